@@ -1,0 +1,40 @@
+# rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...])
+# One GoogleTest executable per test folder; each test case becomes its own CTest entry.
+# Without SOURCES, every *.cpp beside the calling CMakeLists.txt is used.
+function(rz4_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT T_SOURCES)
+        file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${T_NAME} PRIVATE
+        RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+        RZ4_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(props TIMEOUT 300)
+    if(T_LABELS)
+        list(APPEND props LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+    if("tsan" IN_LIST T_LABELS)
+        add_dependencies(rz4_tsan_suites ${T_NAME})
+    endif()
+endfunction()
+
+# rz4_bench(NAME <name> SOURCES <files>... LIBS <targets>...)
+function(rz4_bench)
+    cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${B_NAME} ${B_SOURCES})
+    target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# rz4_fuzz(NAME <name> SOURCES <files>... LIBS <targets>...)
+# A libFuzzer target; scripts/fuzz runs it for a given number of seconds.
+function(rz4_fuzz)
+    cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY RZ4_FUZZ_TARGETS ${F_NAME})
+endfunction()

@@ -1,0 +1,12 @@
+// Library-wide start-up and shut-down of the device-object model's services.
+//
+// Only a program that builds the device-object model calls these, once each, on one thread.
+// The application itself uses only the value layer, which needs no start-up.
+#pragma once
+
+namespace OV4 {
+
+void startup();
+void shutdown();
+
+}  // namespace OV4
