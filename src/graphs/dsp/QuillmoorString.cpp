@@ -1,0 +1,11 @@
+#include "QuillmoorString.h"
+
+#include "OV4Exception.h"
+
+namespace Quillmoor {
+
+String::String(char const* /*text*/) {
+    throw OV4::OV4Exception("Dummy Quillmoor code called");
+}
+
+}  // namespace Quillmoor
