@@ -87,8 +87,11 @@ struct XmlDocument::Impl {
 
 XmlDocument::XmlDocument(std::string const& text) : _impl(new Impl) {
     if (!nestingWithin(text, kMaxXmlDepth)) return;
-    // The payload may hold a NUL or none at its end: parse a terminated copy.
+    // The payload may hold a NUL or none at its end: parse a terminated copy. The XML reader steps
+    // over a whole UTF-8 sequence at once, so a lead byte just before the end would carry it past a
+    // single terminator; spare zero bytes keep every step inside the buffer.
     std::string copy(text.c_str());
+    copy.append(8, '\0');
     _impl->doc.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (_impl->doc.Error()) return;
     _first = _impl->doc.FirstChildElement();
