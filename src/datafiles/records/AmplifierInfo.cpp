@@ -19,11 +19,7 @@ bool AmplifierInfo::operator<(AmplifierInfo const& other) const {
     int rankA = brandRank(brand), rankB = brandRank(other.brand);
     if (rankA != rankB) return rankA < rankB;
     if (rankA == 2) return false;  // user-made amplifiers share one list entry
-    int order = DataFiles::upperCopy(brand).compare(DataFiles::upperCopy(other.brand));
-    if (order != 0) return order < 0;
-    order = DataFiles::upperCopy(series).compare(DataFiles::upperCopy(other.series));
-    if (order != 0) return order < 0;
-    return DataFiles::upperCopy(model) < DataFiles::upperCopy(other.model);
+    return DataFiles::brandSeriesModelLess(brand, series, model, other.brand, other.series, other.model);
 }
 
 void AmplifierInfo::parse(TiXmlElement const& element) {

@@ -131,4 +131,13 @@ std::string upperCopy(std::string const& text) {
     return out;
 }
 
+bool brandSeriesModelLess(std::string const& brandA, std::string const& seriesA, std::string const& modelA,
+                          std::string const& brandB, std::string const& seriesB, std::string const& modelB) {
+    int order = upperCopy(brandA).compare(upperCopy(brandB));
+    if (order != 0) return order < 0;
+    order = upperCopy(seriesA).compare(upperCopy(seriesB));
+    if (order != 0) return order < 0;
+    return upperCopy(modelA) < upperCopy(modelB);
+}
+
 }  // namespace DataFiles

@@ -63,6 +63,10 @@ void writeFlag(std::ostream& xml, const char* name, bool value);
 /// Upper-cased copy for the case-insensitive list orders.
 std::string upperCopy(std::string const& text);
 
+/// The list orders' tail: brand, then series, then model, each compared upper-cased.
+bool brandSeriesModelLess(std::string const& brandA, std::string const& seriesA, std::string const& modelA,
+                          std::string const& brandB, std::string const& seriesB, std::string const& modelB);
+
 template <typename Reader>
 bool parseFirstElement(std::string const& text, const char* expectedName, Reader read) {
     try {

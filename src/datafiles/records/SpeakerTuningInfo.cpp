@@ -21,11 +21,7 @@ int brandRank(OV4::KivString const& brand) {
 bool CabinetInfo::operator<(CabinetInfo const& other) const {
     int rankA = brandRank(brand), rankB = brandRank(other.brand);
     if (rankA != rankB) return rankA < rankB;
-    int order = DataFiles::upperCopy(brand).compare(DataFiles::upperCopy(other.brand));
-    if (order != 0) return order < 0;
-    order = DataFiles::upperCopy(series).compare(DataFiles::upperCopy(other.series));
-    if (order != 0) return order < 0;
-    return DataFiles::upperCopy(model) < DataFiles::upperCopy(other.model);
+    return DataFiles::brandSeriesModelLess(brand, series, model, other.brand, other.series, other.model);
 }
 
 void CabinetInfo::parse(TiXmlElement const& element) {
