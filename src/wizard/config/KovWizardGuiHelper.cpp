@@ -70,7 +70,8 @@ unsigned char byteProperty(ConfigObject::PropertyMap const& properties, char con
 int outputCountForStep(ConfigObject const& object) {
     auto const& p = object.properties;
     if (object.classId == ConfigObject::kCrossoverClassId) {
-        return byteProperty(p, "NumSlots", 2) * byteProperty(p, "NumBands", 3) + byteProperty(p, "MonoSub", 0);
+        return byteProperty(p, "NumSlots", 2) * byteProperty(p, "NumBands", 3) +
+               byteProperty(p, "MonoSub", 0);
     }
     return byteProperty(p, "NumChans", 1);
 }
@@ -106,7 +107,7 @@ const DictEntry KovWizardGuiHelper::classDictionary[] = {
 };
 
 const DictEntry KovWizardGuiHelper::propertyDictionary[] = {
-    {"NumChans", 1}, {"NumSlots", 2},   {"NumBands", 3},   {"PEQType", 4}, {"MonoSub", 5},
+    {"NumChans", 1},  {"NumSlots", 2},   {"NumBands", 3}, {"PEQType", 4}, {"MonoSub", 5},
     {"NumInputs", 6}, {"NumOutputs", 7}, {"MaxDelay", 8}, {"", 0},
 };
 
@@ -355,7 +356,8 @@ bool KovWizardGuiHelper::getConfigString(OV4::KivString& out) const {
             } else if (entry.isReference) {
                 out += entry.instanceName + ",";
             } else {
-                OV4::KivString const& keyword = findDictionaryKeyword(classDictionary, entry.classId)->keyword;
+                OV4::KivString const& keyword =
+                    findDictionaryKeyword(classDictionary, entry.classId)->keyword;
                 if (!keyword.empty()) out += "CLASS," + keyword + ",";
                 out += entry.instanceName + ",";
                 for (auto const& [name, value] : entry.properties) {
@@ -376,7 +378,9 @@ bool KovWizardGuiHelper::getConfigString(OV4::KivString& out) const {
 
 // === Editing ======================================================================================
 
-void KovWizardGuiHelper::setConfigurationName(OV4::KivString const& name) { configurationName = name; }
+void KovWizardGuiHelper::setConfigurationName(OV4::KivString const& name) {
+    configurationName = name;
+}
 
 bool KovWizardGuiHelper::addPO(OV4::KivString className, OV4::KivString instanceName, unsigned row,
                                unsigned column, PropertyMap const* properties, SVValueMap const* svValues) {
@@ -390,10 +394,11 @@ bool KovWizardGuiHelper::addPO(OV4::KivString className, OV4::KivString instance
         std::end(kNumChansClasses)) {
         channels = properties ? byteProperty(*properties, "NumChans", 0) : 0;
     } else if (classId == ConfigObject::kCrossoverClassId) {
-        channels = properties ? byteProperty(*properties, "NumSlots", 0) * byteProperty(*properties, "NumBands", 0) +
-                                    byteProperty(*properties, "MonoSub", 0)
-                              : 0;
-    } else if (classId == 1708) {
+        channels = properties
+                       ? byteProperty(*properties, "NumSlots", 0) * byteProperty(*properties, "NumBands", 0) +
+                             byteProperty(*properties, "MonoSub", 0)
+                       : 0;
+    } else if (classId == 1708) {  // the analyser, input meters, output gains and meters have fixed counts
         channels = 1;
     } else if (classId == 1720) {
         channels = 2;

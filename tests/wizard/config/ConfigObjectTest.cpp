@@ -10,7 +10,9 @@
 
 namespace {
 
-ConfigValue byte(int value) { return ConfigValue(static_cast<unsigned char>(value)); }
+ConfigValue byte(int value) {
+    return ConfigValue(static_cast<unsigned char>(value));
+}
 
 }  // namespace
 
@@ -23,9 +25,14 @@ TEST(ConfigObject, OutputsAreHandedOutOnceEachThenMinusOne) {
     };
     const Case cases[] = {
         {"crossover without properties", 1706, {}, 6},
-        {"crossover with mono sub", 1706, {{"NumSlots", byte(1)}, {"NumBands", byte(2)}, {"MonoSub", byte(1)}}, 3},
-        {"crossover count is taken modulo 256", 1706,
-         {{"NumSlots", byte(16)}, {"NumBands", byte(16)}, {"MonoSub", byte(1)}}, 1},
+        {"crossover with mono sub",
+         1706,
+         {{"NumSlots", byte(1)}, {"NumBands", byte(2)}, {"MonoSub", byte(1)}},
+         3},
+        {"crossover count is taken modulo 256",
+         1706,
+         {{"NumSlots", byte(16)}, {"NumBands", byte(16)}, {"MonoSub", byte(1)}},
+         1},
         {"crossover with no slots", 1706, {{"NumSlots", byte(0)}}, 0},
         {"other class uses NumChans", 1700, {{"NumChans", byte(2)}, {"NumSlots", byte(9)}}, 2},
         {"other class without NumChans has none", 1704, {}, 0},

@@ -11,7 +11,9 @@ namespace {
 using PropertyMap = KovWizardGuiHelper::PropertyMap;
 using SVValueMap = KovWizardGuiHelper::SVValueMap;
 
-ConfigValue byte(int value) { return ConfigValue(static_cast<unsigned char>(value)); }
+ConfigValue byte(int value) {
+    return ConfigValue(static_cast<unsigned char>(value));
+}
 
 std::string written(KovWizardGuiHelper const& model) {
     OV4::KivString out = "left over";
@@ -59,13 +61,12 @@ TEST(ConfigWriter, WritesItsOwnCanonicalForm) {
         const char* written;
     };
     const Case cases[] = {
-        {"empty name becomes the placeholder", "AUDIOPATH,EMPTY",
-         "PRESET,Name of Config,AUDIOPATH,EMPTY,"},
+        {"empty name becomes the placeholder", "AUDIOPATH,EMPTY", "PRESET,Name of Config,AUDIOPATH,EMPTY,"},
         {"properties in name order, values as unsigned decimal",
          "PRESET, N ,AUDIOPATH,CLASS,OrbitlinePEQ,P,PEQType,-1,NumChans,300,MaxDelay,x",
          "PRESET,N,AUDIOPATH,CLASS,OrbitlinePEQ,P,MaxDelay,0,NumChans,44,PEQType,255,"},
-        {"paths without entries are left out, EMPTY in capitals",
-         "AUDIOPATH,AUDIOPATH,empty,AUDIOPATH", "PRESET,Name of Config,AUDIOPATH,EMPTY,"},
+        {"paths without entries are left out, EMPTY in capitals", "AUDIOPATH,AUDIOPATH,empty,AUDIOPATH",
+         "PRESET,Name of Config,AUDIOPATH,EMPTY,"},
         {"SV sections in row and column order, names ascending",
          "AUDIOPATH,CLASS,OrbitlineGEQ,B,CLASS,OrbitlineGEQ,A,SV,A,z,1,y,2,SV,B,x,3",
          "PRESET,Name of Config,AUDIOPATH,CLASS,OrbitlineGEQ,B,CLASS,OrbitlineGEQ,A,SV,B,x,3,SV,A,y,2,z,1,"},
@@ -140,9 +141,20 @@ TEST(ConfigQueries, QueryPOReportsObjectsButNotReferencesOrEmptyColumns) {
         SVValueMap svValues;
     };
     const Case cases[] = {
-        {0, 1, true, "OrbitlineGEQ", "StereoGEQ", {{"NumChans", byte(2)}}, {{"Bypass", "0"}, {"Layer", "Band 1"}}},
-        {0, 2, true, "OrbitlineCrossover", "XoverA",
-         {{"MonoSub", byte(1)}, {"NumBands", byte(2)}, {"NumSlots", byte(1)}}, {{"Slope", "24"}}},
+        {0,
+         1,
+         true,
+         "OrbitlineGEQ",
+         "StereoGEQ",
+         {{"NumChans", byte(2)}},
+         {{"Bypass", "0"}, {"Layer", "Band 1"}}},
+        {0,
+         2,
+         true,
+         "OrbitlineCrossover",
+         "XoverA",
+         {{"MonoSub", byte(1)}, {"NumBands", byte(2)}, {"NumSlots", byte(1)}},
+         {{"Slope", "24"}}},
         // A reference made by the parser carries its defining object's properties (taken before the
         // SV sections, so without their texts).
         {1, 1, true, "", "", {{"NumChans", byte(2)}}, {}},
@@ -157,7 +169,8 @@ TEST(ConfigQueries, QueryPOReportsObjectsButNotReferencesOrEmptyColumns) {
         std::string where = std::to_string(c.row) + "," + std::to_string(c.column);
         EXPECT_EQ(model.queryPO(c.row, c.column, className, instanceName), c.found) << where;
         if (!c.found) {
-            EXPECT_FALSE(model.queryPO(c.row, c.column, className, instanceName, properties, svValues)) << where;
+            EXPECT_FALSE(model.queryPO(c.row, c.column, className, instanceName, properties, svValues))
+                << where;
             EXPECT_EQ(properties.size(), 1u) << where;
             continue;
         }
@@ -173,7 +186,8 @@ TEST(ConfigQueries, QueryPOReportsObjectsButNotReferencesOrEmptyColumns) {
 TEST(ConfigQueries, FindPoFromClassIDCountsObjectsButNotReferences) {
     KovWizardGuiHelper model;
     model.setConfigString(
-        "AUDIOPATH,CLASS,OrbitlineGEQ,G1,CLASS,OrbitlinePEQ,P,AUDIOPATH,G1,CLASS,OrbitlineGEQ,G2,AUDIOPATH,EMPTY");
+        "AUDIOPATH,CLASS,OrbitlineGEQ,G1,CLASS,OrbitlinePEQ,P,AUDIOPATH,G1,CLASS,OrbitlineGEQ,G2,AUDIOPATH,"
+        "EMPTY");
     EXPECT_EQ(model.pcFindPoFromClassID(1700, 1), model.pcFindPoFromName("G1"));
     EXPECT_EQ(model.pcFindPoFromClassID(1700, 2), model.pcFindPoFromName("G2"));
     EXPECT_EQ(model.pcFindPoFromClassID(1700, 3), nullptr);
@@ -183,13 +197,16 @@ TEST(ConfigQueries, FindPoFromClassIDCountsObjectsButNotReferences) {
 }
 
 TEST(ConfigQueries, DictionaryLookupsGiveIdsAndKeywords) {
-    EXPECT_EQ(KovWizardGuiHelper::findInDictionary(KovWizardGuiHelper::classDictionary, "OrbitlineCrossover"), 1706);
-    EXPECT_EQ(KovWizardGuiHelper::findInDictionary(KovWizardGuiHelper::classDictionary, "orbitlinecrossover"), 0);
+    EXPECT_EQ(KovWizardGuiHelper::findInDictionary(KovWizardGuiHelper::classDictionary, "OrbitlineCrossover"),
+              1706);
+    EXPECT_EQ(KovWizardGuiHelper::findInDictionary(KovWizardGuiHelper::classDictionary, "orbitlinecrossover"),
+              0);
     EXPECT_EQ(KovWizardGuiHelper::findInDictionary(KovWizardGuiHelper::propertyDictionary, "MaxDelay"), 8);
     EXPECT_EQ(KovWizardGuiHelper::findInDictionary(KovWizardGuiHelper::rowDictionary, "SV"), 4);
     EXPECT_EQ(KovWizardGuiHelper::findDictionaryKeyword(KovWizardGuiHelper::classDictionary, 1725)->keyword,
               "OrbitlineSignalGenerator");
-    DictEntry const* none = KovWizardGuiHelper::findDictionaryKeyword(KovWizardGuiHelper::classDictionary, 1703);
+    DictEntry const* none =
+        KovWizardGuiHelper::findDictionaryKeyword(KovWizardGuiHelper::classDictionary, 1703);
     EXPECT_EQ(none->keyword, "");
     EXPECT_EQ(none->id, 0);
 
@@ -238,8 +255,11 @@ TEST(ConfigEditing, AddPOSpansAsManyPathsAsTheObjectHasChannels) {
     const Case cases[] = {
         {"NumChans of the map", "OrbitlineGEQ", {{"NumChans", byte(3)}}, true, 3},
         {"no map means no channels", "OrbitlineDelay", {}, false, 1},
-        {"crossover slots times bands plus mono", "OrbitlineCrossover",
-         {{"NumSlots", byte(2)}, {"NumBands", byte(2)}, {"MonoSub", byte(1)}}, true, 5},
+        {"crossover slots times bands plus mono",
+         "OrbitlineCrossover",
+         {{"NumSlots", byte(2)}, {"NumBands", byte(2)}, {"MonoSub", byte(1)}},
+         true,
+         5},
         {"crossover counts absent properties as 0", "OrbitlineCrossover", {{"NumSlots", byte(2)}}, true, 1},
         {"analyser", "OrbitlineRTA", {{"NumChans", byte(4)}}, true, 1},
         {"input meters", "kovOrbitlineRZ4InputMeters", {}, false, 2},

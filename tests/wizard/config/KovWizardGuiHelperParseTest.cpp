@@ -35,8 +35,8 @@ TEST(ConfigParse, TableOfStringsGivesTheirModels) {
     const Case cases[] = {
         {"the example", kExample, "Name of Config", "1700:StereoGEQ{NumChans=u2} | &StereoGEQ -"},
         {"empty tokens dropped, white space trimmed, inner space kept",
-         ",, PRESET ,\tMy  Name\t,,AUDIOPATH,,\v CLASS\f,OrbitlineGEQ, Stereo GEQ ,NumChans, 2 ,,", "My  Name",
-         "1700:Stereo GEQ{NumChans=u2}"},
+         ",, PRESET ,\tMy  Name\t,,AUDIOPATH,,\v CLASS\f,OrbitlineGEQ, Stereo GEQ ,NumChans, 2 ,,",
+         "My  Name", "1700:Stereo GEQ{NumChans=u2}"},
         {"values keep their low 8 bits", "AUDIOPATH,CLASS,OrbitlinePEQ,P,NumChans,300,PEQType,-1,MonoSub,256",
          "", "1705:P{MonoSub=u0,NumChans=u44,PEQType=u255}"},
         {"text that is no number gives 0, a leading number is read",
@@ -45,8 +45,8 @@ TEST(ConfigParse, TableOfStringsGivesTheirModels) {
         {"numbers beyond the range of long clamp before the low byte is kept",
          "AUDIOPATH,CLASS,OrbitlinePEQ,P,NumChans,99999999999999999999,NumBands,-99999999999999999999", "",
          "1705:P{NumBands=u0,NumChans=u255}"},
-        {"a repeated property keeps the last value", "AUDIOPATH,CLASS,OrbitlineGEQ,G,NumChans,1,NumChans,2", "",
-         "1700:G{NumChans=u2}"},
+        {"a repeated property keeps the last value", "AUDIOPATH,CLASS,OrbitlineGEQ,G,NumChans,1,NumChans,2",
+         "", "1700:G{NumChans=u2}"},
         {"the property list ends at the next entry",
          "AUDIOPATH,CLASS,OrbitlineGEQ,G,NumChans,2,CLASS,OrbitlinePEQ,P,PEQType,1,EMPTY", "",
          "1700:G{NumChans=u2} 1705:P{PEQType=u1} -"},
@@ -57,7 +57,8 @@ TEST(ConfigParse, TableOfStringsGivesTheirModels) {
          "1700:NumChans{NumChans=u1}"},
         {"an AUDIOPATH right after another gives an empty path", "AUDIOPATH,AUDIOPATH,EMPTY,AUDIOPATH", "",
          "() | - | ()"},
-        {"PRESET may repeat and does not end the path", "PRESET,A,AUDIOPATH,EMPTY,PRESET,B,EMPTY", "B", "- -"},
+        {"PRESET may repeat and does not end the path", "PRESET,A,AUDIOPATH,EMPTY,PRESET,B,EMPTY", "B",
+         "- -"},
         {"PRESET with an empty field takes the next token as the name", "PRESET,,AUDIOPATH,AUDIOPATH,EMPTY",
          "AUDIOPATH", "-"},
         {"a reference copies its defining object",
@@ -66,7 +67,8 @@ TEST(ConfigParse, TableOfStringsGivesTheirModels) {
         {"an object named EMPTY is referenced, not taken as an empty column",
          "AUDIOPATH,CLASS,OrbitlineGEQ,EMPTY,AUDIOPATH,EMPTY,empty", "", "1700:EMPTY | &EMPTY -"},
         {"SV sections store texts, the last value of a name wins",
-         "AUDIOPATH,CLASS,OrbitlineGEQ,G,CLASS,OrbitlineDelay,D,SV,G,Gain,3, Mute , on ,Gain,4,SV,D,Time,1 ms",
+         "AUDIOPATH,CLASS,OrbitlineGEQ,G,CLASS,OrbitlineDelay,D,SV,G,Gain,3, Mute , on ,Gain,4,SV,D,Time,1 "
+         "ms",
          "", "1700:G[Gain=4,Mute=on] 1704:D[Time=1 ms]"},
         {"after SV every token but SV is a name or a value",
          "AUDIOPATH,CLASS,OrbitlineGEQ,G,SV,G,AUDIOPATH,CLASS,PRESET,X,EMPTY,G", "",
@@ -87,7 +89,8 @@ TEST(ConfigParse, TableOfStringsGivesTheirModels) {
 
 TEST(ConfigParse, EntriesRecordWhereTheyWereDefined) {
     KovWizardGuiHelper model;
-    model.setConfigString("AUDIOPATH,EMPTY,CLASS,OrbitlineGEQ,G,NumChans,2,AUDIOPATH,EMPTY,G,AUDIOPATH,EMPTY,EMPTY");
+    model.setConfigString(
+        "AUDIOPATH,EMPTY,CLASS,OrbitlineGEQ,G,NumChans,2,AUDIOPATH,EMPTY,G,AUDIOPATH,EMPTY,EMPTY");
     auto const& rows = model.getRows();
     ASSERT_EQ(modelText(model), "- 1700:G{NumChans=u2} | - &G | - -");
     struct Where {
@@ -129,7 +132,8 @@ TEST(ConfigParse, MalformedStringsThrowTheFixedTexts) {
          "Error parsing config : Unrecognised P.O. instance name 'H', after SV command.\n"},
         {"instance names are matched with case", "AUDIOPATH,CLASS,OrbitlineGEQ,StereoGEQ,SV,stereogeq,a,b",
          "Error parsing config : Unrecognised P.O. instance name 'stereogeq', after SV command.\n"},
-        {"SV with no rows", "SV,G,a,b", "Error parsing config : Unrecognised P.O. instance name 'G', after SV command.\n"},
+        {"SV with no rows", "SV,G,a,b",
+         "Error parsing config : Unrecognised P.O. instance name 'G', after SV command.\n"},
         {"SV name followed by SV", "AUDIOPATH,CLASS,OrbitlineGEQ,G,SV,G,Gain,SV,G,a,b",
          "Error parsing config : SV 'Gain' has missing value.\n"},
         {"reference within the same path", "AUDIOPATH,CLASS,OrbitlineGEQ,G,G",
@@ -154,7 +158,8 @@ TEST(ConfigParse, MalformedStringsThrowTheFixedTexts) {
 
 TEST(ConfigParse, AnErrorKeepsTheCompletedPathsAndTheNextStringClearsThem) {
     KovWizardGuiHelper model;
-    EXPECT_NE(parseError(model, "PRESET,N,AUDIOPATH,CLASS,OrbitlineGEQ,G,AUDIOPATH,EMPTY,EMPTY,Bad,EMPTY"), "");
+    EXPECT_NE(parseError(model, "PRESET,N,AUDIOPATH,CLASS,OrbitlineGEQ,G,AUDIOPATH,EMPTY,EMPTY,Bad,EMPTY"),
+              "");
     EXPECT_EQ(modelText(model), "1700:G");
     EXPECT_EQ(model.getConfigurationName(), "N");
     EXPECT_EQ(model.getCurrentRow(), 1);

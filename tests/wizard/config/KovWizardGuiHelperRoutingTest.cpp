@@ -59,8 +59,7 @@ TEST(ConfigRouting, AnEmptyColumnIsFedByTheObjectAboveIt) {
 
 TEST(ConfigRouting, AnEmptyColumnBelowAReferenceUsesTheDefiningObjectsOutputs) {
     KovWizardGuiHelper model;
-    model.setConfigString(
-        "AUDIOPATH,CLASS,OrbitlineGEQ,G,NumChans,3,AUDIOPATH,G,AUDIOPATH,EMPTY");
+    model.setConfigString("AUDIOPATH,CLASS,OrbitlineGEQ,G,NumChans,3,AUDIOPATH,G,AUDIOPATH,EMPTY");
     std::set<int> outputs;
     for (int row : {0, 1, 2}) {
         Source s = nextSource(model, row, 1);

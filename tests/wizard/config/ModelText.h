@@ -1,6 +1,6 @@
 // A compact text form of a parsed model for the tests: paths joined by " | ", entries by " ", "()" a
-// path without entries; "-" an empty column, "&name" a reference, "id:name{prop=value,...}[sv=text,...]" an object
-// (values as "u<byte>" for UByte, "l<long>" for Long; braces and brackets left out when empty).
+// path without entries; "-" an empty column, "&name" a reference, "id:name{prop=value,...}[sv=text,...]" an
+// object (values as "u<byte>" for UByte, "l<long>" for Long; braces and brackets left out when empty).
 #pragma once
 
 #include <string>
