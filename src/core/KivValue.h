@@ -28,8 +28,9 @@ public:
     // --- Construction ---
     /// ULong64 0, inline.
     KivValue();
-    /// The zero or empty value of `code`; an unassigned code throws KivValueTypeException.
-    explicit KivValue(KivDataType code);
+    /// The zero or empty value of `code`; an unassigned code throws KivValueTypeException. Not
+    /// explicit, so a code passed where a KivValue is expected never decays into a UByte value.
+    KivValue(KivDataType code);
     KivValue(signed char value);
     KivValue(unsigned char value);
     KivValue(short value);
@@ -104,8 +105,8 @@ private:
     using InlineSlot = std::aligned_storage_t<sizeof(KivValueEntry<unsigned long long>),
                                               alignof(KivValueEntry<unsigned long long>)>;
 
-    KivValueEntryBase*
-        _entry;  ///< never empty between operations: the slot, an owned heap entry, or embedded
+    /// Never empty between operations: the inline slot, an owned heap entry, or a FastKivValue's own.
+    KivValueEntryBase* _entry;
     InlineSlot _slot;
     std::unique_ptr<std::string> _debugInfo;
 };

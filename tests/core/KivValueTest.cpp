@@ -68,6 +68,10 @@ TEST(KivValue, MadeFromACodeHoldsThatTypesZeroOrEmptyValue) {
     EXPECT_TRUE(KivValue(KIV_BLOCK).get<KivBlock>().empty());
     EXPECT_TRUE(KivValue(KIV_BIGBLOCK).get<KivBigBlock>().empty());
     EXPECT_EQ(KivValue(KIV_ERROR).get<KivError>().value, 0u);
+
+    // A code handed where a value is expected makes that code's value, not a UByte holding the code.
+    const KivValue fromCode = KIV_WORD;
+    EXPECT_EQ(fromCode.getKivDataType(), KIV_WORD);
 }
 
 TEST(KivValue, MadeFromAnUnassignedCodeThrowsTypeMismatch) {
