@@ -69,12 +69,24 @@ void checkBlock(Block const& block) {
 void runScript(OV4::KivStream& in) {
     for (int step = 0; step < 64; ++step) {
         switch (in.readKivUByte() % 16) {
-            case 0: in.readKivByte(); break;
-            case 1: in.readKivWord(); break;
-            case 2: in.readKivULong(); break;
-            case 3: in.readKivLong64(); break;
-            case 4: in.readKivFloat32(); break;
-            case 5: in.readKivFloat64(); break;
+            case 0:
+                in.readKivByte();
+                break;
+            case 1:
+                in.readKivWord();
+                break;
+            case 2:
+                in.readKivULong();
+                break;
+            case 3:
+                in.readKivLong64();
+                break;
+            case 4:
+                in.readKivFloat32();
+                break;
+            case 5:
+                in.readKivFloat64();
+                break;
             case 6: {
                 OV4::KivString text;
                 in.readKivString(text);
@@ -112,7 +124,9 @@ void runScript(OV4::KivStream& in) {
                 in.readLine(line, '\n');
                 break;
             }
-            case 13: in.discard(in.readKivUByte()); break;
+            case 13:
+                in.discard(in.readKivUByte());
+                break;
             case 14: {
                 std::vector<unsigned long long> numbers;
                 OV4::deserializeVector(in, numbers);
