@@ -45,7 +45,9 @@ extern const char* const kCCShader_PositionColor;         ///< "ShaderPositionCo
 extern const char* const kCCShader_Position_uColor;       ///< "ShaderPosition_uColor": one colour per call
 extern const char* const kCCShader_PositionTextureColor;  ///< "ShaderPositionTextureColor": sprites, glyphs
 
-/// One vertex as submitted: world position, colour, texture coordinate (0..1; unused untextured).
+/// One vertex as submitted: world position, colour, texture coordinate (unused untextured). Texture
+/// coordinates are fractions of the texture's size with (0, 0) at its top-left pixel, the first
+/// pixel of CCTexture2D::getData(); they may exceed 1 for repeating textures.
 struct RenderVertex {
     float x = 0.f, y = 0.f;
     ccColor4F color;
