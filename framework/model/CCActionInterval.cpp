@@ -16,7 +16,9 @@ bool CCActionInterval::initWithDuration(float duration) {
     return true;
 }
 
-bool CCActionInterval::isDone() { return m_elapsed + kTimeSlack >= m_fDuration; }
+bool CCActionInterval::isDone() {
+    return m_elapsed + kTimeSlack >= m_fDuration;
+}
 
 void CCActionInterval::startWithTarget(CCNode* target) {
     CCFiniteTimeAction::startWithTarget(target);

@@ -75,7 +75,8 @@ void CCAnimate::update(float t) {
     const int count = int(m_splitTimes.size());
     for (int i = m_nNextFrame; i < count; ++i) {
         if (m_splitTimes[size_t(i)] > t) break;
-        sprite->setDisplayFrame(static_cast<CCAnimationFrame*>(frames->objectAtIndex(unsigned(i)))->getSpriteFrame());
+        sprite->setDisplayFrame(
+            static_cast<CCAnimationFrame*>(frames->objectAtIndex(unsigned(i)))->getSpriteFrame());
         m_nNextFrame = i + 1;
     }
 }

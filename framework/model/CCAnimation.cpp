@@ -10,7 +10,9 @@ namespace fw {
 
 CCAnimation::CCAnimation() : m_pFrames(new CCArray()) {}
 
-CCAnimation::~CCAnimation() { m_pFrames->release(); }
+CCAnimation::~CCAnimation() {
+    m_pFrames->release();
+}
 
 CCAnimation* CCAnimation::create() {
     CCAnimation* animation = new CCAnimation();

@@ -4,7 +4,9 @@
 
 namespace fw {
 
-CCAnimationFrame::~CCAnimationFrame() { CC_SAFE_RELEASE(m_pSpriteFrame); }
+CCAnimationFrame::~CCAnimationFrame() {
+    CC_SAFE_RELEASE(m_pSpriteFrame);
+}
 
 bool CCAnimationFrame::initWithSpriteFrame(CCSpriteFrame* frame, float delayUnits) {
     CC_SAFE_RETAIN(frame);

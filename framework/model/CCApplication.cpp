@@ -22,13 +22,17 @@ CCApplication::~CCApplication() {
     if (s_sharedApplication == this) s_sharedApplication = nullptr;
 }
 
-CCApplication* CCApplication::sharedApplication() { return s_sharedApplication; }
+CCApplication* CCApplication::sharedApplication() {
+    return s_sharedApplication;
+}
 
 int CCApplication::run() {
     if (!applicationDidFinishLaunching()) return 0;
     return mainLoop() ? mainLoop()() : 0;
 }
 
-void CCApplication::setMainLoop(std::function<int()> loop) { mainLoop() = std::move(loop); }
+void CCApplication::setMainLoop(std::function<int()> loop) {
+    mainLoop() = std::move(loop);
+}
 
 }  // namespace fw

@@ -5,7 +5,9 @@
 
 namespace fw {
 
-CCArray::~CCArray() { removeAllObjects(); }
+CCArray::~CCArray() {
+    removeAllObjects();
+}
 
 // --- Creation ---
 
@@ -142,6 +144,8 @@ void CCArray::replaceObjectAtIndex(unsigned int index, CCObject* object, bool re
     if (releaseObject) old->release();
 }
 
-void CCArray::reverseObjects() { std::reverse(m_data.begin(), m_data.end()); }
+void CCArray::reverseObjects() {
+    std::reverse(m_data.begin(), m_data.end());
+}
 
 }  // namespace fw

@@ -64,17 +64,17 @@ private:
     std::vector<CCObject*> m_data;
 };
 
-#define CCARRAY_FOREACH(__array__, __object__)                                                           \
-    if ((__array__) != nullptr)                                                                         \
-        for (unsigned int ccArrayForeachIndex = 0;                                                       \
-             ccArrayForeachIndex < (__array__)->count() &&                                               \
-             (((__object__) = (__array__)->objectAtIndex(ccArrayForeachIndex)), true);                   \
+#define CCARRAY_FOREACH(__array__, __object__)                                         \
+    if ((__array__) != nullptr)                                                        \
+        for (unsigned int ccArrayForeachIndex = 0;                                     \
+             ccArrayForeachIndex < (__array__)->count() &&                             \
+             (((__object__) = (__array__)->objectAtIndex(ccArrayForeachIndex)), true); \
              ++ccArrayForeachIndex)
 
-#define CCARRAY_FOREACH_REVERSE(__array__, __object__)                                                   \
-    if ((__array__) != nullptr)                                                                         \
-        for (unsigned int ccArrayForeachIndex = (__array__)->count();                                    \
-             ccArrayForeachIndex-- > 0 &&                                                               \
+#define CCARRAY_FOREACH_REVERSE(__array__, __object__)                \
+    if ((__array__) != nullptr)                                       \
+        for (unsigned int ccArrayForeachIndex = (__array__)->count(); \
+             ccArrayForeachIndex-- > 0 &&                             \
              (((__object__) = (__array__)->objectAtIndex(ccArrayForeachIndex)), true);)
 
 }  // namespace fw

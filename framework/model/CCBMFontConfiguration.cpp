@@ -147,7 +147,8 @@ bool CCBMFontConfiguration::parseLine(const std::string& line) {
         m_glyphs[def.charID] = def;
     } else if (tag == "kerning") {
         long first, second, amount;
-        if (!readInt(pairs, "first", 0, kMaxCodePoint, first) || !readInt(pairs, "second", 0, kMaxCodePoint, second) ||
+        if (!readInt(pairs, "first", 0, kMaxCodePoint, first) ||
+            !readInt(pairs, "second", 0, kMaxCodePoint, second) ||
             !readInt(pairs, "amount", -kMaxCoordinate, kMaxCoordinate, amount))
             return false;
         m_kerning[(uint64_t(first) << 32) | uint64_t(second)] = int(amount);

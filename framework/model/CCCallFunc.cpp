@@ -2,7 +2,9 @@
 
 namespace fw {
 
-CCCallFunc::~CCCallFunc() { CC_SAFE_RELEASE(m_pSelectorTarget); }
+CCCallFunc::~CCCallFunc() {
+    CC_SAFE_RELEASE(m_pSelectorTarget);
+}
 
 CCCallFunc* CCCallFunc::create(CCObject* selectorTarget, SEL_CallFunc selector) {
     CCCallFunc* action = new CCCallFunc();

@@ -7,7 +7,9 @@
 
 namespace fw {
 
-CCDictionary::~CCDictionary() { removeAllObjects(); }
+CCDictionary::~CCDictionary() {
+    removeAllObjects();
+}
 
 CCDictionary* CCDictionary::create() {
     CCDictionary* dict = new CCDictionary();
@@ -72,9 +74,13 @@ const CCString* CCDictionary::valueForKey(const std::string& key) const {
     return dynamic_cast<const CCString*>(objectForKey(key));
 }
 
-void CCDictionary::removeObjectForKey(const std::string& key) { removeElement(findText(key)); }
+void CCDictionary::removeObjectForKey(const std::string& key) {
+    removeElement(findText(key));
+}
 
-void CCDictionary::removeObjectForKey(intptr_t key) { removeElement(findInt(key)); }
+void CCDictionary::removeObjectForKey(intptr_t key) {
+    removeElement(findInt(key));
+}
 
 void CCDictionary::removeElement(CCDictElement* element) {
     if (!element) return;

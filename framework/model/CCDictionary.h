@@ -62,9 +62,9 @@ private:
     KeyKind m_keyKind = KeyKind::None;
 };
 
-#define CCDICT_FOREACH(__dict__, __el__)                                                     \
-    if ((__dict__) != nullptr)                                                              \
-        for (size_t ccDictForeachIndex = 0; ccDictForeachIndex < (__dict__)->elements().size() && \
+#define CCDICT_FOREACH(__dict__, __el__)                                                                     \
+    if ((__dict__) != nullptr)                                                                               \
+        for (size_t ccDictForeachIndex = 0; ccDictForeachIndex < (__dict__)->elements().size() &&            \
                                             (((__el__) = (__dict__)->elements()[ccDictForeachIndex]), true); \
              ++ccDictForeachIndex)
 

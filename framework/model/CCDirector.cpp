@@ -75,7 +75,9 @@ void CCDirector::switchScene() {
     m_pRunningScene->onEnterTransitionDidFinish();
 }
 
-void CCDirector::end() { m_bPurgeNextStep = true; }
+void CCDirector::end() {
+    m_bPurgeNextStep = true;
+}
 
 void CCDirector::purge() {
     if (m_pRunningScene) {
@@ -129,17 +131,29 @@ void CCDirector::drawScene() {
 
 // --- View and coordinates ---
 
-void CCDirector::setOpenGLView(CCEGLView* view) { m_pView = view; }
+void CCDirector::setOpenGLView(CCEGLView* view) {
+    m_pView = view;
+}
 
-CCEGLView* CCDirector::getOpenGLView() { return m_pView ? m_pView : CCEGLView::sharedOpenGLView(); }
+CCEGLView* CCDirector::getOpenGLView() {
+    return m_pView ? m_pView : CCEGLView::sharedOpenGLView();
+}
 
-CCSize CCDirector::getWinSize() { return getOpenGLView()->getDesignResolutionSize(); }
+CCSize CCDirector::getWinSize() {
+    return getOpenGLView()->getDesignResolutionSize();
+}
 
-CCSize CCDirector::getWinSizeInPixels() { return getWinSize() * m_fContentScaleFactor; }
+CCSize CCDirector::getWinSizeInPixels() {
+    return getWinSize() * m_fContentScaleFactor;
+}
 
-CCSize CCDirector::getVisibleSize() { return getOpenGLView()->getVisibleSize(); }
+CCSize CCDirector::getVisibleSize() {
+    return getOpenGLView()->getVisibleSize();
+}
 
-CCPoint CCDirector::getVisibleOrigin() { return getOpenGLView()->getVisibleOrigin(); }
+CCPoint CCDirector::getVisibleOrigin() {
+    return getOpenGLView()->getVisibleOrigin();
+}
 
 CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
     return CCPoint(uiPoint.x, getWinSize().height - uiPoint.y);

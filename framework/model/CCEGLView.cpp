@@ -26,7 +26,9 @@ CCEGLView* CCEGLView::sharedOpenGLView() {
     return fallback;
 }
 
-void CCEGLView::setSharedOpenGLView(CCEGLView* view) { s_installed = view; }
+void CCEGLView::setSharedOpenGLView(CCEGLView* view) {
+    s_installed = view;
+}
 
 // --- Sizes ---
 
@@ -58,14 +60,16 @@ void CCEGLView::updateDesignResolution() {
 }
 
 CCSize CCEGLView::getVisibleSize() const {
-    if (m_policy == kResolutionNoBorder) return CCSize(m_frameSize.width / m_fScaleX, m_frameSize.height / m_fScaleY);
+    if (m_policy == kResolutionNoBorder)
+        return CCSize(m_frameSize.width / m_fScaleX, m_frameSize.height / m_fScaleY);
     return m_designSize;
 }
 
 CCPoint CCEGLView::getVisibleOrigin() const {
     if (m_policy == kResolutionNoBorder) {
         CCSize visible = getVisibleSize();
-        return CCPoint((m_designSize.width - visible.width) / 2.f, (m_designSize.height - visible.height) / 2.f);
+        return CCPoint((m_designSize.width - visible.width) / 2.f,
+                       (m_designSize.height - visible.height) / 2.f);
     }
     return CCPointZero;
 }

@@ -13,7 +13,8 @@ CCFadeIn* CCFadeIn::create(float duration) {
 }
 
 void CCFadeIn::update(float time) {
-    if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(m_pTarget)) rgba->setOpacity(static_cast<uint8_t>(time * 255.f));
+    if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(m_pTarget))
+        rgba->setOpacity(static_cast<uint8_t>(time * 255.f));
 }
 
 }  // namespace fw

@@ -1,4 +1,5 @@
-// CCFadeIn: raises the target's opacity from 0 to 255 over the duration (targets that are not CCRGBAProtocol are left alone).
+// CCFadeIn: raises the target's opacity from 0 to 255 over the duration (targets that are not CCRGBAProtocol
+// are left alone).
 #pragma once
 
 #include "CCActionInterval.h"

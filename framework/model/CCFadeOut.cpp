@@ -13,7 +13,8 @@ CCFadeOut* CCFadeOut::create(float duration) {
 }
 
 void CCFadeOut::update(float time) {
-    if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(m_pTarget)) rgba->setOpacity(static_cast<uint8_t>((1.f - time) * 255.f));
+    if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(m_pTarget))
+        rgba->setOpacity(static_cast<uint8_t>((1.f - time) * 255.f));
 }
 
 }  // namespace fw

@@ -1,4 +1,5 @@
-// CCFadeOut: lowers the target's opacity from 255 to 0 over the duration (targets that are not CCRGBAProtocol are left alone).
+// CCFadeOut: lowers the target's opacity from 255 to 0 over the duration (targets that are not CCRGBAProtocol
+// are left alone).
 #pragma once
 
 #include "CCActionInterval.h"

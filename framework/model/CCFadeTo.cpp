@@ -25,7 +25,8 @@ void CCFadeTo::startWithTarget(CCNode* target) {
 
 void CCFadeTo::update(float time) {
     if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(m_pTarget))
-        rgba->setOpacity(static_cast<uint8_t>(m_fromOpacity + (float(m_toOpacity) - float(m_fromOpacity)) * time));
+        rgba->setOpacity(
+            static_cast<uint8_t>(m_fromOpacity + (float(m_toOpacity) - float(m_fromOpacity)) * time));
 }
 
 }  // namespace fw

@@ -1,11 +1,11 @@
 #include "CCFileUtils.h"
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sys/stat.h>
 
 namespace fw {
 
@@ -40,13 +40,19 @@ CCFileUtils* CCFileUtils::sharedFileUtils() {
     return instance().get();
 }
 
-void CCFileUtils::setSharedFileUtils(CCFileUtils* utils) { instance().reset(utils); }
+void CCFileUtils::setSharedFileUtils(CCFileUtils* utils) {
+    instance().reset(utils);
+}
 
-void CCFileUtils::purgeFileUtils() { instance().reset(); }
+void CCFileUtils::purgeFileUtils() {
+    instance().reset();
+}
 
 // --- Lookup ---
 
-void CCFileUtils::setResourceRootPath(const std::string& root) { m_root = root; }
+void CCFileUtils::setResourceRootPath(const std::string& root) {
+    m_root = root;
+}
 
 std::string CCFileUtils::fullPathForFilename(const char* fileName) {
     if (!fileName || !*fileName) return std::string();

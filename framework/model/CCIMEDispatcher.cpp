@@ -6,13 +6,21 @@ namespace fw {
 
 // --- CCIMEDelegate ---
 
-CCIMEDelegate::CCIMEDelegate() { CCIMEDispatcher::sharedDispatcher()->addDelegate(this); }
+CCIMEDelegate::CCIMEDelegate() {
+    CCIMEDispatcher::sharedDispatcher()->addDelegate(this);
+}
 
-CCIMEDelegate::~CCIMEDelegate() { CCIMEDispatcher::sharedDispatcher()->removeDelegate(this); }
+CCIMEDelegate::~CCIMEDelegate() {
+    CCIMEDispatcher::sharedDispatcher()->removeDelegate(this);
+}
 
-bool CCIMEDelegate::attachWithIME() { return CCIMEDispatcher::sharedDispatcher()->attachDelegateWithIME(this); }
+bool CCIMEDelegate::attachWithIME() {
+    return CCIMEDispatcher::sharedDispatcher()->attachDelegateWithIME(this);
+}
 
-bool CCIMEDelegate::detachWithIME() { return CCIMEDispatcher::sharedDispatcher()->detachDelegateWithIME(this); }
+bool CCIMEDelegate::detachWithIME() {
+    return CCIMEDispatcher::sharedDispatcher()->detachDelegateWithIME(this);
+}
 
 // --- CCIMEDispatcher ---
 
@@ -29,7 +37,9 @@ void CCIMEDispatcher::dispatchDeleteBackward() {
     if (m_attached) m_attached->deleteBackward();
 }
 
-const char* CCIMEDispatcher::getContentText() { return m_attached ? m_attached->getContentText() : ""; }
+const char* CCIMEDispatcher::getContentText() {
+    return m_attached ? m_attached->getContentText() : "";
+}
 
 template <typename Fn>
 void CCIMEDispatcher::forEach(Fn fn) {

@@ -3,7 +3,8 @@
 namespace fw {
 namespace extension {
 
-CCInvocation* CCInvocation::create(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent) {
+CCInvocation* CCInvocation::create(CCObject* target, SEL_CCControlHandler action,
+                                   CCControlEvent controlEvent) {
     CCInvocation* invocation = new CCInvocation(target, action, controlEvent);
     invocation->autorelease();
     return invocation;

@@ -49,7 +49,9 @@ float measure(const CCBMFontConfiguration& font, const Line& line) {
 
 }  // namespace
 
-CCLabelBMFont::CCLabelBMFont() { setAnchorPoint(CCPoint(0.5f, 0.5f)); }
+CCLabelBMFont::CCLabelBMFont() {
+    setAnchorPoint(CCPoint(0.5f, 0.5f));
+}
 
 CCLabelBMFont::~CCLabelBMFont() {
     for (CCTexture2D* t : m_pages) CC_SAFE_RELEASE(t);
@@ -66,19 +68,23 @@ CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile) {
     return make([&](CCLabelBMFont* l) { return l->initWithString(str, fntFile); });
 }
 
-CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width, CCTextAlignment alignment) {
+CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width,
+                                     CCTextAlignment alignment) {
     return make([&](CCLabelBMFont* l) { return l->initWithString(str, fntFile, width, alignment); });
 }
 
-CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width, CCTextAlignment alignment,
-                                     CCPoint imageOffset) {
-    return make([&](CCLabelBMFont* l) { return l->initWithString(str, fntFile, width, alignment, imageOffset); });
+CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width,
+                                     CCTextAlignment alignment, CCPoint imageOffset) {
+    return make(
+        [&](CCLabelBMFont* l) { return l->initWithString(str, fntFile, width, alignment, imageOffset); });
 }
 
-bool CCLabelBMFont::init() { return CCNodeRGBA::init(); }
+bool CCLabelBMFont::init() {
+    return CCNodeRGBA::init();
+}
 
-bool CCLabelBMFont::initWithString(const char* str, const char* fntFile, float width, CCTextAlignment alignment,
-                                   CCPoint imageOffset) {
+bool CCLabelBMFont::initWithString(const char* str, const char* fntFile, float width,
+                                   CCTextAlignment alignment, CCPoint imageOffset) {
     if (!CCNodeRGBA::init()) return false;
     if (fntFile && *fntFile && !loadFont(fntFile)) return false;
     m_fWidth = width;
@@ -177,14 +183,16 @@ void CCLabelBMFont::updateLabel() {
             if (!g) continue;
             const float k = prev ? float(font.kerning(prev->charID, c)) : 0.f;
             const CCSize size = g->rect.size;
-            if (size.width > 0.f && size.height > 0.f && size_t(g->page) < m_pages.size() && m_pages[size_t(g->page)]) {
+            if (size.width > 0.f && size.height > 0.f && size_t(g->page) < m_pages.size() &&
+                m_pages[size_t(g->page)]) {
                 const float left = x + k + float(g->xOffset);
                 const float glyphTop = top - float(g->yOffset);
                 Glyph glyph;
                 glyph.texture = m_pages[size_t(g->page)];
-                glyph.rect = CCRect(left / scale, (glyphTop - size.height) / scale, size.width / scale, size.height / scale);
-                glyph.source = CCRect(g->rect.origin.x + m_tImageOffset.x, g->rect.origin.y + m_tImageOffset.y,
-                                      size.width, size.height);
+                glyph.rect = CCRect(left / scale, (glyphTop - size.height) / scale, size.width / scale,
+                                    size.height / scale);
+                glyph.source = CCRect(g->rect.origin.x + m_tImageOffset.x,
+                                      g->rect.origin.y + m_tImageOffset.y, size.width, size.height);
                 m_glyphs.push_back(glyph);
             }
             x += float(g->xAdvance) + k;
@@ -210,7 +218,8 @@ void CCLabelBMFont::draw() {
     for (size_t p = 0; p < m_pages.size(); ++p) {
         CCTexture2D* page = m_pages[p];
         // Two page ids may name one image; its glyphs are drawn once.
-        if (!page || std::find(m_pages.begin(), m_pages.begin() + long(p), page) != m_pages.begin() + long(p)) continue;
+        if (!page || std::find(m_pages.begin(), m_pages.begin() + long(p), page) != m_pages.begin() + long(p))
+            continue;
         quads.clear();
         const float tw = float(page->getPixelsWide()), th = float(page->getPixelsHigh());
         for (const Glyph& g : m_glyphs) {

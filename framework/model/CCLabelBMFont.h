@@ -31,12 +31,14 @@ public:
     // --- Creation (nullptr when the font cannot be loaded) ---
     static CCLabelBMFont* create();
     static CCLabelBMFont* create(const char* str, const char* fntFile);
-    static CCLabelBMFont* create(const char* str, const char* fntFile, float width, CCTextAlignment alignment);
+    static CCLabelBMFont* create(const char* str, const char* fntFile, float width,
+                                 CCTextAlignment alignment);
     static CCLabelBMFont* create(const char* str, const char* fntFile, float width, CCTextAlignment alignment,
                                  CCPoint imageOffset);
     bool init() override;
     virtual bool initWithString(const char* str, const char* fntFile, float width = kCCLabelAutomaticWidth,
-                                CCTextAlignment alignment = kCCTextAlignmentLeft, CCPoint imageOffset = CCPointZero);
+                                CCTextAlignment alignment = kCCTextAlignmentLeft,
+                                CCPoint imageOffset = CCPointZero);
 
     // --- Text and layout ---
     void setString(const char* label) override;

@@ -89,35 +89,41 @@ CCLabelTTF* CCLabelTTF::create() {
 }
 
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize) {
-    return create(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop);
+    return create(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter,
+                  kCCVerticalTextAlignmentTop);
 }
 
-CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
-                               CCTextAlignment hAlignment) {
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
+                               const CCSize& dimensions, CCTextAlignment hAlignment) {
     return create(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
 }
 
-CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
-                               CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
+                               const CCSize& dimensions, CCTextAlignment hAlignment,
+                               CCVerticalTextAlignment vAlignment) {
     CCLabelTTF* label = new CCLabelTTF();
     label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
     label->autorelease();
     return label;
 }
 
-bool CCLabelTTF::init() { return initWithString("", "Arial", 12.f); }
-
-bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize) {
-    return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop);
+bool CCLabelTTF::init() {
+    return initWithString("", "Arial", 12.f);
 }
 
-bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
-                                CCTextAlignment hAlignment) {
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize) {
+    return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter,
+                          kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize,
+                                const CCSize& dimensions, CCTextAlignment hAlignment) {
     return initWithString(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
 }
 
-bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
-                                CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize,
+                                const CCSize& dimensions, CCTextAlignment hAlignment,
+                                CCVerticalTextAlignment vAlignment) {
     if (!CCSprite::init()) return false;
     m_string = string ? string : "";
     m_fontName = fontName ? fontName : "Arial";
@@ -173,7 +179,8 @@ std::string CCLabelTTF::fontFileForName(const std::string& fontName) {
         std::string path = files->fullPathForFilename(fontName.c_str());
         return files->isFileExist(path) ? path : std::string();
     }
-    const std::string file = fontName.find("Bold") != std::string::npos ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    const std::string file =
+        fontName.find("Bold") != std::string::npos ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
     for (const std::string& candidate : {file, "fonts/" + file}) {
         std::string path = files->fullPathForFilename(candidate.c_str());
         if (files->isFileExist(path)) return path;
@@ -185,7 +192,8 @@ std::string CCLabelTTF::fontFileForName(const std::string& fontName) {
 void CCLabelTTF::updateTexture() {
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const std::string path = fontFileForName(m_fontName);
-    FT_Face face = path.empty() ? nullptr : FontLibrary::shared().face(path, unsigned(std::lround(m_fFontSize * scale)));
+    FT_Face face =
+        path.empty() ? nullptr : FontLibrary::shared().face(path, unsigned(std::lround(m_fFontSize * scale)));
     if (!face || m_string.empty()) {
         if (!face && !m_string.empty()) CCLOG("CCLabelTTF: no font file for \"%s\"", m_fontName.c_str());
         setTexture(nullptr);
@@ -200,7 +208,8 @@ void CCLabelTTF::updateTexture() {
         auto measure = [face](const ccTextLine& line) { return float(measureLine(face, line)); };
         std::vector<ccTextLine> wrapped;
         for (const ccTextLine& line : lines)
-            for (ccTextLine& part : ccWrapLine(line, float(boxWidth), false, measure)) wrapped.push_back(part);
+            for (ccTextLine& part : ccWrapLine(line, float(boxWidth), false, measure))
+                wrapped.push_back(part);
         lines.swap(wrapped);
     }
 

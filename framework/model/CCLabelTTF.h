@@ -23,10 +23,11 @@ public:
     // --- Creation ---
     static CCLabelTTF* create();
     static CCLabelTTF* create(const char* string, const char* fontName, float fontSize);
-    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
-                              CCTextAlignment hAlignment);
-    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
-                              CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize,
+                              const CCSize& dimensions, CCTextAlignment hAlignment);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize,
+                              const CCSize& dimensions, CCTextAlignment hAlignment,
+                              CCVerticalTextAlignment vAlignment);
     bool init() override;
     bool initWithString(const char* string, const char* fontName, float fontSize);
     bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,

@@ -35,7 +35,9 @@ CCLayerColor* CCLayerColor::create(const ccColor4B& color, float width, float he
     return layer;
 }
 
-bool CCLayerColor::init() { return initWithColor(ccColor4B{0, 0, 0, 0}); }
+bool CCLayerColor::init() {
+    return initWithColor(ccColor4B{0, 0, 0, 0});
+}
 
 bool CCLayerColor::initWithColor(const ccColor4B& color) {
     CCSize size = CCDirector::sharedDirector()->getWinSize();
@@ -50,11 +52,17 @@ bool CCLayerColor::initWithColor(const ccColor4B& color, float width, float heig
     return true;
 }
 
-void CCLayerColor::changeWidth(float width) { setContentSize(CCSize(width, m_obContentSize.height)); }
+void CCLayerColor::changeWidth(float width) {
+    setContentSize(CCSize(width, m_obContentSize.height));
+}
 
-void CCLayerColor::changeHeight(float height) { setContentSize(CCSize(m_obContentSize.width, height)); }
+void CCLayerColor::changeHeight(float height) {
+    setContentSize(CCSize(m_obContentSize.width, height));
+}
 
-void CCLayerColor::changeWidthAndHeight(float width, float height) { setContentSize(CCSize(width, height)); }
+void CCLayerColor::changeWidthAndHeight(float width, float height) {
+    setContentSize(CCSize(width, height));
+}
 
 void CCLayerColor::draw() {
     Renderer* renderer = Renderer::current();

@@ -67,13 +67,19 @@ CCNode* CCNode::create() {
     return node;
 }
 
-bool CCNode::init() { return true; }
+bool CCNode::init() {
+    return true;
+}
 
 // --- Children ---
 
-void CCNode::addChild(CCNode* child) { addChild(child, child ? child->m_nZOrder : 0, child ? child->m_nTag : 0); }
+void CCNode::addChild(CCNode* child) {
+    addChild(child, child ? child->m_nZOrder : 0, child ? child->m_nTag : 0);
+}
 
-void CCNode::addChild(CCNode* child, int zOrder) { addChild(child, zOrder, child ? child->m_nTag : 0); }
+void CCNode::addChild(CCNode* child, int zOrder) {
+    addChild(child, zOrder, child ? child->m_nTag : 0);
+}
 
 void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     assert(child && "addChild of nullptr");
@@ -109,30 +115,42 @@ CCNode* CCNode::getChildByTag(int tag) {
     return nullptr;
 }
 
-CCArray* CCNode::getChildren() { return m_pChildren; }
+CCArray* CCNode::getChildren() {
+    return m_pChildren;
+}
 
-unsigned int CCNode::getChildrenCount() const { return m_pChildren ? m_pChildren->count() : 0; }
+unsigned int CCNode::getChildrenCount() const {
+    return m_pChildren ? m_pChildren->count() : 0;
+}
 
-void CCNode::removeFromParent() { removeFromParentAndCleanup(true); }
+void CCNode::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
 
 void CCNode::removeFromParentAndCleanup(bool cleanup) {
     if (m_pParent) m_pParent->removeChild(this, cleanup);
 }
 
-void CCNode::removeChild(CCNode* child) { removeChild(child, true); }
+void CCNode::removeChild(CCNode* child) {
+    removeChild(child, true);
+}
 
 void CCNode::removeChild(CCNode* child, bool cleanup) {
     if (!m_pChildren || !child) return;
     if (m_pChildren->containsObject(child)) detachChild(child, cleanup);
 }
 
-void CCNode::removeChildByTag(int tag) { removeChildByTag(tag, true); }
+void CCNode::removeChildByTag(int tag) {
+    removeChildByTag(tag, true);
+}
 
 void CCNode::removeChildByTag(int tag, bool cleanup) {
     if (CCNode* child = getChildByTag(tag)) removeChild(child, cleanup);
 }
 
-void CCNode::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void CCNode::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
 
 void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     if (!m_pChildren) return;
@@ -285,11 +303,14 @@ CCAffineTransform CCNode::parentToNodeTransform() {
 
 CCAffineTransform CCNode::nodeToWorldTransform() {
     CCAffineTransform t = nodeToParentTransform();
-    for (CCNode* p = m_pParent; p != nullptr; p = p->getParent()) t = CCAffineTransformConcat(t, p->nodeToParentTransform());
+    for (CCNode* p = m_pParent; p != nullptr; p = p->getParent())
+        t = CCAffineTransformConcat(t, p->nodeToParentTransform());
     return t;
 }
 
-CCAffineTransform CCNode::worldToNodeTransform() { return CCAffineTransformInvert(nodeToWorldTransform()); }
+CCAffineTransform CCNode::worldToNodeTransform() {
+    return CCAffineTransformInvert(nodeToWorldTransform());
+}
 
 CCPoint CCNode::convertToNodeSpace(const CCPoint& worldPoint) {
     return CCPointApplyAffineTransform(worldPoint, worldToNodeTransform());
@@ -307,9 +328,13 @@ CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint) {
     return convertToWorldSpace(nodePoint + m_obAnchorPointInPoints);
 }
 
-CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch) { return convertToNodeSpace(touch->getLocation()); }
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch) {
+    return convertToNodeSpace(touch->getLocation());
+}
 
-CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch) { return convertToNodeSpaceAR(touch->getLocation()); }
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch) {
+    return convertToNodeSpaceAR(touch->getLocation());
+}
 
 // --- Lifecycle ---
 
@@ -392,15 +417,25 @@ CCAction* CCNode::runAction(CCAction* action) {
     return action;
 }
 
-void CCNode::stopAllActions() { m_pActionManager->removeAllActionsFromTarget(this); }
+void CCNode::stopAllActions() {
+    m_pActionManager->removeAllActionsFromTarget(this);
+}
 
-void CCNode::stopAction(CCAction* action) { m_pActionManager->removeAction(action); }
+void CCNode::stopAction(CCAction* action) {
+    m_pActionManager->removeAction(action);
+}
 
-void CCNode::stopActionByTag(int tag) { m_pActionManager->removeActionByTag(unsigned(tag), this); }
+void CCNode::stopActionByTag(int tag) {
+    m_pActionManager->removeActionByTag(unsigned(tag), this);
+}
 
-CCAction* CCNode::getActionByTag(int tag) { return m_pActionManager->getActionByTag(unsigned(tag), this); }
+CCAction* CCNode::getActionByTag(int tag) {
+    return m_pActionManager->getActionByTag(unsigned(tag), this);
+}
 
-unsigned int CCNode::numberOfRunningActions() { return m_pActionManager->numberOfRunningActionsInTarget(this); }
+unsigned int CCNode::numberOfRunningActions() {
+    return m_pActionManager->numberOfRunningActionsInTarget(this);
+}
 
 // --- Timers ---
 
@@ -412,29 +447,45 @@ void CCNode::setScheduler(CCScheduler* scheduler) {
     m_pScheduler = scheduler;
 }
 
-bool CCNode::isScheduled(SEL_SCHEDULE selector) { return m_pScheduler->isScheduledForTarget(selector, this); }
+bool CCNode::isScheduled(SEL_SCHEDULE selector) {
+    return m_pScheduler->isScheduledForTarget(selector, this);
+}
 
-void CCNode::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+void CCNode::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
 
 void CCNode::scheduleUpdateWithPriority(int priority) {
     m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
 }
 
-void CCNode::unscheduleUpdate() { m_pScheduler->unscheduleUpdateForTarget(this); }
+void CCNode::unscheduleUpdate() {
+    m_pScheduler->unscheduleUpdateForTarget(this);
+}
 
-void CCNode::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.f, kCCRepeatForever, 0.f); }
+void CCNode::schedule(SEL_SCHEDULE selector) {
+    schedule(selector, 0.f, kCCRepeatForever, 0.f);
+}
 
-void CCNode::schedule(SEL_SCHEDULE selector, float interval) { schedule(selector, interval, kCCRepeatForever, 0.f); }
+void CCNode::schedule(SEL_SCHEDULE selector, float interval) {
+    schedule(selector, interval, kCCRepeatForever, 0.f);
+}
 
 void CCNode::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
     m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_bRunning);
 }
 
-void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.f, 0, delay); }
+void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) {
+    schedule(selector, 0.f, 0, delay);
+}
 
-void CCNode::unschedule(SEL_SCHEDULE selector) { m_pScheduler->unscheduleSelector(selector, this); }
+void CCNode::unschedule(SEL_SCHEDULE selector) {
+    m_pScheduler->unscheduleSelector(selector, this);
+}
 
-void CCNode::unscheduleAllSelectors() { m_pScheduler->unscheduleAllForTarget(this); }
+void CCNode::unscheduleAllSelectors() {
+    m_pScheduler->unscheduleAllForTarget(this);
+}
 
 void CCNode::resumeSchedulerAndActions() {
     m_pScheduler->resumeTarget(this);

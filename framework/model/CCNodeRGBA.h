@@ -28,7 +28,9 @@ public:
     bool isOpacityModifyRGB() override { return false; }
     bool isCascadeColorEnabled() override { return m_rgba.cascadeColor; }
     void setCascadeColorEnabled(bool enabled) override { m_rgba.cascadeColor = enabled; }
-    void updateDisplayedColor(const ccColor3B& parentColor) override { m_rgba.updateDisplayedColor(this, parentColor); }
+    void updateDisplayedColor(const ccColor3B& parentColor) override {
+        m_rgba.updateDisplayedColor(this, parentColor);
+    }
     bool isCascadeOpacityEnabled() override { return m_rgba.cascadeOpacity; }
     void setCascadeOpacityEnabled(bool enabled) override { m_rgba.cascadeOpacity = enabled; }
     void updateDisplayedOpacity(uint8_t parentOpacity) override {

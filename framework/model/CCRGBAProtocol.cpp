@@ -7,7 +7,9 @@ namespace fw {
 
 namespace {
 
-uint8_t scaleByte(uint8_t value, uint8_t factor) { return static_cast<uint8_t>(unsigned(value) * factor / 255u); }
+uint8_t scaleByte(uint8_t value, uint8_t factor) {
+    return static_cast<uint8_t>(unsigned(value) * factor / 255u);
+}
 
 }  // namespace
 

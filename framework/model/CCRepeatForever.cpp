@@ -2,7 +2,9 @@
 
 namespace fw {
 
-CCRepeatForever::~CCRepeatForever() { CC_SAFE_RELEASE(m_pInnerAction); }
+CCRepeatForever::~CCRepeatForever() {
+    CC_SAFE_RELEASE(m_pInnerAction);
+}
 
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* action) {
     CCRepeatForever* repeat = new CCRepeatForever();

@@ -4,7 +4,9 @@
 
 namespace fw {
 
-CCScaleTo* CCScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+CCScaleTo* CCScaleTo::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 CCScaleTo* CCScaleTo::create(float duration, float scaleX, float scaleY) {
     CCScaleTo* action = new CCScaleTo();

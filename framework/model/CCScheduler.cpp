@@ -70,12 +70,14 @@ void CCScheduler::update(float dt) {
                 continue;
             }
             timer->elapsed += step;
-            const double due = timer->timesExecuted == 0 && timer->delay > 0.f ? timer->delay : timer->interval;
+            const double due =
+                timer->timesExecuted == 0 && timer->delay > 0.f ? timer->delay : timer->interval;
             if (timer->elapsed + kTimeSlack < due) continue;
             const float elapsed = float(timer->elapsed);
             timer->elapsed = 0.0;
             ++timer->timesExecuted;
-            if (timer->repeat != kCCRepeatForever && timer->timesExecuted > timer->repeat) timer->alive = false;
+            if (timer->repeat != kCCRepeatForever && timer->timesExecuted > timer->repeat)
+                timer->alive = false;
             (tt->target->*(timer->selector))(elapsed);
         }
     }
@@ -101,8 +103,9 @@ void CCScheduler::sweep() {
                          m_timerTargets.end());
     for (auto& e : m_updates)
         if (!e->alive) released.push_back(e->target);
-    m_updates.erase(std::remove_if(m_updates.begin(), m_updates.end(), [](const auto& e) { return !e->alive; }),
-                    m_updates.end());
+    m_updates.erase(
+        std::remove_if(m_updates.begin(), m_updates.end(), [](const auto& e) { return !e->alive; }),
+        m_updates.end());
     std::stable_sort(m_updates.begin(), m_updates.end(),
                      [](const auto& a, const auto& b) { return a->priority < b->priority; });
     for (CCObject* o : released) o->release();
@@ -110,8 +113,8 @@ void CCScheduler::sweep() {
 
 // --- Timers ---
 
-void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned int repeat,
-                                   float delay, bool paused) {
+void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval,
+                                   unsigned int repeat, float delay, bool paused) {
     assert(selector && target);
     TimerTarget* tt = findTimerTarget(target);
     if (!tt) {

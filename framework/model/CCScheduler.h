@@ -30,8 +30,8 @@ public:
     /// a tick), repeat + 1 times (kCCRepeatForever: until unscheduled), the first time after delay.
     /// The callback receives the time accumulated since the previous call. When the selector is
     /// already scheduled for target, only its interval changes; its elapsed time is kept.
-    void scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned int repeat, float delay,
-                          bool paused);
+    void scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned int repeat,
+                          float delay, bool paused);
     void scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, bool paused);
     void unscheduleSelector(SEL_SCHEDULE selector, CCObject* target);
     bool isScheduledForTarget(SEL_SCHEDULE selector, CCObject* target) const;

@@ -43,7 +43,8 @@ CCSequence* CCSequence::create(CCFiniteTimeAction* action1, ...) {
     std::vector<CCFiniteTimeAction*> actions;
     va_list args;
     va_start(args, action1);
-    for (CCFiniteTimeAction* a = action1; a != nullptr; a = va_arg(args, CCFiniteTimeAction*)) actions.push_back(a);
+    for (CCFiniteTimeAction* a = action1; a != nullptr; a = va_arg(args, CCFiniteTimeAction*))
+        actions.push_back(a);
     va_end(args);
     return chain(actions);
 }

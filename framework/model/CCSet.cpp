@@ -4,7 +4,9 @@
 
 namespace fw {
 
-CCSet::~CCSet() { removeAllObjects(); }
+CCSet::~CCSet() {
+    removeAllObjects();
+}
 
 CCSet* CCSet::create() {
     CCSet* set = new CCSet();

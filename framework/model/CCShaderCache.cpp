@@ -11,7 +11,8 @@ CCShaderCache* CCShaderCache::sharedShaderCache() {
 }
 
 CCShaderCache::CCShaderCache() {
-    for (const char* key : {kCCShader_PositionColor, kCCShader_Position_uColor, kCCShader_PositionTextureColor})
+    for (const char* key :
+         {kCCShader_PositionColor, kCCShader_Position_uColor, kCCShader_PositionTextureColor})
         m_programs[key] = new CCGLProgram(key);
 }
 

@@ -28,9 +28,13 @@ CCRect wholeTexture(CCTexture2D* texture) {
 
 }  // namespace
 
-CCSprite::CCSprite() { setAnchorPoint(CCPoint(0.5f, 0.5f)); }
+CCSprite::CCSprite() {
+    setAnchorPoint(CCPoint(0.5f, 0.5f));
+}
 
-CCSprite::~CCSprite() { CC_SAFE_RELEASE(m_pTexture); }
+CCSprite::~CCSprite() {
+    CC_SAFE_RELEASE(m_pTexture);
+}
 
 // --- Creation ---
 
@@ -58,9 +62,13 @@ CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame) {
     return make([&](CCSprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
-bool CCSprite::init() { return initWithTexture(nullptr, CCRect()); }
+bool CCSprite::init() {
+    return initWithTexture(nullptr, CCRect());
+}
 
-bool CCSprite::initWithTexture(CCTexture2D* texture) { return initWithTexture(texture, wholeTexture(texture)); }
+bool CCSprite::initWithTexture(CCTexture2D* texture) {
+    return initWithTexture(texture, wholeTexture(texture));
+}
 
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
     if (!CCNodeRGBA::init()) return false;
@@ -114,7 +122,9 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* frame) {
     setTextureRect(frame->getRect());
 }
 
-CCSpriteFrame* CCSprite::displayFrame() { return CCSpriteFrame::createWithTexture(m_pTexture, m_obRect); }
+CCSpriteFrame* CCSprite::displayFrame() {
+    return CCSpriteFrame::createWithTexture(m_pTexture, m_obRect);
+}
 
 bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame) {
     return frame && frame->getTexture() == m_pTexture && frame->getRect().equals(m_obRect);

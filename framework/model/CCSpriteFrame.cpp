@@ -5,7 +5,9 @@
 
 namespace fw {
 
-CCSpriteFrame::~CCSpriteFrame() { CC_SAFE_RELEASE(m_pTexture); }
+CCSpriteFrame::~CCSpriteFrame() {
+    CC_SAFE_RELEASE(m_pTexture);
+}
 
 CCSpriteFrame* CCSpriteFrame::create(const char* fileName, const CCRect& rect) {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(fileName);

@@ -33,15 +33,25 @@ CCString* CCString::createWithData(const unsigned char* data, unsigned long leng
     return create(std::string(reinterpret_cast<const char*>(data), length));
 }
 
-int CCString::intValue() const { return std::atoi(m_sString.c_str()); }
+int CCString::intValue() const {
+    return std::atoi(m_sString.c_str());
+}
 
-unsigned int CCString::uintValue() const { return static_cast<unsigned int>(std::atoi(m_sString.c_str())); }
+unsigned int CCString::uintValue() const {
+    return static_cast<unsigned int>(std::atoi(m_sString.c_str()));
+}
 
-float CCString::floatValue() const { return static_cast<float>(std::atof(m_sString.c_str())); }
+float CCString::floatValue() const {
+    return static_cast<float>(std::atof(m_sString.c_str()));
+}
 
-double CCString::doubleValue() const { return std::atof(m_sString.c_str()); }
+double CCString::doubleValue() const {
+    return std::atof(m_sString.c_str());
+}
 
-bool CCString::boolValue() const { return !(m_sString.empty() || m_sString == "0" || m_sString == "false"); }
+bool CCString::boolValue() const {
+    return !(m_sString.empty() || m_sString == "0" || m_sString == "false");
+}
 
 bool CCString::isEqual(const CCObject* other) const {
     auto* s = dynamic_cast<const CCString*>(other);

@@ -6,7 +6,9 @@
 
 namespace fw {
 
-CCTexture2D::~CCTexture2D() { Renderer::notifyTextureDestroyed(this); }
+CCTexture2D::~CCTexture2D() {
+    Renderer::notifyTextureDestroyed(this);
+}
 
 bool CCTexture2D::initWithImage(CCImage* image) {
     if (!image || image->getData().empty()) return false;

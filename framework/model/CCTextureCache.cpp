@@ -15,9 +15,13 @@ CCTextureCache* CCTextureCache::sharedTextureCache() {
     return s_cache;
 }
 
-void CCTextureCache::purgeSharedTextureCache() { CC_SAFE_RELEASE_NULL(s_cache); }
+void CCTextureCache::purgeSharedTextureCache() {
+    CC_SAFE_RELEASE_NULL(s_cache);
+}
 
-CCTextureCache::~CCTextureCache() { removeAllTextures(); }
+CCTextureCache::~CCTextureCache() {
+    removeAllTextures();
+}
 
 CCTexture2D* CCTextureCache::addImage(const char* fileName) {
     if (!fileName || !*fileName) return nullptr;

@@ -23,16 +23,26 @@ public:
         CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
         return false;
     }
-    virtual void ccTouchMoved(CCTouch* touch, CCEvent* event) { CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event); }
-    virtual void ccTouchEnded(CCTouch* touch, CCEvent* event) { CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event); }
+    virtual void ccTouchMoved(CCTouch* touch, CCEvent* event) {
+        CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchEnded(CCTouch* touch, CCEvent* event) {
+        CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
+    }
     virtual void ccTouchCancelled(CCTouch* touch, CCEvent* event) {
         CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
     }
 
     // --- Standard ---
-    virtual void ccTouchesBegan(CCSet* touches, CCEvent* event) { CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event); }
-    virtual void ccTouchesMoved(CCSet* touches, CCEvent* event) { CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event); }
-    virtual void ccTouchesEnded(CCSet* touches, CCEvent* event) { CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event); }
+    virtual void ccTouchesBegan(CCSet* touches, CCEvent* event) {
+        CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchesMoved(CCSet* touches, CCEvent* event) {
+        CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchesEnded(CCSet* touches, CCEvent* event) {
+        CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
+    }
     virtual void ccTouchesCancelled(CCSet* touches, CCEvent* event) {
         CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
     }

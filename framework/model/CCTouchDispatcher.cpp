@@ -23,7 +23,7 @@ struct CCTouchDispatcher::Handler {
     int priority;
     bool targeted;
     bool swallows;
-    bool removed = false;  // removal asked for during a dispatch: no more calls
+    bool removed = false;           // removal asked for during a dispatch: no more calls
     std::vector<CCTouch*> claimed;  // retained
 
     Handler(CCTouchDelegate* d, int p, bool t, bool s) : delegate(d), priority(p), targeted(t), swallows(s) {
@@ -36,7 +36,9 @@ struct CCTouchDispatcher::Handler {
     Handler(const Handler&) = delete;
     Handler& operator=(const Handler&) = delete;
 
-    bool hasClaimed(CCTouch* t) const { return std::find(claimed.begin(), claimed.end(), t) != claimed.end(); }
+    bool hasClaimed(CCTouch* t) const {
+        return std::find(claimed.begin(), claimed.end(), t) != claimed.end();
+    }
     void claim(CCTouch* t) {
         if (hasClaimed(t)) return;
         t->retain();
@@ -84,7 +86,8 @@ void CCTouchDispatcher::add(std::unique_ptr<Handler> handler) {
     insertSorted(list, std::move(handler));
 }
 
-void CCTouchDispatcher::insertSorted(std::vector<std::unique_ptr<Handler>>& list, std::unique_ptr<Handler> handler) {
+void CCTouchDispatcher::insertSorted(std::vector<std::unique_ptr<Handler>>& list,
+                                     std::unique_ptr<Handler> handler) {
     // Before the first handler of equal or higher priority: the newest of equals is asked first.
     // Plain comparisons: priorities reach INT_MIN + 1, where a difference would overflow.
     auto it = std::find_if(list.begin(), list.end(),
@@ -139,7 +142,8 @@ void CCTouchDispatcher::setPriority(int priority, CCTouchDelegate* delegate) {
         return;
     }
     for (auto* list : {&m_targeted, &m_standard}) {
-        auto it = std::find_if(list->begin(), list->end(), [&](const auto& h) { return h->delegate == delegate; });
+        auto it =
+            std::find_if(list->begin(), list->end(), [&](const auto& h) { return h->delegate == delegate; });
         if (it == list->end()) continue;
         std::unique_ptr<Handler> h = std::move(*it);
         list->erase(it);
@@ -178,13 +182,21 @@ void CCTouchDispatcher::applyPending() {
 
 // --- Dispatch ---
 
-void CCTouchDispatcher::touchesBegan(CCSet* set, CCEvent* event) { touches(set, event, Phase::Began); }
+void CCTouchDispatcher::touchesBegan(CCSet* set, CCEvent* event) {
+    touches(set, event, Phase::Began);
+}
 
-void CCTouchDispatcher::touchesMoved(CCSet* set, CCEvent* event) { touches(set, event, Phase::Moved); }
+void CCTouchDispatcher::touchesMoved(CCSet* set, CCEvent* event) {
+    touches(set, event, Phase::Moved);
+}
 
-void CCTouchDispatcher::touchesEnded(CCSet* set, CCEvent* event) { touches(set, event, Phase::Ended); }
+void CCTouchDispatcher::touchesEnded(CCSet* set, CCEvent* event) {
+    touches(set, event, Phase::Ended);
+}
 
-void CCTouchDispatcher::touchesCancelled(CCSet* set, CCEvent* event) { touches(set, event, Phase::Cancelled); }
+void CCTouchDispatcher::touchesCancelled(CCSet* set, CCEvent* event) {
+    touches(set, event, Phase::Cancelled);
+}
 
 void CCTouchDispatcher::touches(CCSet* set, CCEvent* event, Phase phase) {
     if (!m_bDispatchEvents || !set || set->count() == 0) return;

@@ -1,11 +1,11 @@
 #include "CCUserDefault.h"
 
+#include <sys/stat.h>
+#include <tinyxml.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
-#include <tinyxml.h>
 
 namespace fw {
 
@@ -51,14 +51,18 @@ CCUserDefault* CCUserDefault::sharedUserDefault() {
     return instance().get();
 }
 
-void CCUserDefault::purgeSharedUserDefault() { instance().reset(); }
+void CCUserDefault::purgeSharedUserDefault() {
+    instance().reset();
+}
 
 const std::string& CCUserDefault::getXMLFilePath() {
     filePath() = configFolder() + "/UserDefault.xml";
     return filePath();
 }
 
-CCUserDefault::CCUserDefault() : m_path(getXMLFilePath()) { load(); }
+CCUserDefault::CCUserDefault() : m_path(getXMLFilePath()) {
+    load();
+}
 
 void CCUserDefault::load() {
     FILE* file = std::fopen(m_path.c_str(), "rb");
@@ -73,7 +77,8 @@ void CCUserDefault::load() {
         flush();
         return;
     }
-    for (const TiXmlElement* e = root->FirstChildElement(kEntryElement); e; e = e->NextSiblingElement(kEntryElement)) {
+    for (const TiXmlElement* e = root->FirstChildElement(kEntryElement); e;
+         e = e->NextSiblingElement(kEntryElement)) {
         const char* key = e->Attribute(kKeyAttribute);
         if (!key) continue;
         const char* value = e->Attribute(kValueAttribute);
@@ -102,15 +107,22 @@ int CCUserDefault::getIntegerForKey(const char* key, int defaultValue) {
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(it->second.c_str(), &end, 10);
-    if (errno != 0 || end == it->second.c_str() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return defaultValue;
+    if (errno != 0 || end == it->second.c_str() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
+        return defaultValue;
     return int(v);
 }
 
-void CCUserDefault::setBoolForKey(const char* key, bool value) { set(key, value ? "true" : "false"); }
+void CCUserDefault::setBoolForKey(const char* key, bool value) {
+    set(key, value ? "true" : "false");
+}
 
-void CCUserDefault::setStringForKey(const char* key, const std::string& value) { set(key, value); }
+void CCUserDefault::setStringForKey(const char* key, const std::string& value) {
+    set(key, value);
+}
 
-void CCUserDefault::setIntegerForKey(const char* key, int value) { set(key, std::to_string(value)); }
+void CCUserDefault::setIntegerForKey(const char* key, int value) {
+    set(key, std::to_string(value));
+}
 
 void CCUserDefault::set(const char* key, const std::string& value) {
     if (!key || !*key) return;

@@ -72,9 +72,9 @@ struct RenderState {
 
 /// Where and how large a frame is drawn; filled by the director.
 struct FrameInfo {
-    CCSize designSize;   ///< world points covered by the viewport
-    CCRect viewport;     ///< window pixels the design area maps to
-    CCSize windowSize;   ///< window pixels
+    CCSize designSize;  ///< world points covered by the viewport
+    CCRect viewport;    ///< window pixels the design area maps to
+    CCSize windowSize;  ///< window pixels
     float pixelsPerPoint = 1.f;
     ccColor4F clearColor{0.f, 0.f, 0.f, 1.f};
 };
@@ -144,7 +144,8 @@ protected:
     virtual void onBeginFrame(const FrameInfo& frame) { (void)frame; }
     virtual void onEndFrame() {}
     /// One command: vertices in world points with resolved colours, and the state to draw them with.
-    virtual void submit(Primitive type, const RenderVertex* vertices, size_t count, const RenderState& state) = 0;
+    virtual void submit(Primitive type, const RenderVertex* vertices, size_t count,
+                        const RenderState& state) = 0;
     virtual void textureDestroyed(const CCTexture2D* texture) { (void)texture; }
 
 private:

@@ -33,7 +33,8 @@ TEST_F(ActionTest, FadeOutThenCallbackFiresOnceAtOneSecondAndSeesTheSequenceRunn
     Watcher watcher;
     watcher.node = sprite;
     watcher.tag = 7;
-    CCAction* seq = CCSequence::create(CCFadeOut::create(1.f), CCCallFunc::create(&watcher, callfunc_selector(Watcher::done)), nullptr);
+    CCAction* seq = CCSequence::create(
+        CCFadeOut::create(1.f), CCCallFunc::create(&watcher, callfunc_selector(Watcher::done)), nullptr);
     seq->setTag(7);
     sprite->runAction(seq);
     EXPECT_EQ(sprite->getActionByTag(7), seq);
@@ -116,8 +117,8 @@ TEST_F(ActionTest, RepeatForeverRestartsUntilStoppedFromItsOwnCallback) {
     CCNode* node = CCNode::create();
     scene->addChild(node);
     Counter counter;
-    CCAction* repeat = CCRepeatForever::create(
-        CCSequence::create(CCDelayTime::create(0.1f), CCCallFunc::create(&counter, callfunc_selector(Counter::hit)), nullptr));
+    CCAction* repeat = CCRepeatForever::create(CCSequence::create(
+        CCDelayTime::create(0.1f), CCCallFunc::create(&counter, callfunc_selector(Counter::hit)), nullptr));
     repeat->setTag(3);
     node->runAction(repeat);
     for (int i = 0; i < 31; ++i) step();

@@ -89,7 +89,8 @@ private:
 /// Writes a width x height RGBA PNG filled with one colour; returns its path.
 inline std::string writePng(const std::string& path, int width, int height, fw::ccColor4B color) {
     std::vector<uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
     fw::CCImage image;
     EXPECT_TRUE(image.initWithRGBA(pixels, width, height));
     EXPECT_TRUE(image.saveToFile(path));

@@ -28,7 +28,9 @@ public:
     void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) override {
         log.push_back("show " + std::to_string(int(info.end.size.height)));
     }
-    void keyboardDimensionChanged(float, float height) override { log.push_back("dim " + std::to_string(int(height))); }
+    void keyboardDimensionChanged(float, float height) override {
+        log.push_back("dim " + std::to_string(int(height)));
+    }
 };
 
 TEST_F(InputTest, OnlyTheAttachedDelegateReceivesText) {

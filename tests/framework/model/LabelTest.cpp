@@ -13,7 +13,8 @@ class LabelTest : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt", dir.file("tiny.fnt"));
+        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt",
+                                   dir.file("tiny.fnt"));
         fwtest::writePng(dir.file("tiny.png"), 64, 32, ccc4(255, 255, 255, 255));
         fnt = dir.file("tiny.fnt");
     }
@@ -27,13 +28,13 @@ TEST_F(LabelTest, BitmapLabelSizeMatchesAHandCalculation) {
         float width, height;
     };
     const Case cases[] = {
-        {"A", 9.f, 12.f},      // the advance
-        {"AB", 16.f, 12.f},    // 9 - 1 (kerning) + 8
-        {"ABA", 25.f, 12.f},   // no kerning for "BA"
-        {"W", 13.f, 12.f},     // the glyph reaches past its advance
-        {"A A", 22.f, 12.f},   // 9 + 4 + 9
-        {"A\nBB", 16.f, 24.f}, // widest line, two lines
-        {"A?", 9.f, 12.f},     // characters the font lacks are skipped
+        {"A", 9.f, 12.f},       // the advance
+        {"AB", 16.f, 12.f},     // 9 - 1 (kerning) + 8
+        {"ABA", 25.f, 12.f},    // no kerning for "BA"
+        {"W", 13.f, 12.f},      // the glyph reaches past its advance
+        {"A A", 22.f, 12.f},    // 9 + 4 + 9
+        {"A\nBB", 16.f, 24.f},  // widest line, two lines
+        {"A?", 9.f, 12.f},      // characters the font lacks are skipped
         {"", 0.f, 0.f},
     };
     for (const Case& c : cases) {
@@ -45,8 +46,8 @@ TEST_F(LabelTest, BitmapLabelSizeMatchesAHandCalculation) {
 }
 
 TEST_F(LabelTest, GlyphsArePlacedByOffsetsAndAlignmentAndImageOffset) {
-    CCLabelBMFont* label = CCLabelBMFont::create("AB\nA", fnt.c_str(), kCCLabelAutomaticWidth, kCCTextAlignmentCenter,
-                                                 CCPoint(5.f, 6.f));
+    CCLabelBMFont* label = CCLabelBMFont::create("AB\nA", fnt.c_str(), kCCLabelAutomaticWidth,
+                                                 kCCTextAlignmentCenter, CCPoint(5.f, 6.f));
     ASSERT_NE(label, nullptr);
     const auto& glyphs = label->getGlyphs();
     ASSERT_EQ(glyphs.size(), 3u);
@@ -86,20 +87,21 @@ TEST_F(LabelTest, BitmapLabelsDrawOneBatchOfTintedGlyphQuads) {
 }
 
 TEST_F(LabelTest, MalformedFontFilesAreRefused) {
-    const char* good = "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=1 height=1 "
-                       "xoffset=0 yoffset=0 xadvance=1\n";
+    const char* good =
+        "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=1 height=1 "
+        "xoffset=0 yoffset=0 xadvance=1\n";
     CCBMFontConfiguration config;
     EXPECT_TRUE(config.parse(good));
     EXPECT_EQ(config.glyphCount(), 1u);
     const char* bad[] = {
-        "page id=0 file=\"p.png\"\n",                                 // no common line
-        "common lineHeight=12\n",                                     // no page
-        "common lineHeight=12\npage id=0 file=\"p.png\n",             // unclosed quote
-        "common lineHeight=x\npage id=0 file=\"p.png\"\n",            // not a number
+        "page id=0 file=\"p.png\"\n",                       // no common line
+        "common lineHeight=12\n",                           // no page
+        "common lineHeight=12\npage id=0 file=\"p.png\n",   // unclosed quote
+        "common lineHeight=x\npage id=0 file=\"p.png\"\n",  // not a number
         "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=-3 height=1 xoffset=0 "
-        "yoffset=0 xadvance=1\n",                                     // negative size
+        "yoffset=0 xadvance=1\n",  // negative size
         "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=99999999 x=0 y=0 width=1 height=1 "
-        "xoffset=0 yoffset=0 xadvance=1\n",                           // beyond Unicode
+        "xoffset=0 yoffset=0 xadvance=1\n",                                  // beyond Unicode
         "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0\n",  // fields missing
     };
     for (const char* text : bad) {
@@ -111,7 +113,8 @@ TEST_F(LabelTest, MalformedFontFilesAreRefused) {
 
 TEST_F(LabelTest, ArialMapsToDejaVuSans) {
     EXPECT_EQ(std::filesystem::path(CCLabelTTF::fontFileForName("Arial")).filename(), "DejaVuSans.ttf");
-    EXPECT_EQ(std::filesystem::path(CCLabelTTF::fontFileForName("Arial Bold")).filename(), "DejaVuSans-Bold.ttf");
+    EXPECT_EQ(std::filesystem::path(CCLabelTTF::fontFileForName("Arial Bold")).filename(),
+              "DejaVuSans-Bold.ttf");
 }
 
 TEST_F(LabelTest, TtfLabelsAreMeasuredAndRasterisedWithoutGl) {

@@ -114,7 +114,7 @@ TEST_F(SchedulerTest, RemovingAnotherTargetDuringATickIsSafe) {
     scene->addChild(second);
     first->schedule(schedule_selector(Target::tick), 0.f);
     second->schedule(schedule_selector(Target::tick), 0.f);
-    second->retain();  // kept to look at after the scene lets it go
+    second->retain();        // kept to look at after the scene lets it go
     first->victim = second;  // the old screen goes away while the scheduler walks its targets
     run(first, 3);
     EXPECT_EQ(first->calls.size(), 2u);

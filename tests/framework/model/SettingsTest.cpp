@@ -45,7 +45,8 @@ TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
 }
 
 TEST_F(SettingsTest, ADamagedFileReadsAsEmptyAndIsRewritten) {
-    const char* damaged[] = {"<userDefaultRoot><entry key=\"a\" value=\"1\"", "garbage \x01\x02", "<other/>", ""};
+    const char* damaged[] = {"<userDefaultRoot><entry key=\"a\" value=\"1\"", "garbage \x01\x02", "<other/>",
+                             ""};
     for (const char* content : damaged) {
         std::filesystem::create_directories(dir.file("rz4control"));
         std::ofstream(dir.file("rz4control/UserDefault.xml")) << content;
@@ -100,7 +101,9 @@ TEST_F(FileUtilsTest, TheWritableFolderIsUnderTheCacheHomeAndIsCreated) {
 
 class OverridingFileUtils : public CCFileUtils {
 public:
-    std::string fullPathForFilename(const char* fileName) override { return std::string("/virtual/") + fileName; }
+    std::string fullPathForFilename(const char* fileName) override {
+        return std::string("/virtual/") + fileName;
+    }
 };
 
 TEST_F(FileUtilsTest, TestsCanInstallTheirOwnLookup) {
