@@ -4,6 +4,7 @@
 
 #include "CCAction.h"
 #include "CCNode.h"
+#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -54,10 +55,11 @@ void CCActionManager::removeAllActionsFromTarget(CCObject* target) {
     Entry* entry = find(target);
     if (!entry) return;
     ++m_nUpdating;  // stop() may remove more actions; keep the indices still
+    ccScopeExit done([this] {
+        if (--m_nUpdating == 0) sweep();
+    });
     for (size_t i = 0; i < entry->actions.size(); ++i)
         if (entry->actions[i]) removeAt(entry, i);
-    --m_nUpdating;
-    if (m_nUpdating == 0) sweep();
 }
 
 void CCActionManager::removeAction(CCAction* action) {
@@ -108,6 +110,9 @@ void CCActionManager::resumeTarget(CCObject* target) {
 
 void CCActionManager::update(float dt) {
     ++m_nUpdating;
+    ccScopeExit done([this] {
+        if (--m_nUpdating == 0) sweep();
+    });
     const size_t entryCount = m_entries.size();
     for (size_t e = 0; e < entryCount; ++e) {
         Entry* entry = m_entries[e].get();
@@ -119,13 +124,11 @@ void CCActionManager::update(float dt) {
             // The step may remove the action itself (its hole is then nullptr); keep it alive
             // until the step has returned.
             action->retain();
+            ccScopeExit keep([action] { action->release(); });
             action->step(dt);
             if (entry->actions[i] == action && action->isDone()) removeAt(entry, i);
-            action->release();
         }
     }
-    --m_nUpdating;
-    if (m_nUpdating == 0) sweep();
 }
 
 void CCActionManager::sweep() {

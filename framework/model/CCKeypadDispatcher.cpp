@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CCKeypadDelegate.h"
+#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -51,16 +52,18 @@ void CCKeypadDispatcher::doRemove(CCKeypadDelegate* delegate) {
 bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
     if (m_delegates.empty()) return false;
     m_bLocked = true;
+    ccScopeExit done([this] {
+        m_bLocked = false;
+        std::vector<Change> pending;
+        pending.swap(m_pending);
+        for (const Change& c : pending) c.add ? doAdd(c.delegate) : doRemove(c.delegate);
+    });
     for (CCKeypadDelegate* d : m_delegates) {
         if (msgType == kTypeBackClicked)
             d->keyBackClicked();
         else if (msgType == kTypeMenuClicked)
             d->keyMenuClicked();
     }
-    m_bLocked = false;
-    std::vector<Change> pending;
-    pending.swap(m_pending);
-    for (const Change& c : pending) c.add ? doAdd(c.delegate) : doRemove(c.delegate);
     return true;
 }
 

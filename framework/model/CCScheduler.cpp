@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CCNode.h"
+#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -49,6 +50,9 @@ CCScheduler::~CCScheduler() {
 void CCScheduler::update(float dt) {
     const double step = double(dt) * m_fTimeScale;
     ++m_nTicking;
+    ccScopeExit endTick([this] {
+        if (--m_nTicking == 0) sweep();
+    });
 
     // Entries added during the tick wait for the next one.
     const size_t updateCount = m_updates.size();
@@ -81,9 +85,6 @@ void CCScheduler::update(float dt) {
             (tt->target->*(timer->selector))(elapsed);
         }
     }
-
-    --m_nTicking;
-    if (m_nTicking == 0) sweep();
 }
 
 void CCScheduler::sweep() {

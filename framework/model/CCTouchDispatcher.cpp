@@ -5,6 +5,7 @@
 #include "CCSet.h"
 #include "CCTouch.h"
 #include "CCTouchDelegate.h"
+#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -203,9 +204,16 @@ void CCTouchDispatcher::touches(CCSet* set, CCEvent* event, Phase phase) {
     const bool outermost = !m_bLocked;
     m_bLocked = true;
     retain();  // a handler may drop the last reference to the dispatcher (director reset)
-
     // Touches nobody swallowed, for the standard handlers.
     CCSet* remaining = new CCSet();
+    ccScopeExit done([this, remaining, outermost] {
+        remaining->release();
+        if (outermost) {
+            m_bLocked = false;
+            applyPending();
+        }
+        release();
+    });
     for (CCObject* o : *set) remaining->addObject(o);
 
     for (CCObject* o : *set) {
@@ -262,13 +270,6 @@ void CCTouchDispatcher::touches(CCSet* set, CCEvent* event, Phase phase) {
             }
         }
     }
-    remaining->release();
-
-    if (outermost) {
-        m_bLocked = false;
-        applyPending();
-    }
-    release();
 }
 
 }  // namespace fw

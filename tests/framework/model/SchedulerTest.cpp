@@ -1,4 +1,5 @@
 // Scheduler: timer intervals under fixed steps, rescheduling, removal from inside callbacks, pausing.
+#include <stdexcept>
 #include <vector>
 
 #include "FwTestSupport.h"
@@ -17,6 +18,10 @@ public:
         return t;
     }
     void tick(float dt) {
+        if (throwOnce) {
+            throwOnce = false;
+            throw std::runtime_error("update failed");
+        }
         calls.push_back(step);
         elapsed.push_back(dt);
         if (unscheduleSelf) unschedule(schedule_selector(Target::tick));
@@ -29,6 +34,7 @@ public:
     void update(float dt) override { updates.push_back(dt); }
     int step = 0;
     bool unscheduleSelf = false;
+    bool throwOnce = false;
     CCNode* victim = nullptr;
     std::vector<int> calls;
     std::vector<float> elapsed;
@@ -168,6 +174,22 @@ TEST_F(SchedulerTest, RepeatAndDelayLimitTheCalls) {
     target->schedule(schedule_selector(Target::tick), 0.1f, 2, 0.2f);
     run(target, 40);
     EXPECT_EQ(target->calls, (std::vector<int>{7, 10, 13}));
+}
+
+TEST_F(SchedulerTest, ACallbackThatThrowsLeavesTheSchedulerUsable) {
+    CCScene* scene = runScene();
+    Target* target = Target::create();
+    scene->addChild(target);
+    target->schedule(schedule_selector(Target::tick), 0.f);
+    run(target, 1);
+    target->throwOnce = true;
+    target->step++;
+    EXPECT_THROW(step(), std::runtime_error);
+    run(target, 2);
+    EXPECT_EQ(target->calls.size(), 2u);
+    // Removal still takes effect at once, as outside a tick.
+    target->unscheduleAllSelectors();
+    EXPECT_EQ(target->retainCount(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Touch dispatch: asking order, claiming and swallowing, changes during dispatch, layer registration.
 #include <climits>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,21 @@ TEST_F(TouchDispatcherTest, TheViewTurnsFramePixelsIntoTouchLocations) {
     EXPECT_FLOAT_EQ(where->gl.y, 718.f);
     dispatcher()->removeDelegate(where);
     where->release();
+}
+
+TEST_F(TouchDispatcherTest, AHandlerThatThrowsLeavesTheDispatcherUsable) {
+    Log log;
+    Handler* thrower = Handler::create(&log, "thrower", true);
+    thrower->onBegan = [] { throw std::runtime_error("handler failed"); };
+    dispatcher()->addTargetedDelegate(thrower, 0, true);
+    EXPECT_THROW(tap(), std::runtime_error);
+    // Not locked any more: a registration applies at once.
+    dispatcher()->removeDelegate(thrower);
+    EXPECT_FALSE(dispatcher()->isRegistered(thrower));
+    dispatcher()->addTargetedDelegate(Handler::create(&log, "next", true), 0, true);
+    log.clear();
+    tap();
+    EXPECT_EQ(log, (Log{"next:b", "next:m", "next:e"}));
 }
 
 }  // namespace
