@@ -9,7 +9,8 @@
 // How a GL backend implements it:
 //  - Derive from Renderer and implement submit(), beginFrame() and endFrame(); override
 //    textureDestroyed() to free the GL texture of a CCTexture2D that is going away.
-//  - beginFrame(): glViewport(frame.viewport) (window pixels; may start at a negative origin and
+//  - beginFrame() may follow a frame that never reached endFrame() (a draw() threw): drop anything
+//    still batched from it. beginFrame(): glViewport(frame.viewport) (window pixels; may start at a negative origin and
 //    exceed the window under the no-border policy), an orthographic projection mapping
 //    (0, 0)..(designSize) to that viewport, clear to frame.clearColor.
 //  - submit(): vertices are already in world points with final colours, so consecutive commands
