@@ -32,7 +32,7 @@ std::string& writablePath() {
     return path;
 }
 
-bool isStripped(std::string const& name) { return name == FileSystem::stripReservedCharacters(name); }
+[[maybe_unused]] bool isStripped(std::string const& name) { return name == FileSystem::stripReservedCharacters(name); }
 
 // Closes on every path out of readFile and saveFile; saveFile closes itself to learn the result.
 struct FileCloser {

@@ -50,6 +50,26 @@ inline Bytes readBytes(std::string const& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+/// "00 0a FF" -> {0x00, 0x0A, 0xFF}; blanks separate nothing, so "0000000A" is four bytes.
+inline Bytes hex(std::string const& text) {
+    Bytes out;
+    std::string digits;
+    for (char c : text)
+        if (c != ' ') digits += c;
+    if (digits.size() % 2) throw std::invalid_argument("odd hex text");
+    for (size_t i = 0; i < digits.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+/// The bytes of `text` as they are.
+inline Bytes raw(std::string const& text) { return Bytes(text.begin(), text.end()); }
+
+inline Bytes operator+(Bytes a, Bytes const& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 /// `size` bytes that differ at every offset modulo 251, so a shift or a cut shows.
 inline Bytes pattern(size_t size, unsigned seed = 0) {
     Bytes bytes(size);
