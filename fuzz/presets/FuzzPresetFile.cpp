@@ -32,9 +32,9 @@ std::string const& workFolder() {
         return pattern;
     }();
     static const bool cleanupRegistered = std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(workFolder(), ignored);
-    }) == 0;
+                                              std::error_code ignored;
+                                              fs::remove_all(workFolder(), ignored);
+                                          }) == 0;
     (void)cleanupRegistered;
     return folder;
 }

@@ -32,7 +32,9 @@ std::string& writablePath() {
     return path;
 }
 
-[[maybe_unused]] bool isStripped(std::string const& name) { return name == FileSystem::stripReservedCharacters(name); }
+[[maybe_unused]] bool isStripped(std::string const& name) {
+    return name == FileSystem::stripReservedCharacters(name);
+}
 
 // Closes on every path out of readFile and saveFile; saveFile closes itself to learn the result.
 struct FileCloser {
@@ -91,7 +93,8 @@ void FileSystem::readFile(std::string const& fileName, RZ4File& file, std::strin
     if (!in) throw OV4::OV4Exception(kOpenFailed);
     // A folder opens for reading too, but its seek size means nothing.
     struct stat status;
-    if (fstat(fileno(in.get()), &status) != 0 || S_ISDIR(status.st_mode)) throw OV4::OV4Exception(kOpenFailed);
+    if (fstat(fileno(in.get()), &status) != 0 || S_ISDIR(status.st_mode))
+        throw OV4::OV4Exception(kOpenFailed);
     if (std::fseek(in.get(), 0, SEEK_END) != 0) throw OV4::OV4Exception(kOpenFailed);
     long size = std::ftell(in.get());
     if (size < 0 || std::fseek(in.get(), 0, SEEK_SET) != 0) throw OV4::OV4Exception(kOpenFailed);
@@ -113,7 +116,8 @@ void FileSystem::deleteFile(std::string const& fileName, std::string const& fold
     }
 }
 
-void FileSystem::renameFile(std::string const& oldName, std::string const& newName, std::string const& folder) {
+void FileSystem::renameFile(std::string const& oldName, std::string const& newName,
+                            std::string const& folder) {
     assert(isStripped(newName) && "strip file names before renaming");
     std::string to = getFilePath(newName, folder);
     fs::rename(getFilePath(oldName, folder), to);

@@ -65,10 +65,13 @@ void PresetFile::renamePreset(std::string oldPath, std::string newName, std::str
 
 // --- Pieces ---
 
-OV4Temp::PresetStorageConfiguration const& PresetFile::presetConfiguration() { return presetStorage; }
+OV4Temp::PresetStorageConfiguration const& PresetFile::presetConfiguration() {
+    return presetStorage;
+}
 
 std::map<unsigned int, unsigned int> PresetFile::headerProperties() {
-    return {{OV4Temp::PROPERTY_PRESET_VERSION_ID, presetConfiguration().presetVersion}, {OV4::PROPERTY_TYPE_ID, 2}};
+    return {{OV4Temp::PROPERTY_PRESET_VERSION_ID, presetConfiguration().presetVersion},
+            {OV4::PROPERTY_TYPE_ID, 2}};
 }
 
 void PresetFile::readBody(OV4::KivStream& in, OV4::KivString& firstText, OV4Temp::Scene& scene) {
@@ -76,7 +79,8 @@ void PresetFile::readBody(OV4::KivStream& in, OV4::KivString& firstText, OV4Temp
     scene.deserialize(in);
 }
 
-void PresetFile::writeBody(OV4::KivStream& out, OV4::KivString const& firstText, OV4Temp::Scene const& scene) {
+void PresetFile::writeBody(OV4::KivStream& out, OV4::KivString const& firstText,
+                           OV4Temp::Scene const& scene) {
     out.writeKivString(firstText);
     scene.serialize(out);
 }

@@ -47,9 +47,17 @@ public:
         clearProxyVariables();
         std::remove(_ready.c_str());
         std::remove(_log.c_str());
-        std::vector<std::string> args = {"/usr/bin/python3", RZ4_SOURCE_DIR "/tests/peers/ftpserver.py",
-                                         "--host", host, "--root", root, "--ready", _ready,
-                                         "--log", _log, "--watch-stdin"};
+        std::vector<std::string> args = {"/usr/bin/python3",
+                                         RZ4_SOURCE_DIR "/tests/peers/ftpserver.py",
+                                         "--host",
+                                         host,
+                                         "--root",
+                                         root,
+                                         "--ready",
+                                         _ready,
+                                         "--log",
+                                         _log,
+                                         "--watch-stdin"};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -190,7 +190,8 @@ TEST_F(FileSystemTest, AFreeNameContinuesATwoDigitSuffixOrStartsAtTwo) {
         {"Live", "Live 02"},     {"Live 05", "Live 06"}, {"Live 99", "Live 100"}, {"Mix", "Mix 02"},
         {"Show 7", "Show 7 02"}, {"A 05", "A 06"},       {"tab\t12", "tab 13"},   {" 05", " 05 02"},
     };
-    for (auto const& c : cases) EXPECT_EQ(FileSystem::getUniqueFileName(c.name, "Presets"), c.unique) << c.name;
+    for (auto const& c : cases)
+        EXPECT_EQ(FileSystem::getUniqueFileName(c.name, "Presets"), c.unique) << c.name;
 }
 
 TEST_F(FileSystemTest, AFreeNameIsTheFirstGapFromTheStartNumber) {

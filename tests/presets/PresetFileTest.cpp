@@ -28,7 +28,9 @@ namespace {
 
 const Bytes kWrittenHeader = hex("00000001 00000003 00000000 00000009 00000001 00000002 0000000A 00000002");
 
-Bytes header(std::string const& properties) { return hex("00000001") + hex(properties); }
+Bytes header(std::string const& properties) {
+    return hex("00000001") + hex(properties);
+}
 Bytes text(std::string const& bytes) {
     char length[9];
     std::snprintf(length, sizeof length, "%08zX", bytes.size());
@@ -55,7 +57,8 @@ protected:
         return "(nothing thrown)";
     }
     size_t entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(_temp.path()), fs::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(_temp.path()), fs::directory_iterator()));
     }
 
     rz4test::TempFolder _temp;
@@ -67,7 +70,8 @@ TEST_F(PresetFileTest, ARewriteInPlaceChangesOnlyTheNameAndKeepsEverythingElseBy
     Bytes old = kWrittenHeader + kFirstText + text("Old") + hex("1234") + kValues;
     rz4test::writeBytes(path("Live"), old);
     PresetFile::renamePreset(path("Live"), "New Name", path("Live"));
-    EXPECT_EQ(rz4test::readBytes(path("Live")), kWrittenHeader + kFirstText + text("New Name") + hex("1234") + kValues);
+    EXPECT_EQ(rz4test::readBytes(path("Live")),
+              kWrittenHeader + kFirstText + text("New Name") + hex("1234") + kValues);
     EXPECT_EQ(entries(), 1u) << "no temporary is left behind";
 }
 
@@ -75,12 +79,14 @@ TEST_F(PresetFileTest, ARewriteToANewPlaceCreatesTheNewFileAndRemovesTheOld) {
     rz4test::writeBytes(path("Live"), kWrittenHeader + kFirstText + text("Live") + hex("0001") + kValues);
     PresetFile::renamePreset(path("Live"), "Show", path("Show"));
     EXPECT_FALSE(fs::exists(path("Live")));
-    EXPECT_EQ(rz4test::readBytes(path("Show")), kWrittenHeader + kFirstText + text("Show") + hex("0001") + kValues);
+    EXPECT_EQ(rz4test::readBytes(path("Show")),
+              kWrittenHeader + kFirstText + text("Show") + hex("0001") + kValues);
 }
 
 TEST_F(PresetFileTest, WithoutAnOldFileTheNewOneHoldsOnlyTheName) {
     PresetFile::renamePreset(path("missing"), "Fresh", path("Fresh"));
-    EXPECT_EQ(rz4test::readBytes(path("Fresh")), kWrittenHeader + text("") + text("Fresh") + hex("0001 00000000"));
+    EXPECT_EQ(rz4test::readBytes(path("Fresh")),
+              kWrittenHeader + text("") + text("Fresh") + hex("0001 00000000"));
 }
 
 TEST_F(PresetFileTest, OldHeadersAreReplacedByTheCurrentOneWithTheValuesUnchanged) {
@@ -97,7 +103,8 @@ TEST_F(PresetFileTest, OldHeadersAreReplacedByTheCurrentOneWithTheValuesUnchange
     for (auto const& c : cases) {
         rz4test::writeBytes(path("p"), header(c.properties) + kFirstText + text("p") + hex("0007") + kValues);
         PresetFile::renamePreset(path("p"), "q", path("p"));
-        EXPECT_EQ(rz4test::readBytes(path("p")), kWrittenHeader + kFirstText + text("q") + hex("0007") + kValues)
+        EXPECT_EQ(rz4test::readBytes(path("p")),
+                  kWrittenHeader + kFirstText + text("q") + hex("0007") + kValues)
             << c.why;
     }
 }
@@ -135,12 +142,14 @@ TEST_F(PresetFileTest, AnUnreadableOldFileChangesNothing) {
     const Case cases[] = {
         {"no stream version", header("00000002 00000001 00000002 0000000A 00000002") + kFirstText,
          "Incompatible stream version"},
-        {"stream version 10", header("00000001 00000000 0000000A") + kFirstText, "Incompatible stream version"},
+        {"stream version 10", header("00000001 00000000 0000000A") + kFirstText,
+         "Incompatible stream version"},
         {"cut inside the values", Bytes(good.begin(), good.end() - 3), "Stream read error"},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 10), "Stream read error"},
         {"a count beyond the file", kWrittenHeader + text("") + text("p") + hex("0001 7FFFFFFF"),
          "Stream read error"},
-        {"an unknown value type", kWrittenHeader + text("") + text("p") + hex("0001 00000001 0000 00 00000000 80"),
+        {"an unknown value type",
+         kWrittenHeader + text("") + text("p") + hex("0001 00000001 0000 00 00000000 80"),
          "Unknown Kivnet type"},
     };
     for (auto const& c : cases) {
@@ -197,12 +206,16 @@ TEST(PresetTypes, AddressesOrderByVirtualDeviceThenObjectThenStateVariable) {
         A lower, higher;
     };
     const Case cases[] = {
-        {A(1, 0, 5), A(2, 0, 0)},       {A(1, 7, 0), A(1, 7, 1)},   {A(1, 6, 9), A(1, 7, 0)},
-        {A(0, 0xFFFFFFFF, 0xFFFF), A(1, 0, 0)}, {A(3, 0x7FFFFFFF, 0), A(3, 0x80000000, 0)},
+        {A(1, 0, 5), A(2, 0, 0)},
+        {A(1, 7, 0), A(1, 7, 1)},
+        {A(1, 6, 9), A(1, 7, 0)},
+        {A(0, 0xFFFFFFFF, 0xFFFF), A(1, 0, 0)},
+        {A(3, 0x7FFFFFFF, 0), A(3, 0x80000000, 0)},
         {A(3, 0, 0x7FFF), A(3, 0, 0x8000)},
     };
     for (auto const& c : cases) {
-        EXPECT_TRUE(c.lower < c.higher) << int(c.lower.vdId) << "/" << c.lower.objectId << "/" << c.lower.svId;
+        EXPECT_TRUE(c.lower < c.higher)
+            << int(c.lower.vdId) << "/" << c.lower.objectId << "/" << c.lower.svId;
         EXPECT_FALSE(c.higher < c.lower);
     }
     EXPECT_FALSE(A(1, 2, 3) < A(1, 2, 3));

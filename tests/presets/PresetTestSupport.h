@@ -63,7 +63,9 @@ inline Bytes hex(std::string const& text) {
 }
 
 /// The bytes of `text` as they are.
-inline Bytes raw(std::string const& text) { return Bytes(text.begin(), text.end()); }
+inline Bytes raw(std::string const& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 inline Bytes operator+(Bytes a, Bytes const& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -52,7 +52,9 @@ protected:
     std::vector<Message> _messages;
     std::vector<int> _reloads;
     std::vector<std::string> _downloaded;
-    PresetTransfer _transfer{[this](std::string const& text, unsigned int flags) { _messages.push_back({text, flags}); },
+    PresetTransfer _transfer{[this](std::string const& text, unsigned int flags) {
+                                 _messages.push_back({text, flags});
+                             },
                              [this](int slot) { _reloads.push_back(slot); },
                              [this](std::string const& name) { _downloaded.push_back(name); }};
 };
@@ -177,8 +179,10 @@ TEST_F(PresetTransferTest, ADownloadThatCannotBeSavedOrShownIsRemoved) {
     serve(11);
     rz4test::writeBytes(remote(5), rz4test::pattern(50));
     PresetTransfer throwing(
-        [this](std::string const& text, unsigned int flags) { _messages.push_back({text, flags}); }, nullptr,
-        [](std::string const&) { throw std::runtime_error("table refresh failed"); });
+        [this](std::string const& text, unsigned int flags) {
+            _messages.push_back({text, flags});
+        },
+        nullptr, [](std::string const&) { throw std::runtime_error("table refresh failed"); });
     throwing.setUnitAddress(_peer->host());
     throwing.setPort(_peer->port());
     EXPECT_FALSE(throwing.downloadPreset(5, "Broken"));

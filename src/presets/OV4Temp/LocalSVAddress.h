@@ -14,7 +14,8 @@ namespace OV4Temp {
 class LocalSVAddress {
 public:
     LocalSVAddress() = default;
-    LocalSVAddress(unsigned char vd, unsigned int object, unsigned short sv) : vdId(vd), objectId(object), svId(sv) {}
+    LocalSVAddress(unsigned char vd, unsigned int object, unsigned short sv)
+        : vdId(vd), objectId(object), svId(sv) {}
 
     void serialize(OV4::KivStream& out) const;
     /// Changes the address only once all three fields have been read.
@@ -23,9 +24,9 @@ public:
     bool operator<(LocalSVAddress const& other) const;
     bool operator==(LocalSVAddress const& other) const;
 
-    unsigned char vdId = 0;      ///< virtual device
-    unsigned int objectId = 0;   ///< object within the virtual device
-    unsigned short svId = 0;     ///< state variable within the object
+    unsigned char vdId = 0;     ///< virtual device
+    unsigned int objectId = 0;  ///< object within the virtual device
+    unsigned short svId = 0;    ///< state variable within the object
 };
 
 OV4::KivStream& operator<<(OV4::KivStream& out, LocalSVAddress const& address);

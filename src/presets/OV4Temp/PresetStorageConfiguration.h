@@ -35,8 +35,8 @@ public:
     std::string factoryPresetFolder;
     std::vector<unsigned char> vdIds;  ///< virtual devices whose values a preset holds
     int presetCount;
-    unsigned int presetVersion;        ///< stamped into every preset file written
-    PresetVersioner* versioner;        ///< not owned
+    unsigned int presetVersion;  ///< stamped into every preset file written
+    PresetVersioner* versioner;  ///< not owned
 };
 
 }  // namespace OV4Temp

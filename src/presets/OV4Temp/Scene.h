@@ -31,9 +31,9 @@ public:
     /// Stores the two filter values; they are neither stored in files nor used here.
     void setSVFilterFlags(unsigned int first, unsigned int second);
 
-    OV4::KivString name;              ///< the preset's name
-    unsigned short number;            ///< the scene number stored in the file
-    unsigned int svFilterFlags[2];    ///< set together by setSVFilterFlags
+    OV4::KivString name;            ///< the preset's name
+    unsigned short number;          ///< the scene number stored in the file
+    unsigned int svFilterFlags[2];  ///< set together by setSVFilterFlags
 };
 
 }  // namespace OV4Temp
