@@ -1,0 +1,65 @@
+// PresetTransfer: moves one preset file between a slot of the unit and the local store by FTP.
+//
+// An upload sends a local file into slot n and then asks the unit to reload that slot; a download
+// fetches slot n into a file of the folder "Presets". Each call is synchronous (at most about five
+// seconds), uses its own transfer handle and one RZ4File record, never looks inside the file, and
+// reports its own failure through the message sink. The preset screen owns one, fills the three
+// hooks and forwards to it. GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class PresetTransfer {
+public:
+    /// Shows a text in the screen's message box with the given flags (0: fades on its own).
+    using MessageSink = std::function<void(std::string const& text, unsigned int flags)>;
+    /// Writes the slot number to the unit's ReloadPreset state variable.
+    using ReloadSink = std::function<void(int slot)>;
+    /// Refreshes the local file table and selects the file just downloaded.
+    using DownloadedHook = std::function<void(std::string const& fileName)>;
+
+    /// The unit's FTP port.
+    static constexpr unsigned int FTP_PORT = 21;
+    /// Limit for a whole transfer, connection included.
+    static constexpr long TIMEOUT_SECONDS = 5;
+
+    PresetTransfer(MessageSink message, ReloadSink reload, DownloadedHook downloaded);
+    PresetTransfer(PresetTransfer const&) = delete;
+    PresetTransfer& operator=(PresetTransfer const&) = delete;
+
+    // --- Unit ---
+    /// The connected unit's address text, the host of every transfer.
+    void setUnitAddress(std::string const& address) { _address = address; }
+    /// The FTP port; FTP_PORT unless a test points the transfer elsewhere.
+    void setPort(unsigned int port) { _port = port; }
+    /// "ftp://" + address + ":" + port + "/presets/Preset_" + n + ".preset"
+    std::string slotUrl(int slot) const;
+
+    // --- Transfers ---
+    /// Sends folder/fileName into the slot and, on success, reloads the slot. On failure the local
+    /// file is deleted, "Error uploading <fileName>" is shown, and the result is false.
+    bool uploadPreset(int slot, std::string const& fileName, std::string const& folder);
+    /// Fetches the slot into Presets/fileName, then calls the downloaded hook. On failure no file of
+    /// that name is left behind, "Error downloading <fileName>" is shown, and the result is false.
+    bool downloadPreset(int slot, std::string const& fileName);
+
+    // --- Transfer callbacks (user pointer: the RZ4File record) ---
+    /// Copies up to size × count of the record's remaining bytes from its cursor; 0 ends the upload.
+    static size_t readCallback(char* buffer, size_t size, size_t count, void* record);
+    /// Appends the bytes at the record's cursor. A chunk that would pass the record's capacity
+    /// takes nothing and returns 0, which fails the download.
+    static size_t writeCallback(char* data, size_t size, size_t count, void* record);
+
+private:
+    void fail(char const* what, std::string const& fileName);
+
+    MessageSink _message;
+    ReloadSink _reload;
+    DownloadedHook _downloaded;
+    std::string _address;
+    unsigned int _port = FTP_PORT;
+    std::array<char, 256> _errorBuffer{};  // the transfer library's error text; never shown
+};

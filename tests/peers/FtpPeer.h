@@ -1,0 +1,129 @@
+// FtpPeer: runs tests/peers/ftpserver.py on a loopback address for one test and stops it after.
+//
+// The server picks a free port and reports it through a ready file; its standard input is a pipe
+// of ours, so it also ends when the test process dies. Header-only so that every suite that moves
+// files by FTP can include it. Construct on the test's thread; not copyable.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace rz4test {
+
+/// Removes every *_proxy variable (any case), so transfers go straight to the loopback peer.
+inline void clearProxyVariables() {
+    std::vector<std::string> names;
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        std::string name = entry.substr(0, entry.find('='));
+        std::string lower;
+        for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower.size() >= 6 && lower.compare(lower.size() - 6, 6, "_proxy") == 0) names.push_back(name);
+    }
+    for (auto const& name : names) unsetenv(name.c_str());
+}
+
+class FtpPeer {
+public:
+    /// Serves `root` on `host` with the script's extra options (e.g. {"--mkdir", "presets"}); the
+    /// ready file and the command log lie beside the root (root + ".ready", root + ".commands").
+    /// Throws std::runtime_error when the server is not listening within 10 seconds.
+    FtpPeer(std::string const& host, std::string const& root, std::vector<std::string> const& options)
+        : _host(host), _ready(root + ".ready"), _log(root + ".commands") {
+        clearProxyVariables();
+        std::remove(_ready.c_str());
+        std::remove(_log.c_str());
+        std::vector<std::string> args = {"/usr/bin/python3",
+                                         RZ4_SOURCE_DIR "/tests/peers/ftpserver.py",
+                                         "--host",
+                                         host,
+                                         "--root",
+                                         root,
+                                         "--ready",
+                                         _ready,
+                                         "--log",
+                                         _log,
+                                         "--watch-stdin"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        int rc = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        _stdin = fds[1];
+        if (rc != 0) {
+            close(_stdin);
+            throw std::runtime_error("cannot start the FTP server");
+        }
+        waitUntilListening();
+    }
+
+    ~FtpPeer() { stop(); }
+
+    FtpPeer(FtpPeer const&) = delete;
+    FtpPeer& operator=(FtpPeer const&) = delete;
+
+    unsigned int port() const { return _port; }
+    std::string const& host() const { return _host; }
+    /// Every command the server received so far, one per line.
+    std::vector<std::string> commands() const {
+        std::vector<std::string> lines;
+        std::ifstream in(_log);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    void waitUntilListening() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(_ready);
+            if (in >> _port) return;
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                close(_stdin);
+                throw std::runtime_error("the FTP server ended before listening");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        stop();
+        throw std::runtime_error("the FTP server did not start listening");
+    }
+
+    void stop() {
+        close(_stdin);
+        kill(_pid, SIGTERM);
+        int status = 0;
+        waitpid(_pid, &status, 0);
+    }
+
+    std::string _host;
+    std::string _ready;
+    std::string _log;
+    pid_t _pid = -1;
+    int _stdin = -1;
+    unsigned int _port = 0;
+};
+
+}  // namespace rz4test

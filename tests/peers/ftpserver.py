@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""A loopback FTP server for the transfer tests (pyftpdlib).
+
+Usage:
+  /usr/bin/python3 ftpserver.py --host 127.0.0.N --root DIR [options]
+
+Options:
+  --host ADDR        address to listen on; must be a loopback address (127.0.0.0/8)
+  --port N           port to listen on; 0 (the default) lets the system choose a free one
+  --root DIR         folder served as "/"; it must exist
+  --mkdir NAME       create DIR/NAME before serving (repeatable), e.g. --mkdir presets
+  --user NAME        login name (default "rz4ftp")
+  --password TEXT    login password (default "wokrunel@907")
+  --ready FILE       once listening, write the bound port in decimal to FILE (written whole, by
+                     rename, so a reader never sees a partial number)
+  --log FILE         append every command received, one line each, as sent (PASS included)
+  --fail-retr K      answer the next K RETR commands with "550 Injected failure."
+  --fail-stor K      the same for STOR
+  --fail-nlst K      the same for NLST
+  --refuse-dele      answer every DELE with "550 Delete refused."
+  --stall CMD        on command CMD (e.g. RETR) stop answering on that connection, keep it open
+  --silent           accept connections but never greet or answer (a peer that times out)
+  --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
+  --verbose          log the server's own lines to standard error
+
+The failure counters are shared by all connections of the one server process.
+"""
+
+import argparse
+import ipaddress
+import logging
+import os
+import socket
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description="Loopback FTP server for tests")
+    p.add_argument("--host", required=True)
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--root", required=True)
+    p.add_argument("--mkdir", action="append", default=[])
+    p.add_argument("--user", default="rz4ftp")
+    p.add_argument("--password", default="wokrunel@907")
+    p.add_argument("--ready")
+    p.add_argument("--log")
+    p.add_argument("--fail-retr", type=int, default=0)
+    p.add_argument("--fail-stor", type=int, default=0)
+    p.add_argument("--fail-nlst", type=int, default=0)
+    p.add_argument("--refuse-dele", action="store_true")
+    p.add_argument("--stall")
+    p.add_argument("--silent", action="store_true")
+    p.add_argument("--watch-stdin", action="store_true")
+    p.add_argument("--verbose", action="store_true")
+    args = p.parse_args()
+    if not ipaddress.ip_address(args.host).is_loopback:
+        p.error("--host must be a loopback address")
+    return args
+
+
+def write_ready(path, port):
+    if not path:
+        return
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("%d\n" % port)
+    os.replace(tmp, path)
+
+
+def watch_stdin():
+    def run():
+        while sys.stdin.buffer.read(4096):
+            pass
+        os._exit(0)
+
+    threading.Thread(target=run, daemon=True).start()
+
+
+def make_handler(args):
+    class Handler(FTPHandler):
+        failures = {"RETR": args.fail_retr, "STOR": args.fail_stor, "NLST": args.fail_nlst}
+        refuse_dele = args.refuse_dele
+        stall = args.stall.upper() if args.stall else None
+        log_path = args.log
+        auth_failed_timeout = 0
+        stalled = False
+
+        def pre_process_command(self, line, cmd, arg):
+            if self.log_path:
+                with open(self.log_path, "a") as f:
+                    f.write(line + "\n")
+            if self.stalled:
+                return
+            if cmd == self.stall:
+                self.stalled = True
+                return
+            if Handler.failures.get(cmd, 0) > 0:
+                Handler.failures[cmd] -= 1
+                self.respond("550 Injected failure.")
+                return
+            if cmd == "DELE" and self.refuse_dele:
+                self.respond("550 Delete refused.")
+                return
+            super().pre_process_command(line, cmd, arg)
+
+    return Handler
+
+
+def serve_silently(args):
+    listener = socket.create_server((args.host, args.port))
+    write_ready(args.ready, listener.getsockname()[1])
+    held = []
+    while True:
+        conn, _ = listener.accept()
+        held.append(conn)  # kept open and never answered
+
+
+def main():
+    args = parse_args()
+    logging.basicConfig(level=logging.INFO if args.verbose else logging.WARNING, stream=sys.stderr)
+    for name in args.mkdir:
+        os.makedirs(os.path.join(args.root, name), exist_ok=True)
+    if args.watch_stdin:
+        watch_stdin()
+    if args.silent:
+        serve_silently(args)
+        return
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    handler = make_handler(args)
+    handler.authorizer = authorizer
+    server = FTPServer((args.host, args.port), handler)
+    write_ready(args.ready, server.address[1])
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()

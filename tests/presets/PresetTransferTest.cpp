@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "../peers/FtpPeer.h"
+#include "FileSystem.h"
+#include "PresetTestSupport.h"
+#include "PresetTransfer.h"
+#include "RZ4File.h"
+
+namespace fs = std::filesystem;
+using rz4test::Bytes;
+
+namespace {
+
+// Each test serves its own loopback address, so the suites run in parallel.
+class PresetTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rz4test::clearProxyVariables();
+        FileSystem::setWritablePath(_temp / "writable");
+        fs::create_directories(_temp / "ftp");
+    }
+
+    /// Starts the unit's FTP server on 127.0.22.<n> and points the transfer at it.
+    void serve(int n, std::vector<std::string> options = {}) {
+        options.insert(options.begin(), {"--mkdir", "presets"});
+        _peer.reset();
+        _peer = std::make_unique<rz4test::FtpPeer>("127.0.22." + std::to_string(n), _temp / "ftp", options);
+        _transfer.setUnitAddress(_peer->host());
+        _transfer.setPort(_peer->port());
+    }
+    std::string local(std::string const& folder, std::string const& name) const {
+        return _temp / ("writable/" + folder + "/" + name);
+    }
+    std::string remote(int slot) const {
+        return _temp / ("ftp/presets/Preset_" + std::to_string(slot) + ".preset");
+    }
+    bool sawCommand(std::string const& command) const {
+        auto commands = _peer->commands();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }
+
+    struct Message {
+        std::string text;
+        unsigned int flags;
+    };
+    rz4test::TempFolder _temp;
+    std::unique_ptr<rz4test::FtpPeer> _peer;
+    std::vector<Message> _messages;
+    std::vector<int> _reloads;
+    std::vector<std::string> _downloaded;
+    PresetTransfer _transfer{[this](std::string const& text, unsigned int flags) {
+                                 _messages.push_back({text, flags});
+                             },
+                             [this](int slot) { _reloads.push_back(slot); },
+                             [this](std::string const& name) { _downloaded.push_back(name); }};
+};
+
+// --- Addresses ---
+
+TEST_F(PresetTransferTest, ASlotLiesInThePresetsFolderOfTheUnitsFtpPortWithoutLeadingZeros) {
+    _transfer.setUnitAddress("192.0.2.7");
+    EXPECT_EQ(_transfer.slotUrl(7), "ftp://192.0.2.7:21/presets/Preset_7.preset");
+    EXPECT_EQ(_transfer.slotUrl(100), "ftp://192.0.2.7:21/presets/Preset_100.preset");
+}
+
+// --- Upload ---
+
+TEST_F(PresetTransferTest, UploadSendsTheFileByteForByteThenReloadsTheSlot) {
+    serve(1);
+    struct Case {
+        int slot;
+        size_t size;
+    };
+    const Case cases[] = {{7, 4321}, {100, 100000}, {1, 0}};
+    for (auto const& c : cases) {
+        Bytes bytes = rz4test::pattern(c.size, static_cast<unsigned>(c.slot));
+        rz4test::writeBytes(local("PresetsTemp", "Show"), bytes);
+        _reloads.clear();
+        EXPECT_TRUE(_transfer.uploadPreset(c.slot, "Show", "PresetsTemp")) << c.slot;
+        EXPECT_EQ(rz4test::readBytes(remote(c.slot)), bytes) << c.slot;
+        EXPECT_EQ(_reloads, std::vector<int>{c.slot});
+    }
+    EXPECT_TRUE(sawCommand("USER rz4ftp"));
+    EXPECT_TRUE(sawCommand("PASS wokrunel@907"));
+    EXPECT_TRUE(sawCommand("STOR Preset_100.preset"));
+    EXPECT_TRUE(_messages.empty());
+}
+
+TEST_F(PresetTransferTest, AnOversizedFileFailsBeforeConnectingAndIsDeleted) {
+    serve(2);
+    rz4test::writeBytes(local("PresetsTemp", "Huge"), rz4test::pattern(100001));
+    EXPECT_FALSE(_transfer.uploadPreset(7, "Huge", "PresetsTemp"));
+    EXPECT_FALSE(fs::exists(local("PresetsTemp", "Huge")));
+    EXPECT_TRUE(_peer->commands().empty()) << "no connection was made";
+    EXPECT_TRUE(_reloads.empty());
+    ASSERT_EQ(_messages.size(), 1u);
+    EXPECT_EQ(_messages[0].text, "Error uploading Huge");
+    EXPECT_EQ(_messages[0].flags, 0u);
+}
+
+TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyAndNeverReloads) {
+    struct Case {
+        const char* why;
+        int address;
+        std::vector<std::string> options;
+        bool localFile;
+    };
+    const Case cases[] = {
+        {"login refused", 3, {"--password", "other"}, true},
+        {"store refused", 4, {"--fail-stor", "1"}, true},
+        {"no local file", 5, {}, false},
+    };
+    for (auto const& c : cases) {
+        serve(c.address, c.options);
+        if (c.localFile) rz4test::writeBytes(local("PresetsTemp", "Gig"), rz4test::pattern(10));
+        _messages.clear();
+        EXPECT_FALSE(_transfer.uploadPreset(12, "Gig", "PresetsTemp")) << c.why;
+        EXPECT_FALSE(fs::exists(local("PresetsTemp", "Gig"))) << c.why;
+        EXPECT_FALSE(fs::exists(remote(12))) << c.why;
+        EXPECT_TRUE(_reloads.empty()) << c.why;
+        ASSERT_EQ(_messages.size(), 1u) << c.why;
+        EXPECT_EQ(_messages[0].text, "Error uploading Gig") << c.why;
+    }
+}
+
+// --- Download ---
+
+TEST_F(PresetTransferTest, DownloadStoresTheSlotByteForByteAndHandsTheNameOn) {
+    serve(6);
+    struct Case {
+        int slot;
+        size_t size;
+        const char* name;
+    };
+    const Case cases[] = {{7, 777, "Live"}, {100, 100000, "Live 02"}, {3, 0, "Empty"}};
+    for (auto const& c : cases) rz4test::writeBytes(remote(c.slot), rz4test::pattern(c.size, 5));
+    for (auto const& c : cases) {
+        EXPECT_TRUE(_transfer.downloadPreset(c.slot, c.name)) << c.slot;
+        EXPECT_EQ(rz4test::readBytes(local("Presets", c.name)), rz4test::pattern(c.size, 5)) << c.slot;
+    }
+    EXPECT_EQ(_downloaded, (std::vector<std::string>{"Live", "Live 02", "Empty"}));
+    EXPECT_TRUE(sawCommand("RETR Preset_7.preset"));
+    EXPECT_TRUE(sawCommand("RETR Preset_100.preset"));
+    EXPECT_TRUE(_messages.empty());
+}
+
+// The silent listener case waits out the five-second limit; the suite's own time-out guards a hang.
+TEST_F(PresetTransferTest, AFailedDownloadLeavesNoFileAndSaysSo) {
+    struct Case {
+        const char* why;
+        int address;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"missing slot", 7, {}},
+        {"login refused", 8, {"--password", "other"}},
+        {"oversized preset", 9, {}},
+        {"silent listener", 10, {"--silent"}},
+    };
+    for (auto const& c : cases) {
+        serve(c.address, c.options);
+        rz4test::writeBytes(remote(9), rz4test::pattern(100001));
+        _messages.clear();
+        int slot = c.address == 7 ? 42 : 9;
+        EXPECT_FALSE(_transfer.downloadPreset(slot, "Night")) << c.why;
+        EXPECT_FALSE(fs::exists(local("Presets", "Night"))) << c.why;
+        EXPECT_TRUE(_downloaded.empty()) << c.why;
+        ASSERT_EQ(_messages.size(), 1u) << c.why;
+        EXPECT_EQ(_messages[0].text, "Error downloading Night") << c.why;
+        EXPECT_EQ(_messages[0].flags, 0u) << c.why;
+    }
+}
+
+TEST_F(PresetTransferTest, ADownloadThatCannotBeSavedOrShownIsRemoved) {
+    serve(11);
+    rz4test::writeBytes(remote(5), rz4test::pattern(50));
+    PresetTransfer throwing(
+        [this](std::string const& text, unsigned int flags) {
+            _messages.push_back({text, flags});
+        },
+        nullptr, [](std::string const&) { throw std::runtime_error("table refresh failed"); });
+    throwing.setUnitAddress(_peer->host());
+    throwing.setPort(_peer->port());
+    EXPECT_FALSE(throwing.downloadPreset(5, "Broken"));
+    EXPECT_FALSE(fs::exists(local("Presets", "Broken")));
+
+    fs::create_directories(local("Presets", "Folder"));
+    rz4test::writeBytes(local("Presets", "Folder/inner"), {1});
+    EXPECT_FALSE(_transfer.downloadPreset(5, "Folder")) << "a folder of that name cannot be written";
+    EXPECT_TRUE(fs::exists(local("Presets", "Folder/inner")));
+    ASSERT_EQ(_messages.size(), 2u);
+    EXPECT_EQ(_messages[1].text, "Error downloading Folder");
+}
+
+TEST_F(PresetTransferTest, AFailedTransferWithAnEmptyNameKeepsTheFolder) {
+    serve(12);
+    rz4test::writeBytes(local("Presets", "Keep"), {1});
+    rz4test::writeBytes(local("PresetsTemp", "Keep"), {1});
+    EXPECT_FALSE(_transfer.downloadPreset(42, ""));
+    EXPECT_FALSE(_transfer.uploadPreset(42, "", "PresetsTemp"));
+    EXPECT_TRUE(fs::exists(local("Presets", "Keep")));
+    EXPECT_TRUE(fs::exists(local("PresetsTemp", "Keep")));
+}
+
+TEST_F(PresetTransferTest, AFailedDownloadKeepsAFileItNeverWrote) {
+    serve(13);
+    rz4test::writeBytes(local("Presets", "Mine"), rz4test::pattern(20));
+    EXPECT_FALSE(_transfer.downloadPreset(42, "Mine"));
+    EXPECT_EQ(rz4test::readBytes(local("Presets", "Mine")), rz4test::pattern(20));
+}
+
+// --- Transfer callbacks ---
+
+TEST(PresetTransferCallbacks, TheReaderDrainsTheRecordInChunksAndThenEnds) {
+    auto record = std::make_unique<RZ4File>();
+    record->remaining = 10;
+    for (int i = 0; i < 10; ++i) record->data[i] = static_cast<unsigned char>(i);
+    char buffer[8];
+    EXPECT_EQ(PresetTransfer::readCallback(buffer, 1, 8, record.get()), 8u);
+    EXPECT_EQ(buffer[7], 7);
+    EXPECT_EQ(PresetTransfer::readCallback(buffer, 1, 8, record.get()), 2u);
+    EXPECT_EQ(buffer[1], 9);
+    EXPECT_EQ(PresetTransfer::readCallback(buffer, 1, 8, record.get()), 0u);
+    EXPECT_EQ(record->remaining, 0);
+}
+
+TEST(PresetTransferCallbacks, TheWriterFillsTheRecordToCapacityAndRefusesAChunkBeyond) {
+    auto record = std::make_unique<RZ4File>();
+    Bytes chunk = rz4test::pattern(40000);
+    char* data = reinterpret_cast<char*>(chunk.data());
+    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 40000, record.get()), 40000u);
+    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 40000, record.get()), 40000u);
+    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 20001, record.get()), 0u);
+    EXPECT_EQ(record->length, 80000) << "a refused chunk takes nothing";
+    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 20000, record.get()), 20000u);
+    EXPECT_EQ(record->length, 100000);
+    EXPECT_EQ(record->cursor, record->data + 100000);
+    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 1, record.get()), 0u);
+}
+
+}  // namespace
