@@ -1,9 +1,13 @@
 #include "KivConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include "KivMemoryStream.h"
 
 namespace OV4 {
 
@@ -97,6 +101,8 @@ double toDouble(double const& v) { return v; }
 double toDouble(long long const& v) { return static_cast<double>(v); }
 double toDouble(unsigned long long const& v) { return static_cast<double>(v); }
 double toDouble(KivString const&) { return 0.0; }
+double toDouble(KivBlock const&) { return 0.0; }
+double toDouble(KivBigBlock const&) { return 0.0; }
 double toDouble(KivUnits const& v) { return v.value; }
 double toDouble(KivPercent const& v) { return v.value; }
 double toDouble(KivError const& v) { return v.value; }
@@ -115,6 +121,8 @@ void fromDouble(double x, double& v) { v = x; }
 void fromDouble(double x, long long& v) { v = toInt64(round(x)); }
 void fromDouble(double x, unsigned long long& v) { v = toUInt64(round(x)); }
 void fromDouble(double, KivString&) {}
+void fromDouble(double, KivBlock&) {}
+void fromDouble(double, KivBigBlock&) {}
 void fromDouble(double x, KivUnits& v) { v.value = x; }
 void fromDouble(double x, KivPercent& v) { v.value = x; }
 void fromDouble(double x, KivError& v) { v.value = low32(toInt64(std::trunc(x))); }
@@ -131,6 +139,19 @@ KivString toString(unsigned int const& v, StringFormat const&) { return std::to_
 KivString toString(long long const& v, StringFormat const&) { return std::to_string(v); }
 KivString toString(unsigned long long const& v, StringFormat const&) { return std::to_string(v); }
 KivString toString(KivString const& v, StringFormat const&) { return v; }
+
+KivString toString(KivBlock const& v, StringFormat const&) {
+    KivString text;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += std::to_string(v[i]);
+    }
+    return text;
+}
+
+KivString toString(KivBigBlock const& v, StringFormat const& format) {
+    return toString(static_cast<KivBlock const&>(v), format);
+}
 KivString toString(KivError const& v, StringFormat const&) { return std::to_string(v.value); }
 
 KivString toString(float const& v, StringFormat const& format) {
@@ -188,5 +209,146 @@ void fromString(KivString& v, KivString const& text) { v = text; }
 void fromString(KivUnits& v, KivString const& text) { v.value = extract<double>(text); }
 void fromString(KivPercent& v, KivString const& text) { v.value = extract<double>(text); }
 void fromString(KivError& v, KivString const& text) { v.value = extract<unsigned int>(text); }
+
+
+// --- Block text parsers ---
+
+namespace {
+
+enum class ItemType { Byte, UByte, Word, UWord, Long64, ULong64, Long, ULong, Float32, Float64 };
+
+// The first name that the prefix begins with wins, so "Long64" must come before "Long".
+ItemType itemTypeOf(std::string const& name) {
+    static const std::pair<const char*, ItemType> names[] = {
+        {"Byte", ItemType::Byte},       {"UByte", ItemType::UByte},     {"Word", ItemType::Word},
+        {"UWord", ItemType::UWord},     {"Long64", ItemType::Long64},   {"ULong64", ItemType::ULong64},
+        {"Long", ItemType::Long},       {"ULong", ItemType::ULong},     {"Float32", ItemType::Float32},
+        {"Float64", ItemType::Float64},
+    };
+    for (auto const& entry : names)
+        if (name.compare(0, std::strlen(entry.first), entry.first) == 0) return entry.second;
+    return ItemType::UByte;
+}
+
+// Reads one number of the item's type and writes its stream encoding to `out`; false when the
+// number does not read.
+bool readItem(KivStringIStream& in, ItemType type, KivMemoryStream& out) {
+    switch (type) {
+        case ItemType::Byte:
+        case ItemType::UByte:
+        case ItemType::Word:
+        case ItemType::UWord:
+        case ItemType::Long: {
+            int v = 0;
+            if (!(in >> v)) return false;
+            if (type == ItemType::Byte || type == ItemType::UByte)
+                out.writeKivUByte(static_cast<unsigned char>(v));
+            else if (type == ItemType::Long)
+                out.writeKivLong(v);
+            else
+                out.writeKivUWord(static_cast<unsigned short>(v));
+            return true;
+        }
+        case ItemType::ULong: {
+            unsigned int v = 0;
+            if (!(in >> v)) return false;
+            out.writeKivULong(v);
+            return true;
+        }
+        case ItemType::Long64: {
+            long long v = 0;
+            if (!(in >> v)) return false;
+            out.writeKivLong64(v);
+            return true;
+        }
+        case ItemType::ULong64: {
+            unsigned long long v = 0;
+            if (!(in >> v)) return false;
+            out.writeKivULong64(v);
+            return true;
+        }
+        case ItemType::Float32: {
+            float v = 0;
+            if (!(in >> v)) return false;
+            out.writeKivFloat32(v);
+            return true;
+        }
+        case ItemType::Float64: {
+            double v = 0;
+            if (!(in >> v)) return false;
+            out.writeKivFloat64(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Appends `count` copies of `item`, in writes of a few KiB rather than one per copy.
+void writeRepeated(KivMemoryStream& out, std::vector<unsigned char> const& item, unsigned long long count) {
+    if (item.empty() || count == 0) return;
+    std::vector<unsigned char> run;
+    unsigned long long perRun = std::max<unsigned long long>(1, std::min<unsigned long long>(count, 4096 / item.size()));
+    for (unsigned long long i = 0; i < perRun; ++i) run.insert(run.end(), item.begin(), item.end());
+    while (count > 0) {
+        unsigned long long n = std::min(count, perRun);
+        out.write(run.data(), static_cast<unsigned int>(n * item.size()));
+        count -= n;
+    }
+}
+
+}  // namespace
+
+void fromString(KivBlock& v, KivString const& text) {
+    v.clear();
+    KivStringIStream in(text);
+    KivMemoryStream out(100);
+    KivMemoryStream item(8);
+    for (;;) {
+        in >> std::ws;
+        if (!in || in.peek() == std::char_traits<char>::eof()) break;
+        ItemType type = ItemType::UByte;
+        if (in.peek() == '(') {
+            in.get();
+            std::string name;
+            int c;
+            while ((c = in.get()) != std::char_traits<char>::eof() && c != ')') name += static_cast<char>(c);
+            if (c != ')') break;
+            type = itemTypeOf(name);
+        }
+        item.clear();
+        if (!readItem(in, type, item)) break;
+        unsigned long long count = 1;
+        in >> std::ws;
+        if (in.peek() == '[') {
+            in.get();
+            unsigned int n = 0;
+            if (!(in >> n)) break;
+            in >> std::ws;
+            if (in.get() != ']') break;
+            count = n;
+        }
+        if (out.getSize() + count * item.getSize() > MAX_PARSED_BLOCK) break;
+        writeRepeated(out, item.getBytes(), count);
+    }
+    v.assign(out.getBytes().begin(), out.getBytes().end());
+}
+
+void fromString(KivBigBlock& v, KivString const& text) {
+    v.clear();
+    KivStringIStream in(text);
+    int n = 0;
+    while (in >> n) {
+        unsigned long long count = 1;
+        if (in.peek() == '[') {
+            in.get();
+            unsigned int repeat = 0;
+            if (!(in >> repeat) || in.peek() != ']') break;
+            in.get();
+            count = repeat;
+        }
+        if (v.size() + count > MAX_PARSED_BLOCK) break;
+        v.append(static_cast<size_t>(count), static_cast<unsigned char>(n));
+    }
+}
 
 }  // namespace OV4

@@ -11,10 +11,14 @@
 //   - KivError from double truncates toward zero instead of rounding;
 //   - 8-, 16- and signed 32-bit integers parse text like atol (leading number, else 0); the other
 //     numbers by stream extraction (leading number, else 0);
-//   - floating-point text follows a StringFormat (see toString(double const&, KivString&, ...)).
+//   - floating-point text follows a StringFormat (see toString(double const&, KivString&, ...));
+//   - blocks are text as their bytes in decimal separated by single spaces ("0 255 16"); they read
+//     back through the block or big-block text parser, which keep the bytes parsed before the first
+//     bad item.
 // Pure functions; any thread.
 #pragma once
 
+#include "KivBlock.h"
 #include "KivDataType.h"
 #include "KivString.h"
 #include "StringFormat.h"
@@ -42,6 +46,8 @@ double toDouble(double const& v);
 double toDouble(long long const& v);
 double toDouble(unsigned long long const& v);
 double toDouble(KivString const& v);  ///< 0
+double toDouble(KivBlock const& v);   ///< 0
+double toDouble(KivBigBlock const& v);  ///< 0
 double toDouble(KivUnits const& v);
 double toDouble(KivPercent const& v);
 double toDouble(KivError const& v);
@@ -59,6 +65,8 @@ void fromDouble(double x, double& v);
 void fromDouble(double x, long long& v);
 void fromDouble(double x, unsigned long long& v);
 void fromDouble(double x, KivString& v);  ///< changes nothing
+void fromDouble(double x, KivBlock& v);   ///< changes nothing
+void fromDouble(double x, KivBigBlock& v);  ///< changes nothing
 void fromDouble(double x, KivUnits& v);
 void fromDouble(double x, KivPercent& v);
 void fromDouble(double x, KivError& v);  ///< truncated toward zero, low 32 bits
@@ -78,6 +86,8 @@ KivString toString(double const& v, StringFormat const& format = StringFormat())
 KivString toString(long long const& v, StringFormat const& format = StringFormat());
 KivString toString(unsigned long long const& v, StringFormat const& format = StringFormat());
 KivString toString(KivString const& v, StringFormat const& format = StringFormat());  ///< the text
+KivString toString(KivBlock const& v, StringFormat const& format = StringFormat());
+KivString toString(KivBigBlock const& v, StringFormat const& format = StringFormat());
 KivString toString(KivUnits const& v, StringFormat const& format = StringFormat());
 KivString toString(KivPercent const& v, StringFormat const& format = StringFormat());
 KivString toString(KivError const& v, StringFormat const& format = StringFormat());
@@ -99,6 +109,20 @@ void fromString(double& v, KivString const& text);
 void fromString(long long& v, KivString const& text);
 void fromString(unsigned long long& v, KivString const& text);
 void fromString(KivString& v, KivString const& text);  ///< assignment
+/// Block text parser: white-space separated items "[(Type)]number[ [count] ]". The type prefix is
+/// the first of Byte, UByte, Word, UWord, Long64, ULong64, Long, ULong, Float32, Float64 that the
+/// name begins with (UByte when none, or without a prefix); the number is written in that type's
+/// stream encoding, count times with "[count]". Parsing ends at the first item that does not read
+/// (bad number, "(" without ")", "[" without "]") or that would take the block past
+/// MAX_PARSED_BLOCK bytes. "(Word)1000" gives 03 E8; "7 [3]" gives 07 07 07.
+void fromString(KivBlock& v, KivString const& text);
+/// Big-block text parser: numbers whose low 8 bits become bytes, each optionally followed, with no
+/// space between, by "[count]": "7[3]" gives 07 07 07, "7 [3]" gives 07 and stops. No type prefix.
+/// Stops at the first number that does not read or that would pass MAX_PARSED_BLOCK bytes.
+void fromString(KivBigBlock& v, KivString const& text);
+
+/// The most bytes a block text parser produces; repeat counts cannot make more.
+constexpr unsigned int MAX_PARSED_BLOCK = 16u * 1024 * 1024;
 void fromString(KivUnits& v, KivString const& text);
 void fromString(KivPercent& v, KivString const& text);
 void fromString(KivError& v, KivString const& text);
