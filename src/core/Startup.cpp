@@ -1,11 +1,17 @@
 #include "Startup.h"
 
+#include "model/laws/ControlLawFactory.h"
+
 namespace OV4 {
 
-// The model's registries (control laws, object and virtual-device factories, the script manager)
-// are started here in dependency order as each of them is linked into the library.
-void startup() {}
+// The model's registries (script manager, control laws, object and virtual-device factories) start
+// in this order and stop with the control laws first, as each of them is linked into the library.
+void startup() {
+    ControlLawFactory::startup();
+}
 
-void shutdown() {}
+void shutdown() {
+    ControlLawFactory::shutdown();
+}
 
 }  // namespace OV4
