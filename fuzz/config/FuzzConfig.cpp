@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OV4::KivString name = model.getRows()[0][0].instanceName;
         model.deletePO(name);
         KovWizardGuiHelper::PropertyMap properties{
-            {"NumChans", ConfigValue(static_cast<unsigned char>(size))}};
+            {"NumChans", OV4::KivValue(static_cast<unsigned char>(size))}};
         model.addPO("OrbitlineGEQ", name.empty() ? OV4::KivString("Added") : name, size % 101,
                     (size / 7) % 101, &properties);
         OV4::KivString edited;

@@ -36,7 +36,9 @@ unsigned long long toUInt64(double r) {
 }
 
 // Keeping the low bits is the documented narrowing; the casts below are modulo 2^n.
-unsigned int low32(long long i) { return static_cast<unsigned int>(static_cast<unsigned long long>(i)); }
+unsigned int low32(long long i) {
+    return static_cast<unsigned int>(static_cast<unsigned long long>(i));
+}
 
 // The leading decimal integer as atol reads it (0 when there is none), within 32 bits.
 int leadingNumber(KivString const& text) {
@@ -84,61 +86,143 @@ double round(double x) {
     return r == 0.0 ? -0.0 : r;  // ceil(x - 0.5) is -0 for every x in (-0.5, 0]
 }
 
-double fromDbs(double x) { return std::pow(10.0, x / 20.0); }
+double fromDbs(double x) {
+    return std::pow(10.0, x / 20.0);
+}
 
-double toDbs(double x) { return 20.0 * std::log10(x); }
+double toDbs(double x) {
+    return 20.0 * std::log10(x);
+}
 
 // --- toDouble ---
 
-double toDouble(signed char const& v) { return v; }
-double toDouble(unsigned char const& v) { return v; }
-double toDouble(short const& v) { return v; }
-double toDouble(unsigned short const& v) { return v; }
-double toDouble(int const& v) { return v; }
-double toDouble(unsigned int const& v) { return v; }
-double toDouble(float const& v) { return v; }
-double toDouble(double const& v) { return v; }
-double toDouble(long long const& v) { return static_cast<double>(v); }
-double toDouble(unsigned long long const& v) { return static_cast<double>(v); }
-double toDouble(KivString const&) { return 0.0; }
-double toDouble(KivBlock const&) { return 0.0; }
-double toDouble(KivBigBlock const&) { return 0.0; }
-double toDouble(KivUnits const& v) { return v.value; }
-double toDouble(KivPercent const& v) { return v.value; }
-double toDouble(KivError const& v) { return v.value; }
-double toDouble(char const* const&) { return 0.0; }
+double toDouble(signed char const& v) {
+    return v;
+}
+double toDouble(unsigned char const& v) {
+    return v;
+}
+double toDouble(short const& v) {
+    return v;
+}
+double toDouble(unsigned short const& v) {
+    return v;
+}
+double toDouble(int const& v) {
+    return v;
+}
+double toDouble(unsigned int const& v) {
+    return v;
+}
+double toDouble(float const& v) {
+    return v;
+}
+double toDouble(double const& v) {
+    return v;
+}
+double toDouble(long long const& v) {
+    return static_cast<double>(v);
+}
+double toDouble(unsigned long long const& v) {
+    return static_cast<double>(v);
+}
+double toDouble(KivString const&) {
+    return 0.0;
+}
+double toDouble(KivBlock const&) {
+    return 0.0;
+}
+double toDouble(KivBigBlock const&) {
+    return 0.0;
+}
+double toDouble(KivUnits const& v) {
+    return v.value;
+}
+double toDouble(KivPercent const& v) {
+    return v.value;
+}
+double toDouble(KivError const& v) {
+    return v.value;
+}
+double toDouble(char const* const&) {
+    return 0.0;
+}
 
 // --- fromDouble ---
 
-void fromDouble(double x, signed char& v) { v = static_cast<signed char>(toInt32(round(x))); }
-void fromDouble(double x, unsigned char& v) { v = static_cast<unsigned char>(toInt32(round(x))); }
-void fromDouble(double x, short& v) { v = static_cast<short>(toInt32(round(x))); }
-void fromDouble(double x, unsigned short& v) { v = static_cast<unsigned short>(toInt32(round(x))); }
-void fromDouble(double x, int& v) { v = toInt32(round(x)); }
-void fromDouble(double x, unsigned int& v) { v = low32(toInt64(round(x))); }
-void fromDouble(double x, float& v) { v = static_cast<float>(x); }
-void fromDouble(double x, double& v) { v = x; }
-void fromDouble(double x, long long& v) { v = toInt64(round(x)); }
-void fromDouble(double x, unsigned long long& v) { v = toUInt64(round(x)); }
+void fromDouble(double x, signed char& v) {
+    v = static_cast<signed char>(toInt32(round(x)));
+}
+void fromDouble(double x, unsigned char& v) {
+    v = static_cast<unsigned char>(toInt32(round(x)));
+}
+void fromDouble(double x, short& v) {
+    v = static_cast<short>(toInt32(round(x)));
+}
+void fromDouble(double x, unsigned short& v) {
+    v = static_cast<unsigned short>(toInt32(round(x)));
+}
+void fromDouble(double x, int& v) {
+    v = toInt32(round(x));
+}
+void fromDouble(double x, unsigned int& v) {
+    v = low32(toInt64(round(x)));
+}
+void fromDouble(double x, float& v) {
+    v = static_cast<float>(x);
+}
+void fromDouble(double x, double& v) {
+    v = x;
+}
+void fromDouble(double x, long long& v) {
+    v = toInt64(round(x));
+}
+void fromDouble(double x, unsigned long long& v) {
+    v = toUInt64(round(x));
+}
 void fromDouble(double, KivString&) {}
 void fromDouble(double, KivBlock&) {}
 void fromDouble(double, KivBigBlock&) {}
-void fromDouble(double x, KivUnits& v) { v.value = x; }
-void fromDouble(double x, KivPercent& v) { v.value = x; }
-void fromDouble(double x, KivError& v) { v.value = low32(toInt64(std::trunc(x))); }
+void fromDouble(double x, KivUnits& v) {
+    v.value = x;
+}
+void fromDouble(double x, KivPercent& v) {
+    v.value = x;
+}
+void fromDouble(double x, KivError& v) {
+    v.value = low32(toInt64(std::trunc(x)));
+}
 void fromDouble(double, char*&) {}
 
 // --- toString ---
 
-KivString toString(signed char const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(unsigned char const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(short const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(unsigned short const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(int const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(unsigned int const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(long long const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(unsigned long long const& v, StringFormat const&) { return std::to_string(v); }
-KivString toString(KivString const& v, StringFormat const&) { return v; }
+KivString toString(signed char const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(unsigned char const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(short const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(unsigned short const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(int const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(unsigned int const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(long long const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(unsigned long long const& v, StringFormat const&) {
+    return std::to_string(v);
+}
+KivString toString(KivString const& v, StringFormat const&) {
+    return v;
+}
 
 KivString toString(KivBlock const& v, StringFormat const&) {
     KivString text;
@@ -152,7 +236,9 @@ KivString toString(KivBlock const& v, StringFormat const&) {
 KivString toString(KivBigBlock const& v, StringFormat const& format) {
     return toString(static_cast<KivBlock const&>(v), format);
 }
-KivString toString(KivError const& v, StringFormat const&) { return std::to_string(v.value); }
+KivString toString(KivError const& v, StringFormat const&) {
+    return std::to_string(v.value);
+}
 
 KivString toString(float const& v, StringFormat const& format) {
     KivString out;
@@ -166,8 +252,12 @@ KivString toString(double const& v, StringFormat const& format) {
     return out;
 }
 
-KivString toString(KivUnits const& v, StringFormat const&) { return toString(v.value, StringFormat()); }
-KivString toString(KivPercent const& v, StringFormat const&) { return toString(v.value, StringFormat()); }
+KivString toString(KivUnits const& v, StringFormat const&) {
+    return toString(v.value, StringFormat());
+}
+KivString toString(KivPercent const& v, StringFormat const&) {
+    return toString(v.value, StringFormat());
+}
 
 void toString(float const& v, KivString& out, StringFormat const& format) {
     toString(static_cast<double>(v), out, format);
@@ -193,23 +283,48 @@ void toString(double const& v, KivString& out, StringFormat const& format) {
 
 // --- fromString ---
 
-void fromString(signed char& v, KivString const& text) { v = static_cast<signed char>(leadingNumber(text)); }
-void fromString(unsigned char& v, KivString const& text) { v = static_cast<unsigned char>(leadingNumber(text)); }
-void fromString(short& v, KivString const& text) { v = static_cast<short>(leadingNumber(text)); }
+void fromString(signed char& v, KivString const& text) {
+    v = static_cast<signed char>(leadingNumber(text));
+}
+void fromString(unsigned char& v, KivString const& text) {
+    v = static_cast<unsigned char>(leadingNumber(text));
+}
+void fromString(short& v, KivString const& text) {
+    v = static_cast<short>(leadingNumber(text));
+}
 void fromString(unsigned short& v, KivString const& text) {
     v = static_cast<unsigned short>(leadingNumber(text));
 }
-void fromString(int& v, KivString const& text) { v = leadingNumber(text); }
-void fromString(unsigned int& v, KivString const& text) { v = extract<unsigned int>(text); }
-void fromString(float& v, KivString const& text) { v = extract<float>(text); }
-void fromString(double& v, KivString const& text) { v = extract<double>(text); }
-void fromString(long long& v, KivString const& text) { v = extract<long long>(text); }
-void fromString(unsigned long long& v, KivString const& text) { v = extract<unsigned long long>(text); }
-void fromString(KivString& v, KivString const& text) { v = text; }
-void fromString(KivUnits& v, KivString const& text) { v.value = extract<double>(text); }
-void fromString(KivPercent& v, KivString const& text) { v.value = extract<double>(text); }
-void fromString(KivError& v, KivString const& text) { v.value = extract<unsigned int>(text); }
-
+void fromString(int& v, KivString const& text) {
+    v = leadingNumber(text);
+}
+void fromString(unsigned int& v, KivString const& text) {
+    v = extract<unsigned int>(text);
+}
+void fromString(float& v, KivString const& text) {
+    v = extract<float>(text);
+}
+void fromString(double& v, KivString const& text) {
+    v = extract<double>(text);
+}
+void fromString(long long& v, KivString const& text) {
+    v = extract<long long>(text);
+}
+void fromString(unsigned long long& v, KivString const& text) {
+    v = extract<unsigned long long>(text);
+}
+void fromString(KivString& v, KivString const& text) {
+    v = text;
+}
+void fromString(KivUnits& v, KivString const& text) {
+    v.value = extract<double>(text);
+}
+void fromString(KivPercent& v, KivString const& text) {
+    v.value = extract<double>(text);
+}
+void fromString(KivError& v, KivString const& text) {
+    v.value = extract<unsigned int>(text);
+}
 
 // --- Block text parsers ---
 
@@ -220,9 +335,9 @@ enum class ItemType { Byte, UByte, Word, UWord, Long64, ULong64, Long, ULong, Fl
 // The first name that the prefix begins with wins, so "Long64" must come before "Long".
 ItemType itemTypeOf(std::string const& name) {
     static const std::pair<const char*, ItemType> names[] = {
-        {"Byte", ItemType::Byte},       {"UByte", ItemType::UByte},     {"Word", ItemType::Word},
-        {"UWord", ItemType::UWord},     {"Long64", ItemType::Long64},   {"ULong64", ItemType::ULong64},
-        {"Long", ItemType::Long},       {"ULong", ItemType::ULong},     {"Float32", ItemType::Float32},
+        {"Byte", ItemType::Byte},       {"UByte", ItemType::UByte},   {"Word", ItemType::Word},
+        {"UWord", ItemType::UWord},     {"Long64", ItemType::Long64}, {"ULong64", ItemType::ULong64},
+        {"Long", ItemType::Long},       {"ULong", ItemType::ULong},   {"Float32", ItemType::Float32},
         {"Float64", ItemType::Float64},
     };
     for (auto const& entry : names)
@@ -287,7 +402,8 @@ bool readItem(KivStringIStream& in, ItemType type, KivMemoryStream& out) {
 void writeRepeated(KivMemoryStream& out, std::vector<unsigned char> const& item, unsigned long long count) {
     if (item.empty() || count == 0) return;
     std::vector<unsigned char> run;
-    unsigned long long perRun = std::max<unsigned long long>(1, std::min<unsigned long long>(count, 4096 / item.size()));
+    unsigned long long perRun =
+        std::max<unsigned long long>(1, std::min<unsigned long long>(count, 4096 / item.size()));
     for (unsigned long long i = 0; i < perRun; ++i) run.insert(run.end(), item.begin(), item.end());
     while (count > 0) {
         unsigned long long n = std::min(count, perRun);

@@ -45,8 +45,8 @@ double toDouble(float const& v);
 double toDouble(double const& v);
 double toDouble(long long const& v);
 double toDouble(unsigned long long const& v);
-double toDouble(KivString const& v);  ///< 0
-double toDouble(KivBlock const& v);   ///< 0
+double toDouble(KivString const& v);    ///< 0
+double toDouble(KivBlock const& v);     ///< 0
 double toDouble(KivBigBlock const& v);  ///< 0
 double toDouble(KivUnits const& v);
 double toDouble(KivPercent const& v);
@@ -64,8 +64,8 @@ void fromDouble(double x, float& v);
 void fromDouble(double x, double& v);
 void fromDouble(double x, long long& v);
 void fromDouble(double x, unsigned long long& v);
-void fromDouble(double x, KivString& v);  ///< changes nothing
-void fromDouble(double x, KivBlock& v);   ///< changes nothing
+void fromDouble(double x, KivString& v);    ///< changes nothing
+void fromDouble(double x, KivBlock& v);     ///< changes nothing
 void fromDouble(double x, KivBigBlock& v);  ///< changes nothing
 void fromDouble(double x, KivUnits& v);
 void fromDouble(double x, KivPercent& v);

@@ -35,7 +35,9 @@ void KivFileInputStream::read(void* buffer, unsigned int count) {
     _readCounter += count;
 }
 
-void KivFileInputStream::write(void const*, unsigned int) { throw KivStreamWriteException(); }
+void KivFileInputStream::write(void const*, unsigned int) {
+    throw KivStreamWriteException();
+}
 
 unsigned int KivFileInputStream::getProperty(unsigned int id) const {
     unsigned int value = _header.getProperty(id);

@@ -4,7 +4,8 @@
 
 namespace OV4 {
 
-KivFileOutputStream::KivFileOutputStream(char const* path, std::map<unsigned int, unsigned int> const& properties)
+KivFileOutputStream::KivFileOutputStream(char const* path,
+                                         std::map<unsigned int, unsigned int> const& properties)
     : _header(properties) {
     _file.exceptions(std::ios::failbit | std::ios::badbit);
     try {
@@ -25,7 +26,9 @@ KivFileOutputStream::~KivFileOutputStream() {
     }
 }
 
-void KivFileOutputStream::read(void*, unsigned int) { throw KivStreamReadException(); }
+void KivFileOutputStream::read(void*, unsigned int) {
+    throw KivStreamReadException();
+}
 
 void KivFileOutputStream::write(void const* buffer, unsigned int count) {
     try {

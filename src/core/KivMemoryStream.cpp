@@ -6,7 +6,9 @@
 
 namespace OV4 {
 
-KivMemoryStream::KivMemoryStream(unsigned int capacity) { _bytes.reserve(capacity); }
+KivMemoryStream::KivMemoryStream(unsigned int capacity) {
+    _bytes.reserve(capacity);
+}
 
 void KivMemoryStream::read(void* buffer, unsigned int count) {
     size_t available = _readPosition < _bytes.size() ? _bytes.size() - _readPosition : 0;
@@ -27,7 +29,8 @@ void KivMemoryStream::write(void const* buffer, unsigned int count) {
 void KivMemoryStream::discard(unsigned int count) {
     // Saturate: a position that wrapped round would read old bytes again instead of failing.
     unsigned long long position = static_cast<unsigned long long>(_readPosition) + count;
-    _readPosition = static_cast<unsigned int>(std::min<unsigned long long>(position, std::numeric_limits<unsigned int>::max()));
+    _readPosition = static_cast<unsigned int>(
+        std::min<unsigned long long>(position, std::numeric_limits<unsigned int>::max()));
     _readCounter += count;
 }
 
@@ -41,7 +44,9 @@ void KivMemoryStream::clear() {
     _readPosition = 0;
 }
 
-void KivMemoryStream::serialize(KivStream& out) const { out.write(_bytes.data(), getSize()); }
+void KivMemoryStream::serialize(KivStream& out) const {
+    out.write(_bytes.data(), getSize());
+}
 
 void KivMemoryStream::deserialize(KivStream& in, unsigned int count) {
     clear();

@@ -22,9 +22,13 @@ enum StringMode : unsigned int { STRING_UTF8 = 0, STRING_UCS2 = 1, STRING_UTF8_B
 
 // --- Bytes ---
 
-void KivStream::read(void*, unsigned int count) { _readCounter += count; }
+void KivStream::read(void*, unsigned int count) {
+    _readCounter += count;
+}
 
-void KivStream::write(void const*, unsigned int count) { _writeCounter += count; }
+void KivStream::write(void const*, unsigned int count) {
+    _writeCounter += count;
+}
 
 void KivStream::flush() {}
 
@@ -56,7 +60,9 @@ void KivStream::readBytes(Bytes& target, unsigned int count) {
 // --- Readers ---
 // Buffers start zeroed so that a subclass which moves no data (the base) yields 0, not garbage.
 
-signed char KivStream::readKivByte() { return static_cast<signed char>(readKivUByte()); }
+signed char KivStream::readKivByte() {
+    return static_cast<signed char>(readKivUByte());
+}
 
 unsigned char KivStream::readKivUByte() {
     unsigned char b = 0;
@@ -64,7 +70,9 @@ unsigned char KivStream::readKivUByte() {
     return b;
 }
 
-short KivStream::readKivWord() { return static_cast<short>(readKivUWord()); }
+short KivStream::readKivWord() {
+    return static_cast<short>(readKivUWord());
+}
 
 unsigned short KivStream::readKivUWord() {
     unsigned char b[2] = {};
@@ -72,7 +80,9 @@ unsigned short KivStream::readKivUWord() {
     return static_cast<unsigned short>((b[0] << 8) | b[1]);
 }
 
-int KivStream::readKivLong() { return static_cast<int>(readKivULong()); }
+int KivStream::readKivLong() {
+    return static_cast<int>(readKivULong());
+}
 
 unsigned int KivStream::readKivULong() {
     unsigned char b[4] = {};
@@ -81,7 +91,9 @@ unsigned int KivStream::readKivULong() {
            (static_cast<unsigned int>(b[2]) << 8) | b[3];
 }
 
-long long KivStream::readKivLong64() { return static_cast<long long>(readKivULong64()); }
+long long KivStream::readKivLong64() {
+    return static_cast<long long>(readKivULong64());
+}
 
 unsigned long long KivStream::readKivULong64() {
     unsigned char b[8] = {};
@@ -156,18 +168,26 @@ void KivStream::readKivBigBlock(KivBigBlock& block) {
 
 // --- Writers ---
 
-void KivStream::writeKivByte(signed char v) { writeKivUByte(static_cast<unsigned char>(v)); }
+void KivStream::writeKivByte(signed char v) {
+    writeKivUByte(static_cast<unsigned char>(v));
+}
 
-void KivStream::writeKivUByte(unsigned char v) { write(&v, 1); }
+void KivStream::writeKivUByte(unsigned char v) {
+    write(&v, 1);
+}
 
-void KivStream::writeKivWord(short v) { writeKivUWord(static_cast<unsigned short>(v)); }
+void KivStream::writeKivWord(short v) {
+    writeKivUWord(static_cast<unsigned short>(v));
+}
 
 void KivStream::writeKivUWord(unsigned short v) {
     unsigned char b[2] = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
     write(b, 2);
 }
 
-void KivStream::writeKivLong(int v) { writeKivULong(static_cast<unsigned int>(v)); }
+void KivStream::writeKivLong(int v) {
+    writeKivULong(static_cast<unsigned int>(v));
+}
 
 void KivStream::writeKivULong(unsigned int v) {
     unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
@@ -175,7 +195,9 @@ void KivStream::writeKivULong(unsigned int v) {
     write(b, 4);
 }
 
-void KivStream::writeKivLong64(long long v) { writeKivULong64(static_cast<unsigned long long>(v)); }
+void KivStream::writeKivLong64(long long v) {
+    writeKivULong64(static_cast<unsigned long long>(v));
+}
 
 void KivStream::writeKivULong64(unsigned long long v) {
     unsigned char b[8];
@@ -256,33 +278,85 @@ void KivStream::readLine(std::string& line, char delimiter) {
 
 // --- Stream operators ---
 
-KivStream& operator<<(KivStream& out, signed char v) { return out.writeKivByte(v), out; }
-KivStream& operator<<(KivStream& out, unsigned char v) { return out.writeKivUByte(v), out; }
-KivStream& operator<<(KivStream& out, short v) { return out.writeKivWord(v), out; }
-KivStream& operator<<(KivStream& out, unsigned short v) { return out.writeKivUWord(v), out; }
-KivStream& operator<<(KivStream& out, int v) { return out.writeKivLong(v), out; }
-KivStream& operator<<(KivStream& out, unsigned int v) { return out.writeKivULong(v), out; }
-KivStream& operator<<(KivStream& out, long long v) { return out.writeKivLong64(v), out; }
-KivStream& operator<<(KivStream& out, unsigned long long v) { return out.writeKivULong64(v), out; }
-KivStream& operator<<(KivStream& out, float v) { return out.writeKivFloat32(v), out; }
-KivStream& operator<<(KivStream& out, double v) { return out.writeKivFloat64(v), out; }
-KivStream& operator<<(KivStream& out, KivString const& v) { return out.writeKivString(v), out; }
-KivStream& operator<<(KivStream& out, KivBlock const& v) { return out.writeKivBlock(v), out; }
-KivStream& operator<<(KivStream& out, KivBigBlock const& v) { return out.writeKivBigBlock(v), out; }
+KivStream& operator<<(KivStream& out, signed char v) {
+    return out.writeKivByte(v), out;
+}
+KivStream& operator<<(KivStream& out, unsigned char v) {
+    return out.writeKivUByte(v), out;
+}
+KivStream& operator<<(KivStream& out, short v) {
+    return out.writeKivWord(v), out;
+}
+KivStream& operator<<(KivStream& out, unsigned short v) {
+    return out.writeKivUWord(v), out;
+}
+KivStream& operator<<(KivStream& out, int v) {
+    return out.writeKivLong(v), out;
+}
+KivStream& operator<<(KivStream& out, unsigned int v) {
+    return out.writeKivULong(v), out;
+}
+KivStream& operator<<(KivStream& out, long long v) {
+    return out.writeKivLong64(v), out;
+}
+KivStream& operator<<(KivStream& out, unsigned long long v) {
+    return out.writeKivULong64(v), out;
+}
+KivStream& operator<<(KivStream& out, float v) {
+    return out.writeKivFloat32(v), out;
+}
+KivStream& operator<<(KivStream& out, double v) {
+    return out.writeKivFloat64(v), out;
+}
+KivStream& operator<<(KivStream& out, KivString const& v) {
+    return out.writeKivString(v), out;
+}
+KivStream& operator<<(KivStream& out, KivBlock const& v) {
+    return out.writeKivBlock(v), out;
+}
+KivStream& operator<<(KivStream& out, KivBigBlock const& v) {
+    return out.writeKivBigBlock(v), out;
+}
 
-KivStream& operator>>(KivStream& in, signed char& v) { return v = in.readKivByte(), in; }
-KivStream& operator>>(KivStream& in, unsigned char& v) { return v = in.readKivUByte(), in; }
-KivStream& operator>>(KivStream& in, short& v) { return v = in.readKivWord(), in; }
-KivStream& operator>>(KivStream& in, unsigned short& v) { return v = in.readKivUWord(), in; }
-KivStream& operator>>(KivStream& in, int& v) { return v = in.readKivLong(), in; }
-KivStream& operator>>(KivStream& in, unsigned int& v) { return v = in.readKivULong(), in; }
-KivStream& operator>>(KivStream& in, long long& v) { return v = in.readKivLong64(), in; }
-KivStream& operator>>(KivStream& in, unsigned long long& v) { return v = in.readKivULong64(), in; }
-KivStream& operator>>(KivStream& in, float& v) { return v = in.readKivFloat32(), in; }
-KivStream& operator>>(KivStream& in, double& v) { return v = in.readKivFloat64(), in; }
-KivStream& operator>>(KivStream& in, KivString& v) { return in.readKivString(v), in; }
-KivStream& operator>>(KivStream& in, KivBlock& v) { return in.readKivBlock(v), in; }
-KivStream& operator>>(KivStream& in, KivBigBlock& v) { return in.readKivBigBlock(v), in; }
+KivStream& operator>>(KivStream& in, signed char& v) {
+    return v = in.readKivByte(), in;
+}
+KivStream& operator>>(KivStream& in, unsigned char& v) {
+    return v = in.readKivUByte(), in;
+}
+KivStream& operator>>(KivStream& in, short& v) {
+    return v = in.readKivWord(), in;
+}
+KivStream& operator>>(KivStream& in, unsigned short& v) {
+    return v = in.readKivUWord(), in;
+}
+KivStream& operator>>(KivStream& in, int& v) {
+    return v = in.readKivLong(), in;
+}
+KivStream& operator>>(KivStream& in, unsigned int& v) {
+    return v = in.readKivULong(), in;
+}
+KivStream& operator>>(KivStream& in, long long& v) {
+    return v = in.readKivLong64(), in;
+}
+KivStream& operator>>(KivStream& in, unsigned long long& v) {
+    return v = in.readKivULong64(), in;
+}
+KivStream& operator>>(KivStream& in, float& v) {
+    return v = in.readKivFloat32(), in;
+}
+KivStream& operator>>(KivStream& in, double& v) {
+    return v = in.readKivFloat64(), in;
+}
+KivStream& operator>>(KivStream& in, KivString& v) {
+    return in.readKivString(v), in;
+}
+KivStream& operator>>(KivStream& in, KivBlock& v) {
+    return in.readKivBlock(v), in;
+}
+KivStream& operator>>(KivStream& in, KivBigBlock& v) {
+    return in.readKivBigBlock(v), in;
+}
 
 // --- Containers ---
 
@@ -301,9 +375,17 @@ unsigned int readCount(KivStream& in) {
 
 }  // namespace detail
 
-KivStream& operator<<(KivStream& out, std::vector<KivString> const& items) { return serializeVector(out, items); }
-KivStream& operator<<(KivStream& out, std::list<KivString> const& items) { return serializeList(out, items); }
-KivStream& operator>>(KivStream& in, std::vector<KivString>& items) { return deserializeVector(in, items); }
-KivStream& operator>>(KivStream& in, std::list<KivString>& items) { return deserializeList(in, items); }
+KivStream& operator<<(KivStream& out, std::vector<KivString> const& items) {
+    return serializeVector(out, items);
+}
+KivStream& operator<<(KivStream& out, std::list<KivString> const& items) {
+    return serializeList(out, items);
+}
+KivStream& operator>>(KivStream& in, std::vector<KivString>& items) {
+    return deserializeVector(in, items);
+}
+KivStream& operator>>(KivStream& in, std::list<KivString>& items) {
+    return deserializeList(in, items);
+}
 
 }  // namespace OV4

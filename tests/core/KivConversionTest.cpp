@@ -31,9 +31,16 @@ TEST(Conversion, RoundIsHalfAwayFromZeroAndZeroGivesNegativeZero) {
     struct Case {
         double in, out;
     };
-    const Case cases[] = {{2.5, 3.0},   {-2.5, -3.0},  {0.4999, 0.0}, {0.5, 1.0},
-                          {-0.5, -1.0}, {-0.4, -0.0},  {1.49, 1.0},   {-7.0, -7.0},
-                          {0.49999999999999994, 0.0},  {4503599627370497.0, 4503599627370497.0}};
+    const Case cases[] = {{2.5, 3.0},
+                          {-2.5, -3.0},
+                          {0.4999, 0.0},
+                          {0.5, 1.0},
+                          {-0.5, -1.0},
+                          {-0.4, -0.0},
+                          {1.49, 1.0},
+                          {-7.0, -7.0},
+                          {0.49999999999999994, 0.0},
+                          {4503599627370497.0, 4503599627370497.0}};
     for (const auto& c : cases) EXPECT_EQ(OV4::round(c.in), c.out) << c.in;
     EXPECT_TRUE(std::signbit(OV4::round(0.0)));
     EXPECT_TRUE(std::signbit(OV4::round(-0.2)));
@@ -122,7 +129,8 @@ TEST(Conversion, ErrorTruncatesTowardZero) {
         double in;
         unsigned int out;
     };
-    const Case cases[] = {{2.9, 2}, {3.9, 3}, {-1.0, 4294967295u}, {-1.9, 4294967295u}, {4294967296.0 + 5, 5}};
+    const Case cases[] = {
+        {2.9, 2}, {3.9, 3}, {-1.0, 4294967295u}, {-1.9, 4294967295u}, {4294967296.0 + 5, 5}};
     for (const auto& c : cases) {
         KivError e;
         fromDouble(c.in, e);
@@ -197,7 +205,8 @@ TEST(Conversion, FloatingPointTextFollowsTheFormat) {
         {".6fZ", -HUGE_VAL, "-inf"},
         {".6fZ", 0.1 + 0.2, "0.3"},
     };
-    for (const auto& c : cases) EXPECT_EQ(toString(c.value, format(c.format)), c.text) << c.format << " " << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(toString(c.value, format(c.format)), c.text) << c.format << " " << c.value;
 }
 
 TEST(Conversion, LongNumberTextNeverLosesIntegerOrExponentDigits) {
@@ -216,7 +225,8 @@ TEST(Conversion, LongNumberTextNeverLosesIntegerOrExponentDigits) {
         {".20e", 1.0, "1.00000000000000000000e+00"},
         {".15e", -1.5e-300, "-1.500000000000000e-300"},
     };
-    for (const auto& c : cases) EXPECT_EQ(toString(c.value, format(c.format)), c.text) << c.format << " " << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(toString(c.value, format(c.format)), c.text) << c.format << " " << c.value;
 }
 
 TEST(Conversion, FloatTextAppendsAndUnitsIgnoreTheFormat) {
@@ -317,16 +327,10 @@ TEST(StringFormat, TextFormParsesAndRoundTrips) {
         const char* back;
     };
     const Case cases[] = {
-        {".6fZ", 6, 1, ".6fZ"},
-        {".3e", 3, 2, ".3e"},
-        {".2e", 2, 2, ".2e"},
-        {" . 4 e Z", 4, 3, ".4eZ"},
-        {"Z", 9, 0, ".9f"},      // the Z is taken as the form letter
-        {"eZ", 9, 3, ".9eZ"},
-        {".", 9, 0, ".9f"},      // no number: precision kept
-        {".x", 9, 0, ".9f"},
-        {".12", 12, 0, ".12f"},
-        {".1fQZ", 1, 1, ".1fZ"},  // unknown flags are ignored
+        {".6fZ", 6, 1, ".6fZ"}, {".3e", 3, 2, ".3e"},   {".2e", 2, 2, ".2e"},    {" . 4 e Z", 4, 3, ".4eZ"},
+        {"Z", 9, 0, ".9f"},                          // the Z is taken as the form letter
+        {"eZ", 9, 3, ".9eZ"},   {".", 9, 0, ".9f"},  // no number: precision kept
+        {".x", 9, 0, ".9f"},    {".12", 12, 0, ".12f"}, {".1fQZ", 1, 1, ".1fZ"},  // unknown flags are ignored
         {"", 9, 0, ".9f"},
     };
     for (const auto& c : cases) {

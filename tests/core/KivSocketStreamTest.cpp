@@ -126,7 +126,8 @@ TEST(KivSocketStream, ACorruptLengthIsReadInBoundedChunks) {
 TEST(KivSocketStream, LinesFromTheNetworkAreCappedAtOneMebibyte) {
     ScriptedSocket socket;
     std::string chunk(4096, 'x');
-    for (unsigned int i = 0; i < KivStream::MAX_LINE_LENGTH / 4096 + 1; ++i) socket.receives.push_back({chunk});
+    for (unsigned int i = 0; i < KivStream::MAX_LINE_LENGTH / 4096 + 1; ++i)
+        socket.receives.push_back({chunk});
     KivSocketStream s(socket, 4096, 16);
     std::string line;
     EXPECT_THROW(s.readLine(line, '\n'), KivStreamReadException);

@@ -30,7 +30,9 @@ std::string expectReadError(std::function<void()> const& action) {
     return "no exception";
 }
 
-KivString utf8(Bytes const& b) { return KivString(std::string(b.begin(), b.end())); }
+KivString utf8(Bytes const& b) {
+    return KivString(std::string(b.begin(), b.end()));
+}
 }  // namespace
 
 // --- Numbers ---
@@ -43,10 +45,12 @@ TEST(KivStream, NumbersHaveTheirFixedByteOrders) {
         std::function<bool(KivStream&)> readsBack;
     };
     const Case cases[] = {
-        {"Byte -2", [](KivStream& s) { s.writeKivByte(-2); }, "FE", [](KivStream& s) { return s.readKivByte() == -2; }},
+        {"Byte -2", [](KivStream& s) { s.writeKivByte(-2); }, "FE",
+         [](KivStream& s) { return s.readKivByte() == -2; }},
         {"UByte 200", [](KivStream& s) { s.writeKivUByte(200); }, "C8",
          [](KivStream& s) { return s.readKivUByte() == 200; }},
-        {"Word -2", [](KivStream& s) { s.writeKivWord(-2); }, "FF FE", [](KivStream& s) { return s.readKivWord() == -2; }},
+        {"Word -2", [](KivStream& s) { s.writeKivWord(-2); }, "FF FE",
+         [](KivStream& s) { return s.readKivWord() == -2; }},
         {"UWord 0x1234", [](KivStream& s) { s.writeKivUWord(0x1234); }, "12 34",
          [](KivStream& s) { return s.readKivUWord() == 0x1234; }},
         {"Long -2", [](KivStream& s) { s.writeKivLong(-2); }, "FF FF FF FE",
@@ -65,7 +69,8 @@ TEST(KivStream, NumbersHaveTheirFixedByteOrders) {
          [](KivStream& s) { return s.readKivFloat32() == -2.5f; }},
         {"Float64 1", [](KivStream& s) { s.writeKivFloat64(1.0); }, "00 00 00 00 00 00 F0 3F",
          [](KivStream& s) { return s.readKivFloat64() == 1.0; }},
-        {"Float64 NaN bits", [](KivStream& s) { s.writeKivFloat64(std::numeric_limits<double>::quiet_NaN()); },
+        {"Float64 NaN bits",
+         [](KivStream& s) { s.writeKivFloat64(std::numeric_limits<double>::quiet_NaN()); },
          "00 00 00 00 00 00 F8 7F", [](KivStream& s) { return std::isnan(s.readKivFloat64()); }},
     };
     for (const auto& c : cases) {
@@ -240,18 +245,51 @@ TEST(KivStream, CorruptLengthsFailFastWithoutAllocating) {
         std::function<void(KivStream&)> read;
     };
     const Case cases[] = {
-        {"mode 0 string", 0, "FF FF FF FF 41 42", [](KivStream& s) { KivString t; s.readKivString(t); }},
-        {"mode 2 string", 2, "FF FF FF FF 41 42", [](KivStream& s) { KivString t; s.readKivString(t); }},
-        {"mode 1 string", 1, "00 00 00 41", [](KivStream& s) { KivString t; s.readKivString(t); }},
-        {"Block", 0, "FF FF 01", [](KivStream& s) { KivBlock b; s.readKivBlock(b); }},
-        {"BigBlock", 0, "FF FF FF FF 01", [](KivStream& s) { KivBigBlock b; s.readKivBigBlock(b); }},
+        {"mode 0 string", 0, "FF FF FF FF 41 42",
+         [](KivStream& s) {
+             KivString t;
+             s.readKivString(t);
+         }},
+        {"mode 2 string", 2, "FF FF FF FF 41 42",
+         [](KivStream& s) {
+             KivString t;
+             s.readKivString(t);
+         }},
+        {"mode 1 string", 1, "00 00 00 41",
+         [](KivStream& s) {
+             KivString t;
+             s.readKivString(t);
+         }},
+        {"Block", 0, "FF FF 01",
+         [](KivStream& s) {
+             KivBlock b;
+             s.readKivBlock(b);
+         }},
+        {"BigBlock", 0, "FF FF FF FF 01",
+         [](KivStream& s) {
+             KivBigBlock b;
+             s.readKivBigBlock(b);
+         }},
         {"vector", 0, "FF FF FF FF 00 00 00 00",
-         [](KivStream& s) { std::vector<KivString> v; s >> v; }},
-        {"list", 0, "FF FF FF FF 00", [](KivStream& s) { std::list<KivString> v; s >> v; }},
+         [](KivStream& s) {
+             std::vector<KivString> v;
+             s >> v;
+         }},
+        {"list", 0, "FF FF FF FF 00",
+         [](KivStream& s) {
+             std::list<KivString> v;
+             s >> v;
+         }},
         {"map", 0, "FF FF FF FF 00 00 00 01 00 00 00 02",
-         [](KivStream& s) { std::map<unsigned int, unsigned int> m; deserializeMap(s, m); }},
+         [](KivStream& s) {
+             std::map<unsigned int, unsigned int> m;
+             deserializeMap(s, m);
+         }},
         {"numbers", 0, "FF FF FF FF 01 02 03 04",
-         [](KivStream& s) { std::vector<unsigned long long> v; deserializeVector(s, v); }},
+         [](KivStream& s) {
+             std::vector<unsigned long long> v;
+             deserializeVector(s, v);
+         }},
     };
     for (const auto& c : cases) {
         rz4test::ModeStream s(c.mode);
@@ -319,7 +357,8 @@ TEST(KivStreamProperties, WritingForcesVersionNine) {
     KivMemoryStream s(0);
     KivStreamProperties header({{1, 2}, {10, 2}, {0, 3}});
     header.serialize(s);
-    EXPECT_EQ(s.getBytes(), hex("00000001 00000003  00000000 00000009  00000001 00000002  0000000A 00000002"));
+    EXPECT_EQ(s.getBytes(),
+              hex("00000001 00000003  00000000 00000009  00000001 00000002  0000000A 00000002"));
     EXPECT_EQ(header.getProperty(0), 9u);
     EXPECT_EQ(header.getProperty(10), 2u);
     EXPECT_EQ(header.getProperty(4), 0xFFFFFFFFu);

@@ -148,8 +148,11 @@ TEST(KivValue, AssignmentBetweenValuesOfOneTypeCopiesInPlace) {
     EXPECT_EQ(&v.get<KivString>(), held);
     EXPECT_EQ(*held, "second");
 
-    v = v;
+    v.setDebugInfo("kept");
+    KivValue& self = v;
+    v = self;
     EXPECT_EQ(v.get<KivString>(), "second");
+    EXPECT_EQ(v.getDebugInfo(), "kept");
 }
 
 // ============================================================================================

@@ -10,7 +10,7 @@ void ConfigObject::vClone(ConfigObject const& other) {
     isReference = other.isReference;
 }
 
-ConfigValue ConfigObject::getProperty(OV4::KivString const& name, ConfigValue const& fallback) const {
+OV4::KivValue ConfigObject::getProperty(OV4::KivString const& name, OV4::KivValue const& fallback) const {
     auto it = properties.find(name);
     return it != properties.end() ? it->second : fallback;
 }

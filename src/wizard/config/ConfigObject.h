@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <map>
 
-#include "ConfigValue.h"
+#include "KivValue.h"
 #include "KivString.h"
 
 class ConfigObject {
 public:
-    using PropertyMap = std::map<OV4::KivString, ConfigValue>;
+    using PropertyMap = std::map<OV4::KivString, OV4::KivValue>;
     using SVValueMap = std::map<OV4::KivString, OV4::KivString>;
 
     /// Class id of the crossover, whose output count comes from its slots, bands and mono sub.
@@ -25,7 +25,7 @@ public:
     void vClone(ConfigObject const& other);
 
     /// A copy of the property stored under `name`, else a copy of `fallback`.
-    ConfigValue getProperty(OV4::KivString const& name, ConfigValue const& fallback) const;
+    OV4::KivValue getProperty(OV4::KivString const& name, OV4::KivValue const& fallback) const;
 
     /// Hands out the object's outputs 0, 1, 2, ... once each; -1 once all are taken.
     /// Throws OV4::KivValueTypeException when a count property is not a UByte.

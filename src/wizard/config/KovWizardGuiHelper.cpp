@@ -227,7 +227,7 @@ void KovWizardGuiHelper::parseClassEntry() {
     while (tokenCursor != tokenEnd && lookUp(propertyDictionary, currentToken) != 0) {
         OV4::KivString name = currentToken;
         vGetNextToken();
-        object.properties.insert_or_assign(name, ConfigValue(propertyByte(currentToken)));
+        object.properties.insert_or_assign(name, OV4::KivValue(propertyByte(currentToken)));
         vGetNextToken();
     }
     // The token that ended the property list begins the next entry; the main loop reads it again.
@@ -290,8 +290,8 @@ ConfigObject* KovWizardGuiHelper::pcFindPoFromName(OV4::KivString const& name) {
     return nullptr;
 }
 
-ConfigValue KovWizardGuiHelper::getProperty(PropertyMap const& properties, OV4::KivString const& name,
-                                            ConfigValue const& fallback) {
+OV4::KivValue KovWizardGuiHelper::getProperty(PropertyMap const& properties, OV4::KivString const& name,
+                                            OV4::KivValue const& fallback) {
     auto it = properties.find(name);
     return it != properties.end() ? it->second : fallback;
 }

@@ -15,7 +15,7 @@
 #include <boost/tokenizer.hpp>
 
 #include "ConfigObject.h"
-#include "ConfigValue.h"
+#include "KivValue.h"
 #include "DictEntry.h"
 #include "KivString.h"
 #include "RowConfig.h"
@@ -61,8 +61,8 @@ public:
     /// null. An empty name finds the first empty column.
     ConfigObject* pcFindPoFromName(OV4::KivString const& name);
     /// A copy of the property stored under `name` in `properties`, else a copy of `fallback`.
-    static ConfigValue getProperty(PropertyMap const& properties, OV4::KivString const& name,
-                                   ConfigValue const& fallback);
+    static OV4::KivValue getProperty(PropertyMap const& properties, OV4::KivString const& name,
+                                   OV4::KivValue const& fallback);
     /// False when row or column is outside the model. An empty column or a reference gives empty
     /// names; an object gives its instance name and class keyword (empty for an unknown id).
     bool queryPO(unsigned row, unsigned column, OV4::KivString& className, OV4::KivString& instanceName);

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "ConfigObject.h"
-#include "ConfigValue.h"
+#include "KivValue.h"
 #include "OV4Exception.h"
 #include "RowConfig.h"
 
 namespace {
 
-ConfigValue byte(int value) {
-    return ConfigValue(static_cast<unsigned char>(value));
+OV4::KivValue byte(int value) {
+    return OV4::KivValue(static_cast<unsigned char>(value));
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ TEST(ConfigObject, OutputsAreHandedOutOnceEachThenMinusOne) {
 TEST(ConfigObject, ACountPropertyOfAnotherTypeIsATypeMismatch) {
     ConfigObject object;
     object.classId = 1700;
-    object.properties.insert_or_assign("NumChans", ConfigValue(2));
+    object.properties.insert_or_assign("NumChans", OV4::KivValue(2));
     try {
         object.getNextAvailableOutput();
         ADD_FAILURE() << "a Long count was read as a byte";
@@ -91,14 +91,14 @@ TEST(ConfigObject, CloneCopiesEverythingButTheOutputCounter) {
 TEST(ConfigObject, GetPropertyReturnsTheStoredValueOrTheFallbackWithTheirTypes) {
     ConfigObject object;
     object.properties.insert_or_assign("NumBands", byte(2));
-    ConfigValue stored = object.getProperty("NumBands", ConfigValue(3));
+    OV4::KivValue stored = object.getProperty("NumBands", OV4::KivValue(3));
     EXPECT_EQ(stored.getKivDataType(), OV4::KIV_UBYTE);
     EXPECT_EQ(stored.get<unsigned char>(), 2);
-    ConfigValue fallback = object.getProperty("MonoSub", ConfigValue(3));
+    OV4::KivValue fallback = object.getProperty("MonoSub", OV4::KivValue(3));
     EXPECT_EQ(fallback.getKivDataType(), OV4::KIV_LONG);
     EXPECT_EQ(fallback.get<int>(), 3);
     EXPECT_EQ(fallback.toString(), "3");
-    EXPECT_EQ(ConfigValue(-4).toString(), "-4");
+    EXPECT_EQ(OV4::KivValue(-4).toString(), "-4");
     EXPECT_EQ(byte(255).toString(), "255");
     EXPECT_THROW(stored.get<int>(), OV4::KivValueTypeException);
 }

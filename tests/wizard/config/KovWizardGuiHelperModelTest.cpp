@@ -11,8 +11,8 @@ namespace {
 using PropertyMap = KovWizardGuiHelper::PropertyMap;
 using SVValueMap = KovWizardGuiHelper::SVValueMap;
 
-ConfigValue byte(int value) {
-    return ConfigValue(static_cast<unsigned char>(value));
+OV4::KivValue byte(int value) {
+    return OV4::KivValue(static_cast<unsigned char>(value));
 }
 
 std::string written(KovWizardGuiHelper const& model) {
@@ -124,9 +124,9 @@ TEST(ConfigQueries, FindPoFromNameIsExactAndFindsTheDefiningObjectFirst) {
     // How the scene derives its settings: a property, or the given fallback with its own type.
     ConfigObject* xover = model.pcFindPoFromName("XoverA");
     ASSERT_NE(xover, nullptr);
-    EXPECT_EQ(xover->getProperty("NumBands", ConfigValue(3)), byte(2));
-    EXPECT_EQ(xover->getProperty("PEQType", ConfigValue(0)), ConfigValue(0));
-    EXPECT_EQ(KovWizardGuiHelper::getProperty(xover->properties, "MonoSub", ConfigValue(0)), byte(1));
+    EXPECT_EQ(xover->getProperty("NumBands", OV4::KivValue(3)), byte(2));
+    EXPECT_EQ(xover->getProperty("PEQType", OV4::KivValue(0)), OV4::KivValue(0));
+    EXPECT_EQ(KovWizardGuiHelper::getProperty(xover->properties, "MonoSub", OV4::KivValue(0)), byte(1));
 }
 
 TEST(ConfigQueries, QueryPOReportsObjectsButNotReferencesOrEmptyColumns) {

@@ -7,7 +7,7 @@
 
 #include "KovWizardGuiHelper.h"
 
-inline std::string valueText(ConfigValue const& value) {
+inline std::string valueText(OV4::KivValue const& value) {
     return (value.getKivDataType() == OV4::KIV_UBYTE ? "u" : "l") + value.toString();
 }
 
