@@ -140,7 +140,7 @@ struct FirmwareUpdate::Job {
     long stallSeconds;
     RebootSender reboot;
     long long imageSize = 0;  ///< size of the image being uploaded
-    int lastPercent = -1;     ///< the percent last queued, so only changes are queued
+    int lastPercent = 0;      ///< the percent last queued; only changes are, and 0 goes without saying
 };
 
 struct FirmwareUpdate::Report {

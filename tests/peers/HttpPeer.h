@@ -111,7 +111,9 @@ private:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             size_t at = text.find(" port ");
-            if (at != std::string::npos && text.find(' ', at + 6) != std::string::npos) {
+            // The number is whole once something other than a digit follows it.
+            if (at != std::string::npos &&
+                text.find_first_not_of("0123456789", at + 6) != std::string::npos) {
                 _port = static_cast<unsigned int>(std::stoul(text.substr(at + 6)));
                 return;
             }
