@@ -1,0 +1,141 @@
+// FirmwareUpdate: keeps the connected unit's firmware up to date, one phase at a time.
+//
+// A check (phases 1 and 2) reads the download store's update list for a firmware newer than the
+// unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
+// it to the unit by FTP; when the upload worker ends, however it ends, the unit is asked to reboot
+// and the scene is sent back to the start screen. Every phase runs on a worker thread of its own
+// that first waits for the one before it, so start() never blocks and phases never overlap.
+// Workers only queue reports; deliverReports() hands them to the listeners on the GUI thread.
+//
+// One object per process (getInstance), created and driven on the GUI thread; the executable sets
+// the store's address, the unit source and the reboot sender, and registers it as the shell's
+// FirmwareService. Tests make their own objects; the destructor waits for the workers.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FirmwareService.h"
+
+/// A firmware version of the update list, with the image it comes from.
+struct firmwareVersion {
+    firmwareVersion() = default;
+    /// Reads up to four numbers of the form "%d.%d.%d.%d"; numbers the text does not give stay 0,
+    /// and a number past int is held at int's limit.
+    explicit firmwareVersion(std::string const& text);
+
+    /// Greater at the first of the four numbers that differ (signed comparison).
+    bool isNewerThan(firmwareVersion const& other) const;
+
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    int build = 0;
+    std::string imageUrl;
+};
+
+class FirmwareUpdate : public FirmwareService {
+public:
+    /// The connected unit as a phase needs it, copied on the GUI thread when the phase starts.
+    struct Unit {
+        std::string address;          ///< host of the upload and of the reboot
+        std::string softwareVersion;  ///< the version a check compares with
+    };
+    /// Gives the connected unit; called by start() on the GUI thread.
+    using UnitSource = std::function<Unit()>;
+    /// Sets the unit's "Reboot" state variable ("Node", text aspect) to "Yes"; called on the
+    /// upload's worker thread with the address the upload was started for.
+    using RebootSender = std::function<void(std::string const& unitAddress)>;
+
+    static constexpr unsigned int FTP_PORT = 21;
+    /// Limit for reaching a server; a transfer itself has no overall limit.
+    static constexpr long CONNECT_TIMEOUT_SECONDS = 15;
+    /// A transfer that moves no byte for this long is abandoned as a network error.
+    static constexpr long STALL_SECONDS = 30;
+
+    /// The process's object, created on first use on the GUI thread; never destroyed.
+    static FirmwareUpdate* getInstance();
+
+    /// Takes the list's and the image's local places from the framework's writable folder and
+    /// sets up the transfer library (once per process).
+    FirmwareUpdate();
+    /// Waits for the workers to end.
+    ~FirmwareUpdate() override;
+    FirmwareUpdate(FirmwareUpdate const&) = delete;
+    FirmwareUpdate& operator=(FirmwareUpdate const&) = delete;
+
+    // --- Configuration (GUI thread; a phase takes what is set when it starts) ---
+    /// The download store's base address; a missing final "/" is added. While it is empty a check
+    /// reports a network error without any transfer.
+    void setStoreUrl(std::string const& baseUrl);
+    void setUnitSource(UnitSource source) { _unitSource = std::move(source); }
+    void setRebootSender(RebootSender sender) { _rebootSender = std::move(sender); }
+    /// The unit's FTP port; FTP_PORT unless a test points the upload elsewhere.
+    void setFtpPort(unsigned int port) { _ftpPort = port; }
+    /// The connection limit and the stall interval, in seconds (tests shorten them).
+    void setTimeouts(long connectSeconds, long stallSeconds);
+
+    // --- FirmwareService ---
+    /// Records the phase; 1 and 2 clear the image URL and check, 3 downloads, 4 uploads, any
+    /// other value starts nothing.
+    void start(updatePhase phase) override;
+    void addListener(FirmwareUpdateListener* listener) override;
+    void removeListener(FirmwareUpdateListener* listener) override;
+    void deliverReports(Navigator& navigator) override;
+
+    /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
+    void waitForWorkers();
+
+    // --- State (any thread) ---
+    /// The phase of the latest start().
+    updatePhase getPhase() const;
+    /// The image URL of the latest check that found an update; empty after a successful upload.
+    std::string getImageUrl() const;
+    /// writable folder + "update.xml", the local copy of the update list.
+    std::string const& getXmlPath() const { return _xmlPath; }
+    /// writable folder + "updRz4Tar", the local copy of the image.
+    std::string const& getImagePath() const { return _imagePath; }
+
+    // --- Update list ---
+    /// The best revision of the list file: the greatest version among the "Revision"s that have
+    /// both "Version" and "ImageUrl", with its own URL; 0.0.0.0 and "" when the maker's entry, the
+    /// product or such a revision is missing. Throws the XML reader's exceptions (std::exception)
+    /// for a file that is not well-formed, lacks "xml.config", or has a child of "config" without
+    /// a "Name" (a comment counts) before the maker's entry.
+    static firmwareVersion latestVersionFromXML(std::string const& path);
+
+private:
+    struct Job;        // what a worker copies when its phase starts
+    struct Report;     // one queued report for the listeners or the scene
+    struct Callbacks;  // the transfer library's write, read and progress functions
+
+    void runCheck(Job& job);
+    void runDownload(Job& job);
+    void runUpload(Job& job);
+    void queue(Report report);
+    void queueNetworkError();
+
+    std::string _xmlPath;
+    std::string _imagePath;
+
+    // GUI thread only.
+    std::vector<FirmwareUpdateListener*> _listeners;  ///< in order of registration, each once
+    std::thread _thread;                              ///< the worker of the latest phase started
+    std::string _storeUrl;
+    UnitSource _unitSource;
+    RebootSender _rebootSender;
+    unsigned int _ftpPort = FTP_PORT;
+    long _connectTimeout = CONNECT_TIMEOUT_SECONDS;
+    long _stallSeconds = STALL_SECONDS;
+
+    // Shared with the workers, under _mutex.
+    mutable std::mutex _mutex;
+    updatePhase _phase = PHASE_NONE;
+    std::string _imageUrl;
+    std::deque<Report> _reports;
+};

@@ -1,0 +1,58 @@
+// FirmwareService: the firmware update as the shell sees it.
+//
+// The presets subsystem implements it (FirmwareUpdate) and the executable registers that object
+// with setInstance() at start-up, so the shell never links against a higher layer. Phases run on
+// worker threads, which only queue their reports; the scene's per-frame update calls
+// deliverReports() to hand them to the listeners on the GUI thread. Every member is for the GUI
+// thread.
+#pragma once
+
+class FirmwareUpdateListener;
+
+/// A phase of the firmware update, as given to FirmwareService::start.
+enum updatePhase : int {
+    PHASE_NONE = 0,              ///< nothing started yet
+    PHASE_CHECK = 1,             ///< check the update list at the user's request
+    PHASE_CHECK_AT_CONNECT = 2,  ///< check the update list after connecting to a unit
+    PHASE_DOWNLOAD = 3,          ///< download the image found by the latest check
+    PHASE_UPLOAD = 4,            ///< upload the image to the unit, then reboot it
+};
+
+class FirmwareService {
+public:
+    /// What the end of an upload asks of the scene: the start screen and a free menu bar. The scene
+    /// passes itself (or an adapter) to deliverReports.
+    class Navigator {
+    public:
+        /// Switch to the screen at the next update (1 is the start screen).
+        virtual void requestScreen(int screenId) = 0;
+        virtual void lockMenuBar(bool locked) = 0;
+
+    protected:
+        ~Navigator() = default;
+    };
+
+    virtual ~FirmwareService() = default;
+
+    // --- Registration (executable, at start-up) ---
+    /// The registered service, or nullptr when none is.
+    static FirmwareService* getInstance();
+    /// Registers the service the scene and the screens use; borrowed, never deleted here.
+    static void setInstance(FirmwareService* service);
+
+    // --- Phases ---
+    /// Records the phase and starts its worker; returns at once. A value outside 1 to 4 starts
+    /// nothing.
+    virtual void start(updatePhase phase) = 0;
+
+    // --- Listeners ---
+    /// Appends the listener unless it is registered already.
+    virtual void addListener(FirmwareUpdateListener* listener) = 0;
+    /// Removes the listener; once removed it is never called again.
+    virtual void removeListener(FirmwareUpdateListener* listener) = 0;
+
+    // --- Reports ---
+    /// Hands every queued report, oldest first, to the listeners in order of registration; the
+    /// end of an upload goes to the navigator.
+    virtual void deliverReports(Navigator& navigator) = 0;
+};

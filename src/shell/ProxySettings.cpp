@@ -1,0 +1,56 @@
+#include "ProxySettings.h"
+
+#include <climits>
+
+#include "CCUserDefault.h"
+
+namespace {
+
+const char* const kProxyEnable = "ProxyEnable";
+const char* const kProxyIP = "ProxyIP";
+const char* const kProxyPort = "ProxyPort";
+const char* const kProxyAuthentication = "ProxyAuthentication";
+const char* const kProxyUser = "ProxyUser";
+const char* const kProxyPassword = "ProxyPassword";
+const char* const kTestMode = "TestMode";
+
+}  // namespace
+
+ProxySettings* ProxySettings::getInstance() {
+    static ProxySettings* instance = new ProxySettings();
+    return instance;
+}
+
+ProxySettings::ProxySettings() {
+    fw::CCUserDefault* store = fw::CCUserDefault::sharedUserDefault();
+    proxyEnable = store->getBoolForKey(kProxyEnable, false);
+    proxyIP = store->getStringForKey(kProxyIP, "");
+    proxyPort = store->getStringForKey(kProxyPort, "");
+    proxyAuthentication = store->getBoolForKey(kProxyAuthentication, false);
+    proxyUser = store->getStringForKey(kProxyUser, "");
+    proxyPassword = store->getStringForKey(kProxyPassword, "");
+    testMode = store->getBoolForKey(kTestMode, false);
+}
+
+void ProxySettings::save() const {
+    fw::CCUserDefault* store = fw::CCUserDefault::sharedUserDefault();
+    store->setBoolForKey(kProxyEnable, proxyEnable);
+    store->setStringForKey(kProxyIP, proxyIP);
+    store->setStringForKey(kProxyPort, proxyPort);
+    store->setBoolForKey(kProxyAuthentication, proxyAuthentication);
+    store->setStringForKey(kProxyUser, proxyUser);
+    store->setStringForKey(kProxyPassword, proxyPassword);
+    store->setBoolForKey(kTestMode, testMode);
+}
+
+int ProxySettings::getProxyPortNumber() const {
+    // The text is typed by the user; read it digit by digit, since atoi's overflow is undefined.
+    size_t i = 0;
+    while (i < proxyPort.size() && (proxyPort[i] == ' ' || proxyPort[i] == '\t')) ++i;
+    long long number = 0;
+    for (; i < proxyPort.size() && proxyPort[i] >= '0' && proxyPort[i] <= '9'; ++i) {
+        number = number * 10 + (proxyPort[i] - '0');
+        if (number > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(number);
+}

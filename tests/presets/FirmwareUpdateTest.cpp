@@ -1,0 +1,495 @@
+// The firmware update's phases against real loopback peers: the standard library's HTTP server as
+// the download store, the recording proxy, and the FTP server as the unit. Each test runs its
+// phases to the end (waitForWorkers) and then drains the reports, as the scene's update does.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../peers/FtpPeer.h"
+#include "../peers/HttpPeer.h"
+#include "CCUserDefault.h"
+#include "FirmwareUpdate.h"
+#include "FirmwareUpdateListener.h"
+#include "PresetTestSupport.h"
+#include "ProxySettings.h"
+
+namespace fs = std::filesystem;
+using rz4test::Bytes;
+using rz4test::HttpPeer;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+/// Writes what it learns into a shared log, as "progress N", "available 0|1 URL" and "error".
+class RecordingListener : public FirmwareUpdateListener {
+public:
+    explicit RecordingListener(Events& log, std::string prefix = "")
+        : _log(log), _prefix(std::move(prefix)) {}
+    void updateProgress(int percent) override { note("progress " + std::to_string(percent)); }
+    void updateAvailable(bool available, std::string imageUrl) override {
+        note("available " + std::to_string(available) + " " + imageUrl);
+    }
+    void networkError() override { note("error"); }
+
+    std::vector<std::thread::id> threads;
+
+private:
+    void note(std::string const& event) {
+        threads.push_back(std::this_thread::get_id());
+        _log.push_back(_prefix + event);
+    }
+    Events& _log;
+    std::string _prefix;
+};
+
+/// A list with the maker's firmware product and these (version, URL) revisions, in order.
+std::string updateList(std::vector<std::pair<std::string, std::string>> const& revisions) {
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n";
+    for (auto const& r : revisions) {
+        xml += "<Revision Version=\"" + r.first + "\" ImageUrl=\"" + r.second + "\"/>\n";
+    }
+    return xml + "</Product></Maker></config></xml>\n";
+}
+
+Bytes text(std::string const& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+class FirmwareUpdateTest : public ::testing::Test, public FirmwareService::Navigator {
+protected:
+    void SetUp() override {
+        rz4test::clearProxyVariables();
+        // Settings and the writable folder live in this test's own folder.
+        setenv("XDG_CONFIG_HOME", (_temp / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (_temp / "cache").c_str(), 1);
+        fw::CCUserDefault::purgeSharedUserDefault();
+        *ProxySettings::getInstance() = ProxySettings();
+        fs::create_directories(_temp / "store");
+        fs::create_directories(_temp / "unit");
+
+        _update = std::make_unique<FirmwareUpdate>();
+        _update->setUnitSource([this] { return FirmwareUpdate::Unit{_unitAddress, _unitVersion}; });
+        _update->setRebootSender([this](std::string const& address) {
+            std::lock_guard<std::mutex> lock(_rebootMutex);
+            _reboots.push_back(address);
+            _rebootThreads.push_back(std::this_thread::get_id());
+        });
+        _update->addListener(&_listener);
+    }
+    void TearDown() override {
+        _update.reset();
+        *ProxySettings::getInstance() = ProxySettings();
+        fw::CCUserDefault::purgeSharedUserDefault();
+    }
+
+    // --- Navigator: the scene's side of the end of an upload ---
+    void requestScreen(int screenId) override { _events.push_back("screen " + std::to_string(screenId)); }
+    void lockMenuBar(bool locked) override { _events.push_back(locked ? "lock" : "unlock"); }
+
+    /// Runs one phase to its end and hands its reports over.
+    void run(updatePhase phase) {
+        _update->start(phase);
+        _update->waitForWorkers();
+        _update->deliverReports(*this);
+    }
+
+    /// Serves the store folder on 127.0.23.<n> and makes it the download store.
+    void serveStore(int n) {
+        _store = std::make_unique<HttpPeer>(
+            HttpPeer::serveFolder("127.0.23." + std::to_string(n), _temp / "store"));
+        _update->setStoreUrl(_store->url());
+    }
+    void putList(std::string const& xml, std::string const& container = "vexo-rz4-update") {
+        rz4test::writeBytes(_temp / ("store/" + container + "/update.xml"), text(xml));
+    }
+    /// Puts an image into the store and a list whose newest revision names it.
+    std::string putImage(Bytes const& image) {
+        rz4test::writeBytes(_temp / "store/images/fw-2.0.tar", image);
+        std::string url = _store->url() + "images/fw-2.0.tar";
+        putList(updateList({{"1.0.0.0", _store->url() + "images/old.tar"}, {"2.0.0.0", url}}));
+        return url;
+    }
+    /// Starts the unit's FTP server on 127.0.23.<n> and makes it the connected unit.
+    void serveUnit(int n, std::vector<std::string> const& options = {}) {
+        _unit = std::make_unique<rz4test::FtpPeer>("127.0.23." + std::to_string(n), _temp / "unit", options);
+        _unitAddress = _unit->host();
+        _update->setFtpPort(_unit->port());
+    }
+
+    std::vector<int> percents() const {
+        std::vector<int> found;
+        for (auto const& e : _events) {
+            if (e.rfind("progress ", 0) == 0) found.push_back(std::stoi(e.substr(9)));
+        }
+        return found;
+    }
+    bool saw(std::string const& event) const {
+        return std::find(_events.begin(), _events.end(), event) != _events.end();
+    }
+    std::vector<std::string> reboots() {
+        std::lock_guard<std::mutex> lock(_rebootMutex);
+        return _reboots;
+    }
+
+    rz4test::TempFolder _temp;
+    Events _events;
+    RecordingListener _listener{_events};
+    std::unique_ptr<FirmwareUpdate> _update;
+    std::unique_ptr<HttpPeer> _store;
+    std::unique_ptr<rz4test::FtpPeer> _unit;
+    std::string _unitAddress = "127.0.23.250";
+    std::string _unitVersion = "1.0.0.0";
+    std::mutex _rebootMutex;
+    std::vector<std::string> _reboots;
+    std::vector<std::thread::id> _rebootThreads;
+};
+
+// --- Check ---
+
+TEST_F(FirmwareUpdateTest, ACheckReportsAnUpdateOnlyWhenTheListHoldsAVersionNewerThanTheUnits) {
+    serveStore(1);
+    std::string list = updateList({{"1.0.0.5", "http://s/a"}, {"1.4.2.0", "http://s/b"}});
+    putList(list);
+    struct Case {
+        const char* unitVersion;
+        updatePhase phase;
+        const char* event;
+    };
+    // After a check that found one, each later check starts from an empty URL.
+    const Case cases[] = {
+        {"", PHASE_CHECK, "available 1 http://s/b"},
+        {"1.5.0.0", PHASE_CHECK, "available 0 "},
+        {"1.4.1.9", PHASE_CHECK_AT_CONNECT, "available 1 http://s/b"},
+        {"1.4.2.0", PHASE_CHECK_AT_CONNECT, "available 0 "},
+    };
+    for (auto const& c : cases) {
+        _unitVersion = c.unitVersion;
+        _events.clear();
+        run(c.phase);
+        EXPECT_EQ(_events, Events{c.event}) << c.unitVersion;
+        EXPECT_EQ(_update->getImageUrl(), std::string(c.event).substr(12)) << c.unitVersion;
+        EXPECT_EQ(_update->getPhase(), c.phase);
+    }
+    EXPECT_EQ(_update->getXmlPath(), _temp / "cache/rz4control/update.xml");
+    EXPECT_EQ(rz4test::readBytes(_update->getXmlPath()), text(list));
+}
+
+TEST_F(FirmwareUpdateTest, TestModeReadsTheListOfTheTestContainer) {
+    serveStore(2);
+    putList(updateList({{"1.0.0.0", "http://s/release"}}));
+    putList(updateList({{"3.0.0.0", "http://s/test"}}), "vexo-rz4-update-test");
+    _unitVersion = "2.0.0.0";
+    run(PHASE_CHECK);
+    ProxySettings::getInstance()->testMode = true;
+    run(PHASE_CHECK);
+    EXPECT_EQ(_events, (Events{"available 0 ", "available 1 http://s/test"}));
+}
+
+TEST_F(FirmwareUpdateTest, ACheckThatGetsNoReadableListReportsANetworkError) {
+    serveStore(3);
+    putList(updateList({{"9.0.0.0", "http://s/a"}}));
+    run(PHASE_CHECK);
+    ASSERT_EQ(_events, Events{"available 1 http://s/a"});
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    // Each follows a good check, so a stale local list would read as an update.
+    const Case cases[] = {
+        {"not found", [&] { fs::remove(_temp / "store/vexo-rz4-update/update.xml"); }},
+        {"empty answer", [&] { putList(""); }},
+        {"not a list", [&] { putList("<html><body>Service unavailable</body></html>"); }},
+        {"server stopped", [&] { _store->stop(); }},
+        {"no store configured", [&] { _update->setStoreUrl(""); }},
+    };
+    for (auto const& c : cases) {
+        c.arrange();
+        _events.clear();
+        run(PHASE_CHECK);
+        EXPECT_EQ(_events, Events{"error"}) << c.name;
+        EXPECT_EQ(_update->getImageUrl(), "") << c.name;
+    }
+}
+
+// --- Download ---
+
+TEST_F(FirmwareUpdateTest, ADownloadStoresTheImageByteForByteWithPercentsRisingTo100) {
+    serveStore(4);
+    Bytes image = rz4test::pattern(3 * 1024 * 1024 + 17);
+    std::string url = putImage(image);
+    run(PHASE_CHECK);
+    ASSERT_EQ(_events, Events{"available 1 " + url});
+    _events.clear();
+
+    run(PHASE_DOWNLOAD);
+    EXPECT_EQ(_update->getImagePath(), _temp / "cache/rz4control/updRz4Tar");
+    EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image);
+    std::vector<int> p = percents();
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), 100);
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()) && std::adjacent_find(p.begin(), p.end()) == p.end())
+        << "each report is a new, higher percent";
+    EXPECT_EQ(p.size(), _events.size()) << "nothing but progress";
+    EXPECT_EQ(_update->getImageUrl(), url) << "the URL stays until the upload";
+}
+
+TEST_F(FirmwareUpdateTest, ADownloadOfUnknownSizeReportsOnly100AtItsEnd) {
+    serveStore(5);
+    Bytes image = rz4test::pattern(200000, 3);
+    putImage(image);
+    // The proxy drops the length, so the size is known only at the end.
+    HttpPeer proxy = HttpPeer::proxy("127.0.23.6", _temp / "proxy.log", /*hideLength=*/true);
+    ProxySettings::getInstance()->proxyEnable = true;
+    ProxySettings::getInstance()->proxyIP = proxy.host();
+    ProxySettings::getInstance()->proxyPort = std::to_string(proxy.port());
+    run(PHASE_CHECK);
+    _events.clear();
+    run(PHASE_DOWNLOAD);
+    EXPECT_EQ(_events, Events{"progress 100"});
+    EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image);
+    EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
+TEST_F(FirmwareUpdateTest, ADownloadWithoutAnImageUrlTransfersAndReportsNothing) {
+    serveStore(7);
+    putList(updateList({{"1.0.0.0", "http://s/a"}}));
+    run(PHASE_DOWNLOAD);
+    _unitVersion = "1.0.0.0";
+    run(PHASE_CHECK);  // no update: the URL stays empty
+    _events.clear();
+    run(PHASE_DOWNLOAD);
+    EXPECT_TRUE(_events.empty());
+    EXPECT_FALSE(fs::exists(_update->getImagePath()));
+}
+
+TEST_F(FirmwareUpdateTest, AFailedDownloadReportsANetworkErrorAndLeavesNoImage) {
+    serveStore(8);
+    std::string url = putImage(rz4test::pattern(1000));
+    run(PHASE_CHECK);
+    ASSERT_EQ(_update->getImageUrl(), url);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"not found", [&] { fs::remove(_temp / "store/images/fw-2.0.tar"); }},
+        {"server stopped", [&] { _store->stop(); }},
+    };
+    for (auto const& c : cases) {
+        c.arrange();
+        rz4test::writeBytes(_update->getImagePath(), text("an earlier image"));
+        _events.clear();
+        run(PHASE_DOWNLOAD);
+        EXPECT_EQ(_events, Events{"error"}) << c.name;
+        EXPECT_FALSE(fs::exists(_update->getImagePath())) << c.name;
+    }
+}
+
+TEST_F(FirmwareUpdateTest, ADownloadStartedRightAfterACheckWaitsForTheCheckAndItsUrl) {
+    serveStore(9);
+    Bytes image = rz4test::pattern(500000, 9);
+    std::string url = putImage(image);
+    _update->start(PHASE_CHECK);
+    _update->start(PHASE_DOWNLOAD);
+    _update->waitForWorkers();
+    _update->deliverReports(*this);
+    ASSERT_FALSE(_events.empty());
+    EXPECT_EQ(_events.front(), "available 1 " + url);
+    EXPECT_EQ(_events.back(), "progress 100");
+    EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image);
+}
+
+// --- Proxy ---
+
+TEST_F(FirmwareUpdateTest, TheListRequestGoesThroughTheProxyWithBasicCredentialsOnlyWhenAsked) {
+    serveStore(10);
+    putList(updateList({{"2.0.0.0", "http://s/a"}}));
+    HttpPeer proxy = HttpPeer::proxy("127.0.23.11", _temp / "proxy.log");
+    std::string request = "GET " + _store->url() + "vexo-rz4-update/update.xml HTTP/1.1\t";
+    ProxySettings& settings = *ProxySettings::getInstance();
+    struct Case {
+        const char* name;
+        bool enable;
+        bool authenticate;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"proxy", true, false, {request}},
+        {"proxy with credentials", true, true, {request, request + "Basic ZncgdXNlcjpzM2NyZXQ6eA=="}},
+        {"credentials without proxy", false, true, {request, request + "Basic ZncgdXNlcjpzM2NyZXQ6eA=="}},
+    };
+    for (auto const& c : cases) {
+        settings.proxyEnable = c.enable;
+        settings.proxyIP = proxy.host();
+        settings.proxyPort = std::to_string(proxy.port()) + "x";  // read as its leading number
+        settings.proxyAuthentication = c.authenticate;
+        settings.proxyUser = "fw user";
+        settings.proxyPassword = "s3cret:x";
+        _events.clear();
+        run(PHASE_CHECK);
+        EXPECT_EQ(_events, Events{"available 1 http://s/a"}) << c.name;
+        EXPECT_EQ(proxy.requests(), c.requests) << c.name;
+    }
+}
+
+// --- Upload ---
+
+TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheStartScreenLast) {
+    serveStore(12);
+    putImage(rz4test::pattern(10));
+    run(PHASE_CHECK);
+    ASSERT_FALSE(_update->getImageUrl().empty());
+    serveUnit(13);
+    Bytes image = rz4test::pattern(700000, 5);
+    rz4test::writeBytes(_update->getImagePath(), image);
+    _events.clear();
+
+    std::string unit = _unitAddress;
+    _update->start(PHASE_UPLOAD);
+    _unitAddress = "127.0.23.99";  // the upload keeps the unit it was started for
+    _update->waitForWorkers();
+    EXPECT_TRUE(_events.empty()) << "nothing reaches the listeners or the scene before the drain";
+    _update->deliverReports(*this);
+
+    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image);
+    auto commands = _unit->commands();
+    for (const char* command : {"USER rz4ftp", "PASS wokrunel@907", "STOR updRZ4Tar"}) {
+        EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
+    }
+    ASSERT_GE(_events.size(), 3u);
+    EXPECT_EQ((Events(_events.end() - 3, _events.end())), (Events{"progress 100", "screen 1", "unlock"}));
+    std::vector<int> p = percents();
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    EXPECT_FALSE(saw("error"));
+    EXPECT_EQ(_update->getImageUrl(), "") << "the check button shows again";
+    EXPECT_EQ(reboots(), std::vector<std::string>{unit});
+    ASSERT_EQ(_rebootThreads.size(), 1u);
+    EXPECT_NE(_rebootThreads[0], std::this_thread::get_id()) << "the reboot is sent by the worker";
+}
+
+TEST_F(FirmwareUpdateTest, AFailedUploadReportsANetworkErrorAndStillRebootsAndReturns) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverOptions;
+        bool image;
+    };
+    const Case cases[] = {
+        {"no local image", {}, false},
+        {"login refused", {"--password", "another"}, true},
+    };
+    int n = 14;
+    for (auto const& c : cases) {
+        serveUnit(n++, c.serverOptions);
+        fs::remove(_update->getImagePath());
+        if (c.image) rz4test::writeBytes(_update->getImagePath(), rz4test::pattern(5000));
+        _events.clear();
+        run(PHASE_UPLOAD);
+        EXPECT_EQ(_events, (Events{"error", "screen 1", "unlock"})) << c.name;
+        EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << c.name;
+    }
+    EXPECT_EQ(reboots(), (std::vector<std::string>{"127.0.23.14", "127.0.23.15"}));
+}
+
+// --- Stalled peers ---
+
+TEST_F(FirmwareUpdateTest, APeerThatStopsAnsweringEndsThePhaseWithANetworkError) {
+    _update->setTimeouts(5, 1);
+    // A listener that accepts and never answers, as the store.
+    rz4test::FtpPeer silent("127.0.23.16", _temp / "silent", {"--silent"});
+    _update->setStoreUrl("http://" + silent.host() + ":" + std::to_string(silent.port()) + "/");
+    run(PHASE_CHECK);
+    EXPECT_EQ(_events, Events{"error"});
+
+    // A unit whose FTP server falls silent when the image is sent.
+    serveUnit(17, {"--stall", "STOR"});
+    rz4test::writeBytes(_update->getImagePath(), rz4test::pattern(5000));
+    _events.clear();
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_events, (Events{"error", "screen 1", "unlock"}));
+}
+
+// --- Listeners and reports ---
+
+TEST_F(FirmwareUpdateTest, ReportsReachTheListenersOnlyOnTheDrainingThread) {
+    serveStore(18);
+    putList(updateList({{"2.0.0.0", "http://s/a"}}));
+    _update->start(PHASE_CHECK);
+    _update->waitForWorkers();
+    EXPECT_TRUE(_events.empty());
+    std::thread::id drainer;
+    std::thread([&] {
+        drainer = std::this_thread::get_id();
+        _update->deliverReports(*this);
+    }).join();
+    EXPECT_EQ(_events, Events{"available 1 http://s/a"});
+    EXPECT_EQ(_listener.threads, std::vector<std::thread::id>{drainer});
+    _update->deliverReports(*this);
+    EXPECT_EQ(_events.size(), 1u) << "each report is delivered once";
+}
+
+TEST_F(FirmwareUpdateTest, ListenersAreCalledOnceEachInOrderAndNeverAfterTheirRemoval) {
+    serveStore(19);
+    putList(updateList({{"2.0.0.0", "http://s/a"}}));
+
+    struct Throwing : FirmwareUpdateListener {
+        void updateProgress(int) override {}
+        void updateAvailable(bool, std::string) override { throw std::runtime_error("listener fault"); }
+        void networkError() override {}
+    } throwing;
+    RecordingListener second(_events, "second ");
+    RecordingListener removed(_events, "removed ");
+    // Removes `removed` from within its first report, before that listener's turn.
+    struct Remover : FirmwareUpdateListener {
+        Remover(FirmwareUpdate& u, FirmwareUpdateListener& l) : update(u), victim(l) {}
+        void updateProgress(int) override {}
+        void updateAvailable(bool, std::string) override { update.removeListener(&victim); }
+        void networkError() override {}
+        FirmwareUpdate& update;
+        FirmwareUpdateListener& victim;
+    } remover(*_update, removed);
+
+    _update->addListener(&_listener);  // a second time: still called once
+    _update->addListener(&throwing);
+    _update->addListener(&second);
+    _update->addListener(&remover);
+    _update->addListener(&removed);
+    run(PHASE_CHECK);
+    EXPECT_EQ(_events, (Events{"available 1 http://s/a", "second available 1 http://s/a"}));
+
+    _update->removeListener(&_listener);
+    _update->removeListener(&throwing);
+    _events.clear();
+    run(PHASE_CHECK);
+    EXPECT_EQ(_events, Events{"second available 1 http://s/a"});
+}
+
+TEST_F(FirmwareUpdateTest, AnUnknownPhaseIsRecordedAndStartsNothing) {
+    serveStore(20);
+    putList(updateList({{"2.0.0.0", "http://s/a"}}));
+    run(PHASE_CHECK);
+    _events.clear();
+    fs::remove(_update->getXmlPath());
+    for (int phase : {7, 0, -1}) {
+        run(static_cast<updatePhase>(phase));
+        EXPECT_EQ(_update->getPhase(), phase);
+    }
+    EXPECT_TRUE(_events.empty());
+    EXPECT_EQ(_update->getImageUrl(), "http://s/a") << "only a check clears the URL";
+    EXPECT_FALSE(fs::exists(_update->getXmlPath()));
+    EXPECT_FALSE(fs::exists(_update->getImagePath()));
+    EXPECT_TRUE(reboots().empty());
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The proxy settings against a settings store in a private temporary folder.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "CCUserDefault.h"
+#include "ProxySettings.h"
+
+namespace {
+
+class ProxySettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rz4shell.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+        // The store lives below $XDG_CONFIG_HOME; a fresh store reads the new place.
+        setenv("XDG_CONFIG_HOME", _folder.c_str(), 1);
+        fw::CCUserDefault::purgeSharedUserDefault();
+    }
+    void TearDown() override {
+        fw::CCUserDefault::purgeSharedUserDefault();
+        std::error_code ec;
+        std::filesystem::remove_all(_folder, ec);
+    }
+    std::string _folder;
+};
+
+TEST_F(ProxySettingsTest, AnEmptyStoreGivesNoProxyNoAuthenticationEmptyTextsAndNoTestMode) {
+    ProxySettings settings;
+    EXPECT_FALSE(settings.proxyEnable);
+    EXPECT_EQ(settings.proxyIP, "");
+    EXPECT_EQ(settings.proxyPort, "");
+    EXPECT_FALSE(settings.proxyAuthentication);
+    EXPECT_EQ(settings.proxyUser, "");
+    EXPECT_EQ(settings.proxyPassword, "");
+    EXPECT_FALSE(settings.testMode);
+    EXPECT_EQ(settings.getProxyPortNumber(), 0);
+}
+
+TEST_F(ProxySettingsTest, ASaveIsReadBackByANewInstanceUnderTheStoreKeys) {
+    ProxySettings settings;
+    settings.proxyEnable = true;
+    settings.proxyIP = "127.0.0.9";
+    settings.proxyPort = "3128";
+    settings.proxyAuthentication = true;
+    settings.proxyUser = "user name";
+    settings.proxyPassword = "p@ss <&> \"word\"";
+    settings.testMode = true;
+    settings.save();
+
+    // As after a restart: the store reads its file again.
+    fw::CCUserDefault::purgeSharedUserDefault();
+    ProxySettings restored;
+    EXPECT_TRUE(restored.proxyEnable);
+    EXPECT_EQ(restored.proxyIP, "127.0.0.9");
+    EXPECT_EQ(restored.proxyPort, "3128");
+    EXPECT_TRUE(restored.proxyAuthentication);
+    EXPECT_EQ(restored.proxyUser, "user name");
+    EXPECT_EQ(restored.proxyPassword, "p@ss <&> \"word\"");
+    EXPECT_TRUE(restored.testMode);
+
+    // Other readers of the store (the utilities screen's own keys) find the same values.
+    fw::CCUserDefault* store = fw::CCUserDefault::sharedUserDefault();
+    EXPECT_TRUE(store->getBoolForKey("ProxyEnable", false));
+    EXPECT_EQ(store->getStringForKey("ProxyIP"), "127.0.0.9");
+    EXPECT_EQ(store->getStringForKey("ProxyPort"), "3128");
+    EXPECT_TRUE(store->getBoolForKey("ProxyAuthentication", false));
+    EXPECT_EQ(store->getStringForKey("ProxyUser"), "user name");
+    EXPECT_EQ(store->getStringForKey("ProxyPassword"), "p@ss <&> \"word\"");
+    EXPECT_TRUE(store->getBoolForKey("TestMode", false));
+
+    // Switching off is saved as well, not just left out.
+    restored.proxyEnable = false;
+    restored.testMode = false;
+    restored.save();
+    fw::CCUserDefault::purgeSharedUserDefault();
+    ProxySettings again;
+    EXPECT_FALSE(again.proxyEnable);
+    EXPECT_FALSE(again.testMode);
+    EXPECT_TRUE(again.proxyAuthentication);
+}
+
+TEST_F(ProxySettingsTest, ThePortNumberIsTheLeadingDecimalDigitsOfThePortText) {
+    struct Case {
+        const char* text;
+        int port;
+    };
+    const Case cases[] = {{"8080", 8080},  {"8080x", 8080}, {"", 0},   {"x8080", 0},
+                          {" 3128", 3128}, {"80.5", 80},    {"-1", 0}, {"99999999999999999999", INT_MAX}};
+    ProxySettings settings;
+    for (auto const& c : cases) {
+        settings.proxyPort = c.text;
+        EXPECT_EQ(settings.getProxyPortNumber(), c.port) << '"' << c.text << '"';
+    }
+}
+
+}  // namespace
