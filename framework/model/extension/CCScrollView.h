@@ -104,6 +104,10 @@ public:
     void visit() override;
 
 protected:
+    /// How far the held touch has moved since it was last seen, along the scroll direction.
+    CCPoint dragStep(CCTouch* touch);
+    /// Whether this view and all its ancestors are visible.
+    bool isVisibleWithAncestors();
     /// Puts the container at offset, tells the delegate; no clamping, no animation change.
     void applyOffset(const CCPoint& offset);
     /// offset held within the limits, with the resting rules for small content.

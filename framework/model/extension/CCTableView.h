@@ -70,8 +70,12 @@ public:
     void scrollViewDidZoom(CCScrollView* view) override;
 
     // --- Touch ---
+    /// As the scroll view; a touch on a row also highlights its cell.
     bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
+    /// A touch that moves unhighlights its cell and will not count as a tap.
     void ccTouchMoved(CCTouch* touch, CCEvent* event) override;
+    /// Unhighlights; reports tableCellTouched when the touch never moved, ends inside the visible
+    /// view and the touched cell is still the one of the row under it.
     void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
 
