@@ -69,7 +69,6 @@ void CCTableView::reloadData() {
     }
     _updateCellPositions();
     _updateContentSize();
-    if (numberOfCells() > 0) scrollViewDidScroll(this);
 }
 
 void CCTableView::updateCellAtIndex(unsigned int idx) {
@@ -150,7 +149,7 @@ void CCTableView::_updateContentSize() {
     setContentSize(horizontal ? CCSize(total, m_tViewSize.height) : CCSize(m_tViewSize.width, total));
     const bool topDown = !horizontal && m_eVordering == kCCTableViewFillTopDown;
     stopScrolling();
-    m_pContainer->setPosition(clampOffset(topDown ? CCPoint(0.f, minContainerOffset().y) : CCPointZero));
+    applyOffset(clampOffset(topDown ? CCPoint(0.f, minContainerOffset().y) : CCPointZero));
 }
 
 void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell) {

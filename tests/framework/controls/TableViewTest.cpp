@@ -164,9 +164,25 @@ TEST_F(TableViewTest, ContentSizeAndTheFirstRowsFollowTheFillOrder) {
     }
 }
 
+TEST_F(TableViewTest, ANewTableShowsItsRowsWithoutBeingReloaded) {
+    Rows rows(10, 30.f);
+    CCTableView* table = CCTableView::create(&rows, CCSize(100.f, 70.f));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getDirection(), kCCScrollViewDirectionVertical);
+    EXPECT_EQ(table->getVerticalFillOrder(), kCCTableViewFillBottomUp);
+    ASSERT_NE(table->cellAtIndex(0), nullptr);
+    EXPECT_EQ(table->cellAtIndex(0)->getPosition(), CCPointZero);
+    table->setVerticalFillOrder(kCCTableViewFillTopDown);
+    ASSERT_NE(table->cellAtIndex(0), nullptr);
+    EXPECT_EQ(table->cellAtIndex(0)->getPosition(), CCPoint(0.f, 270.f));
+    EXPECT_EQ(table->getContentOffset(), CCPoint(0.f, -230.f));
+    EXPECT_EQ(table->cellAtIndex(3), nullptr);
+}
+
 TEST_F(TableViewTest, ReloadingPutsRowZeroBackAtTheTop) {
     Rows rows(10, 30.f);
     OpenTable* table = makeTable(rows, 70.f);
+    log.recycled = 0;
     table->setContentOffset(CCPoint(0.f, 0.f));
     EXPECT_EQ(shownRows(table, 10), (std::vector<unsigned int>{7, 8, 9}));
     rows.count = 12;
@@ -215,6 +231,7 @@ TEST_F(TableViewTest, IndexAndOffsetMapOntoEachOther) {
 TEST_F(TableViewTest, ScrollingAHundredRowsReusesAViewfulOfCells) {
     Rows rows(100, 30.f);
     OpenTable* table = makeTable(rows, 210.f);  // seven rows
+    rows.asked.clear();
     const float lowest = table->minContainerOffset().y;
     for (float y = lowest; y <= 0.f; y += 13.7f) {
         table->setContentOffset(CCPoint(0.f, y));
@@ -228,7 +245,9 @@ TEST_F(TableViewTest, ScrollingAHundredRowsReusesAViewfulOfCells) {
         EXPECT_LE(CountedCell::alive, 8) << "offset " << y;
     }
     EXPECT_LE(rows.created, 8);
-    EXPECT_EQ(rows.asked.size(), 100u) << "each row was asked for once on the way";
+    std::vector<unsigned int> comingIn;
+    for (unsigned int i = 7; i < 100; ++i) comingIn.push_back(i);
+    EXPECT_EQ(rows.asked, comingIn) << "each row coming into view is asked for once";
 
     // A jump far away refills the same cells.
     table->setContentOffset(CCPoint(0.f, lowest));
@@ -373,6 +392,7 @@ TEST_F(TableViewTest, SubclassStepsReplaceTheDataSourcesCellsAndSizes) {
     table->setDelegate(&log);
     table->setPosition(CCPoint(100.f, 100.f));
     scene->addChild(table);
+    table->updated.clear();
     table->reloadData();
     EXPECT_EQ(table->getContentSize(), CCSize(100.f, 400.f)) << "rows 40 high from the subclass";
     EXPECT_EQ(table->updated, (std::vector<unsigned int>{0, 1, 2}));
