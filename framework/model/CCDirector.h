@@ -5,6 +5,8 @@
 // calls step() with the real frame time; tests call it with a fixed one. Main thread only.
 #pragma once
 
+#include <thread>
+
 #include "CCGeometry.h"
 #include "CCObject.h"
 
@@ -72,6 +74,8 @@ public:
     /// The renderer frames are drawn with (borrowed); nullptr draws into a NullRenderer.
     void setRenderer(Renderer* renderer);
     Renderer* getRenderer() { return m_pRenderer; }
+    /// True on the thread that created the director; the scene graph is changed only there.
+    bool isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
 private:
     CCDirector();
@@ -96,6 +100,7 @@ private:
     double m_dAnimationInterval = 1.0 / 60.0;
     float m_fContentScaleFactor = 1.f;
     unsigned int m_uTotalFrames = 0;
+    std::thread::id m_mainThread = std::this_thread::get_id();
 };
 
 }  // namespace fw

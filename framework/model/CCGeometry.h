@@ -92,7 +92,7 @@ public:
 
 inline CCPoint::CCPoint(const CCSize& size) : x(size.width), y(size.height) {}
 
-// --- Constants and the 2.x construction helpers ---
+// --- Constants and construction helpers ---
 extern const CCPoint CCPointZero;
 extern const CCSize CCSizeZero;
 extern const CCRect CCRectZero;

@@ -18,6 +18,12 @@ namespace {
 
 unsigned int s_globalOrderOfArrival = 1;
 
+// Neither the tree nor the renderer is thread-safe: other threads hand their results to a
+// scheduled update, which changes the tree on the main thread.
+void assertMainThread() {
+    assert(CCDirector::sharedDirector()->isMainThread() && "scene graph changed off the main thread");
+}
+
 // The children as they are now, retained: a callback or draw() may add, remove or reorder
 // children while the caller walks the copy.
 class ChildSnapshot {
@@ -82,6 +88,7 @@ void CCNode::addChild(CCNode* child, int zOrder) {
 }
 
 void CCNode::addChild(CCNode* child, int zOrder, int tag) {
+    assertMainThread();
     assert(child && "addChild of nullptr");
     assert(child->m_pParent == nullptr && "child already has a parent");
     if (!child || child->m_pParent) return;
@@ -160,6 +167,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void CCNode::detachChild(CCNode* child, bool cleanup) {
+    assertMainThread();
     // Keep the child alive through its exit callbacks, which may look at it after its release.
     child->retain();
     if (m_bRunning) {
@@ -173,6 +181,7 @@ void CCNode::detachChild(CCNode* child, bool cleanup) {
 }
 
 void CCNode::reorderChild(CCNode* child, int zOrder) {
+    assertMainThread();
     assert(child && child->m_pParent == this);
     m_bReorderChildDirty = true;
     child->m_uOrderOfArrival = s_globalOrderOfArrival++;

@@ -7,23 +7,27 @@
 // snapshot of the drawing state. Tests use RecordingRenderer; a headless run uses NullRenderer.
 //
 // How a GL backend implements it:
-//  - Derive from Renderer and implement submit(), beginFrame() and endFrame(); override
-//    textureDestroyed() to free the GL texture of a CCTexture2D that is going away.
-//  - beginFrame(): glViewport(frame.viewport) (window pixels; may start at a negative origin and
-//    exceed the window under the no-border policy), an orthographic projection mapping
-//    (0, 0)..(designSize) to that viewport, clear to frame.clearColor.
+//  - Derive from Renderer and implement submit(); override onBeginFrame(), onEndFrame() and
+//    textureDestroyed() (free the GL texture of a CCTexture2D that is going away; its address may
+//    be reused by a later texture, so drop every cache entry keyed by it).
+//  - onBeginFrame(): glViewport(frame.viewport) (window pixels; under the no-border policy it may
+//    start at a negative origin and exceed the window), an orthographic projection mapping
+//    (0, 0)..(designSize) to that viewport, clear to frame.clearColor. A frame may begin after one
+//    that never ended (a draw() threw): drop anything still batched from it.
 //  - submit(): vertices are already in world points with final colours, so consecutive commands
-//    whose RenderState compares equal can share one draw call (append Lines/Points/Triangles; turn
-//    strips and fans into triangles, or flush between them). Flush when the state changes and at
-//    endFrame(). The state maps to GL as: blend -> glBlendFunc (blending is always on), lineWidth and
-//    pointSize are in points (multiply by frame.pixelsPerPoint), lineSmooth -> GL_LINE_SMOOTH with the
-//    GL_NICEST hint, cullFace -> GL_CULL_FACE, scissor (world points, already intersected with every
-//    enclosing scissor) -> glScissor through the viewport mapping, texture -> bind the GL texture of
-//    that CCTexture2D, uploading its RGBA8 premultiplied pixels on first use and again whenever
-//    getContentVersion() changes, with its ccTexParams; program -> the shader of that key (a backend
-//    may use one position-colour-texture shader for all keys, because colours arrive resolved).
-//  - Vertex colours are straight floats 0..1 as the node computed them; for textured quads they are
-//    already premultiplied by opacity, matching premultiplied textures and the default blend.
+//    whose RenderState compares equal can share one draw call (append Lines, Points, Triangles;
+//    turn strips, fans and loops into lists, or flush between them). Flush when the state changes
+//    and in onEndFrame(). State to GL: blend -> glBlendFunc (blending is always on); lineWidth and
+//    pointSize are in points (times frame.pixelsPerPoint); lineSmooth -> GL_LINE_SMOOTH with the
+//    GL_NICEST hint; cullFace -> GL_CULL_FACE; scissor (world points, already intersected with
+//    every enclosing one) -> glScissor through the viewport mapping; texture -> the GL texture of
+//    that CCTexture2D, uploaded from getData() (RGBA8, premultiplied, top row first) on first use
+//    and again whenever getContentVersion() changes, sampled per getTexParameters(); program -> the
+//    shader of that key (one position-colour-texture shader may serve every key, because colours
+//    arrive resolved).
+//  - Sprites and glyphs arrive as Triangles under "ShaderPositionTextureColor" with a texture,
+//    their colours already premultiplied by opacity, matching the default blend ONE /
+//    ONE_MINUS_SRC_ALPHA. Untextured colours are straight floats 0..1 as the node chose them.
 #pragma once
 
 #include <cstddef>
