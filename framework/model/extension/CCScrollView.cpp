@@ -83,6 +83,10 @@ CCPoint CCScrollView::getContentOffset() {
 }
 
 void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt) {
+    // Owners ask again and again for where the content should rest (a text box every 0.1 s); an
+    // animation already heading there keeps its pace instead of starting over.
+    if (m_bAnimating && offset.equals(m_animationTo)) return;
+    if (!m_bAnimating && offset.equals(getContentOffset())) return;
     stopScrolling();
     if (dt <= 0.f) {
         applyOffset(offset);

@@ -84,6 +84,18 @@ TEST_F(ScrollViewTest, AnAnimatedOffsetArrivesOverItsDurationAndANewOneReplacesI
     EXPECT_EQ(log.offsets.size(), reports) << "the animation has ended";
     EXPECT_GE(reports, 5u) << "each animated frame is reported";
 
+    // Asking for the same target again does not restart the way there.
+    view->setContentOffsetInDuration(CCPoint(-90.f, 0.f), 0.1f);
+    for (int i = 0; i < 4; ++i) {
+        frames(2);
+        view->setContentOffsetInDuration(CCPoint(-90.f, 0.f), 0.1f);
+    }
+    EXPECT_EQ(view->getContentOffset(), CCPoint(-90.f, 0.f));
+    log.offsets.clear();
+    view->setContentOffsetInDuration(CCPoint(-90.f, 0.f), 0.1f);
+    frames(10);
+    EXPECT_TRUE(log.offsets.empty()) << "content already there does not move";
+
     // An offset set at once also stops a running animation.
     view->setContentOffset(CCPoint(-200.f, 0.f), true);
     frames(1);
