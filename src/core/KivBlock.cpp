@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "KivConversion.h"
+
 namespace OV4 {
 
 KivBlock KivBlock::fromString(KivString const& text) {
@@ -21,6 +23,16 @@ KivBigBlock KivBigBlock::fromData(unsigned char const* data, unsigned int length
     KivBigBlock block;
     if (length > 0) block.assign(data, length);
     return block;
+}
+
+std::ostringstream& operator<<(std::ostringstream& out, KivBlock const& block) {
+    out << toString(block);
+    return out;
+}
+
+std::ostringstream& operator<<(std::ostringstream& out, KivBigBlock const& block) {
+    out << toString(block);
+    return out;
 }
 
 }  // namespace OV4

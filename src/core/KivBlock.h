@@ -1,9 +1,12 @@
 // KivBlock (code 8) and KivBigBlock (code 12): opaque byte strings of the data model.
 //
 // In memory the two are the same; they differ in their stream form (16-bit or 32-bit length) and in
-// their text parser. Comparison is byte-wise and unsigned.
+// their text parser. Comparison is byte-wise and unsigned. Text form and parsers: toString and
+// fromString of KivConversion.h; stream form: readKivBlock / writeKivBlock and the BigBlock pair of
+// KivStream.h.
 #pragma once
 
+#include <sstream>
 #include <string>
 
 #include "KivString.h"
@@ -33,5 +36,9 @@ public:
 
     static KivBigBlock fromData(unsigned char const* data, unsigned int length);
 };
+
+/// Writes the block's text form (bytes in decimal separated by single spaces, as toString gives it).
+std::ostringstream& operator<<(std::ostringstream& out, KivBlock const& block);
+std::ostringstream& operator<<(std::ostringstream& out, KivBigBlock const& block);
 
 }  // namespace OV4

@@ -1,0 +1,57 @@
+#include "KivTypeFactory.h"
+
+#include "OV4Exception.h"
+
+namespace OV4 {
+
+namespace {
+
+// The sixteen factories, built together under the function-local static's one-time guard.
+struct Registry {
+    KivTypeFactory<signed char> byteFactory{"Byte"};
+    KivTypeFactory<unsigned char> ubyteFactory{"UByte"};
+    KivTypeFactory<short> wordFactory{"Word"};
+    KivTypeFactory<unsigned short> uwordFactory{"UWord"};
+    KivTypeFactory<int> longFactory{"Long"};
+    KivTypeFactory<unsigned int> ulongFactory{"ULong"};
+    KivTypeFactory<float> float32Factory{"Float32"};
+    KivTypeFactory<double> float64Factory{"Float64"};
+    KivTypeFactory<KivBlock> blockFactory{"Block"};
+    KivTypeFactory<KivString> stringFactory{"String"};
+    KivTypeFactory<long long> long64Factory{"Long64"};
+    KivTypeFactory<unsigned long long> ulong64Factory{"ULong64"};
+    KivTypeFactory<KivBigBlock> bigBlockFactory{"BigBlock"};
+    KivTypeFactory<KivUnits> unitsFactory{"Units"};
+    KivTypeFactory<KivPercent> percentFactory{"Percent"};
+    KivTypeFactory<KivError> errorFactory{"Error"};
+
+    KivTypeFactoryBase* const byCode[KIV_BIGBLOCK + 1] = {
+        &byteFactory,   &ubyteFactory,   &wordFactory,    &uwordFactory, &longFactory,
+        &ulongFactory,  &float32Factory, &float64Factory, &blockFactory, &stringFactory,
+        &long64Factory, &ulong64Factory, &bigBlockFactory};
+};
+
+Registry& registry() {
+    // Never destroyed: readers may ask for a factory from the destructors of other statics.
+    static Registry* const instance = new Registry();
+    return *instance;
+}
+
+}  // namespace
+
+KivTypeFactoryBase* getTypeFactory(KivDataType code) {
+    Registry& r = registry();
+    if (code <= KIV_BIGBLOCK) return r.byCode[code];
+    switch (code) {
+        case KIV_UNITS:
+            return &r.unitsFactory;
+        case KIV_PERCENT:
+            return &r.percentFactory;
+        case KIV_ERROR:
+            return &r.errorFactory;
+        default:
+            throw UnknownTypeException();
+    }
+}
+
+}  // namespace OV4

@@ -1,0 +1,30 @@
+// KivTypeFactoryBase and the type registry: one factory per data type, found by its type code.
+//
+// A stream reader reads a one-byte type code, asks getTypeFactory for the factory and lets it create
+// the typed object, which then reads its own body. The sixteen factories are built together on first
+// use and live until the process ends; afterwards the registry is read-only and any thread may use it.
+#pragma once
+
+#include "KivDataType.h"
+
+namespace OV4 {
+
+class KivValueEntryBase;  // typed inside of a KivValue
+
+class KivTypeFactoryBase {
+public:
+    /// A new entry holding the type's zero or empty value; the caller owns it.
+    virtual KivValueEntryBase* createKivValueEntry() const = 0;
+    /// The type's name ("Byte" ... "Error"), owned by the factory.
+    virtual const char* getTypeName() const = 0;
+
+protected:
+    // Factories are never deleted through the base; the registry's objects live for the process.
+    ~KivTypeFactoryBase() = default;
+};
+
+/// The registry's factory of `code`, the same object on every call; an unassigned code throws
+/// UnknownTypeException ("Unknown Kivnet type") and leaves the registry unchanged.
+KivTypeFactoryBase* getTypeFactory(KivDataType code);
+
+}  // namespace OV4

@@ -1,0 +1,15 @@
+#include "Session.h"
+
+#include "KivStream.h"
+
+namespace OV4 {
+
+void Session::serialize(KivStream& out) const {
+    out.writeKivUWord(_userId);
+}
+
+void Session::deserialize(KivStream& in) {
+    _userId = in.readKivUWord();
+}
+
+}  // namespace OV4
