@@ -11,10 +11,10 @@ enum CharClass : unsigned char { kText, kBlank, kEnd, kDouble, kSingle };
 struct CharClasses {
     CharClass table[256];
     constexpr CharClasses() : table() {
-        table[' '] = table[7] = table[8] = table[9] = table[11] = table[12] = table[13] = kBlank;
-        table['\n'] = kEnd;
-        table['"'] = kDouble;
-        table['\''] = kSingle;
+        table[int{' '}] = table[7] = table[8] = table[9] = table[11] = table[12] = table[13] = kBlank;
+        table[int{'\n'}] = kEnd;
+        table[int{'"'}] = kDouble;
+        table[int{'\''}] = kSingle;
     }
 };
 

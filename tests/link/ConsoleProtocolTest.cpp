@@ -139,7 +139,7 @@ TEST(ConsoleProtocol, ComposesQuotedLinesAndRefusesFieldsThatWouldBreakThem) {
     EXPECT_EQ(out, "lock \"\\\\P\\O\\SV\\X\"\n");
 
     for (const KivString& bad : {KivString("a\"b"), KivString("a\rb"), KivString("a\nset \"x\""),
-                                KivString(std::string("a\0b", 3))}) {
+                                 KivString(std::string("a\0b", 3))}) {
         out = "stale";
         EXPECT_FALSE(composeConsoleLine(out, "set", "p", "\\$", &bad));
         EXPECT_EQ(out, "");
