@@ -1,0 +1,62 @@
+#include "KivFileOutputStream.h"
+
+#include <iostream>
+
+namespace OV4 {
+
+KivFileOutputStream::KivFileOutputStream(char const* path, std::map<unsigned int, unsigned int> const& properties)
+    : _header(properties) {
+    _file.exceptions(std::ios::failbit | std::ios::badbit);
+    try {
+        _file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    } catch (std::ios_base::failure const& e) {
+        std::cout << "Can't open file for output " << path << " " << e.what() << "\n" << std::flush;
+        throw KivStreamWriteException();
+    }
+    _header.serialize(*this);
+}
+
+KivFileOutputStream::~KivFileOutputStream() {
+    if (!_file.is_open()) return;
+    try {
+        _file.close();
+    } catch (...) {
+        // Nothing may leave a destructor; close() is where a failure is reported.
+    }
+}
+
+void KivFileOutputStream::read(void*, unsigned int) { throw KivStreamReadException(); }
+
+void KivFileOutputStream::write(void const* buffer, unsigned int count) {
+    try {
+        _file.write(static_cast<char const*>(buffer), count);
+    } catch (std::ios_base::failure const&) {
+        throw KivStreamWriteException();
+    }
+    _writeCounter += count;
+}
+
+void KivFileOutputStream::flush() {
+    try {
+        _file.flush();
+    } catch (std::ios_base::failure const&) {
+        throw KivStreamWriteException();
+    }
+}
+
+unsigned int KivFileOutputStream::getProperty(unsigned int id) const {
+    unsigned int value = _header.getProperty(id);
+    return value != KivStreamProperties::MISSING ? value : KivStream::getProperty(id);
+}
+
+void KivFileOutputStream::close() {
+    if (!_file.is_open()) return;
+    try {
+        _file.close();
+    } catch (std::ios_base::failure const& e) {
+        std::cout << "Can't close file " << e.what() << "\n" << std::flush;
+        throw KivStreamWriteException();
+    }
+}
+
+}  // namespace OV4
