@@ -46,6 +46,12 @@ SdlWindow::SdlWindow(const Options& options) {
         throw std::runtime_error("cannot open the window: " + reason);
     }
     SDL_GL_MakeCurrent(window_, context_);
+#if defined(__SANITIZE_ADDRESS__)
+    // Sanitized builds keep the GL driver loaded until the process ends, so that the leak report
+    // at exit can still name the driver's modules for the suppressions under tests/.
+    static const bool driverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)driverPinned;
+#endif
     // The run loop paces frames itself; waiting for the display as well would halve the rate.
     SDL_GL_SetSwapInterval(0);
     SDL_StartTextInput();
