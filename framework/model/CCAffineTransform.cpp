@@ -10,7 +10,9 @@ CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, floa
     return CCAffineTransform{a, b, c, d, tx, ty};
 }
 
-CCAffineTransform CCAffineTransformMakeIdentity() { return CCAffineTransform(); }
+CCAffineTransform CCAffineTransformMakeIdentity() {
+    return CCAffineTransform();
+}
 
 CCPoint CCPointApplyAffineTransform(const CCPoint& p, const CCAffineTransform& t) {
     return CCPoint(t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty);
@@ -39,8 +41,8 @@ CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float t
 
 CCAffineTransform CCAffineTransformRotate(const CCAffineTransform& t, float angle) {
     float s = std::sin(angle), c = std::cos(angle);
-    return CCAffineTransform{t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s,
-                             t.d * c - t.b * s, t.tx, t.ty};
+    return CCAffineTransform{
+        t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s, t.d * c - t.b * s, t.tx, t.ty};
 }
 
 CCAffineTransform CCAffineTransformScale(const CCAffineTransform& t, float sx, float sy) {
@@ -48,8 +50,8 @@ CCAffineTransform CCAffineTransformScale(const CCAffineTransform& t, float sx, f
 }
 
 CCAffineTransform CCAffineTransformConcat(const CCAffineTransform& t1, const CCAffineTransform& t2) {
-    return CCAffineTransform{t1.a * t2.a + t1.b * t2.c,         t1.a * t2.b + t1.b * t2.d,
-                             t1.c * t2.a + t1.d * t2.c,         t1.c * t2.b + t1.d * t2.d,
+    return CCAffineTransform{t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+                             t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
                              t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 
@@ -61,8 +63,8 @@ CCAffineTransform CCAffineTransformInvert(const CCAffineTransform& t) {
     float det = t.a * t.d - t.b * t.c;
     if (det == 0.f) return CCAffineTransform();
     float k = 1.f / det;
-    return CCAffineTransform{k * t.d,  -k * t.b, -k * t.c, k * t.a, k * (t.c * t.ty - t.d * t.tx),
-                             k * (t.b * t.tx - t.a * t.ty)};
+    return CCAffineTransform{
+        k * t.d, -k * t.b, -k * t.c, k * t.a, k * (t.c * t.ty - t.d * t.tx), k * (t.b * t.tx - t.a * t.ty)};
 }
 
 }  // namespace fw

@@ -11,7 +11,9 @@ CCAutoreleasePool* CCAutoreleasePool::sharedPool() {
     return &pool;
 }
 
-void CCAutoreleasePool::addObject(CCObject* obj) { m_objects.push_back(obj); }
+void CCAutoreleasePool::addObject(CCObject* obj) {
+    m_objects.push_back(obj);
+}
 
 void CCAutoreleasePool::clear() {
     while (!m_objects.empty()) {

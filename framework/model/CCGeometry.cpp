@@ -15,9 +15,13 @@ bool CCPoint::fuzzyEquals(const CCPoint& other, float variance) const {
     return std::fabs(x - other.x) <= variance && std::fabs(y - other.y) <= variance;
 }
 
-float CCPoint::getLength() const { return std::sqrt(x * x + y * y); }
+float CCPoint::getLength() const {
+    return std::sqrt(x * x + y * y);
+}
 
-float CCPoint::getAngle() const { return std::atan2(y, x); }
+float CCPoint::getAngle() const {
+    return std::atan2(y, x);
+}
 
 CCPoint CCPoint::normalize() const {
     float length = getLength();

@@ -92,24 +92,50 @@ public:
 
 inline CCPoint::CCPoint(const CCSize& size) : x(size.width), y(size.height) {}
 
-// --- Constants and the 2.x construction helpers ---
+// --- Constants and construction helpers ---
 extern const CCPoint CCPointZero;
 extern const CCSize CCSizeZero;
 extern const CCRect CCRectZero;
 
-inline CCPoint ccp(float x, float y) { return CCPoint(x, y); }
-inline CCPoint CCPointMake(float x, float y) { return CCPoint(x, y); }
-inline CCSize CCSizeMake(float w, float h) { return CCSize(w, h); }
-inline CCRect CCRectMake(float x, float y, float w, float h) { return CCRect(x, y, w, h); }
+inline CCPoint ccp(float x, float y) {
+    return CCPoint(x, y);
+}
+inline CCPoint CCPointMake(float x, float y) {
+    return CCPoint(x, y);
+}
+inline CCSize CCSizeMake(float w, float h) {
+    return CCSize(w, h);
+}
+inline CCRect CCRectMake(float x, float y, float w, float h) {
+    return CCRect(x, y, w, h);
+}
 
-inline CCPoint ccpAdd(const CCPoint& a, const CCPoint& b) { return a + b; }
-inline CCPoint ccpSub(const CCPoint& a, const CCPoint& b) { return a - b; }
-inline CCPoint ccpMult(const CCPoint& a, float s) { return a * s; }
-inline CCPoint ccpNeg(const CCPoint& a) { return -a; }
-inline CCPoint ccpMidpoint(const CCPoint& a, const CCPoint& b) { return (a + b) * 0.5f; }
-inline float ccpDot(const CCPoint& a, const CCPoint& b) { return a.x * b.x + a.y * b.y; }
-inline float ccpLength(const CCPoint& a) { return a.getLength(); }
-inline float ccpDistance(const CCPoint& a, const CCPoint& b) { return a.getDistance(b); }
-inline CCPoint ccpNormalize(const CCPoint& a) { return a.normalize(); }
+inline CCPoint ccpAdd(const CCPoint& a, const CCPoint& b) {
+    return a + b;
+}
+inline CCPoint ccpSub(const CCPoint& a, const CCPoint& b) {
+    return a - b;
+}
+inline CCPoint ccpMult(const CCPoint& a, float s) {
+    return a * s;
+}
+inline CCPoint ccpNeg(const CCPoint& a) {
+    return -a;
+}
+inline CCPoint ccpMidpoint(const CCPoint& a, const CCPoint& b) {
+    return (a + b) * 0.5f;
+}
+inline float ccpDot(const CCPoint& a, const CCPoint& b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline float ccpLength(const CCPoint& a) {
+    return a.getLength();
+}
+inline float ccpDistance(const CCPoint& a, const CCPoint& b) {
+    return a.getDistance(b);
+}
+inline CCPoint ccpNormalize(const CCPoint& a) {
+    return a.normalize();
+}
 
 }  // namespace fw

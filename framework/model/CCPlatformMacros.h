@@ -32,37 +32,37 @@ namespace cocos2d = fw;
     } while (0)
 #define CC_SAFE_DELETE_ARRAY(p) \
     do {                        \
-        delete[] (p);           \
+        delete[](p);            \
         (p) = nullptr;          \
     } while (0)
-#define CC_SAFE_RELEASE(p)            \
-    do {                              \
-        if (p) (p)->release();        \
+#define CC_SAFE_RELEASE(p)     \
+    do {                       \
+        if (p) (p)->release(); \
     } while (0)
-#define CC_SAFE_RELEASE_NULL(p)       \
-    do {                              \
-        if (p) {                      \
-            (p)->release();           \
-            (p) = nullptr;            \
-        }                             \
+#define CC_SAFE_RELEASE_NULL(p) \
+    do {                        \
+        if (p) {                \
+            (p)->release();     \
+            (p) = nullptr;      \
+        }                       \
     } while (0)
-#define CC_SAFE_RETAIN(p)             \
-    do {                              \
-        if (p) (p)->retain();         \
+#define CC_SAFE_RETAIN(p)     \
+    do {                      \
+        if (p) (p)->retain(); \
     } while (0)
 #define CC_BREAK_IF(cond) \
     if (cond) break
 
 // The create() convention: construct, init, autorelease; nullptr when init fails.
-#define CREATE_FUNC(__TYPE__)                \
-    static __TYPE__* create() {              \
-        __TYPE__* pRet = new __TYPE__();     \
-        if (pRet->init()) {                  \
-            pRet->autorelease();             \
-            return pRet;                     \
-        }                                    \
-        delete pRet;                         \
-        return nullptr;                      \
+#define CREATE_FUNC(__TYPE__)            \
+    static __TYPE__* create() {          \
+        __TYPE__* pRet = new __TYPE__(); \
+        if (pRet->init()) {              \
+            pRet->autorelease();         \
+            return pRet;                 \
+        }                                \
+        delete pRet;                     \
+        return nullptr;                  \
     }
 
 // --- Diagnostics ---
@@ -71,10 +71,10 @@ namespace cocos2d = fw;
     do {           \
     } while (0)
 #else
-#define CCLOG(...)                        \
-    do {                                  \
+#define CCLOG(...)                         \
+    do {                                   \
         std::fprintf(stderr, __VA_ARGS__); \
-        std::fputc('\n', stderr);         \
+        std::fputc('\n', stderr);          \
     } while (0)
 #endif
 #define CCLOGERROR(...) CCLOG(__VA_ARGS__)

@@ -25,29 +25,49 @@ typedef struct _ccColor4F {
     float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
 } ccColor4F;
 
-inline bool operator==(const ccColor3B& a, const ccColor3B& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-inline bool operator!=(const ccColor3B& a, const ccColor3B& b) { return !(a == b); }
+inline bool operator==(const ccColor3B& a, const ccColor3B& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+inline bool operator!=(const ccColor3B& a, const ccColor3B& b) {
+    return !(a == b);
+}
 inline bool operator==(const ccColor4B& a, const ccColor4B& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-inline bool operator!=(const ccColor4B& a, const ccColor4B& b) { return !(a == b); }
+inline bool operator!=(const ccColor4B& a, const ccColor4B& b) {
+    return !(a == b);
+}
 inline bool operator==(const ccColor4F& a, const ccColor4F& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-inline bool operator!=(const ccColor4F& a, const ccColor4F& b) { return !(a == b); }
+inline bool operator!=(const ccColor4F& a, const ccColor4F& b) {
+    return !(a == b);
+}
 
-inline ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b) { return ccColor3B{r, g, b}; }
-inline ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return ccColor4B{r, g, b, a}; }
-inline ccColor4F ccc4f(float r, float g, float b, float a) { return ccColor4F{r, g, b, a}; }
-inline ccColor4F ccc4FFromccc3B(ccColor3B c) { return ccColor4F{c.r / 255.f, c.g / 255.f, c.b / 255.f, 1.f}; }
+inline ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b) {
+    return ccColor3B{r, g, b};
+}
+inline ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return ccColor4B{r, g, b, a};
+}
+inline ccColor4F ccc4f(float r, float g, float b, float a) {
+    return ccColor4F{r, g, b, a};
+}
+inline ccColor4F ccc4FFromccc3B(ccColor3B c) {
+    return ccColor4F{c.r / 255.f, c.g / 255.f, c.b / 255.f, 1.f};
+}
 inline ccColor4F ccc4FFromccc4B(ccColor4B c) {
     return ccColor4F{c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
 }
 inline ccColor4B ccc4BFromccc4F(ccColor4F c) {
-    auto byte = [](float v) { return static_cast<uint8_t>(v <= 0.f ? 0 : v >= 1.f ? 255 : v * 255.f + 0.5f); };
+    auto byte = [](float v) {
+        return static_cast<uint8_t>(v <= 0.f ? 0 : v >= 1.f ? 255 : v * 255.f + 0.5f);
+    };
     return ccColor4B{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
-inline bool ccc4FEqual(ccColor4F a, ccColor4F b) { return a == b; }
+inline bool ccc4FEqual(ccColor4F a, ccColor4F b) {
+    return a == b;
+}
 
 extern const ccColor3B ccWHITE;
 extern const ccColor3B ccYELLOW;
@@ -79,8 +99,12 @@ struct ccBlendFunc {
     BlendFactor src = BlendFactor::One;
     BlendFactor dst = BlendFactor::OneMinusSrcAlpha;
 };
-inline bool operator==(const ccBlendFunc& a, const ccBlendFunc& b) { return a.src == b.src && a.dst == b.dst; }
-inline bool operator!=(const ccBlendFunc& a, const ccBlendFunc& b) { return !(a == b); }
+inline bool operator==(const ccBlendFunc& a, const ccBlendFunc& b) {
+    return a.src == b.src && a.dst == b.dst;
+}
+inline bool operator!=(const ccBlendFunc& a, const ccBlendFunc& b) {
+    return !(a == b);
+}
 
 /// Textures hold premultiplied alpha, so the default blend adds the source unscaled.
 constexpr ccBlendFunc kCCBlendFuncDefault{BlendFactor::One, BlendFactor::OneMinusSrcAlpha};
@@ -100,9 +124,12 @@ struct ccTexParams {
     TexWrap wrapT = TexWrap::ClampToEdge;
 };
 inline bool operator==(const ccTexParams& a, const ccTexParams& b) {
-    return a.minFilter == b.minFilter && a.magFilter == b.magFilter && a.wrapS == b.wrapS && a.wrapT == b.wrapT;
+    return a.minFilter == b.minFilter && a.magFilter == b.magFilter && a.wrapS == b.wrapS &&
+           a.wrapT == b.wrapT;
 }
-inline bool operator!=(const ccTexParams& a, const ccTexParams& b) { return !(a == b); }
+inline bool operator!=(const ccTexParams& a, const ccTexParams& b) {
+    return !(a == b);
+}
 
 // --- Vertices ---
 

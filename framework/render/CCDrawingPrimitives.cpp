@@ -29,7 +29,8 @@ std::vector<CCPoint> circlePoints(const CCPoint& center, float radius, float ang
     const float step = 2.f * float(M_PI) / float(segments);
     for (unsigned int i = 0; i < segments; ++i) {
         float a = angle + step * float(i);
-        points.emplace_back(center.x + radius * std::cos(a) * scaleX, center.y + radius * std::sin(a) * scaleY);
+        points.emplace_back(center.x + radius * std::cos(a) * scaleX,
+                            center.y + radius * std::sin(a) * scaleY);
     }
     return points;
 }
@@ -41,19 +42,29 @@ void ccDrawInit() {
     s_pointSize = 1.f;
 }
 
-void ccDrawFree() { ccDrawInit(); }
+void ccDrawFree() {
+    ccDrawInit();
+}
 
-void ccDrawColor4F(float r, float g, float b, float a) { s_color = ccColor4F{r, g, b, a}; }
+void ccDrawColor4F(float r, float g, float b, float a) {
+    s_color = ccColor4F{r, g, b, a};
+}
 
 void ccDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     s_color = ccColor4F{r / 255.f, g / 255.f, b / 255.f, a / 255.f};
 }
 
-void ccPointSize(float pointSize) { s_pointSize = pointSize; }
+void ccPointSize(float pointSize) {
+    s_pointSize = pointSize;
+}
 
-void ccLineWidth(float width) { Renderer::current()->setLineWidth(width); }
+void ccLineWidth(float width) {
+    Renderer::current()->setLineWidth(width);
+}
 
-void ccDrawPoint(const CCPoint& point) { ccDrawPoints(&point, 1); }
+void ccDrawPoint(const CCPoint& point) {
+    ccDrawPoints(&point, 1);
+}
 
 void ccDrawPoints(const CCPoint* points, unsigned int numberOfPoints) {
     withDrawProgram([&](Renderer* r) {
@@ -70,7 +81,8 @@ void ccDrawLine(const CCPoint& origin, const CCPoint& destination) {
 }
 
 void ccDrawRect(CCPoint origin, CCPoint destination) {
-    CCPoint points[4] = {origin, CCPoint(destination.x, origin.y), destination, CCPoint(origin.x, destination.y)};
+    CCPoint points[4] = {origin, CCPoint(destination.x, origin.y), destination,
+                         CCPoint(origin.x, destination.y)};
     ccDrawPoly(points, 4, true);
 }
 
@@ -89,8 +101,8 @@ void ccDrawSolidPoly(const CCPoint* poli, unsigned int numberOfPoints, ccColor4F
     withDrawProgram([&](Renderer* r) { r->drawSolidPoly(poli, numberOfPoints, color); });
 }
 
-void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
-                  float scaleX, float scaleY) {
+void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
+                  bool drawLineToCenter, float scaleX, float scaleY) {
     if (segments == 0) return;
     std::vector<CCPoint> points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (drawLineToCenter) {
@@ -103,7 +115,8 @@ void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int
     });
 }
 
-void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments, bool drawLineToCenter) {
+void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
+                  bool drawLineToCenter) {
     ccDrawCircle(center, radius, angle, segments, drawLineToCenter, 1.f, 1.f);
 }
 

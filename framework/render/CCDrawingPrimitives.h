@@ -32,9 +32,10 @@ void ccDrawPoly(const CCPoint* vertices, unsigned int numOfVertices, bool closeP
 void ccDrawSolidPoly(const CCPoint* poli, unsigned int numberOfPoints, ccColor4F color);
 /// A circle outline of segments segments, starting at angle (radians); with drawLineToCenter a
 /// radius from the start point to the centre closes it.
-void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
-                  float scaleX, float scaleY);
-void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments, bool drawLineToCenter);
+void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
+                  bool drawLineToCenter, float scaleX, float scaleY);
+void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
+                  bool drawLineToCenter);
 void ccDrawSolidCircle(const CCPoint& center, float radius, float angle, unsigned int segments, float scaleX,
                        float scaleY);
 void ccDrawSolidCircle(const CCPoint& center, float radius, float angle, unsigned int segments);

@@ -7,7 +7,8 @@ namespace fw {
 
 class NullRenderer : public Renderer {
 protected:
-    void submit(Primitive type, const RenderVertex* vertices, size_t count, const RenderState& state) override {
+    void submit(Primitive type, const RenderVertex* vertices, size_t count,
+                const RenderState& state) override {
         (void)type, (void)vertices, (void)count, (void)state;
     }
 };

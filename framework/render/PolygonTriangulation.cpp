@@ -18,6 +18,19 @@ bool inTriangle(const CCPoint& p, const CCPoint& a, const CCPoint& b, const CCPo
 
 }  // namespace
 
+bool isConvexPolygon(const CCPoint* points, size_t count) {
+    if (!points || count < 3) return false;
+    int sign = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double turn = cross(points[i], points[(i + 1) % count], points[(i + 2) % count]);
+        const int s = turn > 0.0 ? 1 : turn < 0.0 ? -1 : 0;
+        if (s == 0) continue;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
 std::vector<CCPoint> triangulatePolygon(const CCPoint* points, size_t count) {
     std::vector<CCPoint> triangles;
     if (!points || count < 3) return triangles;

@@ -8,7 +8,8 @@ void RecordingRenderer::onBeginFrame(const FrameInfo& frame) {
     ++m_framesBegun;
 }
 
-void RecordingRenderer::submit(Primitive type, const RenderVertex* vertices, size_t count, const RenderState& state) {
+void RecordingRenderer::submit(Primitive type, const RenderVertex* vertices, size_t count,
+                               const RenderState& state) {
     m_commands.push_back(Command{type, std::vector<RenderVertex>(vertices, vertices + count), state});
 }
 

@@ -29,7 +29,9 @@ bool RenderState::operator==(const RenderState& o) const {
            scissorEnabled == o.scissorEnabled && (!scissorEnabled || scissor.equals(o.scissor));
 }
 
-Renderer::Renderer() { liveRenderers().push_back(this); }
+Renderer::Renderer() {
+    liveRenderers().push_back(this);
+}
 
 Renderer::~Renderer() {
     auto& live = liveRenderers();
@@ -43,7 +45,9 @@ Renderer* Renderer::current() {
     return &fallback;
 }
 
-void Renderer::setCurrent(Renderer* renderer) { s_current = renderer; }
+void Renderer::setCurrent(Renderer* renderer) {
+    s_current = renderer;
+}
 
 void Renderer::notifyTextureDestroyed(const CCTexture2D* texture) {
     for (Renderer* r : liveRenderers()) r->textureDestroyed(texture);
@@ -61,7 +65,9 @@ void Renderer::beginFrame(const FrameInfo& frame) {
     onBeginFrame(frame);
 }
 
-void Renderer::endFrame() { onEndFrame(); }
+void Renderer::endFrame() {
+    onEndFrame();
+}
 
 void Renderer::popTransform() {
     assert(!m_transformStack.empty() && "popTransform without pushTransform");
@@ -112,19 +118,25 @@ void Renderer::drawPrimitives(Primitive type, const CCPoint* points, const ccCol
     if (count == 0) return;
     bool uniform = m_state.program == kCCShader_Position_uColor;
     m_scratch.clear();
-    for (size_t i = 0; i < count; ++i) m_scratch.push_back(worldVertex(points[i], uniform ? m_uniformColor : colors[i]));
+    for (size_t i = 0; i < count; ++i)
+        m_scratch.push_back(worldVertex(points[i], uniform ? m_uniformColor : colors[i]));
     RenderState state = m_state;
     state.texture = nullptr;
     submit(type, m_scratch.data(), m_scratch.size(), state);
 }
 
 void Renderer::drawSolidRect(const CCPoint& origin, const CCPoint& destination, const ccColor4F& color) {
-    CCPoint corners[4] = {origin, CCPoint(destination.x, origin.y), destination, CCPoint(origin.x, destination.y)};
+    CCPoint corners[4] = {origin, CCPoint(destination.x, origin.y), destination,
+                          CCPoint(origin.x, destination.y)};
     drawPrimitives(Primitive::TriangleFan, corners, 4, color);
 }
 
 void Renderer::drawSolidPoly(const CCPoint* points, size_t count, const ccColor4F& color) {
     if (count < 3) return;
+    if (isConvexPolygon(points, count)) {
+        drawPrimitives(Primitive::TriangleFan, points, count, color);
+        return;
+    }
     // A fan would spill outside a concave outline; ear clipping fills any simple one.
     std::vector<CCPoint> triangles = triangulatePolygon(points, count);
     drawPrimitives(Primitive::Triangles, triangles.data(), triangles.size(), color);
@@ -135,7 +147,8 @@ void Renderer::drawQuads(const CCTexture2D* texture, const ccV2F_C4B_T2F_Quad* q
     if (count == 0) return;
     m_scratch.clear();
     auto add = [this](const ccV2F_C4B_T2F& corner) {
-        RenderVertex v = worldVertex(CCPoint(corner.vertices.x, corner.vertices.y), ccc4FFromccc4B(corner.colors));
+        RenderVertex v =
+            worldVertex(CCPoint(corner.vertices.x, corner.vertices.y), ccc4FFromccc4B(corner.colors));
         v.u = corner.texCoords.u;
         v.v = corner.texCoords.v;
         m_scratch.push_back(v);

@@ -7,23 +7,27 @@
 // snapshot of the drawing state. Tests use RecordingRenderer; a headless run uses NullRenderer.
 //
 // How a GL backend implements it:
-//  - Derive from Renderer and implement submit(), beginFrame() and endFrame(); override
-//    textureDestroyed() to free the GL texture of a CCTexture2D that is going away.
-//  - beginFrame(): glViewport(frame.viewport) (window pixels; may start at a negative origin and
-//    exceed the window under the no-border policy), an orthographic projection mapping
-//    (0, 0)..(designSize) to that viewport, clear to frame.clearColor.
+//  - Derive from Renderer and implement submit(); override onBeginFrame(), onEndFrame() and
+//    textureDestroyed() (free the GL texture of a CCTexture2D that is going away; its address may
+//    be reused by a later texture, so drop every cache entry keyed by it).
+//  - onBeginFrame(): glViewport(frame.viewport) (window pixels; under the no-border policy it may
+//    start at a negative origin and exceed the window), an orthographic projection mapping
+//    (0, 0)..(designSize) to that viewport, clear to frame.clearColor. A frame may begin after one
+//    that never ended (a draw() threw): drop anything still batched from it.
 //  - submit(): vertices are already in world points with final colours, so consecutive commands
-//    whose RenderState compares equal can share one draw call (append Lines/Points/Triangles; turn
-//    strips and fans into triangles, or flush between them). Flush when the state changes and at
-//    endFrame(). The state maps to GL as: blend -> glBlendFunc (blending is always on), lineWidth and
-//    pointSize are in points (multiply by frame.pixelsPerPoint), lineSmooth -> GL_LINE_SMOOTH with the
-//    GL_NICEST hint, cullFace -> GL_CULL_FACE, scissor (world points, already intersected with every
-//    enclosing scissor) -> glScissor through the viewport mapping, texture -> bind the GL texture of
-//    that CCTexture2D, uploading its RGBA8 premultiplied pixels on first use and again whenever
-//    getContentVersion() changes, with its ccTexParams; program -> the shader of that key (a backend
-//    may use one position-colour-texture shader for all keys, because colours arrive resolved).
-//  - Vertex colours are straight floats 0..1 as the node computed them; for textured quads they are
-//    already premultiplied by opacity, matching premultiplied textures and the default blend.
+//    whose RenderState compares equal can share one draw call (append Lines, Points, Triangles;
+//    turn strips, fans and loops into lists, or flush between them). Flush when the state changes
+//    and in onEndFrame(). State to GL: blend -> glBlendFunc (blending is always on); lineWidth and
+//    pointSize are in points (times frame.pixelsPerPoint); lineSmooth -> GL_LINE_SMOOTH with the
+//    GL_NICEST hint; cullFace -> GL_CULL_FACE; scissor (world points, already intersected with
+//    every enclosing one) -> glScissor through the viewport mapping; texture -> the GL texture of
+//    that CCTexture2D, uploaded from getData() (RGBA8, premultiplied, top row first) on first use
+//    and again whenever getContentVersion() changes, sampled per getTexParameters(); program -> the
+//    shader of that key (one position-colour-texture shader may serve every key, because colours
+//    arrive resolved).
+//  - Sprites and glyphs arrive as Triangles under "ShaderPositionTextureColor" with a texture,
+//    their colours already premultiplied by opacity, matching the default blend ONE /
+//    ONE_MINUS_SRC_ALPHA. Untextured colours are straight floats 0..1 as the node chose them.
 //  - pointSmooth draws points round instead of square (GL point smoothing does not apply to
 //    points drawn by shaders).
 #pragma once
@@ -47,7 +51,9 @@ extern const char* const kCCShader_PositionColor;         ///< "ShaderPositionCo
 extern const char* const kCCShader_Position_uColor;       ///< "ShaderPosition_uColor": one colour per call
 extern const char* const kCCShader_PositionTextureColor;  ///< "ShaderPositionTextureColor": sprites, glyphs
 
-/// One vertex as submitted: world position, colour, texture coordinate (0..1; unused untextured).
+/// One vertex as submitted: world position, colour, texture coordinate (unused untextured). Texture
+/// coordinates are fractions of the texture's size with (0, 0) at its top-left pixel, the first
+/// pixel of CCTexture2D::getData(); they may exceed 1 for repeating textures.
 struct RenderVertex {
     float x = 0.f, y = 0.f;
     ccColor4F color;
@@ -73,9 +79,9 @@ struct RenderState {
 
 /// Where and how large a frame is drawn; filled by the director.
 struct FrameInfo {
-    CCSize designSize;   ///< world points covered by the viewport
-    CCRect viewport;     ///< window pixels the design area maps to
-    CCSize windowSize;   ///< window pixels
+    CCSize designSize;  ///< world points covered by the viewport
+    CCRect viewport;    ///< window pixels the design area maps to
+    CCSize windowSize;  ///< window pixels
     float pixelsPerPoint = 1.f;
     ccColor4F clearColor{0.f, 0.f, 0.f, 1.f};
 };
@@ -146,7 +152,8 @@ protected:
     virtual void onBeginFrame(const FrameInfo& frame) { (void)frame; }
     virtual void onEndFrame() {}
     /// One command: vertices in world points with resolved colours, and the state to draw them with.
-    virtual void submit(Primitive type, const RenderVertex* vertices, size_t count, const RenderState& state) = 0;
+    virtual void submit(Primitive type, const RenderVertex* vertices, size_t count,
+                        const RenderState& state) = 0;
     virtual void textureDestroyed(const CCTexture2D* texture) { (void)texture; }
 
 private:

@@ -69,4 +69,15 @@ TEST(PolygonTriangulation, ASelfCrossingOutlineStillEndsWithPointsOfTheOutline) 
     }
 }
 
+TEST(PolygonTriangulation, ConvexityIsToldApartWhateverTheWinding) {
+    const CCPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const CCPoint squareClockwise[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    const CCPoint withCollinear[] = {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const CCPoint u[] = {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}};
+    EXPECT_TRUE(fw::isConvexPolygon(square, 4));
+    EXPECT_TRUE(fw::isConvexPolygon(squareClockwise, 4));
+    EXPECT_TRUE(fw::isConvexPolygon(withCollinear, 5));
+    EXPECT_FALSE(fw::isConvexPolygon(u, 8));
+}
+
 }  // namespace

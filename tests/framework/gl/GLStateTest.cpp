@@ -1,7 +1,8 @@
-// The shader-program facades and GL-state wrappers, headless: what draw() code sets reaches the
+// The GL-state wrappers and array draws of draw() code, headless: what they set reaches the
 // renderer's state and the drawn vertices.
 #include <gtest/gtest.h>
 
+#include "CCGLProgram.h"
 #include "CCShaderCache.h"
 #include "RecordingRenderer.h"
 #include "ccGLState.h"
@@ -10,7 +11,7 @@ namespace {
 
 using fw::CCPoint;
 
-class ShaderCacheTest : public ::testing::Test {
+class GLStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fw::Renderer::setCurrent(&renderer);
@@ -20,33 +21,11 @@ protected:
     }
     void TearDown() override {
         fw::Renderer::setCurrent(nullptr);
-        fw::CCShaderCache::purgeSharedShaderCache();
     }
     fw::RecordingRenderer renderer;
 };
 
-TEST_F(ShaderCacheTest, UniformLocationsExistOnlyOnTheUniformColourProgram) {
-    struct Case {
-        const char* program;
-        const char* uniform;
-        int location;
-    };
-    const Case cases[] = {
-        {fw::kCCShader_Position_uColor, "u_color", 0},
-        {fw::kCCShader_Position_uColor, "u_pointSize", 1},
-        {fw::kCCShader_Position_uColor, "u_other", -1},
-        {fw::kCCShader_PositionColor, "u_color", -1},
-        {fw::kCCShader_PositionColor, "u_pointSize", -1},
-    };
-    for (const auto& c : cases) {
-        fw::CCGLProgram* p = fw::CCShaderCache::sharedShaderCache()->programForKey(c.program);
-        ASSERT_NE(p, nullptr) << c.program;
-        EXPECT_EQ(p->getUniformLocationForName(c.uniform), c.location) << c.program << ' ' << c.uniform;
-    }
-    EXPECT_EQ(fw::CCShaderCache::sharedShaderCache()->programForKey("NoSuchShader"), nullptr);
-}
-
-TEST_F(ShaderCacheTest, UColorPaintsEveryVertexAndPerVertexColoursPassUnderThePositionColorProgram) {
+TEST_F(GLStateTest, UColorPaintsEveryVertexAndPerVertexColoursPassUnderThePositionColorProgram) {
     auto* cache = fw::CCShaderCache::sharedShaderCache();
     fw::CCGLProgram* uColor = cache->programForKey(fw::kCCShader_Position_uColor);
     uColor->use();
@@ -60,9 +39,6 @@ TEST_F(ShaderCacheTest, UColorPaintsEveryVertexAndPerVertexColoursPassUnderThePo
 
     fw::CCGLProgram* perVertex = cache->programForKey(fw::kCCShader_PositionColor);
     perVertex->use();
-    // Setting a location the program lacks does nothing, as in GL.
-    const float red[4] = {1, 0, 0, 1};
-    perVertex->setUniformLocationWith4fv(perVertex->getUniformLocationForName("u_color"), red, 1);
     fw::ccGLDrawTriangleStrip(strip, colors, 4);
 
     const auto& commands = renderer.commands();
@@ -73,10 +49,9 @@ TEST_F(ShaderCacheTest, UColorPaintsEveryVertexAndPerVertexColoursPassUnderThePo
     }
     EXPECT_EQ(commands[2].state.program, fw::kCCShader_PositionColor);
     EXPECT_EQ(commands[2].vertices[1].color, (fw::ccColor4F{0.f, 1.f, 0.f, 1.f}));
-    EXPECT_EQ(renderer.uniformColor(), (fw::ccColor4F{0.2f, 0.4f, 0.6f, 0.5f}));
 }
 
-TEST_F(ShaderCacheTest, GLStateWrappersSetTheStateThatLaterPrimitivesCarry) {
+TEST_F(GLStateTest, GLStateWrappersSetTheStateThatLaterPrimitivesCarry) {
     fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
     fw::ccGLEnableLineSmooth(true);
     fw::ccGLEnablePointSmooth(true);

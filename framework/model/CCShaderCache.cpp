@@ -1,32 +1,23 @@
 #include "CCShaderCache.h"
 
+#include "CCGLProgram.h"
 #include "Renderer.h"
 
 namespace fw {
 
-namespace {
-
-CCShaderCache* s_shared = nullptr;
-
-}  // namespace
-
 CCShaderCache* CCShaderCache::sharedShaderCache() {
-    if (!s_shared) s_shared = new CCShaderCache();
-    return s_shared;
-}
-
-void CCShaderCache::purgeSharedShaderCache() {
-    if (s_shared) s_shared->release();
-    s_shared = nullptr;
+    static CCShaderCache cache;
+    return &cache;
 }
 
 CCShaderCache::CCShaderCache() {
-    for (const char* key : {kCCShader_PositionColor, kCCShader_Position_uColor, kCCShader_PositionTextureColor})
+    for (const char* key :
+         {kCCShader_PositionColor, kCCShader_Position_uColor, kCCShader_PositionTextureColor})
         m_programs[key] = new CCGLProgram(key);
 }
 
 CCShaderCache::~CCShaderCache() {
-    for (auto& entry : m_programs) entry.second->release();
+    for (auto& [key, program] : m_programs) program->release();
 }
 
 CCGLProgram* CCShaderCache::programForKey(const char* key) {

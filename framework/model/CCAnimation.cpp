@@ -1,0 +1,49 @@
+#include "CCAnimation.h"
+
+#include "CCAnimationFrame.h"
+#include "CCArray.h"
+#include "CCSpriteFrame.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+
+namespace fw {
+
+CCAnimation::CCAnimation() : m_pFrames(new CCArray()) {}
+
+CCAnimation::~CCAnimation() {
+    m_pFrames->release();
+}
+
+CCAnimation* CCAnimation::create() {
+    CCAnimation* animation = new CCAnimation();
+    animation->autorelease();
+    return animation;
+}
+
+CCAnimation* CCAnimation::createWithSpriteFrames(CCArray* frames, float delayPerUnit) {
+    CCAnimation* animation = create();
+    animation->setDelayPerUnit(delayPerUnit);
+    CCObject* o = nullptr;
+    CCARRAY_FOREACH(frames, o) {
+        if (auto* frame = dynamic_cast<CCSpriteFrame*>(o)) animation->addSpriteFrame(frame);
+    }
+    return animation;
+}
+
+void CCAnimation::addSpriteFrame(CCSpriteFrame* frame) {
+    if (!frame) return;
+    CCAnimationFrame* entry = new CCAnimationFrame();
+    entry->initWithSpriteFrame(frame, 1.f);
+    m_pFrames->addObject(entry);
+    entry->release();
+    m_fTotalDelayUnits += 1.f;
+}
+
+void CCAnimation::addSpriteFrameWithFileName(const char* fileName) {
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(fileName);
+    if (!texture) return;
+    CCSize size = texture->getContentSize();
+    addSpriteFrame(CCSpriteFrame::createWithTexture(texture, CCRect(0.f, 0.f, size.width, size.height)));
+}
+
+}  // namespace fw

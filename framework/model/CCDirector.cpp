@@ -1,0 +1,175 @@
+#include "CCDirector.h"
+
+#include "CCActionManager.h"
+#include "CCAutoreleasePool.h"
+#include "CCEGLView.h"
+#include "CCKeypadDispatcher.h"
+#include "CCScene.h"
+#include "CCScheduler.h"
+#include "CCTouchDispatcher.h"
+#include "Renderer.h"
+
+namespace fw {
+
+namespace {
+CCDirector* s_director = nullptr;
+}
+
+CCDirector* CCDirector::sharedDirector() {
+    if (!s_director) s_director = new CCDirector();
+    return s_director;
+}
+
+void CCDirector::purgeSharedDirector() {
+    if (!s_director) return;
+    CCDirector* director = s_director;
+    director->purge();
+    CCAutoreleasePool::sharedPool()->clear();
+    s_director = nullptr;
+    director->release();
+}
+
+CCDirector::CCDirector() {
+    m_pScheduler = new CCScheduler();
+    m_pActionManager = new CCActionManager();
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+}
+
+CCDirector::~CCDirector() {
+    CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pNextScene);
+    m_pTouchDispatcher->release();
+    m_pKeypadDispatcher->release();
+    m_pActionManager->release();
+    m_pScheduler->release();
+    if (m_pRenderer && Renderer::current() == m_pRenderer) Renderer::setCurrent(nullptr);
+}
+
+// --- Scenes ---
+
+void CCDirector::runWithScene(CCScene* scene) {
+    assert(scene && "runWithScene of nullptr");
+    replaceScene(scene);
+    startAnimation();
+}
+
+void CCDirector::replaceScene(CCScene* scene) {
+    if (!scene) return;
+    scene->retain();
+    CC_SAFE_RELEASE(m_pNextScene);
+    m_pNextScene = scene;
+}
+
+void CCDirector::switchScene() {
+    CCScene* next = m_pNextScene;
+    m_pNextScene = nullptr;
+    if (m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = next;  // the reference taken in replaceScene
+    m_pRunningScene->onEnter();
+    m_pRunningScene->onEnterTransitionDidFinish();
+}
+
+void CCDirector::end() {
+    m_bPurgeNextStep = true;
+}
+
+void CCDirector::purge() {
+    if (m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+        m_pRunningScene = nullptr;
+    }
+    CC_SAFE_RELEASE_NULL(m_pNextScene);
+    m_pScheduler->unscheduleAll();
+    m_pActionManager->removeAllActions();
+    m_pTouchDispatcher->removeAllDelegates();
+    m_bAnimating = false;
+    m_bEnded = true;
+    getOpenGLView()->end();
+}
+
+// --- Frame ---
+
+void CCDirector::step(float dt) {
+    if (m_bPurgeNextStep) {
+        m_bPurgeNextStep = false;
+        purge();
+    }
+    if (m_bAnimating && !m_bEnded) {
+        if (m_pNextScene) switchScene();
+        m_pScheduler->update(dt);
+        m_pActionManager->update(dt);
+        // A scene replaced during the ticks shows in this frame.
+        if (m_pNextScene) switchScene();
+        drawScene();
+        ++m_uTotalFrames;
+    }
+    CCAutoreleasePool::sharedPool()->clear();
+}
+
+void CCDirector::drawScene() {
+    Renderer* renderer = Renderer::current();
+    CCEGLView* view = getOpenGLView();
+    FrameInfo frame;
+    frame.designSize = getWinSize();
+    frame.viewport = view->getViewPortRect();
+    frame.windowSize = view->getFrameSize();
+    frame.pixelsPerPoint = view->getScaleX();
+    renderer->beginFrame(frame);
+    if (m_pRunningScene) m_pRunningScene->visit();
+    renderer->endFrame();
+    view->swapBuffers();
+}
+
+// --- View and coordinates ---
+
+void CCDirector::setOpenGLView(CCEGLView* view) {
+    m_pView = view;
+}
+
+CCEGLView* CCDirector::getOpenGLView() {
+    return m_pView ? m_pView : CCEGLView::sharedOpenGLView();
+}
+
+CCSize CCDirector::getWinSize() {
+    return getOpenGLView()->getDesignResolutionSize();
+}
+
+CCSize CCDirector::getWinSizeInPixels() {
+    return getWinSize() * m_fContentScaleFactor;
+}
+
+CCSize CCDirector::getVisibleSize() {
+    return getOpenGLView()->getVisibleSize();
+}
+
+CCPoint CCDirector::getVisibleOrigin() {
+    return getOpenGLView()->getVisibleOrigin();
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
+    return CCPoint(uiPoint.x, getWinSize().height - uiPoint.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
+    return CCPoint(glPoint.x, getWinSize().height - glPoint.y);
+}
+
+void CCDirector::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor > 0.f) m_fContentScaleFactor = scaleFactor;
+}
+
+void CCDirector::setRenderer(Renderer* renderer) {
+    m_pRenderer = renderer;
+    Renderer::setCurrent(renderer);
+}
+
+}  // namespace fw

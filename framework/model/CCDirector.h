@@ -1,0 +1,106 @@
+// CCDirector: owns the running scene and drives the frame.
+//
+// One shared instance. step(dt) is one frame: pending scene switch, scheduler, actions, visit and
+// draw through the current Renderer, then the autorelease pool is drained. The platform loop
+// calls step() with the real frame time; tests call it with a fixed one. Main thread only.
+#pragma once
+
+#include <thread>
+
+#include "CCGeometry.h"
+#include "CCObject.h"
+
+namespace fw {
+
+class CCActionManager;
+class CCEGLView;
+class CCKeypadDispatcher;
+class CCScene;
+class CCScheduler;
+class CCTouchDispatcher;
+class Renderer;
+
+class CCDirector : public CCObject {
+public:
+    static CCDirector* sharedDirector();
+    /// Destroys the shared director and everything it holds, so the next sharedDirector() starts
+    /// afresh (tests call this between cases).
+    static void purgeSharedDirector();
+
+    // --- Scenes ---
+    /// Makes scene the running scene at the start of the next step; starts the animation.
+    void runWithScene(CCScene* scene);
+    /// Replaces the running scene at the start of the next step; called from a scheduled update
+    /// or an action, the switch happens after this step's ticks so the new scene draws at once.
+    void replaceScene(CCScene* scene);
+    CCScene* getRunningScene() { return m_pRunningScene; }
+    /// Ends the director at the next step: the scene exits and is released, the view is ended.
+    void end();
+    /// True once end() has taken effect; the platform loop stops then.
+    bool isEnded() const { return m_bEnded; }
+
+    // --- Frame ---
+    /// One frame of dt seconds.
+    void step(float dt);
+    void setAnimationInterval(double interval) { m_dAnimationInterval = interval; }
+    double getAnimationInterval() const { return m_dAnimationInterval; }
+    /// While stopped, step() only drains the autorelease pool.
+    void stopAnimation() { m_bAnimating = false; }
+    void startAnimation() { m_bAnimating = true; }
+    bool isAnimating() const { return m_bAnimating; }
+    unsigned int getTotalFrames() const { return m_uTotalFrames; }
+    void setDisplayStats(bool display) { m_bDisplayStats = display; }
+    bool isDisplayStats() const { return m_bDisplayStats; }
+
+    // --- View and coordinates ---
+    void setOpenGLView(CCEGLView* view);
+    CCEGLView* getOpenGLView();
+    /// The design resolution, in points.
+    CCSize getWinSize();
+    CCSize getWinSizeInPixels();
+    CCSize getVisibleSize();
+    CCPoint getVisibleOrigin();
+    /// View coordinates (origin top-left, y down) to GL coordinates (origin bottom-left, y up).
+    CCPoint convertToGL(const CCPoint& uiPoint);
+    CCPoint convertToUI(const CCPoint& glPoint);
+    void setContentScaleFactor(float scaleFactor);
+    float getContentScaleFactor() const { return m_fContentScaleFactor; }
+
+    // --- Subsystems ---
+    CCScheduler* getScheduler() { return m_pScheduler; }
+    CCActionManager* getActionManager() { return m_pActionManager; }
+    CCTouchDispatcher* getTouchDispatcher() { return m_pTouchDispatcher; }
+    CCKeypadDispatcher* getKeypadDispatcher() { return m_pKeypadDispatcher; }
+    /// The renderer frames are drawn with (borrowed); nullptr draws into a NullRenderer.
+    void setRenderer(Renderer* renderer);
+    Renderer* getRenderer() { return m_pRenderer; }
+    /// True on the thread that created the director; the scene graph is changed only there.
+    bool isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+
+private:
+    CCDirector();
+    ~CCDirector() override;
+    void switchScene();
+    void purge();
+    void drawScene();
+
+    CCScheduler* m_pScheduler = nullptr;
+    CCActionManager* m_pActionManager = nullptr;
+    CCTouchDispatcher* m_pTouchDispatcher = nullptr;
+    CCKeypadDispatcher* m_pKeypadDispatcher = nullptr;
+    CCEGLView* m_pView = nullptr;
+    Renderer* m_pRenderer = nullptr;
+
+    CCScene* m_pRunningScene = nullptr;
+    CCScene* m_pNextScene = nullptr;
+    bool m_bPurgeNextStep = false;
+    bool m_bEnded = false;
+    bool m_bAnimating = true;
+    bool m_bDisplayStats = false;
+    double m_dAnimationInterval = 1.0 / 60.0;
+    float m_fContentScaleFactor = 1.f;
+    unsigned int m_uTotalFrames = 0;
+    std::thread::id m_mainThread = std::this_thread::get_id();
+};
+
+}  // namespace fw

@@ -1,0 +1,136 @@
+#include "CCEGLView.h"
+
+#include <algorithm>
+
+#include "CCDirector.h"
+#include "CCSet.h"
+#include "CCTouch.h"
+#include "CCTouchDispatcher.h"
+
+namespace fw {
+
+namespace {
+CCEGLView* s_installed = nullptr;
+}
+
+CCEGLView::CCEGLView() = default;
+
+CCEGLView::~CCEGLView() {
+    for (auto& [id, touch] : m_touches) touch->release();
+    if (s_installed == this) s_installed = nullptr;
+}
+
+CCEGLView* CCEGLView::sharedOpenGLView() {
+    if (s_installed) return s_installed;
+    static CCEGLView* fallback = new CCEGLView();
+    return fallback;
+}
+
+void CCEGLView::setSharedOpenGLView(CCEGLView* view) {
+    s_installed = view;
+}
+
+// --- Sizes ---
+
+void CCEGLView::setFrameSize(float width, float height) {
+    m_frameSize = CCSize(width, height);
+    if (m_policy == kResolutionUnKnown) m_designSize = m_frameSize;
+    updateDesignResolution();
+}
+
+void CCEGLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    assert(width > 0.f && height > 0.f && "design resolution must not be empty");
+    if (width <= 0.f || height <= 0.f) return;
+    m_designSize = CCSize(width, height);
+    m_policy = policy;
+    updateDesignResolution();
+}
+
+void CCEGLView::updateDesignResolution() {
+    m_fScaleX = m_frameSize.width / m_designSize.width;
+    m_fScaleY = m_frameSize.height / m_designSize.height;
+    if (m_policy == kResolutionNoBorder) {
+        m_fScaleX = m_fScaleY = std::max(m_fScaleX, m_fScaleY);
+    } else if (m_policy == kResolutionShowAll) {
+        m_fScaleX = m_fScaleY = std::min(m_fScaleX, m_fScaleY);
+    }
+    const float w = m_designSize.width * m_fScaleX;
+    const float h = m_designSize.height * m_fScaleY;
+    m_viewPortRect = CCRect((m_frameSize.width - w) / 2.f, (m_frameSize.height - h) / 2.f, w, h);
+}
+
+CCSize CCEGLView::getVisibleSize() const {
+    if (m_policy == kResolutionNoBorder)
+        return CCSize(m_frameSize.width / m_fScaleX, m_frameSize.height / m_fScaleY);
+    return m_designSize;
+}
+
+CCPoint CCEGLView::getVisibleOrigin() const {
+    if (m_policy == kResolutionNoBorder) {
+        CCSize visible = getVisibleSize();
+        return CCPoint((m_designSize.width - visible.width) / 2.f,
+                       (m_designSize.height - visible.height) / 2.f);
+    }
+    return CCPointZero;
+}
+
+// --- Touches ---
+
+CCPoint CCEGLView::frameToView(float x, float y) const {
+    // The viewport is centred, so its offset is the same from the top as from the bottom.
+    return CCPoint((x - m_viewPortRect.origin.x) / m_fScaleX, (y - m_viewPortRect.origin.y) / m_fScaleY);
+}
+
+void CCEGLView::handleTouchesBegin(int num, const int ids[], const float xs[], const float ys[]) {
+    CCSet* set = CCSet::create();
+    for (int i = 0; i < num; ++i) {
+        if (m_touches.count(ids[i])) continue;  // a press already in progress
+        CCTouch* touch = new CCTouch();
+        CCPoint p = frameToView(xs[i], ys[i]);
+        touch->setTouchInfo(ids[i], p.x, p.y);
+        m_touches[ids[i]] = touch;
+        set->addObject(touch);
+    }
+    if (set->count() > 0) CCDirector::sharedDirector()->getTouchDispatcher()->touchesBegan(set, nullptr);
+}
+
+void CCEGLView::handleTouchesMove(int num, const int ids[], const float xs[], const float ys[]) {
+    CCSet* set = CCSet::create();
+    for (int i = 0; i < num; ++i) {
+        auto it = m_touches.find(ids[i]);
+        if (it == m_touches.end()) continue;
+        CCPoint p = frameToView(xs[i], ys[i]);
+        it->second->setTouchInfo(ids[i], p.x, p.y);
+        set->addObject(it->second);
+    }
+    if (set->count() > 0) CCDirector::sharedDirector()->getTouchDispatcher()->touchesMoved(set, nullptr);
+}
+
+void CCEGLView::handleTouchesEnd(int num, const int ids[], const float xs[], const float ys[]) {
+    finishTouches(Phase::Ended, num, ids, xs, ys);
+}
+
+void CCEGLView::handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]) {
+    finishTouches(Phase::Cancelled, num, ids, xs, ys);
+}
+
+void CCEGLView::finishTouches(Phase phase, int num, const int ids[], const float xs[], const float ys[]) {
+    CCSet* set = CCSet::create();
+    for (int i = 0; i < num; ++i) {
+        auto it = m_touches.find(ids[i]);
+        if (it == m_touches.end()) continue;
+        CCPoint p = frameToView(xs[i], ys[i]);
+        it->second->setTouchInfo(ids[i], p.x, p.y);
+        set->addObject(it->second);  // the set keeps the touch alive through the dispatch
+        it->second->release();
+        m_touches.erase(it);
+    }
+    if (set->count() == 0) return;
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    if (phase == Phase::Ended)
+        dispatcher->touchesEnded(set, nullptr);
+    else
+        dispatcher->touchesCancelled(set, nullptr);
+}
+
+}  // namespace fw

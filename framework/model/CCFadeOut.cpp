@@ -1,0 +1,20 @@
+#include "CCFadeOut.h"
+
+#include "CCNode.h"
+#include "CCRGBAProtocol.h"
+
+namespace fw {
+
+CCFadeOut* CCFadeOut::create(float duration) {
+    CCFadeOut* action = new CCFadeOut();
+    action->initWithDuration(duration);
+    action->autorelease();
+    return action;
+}
+
+void CCFadeOut::update(float time) {
+    if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(m_pTarget))
+        rgba->setOpacity(static_cast<uint8_t>((1.f - time) * 255.f));
+}
+
+}  // namespace fw

@@ -1,0 +1,17 @@
+// CCFiniteTimeAction: an action with a duration in seconds (0 for instant ones).
+#pragma once
+
+#include "CCAction.h"
+
+namespace fw {
+
+class CCFiniteTimeAction : public CCAction {
+public:
+    float getDuration() const { return m_fDuration; }
+    void setDuration(float duration) { m_fDuration = duration; }
+
+protected:
+    float m_fDuration = 0.f;
+};
+
+}  // namespace fw

@@ -1,0 +1,40 @@
+// CCGLProgram: a shader program as nodes see it: a key and the uniforms they set.
+//
+// Outside the GL backend a program is only its key ("ShaderPositionColor",
+// "ShaderPosition_uColor", ...) and the values of the two uniforms the code sets, "u_color" and
+// "u_pointSize". use() hands the key and those values to the current Renderer; the renderer
+// applies the node's transform itself. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "CCObject.h"
+#include "ccTypes.h"
+
+namespace fw {
+
+class CCGLProgram : public CCObject {
+public:
+    explicit CCGLProgram(const std::string& key) : m_key(key) {}
+
+    const std::string& getKey() const { return m_key; }
+    /// 0 for "u_color", 1 for "u_pointSize", -1 for any other name.
+    int getUniformLocationForName(const char* name) const;
+    /// Sets "u_color" from four floats (count is 1); other locations are ignored.
+    void setUniformLocationWith4fv(int location, const float* values, unsigned int count);
+    void setUniformLocationWith4f(int location, float r, float g, float b, float a);
+    /// Sets "u_pointSize"; other locations are ignored.
+    void setUniformLocationWith1f(int location, float value);
+    /// Makes this the renderer's program, with its "u_color" and (when set) "u_pointSize".
+    void use();
+    /// Nothing to do: the renderer applies the current transform to every vertex.
+    void setUniformsForBuiltins() {}
+
+private:
+    std::string m_key;
+    ccColor4F m_color{1.f, 1.f, 1.f, 1.f};
+    float m_pointSize = 1.f;
+    bool m_hasPointSize = false;
+};
+
+}  // namespace fw

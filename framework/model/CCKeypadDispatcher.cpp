@@ -1,0 +1,70 @@
+#include "CCKeypadDispatcher.h"
+
+#include <algorithm>
+
+#include "CCKeypadDelegate.h"
+#include "ccScopeExit.h"
+
+namespace fw {
+
+CCKeypadDispatcher::~CCKeypadDispatcher() {
+    std::vector<CCKeypadDelegate*> delegates;
+    delegates.swap(m_delegates);
+    for (CCKeypadDelegate* d : delegates)
+        if (auto* o = dynamic_cast<CCObject*>(d)) o->release();
+}
+
+void CCKeypadDispatcher::addDelegate(CCKeypadDelegate* delegate) {
+    if (!delegate) return;
+    if (m_bLocked) {
+        m_pending.push_back(Change{true, delegate});
+        return;
+    }
+    doAdd(delegate);
+}
+
+void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate* delegate) {
+    if (!delegate) return;
+    if (m_bLocked) {
+        m_pending.push_back(Change{false, delegate});
+        return;
+    }
+    doRemove(delegate);
+}
+
+bool CCKeypadDispatcher::isRegistered(CCKeypadDelegate* delegate) const {
+    return std::find(m_delegates.begin(), m_delegates.end(), delegate) != m_delegates.end();
+}
+
+void CCKeypadDispatcher::doAdd(CCKeypadDelegate* delegate) {
+    if (isRegistered(delegate)) return;
+    if (auto* o = dynamic_cast<CCObject*>(delegate)) o->retain();
+    m_delegates.push_back(delegate);
+}
+
+void CCKeypadDispatcher::doRemove(CCKeypadDelegate* delegate) {
+    auto it = std::find(m_delegates.begin(), m_delegates.end(), delegate);
+    if (it == m_delegates.end()) return;
+    m_delegates.erase(it);
+    if (auto* o = dynamic_cast<CCObject*>(delegate)) o->release();
+}
+
+bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
+    if (m_delegates.empty()) return false;
+    m_bLocked = true;
+    ccScopeExit done([this] {
+        m_bLocked = false;
+        std::vector<Change> pending;
+        pending.swap(m_pending);
+        for (const Change& c : pending) c.add ? doAdd(c.delegate) : doRemove(c.delegate);
+    });
+    for (CCKeypadDelegate* d : m_delegates) {
+        if (msgType == kTypeBackClicked)
+            d->keyBackClicked();
+        else if (msgType == kTypeMenuClicked)
+            d->keyMenuClicked();
+    }
+    return true;
+}
+
+}  // namespace fw

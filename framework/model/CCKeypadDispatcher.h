@@ -1,0 +1,41 @@
+// CCKeypadDispatcher: hands back and menu key presses to every registered delegate.
+//
+// Registration changes made during a dispatch take effect when it ends. Delegates that are
+// CCObjects are retained while registered. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "CCObject.h"
+
+namespace fw {
+
+class CCKeypadDelegate;
+
+enum ccKeypadMSGType { kTypeBackClicked = 1, kTypeMenuClicked };
+
+class CCKeypadDispatcher : public CCObject {
+public:
+    ~CCKeypadDispatcher() override;
+
+    /// Adds delegate once (a second add is ignored).
+    void addDelegate(CCKeypadDelegate* delegate);
+    void removeDelegate(CCKeypadDelegate* delegate);
+    bool isRegistered(CCKeypadDelegate* delegate) const;
+    /// Calls keyBackClicked or keyMenuClicked on every delegate; false when there was none.
+    bool dispatchKeypadMSG(ccKeypadMSGType msgType);
+
+private:
+    struct Change {
+        bool add;
+        CCKeypadDelegate* delegate;
+    };
+    void doAdd(CCKeypadDelegate* delegate);
+    void doRemove(CCKeypadDelegate* delegate);
+
+    std::vector<CCKeypadDelegate*> m_delegates;
+    std::vector<Change> m_pending;
+    bool m_bLocked = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,26 @@
+#include "CCLayerRGBA.h"
+
+namespace fw {
+
+CCLayerRGBA* CCLayerRGBA::create() {
+    CCLayerRGBA* layer = new CCLayerRGBA();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool CCLayerRGBA::init() {
+    if (!CCLayer::init()) return false;
+    m_rgba = CCRGBAState();
+    return true;
+}
+
+void CCLayerRGBA::addChild(CCNode* child, int zOrder, int tag) {
+    CCLayer::addChild(child, zOrder, tag);
+    m_rgba.childAdded(child);
+}
+
+}  // namespace fw

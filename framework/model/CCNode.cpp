@@ -1,0 +1,509 @@
+#include "CCNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "CCAction.h"
+#include "CCActionManager.h"
+#include "CCArray.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "CCTouch.h"
+#include "Renderer.h"
+
+namespace fw {
+
+namespace {
+
+unsigned int s_globalOrderOfArrival = 1;
+
+// Neither the tree nor the renderer is thread-safe: other threads hand their results to a
+// scheduled update, which changes the tree on the main thread.
+void assertMainThread() {
+    assert(CCDirector::sharedDirector()->isMainThread() && "scene graph changed off the main thread");
+}
+
+// The children as they are now, retained: a callback or draw() may add, remove or reorder
+// children while the caller walks the copy.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(CCArray* children) {
+        if (!children) return;
+        for (CCObject* o : children->data()) {
+            o->retain();
+            m_nodes.push_back(static_cast<CCNode*>(o));
+        }
+    }
+    ~ChildSnapshot() {
+        for (CCNode* n : m_nodes) n->release();
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+    const std::vector<CCNode*>& nodes() const { return m_nodes; }
+
+private:
+    std::vector<CCNode*> m_nodes;
+};
+
+}  // namespace
+
+CCNode::CCNode() {
+    CCDirector* director = CCDirector::sharedDirector();
+    m_pScheduler = director->getScheduler();
+    m_pScheduler->retain();
+    m_pActionManager = director->getActionManager();
+    m_pActionManager->retain();
+}
+
+CCNode::~CCNode() {
+    if (m_pChildren) {
+        for (CCObject* o : m_pChildren->data()) static_cast<CCNode*>(o)->m_pParent = nullptr;
+        m_pChildren->release();
+    }
+    CC_SAFE_RELEASE(m_pUserObject);
+    CC_SAFE_RELEASE(m_pScheduler);
+    CC_SAFE_RELEASE(m_pActionManager);
+}
+
+CCNode* CCNode::create() {
+    CCNode* node = new CCNode();
+    node->init();
+    node->autorelease();
+    return node;
+}
+
+bool CCNode::init() {
+    return true;
+}
+
+// --- Children ---
+
+void CCNode::addChild(CCNode* child) {
+    addChild(child, child ? child->m_nZOrder : 0, child ? child->m_nTag : 0);
+}
+
+void CCNode::addChild(CCNode* child, int zOrder) {
+    addChild(child, zOrder, child ? child->m_nTag : 0);
+}
+
+void CCNode::addChild(CCNode* child, int zOrder, int tag) {
+    assertMainThread();
+    assert(child && "addChild of nullptr");
+    assert(child->m_pParent == nullptr && "child already has a parent");
+    if (!child || child->m_pParent) return;
+    if (!m_pChildren) {
+        m_pChildren = new CCArray();
+        m_pChildren->initWithCapacity(4);
+    }
+    insertChild(child, zOrder);
+    child->m_nTag = tag;
+    child->setParent(this);
+    if (m_bRunning) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void CCNode::insertChild(CCNode* child, int zOrder) {
+    m_bReorderChildDirty = true;
+    child->m_nZOrder = zOrder;
+    child->m_uOrderOfArrival = s_globalOrderOfArrival++;
+    m_pChildren->addObject(child);
+}
+
+CCNode* CCNode::getChildByTag(int tag) {
+    assert(tag != kCCNodeTagInvalid && "invalid tag");
+    if (!m_pChildren) return nullptr;
+    for (CCObject* o : m_pChildren->data()) {
+        auto* node = static_cast<CCNode*>(o);
+        if (node->m_nTag == tag) return node;
+    }
+    return nullptr;
+}
+
+CCArray* CCNode::getChildren() {
+    return m_pChildren;
+}
+
+unsigned int CCNode::getChildrenCount() const {
+    return m_pChildren ? m_pChildren->count() : 0;
+}
+
+void CCNode::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
+
+void CCNode::removeFromParentAndCleanup(bool cleanup) {
+    if (m_pParent) m_pParent->removeChild(this, cleanup);
+}
+
+void CCNode::removeChild(CCNode* child) {
+    removeChild(child, true);
+}
+
+void CCNode::removeChild(CCNode* child, bool cleanup) {
+    if (!m_pChildren || !child) return;
+    if (m_pChildren->containsObject(child)) detachChild(child, cleanup);
+}
+
+void CCNode::removeChildByTag(int tag) {
+    removeChildByTag(tag, true);
+}
+
+void CCNode::removeChildByTag(int tag, bool cleanup) {
+    if (CCNode* child = getChildByTag(tag)) removeChild(child, cleanup);
+}
+
+void CCNode::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
+
+void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
+    if (!m_pChildren) return;
+    ChildSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes())
+        if (child->m_pParent == this) detachChild(child, cleanup);
+}
+
+void CCNode::detachChild(CCNode* child, bool cleanup) {
+    assertMainThread();
+    // Keep the child alive through its exit callbacks, which may look at it after its release.
+    child->retain();
+    if (m_bRunning) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+    m_pChildren->removeObject(child);
+    child->release();
+}
+
+void CCNode::reorderChild(CCNode* child, int zOrder) {
+    assertMainThread();
+    assert(child && child->m_pParent == this);
+    m_bReorderChildDirty = true;
+    child->m_uOrderOfArrival = s_globalOrderOfArrival++;
+    child->m_nZOrder = zOrder;
+}
+
+void CCNode::sortAllChildren() {
+    if (!m_bReorderChildDirty || !m_pChildren) return;
+    std::vector<CCObject*>& data = m_pChildren->data();
+    std::stable_sort(data.begin(), data.end(), [](CCObject* a, CCObject* b) {
+        auto* na = static_cast<CCNode*>(a);
+        auto* nb = static_cast<CCNode*>(b);
+        if (na->m_nZOrder != nb->m_nZOrder) return na->m_nZOrder < nb->m_nZOrder;
+        return na->m_uOrderOfArrival < nb->m_uOrderOfArrival;
+    });
+    m_bReorderChildDirty = false;
+}
+
+// --- Identity ---
+
+void CCNode::setUserObject(CCObject* object) {
+    CC_SAFE_RETAIN(object);
+    CC_SAFE_RELEASE(m_pUserObject);
+    m_pUserObject = object;
+}
+
+// --- Geometry ---
+
+void CCNode::setZOrder(int zOrder) {
+    if (m_pParent)
+        m_pParent->reorderChild(this, zOrder);
+    else
+        m_nZOrder = zOrder;
+}
+
+void CCNode::setPosition(const CCPoint& position) {
+    m_obPosition = position;
+    setDirtyTransform();
+}
+
+void CCNode::getPosition(float* x, float* y) const {
+    *x = m_obPosition.x;
+    *y = m_obPosition.y;
+}
+
+void CCNode::setScale(float scale) {
+    m_fScaleX = m_fScaleY = scale;
+    setDirtyTransform();
+}
+
+void CCNode::setScaleX(float scaleX) {
+    m_fScaleX = scaleX;
+    setDirtyTransform();
+}
+
+void CCNode::setScaleY(float scaleY) {
+    m_fScaleY = scaleY;
+    setDirtyTransform();
+}
+
+void CCNode::setRotation(float degrees) {
+    m_fRotation = degrees;
+    setDirtyTransform();
+}
+
+void CCNode::setAnchorPoint(const CCPoint& anchor) {
+    m_obAnchorPoint = anchor;
+    m_obAnchorPointInPoints = CCPoint(m_obContentSize.width * anchor.x, m_obContentSize.height * anchor.y);
+    setDirtyTransform();
+}
+
+void CCNode::setContentSize(const CCSize& size) {
+    m_obContentSize = size;
+    m_obAnchorPointInPoints = CCPoint(size.width * m_obAnchorPoint.x, size.height * m_obAnchorPoint.y);
+    setDirtyTransform();
+}
+
+void CCNode::ignoreAnchorPointForPosition(bool ignore) {
+    m_bIgnoreAnchorPointForPosition = ignore;
+    setDirtyTransform();
+}
+
+CCRect CCNode::boundingBox() {
+    CCRect rect(0.f, 0.f, m_obContentSize.width, m_obContentSize.height);
+    return CCRectApplyAffineTransform(rect, nodeToParentTransform());
+}
+
+// --- Transforms ---
+
+CCAffineTransform CCNode::nodeToParentTransform() {
+    if (m_bTransformDirty) {
+        // parent <- translate(position) * rotate * scale * translate(-anchor); with the anchor
+        // ignored, the position places the origin instead of the anchor.
+        float x = m_obPosition.x;
+        float y = m_obPosition.y;
+        if (m_bIgnoreAnchorPointForPosition) {
+            x += m_obAnchorPointInPoints.x;
+            y += m_obAnchorPointInPoints.y;
+        }
+        // Rotation is clockwise in degrees.
+        float radians = -CC_DEGREES_TO_RADIANS(m_fRotation);
+        float c = 1.f, s = 0.f;
+        if (m_fRotation != 0.f) {
+            c = std::cos(radians);
+            s = std::sin(radians);
+        }
+        CCAffineTransform t;
+        t.a = c * m_fScaleX;
+        t.b = s * m_fScaleX;
+        t.c = -s * m_fScaleY;
+        t.d = c * m_fScaleY;
+        const float ax = m_obAnchorPointInPoints.x, ay = m_obAnchorPointInPoints.y;
+        t.tx = x - (t.a * ax + t.c * ay);
+        t.ty = y - (t.b * ax + t.d * ay);
+        m_sTransform = t;
+        m_bTransformDirty = false;
+    }
+    return m_sTransform;
+}
+
+CCAffineTransform CCNode::parentToNodeTransform() {
+    if (m_bInverseDirty) {
+        m_sInverse = CCAffineTransformInvert(nodeToParentTransform());
+        m_bInverseDirty = false;
+    }
+    return m_sInverse;
+}
+
+CCAffineTransform CCNode::nodeToWorldTransform() {
+    CCAffineTransform t = nodeToParentTransform();
+    for (CCNode* p = m_pParent; p != nullptr; p = p->getParent())
+        t = CCAffineTransformConcat(t, p->nodeToParentTransform());
+    return t;
+}
+
+CCAffineTransform CCNode::worldToNodeTransform() {
+    return CCAffineTransformInvert(nodeToWorldTransform());
+}
+
+CCPoint CCNode::convertToNodeSpace(const CCPoint& worldPoint) {
+    return CCPointApplyAffineTransform(worldPoint, worldToNodeTransform());
+}
+
+CCPoint CCNode::convertToWorldSpace(const CCPoint& nodePoint) {
+    return CCPointApplyAffineTransform(nodePoint, nodeToWorldTransform());
+}
+
+CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint) {
+    return convertToNodeSpace(worldPoint) - m_obAnchorPointInPoints;
+}
+
+CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint) {
+    return convertToWorldSpace(nodePoint + m_obAnchorPointInPoints);
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch) {
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch) {
+    return convertToNodeSpaceAR(touch->getLocation());
+}
+
+// --- Lifecycle ---
+
+void CCNode::onEnter() {
+    m_bRunning = true;
+    resumeSchedulerAndActions();
+    ChildSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes())
+        if (child->m_pParent == this) child->onEnter();
+}
+
+void CCNode::onEnterTransitionDidFinish() {
+    ChildSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes())
+        if (child->m_pParent == this) child->onEnterTransitionDidFinish();
+}
+
+void CCNode::onExitTransitionDidStart() {
+    ChildSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes())
+        if (child->m_pParent == this) child->onExitTransitionDidStart();
+}
+
+void CCNode::onExit() {
+    pauseSchedulerAndActions();
+    m_bRunning = false;
+    ChildSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes())
+        if (child->m_pParent == this) child->onExit();
+}
+
+void CCNode::cleanup() {
+    stopAllActions();
+    unscheduleAllSelectors();
+    ChildSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes()) child->cleanup();
+}
+
+// --- Drawing ---
+
+void CCNode::draw() {}
+
+void CCNode::visit() {
+    if (!m_bVisible) return;
+    Renderer* renderer = Renderer::current();
+    renderer->pushTransform();
+    const CCAffineTransform world = CCAffineTransformConcat(nodeToParentTransform(), renderer->transform());
+
+    sortAllChildren();
+    ChildSnapshot children(m_pChildren);
+    const std::vector<CCNode*>& nodes = children.nodes();
+    size_t i = 0;
+    for (; i < nodes.size() && nodes[i]->m_nZOrder < 0; ++i) {
+        renderer->setTransform(world);
+        nodes[i]->visit();
+    }
+    renderer->setTransform(world);
+    draw();
+    // draw() may have changed the children; each child of the snapshot is still visited once.
+    for (; i < nodes.size(); ++i) {
+        renderer->setTransform(world);
+        if (nodes[i]->m_pParent == this) nodes[i]->visit();
+    }
+    renderer->popTransform();
+}
+
+// --- Actions ---
+
+void CCNode::setActionManager(CCActionManager* actionManager) {
+    if (actionManager == m_pActionManager) return;
+    stopAllActions();
+    CC_SAFE_RETAIN(actionManager);
+    CC_SAFE_RELEASE(m_pActionManager);
+    m_pActionManager = actionManager;
+}
+
+CCAction* CCNode::runAction(CCAction* action) {
+    assert(action && "runAction of nullptr");
+    m_pActionManager->addAction(action, this, !m_bRunning);
+    return action;
+}
+
+void CCNode::stopAllActions() {
+    m_pActionManager->removeAllActionsFromTarget(this);
+}
+
+void CCNode::stopAction(CCAction* action) {
+    m_pActionManager->removeAction(action);
+}
+
+void CCNode::stopActionByTag(int tag) {
+    m_pActionManager->removeActionByTag(unsigned(tag), this);
+}
+
+CCAction* CCNode::getActionByTag(int tag) {
+    return m_pActionManager->getActionByTag(unsigned(tag), this);
+}
+
+unsigned int CCNode::numberOfRunningActions() {
+    return m_pActionManager->numberOfRunningActionsInTarget(this);
+}
+
+// --- Timers ---
+
+void CCNode::setScheduler(CCScheduler* scheduler) {
+    if (scheduler == m_pScheduler) return;
+    unscheduleAllSelectors();
+    CC_SAFE_RETAIN(scheduler);
+    CC_SAFE_RELEASE(m_pScheduler);
+    m_pScheduler = scheduler;
+}
+
+bool CCNode::isScheduled(SEL_SCHEDULE selector) {
+    return m_pScheduler->isScheduledForTarget(selector, this);
+}
+
+void CCNode::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
+
+void CCNode::scheduleUpdateWithPriority(int priority) {
+    m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
+}
+
+void CCNode::unscheduleUpdate() {
+    m_pScheduler->unscheduleUpdateForTarget(this);
+}
+
+void CCNode::schedule(SEL_SCHEDULE selector) {
+    schedule(selector, 0.f, kCCRepeatForever, 0.f);
+}
+
+void CCNode::schedule(SEL_SCHEDULE selector, float interval) {
+    schedule(selector, interval, kCCRepeatForever, 0.f);
+}
+
+void CCNode::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
+    m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_bRunning);
+}
+
+void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) {
+    schedule(selector, 0.f, 0, delay);
+}
+
+void CCNode::unschedule(SEL_SCHEDULE selector) {
+    m_pScheduler->unscheduleSelector(selector, this);
+}
+
+void CCNode::unscheduleAllSelectors() {
+    m_pScheduler->unscheduleAllForTarget(this);
+}
+
+void CCNode::resumeSchedulerAndActions() {
+    m_pScheduler->resumeTarget(this);
+    m_pActionManager->resumeTarget(this);
+}
+
+void CCNode::pauseSchedulerAndActions() {
+    m_pScheduler->pauseTarget(this);
+    m_pActionManager->pauseTarget(this);
+}
+
+}  // namespace fw

@@ -1,0 +1,22 @@
+#include "CCNodeRGBA.h"
+
+namespace fw {
+
+CCNodeRGBA* CCNodeRGBA::create() {
+    CCNodeRGBA* node = new CCNodeRGBA();
+    node->init();
+    node->autorelease();
+    return node;
+}
+
+bool CCNodeRGBA::init() {
+    m_rgba = CCRGBAState();
+    return CCNode::init();
+}
+
+void CCNodeRGBA::addChild(CCNode* child, int zOrder, int tag) {
+    CCNode::addChild(child, zOrder, tag);
+    m_rgba.childAdded(child);
+}
+
+}  // namespace fw

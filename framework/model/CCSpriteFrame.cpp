@@ -1,0 +1,36 @@
+#include "CCSpriteFrame.h"
+
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+
+namespace fw {
+
+CCSpriteFrame::~CCSpriteFrame() {
+    CC_SAFE_RELEASE(m_pTexture);
+}
+
+CCSpriteFrame* CCSpriteFrame::create(const char* fileName, const CCRect& rect) {
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(fileName);
+    return texture ? createWithTexture(texture, rect) : nullptr;
+}
+
+CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rect) {
+    CCSpriteFrame* frame = new CCSpriteFrame();
+    frame->initWithTexture(texture, rect);
+    frame->autorelease();
+    return frame;
+}
+
+bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
+    setTexture(texture);
+    m_obRect = rect;
+    return true;
+}
+
+void CCSpriteFrame::setTexture(CCTexture2D* texture) {
+    CC_SAFE_RETAIN(texture);
+    CC_SAFE_RELEASE(m_pTexture);
+    m_pTexture = texture;
+}
+
+}  // namespace fw

@@ -1,0 +1,51 @@
+// CCTouchDelegate: what a touch handler can receive.
+//
+// A targeted handler gets one touch at a time: ccTouchBegan claims it by returning true, and only
+// the claimer receives that touch's moves, end or cancel. A standard handler gets sets of touches
+// (the ccTouches* members). Implementers must also be CCObjects: the dispatcher retains them.
+#pragma once
+
+#include "CCPlatformMacros.h"
+
+namespace fw {
+
+class CCEvent;
+class CCSet;
+class CCTouch;
+
+class CCTouchDelegate {
+public:
+    virtual ~CCTouchDelegate() = default;
+
+    // --- Targeted ---
+    /// Returns true to claim the touch.
+    virtual bool ccTouchBegan(CCTouch* touch, CCEvent* event) {
+        CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
+        return false;
+    }
+    virtual void ccTouchMoved(CCTouch* touch, CCEvent* event) {
+        CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchEnded(CCTouch* touch, CCEvent* event) {
+        CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchCancelled(CCTouch* touch, CCEvent* event) {
+        CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
+    }
+
+    // --- Standard ---
+    virtual void ccTouchesBegan(CCSet* touches, CCEvent* event) {
+        CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchesMoved(CCSet* touches, CCEvent* event) {
+        CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchesEnded(CCSet* touches, CCEvent* event) {
+        CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
+    }
+    virtual void ccTouchesCancelled(CCSet* touches, CCEvent* event) {
+        CC_UNUSED_PARAM(touches), CC_UNUSED_PARAM(event);
+    }
+};
+
+}  // namespace fw

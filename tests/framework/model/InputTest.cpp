@@ -1,0 +1,125 @@
+// Text input and keypad dispatch.
+#include <string>
+#include <vector>
+
+#include "FwTestSupport.h"
+
+using namespace fw;
+
+namespace {
+
+class InputTest : public fwtest::FrameworkTest {};
+
+class Field : public CCIMEDelegate {
+public:
+    bool allowAttach = true;
+    bool allowDetach = true;
+    std::string text;
+    std::vector<std::string> log;
+    bool canAttachWithIME() override { return allowAttach; }
+    bool canDetachWithIME() override { return allowDetach; }
+    void didAttachWithIME() override { log.push_back("attached"); }
+    void didDetachWithIME() override { log.push_back("detached"); }
+    void insertText(const char* t, int len) override { text.append(t, size_t(len)); }
+    void deleteBackward() override {
+        if (!text.empty()) text.pop_back();
+    }
+    const char* getContentText() override { return text.c_str(); }
+    void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) override {
+        log.push_back("show " + std::to_string(int(info.end.size.height)));
+    }
+    void keyboardDimensionChanged(float, float height) override {
+        log.push_back("dim " + std::to_string(int(height)));
+    }
+};
+
+TEST_F(InputTest, OnlyTheAttachedDelegateReceivesText) {
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    Field a, b;
+    ime->dispatchInsertText("x", 1);  // nobody attached: dropped
+    EXPECT_TRUE(a.attachWithIME());
+    ime->dispatchInsertText("10.0.0.1", 8);
+    ime->dispatchDeleteBackward();
+    EXPECT_EQ(a.text, "10.0.0.");
+    EXPECT_STREQ(ime->getContentText(), "10.0.0.");
+
+    EXPECT_TRUE(b.attachWithIME());
+    ime->dispatchInsertText("\r", 1);
+    EXPECT_EQ(b.text, "\r");
+    EXPECT_EQ(a.log, (std::vector<std::string>{"attached", "detached"}));
+    EXPECT_FALSE(a.detachWithIME()) << "a is no longer attached";
+    EXPECT_TRUE(b.detachWithIME());
+    EXPECT_EQ(ime->attachedDelegate(), nullptr);
+}
+
+TEST_F(InputTest, RefusalsLeaveTheReceiverAsItWas) {
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    Field a, b;
+    a.attachWithIME();
+    a.allowDetach = false;
+    EXPECT_FALSE(b.attachWithIME());
+    EXPECT_EQ(ime->attachedDelegate(), &a);
+    a.allowDetach = true;
+    b.allowAttach = false;
+    EXPECT_FALSE(b.attachWithIME());
+    EXPECT_EQ(ime->attachedDelegate(), &a) << "a refused attach does not detach the current receiver";
+    EXPECT_EQ(a.log, (std::vector<std::string>{"attached"}));
+}
+
+TEST_F(InputTest, ADestroyedDelegateIsForgotten) {
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    {
+        Field a;
+        a.attachWithIME();
+    }
+    EXPECT_EQ(ime->attachedDelegate(), nullptr);
+    ime->dispatchInsertText("x", 1);
+}
+
+TEST_F(InputTest, KeyboardNotificationsReachEveryDelegate) {
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    Field a, b;
+    CCIMEKeyboardNotificationInfo info;
+    info.end = CCRect(0.f, 0.f, 1024.f, 300.f);
+    info.duration = 0.25f;
+    ime->dispatchKeyboardWillShow(info);
+    ime->dispatchKeyboardDimensionChanged(1024.f, 0.f);
+    EXPECT_EQ(a.log, (std::vector<std::string>{"show 300", "dim 0"}));
+    EXPECT_EQ(b.log, a.log);
+}
+
+class KeyLayer : public CCLayer {
+public:
+    int back = 0, menu = 0;
+    void keyBackClicked() override { ++back; }
+    void keyMenuClicked() override { ++menu; }
+};
+
+TEST_F(InputTest, KeypadEnabledLayersOnStageGetBackAndMenuKeys) {
+    CCScene* scene = runScene();
+    CCKeypadDispatcher* keypad = CCDirector::sharedDirector()->getKeypadDispatcher();
+    auto* layer = new KeyLayer();
+    layer->init();
+    layer->setKeypadEnabled(true);
+    layer->setKeyboardEnabled(true);
+    EXPECT_FALSE(keypad->dispatchKeypadMSG(kTypeBackClicked)) << "not on stage yet";
+    scene->addChild(layer);
+    EXPECT_TRUE(keypad->dispatchKeypadMSG(kTypeBackClicked));
+    keypad->dispatchKeypadMSG(kTypeMenuClicked);
+    EXPECT_EQ(layer->back, 1);
+    EXPECT_EQ(layer->menu, 1);
+    EXPECT_TRUE(layer->isKeyboardEnabled());
+    layer->removeFromParentAndCleanup(true);
+    EXPECT_FALSE(keypad->isRegistered(layer));
+    layer->release();
+}
+
+TEST_F(InputTest, TheViewKeepsTheOnScreenKeyboardState) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    view->setIMEKeyboardState(true);
+    EXPECT_TRUE(view->isIMEKeyboardOpen());
+    view->setIMEKeyboardState(false);
+    EXPECT_FALSE(view->isIMEKeyboardOpen());
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Bitmap-font parsing and layout, and FreeType labels.
+#include <filesystem>
+
+#include "FwTestSupport.h"
+
+using namespace fw;
+
+namespace {
+
+// The tiny fixture font: line height 12; ' ' advances 4; 'A' 8 wide, advances 9; 'B' 7 wide at
+// x offset 1, advances 8; 'W' 13 wide, advances 11; the pair "AB" kerns by -1.
+class LabelTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt",
+                                   dir.file("tiny.fnt"));
+        fwtest::writePng(dir.file("tiny.png"), 64, 32, ccc4(255, 255, 255, 255));
+        fnt = dir.file("tiny.fnt");
+    }
+    fwtest::TempDir dir;
+    std::string fnt;
+};
+
+TEST_F(LabelTest, BitmapLabelSizeMatchesAHandCalculation) {
+    struct Case {
+        const char* text;
+        float width, height;
+    };
+    const Case cases[] = {
+        {"A", 9.f, 12.f},       // the advance
+        {"AB", 16.f, 12.f},     // 9 - 1 (kerning) + 8
+        {"ABA", 25.f, 12.f},    // no kerning for "BA"
+        {"W", 13.f, 12.f},      // the glyph reaches past its advance
+        {"A A", 22.f, 12.f},    // 9 + 4 + 9
+        {"A\nBB", 16.f, 24.f},  // widest line, two lines
+        {"A?", 9.f, 12.f},      // characters the font lacks are skipped
+        {"", 0.f, 0.f},
+    };
+    for (const Case& c : cases) {
+        CCLabelBMFont* label = CCLabelBMFont::create(c.text, fnt.c_str());
+        ASSERT_NE(label, nullptr);
+        EXPECT_FLOAT_EQ(label->getContentSize().width, c.width) << c.text;
+        EXPECT_FLOAT_EQ(label->getContentSize().height, c.height) << c.text;
+    }
+}
+
+TEST_F(LabelTest, GlyphsArePlacedByOffsetsAndAlignmentAndImageOffset) {
+    CCLabelBMFont* label = CCLabelBMFont::create("AB\nA", fnt.c_str(), kCCLabelAutomaticWidth,
+                                                 kCCTextAlignmentCenter, CCPoint(5.f, 6.f));
+    ASSERT_NE(label, nullptr);
+    const auto& glyphs = label->getGlyphs();
+    ASSERT_EQ(glyphs.size(), 3u);
+    // First line: top at 24, 'A' 2 below it and 10 high.
+    EXPECT_EQ(glyphs[0].rect, CCRect(0.f, 12.f, 8.f, 10.f));
+    EXPECT_EQ(glyphs[1].rect, CCRect(9.f, 12.f, 7.f, 10.f));  // 9 - 1 kerning + 1 x offset
+    // Second line, 9 wide, centred in 16.
+    EXPECT_EQ(glyphs[2].rect, CCRect(3.5f, 0.f, 8.f, 10.f));
+    EXPECT_EQ(glyphs[0].source, CCRect(5.f, 6.f, 8.f, 10.f));
+
+    label->setAlignment(kCCTextAlignmentRight);
+    EXPECT_FLOAT_EQ(label->getGlyphs()[2].rect.origin.x, 7.f);
+}
+
+TEST_F(LabelTest, AWidthWrapsAtSpaces) {
+    CCLabelBMFont* label = CCLabelBMFont::create("AB AB A", fnt.c_str(), 20.f, kCCTextAlignmentLeft);
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->getContentSize().height, 36.f);
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 16.f);
+
+    // A word wider than the width stays whole unless breaking without spaces is allowed.
+    label->setString("ABABAB");
+    EXPECT_FLOAT_EQ(label->getContentSize().height, 12.f);
+    label->setLineBreakWithoutSpace(true);
+    EXPECT_FLOAT_EQ(label->getContentSize().height, 36.f);
+}
+
+TEST_F(LabelTest, BitmapLabelsDrawOneBatchOfTintedGlyphQuads) {
+    CCScene* scene = runScene();
+    CCLabelBMFont* label = CCLabelBMFont::create("ABA", fnt.c_str());
+    label->setColor(ccc3(0, 0, 255));
+    scene->addChild(label);
+    step();
+    ASSERT_EQ(renderer.commands().size(), 1u);
+    EXPECT_EQ(renderer.commands()[0].vertices.size(), 18u);
+    EXPECT_EQ(renderer.commands()[0].vertices[0].color, ccc4f(0.f, 0.f, 1.f, 1.f));
+}
+
+TEST_F(LabelTest, MalformedFontFilesAreRefused) {
+    const char* good =
+        "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=1 height=1 "
+        "xoffset=0 yoffset=0 xadvance=1\n";
+    CCBMFontConfiguration config;
+    EXPECT_TRUE(config.parse(good));
+    EXPECT_EQ(config.glyphCount(), 1u);
+    const char* bad[] = {
+        "page id=0 file=\"p.png\"\n",                       // no common line
+        "common lineHeight=12\n",                           // no page
+        "common lineHeight=12\npage id=0 file=\"p.png\n",   // unclosed quote
+        "common lineHeight=x\npage id=0 file=\"p.png\"\n",  // not a number
+        "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=-3 height=1 xoffset=0 "
+        "yoffset=0 xadvance=1\n",  // negative size
+        "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=99999999 x=0 y=0 width=1 height=1 "
+        "xoffset=0 yoffset=0 xadvance=1\n",                                  // beyond Unicode
+        "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0\n",  // fields missing
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(config.parse(text)) << text;
+        EXPECT_EQ(config.glyphCount(), 0u) << text;
+    }
+    EXPECT_EQ(CCLabelBMFont::create("A", dir.file("absent.fnt").c_str()), nullptr);
+}
+
+TEST_F(LabelTest, ArialMapsToDejaVuSans) {
+    EXPECT_EQ(std::filesystem::path(CCLabelTTF::fontFileForName("Arial")).filename(), "DejaVuSans.ttf");
+    EXPECT_EQ(std::filesystem::path(CCLabelTTF::fontFileForName("Arial Bold")).filename(),
+              "DejaVuSans-Bold.ttf");
+}
+
+TEST_F(LabelTest, TtfLabelsAreMeasuredAndRasterisedWithoutGl) {
+    CCLabelTTF* label = CCLabelTTF::create("Hello", "Arial", 16.f);
+    ASSERT_NE(label, nullptr);
+    CCSize hello = label->getContentSize();
+    EXPECT_GT(hello.width, 20.f);
+    EXPECT_GE(hello.height, 16.f);
+    EXPECT_LT(hello.height, 24.f);
+    ASSERT_NE(label->getTexture(), nullptr);
+    int inked = 0;
+    const auto& pixels = label->getTexture()->getData();
+    for (size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 128;
+    EXPECT_GT(inked, 20);
+
+    label->setString("Hello, world");
+    EXPECT_GT(label->getContentSize().width, hello.width);
+    label->setString("Hello\nworld");
+    EXPECT_GE(label->getContentSize().height, 2.f * hello.height - 1.f);
+
+    CCLabelTTF* boxed = CCLabelTTF::create("one two three four five six", "Arial", 16.f, CCSize(80.f, 0.f),
+                                           kCCTextAlignmentLeft);
+    EXPECT_FLOAT_EQ(boxed->getContentSize().width, 80.f);
+    EXPECT_GE(boxed->getContentSize().height, 3.f * hello.height - 1.f);
+}
+
+TEST_F(LabelTest, AnEmptyTtfLabelDrawsNothing) {
+    CCScene* scene = runScene();
+    CCLabelTTF* label = CCLabelTTF::create("", "Arial", 16.f);
+    scene->addChild(label);
+    step();
+    EXPECT_EQ(label->getContentSize(), CCSizeZero);
+    EXPECT_TRUE(renderer.commands().empty());
+}
+
+}  // namespace
