@@ -9,6 +9,7 @@
 
 #include "GLFunctions.h"
 #include "GLProgram.h"
+#include "CCTexture2D.h"
 #include "GLShaders.h"
 
 // Index
@@ -119,6 +120,7 @@ struct GLRenderer::Impl {
     struct TextureEntry {
         GLuint id = 0;
         unsigned version = 0;
+        ccTexParams params;
     };
     std::unordered_map<const CCTexture2D*, TextureEntry> textures;
 
@@ -157,7 +159,7 @@ GLRenderer::GLRenderer(ProcLoader loader) : impl_(std::make_unique<Impl>()) {
         std::make_unique<GLProgram>(d.gl, kCCShader_PositionTextureColor, shaders::kPositionTextureColorVertex,
                                     shaders::kPositionTextureColorFragment, d.es);
     d.gl.GenBuffers(1, &d.vertexBuffer);
-    // Stands in for a texture whose pixels are not there, so a textured command still draws its tint.
+    // Stands in for a texture without pixels, so a textured command still draws its tint.
     const uint8_t white[4] = {255, 255, 255, 255};
     d.gl.GenTextures(1, &d.whiteTexture);
     d.gl.BindTexture(GL_TEXTURE_2D, d.whiteTexture);
@@ -413,10 +415,38 @@ void GLRenderer::Impl::flush() {
 }
 
 void GLRenderer::Impl::bindTexture(const CCTexture2D* texture) {
-    (void)texture;
-    if (cache.texture != whiteTexture) {
-        gl.BindTexture(GL_TEXTURE_2D, whiteTexture);
-        cache.texture = whiteTexture;
+    const std::vector<uint8_t>& pixels = texture->getData();
+    const GLsizei width = GLsizei(texture->getPixelsWide()), height = GLsizei(texture->getPixelsHigh());
+    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) * 4) {
+        if (cache.texture != whiteTexture) {
+            gl.BindTexture(GL_TEXTURE_2D, whiteTexture);
+            cache.texture = whiteTexture;
+        }
+        return;
+    }
+    TextureEntry& entry = textures[texture];
+    const bool fresh = entry.id == 0;
+    if (fresh) gl.GenTextures(1, &entry.id);
+    if (cache.texture != entry.id) {
+        gl.BindTexture(GL_TEXTURE_2D, entry.id);
+        cache.texture = entry.id;
+    }
+    if (fresh || entry.version != texture->getContentVersion()) {
+        // Rows go up top row first, so t = 0 is the image's top, as the texture coordinates expect.
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        entry.version = texture->getContentVersion();
+        ++current.textureUploads;
+    }
+    const ccTexParams& params = texture->getTexParameters();
+    if (fresh || !(entry.params == params)) {
+        auto filter = [](TexFilter f) { return GLint(f == TexFilter::Nearest ? GL_NEAREST : GL_LINEAR); };
+        auto wrap = [](TexWrap w) { return GLint(w == TexWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE); };
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter(params.minFilter));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter(params.magFilter));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(params.wrapS));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(params.wrapT));
+        entry.params = params;
     }
 }
 

@@ -19,7 +19,7 @@ struct InputEvent {
 
     Kind kind = Kind::Quit;
     int touchId = 0;
-    /// Design-resolution points, origin top-left, y downwards (the view coordinates of a touch).
+    /// Frame (drawable) pixels, origin top-left, y downwards: what CCEGLView's touch handlers take.
     float x = 0.f, y = 0.f;
     std::string text;
 };

@@ -19,8 +19,8 @@ InputEvent InputMapper::touch(InputEvent::Kind kind, int x, int y) const {
     InputEvent e;
     e.kind = kind;
     e.touchId = touchId_;
-    e.x = geometry_.designX(float(x));
-    e.y = geometry_.designY(float(y));
+    e.x = float(x) * pixelsPerPointX_;
+    e.y = float(y) * pixelsPerPointY_;
     return e;
 }
 

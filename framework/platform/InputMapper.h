@@ -1,7 +1,7 @@
 // InputMapper: turns SDL events into the framework's input, without touching SDL or a display.
 //
 // The left mouse button is one touch: press, drag and release become began, moved and ended, with a
-// fresh id per press. Keys: Backspace and Delete delete backward; Return, Tab and Escape insert "\r",
+// fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete delete backward; Return, Tab and Escape insert "\r",
 // "\t" and "\x1b"; typed text inserts its first character when that is ASCII and nothing otherwise.
 // A letter typed with Ctrl or Alt inserts the plain letter (capital with Shift), since SDL sends no
 // text for such keys on some systems and the matching text event, where one comes, is dropped.
@@ -14,7 +14,6 @@
 #include <SDL2/SDL_events.h>
 
 #include "InputEvent.h"
-#include "ViewGeometry.h"
 
 namespace fw {
 
@@ -25,10 +24,12 @@ public:
     /// Appends to `out` the inputs `event` gives (often none).
     void map(const SDL_Event& event, std::vector<InputEvent>& out);
 
-    /// The mapping of window points to design points, updated when the drawable or the design
-    /// resolution changes.
-    void setGeometry(const ViewGeometry& geometry) { geometry_ = geometry; }
-    const ViewGeometry& geometry() const { return geometry_; }
+    /// Drawable pixels per window point (2 on a high-density screen); touches are reported in
+    /// drawable pixels.
+    void setPixelsPerPoint(float x, float y) {
+        pixelsPerPointX_ = x;
+        pixelsPerPointY_ = y;
+    }
 
     /// True while the left button is held after a press that began a touch.
     bool touchActive() const { return touchActive_; }
@@ -41,7 +42,7 @@ private:
     void mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out);
     InputEvent touch(InputEvent::Kind kind, int x, int y) const;
 
-    ViewGeometry geometry_;
+    float pixelsPerPointX_ = 1.f, pixelsPerPointY_ = 1.f;
     bool touchActive_ = false;
     int touchId_ = 0;
     int nextTouchId_ = 0;

@@ -99,6 +99,8 @@ bool SdlWindow::waitEvent(SDL_Event& event, int milliseconds) {
     return SDL_WaitEventTimeout(&event, milliseconds) == 1;
 }
 
+void SdlWindow::hide() { SDL_HideWindow(window_); }
+
 bool SdlWindow::minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
 }  // namespace fw

@@ -45,6 +45,8 @@ public:
     /// Waits up to `milliseconds` for an event.
     bool waitEvent(SDL_Event& event, int milliseconds);
     bool minimized() const;
+    /// Takes the window off the screen (the director ended); the context stays usable.
+    void hide();
     bool isEs() const { return es_; }
 
 private:

@@ -137,7 +137,7 @@ TEST(InputMapper, TypingAnAddressDeliversOneInsertionPerCharacterInOrder) {
     }
 }
 
-TEST(InputMapper, LeftButtonIsOneTouchInDesignPointsWithAFreshIdPerPress) {
+TEST(InputMapper, LeftButtonIsOneTouchWithAFreshIdPerPress) {
     fw::InputMapper mapper;
     auto inputs = mapAll(mapper, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20),
                                   motion(15, 25, SDL_BUTTON_LMASK), motion(16, 26, SDL_BUTTON_LMASK),
@@ -172,28 +172,13 @@ TEST(InputMapper, OtherButtonsHoverAndWheelMakeNoTouches) {
     EXPECT_TRUE(inputs.empty());
 }
 
-TEST(InputMapper, TouchesScaleFromWindowPointsThroughTheDrawableToTheDesignArea) {
-    struct Case {
-        const char* name;
-        fw::ViewGeometry geometry;
-        int x, y;
-        float designX, designY;
-    };
-    const Case cases[] = {
-        {"same size", {}, 512, 384, 512.f, 384.f},
-        // A 2x backing store: points double to pixels, and the design area is scaled 2x to fill them.
-        {"high density", {2.f, 2.f, 0.f, 0.f, 2.f, 2.f}, 512, 384, 512.f, 384.f},
-        // No-border crop: the design area overhangs the drawable by 64 pixels on the left.
-        {"cropped", {1.f, 1.f, -64.f, 0.f, 1.25f, 1.25f}, 0, 100, 51.2f, 80.f},
-    };
-    for (const auto& c : cases) {
-        fw::InputMapper mapper;
-        mapper.setGeometry(c.geometry);
-        auto inputs = mapAll(mapper, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, c.x, c.y)});
-        ASSERT_EQ(inputs.size(), 1u) << c.name;
-        EXPECT_FLOAT_EQ(inputs[0].x, c.designX) << c.name;
-        EXPECT_FLOAT_EQ(inputs[0].y, c.designY) << c.name;
-    }
+TEST(InputMapper, TouchesAreInDrawablePixelsOnAHighDensityScreen) {
+    fw::InputMapper mapper;
+    mapper.setPixelsPerPoint(2.f, 2.f);
+    auto inputs = mapAll(mapper, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 512, 384)});
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_FLOAT_EQ(inputs[0].x, 1024.f);
+    EXPECT_FLOAT_EQ(inputs[0].y, 768.f);
 }
 
 TEST(InputMapper, ClosingQuitsAndMinimisingStopsTheAnimationUntilRestored) {
