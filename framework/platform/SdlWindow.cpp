@@ -1,12 +1,28 @@
 #include "SdlWindow.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <stdexcept>
 
 namespace fw {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds keep every module loaded so far (the GL driver among them) mapped until the
+// process ends: the leak report at exit can then name the driver's modules, which the suppressions
+// under tests/ match, instead of showing addresses of unloaded code.
+void pinLoadedModules() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
 
 void requestContext(bool es) {
     SDL_GL_ResetAttributes();
@@ -47,10 +63,7 @@ SdlWindow::SdlWindow(const Options& options) {
     }
     SDL_GL_MakeCurrent(window_, context_);
 #if defined(__SANITIZE_ADDRESS__)
-    // Sanitized builds keep the GL driver loaded until the process ends, so that the leak report
-    // at exit can still name the driver's modules for the suppressions under tests/.
-    static const bool driverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)driverPinned;
+    pinLoadedModules();
 #endif
     // The run loop paces frames itself; waiting for the display as well would halve the rate.
     SDL_GL_SetSwapInterval(0);
