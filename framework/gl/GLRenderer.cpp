@@ -225,6 +225,11 @@ void GLRenderer::onEndFrame() {
     d.last = d.current;
 }
 
+void GLRenderer::finish() {
+    impl_->flush();
+    impl_->gl.Finish();
+}
+
 const GLRenderer::FrameStats& GLRenderer::lastFrameStats() const { return impl_->last; }
 
 std::string GLRenderer::driverDescription() const {

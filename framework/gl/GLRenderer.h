@@ -32,6 +32,9 @@ public:
     /// swapped), opaque, at the frame's window size in pixels.
     FrameImage readFrame();
 
+    /// Waits until every command sent so far has been drawn (timing a frame, not just sending it).
+    void finish();
+
     // --- Statistics of the last finished frame ---
     struct FrameStats {
         int drawCalls = 0;       ///< glDrawArrays calls
