@@ -33,7 +33,8 @@ public:
         const bool fullWidth = std::getenv("RZ4_BENCH_FULL_WIDTH_BANDS") != nullptr;
         for (int band = 0; band < 12; ++band) {
             std::vector<CCPoint> strip;
-            const float centre = 50.f + 45.f * float(band), gain = (band % 2 ? -1.f : 1.f) * (60.f + 8.f * float(band));
+            const float centre = 50.f + 45.f * float(band),
+                        gain = (band % 2 ? -1.f : 1.f) * (60.f + 8.f * float(band));
             for (int i = 0; i <= 600; ++i) {
                 const float x = 40.f + float(i) * 1.5f;
                 const float d = (float(i) - centre) / 40.f;
@@ -45,7 +46,8 @@ public:
             strips_.push_back(std::move(strip));
         }
         for (int i = 0; i <= 7800; ++i)
-            curve_.emplace_back(40.f + float(i % 650) * 1.4f, 200.f + float(i / 650) * 40.f + 10.f * std::sin(float(i) * 0.1f));
+            curve_.emplace_back(40.f + float(i % 650) * 1.4f,
+                                200.f + float(i / 650) * 40.f + 10.f * std::sin(float(i) * 0.1f));
         for (int i = 0; i < 40; ++i) {
             auto* label = fw::CCLabelBMFont::create("-12.5 dB", "Fonts/HelMid15pt.fnt");
             label->setPosition(CCPoint(60.f + float(i % 10) * 95.f, 700.f - float(i / 10) * 25.f));
@@ -53,7 +55,8 @@ public:
         }
     }
     void draw() override {
-        fw::CCGLProgram* program = fw::CCShaderCache::sharedShaderCache()->programForKey(fw::kCCShader_Position_uColor);
+        fw::CCGLProgram* program =
+            fw::CCShaderCache::sharedShaderCache()->programForKey(fw::kCCShader_Position_uColor);
         program->use();
         program->setUniformsForBuiltins();
         const int colour = program->getUniformLocationForName("u_color");
@@ -83,8 +86,8 @@ public:
         fw::ccGLLineWidth(0.5f);
         fw::ccDrawColor4F(0.9f, 0.6f, 0.1f, 1.f);
         for (int i = 0; i < 600; ++i)
-            fw::ccDrawCircle(CCPoint(20.f + float(i % 30) * 33.f, 20.f + float(i / 30) * 36.f), 12.f, float(M_PI), 30,
-                             false);
+            fw::ccDrawCircle(CCPoint(20.f + float(i % 30) * 33.f, 20.f + float(i / 30) * 36.f), 12.f,
+                             float(M_PI), 30, false);
         for (int i = 0; i < 2000; ++i) {
             const float x = float(i % 50) * 20.f, y = float(i / 50) * 19.f;
             fw::ccDrawSolidRect(CCPoint(x, y), CCPoint(x + 15.f, y + 15.f),
@@ -131,7 +134,8 @@ void frameBench(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         director->step(1.f / 30.f);
         stage.view->renderer().finish();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frames.push_back(seconds);
         state.SetIterationTime(seconds);
     }
@@ -140,8 +144,12 @@ void frameBench(benchmark::State& state) {
     state.counters["draw_calls"] = stage.view->renderer().lastFrameStats().drawCalls;
 }
 
-void BM_CurvesStripsAndLabels(benchmark::State& state) { frameBench<CurvesNode>(state); }
-void BM_CirclesAndQuads(benchmark::State& state) { frameBench<CirclesNode>(state); }
+void BM_CurvesStripsAndLabels(benchmark::State& state) {
+    frameBench<CurvesNode>(state);
+}
+void BM_CirclesAndQuads(benchmark::State& state) {
+    frameBench<CirclesNode>(state);
+}
 
 BENCHMARK(BM_CurvesStripsAndLabels)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_CirclesAndQuads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -12,20 +12,22 @@ namespace fw {
 /// Looks up one GL entry point by name; null when the driver has none.
 using GLProcLoader = void* (*)(const char* name);
 
+// clang-format off
 // Entry points every context must have (GL 2.1 and GLES 2 both provide them).
-#define FW_GL_REQUIRED_FUNCTIONS(X)                                                                 \
-    X(ActiveTexture) X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindTexture) X(BlendFunc) \
-    X(BufferData) X(Clear) X(ClearColor) X(CompileShader) X(CreateProgram) X(CreateShader)          \
-    X(CullFace) X(DeleteBuffers) X(DeleteProgram) X(DeleteShader) X(DeleteTextures) X(Disable)       \
-    X(DisableVertexAttribArray) X(DrawArrays) X(Enable) X(EnableVertexAttribArray) X(Finish)         \
-    X(FrontFace) X(GenBuffers) X(GenTextures) X(GetError) X(GetIntegerv) X(GetProgramInfoLog)         \
-    X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetString) X(GetUniformLocation) X(Hint)     \
-    X(LineWidth) X(LinkProgram) X(PixelStorei) X(ReadPixels) X(Scissor) X(ShaderSource)               \
-    X(TexImage2D) X(TexParameteri) X(Uniform1f) X(Uniform1i) X(UniformMatrix4fv)        \
-    X(UseProgram) X(VertexAttribPointer) X(Viewport)
+#define FW_GL_REQUIRED_FUNCTIONS(X) \
+    X(ActiveTexture) X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindTexture) \
+    X(BlendFunc) X(BufferData) X(Clear) X(ClearColor) X(CompileShader) X(CreateProgram) \
+    X(CreateShader) X(CullFace) X(DeleteBuffers) X(DeleteProgram) X(DeleteShader) X(DeleteTextures) \
+    X(Disable) X(DisableVertexAttribArray) X(DrawArrays) X(Enable) X(EnableVertexAttribArray) \
+    X(Finish) X(FrontFace) X(GenBuffers) X(GenTextures) X(GetError) X(GetIntegerv) \
+    X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetString) \
+    X(GetUniformLocation) X(Hint) X(LineWidth) X(LinkProgram) X(PixelStorei) X(ReadPixels) \
+    X(Scissor) X(ShaderSource) X(TexImage2D) X(TexParameteri) X(Uniform1f) X(Uniform1i) \
+    X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport)
 
 // Desktop-only entry points; null on GLES, where the renderer does without them.
 #define FW_GL_OPTIONAL_FUNCTIONS(X) X(ReadBuffer)
+// clang-format on
 
 struct GLFunctions {
 #define FW_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;

@@ -32,8 +32,8 @@ GLuint compile(const GLFunctions& gl, GLenum type, const char* source, const std
 
 }  // namespace
 
-GLProgram::GLProgram(const GLFunctions& gl, std::string key, const char* vertexSource, const char* fragmentSource,
-                     bool es)
+GLProgram::GLProgram(const GLFunctions& gl, std::string key, const char* vertexSource,
+                     const char* fragmentSource, bool es)
     : gl_(gl), key_(std::move(key)) {
     GLuint vs = compile(gl_, GL_VERTEX_SHADER, vertexSource, key_, es);
     GLuint fs = 0;

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CCTexture2D.h"
 #include "GLFunctions.h"
 #include "GLProgram.h"
-#include "CCTexture2D.h"
 #include "GLShaders.h"
 
 // Index
@@ -39,43 +39,67 @@ enum class Mode { Points, Lines, Triangles };
 
 Mode modeOf(Primitive type) {
     switch (type) {
-        case Primitive::Points: return Mode::Points;
+        case Primitive::Points:
+            return Mode::Points;
         case Primitive::Lines:
         case Primitive::LineStrip:
-        case Primitive::LineLoop: return Mode::Lines;
-        default: return Mode::Triangles;
+        case Primitive::LineLoop:
+            return Mode::Lines;
+        default:
+            return Mode::Triangles;
     }
 }
 
 GLenum glMode(Mode mode) {
     switch (mode) {
-        case Mode::Points: return GL_POINTS;
-        case Mode::Lines: return GL_LINES;
-        default: return GL_TRIANGLES;
+        case Mode::Points:
+            return GL_POINTS;
+        case Mode::Lines:
+            return GL_LINES;
+        default:
+            return GL_TRIANGLES;
     }
 }
 
 GLenum glBlendFactor(BlendFactor f) {
     switch (f) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::SrcColor: return GL_SRC_COLOR;
-        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFactor::DstColor: return GL_DST_COLOR;
-        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
-        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstColor:
+            return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::DstAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
     }
     return GL_ONE;
 }
 
-uint8_t colorByte(float v) { return v <= 0.f ? 0 : v >= 1.f ? 255 : uint8_t(v * 255.f + 0.5f); }
+uint8_t colorByte(float v) {
+    return v <= 0.f ? 0 : v >= 1.f ? 255 : uint8_t(v * 255.f + 0.5f);
+}
 
 GLVertex toGL(const RenderVertex& in) {
-    return GLVertex{in.x, in.y, colorByte(in.color.r), colorByte(in.color.g), colorByte(in.color.b),
-                    colorByte(in.color.a), in.u, in.v};
+    return GLVertex{in.x,
+                    in.y,
+                    colorByte(in.color.r),
+                    colorByte(in.color.g),
+                    colorByte(in.color.b),
+                    colorByte(in.color.a),
+                    in.u,
+                    in.v};
 }
 
 /// Scissor box in window pixels, GL orientation.
@@ -153,11 +177,11 @@ GLRenderer::GLRenderer(ProcLoader loader) : impl_(std::make_unique<Impl>()) {
     d.gl.load(loader);
     const char* version = reinterpret_cast<const char*>(d.gl.GetString(GL_VERSION));
     d.es = version && std::strncmp(version, "OpenGL ES", 9) == 0;
-    d.positionColor = std::make_unique<GLProgram>(d.gl, kCCShader_PositionColor, shaders::kPositionColorVertex,
-                                                  shaders::kPositionColorFragment, d.es);
-    d.positionTextureColor =
-        std::make_unique<GLProgram>(d.gl, kCCShader_PositionTextureColor, shaders::kPositionTextureColorVertex,
-                                    shaders::kPositionTextureColorFragment, d.es);
+    d.positionColor = std::make_unique<GLProgram>(
+        d.gl, kCCShader_PositionColor, shaders::kPositionColorVertex, shaders::kPositionColorFragment, d.es);
+    d.positionTextureColor = std::make_unique<GLProgram>(d.gl, kCCShader_PositionTextureColor,
+                                                         shaders::kPositionTextureColorVertex,
+                                                         shaders::kPositionTextureColorFragment, d.es);
     d.gl.GenBuffers(1, &d.vertexBuffer);
     // Stands in for a texture without pixels, so a textured command still draws its tint.
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -196,7 +220,8 @@ void GLRenderer::onBeginFrame(const FrameInfo& frame) {
 
     GLFunctions& gl = d.gl;
     gl.Viewport(GLint(std::lround(frame.viewport.origin.x)), GLint(std::lround(frame.viewport.origin.y)),
-                GLsizei(std::lround(frame.viewport.size.width)), GLsizei(std::lround(frame.viewport.size.height)));
+                GLsizei(std::lround(frame.viewport.size.width)),
+                GLsizei(std::lround(frame.viewport.size.height)));
     gl.Disable(GL_SCISSOR_TEST);
     d.cache.scissor = 0;
     gl.Disable(GL_DEPTH_TEST);
@@ -230,7 +255,9 @@ void GLRenderer::finish() {
     impl_->gl.Finish();
 }
 
-const GLRenderer::FrameStats& GLRenderer::lastFrameStats() const { return impl_->last; }
+const GLRenderer::FrameStats& GLRenderer::lastFrameStats() const {
+    return impl_->last;
+}
 
 std::string GLRenderer::driverDescription() const {
     auto text = [this](GLenum name) {
@@ -253,7 +280,8 @@ void GLRenderer::textureDestroyed(const CCTexture2D* texture) {
 
 // --- Submission and merging ----------------------------------------------------------------------
 
-void GLRenderer::submit(Primitive type, const RenderVertex* vertices, size_t count, const RenderState& state) {
+void GLRenderer::submit(Primitive type, const RenderVertex* vertices, size_t count,
+                        const RenderState& state) {
     if (count == 0) return;
     Impl& d = *impl_;
     const Mode mode = modeOf(type);
@@ -274,8 +302,10 @@ bool GLRenderer::Impl::continues(Mode m, const RenderState& s, const GLProgram* 
         return false;
     if (s.scissorEnabled && !s.scissor.equals(state.scissor)) return false;
     // Width and smoothing only matter to lines, size and roundness only to points.
-    if (m == Mode::Lines && (s.lineWidth != state.lineWidth || s.lineSmooth != state.lineSmooth)) return false;
-    if (m == Mode::Points && (s.pointSize != state.pointSize || s.pointSmooth != state.pointSmooth)) return false;
+    if (m == Mode::Lines && (s.lineWidth != state.lineWidth || s.lineSmooth != state.lineSmooth))
+        return false;
+    if (m == Mode::Points && (s.pointSize != state.pointSize || s.pointSmooth != state.pointSmooth))
+        return false;
     return true;
 }
 
@@ -329,7 +359,8 @@ void GLRenderer::Impl::append(Primitive type, const RenderVertex* in, size_t cou
 
 PixelBox GLRenderer::Impl::scissorPixels(const CCRect& world) const {
     const float sx = frame.designSize.width > 0.f ? frame.viewport.size.width / frame.designSize.width : 1.f;
-    const float sy = frame.designSize.height > 0.f ? frame.viewport.size.height / frame.designSize.height : 1.f;
+    const float sy =
+        frame.designSize.height > 0.f ? frame.viewport.size.height / frame.designSize.height : 1.f;
     const long x0 = std::lround(frame.viewport.origin.x + world.getMinX() * sx);
     const long x1 = std::lround(frame.viewport.origin.x + world.getMaxX() * sx);
     const long y0 = std::lround(frame.viewport.origin.y + world.getMinY() * sy);

@@ -49,7 +49,8 @@ public:
 protected:
     void onBeginFrame(const FrameInfo& frame) override;
     void onEndFrame() override;
-    void submit(Primitive type, const RenderVertex* vertices, size_t count, const RenderState& state) override;
+    void submit(Primitive type, const RenderVertex* vertices, size_t count,
+                const RenderState& state) override;
     void textureDestroyed(const CCTexture2D* texture) override;
 
 private:

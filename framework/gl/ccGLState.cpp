@@ -21,19 +21,33 @@ void drawColored(Primitive type, const CCPoint* vertices, const ccColor4B* color
 
 }  // namespace
 
-void ccGLBlendFunc(BlendFactor src, BlendFactor dst) { Renderer::current()->setBlendFunc(src, dst); }
+void ccGLBlendFunc(BlendFactor src, BlendFactor dst) {
+    Renderer::current()->setBlendFunc(src, dst);
+}
 
-void ccGLBlendResetToCache() { Renderer::current()->setBlendFunc(kCCBlendFuncDefault); }
+void ccGLBlendResetToCache() {
+    Renderer::current()->setBlendFunc(kCCBlendFuncDefault);
+}
 
-void ccGLEnableLineSmooth(bool on) { Renderer::current()->setLineSmooth(on); }
+void ccGLEnableLineSmooth(bool on) {
+    Renderer::current()->setLineSmooth(on);
+}
 
-void ccGLEnablePointSmooth(bool on) { Renderer::current()->setPointSmooth(on); }
+void ccGLEnablePointSmooth(bool on) {
+    Renderer::current()->setPointSmooth(on);
+}
 
-void ccGLEnableCullFace(bool on) { Renderer::current()->setCullFace(on); }
+void ccGLEnableCullFace(bool on) {
+    Renderer::current()->setCullFace(on);
+}
 
-void ccGLLineWidth(float width) { Renderer::current()->setLineWidth(width); }
+void ccGLLineWidth(float width) {
+    Renderer::current()->setLineWidth(width);
+}
 
-void ccGLPointSize(float size) { Renderer::current()->setPointSize(size); }
+void ccGLPointSize(float size) {
+    Renderer::current()->setPointSize(size);
+}
 
 void ccGLDrawTriangleStrip(const CCPoint* vertices, unsigned int count) {
     drawUniform(Primitive::TriangleStrip, vertices, count);
@@ -59,7 +73,9 @@ void ccGLDrawLineStrip(const CCPoint* vertices, const ccColor4B* colors, unsigne
     drawColored(Primitive::LineStrip, vertices, colors, count);
 }
 
-void ccGLDrawLines(const CCPoint* vertices, unsigned int count) { drawUniform(Primitive::Lines, vertices, count); }
+void ccGLDrawLines(const CCPoint* vertices, unsigned int count) {
+    drawUniform(Primitive::Lines, vertices, count);
+}
 
 void ccGLDrawLines(const CCPoint* vertices, const ccColor4B* colors, unsigned int count) {
     drawColored(Primitive::Lines, vertices, colors, count);

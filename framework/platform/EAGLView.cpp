@@ -34,24 +34,37 @@ void EAGLView::dispatch(const InputEvent& input) {
     const int id = input.touchId;
     const float x = input.x, y = input.y;
     switch (input.kind) {
-        case InputEvent::Kind::TouchBegan: handleTouchesBegin(1, &id, &x, &y); break;
-        case InputEvent::Kind::TouchMoved: handleTouchesMove(1, &id, &x, &y); break;
-        case InputEvent::Kind::TouchEnded: handleTouchesEnd(1, &id, &x, &y); break;
-        case InputEvent::Kind::InsertText:
-            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(input.text.data(), int(input.text.size()));
+        case InputEvent::Kind::TouchBegan:
+            handleTouchesBegin(1, &id, &x, &y);
             break;
-        case InputEvent::Kind::DeleteBackward: CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward(); break;
+        case InputEvent::Kind::TouchMoved:
+            handleTouchesMove(1, &id, &x, &y);
+            break;
+        case InputEvent::Kind::TouchEnded:
+            handleTouchesEnd(1, &id, &x, &y);
+            break;
+        case InputEvent::Kind::InsertText:
+            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(input.text.data(),
+                                                                    int(input.text.size()));
+            break;
+        case InputEvent::Kind::DeleteBackward:
+            CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+            break;
         case InputEvent::Kind::Quit:
             closed_ = true;
             CCDirector::sharedDirector()->end();
             break;
         case InputEvent::Kind::StopAnimation:
-            if (CCApplication* app = CCApplication::sharedApplication()) app->applicationDidEnterBackground();
-            else CCDirector::sharedDirector()->stopAnimation();
+            if (CCApplication* app = CCApplication::sharedApplication())
+                app->applicationDidEnterBackground();
+            else
+                CCDirector::sharedDirector()->stopAnimation();
             break;
         case InputEvent::Kind::StartAnimation:
-            if (CCApplication* app = CCApplication::sharedApplication()) app->applicationWillEnterForeground();
-            else CCDirector::sharedDirector()->startAnimation();
+            if (CCApplication* app = CCApplication::sharedApplication())
+                app->applicationWillEnterForeground();
+            else
+                CCDirector::sharedDirector()->startAnimation();
             break;
     }
 }

@@ -5,13 +5,26 @@ namespace fw {
 void InputMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: mapMouseButton(event.button, out); break;
-        case SDL_MOUSEMOTION: mapMouseMotion(event.motion, out); break;
-        case SDL_KEYDOWN: mapKeyDown(event.key, out); break;
-        case SDL_TEXTINPUT: mapText(event.text, out); break;
-        case SDL_WINDOWEVENT: mapWindow(event.window, out); break;
-        case SDL_QUIT: out.push_back(InputEvent{InputEvent::Kind::Quit, 0, 0.f, 0.f, {}}); break;
-        default: break;
+        case SDL_MOUSEBUTTONUP:
+            mapMouseButton(event.button, out);
+            break;
+        case SDL_MOUSEMOTION:
+            mapMouseMotion(event.motion, out);
+            break;
+        case SDL_KEYDOWN:
+            mapKeyDown(event.key, out);
+            break;
+        case SDL_TEXTINPUT:
+            mapText(event.text, out);
+            break;
+        case SDL_WINDOWEVENT:
+            mapWindow(event.window, out);
+            break;
+        case SDL_QUIT:
+            out.push_back(InputEvent{InputEvent::Kind::Quit, 0, 0.f, 0.f, {}});
+            break;
+        default:
+            break;
     }
 }
 
@@ -45,16 +58,27 @@ void InputMapper::mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector
 
 void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out) {
     dropNextText_ = false;
-    auto insert = [&out](char c) { out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, {c}}); };
+    auto insert = [&out](char c) {
+        out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, {c}});
+    };
     const SDL_Keycode sym = key.keysym.sym;
     const Uint16 mod = key.keysym.mod;
     switch (sym) {
         case SDLK_BACKSPACE:
-        case SDLK_DELETE: out.push_back(InputEvent{InputEvent::Kind::DeleteBackward, 0, 0.f, 0.f, {}}); return;
-        case SDLK_RETURN: insert('\r'); return;
-        case SDLK_TAB: insert('\t'); return;
-        case SDLK_ESCAPE: insert('\x1b'); return;
-        default: break;
+        case SDLK_DELETE:
+            out.push_back(InputEvent{InputEvent::Kind::DeleteBackward, 0, 0.f, 0.f, {}});
+            return;
+        case SDLK_RETURN:
+            insert('\r');
+            return;
+        case SDLK_TAB:
+            insert('\t');
+            return;
+        case SDLK_ESCAPE:
+            insert('\x1b');
+            return;
+        default:
+            break;
     }
     if ((mod & (KMOD_CTRL | KMOD_ALT)) && sym >= SDLK_a && sym <= SDLK_z) {
         const char letter = char(sym);
@@ -80,14 +104,17 @@ void InputMapper::mapText(const SDL_TextInputEvent& text, std::vector<InputEvent
 
 void InputMapper::mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out) {
     switch (window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out.push_back(InputEvent{InputEvent::Kind::Quit, 0, 0.f, 0.f, {}}); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.push_back(InputEvent{InputEvent::Kind::Quit, 0, 0.f, 0.f, {}});
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
             out.push_back(InputEvent{InputEvent::Kind::StopAnimation, 0, 0.f, 0.f, {}});
             break;
         case SDL_WINDOWEVENT_RESTORED:
             out.push_back(InputEvent{InputEvent::Kind::StartAnimation, 0, 0.f, 0.f, {}});
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

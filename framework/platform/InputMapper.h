@@ -1,8 +1,9 @@
 // InputMapper: turns SDL events into the framework's input, without touching SDL or a display.
 //
 // The left mouse button is one touch: press, drag and release become began, moved and ended, with a
-// fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete delete backward; Return, Tab and Escape insert "\r",
-// "\t" and "\x1b"; typed text inserts its first character when that is ASCII and nothing otherwise.
+// fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete
+// delete backward; Return, Tab and Escape insert "\r", "\t" and "\x1b"; typed text inserts its first
+// character when that is ASCII and nothing otherwise.
 // A letter typed with Ctrl or Alt inserts the plain letter (capital with Shift), since SDL sends no
 // text for such keys on some systems and the matching text event, where one comes, is dropped.
 // Closing the window quits; minimising stops the animation and restoring starts it.

@@ -17,7 +17,8 @@ namespace {
 void pinLoadedModules() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            if (info->dlpi_name && *info->dlpi_name)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
@@ -42,7 +43,8 @@ void requestContext(bool es) {
 SdlWindow::SdlWindow(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     for (bool es : {false, true}) {
         requestContext(es);
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -78,7 +80,9 @@ SdlWindow::~SdlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void* SdlWindow::procAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* SdlWindow::procAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
 
 int SdlWindow::width() const {
     int w = 0, h = 0;
@@ -104,16 +108,24 @@ int SdlWindow::drawableHeight() const {
     return h;
 }
 
-void SdlWindow::swap() { SDL_GL_SwapWindow(window_); }
+void SdlWindow::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
-bool SdlWindow::pollEvent(SDL_Event& event) { return SDL_PollEvent(&event) == 1; }
+bool SdlWindow::pollEvent(SDL_Event& event) {
+    return SDL_PollEvent(&event) == 1;
+}
 
 bool SdlWindow::waitEvent(SDL_Event& event, int milliseconds) {
     return SDL_WaitEventTimeout(&event, milliseconds) == 1;
 }
 
-void SdlWindow::hide() { SDL_HideWindow(window_); }
+void SdlWindow::hide() {
+    SDL_HideWindow(window_);
+}
 
-bool SdlWindow::minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+bool SdlWindow::minimized() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
 
 }  // namespace fw

@@ -22,7 +22,9 @@ int run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 TEST(Smoke, ThirtyFramesUnderXvfbGiveAFullWindowScreenshotThatIsNotOneColour) {
     mkdir(kOutputFolder.c_str(), 0755);

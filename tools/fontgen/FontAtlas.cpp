@@ -17,7 +17,9 @@ namespace {
 // Empty pixels around and between glyphs, so linear filtering never bleeds a neighbour in.
 constexpr int kSpacing = 1;
 
-int roundedPixels(FT_Pos value26_6) { return int(std::lround(double(value26_6) / 64.0)); }
+int roundedPixels(FT_Pos value26_6) {
+    return int(std::lround(double(value26_6) / 64.0));
+}
 
 struct LibraryDeleter {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -48,7 +50,8 @@ FontAtlas::FontAtlas(const std::string& ttfPath, int pixelSize, const std::vecto
         throw std::runtime_error("cannot size font " + ttfPath);
 
     faceName_ = std::string(face->family_name ? face->family_name : "");
-    if (face->style_name && std::string(face->style_name) != "Book") faceName_ += std::string(" ") + face->style_name;
+    if (face->style_name && std::string(face->style_name) != "Book")
+        faceName_ += std::string(" ") + face->style_name;
     const FT_Size_Metrics& metrics = face->size->metrics;
     base_ = int(std::ceil(double(metrics.ascender) / 64.0));
     lineHeight_ = int(std::ceil(double(metrics.height) / 64.0));
@@ -139,7 +142,8 @@ bool FontAtlas::pack(const std::vector<Bitmap>& bitmaps, int width, int height) 
         const Bitmap& bm = bitmaps[i];
         for (int row = 0; row < bm.height; ++row) {
             for (int col = 0; col < bm.width; ++col) {
-                uint8_t* px = &page_[(size_t(glyphs_[i].y + row) * size_t(width) + size_t(glyphs_[i].x + col)) * 4];
+                uint8_t* px =
+                    &page_[(size_t(glyphs_[i].y + row) * size_t(width) + size_t(glyphs_[i].x + col)) * 4];
                 px[0] = px[1] = px[2] = 255;
                 px[3] = bm.coverage[size_t(row) * size_t(bm.width) + size_t(col)];
             }

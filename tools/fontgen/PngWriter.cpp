@@ -21,7 +21,8 @@ void writeRgbaPng(const std::string& path, int width, int height, const std::vec
         throw std::runtime_error("libpng could not start for " + path);
     }
     std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) rows[size_t(y)] = const_cast<png_bytep>(&rgba[size_t(y) * size_t(width) * 4]);
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(&rgba[size_t(y) * size_t(width) * 4]);
     // libpng reports failures by longjmp; nothing with a destructor lives between here and the end.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);

@@ -25,11 +25,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
-        if (key == "--ttf") ttf = value;
-        else if (key == "--size") size = std::atoi(value.c_str());
-        else if (key == "--out") out = value;
-        else if (key == "--name") name = value;
-        else return usage();
+        if (key == "--ttf")
+            ttf = value;
+        else if (key == "--size")
+            size = std::atoi(value.c_str());
+        else if (key == "--out")
+            out = value;
+        else if (key == "--name")
+            name = value;
+        else
+            return usage();
     }
     if (argc % 2 == 0 || ttf.empty() || out.empty() || name.empty() || size <= 0) return usage();
 

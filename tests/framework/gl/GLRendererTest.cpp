@@ -62,7 +62,8 @@ TEST_F(GLRendererTest, EachDrawingPrimitiveColoursItsShapeAndNotItsSurroundings)
     fw::ccDrawPoint(CCPoint(400, 700));
     fw::ccDrawRect(CCPoint(500, 650), CCPoint(700, 740));
     // Row 2: a concave "U", outline circle, filled circle.
-    const CCPoint u[] = {{50, 450}, {250, 450}, {250, 600}, {200, 600}, {200, 500}, {100, 500}, {100, 600}, {50, 600}};
+    const CCPoint u[] = {{50, 450},  {250, 450}, {250, 600}, {200, 600},
+                         {200, 500}, {100, 500}, {100, 600}, {50, 600}};
     fw::ccDrawSolidPoly(u, 8, fw::ccColor4F{0.f, 1.f, 0.f, 1.f});
     fw::ccDrawCircle(CCPoint(450, 525), 60, 0, 60, false);
     fw::ccDrawColor4F(1.f, 0.f, 0.f, 1.f);
@@ -95,7 +96,8 @@ TEST_F(GLRendererTest, EachDrawingPrimitiveColoursItsShapeAndNotItsSurroundings)
 
 TEST_F(GLRendererTest, UniformColourProgramPaintsAStripInUColorWhateverTheVertexColours) {
     gl.begin();
-    fw::CCGLProgram* program = fw::CCShaderCache::sharedShaderCache()->programForKey(fw::kCCShader_Position_uColor);
+    fw::CCGLProgram* program =
+        fw::CCShaderCache::sharedShaderCache()->programForKey(fw::kCCShader_Position_uColor);
     program->use();
     program->setUniformsForBuiltins();
     const float green[4] = {0.f, 1.f, 0.f, 1.f};
@@ -212,49 +214,67 @@ TEST_F(GLRendererTest, ConsecutivePrimitivesOfOneStateMergeIntoOneDrawCall) {
         int drawCalls;
     };
     const Case cases[] = {
-        {"600 circles as separate line strips", [] {
+        {"600 circles as separate line strips",
+         [] {
              fw::ccDrawInit();
              fw::ccGLLineWidth(0.5f);
              for (int i = 0; i < 600; ++i)
-                 fw::ccDrawCircle(CCPoint(float(20 + i % 30 * 33), float(20 + i / 30 * 36)), 12, 0, 30, false);
-         }, 1},
-        {"2000 solid quads", [] {
+                 fw::ccDrawCircle(CCPoint(float(20 + i % 30 * 33), float(20 + i / 30 * 36)), 12, 0, 30,
+                                  false);
+         },
+         1},
+        {"2000 solid quads",
+         [] {
              for (int i = 0; i < 2000; ++i) {
                  const float x = float(i % 50 * 20), y = float(i / 50 * 19);
-                 fw::ccDrawSolidRect(CCPoint(x, y), CCPoint(x + 15, y + 15), fw::ccColor4F{0.f, 1.f, 0.f, 1.f});
+                 fw::ccDrawSolidRect(CCPoint(x, y), CCPoint(x + 15, y + 15),
+                                     fw::ccColor4F{0.f, 1.f, 0.f, 1.f});
              }
-         }, 1},
-        {"lines then triangles then lines", [] {
+         },
+         1},
+        {"lines then triangles then lines",
+         [] {
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
              fw::ccDrawSolidRect(CCPoint(0, 0), CCPoint(5, 5), fw::ccColor4F{1.f, 1.f, 1.f, 1.f});
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
-         }, 3},
-        {"a width change splits lines", [] {
+         },
+         3},
+        {"a width change splits lines",
+         [] {
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
              fw::ccGLLineWidth(2);
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
-         }, 2},
-        {"a width change does not split filled shapes", [] {
+         },
+         2},
+        {"a width change does not split filled shapes",
+         [] {
              fw::ccDrawSolidRect(CCPoint(0, 0), CCPoint(5, 5), fw::ccColor4F{1.f, 1.f, 1.f, 1.f});
              fw::ccGLLineWidth(2);
              fw::ccDrawSolidRect(CCPoint(10, 0), CCPoint(15, 5), fw::ccColor4F{1.f, 0.f, 1.f, 1.f});
-         }, 1},
-        {"colour changes travel in the vertices and do not split", [] {
+         },
+         1},
+        {"colour changes travel in the vertices and do not split",
+         [] {
              fw::ccDrawColor4F(1.f, 0.f, 0.f, 1.f);
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
              fw::ccDrawColor4F(0.f, 1.f, 0.f, 1.f);
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
-         }, 1},
-        {"a smoothing change splits lines", [] {
+         },
+         1},
+        {"a smoothing change splits lines",
+         [] {
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
              fw::ccGLEnableLineSmooth(true);
              fw::ccDrawLine(CCPoint(0, 0), CCPoint(10, 10));
-         }, 2},
-        {"a blend change splits", [] {
+         },
+         2},
+        {"a blend change splits",
+         [] {
              fw::ccDrawSolidRect(CCPoint(0, 0), CCPoint(5, 5), fw::ccColor4F{1.f, 1.f, 1.f, 1.f});
              fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
              fw::ccDrawSolidRect(CCPoint(0, 0), CCPoint(5, 5), fw::ccColor4F{1.f, 1.f, 1.f, 1.f});
-         }, 2},
+         },
+         2},
     };
     for (const auto& c : cases) {
         gl.begin();

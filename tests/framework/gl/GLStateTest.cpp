@@ -19,9 +19,7 @@ protected:
         frame.designSize = fw::CCSize(1024, 768);
         renderer.beginFrame(frame);
     }
-    void TearDown() override {
-        fw::Renderer::setCurrent(nullptr);
-    }
+    void TearDown() override { fw::Renderer::setCurrent(nullptr); }
     fw::RecordingRenderer renderer;
 };
 
@@ -45,7 +43,8 @@ TEST_F(GLStateTest, UColorPaintsEveryVertexAndPerVertexColoursPassUnderThePositi
     ASSERT_EQ(commands.size(), 3u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(commands[i].type, fw::Primitive::TriangleStrip);
-        for (const auto& v : commands[i].vertices) EXPECT_EQ(v.color, (fw::ccColor4F{0.2f, 0.4f, 0.6f, 0.5f}));
+        for (const auto& v : commands[i].vertices)
+            EXPECT_EQ(v.color, (fw::ccColor4F{0.2f, 0.4f, 0.6f, 0.5f}));
     }
     EXPECT_EQ(commands[2].state.program, fw::kCCShader_PositionColor);
     EXPECT_EQ(commands[2].vertices[1].color, (fw::ccColor4F{0.f, 1.f, 0.f, 1.f}));

@@ -78,7 +78,8 @@ inline Rgb colorAt(const fw::FrameImage& image, float x, float y) {
 }
 
 inline bool near(const Rgb& a, const Rgb& b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 /// Every sample of a 5 x 5 grid spread over the rectangle (design points, y upwards) is near the
@@ -101,8 +102,8 @@ inline ::testing::AssertionResult pointIs(const fw::FrameImage& image, float x, 
                                           int tolerance = 8) {
     const Rgb got = colorAt(image, x, y);
     if (near(got, expected, tolerance)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") colour " << got << ", expected "
-                                         << expected;
+    return ::testing::AssertionFailure()
+           << "at (" << x << ", " << y << ") colour " << got << ", expected " << expected;
 }
 
 }  // namespace gltest

@@ -33,8 +33,19 @@ TEST(PolygonTriangulation, TrianglesCoverTheOutlineExactlyOnceWhateverItsShapeOr
         {"star", {{0, 10}, {8, 8}, {10, 0}, {12, 8}, {20, 10}, {12, 12}, {10, 20}, {8, 12}}},
         {"arrow with a reflex vertex first", {{5, 5}, {0, 10}, {10, 0}, {0, -10}}},
         {"collinear and repeated points", {{0, 0}, {5, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}},
-        {"comb", {{0, 0}, {50, 0}, {50, 20}, {40, 20}, {40, 5}, {30, 5}, {30, 20}, {20, 20}, {20, 5}, {10, 5},
-                  {10, 20}, {0, 20}}},
+        {"comb",
+         {{0, 0},
+          {50, 0},
+          {50, 20},
+          {40, 20},
+          {40, 5},
+          {30, 5},
+          {30, 20},
+          {20, 20},
+          {20, 5},
+          {10, 5},
+          {10, 20},
+          {0, 20}}},
     };
     for (const auto& c : cases) {
         std::vector<CCPoint> triangles = fw::triangulatePolygon(c.outline.data(), c.outline.size());

@@ -74,9 +74,12 @@ SDL_Event wheel() {
 std::string typed(const std::vector<InputEvent>& inputs) {
     std::string out;
     for (const auto& in : inputs) {
-        if (in.kind == Kind::InsertText) out += in.text;
-        else if (in.kind == Kind::DeleteBackward) out += '<';
-        else out += '?';
+        if (in.kind == Kind::InsertText)
+            out += in.text;
+        else if (in.kind == Kind::DeleteBackward)
+            out += '<';
+        else
+            out += '?';
     }
     return out;
 }
@@ -109,7 +112,9 @@ TEST(InputMapper, KeysMapToTextAndDeletionAsTheViewDelivers) {
         {"a letter beyond ASCII gives nothing", {keyDown(SDLK_UNKNOWN), text("\xC3\xA9")}, ""},
         {"only the first character of a text event counts", {text("xyz")}, "x"},
         {"a text event led by a non-ASCII character gives nothing", {text("\xC3\xA9z")}, ""},
-        {"arrow and function keys give nothing", {keyDown(SDLK_LEFT), keyDown(SDLK_F5), keyDown(SDLK_HOME)}, ""},
+        {"arrow and function keys give nothing",
+         {keyDown(SDLK_LEFT), keyDown(SDLK_F5), keyDown(SDLK_HOME)},
+         ""},
         {"key up gives nothing", {keyUp(SDLK_a), keyUp(SDLK_RETURN)}, ""},
         {"a ctrl letter drops only its own text event",
          {keyDown(SDLK_c, KMOD_LCTRL), keyDown(SDLK_d), text("d")},
@@ -139,17 +144,18 @@ TEST(InputMapper, TypingAnAddressDeliversOneInsertionPerCharacterInOrder) {
 
 TEST(InputMapper, LeftButtonIsOneTouchWithAFreshIdPerPress) {
     fw::InputMapper mapper;
-    auto inputs = mapAll(mapper, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20),
-                                  motion(15, 25, SDL_BUTTON_LMASK), motion(16, 26, SDL_BUTTON_LMASK),
-                                  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 17, 27),
-                                  button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200),
-                                  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200)});
+    auto inputs = mapAll(
+        mapper, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20), motion(15, 25, SDL_BUTTON_LMASK),
+                 motion(16, 26, SDL_BUTTON_LMASK), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 17, 27),
+                 button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200),
+                 button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200)});
     struct Expect {
         Kind kind;
         float x, y;
     };
-    const Expect expected[] = {{Kind::TouchBegan, 10, 20}, {Kind::TouchMoved, 15, 25}, {Kind::TouchMoved, 16, 26},
-                               {Kind::TouchEnded, 17, 27}, {Kind::TouchBegan, 100, 200}, {Kind::TouchEnded, 100, 200}};
+    const Expect expected[] = {{Kind::TouchBegan, 10, 20},   {Kind::TouchMoved, 15, 25},
+                               {Kind::TouchMoved, 16, 26},   {Kind::TouchEnded, 17, 27},
+                               {Kind::TouchBegan, 100, 200}, {Kind::TouchEnded, 100, 200}};
     ASSERT_EQ(inputs.size(), std::size(expected));
     for (size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_EQ(inputs[i].kind, expected[i].kind) << i;
@@ -164,11 +170,12 @@ TEST(InputMapper, LeftButtonIsOneTouchWithAFreshIdPerPress) {
 
 TEST(InputMapper, OtherButtonsHoverAndWheelMakeNoTouches) {
     fw::InputMapper mapper;
-    auto inputs = mapAll(mapper, {motion(5, 5, 0), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5),
-                                  motion(6, 6, SDL_BUTTON_RMASK), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 6, 6),
-                                  button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 5), wheel(),
-                                  windowEvent(SDL_WINDOWEVENT_ENTER), windowEvent(SDL_WINDOWEVENT_LEAVE),
-                                  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 5)});
+    auto inputs =
+        mapAll(mapper, {motion(5, 5, 0), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5),
+                        motion(6, 6, SDL_BUTTON_RMASK), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 6, 6),
+                        button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 5), wheel(),
+                        windowEvent(SDL_WINDOWEVENT_ENTER), windowEvent(SDL_WINDOWEVENT_LEAVE),
+                        button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 5)});
     EXPECT_TRUE(inputs.empty());
 }
 
