@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NullRenderer.h"
+#include "PolygonTriangulation.h"
 
 namespace fw {
 
@@ -23,7 +24,8 @@ std::vector<Renderer*>& liveRenderers() {
 
 bool RenderState::operator==(const RenderState& o) const {
     return program == o.program && texture == o.texture && blend == o.blend && lineWidth == o.lineWidth &&
-           pointSize == o.pointSize && lineSmooth == o.lineSmooth && cullFace == o.cullFace &&
+           pointSize == o.pointSize && lineSmooth == o.lineSmooth && pointSmooth == o.pointSmooth &&
+           cullFace == o.cullFace &&
            scissorEnabled == o.scissorEnabled && (!scissorEnabled || scissor.equals(o.scissor));
 }
 
@@ -131,7 +133,13 @@ void Renderer::drawSolidRect(const CCPoint& origin, const CCPoint& destination, 
 
 void Renderer::drawSolidPoly(const CCPoint* points, size_t count, const ccColor4F& color) {
     if (count < 3) return;
-    drawPrimitives(Primitive::TriangleFan, points, count, color);
+    if (isConvexPolygon(points, count)) {
+        drawPrimitives(Primitive::TriangleFan, points, count, color);
+        return;
+    }
+    // A fan would spill outside a concave outline; ear clipping fills any simple one.
+    std::vector<CCPoint> triangles = triangulatePolygon(points, count);
+    drawPrimitives(Primitive::Triangles, triangles.data(), triangles.size(), color);
 }
 
 void Renderer::drawQuads(const CCTexture2D* texture, const ccV2F_C4B_T2F_Quad* quads, size_t count,

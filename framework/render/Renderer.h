@@ -28,6 +28,8 @@
 //  - Sprites and glyphs arrive as Triangles under "ShaderPositionTextureColor" with a texture,
 //    their colours already premultiplied by opacity, matching the default blend ONE /
 //    ONE_MINUS_SRC_ALPHA. Untextured colours are straight floats 0..1 as the node chose them.
+//  - pointSmooth draws points round instead of square (GL point smoothing does not apply to
+//    points drawn by shaders).
 #pragma once
 
 #include <cstddef>
@@ -66,6 +68,7 @@ struct RenderState {
     float lineWidth = 1.f;  ///< points
     float pointSize = 1.f;  ///< points
     bool lineSmooth = false;
+    bool pointSmooth = false;  ///< round points instead of squares
     bool cullFace = false;
     bool scissorEnabled = false;
     CCRect scissor;  ///< world points, valid when scissorEnabled
@@ -116,6 +119,7 @@ public:
     void setLineWidth(float points) { m_state.lineWidth = points; }
     void setPointSize(float points) { m_state.pointSize = points; }
     void setLineSmooth(bool on) { m_state.lineSmooth = on; }
+    void setPointSmooth(bool on) { m_state.pointSmooth = on; }
     void setCullFace(bool on) { m_state.cullFace = on; }
     /// Selects the program for untextured primitives (kCCShader_PositionColor by default).
     void setProgram(const std::string& key) { m_state.program = key; }
@@ -135,7 +139,7 @@ public:
     void drawPrimitives(Primitive type, const CCPoint* points, const ccColor4F* colors, size_t count);
     /// A filled axis-aligned rectangle with corners origin and destination.
     void drawSolidRect(const CCPoint& origin, const CCPoint& destination, const ccColor4F& color);
-    /// A filled convex polygon.
+    /// A filled polygon, convex or concave.
     void drawSolidPoly(const CCPoint* points, size_t count, const ccColor4F& color);
 
     // --- Textured quads (sprites, glyphs) ---

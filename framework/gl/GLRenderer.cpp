@@ -1,0 +1,514 @@
+#include "GLRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "CCTexture2D.h"
+#include "GLFunctions.h"
+#include "GLProgram.h"
+#include "GLShaders.h"
+
+// Index
+// - Vertex layout and batch keys
+// - Impl: programs, GL state cache, textures, batch
+// - Frame
+// - Submission and merging
+// - Flush
+// - Read-back
+
+namespace fw {
+
+// --- Vertex layout and batch keys ---------------------------------------------------------------
+
+namespace {
+
+/// What the GPU receives: 20 bytes a vertex, one layout for every program.
+struct GLVertex {
+    float x, y;
+    uint8_t r, g, b, a;
+    float u, v;
+};
+static_assert(sizeof(GLVertex) == 20, "the attribute offsets below assume a packed vertex");
+
+/// The list primitive a command becomes once strips, loops and fans are unrolled.
+enum class Mode { Points, Lines, Triangles };
+
+Mode modeOf(Primitive type) {
+    switch (type) {
+        case Primitive::Points:
+            return Mode::Points;
+        case Primitive::Lines:
+        case Primitive::LineStrip:
+        case Primitive::LineLoop:
+            return Mode::Lines;
+        default:
+            return Mode::Triangles;
+    }
+}
+
+GLenum glMode(Mode mode) {
+    switch (mode) {
+        case Mode::Points:
+            return GL_POINTS;
+        case Mode::Lines:
+            return GL_LINES;
+        default:
+            return GL_TRIANGLES;
+    }
+}
+
+GLenum glBlendFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstColor:
+            return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::DstAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+    }
+    return GL_ONE;
+}
+
+uint8_t colorByte(float v) {
+    return v <= 0.f ? 0 : v >= 1.f ? 255 : uint8_t(v * 255.f + 0.5f);
+}
+
+GLVertex toGL(const RenderVertex& in) {
+    return GLVertex{in.x,
+                    in.y,
+                    colorByte(in.color.r),
+                    colorByte(in.color.g),
+                    colorByte(in.color.b),
+                    colorByte(in.color.a),
+                    in.u,
+                    in.v};
+}
+
+/// Scissor box in window pixels, GL orientation.
+struct PixelBox {
+    GLint x = 0, y = 0;
+    GLsizei width = 0, height = 0;
+    bool operator==(const PixelBox& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+}  // namespace
+
+// --- Impl: programs, GL state cache, textures, batch --------------------------------------------
+
+struct GLRenderer::Impl {
+    GLFunctions gl;
+    bool es = false;
+    std::unique_ptr<GLProgram> positionColor;
+    std::unique_ptr<GLProgram> positionTextureColor;
+    GLuint vertexBuffer = 0;
+    GLuint whiteTexture = 0;
+
+    // What the context is known to hold, so that unchanged state costs no GL call. Reset each frame.
+    struct Cache {
+        const GLProgram* program = nullptr;
+        GLuint texture = 0;
+        bool blendKnown = false;
+        ccBlendFunc blend;
+        int cull = -1, scissor = -1, lineSmooth = -1;
+        PixelBox scissorBox;
+        float lineWidth = -1.f;
+        bool texCoordAttrib = false;
+    } cache;
+
+    // Per program: the frame whose projection its u_MVPMatrix holds.
+    std::unordered_map<const GLProgram*, unsigned> projectionFrame;
+    unsigned frameSerial = 0;
+    float projection[16] = {};
+    FrameInfo frame;
+
+    struct TextureEntry {
+        GLuint id = 0;
+        unsigned version = 0;
+        ccTexParams params;
+    };
+    std::unordered_map<const CCTexture2D*, TextureEntry> textures;
+
+    // The batch being collected.
+    Mode mode = Mode::Triangles;
+    RenderState state;
+    const GLProgram* program = nullptr;
+    std::vector<GLVertex> vertices;
+
+    FrameStats current, last;
+
+    // Colours arrive resolved per vertex, "u_color" included, so one program serves every untextured
+    // key and draws of different uniform colours still merge.
+    const GLProgram* programFor(const RenderState& s) const {
+        return s.texture ? positionTextureColor.get() : positionColor.get();
+    }
+
+    bool continues(Mode m, const RenderState& s, const GLProgram* p) const;
+    void append(Primitive type, const RenderVertex* in, size_t count);
+    void flush();
+    void applyState();
+    void bindTexture(const CCTexture2D* texture);
+    PixelBox scissorPixels(const CCRect& world) const;
+};
+
+// --- Frame ---------------------------------------------------------------------------------------
+
+GLRenderer::GLRenderer(ProcLoader loader) : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.gl.load(loader);
+    const char* version = reinterpret_cast<const char*>(d.gl.GetString(GL_VERSION));
+    d.es = version && std::strncmp(version, "OpenGL ES", 9) == 0;
+    d.positionColor = std::make_unique<GLProgram>(
+        d.gl, kCCShader_PositionColor, shaders::kPositionColorVertex, shaders::kPositionColorFragment, d.es);
+    d.positionTextureColor = std::make_unique<GLProgram>(d.gl, kCCShader_PositionTextureColor,
+                                                         shaders::kPositionTextureColorVertex,
+                                                         shaders::kPositionTextureColorFragment, d.es);
+    d.gl.GenBuffers(1, &d.vertexBuffer);
+    // Stands in for a texture without pixels, so a textured command still draws its tint.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    d.gl.GenTextures(1, &d.whiteTexture);
+    d.gl.BindTexture(GL_TEXTURE_2D, d.whiteTexture);
+    d.gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    d.gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    d.gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+GLRenderer::~GLRenderer() {
+    Impl& d = *impl_;
+    for (auto& entry : d.textures) d.gl.DeleteTextures(1, &entry.second.id);
+    d.gl.DeleteTextures(1, &d.whiteTexture);
+    d.gl.DeleteBuffers(1, &d.vertexBuffer);
+}
+
+void GLRenderer::onBeginFrame(const FrameInfo& frame) {
+    Impl& d = *impl_;
+    d.frame = frame;
+    ++d.frameSerial;
+    d.current = FrameStats{};
+    d.vertices.clear();
+    d.cache = Impl::Cache{};
+
+    // World points (0, 0)..designSize fill the viewport; the viewport may overhang the window.
+    const float w = frame.designSize.width > 0.f ? frame.designSize.width : 1.f;
+    const float h = frame.designSize.height > 0.f ? frame.designSize.height : 1.f;
+    std::fill(std::begin(d.projection), std::end(d.projection), 0.f);
+    d.projection[0] = 2.f / w;
+    d.projection[5] = 2.f / h;
+    d.projection[10] = -1.f;
+    d.projection[12] = -1.f;
+    d.projection[13] = -1.f;
+    d.projection[15] = 1.f;
+
+    GLFunctions& gl = d.gl;
+    gl.Viewport(GLint(std::lround(frame.viewport.origin.x)), GLint(std::lround(frame.viewport.origin.y)),
+                GLsizei(std::lround(frame.viewport.size.width)),
+                GLsizei(std::lround(frame.viewport.size.height)));
+    gl.Disable(GL_SCISSOR_TEST);
+    d.cache.scissor = 0;
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Enable(GL_BLEND);
+    if (!d.es) {
+        // Desktop GL takes gl_PointSize and gl_PointCoord only with these on.
+        gl.Enable(GL_VERTEX_PROGRAM_POINT_SIZE);
+        gl.Enable(GL_POINT_SPRITE);
+        gl.Hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    }
+    gl.CullFace(GL_BACK);
+    gl.FrontFace(GL_CCW);
+    gl.ClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, frame.clearColor.a);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+
+    gl.BindBuffer(GL_ARRAY_BUFFER, d.vertexBuffer);
+    gl.EnableVertexAttribArray(GLProgram::kAttribPosition);
+    gl.EnableVertexAttribArray(GLProgram::kAttribColor);
+    gl.DisableVertexAttribArray(GLProgram::kAttribTexCoord);
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+void GLRenderer::onEndFrame() {
+    Impl& d = *impl_;
+    d.flush();
+    d.last = d.current;
+}
+
+void GLRenderer::finish() {
+    impl_->flush();
+    impl_->gl.Finish();
+}
+
+const GLRenderer::FrameStats& GLRenderer::lastFrameStats() const {
+    return impl_->last;
+}
+
+std::string GLRenderer::driverDescription() const {
+    auto text = [this](GLenum name) {
+        const char* s = reinterpret_cast<const char*>(impl_->gl.GetString(name));
+        return std::string(s ? s : "?");
+    };
+    return text(GL_RENDERER) + ", " + text(GL_VERSION);
+}
+
+void GLRenderer::textureDestroyed(const CCTexture2D* texture) {
+    Impl& d = *impl_;
+    // A batch may still point at it; draw what was queued while the texture is alive.
+    if (d.state.texture == texture) d.flush();
+    auto it = d.textures.find(texture);
+    if (it == d.textures.end()) return;
+    if (d.cache.texture == it->second.id) d.cache.texture = 0;
+    d.gl.DeleteTextures(1, &it->second.id);
+    d.textures.erase(it);
+}
+
+// --- Submission and merging ----------------------------------------------------------------------
+
+void GLRenderer::submit(Primitive type, const RenderVertex* vertices, size_t count,
+                        const RenderState& state) {
+    if (count == 0) return;
+    Impl& d = *impl_;
+    const Mode mode = modeOf(type);
+    const GLProgram* program = d.programFor(state);
+    if (!d.continues(mode, state, program)) {
+        d.flush();
+        d.mode = mode;
+        d.state = state;
+        d.program = program;
+    }
+    d.append(type, vertices, count);
+}
+
+bool GLRenderer::Impl::continues(Mode m, const RenderState& s, const GLProgram* p) const {
+    if (vertices.empty()) return false;
+    if (m != mode || p != program || s.texture != state.texture || s.blend != state.blend ||
+        s.cullFace != state.cullFace || s.scissorEnabled != state.scissorEnabled)
+        return false;
+    if (s.scissorEnabled && !s.scissor.equals(state.scissor)) return false;
+    // Width and smoothing only matter to lines, size and roundness only to points.
+    if (m == Mode::Lines && (s.lineWidth != state.lineWidth || s.lineSmooth != state.lineSmooth))
+        return false;
+    if (m == Mode::Points && (s.pointSize != state.pointSize || s.pointSmooth != state.pointSmooth))
+        return false;
+    return true;
+}
+
+void GLRenderer::Impl::append(Primitive type, const RenderVertex* in, size_t count) {
+    switch (type) {
+        case Primitive::Points:
+        case Primitive::Triangles:
+        case Primitive::Lines: {
+            // A trailing partial line or triangle would shift every primitive after it in the batch.
+            const size_t per = type == Primitive::Points ? 1 : type == Primitive::Lines ? 2 : 3;
+            const size_t whole = count - count % per;
+            for (size_t i = 0; i < whole; ++i) vertices.push_back(toGL(in[i]));
+            break;
+        }
+        case Primitive::LineStrip:
+        case Primitive::LineLoop: {
+            if (count < 2) return;
+            for (size_t i = 0; i + 1 < count; ++i) {
+                vertices.push_back(toGL(in[i]));
+                vertices.push_back(toGL(in[i + 1]));
+            }
+            if (type == Primitive::LineLoop && count > 2) {
+                vertices.push_back(toGL(in[count - 1]));
+                vertices.push_back(toGL(in[0]));
+            }
+            break;
+        }
+        case Primitive::TriangleStrip: {
+            // GL orders every odd triangle of a strip (n+1, n, n+2) so all keep the strip's winding,
+            // which back-face culling depends on.
+            for (size_t i = 0; i + 2 < count; ++i) {
+                const bool odd = (i & 1) != 0;
+                vertices.push_back(toGL(in[odd ? i + 1 : i]));
+                vertices.push_back(toGL(in[odd ? i : i + 1]));
+                vertices.push_back(toGL(in[i + 2]));
+            }
+            break;
+        }
+        case Primitive::TriangleFan: {
+            for (size_t i = 1; i + 1 < count; ++i) {
+                vertices.push_back(toGL(in[0]));
+                vertices.push_back(toGL(in[i]));
+                vertices.push_back(toGL(in[i + 1]));
+            }
+            break;
+        }
+    }
+}
+
+// --- Flush ---------------------------------------------------------------------------------------
+
+PixelBox GLRenderer::Impl::scissorPixels(const CCRect& world) const {
+    const float sx = frame.designSize.width > 0.f ? frame.viewport.size.width / frame.designSize.width : 1.f;
+    const float sy =
+        frame.designSize.height > 0.f ? frame.viewport.size.height / frame.designSize.height : 1.f;
+    const long x0 = std::lround(frame.viewport.origin.x + world.getMinX() * sx);
+    const long x1 = std::lround(frame.viewport.origin.x + world.getMaxX() * sx);
+    const long y0 = std::lround(frame.viewport.origin.y + world.getMinY() * sy);
+    const long y1 = std::lround(frame.viewport.origin.y + world.getMaxY() * sy);
+    return PixelBox{GLint(x0), GLint(y0), GLsizei(std::max(0L, x1 - x0)), GLsizei(std::max(0L, y1 - y0))};
+}
+
+void GLRenderer::Impl::applyState() {
+    if (cache.program != program) {
+        gl.UseProgram(program->id());
+        cache.program = program;
+    }
+    unsigned& projected = projectionFrame[program];
+    if (projected != frameSerial) {
+        gl.UniformMatrix4fv(program->mvpLocation(), 1, GL_FALSE, projection);
+        if (program->textureLocation() >= 0) gl.Uniform1i(program->textureLocation(), 0);
+        projected = frameSerial;
+    }
+    if (mode == Mode::Points) {
+        if (program->pointSizeLocation() >= 0)
+            gl.Uniform1f(program->pointSizeLocation(), std::max(1.f, state.pointSize * frame.pixelsPerPoint));
+    }
+    if (program->roundPointsLocation() >= 0)
+        gl.Uniform1f(program->roundPointsLocation(), mode == Mode::Points && state.pointSmooth ? 1.f : 0.f);
+
+    if (!cache.blendKnown || cache.blend != state.blend) {
+        gl.BlendFunc(glBlendFactor(state.blend.src), glBlendFactor(state.blend.dst));
+        cache.blend = state.blend;
+        cache.blendKnown = true;
+    }
+    if (cache.cull != int(state.cullFace)) {
+        (state.cullFace ? gl.Enable : gl.Disable)(GL_CULL_FACE);
+        cache.cull = int(state.cullFace);
+    }
+    if (cache.scissor != int(state.scissorEnabled)) {
+        (state.scissorEnabled ? gl.Enable : gl.Disable)(GL_SCISSOR_TEST);
+        cache.scissor = int(state.scissorEnabled);
+    }
+    if (state.scissorEnabled) {
+        const PixelBox box = scissorPixels(state.scissor);
+        if (!(box == cache.scissorBox)) {
+            gl.Scissor(box.x, box.y, box.width, box.height);
+            cache.scissorBox = box;
+        }
+    }
+    if (mode == Mode::Lines) {
+        const float width = state.lineWidth * frame.pixelsPerPoint;
+        if (cache.lineWidth != width) {
+            gl.LineWidth(width);
+            cache.lineWidth = width;
+        }
+        // GLES has no line smoothing; lines there stay aliased.
+        if (!es && cache.lineSmooth != int(state.lineSmooth)) {
+            (state.lineSmooth ? gl.Enable : gl.Disable)(GL_LINE_SMOOTH);
+            cache.lineSmooth = int(state.lineSmooth);
+        }
+    }
+    if (state.texture) bindTexture(state.texture);
+}
+
+void GLRenderer::Impl::flush() {
+    if (vertices.empty()) return;
+    applyState();
+
+    const bool wantTexCoord = program == positionTextureColor.get();
+    if (cache.texCoordAttrib != wantTexCoord) {
+        (wantTexCoord ? gl.EnableVertexAttribArray : gl.DisableVertexAttribArray)(GLProgram::kAttribTexCoord);
+        cache.texCoordAttrib = wantTexCoord;
+    }
+
+    // Respecifying the whole store each flush lets the driver hand out fresh memory instead of
+    // waiting for the previous draw to finish with it.
+    const GLsizeiptr bytes = GLsizeiptr(vertices.size() * sizeof(GLVertex));
+    gl.BufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(GLVertex);
+    gl.VertexAttribPointer(GLProgram::kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                           reinterpret_cast<const void*>(offsetof(GLVertex, x)));
+    gl.VertexAttribPointer(GLProgram::kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                           reinterpret_cast<const void*>(offsetof(GLVertex, r)));
+    if (wantTexCoord)
+        gl.VertexAttribPointer(GLProgram::kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offsetof(GLVertex, u)));
+    gl.DrawArrays(glMode(mode), 0, GLsizei(vertices.size()));
+
+    ++current.drawCalls;
+    current.vertices += vertices.size();
+    vertices.clear();
+}
+
+void GLRenderer::Impl::bindTexture(const CCTexture2D* texture) {
+    const std::vector<uint8_t>& pixels = texture->getData();
+    const GLsizei width = GLsizei(texture->getPixelsWide()), height = GLsizei(texture->getPixelsHigh());
+    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) * 4) {
+        if (cache.texture != whiteTexture) {
+            gl.BindTexture(GL_TEXTURE_2D, whiteTexture);
+            cache.texture = whiteTexture;
+        }
+        return;
+    }
+    TextureEntry& entry = textures[texture];
+    const bool fresh = entry.id == 0;
+    if (fresh) gl.GenTextures(1, &entry.id);
+    if (cache.texture != entry.id) {
+        gl.BindTexture(GL_TEXTURE_2D, entry.id);
+        cache.texture = entry.id;
+    }
+    if (fresh || entry.version != texture->getContentVersion()) {
+        // Rows go up top row first, so t = 0 is the image's top, as the texture coordinates expect.
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        entry.version = texture->getContentVersion();
+        ++current.textureUploads;
+    }
+    const ccTexParams& params = texture->getTexParameters();
+    if (fresh || !(entry.params == params)) {
+        auto filter = [](TexFilter f) { return GLint(f == TexFilter::Nearest ? GL_NEAREST : GL_LINEAR); };
+        auto wrap = [](TexWrap w) { return GLint(w == TexWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE); };
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter(params.minFilter));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter(params.magFilter));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(params.wrapS));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(params.wrapT));
+        entry.params = params;
+    }
+}
+
+// --- Read-back -----------------------------------------------------------------------------------
+
+FrameImage GLRenderer::readFrame() {
+    Impl& d = *impl_;
+    d.flush();
+    const int width = int(std::lround(d.frame.windowSize.width));
+    const int height = int(std::lround(d.frame.windowSize.height));
+    if (width <= 0 || height <= 0) return FrameImage();
+    std::vector<uint8_t> bottomUp(size_t(width) * size_t(height) * 4);
+    if (d.gl.ReadBuffer) d.gl.ReadBuffer(GL_BACK);
+    d.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    d.gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+
+    // GL rows run bottom-up; images run top-down. The window is opaque whatever alpha blending left.
+    std::vector<uint8_t> topDown(bottomUp.size());
+    const size_t rowBytes = size_t(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = &bottomUp[size_t(height - 1 - y) * rowBytes];
+        uint8_t* dst = &topDown[size_t(y) * rowBytes];
+        std::memcpy(dst, src, rowBytes);
+        for (size_t x = 3; x < rowBytes; x += 4) dst[x] = 255;
+    }
+    return FrameImage(width, height, std::move(topDown));
+}
+
+}  // namespace fw

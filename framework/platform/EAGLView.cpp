@@ -1,0 +1,85 @@
+#include "EAGLView.h"
+
+#include <SDL2/SDL_events.h>
+
+#include "CCApplication.h"
+#include "CCDirector.h"
+#include "CCIMEDispatcher.h"
+
+namespace fw {
+
+EAGLView::EAGLView(const SdlWindow::Options& options)
+    : window_(std::make_unique<SdlWindow>(options)),
+      renderer_(std::make_unique<GLRenderer>(&SdlWindow::procAddress)) {
+    const int pixelsWide = window_->drawableWidth(), pixelsHigh = window_->drawableHeight();
+    setFrameSize(float(pixelsWide), float(pixelsHigh));
+    mapper_.setPixelsPerPoint(window_->width() > 0 ? float(pixelsWide) / float(window_->width()) : 1.f,
+                              window_->height() > 0 ? float(pixelsHigh) / float(window_->height()) : 1.f);
+}
+
+EAGLView::~EAGLView() {
+    // The renderer's GL objects go while their context still exists.
+    renderer_.reset();
+    window_.reset();
+}
+
+std::vector<InputEvent> EAGLView::pollInput() {
+    std::vector<InputEvent> inputs;
+    SDL_Event event;
+    while (window_->pollEvent(event)) mapper_.map(event, inputs);
+    return inputs;
+}
+
+void EAGLView::dispatch(const InputEvent& input) {
+    const int id = input.touchId;
+    const float x = input.x, y = input.y;
+    switch (input.kind) {
+        case InputEvent::Kind::TouchBegan:
+            handleTouchesBegin(1, &id, &x, &y);
+            break;
+        case InputEvent::Kind::TouchMoved:
+            handleTouchesMove(1, &id, &x, &y);
+            break;
+        case InputEvent::Kind::TouchEnded:
+            handleTouchesEnd(1, &id, &x, &y);
+            break;
+        case InputEvent::Kind::InsertText:
+            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(input.text.data(),
+                                                                    int(input.text.size()));
+            break;
+        case InputEvent::Kind::DeleteBackward:
+            CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+            break;
+        case InputEvent::Kind::Quit:
+            closed_ = true;
+            CCDirector::sharedDirector()->end();
+            break;
+        case InputEvent::Kind::StopAnimation:
+            if (CCApplication* app = CCApplication::sharedApplication())
+                app->applicationDidEnterBackground();
+            else
+                CCDirector::sharedDirector()->stopAnimation();
+            break;
+        case InputEvent::Kind::StartAnimation:
+            if (CCApplication* app = CCApplication::sharedApplication())
+                app->applicationWillEnterForeground();
+            else
+                CCDirector::sharedDirector()->startAnimation();
+            break;
+    }
+}
+
+void EAGLView::swapBuffers() {
+    if (captureNext_) {
+        captureNext_ = false;
+        captured_ = renderer_->readFrame();
+    }
+    window_->swap();
+}
+
+void EAGLView::end() {
+    closed_ = true;
+    window_->hide();
+}
+
+}  // namespace fw

@@ -1,0 +1,61 @@
+// EAGLView: the framework's OpenGL view on the desktop: the window, its GL renderer and its input.
+//
+// Opens the SdlWindow, makes a GLRenderer in its context and sets the frame size to the drawable
+// size (so a high-density screen gets its full resolution). Each tick the run loop (MainLoop) asks it
+// for the platform's events and hands them over: the left mouse button as touches to
+// CCEGLView's touch handlers, typed ASCII and deletions to CCIMEDispatcher, minimising and restoring
+// to the application's background and foreground hooks, closing the window as the end of the
+// director. Install it with CCEGLView::setSharedOpenGLView. Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "CCEGLView.h"
+#include "FrameImage.h"
+#include "GLRenderer.h"
+#include "InputEvent.h"
+#include "InputMapper.h"
+#include "SdlWindow.h"
+
+namespace fw {
+
+class EAGLView : public CCEGLView {
+public:
+    /// Opens the window; throws std::runtime_error when no window or GL context can be had.
+    explicit EAGLView(const SdlWindow::Options& options = SdlWindow::Options());
+    ~EAGLView() override;
+
+    SdlWindow& window() { return *window_; }
+    GLRenderer& renderer() { return *renderer_; }
+
+    // --- Input ---
+    /// Takes every pending platform event and returns the framework input they give, in order.
+    std::vector<InputEvent> pollInput();
+    /// Hands one input to the framework.
+    void dispatch(const InputEvent& input);
+    /// True once the window was closed or the director ended.
+    bool isClosed() const { return closed_; }
+
+    // --- Frames ---
+    /// Makes the next swapBuffers() keep a copy of the frame it shows.
+    void captureNextFrame() { captureNext_ = true; }
+    /// The frame kept by the last capture (empty before one).
+    const FrameImage& capturedFrame() const { return captured_; }
+
+    // --- CCEGLView hooks ---
+    void swapBuffers() override;
+    /// The director ended: the window leaves the screen and the run loop stops.
+    void end() override;
+    bool isOpenGLReady() override { return true; }
+
+private:
+    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<GLRenderer> renderer_;
+    InputMapper mapper_;
+    bool closed_ = false;
+    bool captureNext_ = false;
+    FrameImage captured_;
+};
+
+}  // namespace fw

@@ -1,0 +1,27 @@
+// InputEvent: one input for the framework, as InputMapper makes it from platform events.
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+struct InputEvent {
+    enum class Kind {
+        TouchBegan,      ///< left button pressed: touchId, x, y
+        TouchMoved,      ///< dragged with the left button held: touchId, x, y
+        TouchEnded,      ///< left button released: touchId, x, y
+        InsertText,      ///< text: exactly one ASCII byte
+        DeleteBackward,  ///< Backspace or Delete
+        Quit,            ///< the window was closed
+        StopAnimation,   ///< the window was minimised
+        StartAnimation,  ///< the window was restored
+    };
+
+    Kind kind = Kind::Quit;
+    int touchId = 0;
+    /// Frame (drawable) pixels, origin top-left, y downwards: what CCEGLView's touch handlers take.
+    float x = 0.f, y = 0.f;
+    std::string text;
+};
+
+}  // namespace fw

@@ -1,0 +1,54 @@
+// InputMapper: turns SDL events into the framework's input, without touching SDL or a display.
+//
+// The left mouse button is one touch: press, drag and release become began, moved and ended, with a
+// fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete
+// delete backward; Return, Tab and Escape insert "\r", "\t" and "\x1b"; typed text inserts its first
+// character when that is ASCII and nothing otherwise.
+// A letter typed with Ctrl or Alt inserts the plain letter (capital with Shift), since SDL sends no
+// text for such keys on some systems and the matching text event, where one comes, is dropped.
+// Closing the window quits; minimising stops the animation and restoring starts it.
+// Used on the main thread that polls the events.
+#pragma once
+
+#include <vector>
+
+#include <SDL2/SDL_events.h>
+
+#include "InputEvent.h"
+
+namespace fw {
+
+class InputMapper {
+public:
+    InputMapper() = default;
+
+    /// Appends to `out` the inputs `event` gives (often none).
+    void map(const SDL_Event& event, std::vector<InputEvent>& out);
+
+    /// Drawable pixels per window point (2 on a high-density screen); touches are reported in
+    /// drawable pixels.
+    void setPixelsPerPoint(float x, float y) {
+        pixelsPerPointX_ = x;
+        pixelsPerPointY_ = y;
+    }
+
+    /// True while the left button is held after a press that began a touch.
+    bool touchActive() const { return touchActive_; }
+
+private:
+    void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);
+    void mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<InputEvent>& out);
+    void mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out);
+    void mapText(const SDL_TextInputEvent& text, std::vector<InputEvent>& out);
+    void mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out);
+    InputEvent touch(InputEvent::Kind kind, int x, int y) const;
+
+    float pixelsPerPointX_ = 1.f, pixelsPerPointY_ = 1.f;
+    bool touchActive_ = false;
+    int touchId_ = 0;
+    int nextTouchId_ = 0;
+    // Set by a Ctrl/Alt letter already inserted: the text event SDL may send for that key.
+    bool dropNextText_ = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,161 @@
+// The desktop view with a real (offscreen) window: platform events pushed into SDL's queue reach the
+// framework as touches in design coordinates, typed text and the end of the director.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EAGLView.h"
+#include "cocos2d.h"
+
+namespace {
+
+using fw::CCPoint;
+
+// Claims every touch and records where its phases happened, in GL coordinates.
+class TouchRecorder : public fw::CCLayer {
+public:
+    void registerWithTouchDispatcher() override {
+        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, 0, true);
+    }
+    bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent*) override {
+        phases.push_back("began");
+        points.push_back(touch->getLocation());
+        return true;
+    }
+    void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent*) override {
+        phases.push_back("moved");
+        points.push_back(touch->getLocation());
+    }
+    void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent*) override {
+        phases.push_back("ended");
+        points.push_back(touch->getLocation());
+    }
+    std::vector<std::string> phases;
+    std::vector<CCPoint> points;
+};
+
+// Takes the keyboard and records what it is sent.
+class TextRecorder : public fw::CCIMEDelegate {
+public:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void insertText(const char* text, int len) override { typed.append(text, size_t(len)); }
+    void deleteBackward() override { typed += '<'; }
+    std::string typed;
+};
+
+class EAGLViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        fw::SdlWindow::Options options;
+        options.hidden = true;
+        view = std::make_unique<fw::EAGLView>(options);
+        fw::CCEGLView::setSharedOpenGLView(view.get());
+        view->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
+        fw::CCDirector::purgeSharedDirector();
+        fw::CCDirector::sharedDirector()->setOpenGLView(view.get());
+        fw::CCDirector::sharedDirector()->setRenderer(&view->renderer());
+    }
+    void TearDown() override {
+        fw::CCDirector::purgeSharedDirector();
+        fw::Renderer::setCurrent(nullptr);
+        fw::CCEGLView::setSharedOpenGLView(nullptr);
+        view.reset();
+    }
+    void push(SDL_Event e) { SDL_PushEvent(&e); }
+    void deliver() {
+        for (const auto& input : view->pollInput()) view->dispatch(input);
+    }
+
+    std::unique_ptr<fw::EAGLView> view;
+};
+
+SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
+TEST_F(EAGLViewTest, AMouseDragReachesTheTouchHandlerInDesignCoordinatesWithYUp) {
+    fw::CCScene* scene = fw::CCScene::create();
+    auto* recorder = new TouchRecorder();
+    recorder->init();
+    recorder->autorelease();
+    scene->addChild(recorder);
+    recorder->setTouchEnabled(true);
+    fw::CCDirector::sharedDirector()->runWithScene(scene);
+    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
+    push(mouse(SDL_MOUSEMOTION, 120, 60));
+    push(mouse(SDL_MOUSEBUTTONUP, 130, 70));
+    deliver();
+
+    const std::vector<std::string> phases{"began", "moved", "ended"};
+    EXPECT_EQ(recorder->phases, phases);
+    ASSERT_EQ(recorder->points.size(), 3u);
+    EXPECT_FLOAT_EQ(recorder->points[0].x, 100.f);
+    EXPECT_FLOAT_EQ(recorder->points[0].y, 768.f - 50.f);
+    EXPECT_FLOAT_EQ(recorder->points[2].x, 130.f);
+    EXPECT_FLOAT_EQ(recorder->points[2].y, 768.f - 70.f);
+}
+
+TEST_F(EAGLViewTest, KeysReachTheAttachedTextDelegateAndNothingWhenNoneIsAttached) {
+    auto key = [](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    };
+    auto text = [](const char* t) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof(e.text.text), "%s", t);
+        return e;
+    };
+    push(text("x"));
+    deliver();  // no delegate: dropped
+
+    TextRecorder box;
+    ASSERT_TRUE(box.attachWithIME());
+    push(key(SDLK_1, 0));
+    push(text("1"));
+    push(key(SDLK_BACKSPACE, 0));
+    push(key(SDLK_v, KMOD_LCTRL));
+    push(key(SDLK_RETURN, 0));
+    deliver();
+    EXPECT_EQ(box.typed, "1<v\r");
+    box.detachWithIME();
+}
+
+TEST_F(EAGLViewTest, ClosingTheWindowEndsTheDirector) {
+    fw::CCDirector::sharedDirector()->runWithScene(fw::CCScene::create());
+    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(close);
+    deliver();
+    EXPECT_TRUE(view->isClosed());
+    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+    EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
+    EXPECT_EQ(fw::CCDirector::sharedDirector()->getRunningScene(), nullptr);
+}
+
+}  // namespace

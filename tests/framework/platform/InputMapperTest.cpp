@@ -1,0 +1,210 @@
+// The key and mouse mapping of the window, fed with SDL event structs; no display is needed.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "InputMapper.h"
+
+namespace {
+
+using fw::InputEvent;
+using Kind = InputEvent::Kind;
+
+SDL_Event keyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event keyUp(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+    return e;
+}
+
+SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = which;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event motion(int x, int y, Uint32 buttons) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = buttons;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event wheel() {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 1;
+    return e;
+}
+
+// The typed text of a run of inputs, with deletions written as '<'.
+std::string typed(const std::vector<InputEvent>& inputs) {
+    std::string out;
+    for (const auto& in : inputs) {
+        if (in.kind == Kind::InsertText)
+            out += in.text;
+        else if (in.kind == Kind::DeleteBackward)
+            out += '<';
+        else
+            out += '?';
+    }
+    return out;
+}
+
+std::vector<InputEvent> mapAll(fw::InputMapper& mapper, const std::vector<SDL_Event>& events) {
+    std::vector<InputEvent> out;
+    for (const auto& e : events) mapper.map(e, out);
+    return out;
+}
+
+TEST(InputMapper, KeysMapToTextAndDeletionAsTheViewDelivers) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"backspace deletes backward", {keyDown(SDLK_BACKSPACE)}, "<"},
+        {"forward delete deletes backward too", {keyDown(SDLK_DELETE)}, "<"},
+        {"return is a carriage return", {keyDown(SDLK_RETURN)}, "\r"},
+        {"tab", {keyDown(SDLK_TAB)}, "\t"},
+        {"escape", {keyDown(SDLK_ESCAPE)}, "\x1b"},
+        {"a letter arrives through its text event", {keyDown(SDLK_a), text("a")}, "a"},
+        {"shift gives the capital from the text event", {keyDown(SDLK_a, KMOD_LSHIFT), text("A")}, "A"},
+        {"ctrl with a letter is the plain letter", {keyDown(SDLK_k, KMOD_LCTRL)}, "k"},
+        {"alt with a letter is the plain letter, its text event dropped",
+         {keyDown(SDLK_k, KMOD_LALT), text("k")},
+         "k"},
+        {"ctrl and shift with a letter is the capital", {keyDown(SDLK_q, KMOD_RCTRL | KMOD_LSHIFT)}, "Q"},
+        {"a letter beyond ASCII gives nothing", {keyDown(SDLK_UNKNOWN), text("\xC3\xA9")}, ""},
+        {"only the first character of a text event counts", {text("xyz")}, "x"},
+        {"a text event led by a non-ASCII character gives nothing", {text("\xC3\xA9z")}, ""},
+        {"arrow and function keys give nothing",
+         {keyDown(SDLK_LEFT), keyDown(SDLK_F5), keyDown(SDLK_HOME)},
+         ""},
+        {"key up gives nothing", {keyUp(SDLK_a), keyUp(SDLK_RETURN)}, ""},
+        {"a ctrl letter drops only its own text event",
+         {keyDown(SDLK_c, KMOD_LCTRL), keyDown(SDLK_d), text("d")},
+         "cd"},
+    };
+    for (const auto& c : cases) {
+        fw::InputMapper mapper;
+        EXPECT_EQ(typed(mapAll(mapper, c.events)), c.expected) << c.name;
+    }
+}
+
+TEST(InputMapper, TypingAnAddressDeliversOneInsertionPerCharacterInOrder) {
+    fw::InputMapper mapper;
+    const std::string address = "192.168.10.2";
+    std::vector<SDL_Event> events;
+    for (char ch : address) {
+        events.push_back(keyDown(SDL_Keycode(ch)));
+        events.push_back(text(std::string(1, ch).c_str()));
+    }
+    auto inputs = mapAll(mapper, events);
+    ASSERT_EQ(inputs.size(), address.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(inputs[i].kind, Kind::InsertText);
+        EXPECT_EQ(inputs[i].text, std::string(1, address[i])) << i;
+    }
+}
+
+TEST(InputMapper, LeftButtonIsOneTouchWithAFreshIdPerPress) {
+    fw::InputMapper mapper;
+    auto inputs = mapAll(
+        mapper, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20), motion(15, 25, SDL_BUTTON_LMASK),
+                 motion(16, 26, SDL_BUTTON_LMASK), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 17, 27),
+                 button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200),
+                 button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200)});
+    struct Expect {
+        Kind kind;
+        float x, y;
+    };
+    const Expect expected[] = {{Kind::TouchBegan, 10, 20},   {Kind::TouchMoved, 15, 25},
+                               {Kind::TouchMoved, 16, 26},   {Kind::TouchEnded, 17, 27},
+                               {Kind::TouchBegan, 100, 200}, {Kind::TouchEnded, 100, 200}};
+    ASSERT_EQ(inputs.size(), std::size(expected));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(inputs[i].kind, expected[i].kind) << i;
+        EXPECT_FLOAT_EQ(inputs[i].x, expected[i].x) << i;
+        EXPECT_FLOAT_EQ(inputs[i].y, expected[i].y) << i;
+    }
+    EXPECT_EQ(inputs[0].touchId, inputs[3].touchId);
+    EXPECT_NE(inputs[4].touchId, inputs[0].touchId);
+    EXPECT_EQ(inputs[4].touchId, inputs[5].touchId);
+    EXPECT_FALSE(mapper.touchActive());
+}
+
+TEST(InputMapper, OtherButtonsHoverAndWheelMakeNoTouches) {
+    fw::InputMapper mapper;
+    auto inputs =
+        mapAll(mapper, {motion(5, 5, 0), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5),
+                        motion(6, 6, SDL_BUTTON_RMASK), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 6, 6),
+                        button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 5), wheel(),
+                        windowEvent(SDL_WINDOWEVENT_ENTER), windowEvent(SDL_WINDOWEVENT_LEAVE),
+                        button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 5)});
+    EXPECT_TRUE(inputs.empty());
+}
+
+TEST(InputMapper, TouchesAreInDrawablePixelsOnAHighDensityScreen) {
+    fw::InputMapper mapper;
+    mapper.setPixelsPerPoint(2.f, 2.f);
+    auto inputs = mapAll(mapper, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 512, 384)});
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_FLOAT_EQ(inputs[0].x, 1024.f);
+    EXPECT_FLOAT_EQ(inputs[0].y, 768.f);
+}
+
+TEST(InputMapper, ClosingQuitsAndMinimisingStopsTheAnimationUntilRestored) {
+    struct Case {
+        SDL_Event event;
+        Kind kind;
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    const Case cases[] = {{windowEvent(SDL_WINDOWEVENT_CLOSE), Kind::Quit},
+                          {quit, Kind::Quit},
+                          {windowEvent(SDL_WINDOWEVENT_MINIMIZED), Kind::StopAnimation},
+                          {windowEvent(SDL_WINDOWEVENT_RESTORED), Kind::StartAnimation}};
+    for (const auto& c : cases) {
+        fw::InputMapper mapper;
+        auto inputs = mapAll(mapper, {c.event});
+        ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_EQ(inputs[0].kind, c.kind);
+    }
+}
+
+}  // namespace
