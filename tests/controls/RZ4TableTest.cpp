@@ -335,7 +335,10 @@ TEST_F(TableDataSourceTest, FailuresCarryTheirFixedTexts) {
 
 // --- The frame of every cell ---
 
-TEST(CellBaseTest, TheFrameHasABackgroundAnInsetRectangleAndALinePerColumnBoundary) {
+// Autoreleased children need the director's pool drained.
+class CellBaseTest : public widgettest::WidgetTest {};
+
+TEST_F(CellBaseTest, TheFrameHasABackgroundAnInsetRectangleAndALinePerColumnBoundary) {
     CCNode* cell = new CCNode();
     NamedRow row("A");
     CellBase::populate(*cell, row, CCSize(40.f, 36.f), kGrey, ccWHITE, kRed, Columns({10.5f, 10.5f, 20.f}),
