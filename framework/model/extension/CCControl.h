@@ -61,7 +61,7 @@ public:
     virtual bool isHighlighted() { return m_bHighlighted; }
     virtual CCControlState getState() const { return m_eState; }
     /// True when every ancestor is visible (the control itself is not asked).
-    bool hasVisibleParents();
+    virtual bool hasVisibleParents();
     /// Lays the control out for its current state and size; nothing here.
     virtual void needsLayout() {}
 

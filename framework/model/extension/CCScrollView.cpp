@@ -19,12 +19,6 @@ constexpr float kBounceDuration = 0.15f;    // seconds to ease back within the l
 constexpr float kDecelerationRate = 0.95f;  // a glide keeps this much of its step each frame
 constexpr float kGlideStopDistance = 1.f;   // points per frame below which a glide ends
 
-bool visibleWithAncestors(CCNode* node) {
-    for (; node; node = node->getParent())
-        if (!node->isVisible()) return false;
-    return true;
-}
-
 }  // namespace
 
 CCScrollView::CCScrollView() = default;
@@ -89,6 +83,10 @@ CCPoint CCScrollView::getContentOffset() {
 }
 
 void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt) {
+    // Owners ask again and again for where the content should rest (a text box every 0.1 s); an
+    // animation already heading there keeps its pace instead of starting over.
+    if (m_bAnimating && offset.equals(m_animationTo)) return;
+    if (!m_bAnimating && offset.equals(getContentOffset())) return;
     stopScrolling();
     if (dt <= 0.f) {
         applyOffset(offset);
@@ -122,6 +120,12 @@ CCPoint CCScrollView::clampOffset(const CCPoint& offset) {
     if (horizontal) held.x = lo.x >= hi.x ? hi.x : std::clamp(offset.x, lo.x, hi.x);
     if (vertical) held.y = lo.y >= hi.y ? lo.y : std::clamp(offset.y, lo.y, hi.y);
     return held;
+}
+
+bool CCScrollView::isVisibleWithAncestors() {
+    for (CCNode* node = this; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
 }
 
 void CCScrollView::applyOffset(const CCPoint& offset) {
@@ -220,7 +224,7 @@ void CCScrollView::registerWithTouchDispatcher() {
 
 bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     CC_UNUSED_PARAM(event);
-    if (m_pTouch || !visibleWithAncestors(this)) return false;
+    if (m_pTouch || !isVisibleWithAncestors()) return false;
     const CCPoint point = convertTouchToNodeSpace(touch);
     if (!CCRect(0.f, 0.f, m_tViewSize.width, m_tViewSize.height).containsPoint(point)) return false;
     stopScrolling();
@@ -232,15 +236,19 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     return true;
 }
 
-void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
-    CC_UNUSED_PARAM(event);
-    if (touch != m_pTouch || !m_bDragging) return;
-    const CCPoint point = convertTouchToNodeSpace(touch);
-    CCPoint delta = point - m_tTouchPoint;
-    m_tTouchPoint = point;
+CCPoint CCScrollView::dragStep(CCTouch* touch) {
+    CCPoint delta = convertTouchToNodeSpace(touch) - m_tTouchPoint;
     if (m_eDirection == kCCScrollViewDirectionHorizontal) delta.y = 0.f;
     if (m_eDirection == kCCScrollViewDirectionVertical) delta.x = 0.f;
     if (m_eDirection == kCCScrollViewDirectionNone) delta = CCPointZero;
+    return delta;
+}
+
+void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
+    CC_UNUSED_PARAM(event);
+    if (touch != m_pTouch || !m_bDragging) return;
+    const CCPoint delta = dragStep(touch);
+    m_tTouchPoint = convertTouchToNodeSpace(touch);
     if (delta.equals(CCPointZero)) return;
     m_bTouchMoved = true;
     m_tScrollDistance = delta;

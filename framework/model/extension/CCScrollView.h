@@ -47,7 +47,8 @@ public:
     void setContentOffset(CCPoint offset, bool animated = false);
     CCPoint getContentOffset();
     /// Moves the content to offset over dt seconds, telling the delegate at each frame; dt <= 0
-    /// moves at once. Replaces an animation still running.
+    /// moves at once. Replaces an animation still running unless it is heading for offset too;
+    /// content already resting at offset stays.
     void setContentOffsetInDuration(CCPoint offset, float dt);
     /// The smallest offsets: the view size minus the content size (scaled by the container).
     CCPoint minContainerOffset();
@@ -104,6 +105,10 @@ public:
     void visit() override;
 
 protected:
+    /// How far the held touch has moved since it was last seen, along the scroll direction.
+    CCPoint dragStep(CCTouch* touch);
+    /// Whether this view and all its ancestors are visible.
+    bool isVisibleWithAncestors();
     /// Puts the container at offset, tells the delegate; no clamping, no animation change.
     void applyOffset(const CCPoint& offset);
     /// offset held within the limits, with the resting rules for small content.

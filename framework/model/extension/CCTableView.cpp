@@ -69,7 +69,6 @@ void CCTableView::reloadData() {
     }
     _updateCellPositions();
     _updateContentSize();
-    if (numberOfCells() > 0) scrollViewDidScroll(this);
 }
 
 void CCTableView::updateCellAtIndex(unsigned int idx) {
@@ -150,7 +149,7 @@ void CCTableView::_updateContentSize() {
     setContentSize(horizontal ? CCSize(total, m_tViewSize.height) : CCSize(m_tViewSize.width, total));
     const bool topDown = !horizontal && m_eVordering == kCCTableViewFillTopDown;
     stopScrolling();
-    m_pContainer->setPosition(clampOffset(topDown ? CCPoint(0.f, minContainerOffset().y) : CCPointZero));
+    applyOffset(clampOffset(topDown ? CCPoint(0.f, minContainerOffset().y) : CCPointZero));
 }
 
 void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell) {
@@ -252,13 +251,14 @@ bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 }
 
 void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
-    CCScrollView::ccTouchMoved(touch, event);
-    if (m_pTouchedCell && isTouchMoved()) {
+    // Let go of the cell before the drag scrolls it away, so the delegate sees its row.
+    if (m_pTouchedCell && touch == m_pTouch && !dragStep(touch).equals(CCPointZero)) {
         CCTableViewCell* cell = m_pTouchedCell;
         m_pTouchedCell = nullptr;
         ccScopeExit releaseCell([cell] { cell->release(); });
         if (m_pTableViewDelegate) m_pTableViewDelegate->tableCellUnhighlight(this, cell);
     }
+    CCScrollView::ccTouchMoved(touch, event);
 }
 
 void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
@@ -268,13 +268,15 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     CCScrollView::ccTouchEnded(touch, event);
     if (!cell) return;
     ccScopeExit releaseCell([cell] { cell->release(); });
-    const CCPoint point = convertTouchToNodeSpace(touch);
-    const bool inView = CCRect(0.f, 0.f, m_tViewSize.width, m_tViewSize.height).containsPoint(point);
-    // A reload or scroll during the touch may have recycled the cell.
-    const bool shown = std::find(m_cellsUsed.begin(), m_cellsUsed.end(), cell) != m_cellsUsed.end();
     if (!m_pTableViewDelegate) return;
     m_pTableViewDelegate->tableCellUnhighlight(this, cell);
-    if (inView && shown && !moved) m_pTableViewDelegate->tableCellTouched(this, cell);
+    if (moved || !isVisibleWithAncestors()) return;
+    const CCPoint point = convertTouchToNodeSpace(touch);
+    if (!CCRect(0.f, 0.f, m_tViewSize.width, m_tViewSize.height).containsPoint(point)) return;
+    // The rows may have scrolled or been reloaded under a still finger: only the cell of the row
+    // under it counts.
+    if (cellAtIndex(_indexFromOffset(m_pContainer->convertTouchToNodeSpace(touch))) != cell) return;
+    m_pTableViewDelegate->tableCellTouched(this, cell);
 }
 
 void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {

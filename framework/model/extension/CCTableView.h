@@ -1,8 +1,9 @@
 // CCTableView: a scroll view showing rows of a data source, with cells only for the rows in view.
 //
-// reloadData() asks the data source for the row count, the row positions (_updateCellPositions)
-// and puts the first row in view: at the top for a vertical table filled top-down, at the left for
-// a horizontal one. Scrolling recycles the cells of rows that leave the view into a reuse queue
+// reloadData() (and creation) asks the data source for the row count, the row positions
+// (_updateCellPositions) and puts the first row in view: at the top for a vertical table filled
+// top-down, at the left for a horizontal one. Changing the fill order of a table showing cells
+// reloads it. Scrolling recycles the cells of rows that leave the view into a reuse queue
 // (dequeueCell) and asks for cells of rows that come in (updateCellAtIndex), so no more cells live
 // than fit in the view plus one. A touch that goes down on a row and comes up without moving is
 // reported to the delegate as tableCellTouched. The table is its own scroll-view delegate and
@@ -70,8 +71,12 @@ public:
     void scrollViewDidZoom(CCScrollView* view) override;
 
     // --- Touch ---
+    /// As the scroll view; a touch on a row also highlights its cell.
     bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
+    /// A touch that moves unhighlights its cell and will not count as a tap.
     void ccTouchMoved(CCTouch* touch, CCEvent* event) override;
+    /// Unhighlights; reports tableCellTouched when the touch never moved, ends inside the visible
+    /// view and the touched cell is still the one of the row under it.
     void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
 
@@ -87,7 +92,7 @@ protected:
     /// entry the total length, from the data source's tableCellSizeForIndex.
     virtual void _updateCellPositions();
     /// The container takes the rows' total length (and the view's breadth) and moves so that the
-    /// first rows are in view; cells follow at the next scroll report.
+    /// first rows are in view; the scroll report that follows brings their cells.
     void _updateContentSize();
     /// Hands cell to the reuse queue and takes it out of the container.
     void _moveCellOutOfSight(CCTableViewCell* cell);

@@ -1,18 +1,14 @@
 // CCTableViewCell: one row of a table view, a plain node that knows its row index.
 //
 // The table view places, recycles and reuses cells; a cell out of use has the index
-// CC_INVALID_INDEX. Main thread only.
+// CC_INVALID_INDEX (the framework's index of nothing). Main thread only.
 #pragma once
 
-#include <climits>
-
+#include "CCArray.h"
 #include "CCNode.h"
 
 namespace fw {
 namespace extension {
-
-/// The index of no row.
-constexpr unsigned int CC_INVALID_INDEX = UINT_MAX;
 
 class CCTableViewCell : public CCNode {
 public:
