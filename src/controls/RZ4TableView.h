@@ -162,7 +162,7 @@ fw::CCSize RZ4TableView<Cell>::tableCellSizeForIndex(fw::extension::CCTableView*
 
 template <typename Cell>
 void RZ4TableView<Cell>::updateCellAtIndex(unsigned int idx) {
-    if (idx == fw::extension::CC_INVALID_INDEX) return;
+    if (idx == fw::CC_INVALID_INDEX) return;
     const unsigned int count = numberOfCells();
     if (count == 0 || idx >= count) return;
     if (fw::extension::CCTableViewCell* shown = cellAtIndex(idx)) _moveCellOutOfSight(shown);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ControlsTestSupport.h"
+#include "OV4ComboBox.h"
 #include "RZ4ComboBox.h"
 #include "RZ4ComboBoxEventListener.h"
 #include "RZ4ComboBoxTableViewLayer.h"
@@ -239,6 +241,93 @@ TEST_F(RZ4ComboBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {
                                   "Common/ComboButton.png", "", "Common/ComboCell.png", "Common/ComboBox.png",
                                   20, 4.f, 0, "Fonts/Missing.fnt"),
               nullptr);
+}
+
+// --- The bound box ---
+
+const std::string MODE = R"(\Preset\Zrn\SV\Mode)";
+const std::string Q = R"("\\Preset\Zrn\SV\Mode)";
+
+class OV4ComboBoxTest : public RZ4ComboBoxTest {
+protected:
+    OV4ComboBoxTest() : manager(std::make_unique<Tarnhollow::ControllerManager>()) {
+        manager->workCallback = [] {};
+        units.installOn(*manager);
+    }
+    void TearDown() override {
+        RZ4ComboBoxTest::TearDown();
+        ctltest::expectNoControlsLeft();
+    }
+
+    OV4ComboBox* addBound() {
+        std::vector<std::string> items{"A", "B", "C"};
+        std::map<std::string, std::string> labels{{"A", "a"}, {"B", "b"}};
+        OV4ComboBox* box = OV4ComboBox::create(items, labels, 0, CCSize(200.f, 30.f), "Common/ComboMain.png",
+                                               "Common/ComboButton.png", "", "Common/ComboCell.png",
+                                               "Common/ComboBox.png", 20, 4.f, RZ4ComboBox::EXPAND_UP,
+                                               *manager, ctltest::pathOn("unit", MODE), nullptr);
+        EXPECT_NE(box, nullptr);
+        box->setPosition(300.f, 300.f);
+        screen->addChild(box);
+        step();
+        return box;
+    }
+    void receive(std::string const& line) { ctltest::receive(*manager, *units.find("unit"), {line}); }
+    ctltest::Lines sent() { return ctltest::drain(units.find("unit")); }
+
+    std::unique_ptr<Tarnhollow::ControllerManager> manager;
+    ctltest::OfflineUnits units;
+};
+
+TEST_F(OV4ComboBoxTest, ABoundBoxShowsTheUnitsValueThroughTheLabelMap) {
+    OV4ComboBox* box = addBound();
+    receive("subr " + Q + R"(\*" "B" "1" "50" "1")");
+    EXPECT_EQ(box->getLabel(), "b");
+    receive("set " + Q + R"(\$" "X")");
+    EXPECT_EQ(box->getLabel(), "X") << "a value without a label shows itself";
+    receive("set " + Q + R"(\$" "C")");
+    EXPECT_EQ(box->getLabel(), "C");
+}
+
+TEST_F(OV4ComboBoxTest, ChoosingARowSendsTheItemsValueAndShowsItsLabelAtOnce) {
+    OV4ComboBox* box = addBound();
+    sent();
+    tap(350.f, 315.f);
+    tap(350.f, 330.f + 92.f - 15.f);  // row 0 before the unit has reported anything
+    EXPECT_TRUE(sent().empty()) << "nothing is sent before the box has a value";
+    run(0.1f);
+
+    receive("subr " + Q + R"(\*" "B" "1" "50" "1")");
+    tap(350.f, 315.f);
+    tap(350.f, 330.f + 92.f - 15.f);
+    EXPECT_EQ(box->getLabel(), "a");
+    EXPECT_EQ(box->getSelectedIndex(), 0);
+    EXPECT_EQ(sent(), ctltest::Lines{"set " + Q +
+                                     R"(\$" "A")"
+                                     "\n"});
+    EXPECT_EQ(box->getValue(), "") << "the bound box sends the value instead of keeping it";
+    run(0.1f);
+    EXPECT_FALSE(box->isTableVisible());
+    receive("setr " + Q + R"(\$" "A")");
+    EXPECT_EQ(box->getLabel(), "a");
+}
+
+TEST_F(OV4ComboBoxTest, AStateVariableThatIsDisabledLeavesTheBoxEmptyDimmedAndDeaf) {
+    OV4ComboBox* box = addBound();
+    receive("subr " + Q + R"(\*" "A" "0" "0" "0")");
+    ASSERT_EQ(box->getLabel(), "a");
+    receive("set " + Q + R"(\Enabled" "false")");
+    EXPECT_EQ(box->getLabel(), "");
+    EXPECT_EQ(box->getMainBackground()->getOpacity(), 100);
+    tap(350.f, 315.f);
+    EXPECT_FALSE(box->isTableVisible());
+    receive("set " + Q + R"(\$" "B")");
+    EXPECT_EQ(box->getLabel(), "") << "values wait until the state variable is enabled again";
+
+    receive("set " + Q + R"(\Enabled" "true")");
+    EXPECT_EQ(box->getMainBackground()->getOpacity(), 255);
+    receive("set " + Q + R"(\$" "C")");
+    EXPECT_EQ(box->getLabel(), "C");
 }
 
 }  // namespace

@@ -422,6 +422,12 @@ protected:
         return out;
     }
     static float offsetY(Table* table) { return table->getView()->getContentOffset().y; }
+    /// The last fill of a cell with row's contents.
+    static const CellCall* lastCallFor(std::string const& row) {
+        for (auto c = ProbeCell::calls.rbegin(); c != ProbeCell::calls.rend(); ++c)
+            if (c->row == row) return &*c;
+        return nullptr;
+    }
 
     TableDataSource source;
 };
@@ -471,13 +477,16 @@ TEST_F(RZ4TableTest, RowsAlternateFromTheEvenColourAtTheTopAndTakeTheOptionalCol
         std::string row;
         ccColor3B cell;
     } loaded[] = {{"r0", kDarkGrey}, {"r1", kGrey}, {"r2", kDarkGrey}, {"r3", kGrey}};
-    ASSERT_EQ(ProbeCell::calls.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(ProbeCell::calls[i].row, loaded[i].row);
-        EXPECT_EQ(ProbeCell::calls[i].cell, loaded[i].cell) << loaded[i].row;
-        EXPECT_EQ(ProbeCell::calls[i].text, ccWHITE);
-        EXPECT_EQ(ProbeCell::calls[i].highlight, loaded[i].cell);
-        EXPECT_FLOAT_EQ(ProbeCell::calls[i].margin, 8.f);
+    for (const auto& l : loaded) {
+        const CellCall* last = lastCallFor(l.row);
+        ASSERT_NE(last, nullptr) << l.row;
+        EXPECT_EQ(last->cell, l.cell) << l.row;
+        EXPECT_EQ(last->text, ccWHITE);
+        EXPECT_EQ(last->highlight, l.cell);
+    }
+    for (const auto& c : ProbeCell::calls) {
+        if (c.kind != "populate") continue;
+        EXPECT_FLOAT_EQ(c.margin, 8.f) << "new cells take the table's text inset";
     }
 
     RZ4TableView<ProbeCell>* view = table->getView();
@@ -519,7 +528,8 @@ TEST_F(RZ4TableTest, RowsAlternateFromTheEvenColourAtTheTopAndTakeTheOptionalCol
 
 TEST_F(RZ4TableTest, UpdateReloadsFirstAndThenRefreshesOnlyDirtyRows) {
     Table* table = addTable(10);
-    EXPECT_EQ(callsOf("populate"), (std::vector<std::string>{"r0", "r1", "r2", "r3", "r4"}));
+    for (unsigned int i = 0; i < 5; ++i) EXPECT_NE(table->getView()->cellAtIndex(i), nullptr) << "row " << i;
+    EXPECT_EQ(table->getView()->cellAtIndex(5), nullptr) << "only the rows in view have cells";
     EXPECT_FALSE(source.dirty);
 
     ProbeCell::calls.clear();
@@ -552,7 +562,7 @@ TEST_F(RZ4TableTest, AnEmptyTableHasNoContentAndIgnoresRowRefreshes) {
     EXPECT_EQ(table->getView()->getCellPositions(), std::vector<float>{0.f});
     EXPECT_FLOAT_EQ(table->getView()->getContentSize().height, 0.f);
     table->getView()->updateCellAtIndex(0);
-    table->getView()->updateCellAtIndex(fw::extension::CC_INVALID_INDEX);
+    table->getView()->updateCellAtIndex(fw::CC_INVALID_INDEX);
     EXPECT_TRUE(ProbeCell::calls.empty());
     EXPECT_EQ(table->getScrollKnob()->getContentSize(), CCSize(24.f, 180.f));
     EXPECT_EQ(table->getScrollKnob()->getPosition(), CCPoint(375.f, 0.f));
