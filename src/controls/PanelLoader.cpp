@@ -77,8 +77,15 @@ void PanelLoader::loadPanel(TiXmlElement& element, std::vector<PanelInfo>& panel
         if (colour) root->addChild(colour);
     }
     layoutSubComponents(&element, viewRect, info);
-    for (TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
-        loadComponent(child, info, root, context);
+    try {
+        for (TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
+            loadComponent(child, info, root, context);
+    } catch (...) {
+        // The half-built panel never reaches a scene, so nothing else would stop its running
+        // actions, which keep their nodes alive.
+        root->cleanup();
+        throw;
+    }
     panels.push_back(info);
 }
 

@@ -148,8 +148,13 @@ fw::CCNode* PanelLoader::loadComponent(TiXmlElement* element, PanelInfo& panel, 
             }
         }
         layoutSubComponents(element, b.frame, panel);
-        for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
-            loadComponent(child, panel, node, context);
+        try {
+            for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+                loadComponent(child, panel, node, context);
+        } catch (...) {
+            node->cleanup();  // not yet on the panel, whose own clean-up would miss it
+            throw;
+        }
     }
 
     if (const char* id = element->Attribute("id")) panel.idMap[id] = node;
