@@ -120,6 +120,10 @@ private:
     fw::CCNode* makeTextBox(Build& b);
     fw::CCNode* makeImage(Build& b);
     fw::CCNode* makeLabel(Build& b);
+    fw::CCNode* makeButton(Build& b);
+    fw::CCNode* makeMeter(Build& b);
+    fw::CCNode* makePeakMeter(Build& b);
+    fw::CCNode* makeSlider(Build& b);
     fw::CCNode* makeComboBox(Build& b);
     fw::CCNode* makeRegistered(Build& b);
     /// The tablet image, or its mobile form outside the tablet layout.
