@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "DiscoveredDeviceInfo.h"
+#include "KivString.h"
 #include "NetPath.h"
 
 namespace Tarnhollow {
 
-class DeviceInfo;  // one unit connection
-class GuiSV;       // mirror of one state variable
+class ControllerManagerDiscovery;  // one way of finding units
+class DeviceInfo;                  // one unit connection
+class GuiSV;                       // mirror of one state variable
 
 class ControllerManager {
 public:
@@ -41,8 +44,26 @@ public:
     std::shared_ptr<GuiSV> getSV(NetPath const& path, uint32_t flags, int rawDataType);
 
     // --- Per frame ---
-    /// Applies every connection's received lines (in node order). GUI thread.
+    /// Applies every connection's received lines (in node order), then lets every discovery
+    /// report the units it heard and lost (in the order added). GUI thread.
     virtual void process();
+
+    // --- Discovery ---
+    /// Starts every registered discovery, in order, from `localAddress` (empty means any).
+    void start(OV4::KivString const& localAddress);
+    /// Takes ownership of `discovery` (null is ignored). One that is registered already moves to
+    /// the end and keeps its one owner.
+    void addDiscovery(ControllerManagerDiscovery* discovery);
+    /// Ends the ownership of the first entry holding `discovery`, which is then stopped and
+    /// destroyed; one that is not registered is left alone.
+    void removeDiscovery(ControllerManagerDiscovery* discovery);
+    /// Called by a discovery: lists the unit keyed by `path` (its node only) unless it is listed;
+    /// a listed unit keeps its first record until it has gone.
+    void deviceDiscoved(NetPath const& path, DiscoveredDeviceInfo const& info);
+    /// Called by a discovery: the unit no longer answers.
+    void deviceHasGone(NetPath const& path);
+    /// Replaces `devices` by a copy of the units heard.
+    void getDiscoveredDevices(std::map<NetPath, DiscoveredDeviceInfo>& devices);
 
     // --- Lock and diagnostics ---
     std::recursive_mutex& getMutex() { return *_mutex; }
@@ -58,11 +79,15 @@ public:
 
 private:
     std::shared_ptr<DeviceInfo> connectionFor(NetPath const& key);
+    std::vector<std::shared_ptr<ControllerManagerDiscovery>> discoveryList();
 
     std::map<NetPath, std::shared_ptr<DeviceInfo>> _connections;
     std::recursive_mutex* _mutex;
     std::recursive_mutex _ownMutex;
     ConnectionFactory _factory;
+    std::map<NetPath, DiscoveredDeviceInfo> _discovered;
+    /// Last, so that it goes first: a discovery reports its units gone as it is destroyed.
+    std::vector<std::shared_ptr<ControllerManagerDiscovery>> _discoveries;
 };
 
 }  // namespace Tarnhollow
