@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DiscoveredDeviceInfo.h"
@@ -30,8 +31,10 @@ public:
     /// Makes the connection for a node key (a path holding only the node).
     using ConnectionFactory = std::function<std::shared_ptr<DeviceInfo>(ControllerManager&, NetPath const&)>;
 
-    /// `mutex` replaces the manager's own recursive mutex when given.
+    /// `mutex` replaces the manager's own recursive mutex when given. The thread that makes the
+    /// manager is taken as the GUI thread (see workCallback).
     explicit ControllerManager(std::recursive_mutex* mutex = nullptr);
+    /// `reset`, then the tables go.
     virtual ~ControllerManager();
     ControllerManager(ControllerManager const&) = delete;
     ControllerManager& operator=(ControllerManager const&) = delete;
@@ -42,6 +45,25 @@ public:
     /// unless it is GuiSV::kKeepRawDataType (129). A protocol other than 0 throws
     /// OV4::OV4Exception "Unknown protocol".
     std::shared_ptr<GuiSV> getSV(NetPath const& path, uint32_t flags, int rawDataType);
+
+    // --- Connections (`path` holds only the unit's node) ---
+    /// Creates and starts the unit's connection unless it exists (or the protocol is not 0).
+    void connectDevice(NetPath const& path);
+    /// 0 logged in, 1 not logged in, 2 login refused; 1 for a unit without connection (none is made).
+    int getDeviceStatus(NetPath const& path);
+    /// False for a unit without connection.
+    bool isConnected(NetPath const& path);
+    /// The credentials of the unit's next login; nothing for a unit without connection.
+    void setUserAndPassword(NetPath const& path, OV4::KivString const& user, OV4::KivString const& password);
+    void resubscribeAll(NetPath const& path);
+    /// Stops every connection (in node order), then every discovery (in order). The threads are
+    /// joined without holding the mutex; they never wait for it, so this also returns when the
+    /// caller holds it.
+    void stop();
+    /// `stop`, then drops every connection; the next use of a unit makes a new one, which logs in
+    /// again. Mirrors still held keep their last values and send nothing. Discoveries stay
+    /// registered, stopped, and their units are gone.
+    void reset();
 
     // --- Per frame ---
     /// Applies every connection's received lines (in node order), then lets every discovery
@@ -69,7 +91,9 @@ public:
     std::recursive_mutex& getMutex() { return *_mutex; }
     /// Receives the connections' diagnostic texts; discards them by default.
     TraceCallback traceCallback;
-    /// Called by I/O threads when they queued something for `process`; `process` by default.
+    /// Called by I/O threads when they queued something for `process`. By default it runs `process`
+    /// when called on the GUI thread and does nothing on any other, so an I/O thread never waits
+    /// for the manager's mutex.
     WorkCallback workCallback;
     static void defaultTrace(std::string const& text);
 
@@ -79,8 +103,11 @@ public:
 
 private:
     std::shared_ptr<DeviceInfo> connectionFor(NetPath const& key);
+    std::shared_ptr<DeviceInfo> findConnection(NetPath const& key);
+    std::vector<std::shared_ptr<DeviceInfo>> connectionList();
     std::vector<std::shared_ptr<ControllerManagerDiscovery>> discoveryList();
 
+    std::thread::id _guiThread;
     std::map<NetPath, std::shared_ptr<DeviceInfo>> _connections;
     std::recursive_mutex* _mutex;
     std::recursive_mutex _ownMutex;

@@ -306,6 +306,16 @@ TEST_F(DiscoveryTest, StopReportsEveryKnownUnitGone) {
     EXPECT_TRUE(devices().empty());
 }
 
+TEST_F(DiscoveryTest, ResetStopsTheDiscoveriesWhichStayRegisteredForTheNextStart) {
+    TarnhollowConsoleDiscovery* discovery = addDiscovery({&left});
+    manager.start("");
+    roundHeardBy(discovery, left, "Stage Left");
+    manager.reset();
+    EXPECT_TRUE(devices().empty());
+    manager.start("");
+    roundHeardBy(discovery, left, "Stage Left");
+}
+
 TEST_F(DiscoveryTest, AStartThatCannotBindIsSilentAndStopStillWorks) {
     TarnhollowConsoleDiscovery* discovery = addDiscovery({&left});
     for (const char* address : {"not an address", "300.1.1.1", "192.0.2.1"}) {
