@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ControllerManagerDiscovery.h"
-
 #include "DeviceInfo.h"
 #include "GuiSV.h"
 #include "OV4Exception.h"
