@@ -116,8 +116,11 @@ protected:
 
         FTPAction::timeLimits = FTPAction::TimeLimits();
         ControlServices::_deviceDefinition.address.clear();
+        // The manager lives as long as the process: start each test from empty listings and items.
         manager().init();
         manager().networkError = false;
+        for (std::string& listing : manager().listings) listing.clear();
+        manager().buildItemsFromListings();
     }
 
     void TearDown() override {
