@@ -1,0 +1,11 @@
+#include "ControlServices.h"
+
+#include "ControllerManager.h"
+
+DeviceDefinition ControlServices::_deviceDefinition;
+
+Tarnhollow::ControllerManager* ControlServices::getCtrlMgr() {
+    // Never destroyed: connection threads may still report to it while the program ends.
+    static Tarnhollow::ControllerManager* const manager = new Tarnhollow::ControllerManager(nullptr);
+    return manager;
+}

@@ -1,0 +1,7 @@
+#include "DefinitionBase.h"
+
+void DefinitionBase::reset() {
+    dirty = false;
+    selected = false;
+    highlighted = false;
+}

@@ -1,0 +1,859 @@
+#include "FakeUnit.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+// Sections: tokenising, connection state, socket set-up, the loop, console commands, discovery,
+// public API.
+
+namespace fakeunit {
+
+using Clock = std::chrono::steady_clock;
+
+// ============================================================================================
+// Tokenising
+// ============================================================================================
+
+std::vector<std::string> tokenise(std::string const& line) {
+    std::vector<std::string> tokens;
+    std::string token;
+    char quote = 0;
+    bool inToken = false;
+    for (char c : line) {
+        if (c == '\n') break;
+        if (quote) {
+            if (c == quote) {
+                tokens.push_back(token);
+                token.clear();
+                quote = 0;
+            } else {
+                token += c;
+            }
+            continue;
+        }
+        bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == 7 || c == 8;
+        if (c == '"' || c == '\'' || blank) {
+            if (inToken) tokens.push_back(token);
+            token.clear();
+            inToken = false;
+            if (!blank) quote = c;
+            continue;
+        }
+        token += c;
+        inToken = true;
+    }
+    if (inToken) tokens.push_back(token);
+    return tokens;
+}
+
+namespace {
+
+// Suffixes name the aspect at the end of a path; longer ones first so "\Enabled" wins over "\EN".
+char const* const kSuffixes[] = {"\\Enabled", "\\step", "\\EN", "\\$", "\\f", "\\%", "\\r", "\\*"};
+
+std::pair<std::string, std::string> splitSuffix(std::string const& path) {
+    for (char const* suffix : kSuffixes) {
+        size_t n = std::strlen(suffix);
+        if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) {
+            return {path.substr(0, path.size() - n), suffix};
+        }
+    }
+    return {path, ""};
+}
+
+std::string quoted(std::string const& text) {
+    return "\"" + text + "\"";
+}
+
+// ============================================================================================
+// Connection state
+// ============================================================================================
+
+struct Connection {
+    int id = 0;
+    int fd = -1;
+    std::string input;
+    std::deque<std::string> output;  ///< whole writes, each sent by one send() as far as it goes
+    Clock::time_point nextSend;      ///< pieces of a split write leave no earlier than this
+    std::vector<std::string> pending;
+    bool loggedIn = false;
+    bool closing = false;
+    int linesAfterLogin = 0;
+    std::set<std::pair<std::string, std::string>> subscriptions;
+};
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+sockaddr_in socketAddress(std::string const& address, unsigned short port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+        throw std::runtime_error("fakeunit: not an IPv4 address: " + address);
+    }
+    if ((ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+        throw std::runtime_error("fakeunit: only loopback addresses are served: " + address);
+    }
+    return sa;
+}
+
+}  // namespace
+
+// ============================================================================================
+// The unit's state (everything under `mutex`)
+// ============================================================================================
+
+struct FakeUnit::Impl {
+    explicit Impl(UnitTable t) : table(std::move(t)) {}
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    UnitTable table;
+    Options options;
+    std::string address;
+
+    int listenFd = -1;
+    int udpFd = -1;
+    int wakeFd = -1;
+    std::vector<int> backlogFillers;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    bool started = false;
+
+    std::map<int, Connection> connections;
+    int nextId = 1;
+
+    // knobs
+    int refuseCount = 0;
+    bool sendGreeting = true;
+    bool answerLogin = true;
+    bool overrideLogin = false;
+    std::string loginReply;
+    bool holdingSetr = false;
+    std::vector<std::pair<int, std::string>> heldSetr;
+    size_t splitBytes = 0;
+    bool joinWrites = false;
+    int closeAfter = 0;
+    bool answerDiscovery = true;
+    bool overrideDiscovery = false;
+    std::string discoveryReply;
+
+    // log and counters
+    std::vector<ReceivedLine> lines;
+    std::vector<std::string> datagrams;
+    int accepted = 0;
+    int attempts = 0;
+    int logins = 0;
+
+    // --- set-up ---
+    bool bindAll(std::string const& candidate, bool quietWhenBusy);
+    void fillBacklog(sockaddr_in const& sa);
+    void wake() const;
+
+    // --- the loop (unit thread) ---
+    void run();
+    void acceptConnections();
+    void readConnection(Connection& c);
+    void writeConnection(Connection& c);
+    void readDatagrams();
+
+    // --- console ---
+    void handleLine(Connection& c, std::string const& line);
+    void handleLogin(Connection& c, std::string const& line);
+    void handleCommand(Connection& c, std::vector<std::string> const& tokens);
+    void reportToSubscribers(std::string const& base);
+    void queue(Connection& c, std::string const& line);
+    void flush(Connection& c);
+    void echo(int id, char direction, std::string const& text) const;
+};
+
+// ============================================================================================
+// Socket set-up
+// ============================================================================================
+
+bool FakeUnit::Impl::bindAll(std::string const& candidate, bool quietWhenBusy) {
+    sockaddr_in sa = socketAddress(candidate, options.port);
+    int tcp = -1;
+    int udp = -1;
+    auto failed = [&](char const* what) {
+        int err = errno;
+        closeFd(tcp);
+        closeFd(udp);
+        if (quietWhenBusy && err == EADDRINUSE) return false;
+        throw std::runtime_error(std::string("fakeunit: ") + what + " " + candidate + ": " +
+                                 std::strerror(err));
+    };
+    if (options.tcp) {
+        tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (tcp < 0) return failed("cannot open a TCP socket for");
+        int on = 1;
+        // Connections of an earlier unit on this address may linger in TIME_WAIT.
+        ::setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(tcp, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return failed("cannot bind TCP");
+        if (::listen(tcp, options.backlogFull ? 0 : 16) != 0) return failed("cannot listen on");
+    }
+    if (options.udp) {
+        // No SO_REUSEADDR here: two UDP sockets could then share the port and split the queries.
+        udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (udp < 0) return failed("cannot open a UDP socket for");
+        if (::bind(udp, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return failed("cannot bind UDP");
+    }
+    listenFd = tcp;
+    udpFd = udp;
+    address = candidate;
+    if (options.tcp && options.backlogFull) fillBacklog(sa);
+    return true;
+}
+
+// A listener that never accepts holds backlog + 1 completed connections; after that the kernel drops
+// new SYNs and the connecting side waits. Connect until one attempt does not complete.
+void FakeUnit::Impl::fillBacklog(sockaddr_in const& sa) {
+    for (int i = 0; i < 64; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        int rc = ::connect(fd, reinterpret_cast<sockaddr const*>(&sa), sizeof sa);
+        if (rc != 0 && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            rc = ::poll(&p, 1, 300) == 1 ? 0 : -1;
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (rc == 0 && (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)) rc = -1;
+        }
+        if (rc != 0) {
+            ::close(fd);
+            return;
+        }
+        backlogFillers.push_back(fd);
+    }
+    throw std::runtime_error("fakeunit: the backlog of " + address + " does not fill");
+}
+
+void FakeUnit::Impl::wake() const {
+    uint64_t one = 1;
+    ssize_t rc = ::write(wakeFd, &one, sizeof one);
+    (void)rc;
+}
+
+void FakeUnit::Impl::echo(int id, char direction, std::string const& text) const {
+    if (!options.echo) return;
+    std::string shown = text;
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    std::printf("[%d] %c %s\n", id, direction, shown.c_str());
+    std::fflush(stdout);
+}
+
+// ============================================================================================
+// The loop (unit thread)
+// ============================================================================================
+
+void FakeUnit::Impl::run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping.load()) {
+        std::vector<pollfd> fds;
+        std::vector<int> ids;
+        fds.push_back({wakeFd, POLLIN, 0});
+        if (listenFd >= 0 && !options.backlogFull) fds.push_back({listenFd, POLLIN, 0});
+        if (udpFd >= 0) fds.push_back({udpFd, POLLIN, 0});
+        size_t firstConnection = fds.size();
+        int timeout = -1;
+        Clock::time_point now = Clock::now();
+        for (auto& [id, c] : connections) {
+            short events = POLLIN;
+            if (!c.output.empty()) {
+                if (c.nextSend <= now) {
+                    events |= POLLOUT;
+                } else {
+                    auto wait =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(c.nextSend - now).count() + 1;
+                    if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
+                }
+            }
+            fds.push_back({c.fd, events, 0});
+            ids.push_back(id);
+        }
+        lock.unlock();
+        int ready = ::poll(fds.data(), fds.size(), timeout);
+        lock.lock();
+        if (ready < 0 && errno != EINTR) break;
+        for (size_t i = 0; i < firstConnection; ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            if (fds[i].fd == wakeFd) {
+                uint64_t count = 0;
+                ssize_t rc = ::read(wakeFd, &count, sizeof count);
+                (void)rc;
+            } else if (fds[i].fd == listenFd) {
+                acceptConnections();
+            } else if (fds[i].fd == udpFd) {
+                readDatagrams();
+            }
+        }
+        for (size_t i = firstConnection; i < fds.size(); ++i) {
+            auto it = connections.find(ids[i - firstConnection]);
+            if (it == connections.end()) continue;
+            Connection& c = it->second;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readConnection(c);
+            if (!c.closing && !c.output.empty() && c.nextSend <= Clock::now()) writeConnection(c);
+        }
+        for (auto it = connections.begin(); it != connections.end();) {
+            if (it->second.closing) {
+                ::shutdown(it->second.fd, SHUT_RDWR);
+                closeFd(it->second.fd);
+                it = connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        changed.notify_all();
+    }
+    for (auto& [id, c] : connections) closeFd(c.fd);
+    connections.clear();
+    changed.notify_all();
+}
+
+void FakeUnit::Impl::acceptConnections() {
+    for (;;) {
+        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        Connection& c = connections[nextId];
+        c.id = nextId++;
+        c.fd = fd;
+        ++accepted;
+        if (sendGreeting) {
+            queue(c, kGreeting);
+            flush(c);
+        }
+    }
+}
+
+void FakeUnit::Impl::readConnection(Connection& c) {
+    char buffer[4096];
+    bool ended = false;
+    for (;;) {
+        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            c.input.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
+    // TCP may split a line anywhere; keep the tail until its LF arrives. Lines that came before an
+    // orderly close are still handled.
+    size_t end;
+    while (!c.closing && (end = c.input.find('\n')) != std::string::npos) {
+        std::string line = c.input.substr(0, end);
+        c.input.erase(0, end + 1);
+        handleLine(c, line);
+    }
+    if (ended) c.closing = true;
+    flush(c);
+}
+
+void FakeUnit::Impl::writeConnection(Connection& c) {
+    while (!c.output.empty() && c.nextSend <= Clock::now()) {
+        std::string& front = c.output.front();
+        ssize_t n = ::send(c.fd, front.data(), front.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+            c.closing = true;
+            return;
+        }
+        front.erase(0, static_cast<size_t>(n));
+        if (!front.empty()) return;
+        c.output.pop_front();
+        if (splitBytes > 0) c.nextSend = Clock::now() + options.splitPause;
+    }
+}
+
+// ============================================================================================
+// Console commands
+// ============================================================================================
+
+void FakeUnit::Impl::queue(Connection& c, std::string const& line) {
+    echo(c.id, '<', line);
+    c.pending.push_back(line);
+}
+
+void FakeUnit::Impl::flush(Connection& c) {
+    if (c.pending.empty()) return;
+    std::vector<std::string> writes;
+    if (joinWrites) {
+        std::string all;
+        for (auto const& line : c.pending) all += line;
+        writes.push_back(all);
+    } else {
+        writes = c.pending;
+    }
+    c.pending.clear();
+    for (auto const& write : writes) {
+        if (splitBytes == 0) {
+            c.output.push_back(write);
+            continue;
+        }
+        for (size_t at = 0; at < write.size(); at += splitBytes)
+            c.output.push_back(write.substr(at, splitBytes));
+    }
+}
+
+void FakeUnit::Impl::handleLine(Connection& c, std::string const& line) {
+    lines.push_back({c.id, line});
+    echo(c.id, '>', line);
+    if (!c.loggedIn) {
+        if (line.compare(0, 8, "connect ") == 0) handleLogin(c, line);
+        return;
+    }
+    ++c.linesAfterLogin;
+    if (closeAfter > 0 && c.linesAfterLogin >= closeAfter) {
+        closeAfter = 0;
+        c.closing = true;
+        return;
+    }
+    std::vector<std::string> tokens = tokenise(line);
+    if (tokens.size() >= 2) handleCommand(c, tokens);
+}
+
+void FakeUnit::Impl::handleLogin(Connection& c, std::string const& line) {
+    ++attempts;
+    // The console splits the login at single blanks; a CR stays part of the password.
+    std::string rest = line.substr(8);
+    size_t blank = rest.find(' ');
+    std::string user = rest.substr(0, blank);
+    std::string password = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+    bool accepted = user == table.user && password == table.password && blank != std::string::npos;
+    if (refuseCount > 0) {
+        --refuseCount;
+        accepted = false;
+    }
+    c.loggedIn = accepted;
+    if (accepted) ++logins;
+    if (!answerLogin) return;
+    if (overrideLogin) {
+        queue(c, loginReply);
+    } else {
+        queue(c, accepted ? "connect logged in as " + user + "\n" : std::string(kRefusal));
+    }
+}
+
+void FakeUnit::Impl::handleCommand(Connection& c, std::vector<std::string> const& tokens) {
+    std::string const& word = tokens[0];
+    std::string const& path = tokens[1];
+    auto [base, suffix] = splitSuffix(path);
+    std::vector<std::string> values(tokens.begin() + 2, tokens.end());
+    UnitVariable* v = table.find(base);
+    auto attribute = table.attributes.find(path);
+    if (attribute == table.attributes.end() && !suffix.empty()) attribute = table.attributes.find(base);
+    bool isAttribute = attribute != table.attributes.end();
+    bool live = v && v->exists && v->enabled;
+    // A unit answers a request for a missing or disabled state variable with "unsub".
+    auto refuse = [&] { queue(c, "unsub " + quoted(path) + "\n"); };
+
+    if (word == "sub") {
+        if (isAttribute) {
+            c.subscriptions.insert({attribute->first, suffix});
+            queue(c, "subr " + quoted(path) + " " + quoted(attribute->second) + "\n");
+        } else if (live) {
+            c.subscriptions.insert({base, suffix});
+            queue(c, "subr " + quoted(path) + v->replyFields(suffix) + "\n");
+        } else {
+            refuse();
+        }
+    } else if (word == "unsub") {
+        c.subscriptions.erase({isAttribute ? attribute->first : base, suffix});
+    } else if (word == "get" || word == "asyncget") {
+        if (isAttribute) {
+            queue(c, "get " + quoted(path) + " " + quoted(attribute->second) + "\n");
+        } else if (v && v->exists && suffix == "\\Enabled") {
+            queue(c, "get " + quoted(path) + v->replyFields(suffix) + "\n");
+        } else if (live) {
+            queue(c, "get " + quoted(path) + v->replyFields(suffix) + "\n");
+        } else {
+            refuse();
+        }
+    } else if (word == "set" || word == "bump") {
+        if (values.empty()) return;
+        std::string reply;
+        if (isAttribute && word == "set") {
+            attribute->second = values[0];
+            reply = "setr " + quoted(path) + " " + quoted(values[0]) + "\n";
+        } else if (live) {
+            if (word == "set") {
+                v->apply(suffix, values);
+            } else {
+                v->bump(suffix, values[0]);
+            }
+            reply = (word == "set" ? "setr " : "bumpr ") + quoted(path) + v->replyFields(suffix) + "\n";
+        } else {
+            refuse();
+            return;
+        }
+        if (word == "set" && holdingSetr) {
+            heldSetr.push_back({c.id, reply});
+        } else {
+            queue(c, reply);
+        }
+        reportToSubscribers(isAttribute ? attribute->first : base);
+    } else if (word == "lc") {
+        if (!live) {
+            refuse();
+            return;
+        }
+        queue(c, "lc " + quoted(path) + "\n");
+        for (auto const& choice : v->choices) queue(c, "  " + quoted(choice) + "\n");
+        queue(c, "endlc\n");
+    }
+    // "lock", "unlock" and unknown words are only logged: the console sends no reply the link reads.
+}
+
+void FakeUnit::Impl::reportToSubscribers(std::string const& base) {
+    UnitVariable* v = table.find(base);
+    auto attribute = table.attributes.find(base);
+    for (auto& [id, c] : connections) {
+        if (!c.loggedIn || c.closing) continue;
+        for (auto const& [path, suffix] : c.subscriptions) {
+            if (path != base) continue;
+            if (v) {
+                queue(c, "set " + quoted(path + suffix) + v->replyFields(suffix) + "\n");
+            } else if (attribute != table.attributes.end()) {
+                queue(c, "set " + quoted(path + suffix) + " " + quoted(attribute->second) + "\n");
+            }
+        }
+        flush(c);
+    }
+}
+
+// ============================================================================================
+// Discovery
+// ============================================================================================
+
+void FakeUnit::Impl::readDatagrams() {
+    char buffer[65536];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        ssize_t n = ::recvfrom(udpFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (n < 0) return;
+        std::string datagram(buffer, static_cast<size_t>(n));
+        datagrams.push_back(datagram);
+        echo(0, '>', datagram);
+        if (!answerDiscovery) continue;
+        // Only loopback senders are answered: the unit plays on loopback and nowhere else.
+        if ((ntohl(from.sin_addr.s_addr) >> 24) != 127) continue;
+        std::string reply;
+        if (overrideDiscovery) {
+            reply = discoveryReply;
+        } else {
+            size_t start = 0;
+            while (start <= datagram.size()) {
+                size_t end = datagram.find('\n', start);
+                if (end == std::string::npos) end = datagram.size();
+                std::vector<std::string> tokens = tokenise(datagram.substr(start, end - start));
+                start = end + 1;
+                if (tokens.size() < 2 || tokens[0] != "get") continue;
+                auto attribute = table.attributes.find(tokens[1]);
+                if (attribute == table.attributes.end()) continue;
+                reply += "get " + quoted(tokens[1]) + " " + quoted(attribute->second) + "\n";
+            }
+        }
+        if (reply.empty()) continue;
+        echo(0, '<', reply);
+        ::sendto(udpFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+    }
+}
+
+// ============================================================================================
+// Public API
+// ============================================================================================
+
+FakeUnit::FakeUnit(UnitTable table) : _impl(std::make_unique<Impl>(std::move(table))) {}
+
+FakeUnit::~FakeUnit() {
+    stop();
+}
+
+void FakeUnit::start(Options const& options) {
+    Impl& d = *_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.started) throw std::runtime_error("fakeunit: already started");
+    d.options = options;
+    if (!options.address.empty()) {
+        d.bindAll(options.address, false);
+    } else {
+        // Spread concurrent test processes over the range so that they rarely meet on one address.
+        static std::atomic<int> counter{0};
+        int first = (static_cast<int>(::getpid()) * 7 + counter.fetch_add(1) * 13) % 253;
+        bool bound = false;
+        for (int i = 0; i < 253 && !bound; ++i) {
+            bound = d.bindAll("127.0.0." + std::to_string(2 + (first + i) % 253), true);
+        }
+        if (!bound) throw std::runtime_error("fakeunit: no free loopback address");
+    }
+    d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (d.wakeFd < 0) throw std::runtime_error("fakeunit: no eventfd");
+    d.started = true;
+    d.thread = std::thread([&d] { d.run(); });
+}
+
+void FakeUnit::stop() {
+    Impl& d = *_impl;
+    if (!d.thread.joinable()) return;
+    d.stopping.store(true);
+    d.wake();
+    d.thread.join();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    closeFd(d.listenFd);
+    closeFd(d.udpFd);
+    closeFd(d.wakeFd);
+    for (int& fd : d.backlogFillers) closeFd(fd);
+    d.backlogFillers.clear();
+}
+
+std::string FakeUnit::address() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->address;
+}
+
+// --- Knobs ---
+
+#define FAKEUNIT_SET(statement)                         \
+    do {                                                \
+        std::lock_guard<std::mutex> lock(_impl->mutex); \
+        statement;                                      \
+    } while (0)
+
+void FakeUnit::refuseLogins(int count) {
+    FAKEUNIT_SET(_impl->refuseCount = count);
+}
+void FakeUnit::setSendGreeting(bool send) {
+    FAKEUNIT_SET(_impl->sendGreeting = send);
+}
+void FakeUnit::setAnswerLogin(bool answer) {
+    FAKEUNIT_SET(_impl->answerLogin = answer);
+}
+void FakeUnit::setLoginReply(std::string const& bytes) {
+    FAKEUNIT_SET(_impl->overrideLogin = true; _impl->loginReply = bytes);
+}
+void FakeUnit::clearLoginReply() {
+    FAKEUNIT_SET(_impl->overrideLogin = false);
+}
+void FakeUnit::holdSetReplies() {
+    FAKEUNIT_SET(_impl->holdingSetr = true);
+}
+void FakeUnit::setSplitWrites(size_t bytes) {
+    FAKEUNIT_SET(_impl->splitBytes = bytes);
+}
+void FakeUnit::setJoinWrites(bool join) {
+    FAKEUNIT_SET(_impl->joinWrites = join);
+}
+void FakeUnit::closeAfterLines(int count) {
+    FAKEUNIT_SET(_impl->closeAfter = count);
+}
+void FakeUnit::setAnswerDiscovery(bool answer) {
+    FAKEUNIT_SET(_impl->answerDiscovery = answer);
+}
+void FakeUnit::setDiscoveryReply(std::string const& bytes) {
+    FAKEUNIT_SET(_impl->overrideDiscovery = true; _impl->discoveryReply = bytes);
+}
+void FakeUnit::clearDiscoveryReply() {
+    FAKEUNIT_SET(_impl->overrideDiscovery = false);
+}
+
+#undef FAKEUNIT_SET
+
+void FakeUnit::releaseSetReplies() {
+    Impl& d = *_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.holdingSetr = false;
+        for (auto const& [id, line] : d.heldSetr) {
+            auto it = d.connections.find(id);
+            if (it == d.connections.end() || it->second.closing) continue;
+            d.queue(it->second, line);
+            d.flush(it->second);
+        }
+        d.heldSetr.clear();
+    }
+    d.wake();
+}
+
+// --- The unit's own changes ---
+
+UnitVariable FakeUnit::variable(std::string const& path) const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    UnitVariable* v = _impl->table.find(path);
+    return v ? *v : UnitVariable{};
+}
+
+void FakeUnit::setVariable(UnitVariable const& variable) {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    _impl->table.add(variable);
+}
+
+void FakeUnit::changeValue(std::string const& path, std::string const& suffix,
+                           std::vector<std::string> const& values) {
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        UnitVariable* v = _impl->table.find(path);
+        if (!v) return;
+        v->apply(suffix, values);
+        _impl->reportToSubscribers(path);
+    }
+    _impl->wake();
+}
+
+void FakeUnit::pushReports(std::string const& path) {
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        _impl->reportToSubscribers(path);
+    }
+    _impl->wake();
+}
+
+void FakeUnit::pushUnsub(std::string const& path) {
+    Impl& d = *_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (UnitVariable* v = d.table.find(path)) v->enabled = false;
+        for (auto& [id, c] : d.connections) {
+            if (!c.loggedIn || c.closing) continue;
+            for (auto it = c.subscriptions.begin(); it != c.subscriptions.end();) {
+                if (it->first == path) {
+                    d.queue(c, "unsub " + quoted(path + it->second) + "\n");
+                    it = c.subscriptions.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            d.flush(c);
+        }
+    }
+    d.wake();
+}
+
+void FakeUnit::pushRaw(std::string const& bytes) {
+    Impl& d = *_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        for (auto& [id, c] : d.connections) {
+            if (!c.loggedIn || c.closing) continue;
+            d.echo(id, '<', bytes);
+            c.output.push_back(bytes);
+        }
+    }
+    d.wake();
+}
+
+void FakeUnit::dropConnections() {
+    Impl& d = *_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        for (auto& [id, c] : d.connections) c.closing = true;
+    }
+    d.wake();
+}
+
+// --- What the unit saw ---
+
+std::vector<ReceivedLine> FakeUnit::receivedLines() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->lines;
+}
+
+std::vector<std::string> FakeUnit::linesOf(int connection) const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    std::vector<std::string> result;
+    for (auto const& line : _impl->lines) {
+        if (line.connection == connection) result.push_back(line.text);
+    }
+    return result;
+}
+
+std::vector<std::string> FakeUnit::receivedDatagrams() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->datagrams;
+}
+
+int FakeUnit::connectionsAccepted() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->accepted;
+}
+
+int FakeUnit::openConnections() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return static_cast<int>(_impl->connections.size());
+}
+
+int FakeUnit::loginAttempts() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->attempts;
+}
+
+int FakeUnit::loginsAccepted() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->logins;
+}
+
+bool FakeUnit::isSubscribed(std::string const& path, std::string const& suffix) const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    for (auto const& [id, c] : _impl->connections) {
+        if (c.subscriptions.count({path, suffix})) return true;
+    }
+    return false;
+}
+
+void FakeUnit::clearLog() {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    _impl->lines.clear();
+    _impl->datagrams.clear();
+}
+
+bool FakeUnit::waitUntil(std::function<bool()> const& condition, std::chrono::milliseconds timeout) const {
+    Clock::time_point deadline = Clock::now() + timeout;
+    std::unique_lock<std::mutex> lock(_impl->mutex);
+    for (;;) {
+        lock.unlock();
+        if (condition()) return true;
+        lock.lock();
+        if (Clock::now() >= deadline) return false;
+        // The condition may depend on the caller's side too; look again at least every 10 ms.
+        _impl->changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
+
+bool FakeUnit::waitForLine(std::string const& text, std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&] {
+            for (auto const& line : receivedLines()) {
+                if (line.text == text) return true;
+            }
+            return false;
+        },
+        timeout);
+}
+
+}  // namespace fakeunit

@@ -1,0 +1,40 @@
+// fakeunit ADDRESS FIXTURE: plays one RZ4 unit on a loopback address until interrupted, printing
+// the console traffic, so that the application can be connected to it by hand.
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include "FakeUnit.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s ADDRESS FIXTURE   (for example 127.0.0.2 tests/fixtures/unit.xml)\n",
+                     argv[0]);
+        return 2;
+    }
+    try {
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(argv[2]));
+        fakeunit::FakeUnit::Options options;
+        options.address = argv[1];
+        options.echo = true;
+        // Blocked before the unit's thread starts, so that only sigwait below takes them.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        unit.start(options);
+        std::printf("fakeunit: serving %s on %s port %u\n", argv[2], unit.address().c_str(),
+                    static_cast<unsigned>(fakeunit::FakeUnit::kPort));
+        std::fflush(stdout);
+        int received = 0;
+        sigwait(&signals, &received);
+        unit.stop();
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
