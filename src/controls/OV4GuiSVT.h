@@ -4,7 +4,8 @@
 // variable, to a function, to a function that also receives the binding, or to all of them (none
 // makes a write-only binding). Values arrive on the GUI thread during the controller manager's
 // processing, so a variable never changes in the middle of a frame's drawing. The variable and the
-// objects the functions reach must outlive the binding. The forms are OV4GuiSVUnits,
+// objects the functions reach must outlive the binding, and a function must not delete its own
+// binding (end it on a later frame, as SVHelper does). The forms are OV4GuiSVUnits,
 // OV4GuiSVPercent, OV4GuiSVString and OV4GuiAttribute; each create returns a new binding owned by
 // the caller, already subscribed. GUI thread only.
 #pragma once

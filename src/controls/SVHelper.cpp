@@ -68,8 +68,14 @@ void SVHelper::start(std::string const& key, std::string const& value, Done done
     path.setVD(parts[0]);
     path.addObject(parts[1]);
     path.setSV(parts[2]);
-    binding->init2(*ControlServices::getCtrlMgr(), path, &SVHelper::_callback, CT_SUBSCRIBE);
-    if (ControlSVT<std::string>* adapter = binding->getTypedControlSV()) adapter->requestValue(true);
+    try {
+        binding->init2(*ControlServices::getCtrlMgr(), path, &SVHelper::_callback, CT_SUBSCRIBE);
+        if (ControlSVT<std::string>* adapter = binding->getTypedControlSV()) adapter->requestValue(true);
+    } catch (...) {
+        // An action whose binding failed could never complete; it goes with the next cleanup.
+        if (isPending(key) && _actions[key]->binding.get() == binding) disable(key);
+        throw;
+    }
 }
 
 void SVHelper::_callback(std::string value, OV4GuiControl* binding) {
