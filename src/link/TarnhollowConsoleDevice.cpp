@@ -1,16 +1,42 @@
 #include "TarnhollowConsoleDevice.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <cassert>
+#include <cerrno>
 #include <iostream>
 
+#include "BoostIPC.h"
+#include "BoostSocket.h"
 #include "ControllerManager.h"
+#include "KivSocketStream.h"
 #include "TarnhollowConsoleGuiSV.h"
 
 namespace Tarnhollow {
 
 namespace {
 const char kDuplicateText[] = "ASYNCGET duplication!";
+const char kIpcHost[] = "TarnhollowIPC";
+const char kLoggedIn[] = "connect logged in as administrator\n";
+const unsigned int kStreamBufferSize = 2000;
+// A connect that waits on the network re-checks the stop flag this often.
+const int kConnectSliceMs = 50;
+
+using boost::asio::ip::tcp;
+
+// The login line is unquoted: a blank would shift the password, CR or LF would end the line early.
+bool isSafeCredential(OV4::KivString const& text) {
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0') return false;
+    }
+    return true;
 }
+}  // namespace
 
 // ============================================================================================
 // Construction
@@ -24,7 +50,9 @@ TarnhollowConsoleDevice::TarnhollowConsoleDevice(ControllerManager& manager, Net
     _host = host;
 }
 
-TarnhollowConsoleDevice::~TarnhollowConsoleDevice() = default;
+TarnhollowConsoleDevice::~TarnhollowConsoleDevice() {
+    stopIOThreads();
+}
 
 // ============================================================================================
 // Mirrors
@@ -63,12 +91,24 @@ void TarnhollowConsoleDevice::resubscribeAll() {
 }
 
 void TarnhollowConsoleDevice::start() {
-    resubscribeAll();
+    startIOThreads();
 }
 
 void TarnhollowConsoleDevice::stop() {
     _mirrors.clear();
     _choiceTarget.reset();
+    stopIOThreads();
+}
+
+int TarnhollowConsoleDevice::getStatus() const {
+    if (_loggedIn) return STATUS_LOGGED_IN;
+    return _loginRefused ? STATUS_LOGIN_REFUSED : STATUS_NOT_LOGGED_IN;
+}
+
+void TarnhollowConsoleDevice::setUserAndPassword(OV4::KivString const& user, OV4::KivString const& password) {
+    DeviceInfo::setUserAndPassword(user, password);
+    _loginRefused = false;
+    wake();
 }
 
 // ============================================================================================
@@ -112,8 +152,10 @@ bool TarnhollowConsoleDevice::popOutputLine(OV4::KivString& line) {
     return true;
 }
 
-void TarnhollowConsoleDevice::connectionLost() {
-    _resetDone = false;
+void TarnhollowConsoleDevice::connectionLost(bool loginRefused) {
+    // "Reset done" first: a reset that runs between the two writes then finds nothing to do yet,
+    // instead of leaving "reset done" false for good.
+    _resetDone = loginRefused;
     _needsReset = true;
 }
 
@@ -219,6 +261,255 @@ void TarnhollowConsoleDevice::resetAfterLostConnection() {
     _choiceTarget.reset();
     resubscribeAll();
     _resetDone = true;
+    wake();
+}
+
+// ============================================================================================
+// I/O threads
+// ============================================================================================
+
+/// Publishes a session's socket for the duration of the session, so that stop can shut it down.
+class TarnhollowConsoleDevice::SessionSocket {
+public:
+    SessionSocket(TarnhollowConsoleDevice& device, OV4::KivSocket& socket) : _device(device) {
+        std::lock_guard<std::mutex> lock(_device._socketMutex);
+        _device._socket = &socket;
+        if (_device._stop) socket.close();
+    }
+    ~SessionSocket() {
+        std::lock_guard<std::mutex> lock(_device._socketMutex);
+        _device._socket = nullptr;
+    }
+
+private:
+    TarnhollowConsoleDevice& _device;
+};
+
+/// The output thread of one session; however the session ends, the socket is closed and the
+/// thread joined before the stream and the socket go.
+class TarnhollowConsoleDevice::OutputThread {
+public:
+    OutputThread(TarnhollowConsoleDevice& device, OV4::KivStream& stream, OV4::KivSocket& socket)
+        : _device(device), _socket(socket) {
+        {
+            std::lock_guard<std::mutex> lock(_device._outputMutex);
+            _device._sessionEnding = false;
+        }
+        _thread = std::thread([this, &stream] { _device.deviceOutputThread(stream, _socket); });
+    }
+    ~OutputThread() {
+        _socket.close();
+        {
+            std::lock_guard<std::mutex> lock(_device._outputMutex);
+            _device._sessionEnding = true;
+        }
+        _device._outputReady.notify_all();
+        _thread.join();
+    }
+
+private:
+    TarnhollowConsoleDevice& _device;
+    OV4::KivSocket& _socket;
+    std::thread _thread;
+};
+
+void TarnhollowConsoleDevice::startIOThreads() {
+    resubscribeAll();
+    if (!_inputThread.joinable()) _inputThread = std::thread([this] { deviceInputThread(); });
+}
+
+void TarnhollowConsoleDevice::stopIOThreads() {
+    {
+        std::lock_guard<std::mutex> lock(_socketMutex);
+        _stop = true;
+        if (_socket) _socket->close();
+    }
+    wake();
+    if (_inputThread.joinable()) _inputThread.join();
+}
+
+void TarnhollowConsoleDevice::wake() {
+    { std::lock_guard<std::mutex> lock(_wakeMutex); }
+    _wake.notify_all();
+}
+
+template <class Done>
+void TarnhollowConsoleDevice::waitUntil(Done done) {
+    std::unique_lock<std::mutex> lock(_wakeMutex);
+    _wake.wait(lock, [&] { return _stop || done(); });
+}
+
+void TarnhollowConsoleDevice::pause(long long milliseconds) {
+    std::unique_lock<std::mutex> lock(_wakeMutex);
+    _wake.wait_for(lock, std::chrono::milliseconds(std::max(0LL, milliseconds)),
+                   [this] { return _stop.load(); });
+}
+
+void TarnhollowConsoleDevice::callWork() const {
+    try {
+        if (_manager.workCallback) _manager.workCallback();
+    } catch (...) {
+        // The application's work callback only signals; a failing one must not end the link.
+    }
+}
+
+void TarnhollowConsoleDevice::deviceInputThread() {
+    trace("deviceInputThread() - Started.\n");
+    while (!_stop) {
+        SessionEnd end;
+        try {
+            end = runSession();
+        } catch (std::exception const& e) {
+            // Resolving, socket options, the login exchange and anything unexpected have no retry:
+            // the connection stays not logged in until the manager drops it.
+            trace(std::string("EXCEPTION in deviceInputThread() : ") + e.what());
+            end = SessionEnd::kFatal;
+        }
+        _loggedIn = false;
+        if (end == SessionEnd::kFatal || _stop) break;
+
+        const bool refused = end == SessionEnd::kRefused;
+        connectionLost(refused);
+        callWork();
+        if (refused) {
+            // The same credentials would be refused again: wait for new ones.
+            waitUntil([this] { return !_loginRefused; });
+        } else {
+            pause(_retryInterval);
+            waitUntil([this] { return _resetDone.load(); });
+        }
+        if (_stop) break;
+        trace("Retrying connection\n");
+    }
+    trace("deviceInputThread() exited.\n");
+}
+
+TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
+    OV4::KivString user, password;
+    getUserAndPassword(user, password);
+    if (!isSafeCredential(user) || !isSafeCredential(password)) {
+        trace("Login refused: the user name or password holds a blank, CR, LF or NUL\n");
+        _loginRefused = true;
+        return SessionEnd::kRefused;
+    }
+    if (_host == kIpcHost) return runIpcSession();
+
+    // Each session has its own event loop, socket and stream: bytes left over from the last session
+    // must not become this one's greeting or login reply.
+    boost::asio::io_context io;
+    tcp::resolver resolver(io);
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(_host, ec);
+    const auto flags =
+        ec ? tcp::resolver::address_configured : tcp::resolver::numeric_host | tcp::resolver::numeric_service;
+    const auto endpoints = resolver.resolve(_host, _service, flags);
+
+    std::unique_ptr<tcp::socket> connected;
+    for (const auto& entry : endpoints) {
+        if (_stop) return SessionEnd::kLost;
+        auto socket = std::make_unique<tcp::socket>(io);
+        socket->open(entry.endpoint().protocol(), ec);
+        if (ec) continue;
+        const int fd = socket->native_handle();
+        const int flagsBefore = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flagsBefore | O_NONBLOCK);
+        bool ok = ::connect(fd, entry.endpoint().data(), entry.endpoint().size()) == 0;
+        if (!ok && errno == EINPROGRESS) {
+            // Not a blocking connect: a unit that never answers the SYN would hold stop for minutes.
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(_connectTimeout);
+            while (!_stop) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) break;
+                pollfd p{fd, POLLOUT, 0};
+                const int r =
+                    ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), kConnectSliceMs)));
+                if (r < 0 && errno != EINTR) break;
+                if (r <= 0) continue;
+                int error = 0;
+                socklen_t length = sizeof error;
+                ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+                break;
+            }
+        }
+        ::fcntl(fd, F_SETFL, flagsBefore);
+        if (ok) {
+            connected = std::move(socket);
+            break;
+        }
+    }
+    if (!connected) return SessionEnd::kLost;
+
+    connected->set_option(tcp::no_delay(true));
+    connected->set_option(boost::asio::socket_base::keep_alive(true));
+    OV4::BoostSocket socket(std::move(connected));
+    SessionSocket published(*this, socket);
+    OV4::KivSocketStream stream(socket, kStreamBufferSize, kStreamBufferSize);
+
+    std::string line;
+    stream.readLine(line, '\n');  // the greeting says nothing the system uses
+    const std::string login = "connect " + user + " " + password + "\n";
+    stream.write(login.data(), static_cast<unsigned int>(login.size()));
+    stream.flush();
+    stream.readLine(line, '\n');
+    if (line != kLoggedIn) {
+        _loginRefused = true;
+        return SessionEnd::kRefused;
+    }
+    _loginRefused = false;
+    _loggedIn = true;
+    return readLines(stream, socket);
+}
+
+TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runIpcSession() {
+    // The local stub carries nothing: logged in at once, its read loop ends at once, and the
+    // connection keeps retrying.
+    OV4::BoostIPC ipc("Model", false);
+    ipc.connect();
+    _loginRefused = false;
+    _loggedIn = true;
+    OV4::KivSocketStream stream(ipc, kStreamBufferSize, kStreamBufferSize);
+    return readLines(stream, ipc);
+}
+
+TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::readLines(OV4::KivStream& stream,
+                                                                       OV4::KivSocket& socket) {
+    OutputThread output(*this, stream, socket);
+    std::string line;
+    try {
+        while (socket.isOpen()) {
+            stream.readLine(line, '\n');
+            pushReceivedLine(OV4::KivString(std::move(line)));
+            callWork();
+        }
+    } catch (OV4::OV4Exception const& e) {
+        // The unit closed the connection, the socket failed, or stop shut it down.
+        trace(std::string("EXCEPTION in deviceInputThread() : ") + e.what());
+    }
+    return SessionEnd::kLost;
+}
+
+void TarnhollowConsoleDevice::deviceOutputThread(OV4::KivStream& stream, OV4::KivSocket& socket) {
+    trace("deviceOutputThread() - Started.\n");
+    try {
+        for (;;) {
+            OV4::KivString line;
+            {
+                std::unique_lock<std::mutex> lock(_outputMutex);
+                _outputReady.wait(lock, [this] { return _sessionEnding || !_outputQueue.empty(); });
+                if (_sessionEnding || !socket.isOpen()) break;
+                line = std::move(_outputQueue.front());
+                _outputQueue.pop_front();
+            }
+            stream.write(line.data(), static_cast<unsigned int>(line.size()));
+            stream.flush();
+        }
+    } catch (std::exception const& e) {
+        trace(std::string("EXCEPTION in deviceOutputThread() : ") + e.what());
+    }
+    socket.close();
+    trace("deviceOutputThread() exited.\n");
 }
 
 }  // namespace Tarnhollow

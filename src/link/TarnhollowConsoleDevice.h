@@ -5,16 +5,21 @@
 // lines to the mirrors and, after a lost connection, resets and resubscribes them. Mirrors queue
 // their lines with sendMsgToOutputQueue / sendMsgToAsyncOutputQueue.
 //
-// The I/O side meets the rest only through pushReceivedLine, popOutputLine and connectionLost, which
-// take the queues' own locks; tests drive the connection through them with no network.
+// Once started, an input thread connects (TCP, port "19272"), logs in, reads lines into the input
+// queue and reconnects after a loss; an output thread per session writes the output queue. The
+// threads never take the manager's mutex: they meet the rest only through the two queues (each
+// with its own lock: pushReceivedLine, popOutputLine), connectionLost and atomic flags. Tests drive
+// an unstarted connection through the same calls, with no network.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +27,11 @@
 #include "DeviceInfo.h"
 #include "KivString.h"
 #include "NetPath.h"
+
+namespace OV4 {
+class KivSocket;  // byte socket of one session
+class KivStream;  // buffered stream over it
+}  // namespace OV4
 
 namespace Tarnhollow {
 
@@ -39,12 +49,26 @@ public:
     std::shared_ptr<GuiSV> getSV(std::shared_ptr<DeviceInfo> const& self, NetPath const& path, uint32_t flags,
                                  int rawDataType) override;
     void resubscribeAll() override;
+    /// Subscribes the mirrors, then starts the input thread (once).
     void start() override;
+    /// Forgets the mirrors and the open list, then ends the I/O threads; returns promptly in every
+    /// state (connecting, logging in, logged in, waiting to retry).
     void stop() override;
     /// Applies the lines that were received when it starts (later ones wait for the next call), then,
     /// once the received lines are all applied after a lost connection, resets every mirror (marks
     /// cleared, 6 and 7 fire), empties the output queue and subscribes the mirrors again.
     void process() override;
+
+    bool isConnected() const override { return _loggedIn; }
+    int getStatus() const override;
+    /// Also ends a refusal: a connection waiting after a refused login retries at once.
+    void setUserAndPassword(OV4::KivString const& user, OV4::KivString const& password) override;
+
+    // --- Timing (defaults 1 s and 5 s; tests shorten them) ---
+    /// Pause before reconnecting after a loss or a failed connect.
+    void setRetryInterval(std::chrono::milliseconds interval) { _retryInterval = interval.count(); }
+    /// How long one connect attempt may take.
+    void setConnectTimeout(std::chrono::milliseconds timeout) { _connectTimeout = timeout.count(); }
 
     // --- Output queue (callers hold the manager's mutex) ---
     void sendMsgToOutputQueue(OV4::KivString const& line);
@@ -58,8 +82,8 @@ public:
     /// Takes the oldest line waiting to be written; false when there is none.
     bool popOutputLine(OV4::KivString& line);
     /// The connection went down: the next `process` that finds no received line left resets the
-    /// mirrors.
-    void connectionLost();
+    /// mirrors. After a refused login the reconnection need not wait for that reset.
+    void connectionLost(bool loginRefused = false);
     /// Whether the reset after the last lost connection has run.
     bool isResetDone() const { return _resetDone; }
 
@@ -74,10 +98,29 @@ public:
 
 private:
     using MirrorTable = std::unordered_map<NetPath, std::weak_ptr<TarnhollowConsoleGuiSV>, NetPathHash>;
+    enum class SessionEnd { kLost, kRefused, kFatal };
+    class SessionSocket;
+    class OutputThread;
 
     void dispatchLine(OV4::KivString const& line);
     std::vector<std::shared_ptr<TarnhollowConsoleGuiSV>> liveMirrors() const;
     void resetAfterLostConnection();
+
+    // I/O threads.
+    void startIOThreads();
+    void stopIOThreads();
+    void deviceInputThread();
+    SessionEnd runSession();
+    SessionEnd runIpcSession();
+    SessionEnd readLines(OV4::KivStream& stream, OV4::KivSocket& socket);
+    void deviceOutputThread(OV4::KivStream& stream, OV4::KivSocket& socket);
+    void callWork() const;
+    void wake();
+    /// Waits until `done` holds or stop is requested.
+    template <class Done>
+    void waitUntil(Done done);
+    /// Waits this long unless stop is requested first.
+    void pause(long long milliseconds);
 
     std::string _host;
     std::string _service;
@@ -89,6 +132,17 @@ private:
     std::condition_variable _outputReady;
     std::atomic<bool> _resetDone{false};
     std::atomic<bool> _needsReset{false};
+    std::atomic<bool> _stop{false};
+    std::atomic<bool> _loggedIn{false};
+    std::atomic<bool> _loginRefused{false};
+    std::atomic<long long> _retryInterval{1000};
+    std::atomic<long long> _connectTimeout{5000};
+    std::thread _inputThread;
+    bool _sessionEnding = false;  ///< guarded by _outputMutex: the output thread must end
+    std::mutex _socketMutex;      ///< orders stop against publishing a session's socket
+    OV4::KivSocket* _socket = nullptr;
+    std::mutex _wakeMutex;  ///< the input thread's waits: retry, reset done, new credentials, stop
+    std::condition_variable _wake;
 
     // Dispatch state (GUI thread, under the manager's mutex).
     bool _processing = false;

@@ -1,0 +1,362 @@
+// The console connection against the fake unit on loopback: login, traffic, loss and reconnection,
+// and stopping in every state. Every wait is a hang guard; nothing here asserts on time.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "FakeUnit.h"
+#include "LinkTestSupport.h"
+
+using namespace linktest;
+using fakeunit::FakeUnit;
+using fakeunit::UnitTable;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kGain = R"(\Preset\InputGain\SV\Gain)";
+const std::string kGainLine = "\"\\\\Preset\\InputGain\\SV\\Gain";
+const auto kGuard = 10s;
+
+UnitTable fixture() {
+    return UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml");
+}
+
+NetPath node(const std::string& address) {
+    NetPath p;
+    p.setNode(address);
+    return p;
+}
+
+NetPath at(const std::string& address, const std::string& rest) {
+    NetPath p;
+    p.parse("\\\\" + address + rest, NetPath::NP_CONSOLE, true);
+    return p;
+}
+
+/// Runs `call` on another thread and waits for it within the hang guard. A call that hangs ends the
+/// test program: its thread still refers to the test's objects, so the test cannot go on.
+bool returnsWithinGuard(std::function<void()> call) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([call = std::move(call), done] {
+        call();
+        done->set_value();
+    }).detach();
+    if (finished.wait_for(kGuard) == std::future_status::ready) return true;
+    std::fprintf(stderr, "hang: the call did not return within the guard\n");
+    std::abort();
+}
+
+/// A manager whose connections retry quickly, with a thread-safe trace.
+class LiveLink : public ::testing::Test {
+protected:
+    LiveLink() : unit(fixture()) {
+        unit.start();
+        address = unit.address();
+        manager.workCallback = [] {};
+        manager.traceCallback = [this](std::string const& text) {
+            std::lock_guard<std::mutex> lock(traceMutex);
+            traces.push_back(text);
+        };
+        manager.setConnectionFactory([this](ControllerManager& m, NetPath const& key) {
+            auto device = std::make_shared<TarnhollowConsoleDevice>(m, key, "19272");
+            device->setRetryInterval(retryInterval);
+            device->setConnectTimeout(connectTimeout);
+            made.push_back(device);
+            return device;
+        });
+    }
+
+    /// Runs frames until `condition` holds; false when the hang guard ran out.
+    bool pumpUntil(std::function<bool()> const& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + kGuard;
+        while (std::chrono::steady_clock::now() < deadline) {
+            manager.process();
+            if (condition()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    bool traced(const std::string& text) {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        return std::find(traces.begin(), traces.end(), text) != traces.end();
+    }
+
+    FakeUnit unit;
+    std::string address;
+    std::chrono::milliseconds retryInterval = 20ms;
+    std::chrono::milliseconds connectTimeout = 5s;
+    std::vector<std::weak_ptr<TarnhollowConsoleDevice>> made;
+    std::mutex traceMutex;
+    Lines traces;
+    ControllerManager manager;
+};
+
+}  // namespace
+
+TEST_F(LiveLink, LogsInAndThenWritesTheLinesQueuedBeforeInOrder) {
+    auto device = std::make_shared<TarnhollowConsoleDevice>(manager, node(address), "19272");
+    auto gain = device->getSV(device, at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    Recorder r;
+    gain->addCallback(&r.callback, SV_ASPECT_UNITS);
+    gain->setValue(SV_ASPECT_UNITS, KivValue(-12.0));
+    gain->lock();
+    EXPECT_EQ(device->getStatus(), DeviceInfo::STATUS_NOT_LOGGED_IN);
+    device->start();
+
+    ASSERT_TRUE(unit.waitUntil([&] { return unit.linesOf(1).size() >= 5; }));
+    EXPECT_EQ(unit.linesOf(1),
+              (std::vector<std::string>{"connect administrator quellbrightox", "sub " + kGainLine + "\\*\"",
+                                        "set " + kGainLine + "\\f\" \"-12\"", "lock " + kGainLine + "\"",
+                                        "sub " + kGainLine + "\\*\""}));
+    EXPECT_TRUE(device->isConnected());
+    EXPECT_EQ(device->getStatus(), DeviceInfo::STATUS_LOGGED_IN);
+
+    // The replies come back through process on this thread.
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    while (!(gain->getCurrentValue(SV_ASPECT_UNITS) == KivValue(-12.0)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
+        device->process();
+    }
+    EXPECT_EQ(gain->getCurrentValue(SV_ASPECT_UNITS), KivValue(-12.0));
+    EXPECT_TRUE(returnsWithinGuard([&] { device->stop(); }));
+    EXPECT_FALSE(device->isConnected());
+    gain->removeCallback(&r.callback, SV_ASPECT_UNITS);
+}
+
+TEST_F(LiveLink, TheManagerReportsEachUnitsStatusAndMakesOneConnectionPerUnit) {
+    EXPECT_EQ(manager.getDeviceStatus(node("127.0.0.254")), DeviceInfo::STATUS_NOT_LOGGED_IN);
+    EXPECT_FALSE(manager.isConnected(node("127.0.0.254")));
+    manager.setUserAndPassword(node("127.0.0.254"), "administrator", "x");
+    EXPECT_TRUE(made.empty());
+
+    FakeUnit second(fixture());
+    second.start();
+    auto a = manager.getSV(at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    auto b = manager.getSV(at(second.address(), kGain), 0, GuiSV::kKeepRawDataType);
+    manager.connectDevice(node(address));
+    EXPECT_EQ(made.size(), 2u);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return manager.isConnected(node(address)) && manager.isConnected(node(second.address())); }));
+    EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGGED_IN);
+    EXPECT_EQ(unit.loginsAccepted(), 1);
+    EXPECT_EQ(second.loginsAccepted(), 1);
+
+    // After reset the next use of the unit makes a new connection, which logs in again.
+    EXPECT_TRUE(returnsWithinGuard([&] { manager.reset(); }));
+    EXPECT_FALSE(manager.isConnected(node(address)));
+    a = manager.getSV(at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    ASSERT_TRUE(pumpUntil([&] { return manager.isConnected(node(address)); }));
+    EXPECT_EQ(unit.loginsAccepted(), 2);
+    EXPECT_EQ(made.size(), 3u);
+}
+
+TEST_F(LiveLink, ARefusedLoginWaitsForNewCredentials) {
+    unit.refuseLogins(1);
+    manager.connectDevice(node(address));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGIN_REFUSED; }));
+    for (int frame = 0; frame < 30; ++frame) manager.process();
+    EXPECT_EQ(unit.loginAttempts(), 1);
+    EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGIN_REFUSED);
+
+    manager.setUserAndPassword(node(address), "administrator", "quellbrightox");
+    EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_NOT_LOGGED_IN);
+    ASSERT_TRUE(
+        pumpUntil([&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGGED_IN; }));
+    EXPECT_EQ(unit.loginAttempts(), 2);
+}
+
+TEST_F(LiveLink, OnlyTheExactLoginReplyLogsIn) {
+    for (const char* reply : {"connect logged in as administrator\r\n",
+                              " connect logged in as administrator\n", "connect logged in as admin\n"}) {
+        ControllerManager m;
+        FakeUnit u(fixture());
+        u.start();
+        u.setLoginReply(reply);
+        m.connectDevice(node(u.address()));
+        const bool refused = u.waitUntil([&] { return m.getDeviceStatus(node(u.address())) == 2; });
+        EXPECT_TRUE(refused) << reply;
+    }
+}
+
+TEST_F(LiveLink, BytesLeftOverFromARefusedSessionDoNotReachTheNextOne) {
+    // The refusal and a stray success line arrive together; the next session must read its own
+    // greeting and its own reply.
+    unit.setLoginReply("connect refused\nconnect logged in as administrator\n");
+    manager.connectDevice(node(address));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGIN_REFUSED; }));
+    unit.clearLoginReply();
+    unit.refuseLogins(1);
+    manager.setUserAndPassword(node(address), "administrator", "quellbrightox");
+    ASSERT_TRUE(pumpUntil(
+        [&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGIN_REFUSED; }));
+    EXPECT_EQ(unit.loginAttempts(), 2);
+    manager.setUserAndPassword(node(address), "administrator", "quellbrightox");
+    ASSERT_TRUE(pumpUntil([&] { return manager.isConnected(node(address)); }));
+}
+
+TEST_F(LiveLink, CredentialsThatWouldBreakTheLoginLineAreNeverSent) {
+    for (const auto& bad : {std::pair<const char*, const char*>{"administrator", "two words"},
+                            {"admin\nistrator", "x"},
+                            {"administrator", "pass\r"}}) {
+        auto device = std::make_shared<TarnhollowConsoleDevice>(manager, node(address), "19272");
+        device->setUserAndPassword(bad.first, bad.second);
+        device->start();
+        ASSERT_TRUE(unit.waitUntil([&] { return device->getStatus() == DeviceInfo::STATUS_LOGIN_REFUSED; }));
+        device->stop();
+    }
+    EXPECT_EQ(unit.connectionsAccepted(), 0);
+    EXPECT_TRUE(traced("Login refused: the user name or password holds a blank, CR, LF or NUL\n"));
+}
+
+TEST_F(LiveLink, ALostConnectionResetsTheMirrorsAndTheLinkComesBack) {
+    auto gain = manager.getSV(at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    std::vector<std::thread::id> threads;
+    Recorder r;
+    r.action = [&](GuiSV&, SV_ASPECT_TYPE) { threads.push_back(std::this_thread::get_id()); };
+    gain->addCallback(&r.callback, SV_ASPECT_UNITS);
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    EXPECT_EQ(gain->getCurrentValue(SV_ASPECT_UNITS), KivValue(-10.0));
+    EXPECT_EQ(r.calls, (std::vector<int>{7, 6, 1}));
+
+    r.calls.clear();
+    unit.dropConnections();
+    gain->lock();  // queued after the loss: never reaches the next session
+    ASSERT_TRUE(pumpUntil([&] { return r.calls.size() >= 2; }));
+    EXPECT_EQ(r.calls, (std::vector<int>{6, 7}));
+    EXPECT_FALSE(gain->isCurrentValueValid(SV_ASPECT_UNITS));
+    EXPECT_EQ(gain->getCurrentValue(SV_ASPECT_UNITS), KivValue(-10.0));
+
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    EXPECT_TRUE(manager.isConnected(node(address)));
+    const auto second = unit.linesOf(2);
+    ASSERT_GE(second.size(), 2u);
+    EXPECT_EQ(second[0], "connect administrator quellbrightox");
+    EXPECT_EQ(second[1], "sub " + kGainLine + "\\*\"");
+    EXPECT_EQ(std::count(second.begin(), second.end(), "lock " + kGainLine + "\""), 0);
+    EXPECT_TRUE(traced("Retrying connection\n"));
+
+    // Every callback ran here, inside process.
+    for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    gain->removeCallback(&r.callback, SV_ASPECT_UNITS);
+}
+
+TEST_F(LiveLink, SetsAndPollsMakeTheRoundTrip) {
+    auto gain = manager.getSV(at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    auto meter = manager.getSV(at(address, R"(\Preset\InputMeter\SV\Level)"),
+                               kControlTypeFlags[CT_METER_POLLED], GuiSV::kKeepRawDataType);
+    Recorder g, m;
+    gain->addCallback(&g.callback, SV_ASPECT_UNITS);
+    meter->addCallback(&m.callback, SV_ASPECT_UNITS);
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    gain->setValue(SV_ASPECT_UNITS, KivValue(-3.5));
+    ASSERT_TRUE(pumpUntil([&] { return gain->getCurrentValue(SV_ASPECT_UNITS) == KivValue(-3.5); }));
+    EXPECT_EQ(unit.variable("\\\\Preset\\InputGain\\SV\\Gain").units, -3.5);
+
+    // Each meter reply brings the next poll.
+    unit.changeValue("\\\\Preset\\InputMeter\\SV\\Level", "\\f", {"-20"});
+    ASSERT_TRUE(pumpUntil([&] { return meter->getCurrentValue(SV_ASPECT_UNITS) == KivValue(-20.0); }));
+    unit.changeValue("\\\\Preset\\InputMeter\\SV\\Level", "\\f", {"-30"});
+    ASSERT_TRUE(pumpUntil([&] { return meter->getCurrentValue(SV_ASPECT_UNITS) == KivValue(-30.0); }));
+    gain->removeCallback(&g.callback, SV_ASPECT_UNITS);
+    meter->removeCallback(&m.callback, SV_ASPECT_UNITS);
+}
+
+TEST_F(LiveLink, TheLocalIpcNodeCarriesNothingAndStops) {
+    testing::internal::CaptureStdout();
+    manager.connectDevice(node("TarnhollowIPC"));
+    ASSERT_TRUE(pumpUntil([&] { return traced("Retrying connection\n"); }));
+    EXPECT_TRUE(returnsWithinGuard([&] { manager.reset(); }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("connect IPC \n", 0), 0u) << out;
+}
+
+// --- Stopping ---
+
+namespace {
+struct StopCase {
+    const char* state;
+    std::function<void(FakeUnit::Options&)> options;
+    std::function<void(FakeUnit&)> knobs;
+    /// Whether the connection has reached the state.
+    std::function<bool(FakeUnit&, ControllerManager&, NetPath const&, std::atomic<int>& work)> reached;
+    bool holdMutex = false;
+};
+}  // namespace
+
+TEST(LiveLinkStop, StopAndResetReturnPromptlyInEveryState) {
+    const StopCase cases[] = {
+        {"connect hangs", [](FakeUnit::Options& o) { o.backlogFull = true; }, nullptr,
+         [](FakeUnit&, ControllerManager&, NetPath const&, std::atomic<int>&) {
+             std::this_thread::sleep_for(200ms);  // let the input thread get into its connect
+             return true;
+         }},
+        {"no greeting", nullptr, [](FakeUnit& u) { u.setSendGreeting(false); },
+         [](FakeUnit& u, ControllerManager&, NetPath const&, std::atomic<int>&) {
+             return u.connectionsAccepted() > 0;
+         }},
+        {"no login reply", nullptr, [](FakeUnit& u) { u.setAnswerLogin(false); },
+         [](FakeUnit& u, ControllerManager&, NetPath const&, std::atomic<int>&) {
+             return u.loginAttempts() > 0;
+         }},
+        {"logged in", nullptr, nullptr,
+         [](FakeUnit&, ControllerManager& m, NetPath const& n, std::atomic<int>&) {
+             return m.isConnected(n);
+         }},
+        {"refused, waiting for credentials", nullptr, [](FakeUnit& u) { u.refuseLogins(1); },
+         [](FakeUnit&, ControllerManager& m, NetPath const& n, std::atomic<int>&) {
+             return m.getDeviceStatus(n) == 2;
+         }},
+        {"lost, waiting for the reset", nullptr, nullptr,
+         [](FakeUnit& u, ControllerManager& m, NetPath const& n, std::atomic<int>& work) {
+             if (m.isConnected(n)) u.dropConnections();
+             return work > 0 && !m.isConnected(n) && u.loginsAccepted() > 0;
+         }},
+        {"logged in, lines arriving, the caller holding the mutex", nullptr, nullptr,
+         [](FakeUnit&, ControllerManager& m, NetPath const& n, std::atomic<int>&) {
+             return m.isConnected(n);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        FakeUnit unit(fixture());
+        FakeUnit::Options options;
+        if (c.options) c.options(options);
+        unit.start(options);
+        if (c.knobs) c.knobs(unit);
+        ControllerManager manager;
+        std::atomic<int> work{0};
+        if (!c.holdMutex) manager.workCallback = [&work] { ++work; };  // the last case keeps the default
+        manager.setConnectionFactory([](ControllerManager& m, NetPath const& key) {
+            auto device = std::make_shared<TarnhollowConsoleDevice>(m, key, "19272");
+            device->setConnectTimeout(std::chrono::minutes(5));  // only stop may end a hanging connect
+            return device;
+        });
+        const NetPath n = node(unit.address());
+        manager.connectDevice(n);
+        ASSERT_TRUE(unit.waitUntil([&] { return c.reached(unit, manager, n, work); })) << c.state;
+        if (c.holdMutex) {
+            // The caller holds the mutex while the input thread reads lines and calls the default
+            // work callback; neither may wait for the other.
+            EXPECT_TRUE(returnsWithinGuard([&] {
+                std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
+                unit.pushRaw("set \"\\\\Preset\\InputGain\\SV\\Gain\\f\" \"1\"\n");
+                std::this_thread::sleep_for(100ms);
+                manager.reset();
+            })) << c.state;
+        } else {
+            EXPECT_TRUE(returnsWithinGuard([&] { manager.stop(); })) << c.state;
+            EXPECT_TRUE(returnsWithinGuard([&] { manager.reset(); })) << c.state;
+        }
+        EXPECT_EQ(manager.getDeviceStatus(n), DeviceInfo::STATUS_NOT_LOGGED_IN) << c.state;
+    }
+}
