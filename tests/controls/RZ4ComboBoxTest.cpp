@@ -1,0 +1,333 @@
+// The combo box: the shown item, opening and closing the list, its geometry, choosing a row and the
+// disabled state.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ControlsTestSupport.h"
+#include "OV4ComboBox.h"
+#include "RZ4ComboBox.h"
+#include "RZ4ComboBoxEventListener.h"
+#include "RZ4ComboBoxTableViewLayer.h"
+#include "WidgetTestSupport.h"
+
+using namespace fw;
+using namespace fw::extension;
+
+namespace {
+
+/// What lies under the box on a screen: counts the touches that reach it.
+class ScreenProbe : public CCLayer {
+public:
+    static ScreenProbe* create() {
+        auto* probe = new ScreenProbe();
+        probe->init();
+        probe->setTouchMode(kCCTouchesOneByOne);
+        probe->setTouchPriority(2);
+        probe->setTouchEnabled(true);
+        probe->autorelease();
+        return probe;
+    }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        ++touches;
+        return false;
+    }
+    int touches = 0;
+};
+
+class Listener : public RZ4ComboBoxEventListener {
+public:
+    void onComboBoxSelected(int index, std::string const& text, RZ4ComboBox* box) override {
+        calls.push_back(std::to_string(index) + " '" + text + "' " + (box ? "box" : "none"));
+    }
+    std::vector<std::string> calls;
+};
+
+std::string shownRow(CCTableView* table, unsigned int idx) {
+    CCTableViewCell* cell = table->cellAtIndex(idx);
+    if (!cell) return "(no cell)";
+    return dynamic_cast<CCLabelProtocol*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL))
+        ->getString();
+}
+
+class RZ4ComboBoxTest : public widgettest::WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        image("Common/ComboMain.png", 16, 16);
+        image("Common/ComboButton.png", 20, 30);
+        image("Common/ComboCell.png", 16, 16);
+        image("Common/ComboBox.png", 16, 16);
+        screen = ScreenProbe::create();
+        scene->addChild(screen);
+    }
+
+    /// A 200 x 30 box at (300, 300) over items A, B, C labelled a, b (C has none).
+    RZ4ComboBox* addBox(int selected = 0, int direction = RZ4ComboBox::EXPAND_UP,
+                        std::vector<std::string> items = {"A", "B", "C"},
+                        std::map<std::string, std::string> labels = {{"A", "a"}, {"B", "b"}}) {
+        RZ4ComboBox* box = RZ4ComboBox::create(
+            items, labels, selected, CCSize(200.f, 30.f), "Common/ComboMain.png", "Common/ComboButton.png",
+            "Common/Unused.png", "Common/ComboCell.png", "Common/ComboBox.png", 20, 4.f, direction, nullptr);
+        EXPECT_NE(box, nullptr);
+        box->setPosition(300.f, 300.f);
+        screen->addChild(box);
+        step();
+        return box;
+    }
+
+    ScreenProbe* screen = nullptr;
+};
+
+TEST_F(RZ4ComboBoxTest, TheBoxShowsTheSelectedItemsLabelOrTheItemItself) {
+    const struct {
+        int selected;
+        std::vector<std::string> items;
+        std::string shown;
+        int index;
+    } cases[] = {
+        {0, {"A", "B", "C"}, "a", 0}, {1, {"A", "B", "C"}, "b", 1},
+        {2, {"A", "B", "C"}, "C", 2}, {5, {"A", "B", "C"}, "C", 2},  // past the end: the last item
+        {3, {"A", "B", "C"}, "C", 2}, {0, {}, "", -1},
+        {-1, {"A", "B"}, "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        RZ4ComboBox* box = addBox(c.selected, RZ4ComboBox::EXPAND_UP, c.items);
+        EXPECT_EQ(box->getLabel(), c.shown);
+        EXPECT_EQ(box->getSelectedIndex(), c.index);
+        box->removeFromParent();
+    }
+}
+
+TEST_F(RZ4ComboBoxTest, ATapOnTheBoxTogglesTheListAndIsNeverClaimed) {
+    RZ4ComboBox* box = addBox();
+    EXPECT_FALSE(box->isTableVisible());
+    tap(350.f, 315.f);
+    EXPECT_TRUE(box->isTableVisible());
+    EXPECT_TRUE(box->getTableView()->isVisible());
+    EXPECT_EQ(box->getListBackground()->getZOrder(), 150);
+    EXPECT_EQ(screen->touches, 1);
+    tap(350.f, 315.f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_FALSE(box->getTableView()->isVisible());
+    EXPECT_EQ(screen->touches, 2);
+}
+
+TEST_F(RZ4ComboBoxTest, ATapOutsideClosesTheListAndGoesOnWhileOneOnTheListIsKept) {
+    RZ4ComboBox* box = addBox();
+    tap(350.f, 315.f);
+    ASSERT_TRUE(box->isTableVisible());
+    tap(301.f, 420.f);  // the list's frame, left of the rows
+    EXPECT_TRUE(box->isTableVisible());
+    EXPECT_EQ(screen->touches, 1) << "a touch on the open list does not reach the screen";
+
+    tap(700.f, 600.f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_EQ(screen->touches, 2);
+
+    tap(301.f, 420.f);  // where the closed list would be
+    EXPECT_EQ(screen->touches, 3);
+}
+
+TEST_F(RZ4ComboBoxTest, TheListHasOneRowPerItemAboveOrBelowTheBox) {
+    const struct {
+        const char* what;
+        int direction;
+        std::vector<std::string> items;
+        std::map<std::string, std::string> labels;
+        CCRect list;
+    } cases[] = {
+        {"upward, three labels",
+         RZ4ComboBox::EXPAND_UP,
+         {"A", "B", "C"},
+         {{"A", "a"}, {"B", "b"}, {"C", "c"}},
+         CCRect(0.f, 30.f, 200.f, 94.f)},
+        {"downward",
+         RZ4ComboBox::EXPAND_DOWN,
+         {"A", "B", "C"},
+         {{"A", "a"}},
+         CCRect(0.f, -94.f, 200.f, 94.f)},
+        {"a value offered twice",
+         RZ4ComboBox::EXPAND_UP,
+         {"A", "A", "B"},
+         {{"A", "a"}, {"B", "b"}},
+         CCRect(0.f, 30.f, 200.f, 94.f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RZ4ComboBox* box = addBox(0, c.direction, c.items, c.labels);
+        EXPECT_EQ(box->getListBackground()->boundingBox(), c.list);
+        EXPECT_EQ(box->getTableView()->getViewSize(), CCSize(200.f, 92.f));
+        EXPECT_EQ(box->getTableView()->getPosition(), CCPoint(2.f, 0.f));
+        box->setTableVisible(true);
+        step();
+        for (unsigned int i = 0; i < c.items.size(); ++i) {
+            auto label = c.labels.find(c.items[i]);
+            EXPECT_EQ(shownRow(box->getTableView(), i), label == c.labels.end() ? "" : label->second) << i;
+        }
+        box->removeFromParent();
+    }
+}
+
+TEST_F(RZ4ComboBoxTest, ChoosingARowShowsItsLabelAtOnceAndClosesTheListShortlyAfter) {
+    RZ4ComboBox* box = addBox();
+    Listener listener;
+    box->setEventListener(&listener);
+    box->setEventListener(nullptr);
+    tap(350.f, 315.f);
+    // Rows of 30 from the top of the list, which starts at y 330 (2 points of frame at the top).
+    tap(350.f, 330.f + 92.f - 45.f);
+    EXPECT_EQ(box->getLabel(), "b");
+    EXPECT_EQ(box->getSelectedIndex(), 1);
+    EXPECT_EQ(box->getValue(), "B");
+    EXPECT_EQ(screen->touches, 1);
+    step(0.01f);
+    EXPECT_TRUE(box->isTableVisible()) << "the list stays a moment so the tap shows";
+    EXPECT_TRUE(listener.calls.empty());
+    run(0.1f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"1 '' box"});
+
+    tap(350.f, 315.f);
+    tap(350.f, 330.f + 92.f - 75.f);  // C, which has no label
+    run(0.1f);
+    EXPECT_EQ(box->getLabel(), "");
+    EXPECT_EQ(box->getValue(), "C");
+    box->setLabel("C");
+    EXPECT_EQ(box->getLabel(), "C") << "drawing C's empty row did not give C an empty label";
+}
+
+TEST_F(RZ4ComboBoxTest, ADisabledBoxIsEmptyDimmedAndDeaf) {
+    RZ4ComboBox* box = addBox(1);
+    box->setEnabled(false);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(box->getLabel(), "");
+    EXPECT_EQ(box->getMainBackground()->getOpacity(), 100);
+    EXPECT_EQ(box->getDropDownButton()->getOpacity(), 100);
+    tap(350.f, 315.f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_EQ(screen->touches, 1);
+
+    box->setEnabled(true);
+    EXPECT_EQ(box->getMainBackground()->getOpacity(), 255);
+    EXPECT_EQ(box->getDropDownButton()->getOpacity(), 255);
+    EXPECT_EQ(box->getLabel(), "") << "the old text does not come back by itself";
+    tap(350.f, 315.f);
+    EXPECT_TRUE(box->isTableVisible());
+}
+
+TEST_F(RZ4ComboBoxTest, TheLabelMapDecidesWhatAValueShows) {
+    RZ4ComboBox* box = addBox();
+    box->setLabel("B");
+    EXPECT_EQ(box->getLabel(), "b");
+    box->setLabel("X");
+    EXPECT_EQ(box->getLabel(), "X");
+    box->setComboBoxDataList({{"X", "ex"}});
+    box->setLabel("X");
+    EXPECT_EQ(box->getLabel(), "ex");
+    box->clearDataList();
+    box->setLabel("B");
+    EXPECT_EQ(box->getLabel(), "B");
+    box->setSelectedIndex(2);
+    EXPECT_EQ(box->getSelectedIndex(), 2);
+    EXPECT_EQ(box->getLabel(), "B") << "the index alone changes nothing shown";
+}
+
+TEST_F(RZ4ComboBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {
+    std::vector<std::string> items{"A"};
+    std::map<std::string, std::string> labels;
+    EXPECT_EQ(RZ4ComboBox::create(items, labels, 0, CCSize(200.f, 30.f), "Common/ComboMain.png",
+                                  "Common/ComboButton.png", "", "Common/ComboCell.png", "Common/ComboBox.png",
+                                  20, 4.f, 0, "Fonts/Missing.fnt"),
+              nullptr);
+}
+
+// --- The bound box ---
+
+const std::string MODE = R"(\Preset\Zrn\SV\Mode)";
+const std::string Q = R"("\\Preset\Zrn\SV\Mode)";
+
+class OV4ComboBoxTest : public RZ4ComboBoxTest {
+protected:
+    OV4ComboBoxTest() : manager(std::make_unique<Tarnhollow::ControllerManager>()) {
+        manager->workCallback = [] {};
+        units.installOn(*manager);
+    }
+    void TearDown() override {
+        RZ4ComboBoxTest::TearDown();
+        ctltest::expectNoControlsLeft();
+    }
+
+    OV4ComboBox* addBound() {
+        std::vector<std::string> items{"A", "B", "C"};
+        std::map<std::string, std::string> labels{{"A", "a"}, {"B", "b"}};
+        OV4ComboBox* box = OV4ComboBox::create(items, labels, 0, CCSize(200.f, 30.f), "Common/ComboMain.png",
+                                               "Common/ComboButton.png", "", "Common/ComboCell.png",
+                                               "Common/ComboBox.png", 20, 4.f, RZ4ComboBox::EXPAND_UP,
+                                               *manager, ctltest::pathOn("unit", MODE), nullptr);
+        EXPECT_NE(box, nullptr);
+        box->setPosition(300.f, 300.f);
+        screen->addChild(box);
+        step();
+        return box;
+    }
+    void receive(std::string const& line) { ctltest::receive(*manager, *units.find("unit"), {line}); }
+    ctltest::Lines sent() { return ctltest::drain(units.find("unit")); }
+
+    std::unique_ptr<Tarnhollow::ControllerManager> manager;
+    ctltest::OfflineUnits units;
+};
+
+TEST_F(OV4ComboBoxTest, ABoundBoxShowsTheUnitsValueThroughTheLabelMap) {
+    OV4ComboBox* box = addBound();
+    receive("subr " + Q + R"(\*" "B" "1" "50" "1")");
+    EXPECT_EQ(box->getLabel(), "b");
+    receive("set " + Q + R"(\$" "X")");
+    EXPECT_EQ(box->getLabel(), "X") << "a value without a label shows itself";
+    receive("set " + Q + R"(\$" "C")");
+    EXPECT_EQ(box->getLabel(), "C");
+}
+
+TEST_F(OV4ComboBoxTest, ChoosingARowSendsTheItemsValueAndShowsItsLabelAtOnce) {
+    OV4ComboBox* box = addBound();
+    sent();
+    tap(350.f, 315.f);
+    tap(350.f, 330.f + 92.f - 15.f);  // row 0 before the unit has reported anything
+    EXPECT_TRUE(sent().empty()) << "nothing is sent before the box has a value";
+    run(0.1f);
+
+    receive("subr " + Q + R"(\*" "B" "1" "50" "1")");
+    tap(350.f, 315.f);
+    tap(350.f, 330.f + 92.f - 15.f);
+    EXPECT_EQ(box->getLabel(), "a");
+    EXPECT_EQ(box->getSelectedIndex(), 0);
+    EXPECT_EQ(sent(), ctltest::Lines{"set " + Q +
+                                     R"(\$" "A")"
+                                     "\n"});
+    EXPECT_EQ(box->getValue(), "") << "the bound box sends the value instead of keeping it";
+    run(0.1f);
+    EXPECT_FALSE(box->isTableVisible());
+    receive("setr " + Q + R"(\$" "A")");
+    EXPECT_EQ(box->getLabel(), "a");
+}
+
+TEST_F(OV4ComboBoxTest, AStateVariableThatIsDisabledLeavesTheBoxEmptyDimmedAndDeaf) {
+    OV4ComboBox* box = addBound();
+    receive("subr " + Q + R"(\*" "A" "0" "0" "0")");
+    ASSERT_EQ(box->getLabel(), "a");
+    receive("set " + Q + R"(\Enabled" "false")");
+    EXPECT_EQ(box->getLabel(), "");
+    EXPECT_EQ(box->getMainBackground()->getOpacity(), 100);
+    tap(350.f, 315.f);
+    EXPECT_FALSE(box->isTableVisible());
+    receive("set " + Q + R"(\$" "B")");
+    EXPECT_EQ(box->getLabel(), "") << "values wait until the state variable is enabled again";
+
+    receive("set " + Q + R"(\Enabled" "true")");
+    EXPECT_EQ(box->getMainBackground()->getOpacity(), 255);
+    receive("set " + Q + R"(\$" "C")");
+    EXPECT_EQ(box->getLabel(), "C");
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// The text box: input modes, enter and focus, events, deleting, the mask and the caret.
+#include <string>
+#include <vector>
+
+#include "RZ4ScrollView.h"
+#include "RZ4TextBox.h"
+#include "RZ4TextBoxDelegate.h"
+#include "WidgetTestSupport.h"
+
+using namespace fw;
+
+namespace {
+
+using Mode = RZ4TextBox::RZ4TextBoxInputMode;
+const ccColor3B kPlaceHolderGrey = ccc3(111, 111, 111);
+const ccColor3B kTextGreen = ccc3(0, 200, 0);
+constexpr unsigned int kAllFlags = 127;
+
+class RZ4TextBoxTest : public widgettest::WidgetTest {
+protected:
+    void TearDown() override {
+        log->release();
+        WidgetTest::TearDown();
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr) << "a destroyed box gave the focus up";
+    }
+
+    /// A 200 x 30 box centred at (x, y) on the scene, reporting every event to the log.
+    RZ4TextBox* addBox(const char* name, float x = 300.f, float y = 300.f) {
+        RZ4TextBox* box = RZ4TextBox::create(ccBLACK, "Name", CCSize(200.f, 30.f), kCCTextAlignmentLeft,
+                                             nullptr, "Arial", 15.f, 2.f, kTextGreen, kPlaceHolderGrey);
+        EXPECT_NE(box, nullptr);
+        box->setPosition(x, y);
+        scene->addChild(box);
+        box->addTargetWithActionForEvents(log, cccontrol_selector(widgettest::EventLog::onEvent), kAllFlags);
+        log->name(box, name);
+        return box;
+    }
+    static void type(std::string const& text) {
+        CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), static_cast<int>(text.size()));
+    }
+    static std::string shown(RZ4TextBox* box) {
+        return dynamic_cast<CCLabelProtocol*>(box->getLabel())->getString();
+    }
+
+    widgettest::EventLog* log = new widgettest::EventLog();
+};
+
+TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
+    struct Case {
+        Mode mode;
+        std::vector<std::string> keys;  // typed one insertion at a time
+        std::string text;
+        bool complete;
+        std::string afterFocusLoss;
+    };
+    const std::string name128(128, 'a');
+    std::vector<std::string> keys128(128, "a");
+    std::vector<std::string> keys129 = keys128;
+    keys129.push_back("b");
+    const std::string fileName = "Live Set (v2) #1_final~";
+    const Case cases[] = {
+        {Mode::kRZ4TextBoxInputModeAny, {}, "", true, ""},
+        {Mode::kRZ4TextBoxInputModeAny, {"x/", "é"}, "x/é", true, "x/é"},
+        {Mode::kRZ4TextBoxInputModeNumeric, {"0", "5"}, "0", true, "0"},
+        {Mode::kRZ4TextBoxInputModeNumeric, {"1", "0", "5"}, "105", true, "105"},
+        {Mode::kRZ4TextBoxInputModeNumeric, {"a"}, "", false, ""},
+        {Mode::kRZ4TextBoxInputModeDecimal, {"-"}, "-", true, "-"},
+        {Mode::kRZ4TextBoxInputModeDecimal, {}, "", true, ""},
+        {Mode::kRZ4TextBoxInputModeDecimal, {"1", "."}, "1.", false, ""},
+        {Mode::kRZ4TextBoxInputModeDecimal, {"-", "1", ".", "5", "."}, "-1.5", true, "-1.5"},
+        {Mode::kRZ4TextBoxInputModePhoneNumber, {"+", "4930123456"}, "+4930123456", true, "+4930123456"},
+        {Mode::kRZ4TextBoxInputModePhoneNumber, {"+", "49301"}, "+49301", false, ""},
+        {Mode::kRZ4TextBoxInputModeEmail, {"a.b@c", "X", ".de"}, "a.b@c.de", true, "a.b@c.de"},
+        {Mode::kRZ4TextBoxInputModeUrl,
+         {"http://www.example.com/a"},
+         "http://www.example.com/a",
+         true,
+         "http://www.example.com/a"},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1."}, "192.168.1.", false, ""},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.20"}, "192.168.1.20", true, "192.168.1.20"},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.20", "."}, "192.168.1.20", true, "192.168.1.20"},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.25", "6"}, "192.168.1.25", true, "192.168.1.25"},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"0", "1.", "255.", "09"}, "01.255.09", false, ""},
+        {Mode::kRZ4TextBoxInputModeIPv6, {"1.2.3.4.5.6"}, "1.2.3.4.5.6", true, "1.2.3.4.5.6"},
+        {Mode::kRZ4TextBoxInputModeIPv6, {"1.2.3.4"}, "1.2.3.4", false, ""},
+        {Mode::kRZ4TextBoxInputModeFileName, {}, "", false, ""},
+        {Mode::kRZ4TextBoxInputModeFileName, keys128, name128, true, name128},
+        {Mode::kRZ4TextBoxInputModeFileName, keys129, name128, true, name128},
+        {Mode::kRZ4TextBoxInputModeFileName, {"a", "/", "b"}, "ab", true, "ab"},
+        {Mode::kRZ4TextBoxInputModeFileName, {fileName}, fileName, true, fileName},
+    };
+    RZ4TextBox* box = addBox("box");
+    for (const Case& c : cases) {
+        std::string label = "mode " + std::to_string(c.mode) + " typing";
+        for (const auto& k : c.keys) label += " '" + (k.size() > 20 ? k.substr(0, 3) + "..." : k) + "'";
+        SCOPED_TRACE(label);
+        box->setContentText("");
+        box->setInputMode(c.mode);
+        ASSERT_EQ(box->getInputMode(), c.mode) << "the pattern compiles";
+        box->setFocus(true);
+        for (const auto& key : c.keys) type(key);
+        EXPECT_EQ(box->getContentText(), c.text);
+        EXPECT_EQ(box->getCharCount(), static_cast<int>(c.text.size()));
+        EXPECT_EQ(box->isComplete(), c.complete);
+        box->setFocus(false);
+        EXPECT_EQ(box->getContentText(), c.afterFocusLoss);
+    }
+}
+
+TEST_F(RZ4TextBoxTest, EnterOnACompleteTextSendsChangeAndEnterThenGivesTheFocusUp) {
+    RZ4TextBox* box = addBox("box");
+    box->setFocus(true);
+    log->entries.clear();
+    type("ab\nc");
+    EXPECT_EQ(box->getContentText(), std::string("ab")) << "the line feed ends the input";
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"box:1", "box:2", "box:8", "box:32"}));
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    EXPECT_FALSE(CCEGLView::sharedOpenGLView()->isIMEKeyboardOpen());
+    EXPECT_FALSE(box->getCursor()->isVisible());
+}
+
+TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextKeepsTheFocus) {
+    const struct {
+        const char* input;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"192.168\r", {"box:1", "box:2"}},
+        {"\x03", {"box:2"}},
+        {"192.168.1.20.\n", {}},  // the dot spoils the insertion, so no enter follows
+    };
+    RZ4TextBox* box = addBox("box");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        box->setContentText("");
+        box->setFocus(true);
+        log->entries.clear();
+        type(c.input);
+        EXPECT_EQ(log->entries, c.events);
+        EXPECT_EQ(RZ4TextBox::hasFocus, box);
+        EXPECT_TRUE(CCEGLView::sharedOpenGLView()->isIMEKeyboardOpen());
+    }
+}
+
+TEST_F(RZ4TextBoxTest, TouchesMoveTheFocusFromTheOldBoxToTheNewOne) {
+    RZ4TextBox* first = addBox("first", 300.f, 300.f);
+    RZ4TextBox* second = addBox("second", 300.f, 400.f);
+    first->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
+
+    tap(250.f, 310.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, first);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"first:4", "first:16"}));
+    EXPECT_TRUE(first->getCursor()->isVisible());
+    type("10.0");
+
+    log->entries.clear();
+    tap(390.f, 386.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, second);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"first:8", "first:32", "second:4", "second:16"}));
+    EXPECT_EQ(first->getContentText(), std::string()) << "the incomplete address was emptied";
+    EXPECT_FALSE(first->getCursor()->isVisible());
+    EXPECT_TRUE(second->getCursor()->isVisible());
+
+    type("x");
+    EXPECT_EQ(second->getContentText(), std::string("x")) << "typed text goes to the new holder";
+
+    log->entries.clear();
+    tap(700.f, 700.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"second:8", "second:32"}));
+    EXPECT_EQ(second->getContentText(), std::string("x"));
+}
+
+TEST_F(RZ4TextBoxTest, TheKeyboardGoingAwayEndsTheFocus) {
+    RZ4TextBox* box = addBox("box");
+    box->setFocus(true);
+    log->entries.clear();
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardDimensionChanged(1024.f, 300.f);
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardDimensionChanged(1024.f, 0.f);
+    CCIMEKeyboardNotificationInfo info;
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillHide(info);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"box:16", "box:32", "box:8", "box:32"}));
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+}
+
+TEST_F(RZ4TextBoxTest, DeletingRemovesWholeCharactersAndNothingFromAnEmptyText) {
+    RZ4TextBox* box = addBox("box");
+    box->setSecureTextEntry(true);
+    box->setFocus(true);
+    log->entries.clear();
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    EXPECT_TRUE(log->entries.empty()) << "deleting from the empty text sends nothing";
+
+    ASSERT_TRUE(box->setContentText("a\xC3\xA9\xE2\x82\xAC"));  // a, e acute, euro sign
+    EXPECT_EQ(box->getCharCount(), 6);
+    EXPECT_EQ(shown(box), "***");
+    const struct {
+        const char* text;
+        const char* mask;
+    } steps[] = {{"a\xC3\xA9", "**"}, {"a", "*"}, {"", "Name"}};
+    for (const auto& s : steps) {
+        CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+        EXPECT_EQ(box->getContentText(), std::string(s.text));
+        EXPECT_EQ(box->getCharCount(), static_cast<int>(std::string(s.text).size()));
+        EXPECT_EQ(shown(box), s.mask);
+    }
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"box:1", "box:1", "box:1"}));
+}
+
+TEST_F(RZ4TextBoxTest, TheLabelShowsThePlaceHolderTheTextOrItsMask) {
+    RZ4TextBox* box = addBox("box");
+    EXPECT_EQ(shown(box), "Name");
+    EXPECT_EQ(box->getLabel()->getColor(), kPlaceHolderGrey);
+
+    box->setSecureTextEntry(true);
+    box->setFocus(true);
+    type("abc");
+    EXPECT_EQ(shown(box), "***");
+    EXPECT_EQ(box->getLabel()->getColor(), kTextGreen);
+    box->setSecureTextEntry(false);
+    EXPECT_EQ(shown(box), "abc");
+
+    box->setPlaceHolder("Other");
+    EXPECT_EQ(shown(box), "abc") << "a non-empty text stays on show";
+    box->setContentText("");
+    EXPECT_EQ(shown(box), "Other");
+    EXPECT_EQ(box->getLabel()->getColor(), kPlaceHolderGrey);
+    box->setPlaceHolder(nullptr);
+    EXPECT_EQ(shown(box), "");
+}
+
+TEST_F(RZ4TextBoxTest, SetContentTextAcceptsOnlyFullMatchesAndSendsNothing) {
+    RZ4TextBox* box = addBox("box");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
+    log->entries.clear();
+    EXPECT_TRUE(box->setContentText("10.0.0.1"));
+    EXPECT_FALSE(box->setContentText("10.0.0."));
+    EXPECT_FALSE(box->setContentText("300.0.0.1"));
+    EXPECT_EQ(box->getContentText(), std::string("10.0.0.1"));
+    EXPECT_TRUE(box->setContentText(""));
+    EXPECT_EQ(box->getCharCount(), 0);
+    EXPECT_TRUE(log->entries.empty());
+}
+
+TEST_F(RZ4TextBoxTest, ACustomPatternThatDoesNotCompileIsRefused) {
+    RZ4TextBox* box = addBox("box");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeNumeric);
+    EXPECT_FALSE(box->setCustomInputMode("([a-"));
+    EXPECT_EQ(box->getInputMode(), Mode::kRZ4TextBoxInputModeNumeric);
+    box->setFocus(true);
+    type("x7");
+    EXPECT_EQ(box->getContentText(), std::string()) << "the numeric pattern still applies";
+
+    EXPECT_TRUE(box->setCustomInputMode("[a-f]{2}"));
+    EXPECT_EQ(box->getInputMode(), Mode::kRZ4TextBoxInputModeCustom);
+    type("a");
+    type("g");
+    type("b");
+    EXPECT_EQ(box->getContentText(), std::string("ab"));
+    EXPECT_TRUE(box->isComplete());
+
+    box->setInputMode(static_cast<Mode>(10));
+    EXPECT_EQ(box->getInputMode(), Mode::kRZ4TextBoxInputModeCustom) << "an unknown mode changes nothing";
+}
+
+TEST_F(RZ4TextBoxTest, HandlersAreAddedPerFlagAndRemovedByTargetActionOrAll) {
+    RZ4TextBox* box = RZ4TextBox::create(ccBLACK, "", CCSize(200.f, 30.f), kCCTextAlignmentLeft, nullptr,
+                                         "Arial", 15.f, 2.f, ccWHITE, ccWHITE);
+    scene->addChild(box);
+    auto* other = new widgettest::EventLog();
+    log->name(box, "box");
+    other->name(box, "box");
+    const auto onEvent = cccontrol_selector(widgettest::EventLog::onEvent);
+    const auto onOther = cccontrol_selector(widgettest::EventLog::onOther);
+    box->addTargetWithActionForEvents(log, onEvent, 1 | 2);
+    box->addTargetWithActionForEvents(log, onOther, 2);
+    box->addTargetWithActionForEvents(other, onEvent, 2);
+    box->addTargetWithActionForEvents(other, onEvent, 2 | 128);
+
+    box->sendActionsForEvents(1 | 2 | 128);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"box:1", "box:2", "other box:2"}));
+    EXPECT_EQ(other->entries, (std::vector<std::string>{"box:2", "box:2"})) << "added twice, called twice";
+
+    const struct {
+        const char* what;
+        CCObject* target;
+        SEL_CCControlHandler action;
+        std::vector<std::string> logAfter;
+        size_t otherAfter;
+    } removals[] = {
+        {"by target", other, nullptr, {"box:1", "box:2", "other box:2"}, 0},
+        {"by action", nullptr, onOther, {"box:1", "box:2"}, 0},
+        {"all", nullptr, nullptr, {"box:1"}, 0},
+    };
+    for (const auto& r : removals) {
+        SCOPED_TRACE(r.what);
+        box->removeTargetWithActionForEvents(r.target, r.action, 2);
+        log->entries.clear();
+        other->entries.clear();
+        box->sendActionsForEvents(1 | 2);
+        EXPECT_EQ(log->entries, r.logAfter);
+        EXPECT_EQ(other->entries.size(), r.otherAfter);
+    }
+    other->release();
+}
+
+TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
+    RZ4TextBox* box = addBox("box");
+    box->setFocus(true);
+    type("a fairly long text that will not fit");
+    run(1.f);
+    const float view = box->getTextView()->getViewSize().width;
+    const float text = box->getLabel()->getContentSize().width;
+    ASSERT_GT(text, view);
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - text, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionX(), view - 100.f, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionY(), 2.f, 0.01f);
+
+    box->setFocus(false);
+    run(1.f);
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, 0.f, 0.01f);
+
+    box->setContentText("");
+    run(0.5f);
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 4.f - 100.f, 0.01f);
+}
+
+class Refuser : public RZ4TextBoxDelegate {
+public:
+    bool refuseInsert = false;
+    std::vector<std::string> inserts;
+    bool onTextBoxAttachWithIME(RZ4TextBox*) override { return false; }
+    bool onTextBoxDetachWithIME(RZ4TextBox*) override { return false; }
+    bool onTextBoxInsertText(RZ4TextBox*, const char* text, int len) override {
+        inserts.emplace_back(text, static_cast<size_t>(len));
+        return refuseInsert;
+    }
+    bool onTextBoxDeleteBackward(RZ4TextBox*, const char*, int) override { return true; }
+};
+
+TEST_F(RZ4TextBoxTest, ADelegateMayRefuseInsertionsEntersAndDeletions) {
+    RZ4TextBox* box = addBox("box");
+    Refuser delegate;
+    box->setDelegate(&delegate);
+    box->setFocus(true);
+    log->entries.clear();
+    type("ab\n");
+    EXPECT_EQ(delegate.inserts, (std::vector<std::string>{"ab", "\n"}));
+    delegate.refuseInsert = true;
+    box->setFocus(true);
+    type("c\n");
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    EXPECT_EQ(box->getContentText(), std::string("ab"));
+    EXPECT_EQ(log->entries,
+              (std::vector<std::string>{"box:1", "box:2", "box:8", "box:32", "box:4", "box:16"}));
+    box->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {
+    EXPECT_EQ(RZ4TextBox::create(ccBLACK, "x", CCSize(100.f, 20.f), kCCTextAlignmentLeft, "Fonts/Missing.fnt",
+                                 "Arial", 15.f, 0.f, ccWHITE, ccWHITE),
+              nullptr);
+}
+
+}  // namespace
