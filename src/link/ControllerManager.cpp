@@ -1,5 +1,8 @@
 #include "ControllerManager.h"
 
+#include <algorithm>
+
+#include "ControllerManagerDiscovery.h"
 #include "DeviceInfo.h"
 #include "GuiSV.h"
 #include "OV4Exception.h"
@@ -110,6 +113,7 @@ void ControllerManager::resubscribeAll(NetPath const& path) {
 
 void ControllerManager::stop() {
     for (const auto& connection : connectionList()) connection->stop();
+    for (const auto& discovery : discoveryList()) discovery->stop();
 }
 
 void ControllerManager::reset() {
@@ -120,6 +124,8 @@ void ControllerManager::reset() {
     }
     // Stopped outside the lock where the caller does not hold it; the I/O threads never need it.
     for (const auto& entry : dropped) entry.second->stop();
+    // Discoveries stay registered, stopped; their stop reports their units gone.
+    for (const auto& discovery : discoveryList()) discovery->stop();
 }
 
 // ============================================================================================
@@ -129,6 +135,66 @@ void ControllerManager::reset() {
 void ControllerManager::process() {
     std::lock_guard<std::recursive_mutex> lock(*_mutex);
     for (const auto& connection : connectionList()) connection->process();
+    for (const auto& discovery : discoveryList()) discovery->process();
+}
+
+// ============================================================================================
+// Discovery
+// ============================================================================================
+
+std::vector<std::shared_ptr<ControllerManagerDiscovery>> ControllerManager::discoveryList() {
+    // A copy: a discovery's reports and a caller's removal must not change the list under a walk.
+    std::lock_guard<std::recursive_mutex> lock(*_mutex);
+    return _discoveries;
+}
+
+void ControllerManager::start(OV4::KivString const& localAddress) {
+    // Started outside the mutex: a discovery's start first stops and joins its old thread.
+    for (const auto& discovery : discoveryList()) discovery->start(localAddress);
+}
+
+void ControllerManager::addDiscovery(ControllerManagerDiscovery* discovery) {
+    if (!discovery) return;
+    std::lock_guard<std::recursive_mutex> lock(*_mutex);
+    auto it = std::find_if(_discoveries.begin(), _discoveries.end(),
+                           [discovery](const auto& entry) { return entry.get() == discovery; });
+    // A second owner of the same raw pointer would destroy it twice; the existing one moves.
+    std::shared_ptr<ControllerManagerDiscovery> owner;
+    if (it == _discoveries.end()) {
+        owner.reset(discovery);
+    } else {
+        owner = std::move(*it);
+        _discoveries.erase(it);
+    }
+    _discoveries.push_back(std::move(owner));
+}
+
+void ControllerManager::removeDiscovery(ControllerManagerDiscovery* discovery) {
+    std::shared_ptr<ControllerManagerDiscovery> removed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(*_mutex);
+        auto it = std::find_if(_discoveries.begin(), _discoveries.end(),
+                               [discovery](const auto& entry) { return entry.get() == discovery; });
+        if (it == _discoveries.end()) return;
+        removed = std::move(*it);
+        _discoveries.erase(it);
+    }
+    // `removed` goes here, outside this function's lock: its stop joins the discovery's thread.
+}
+
+void ControllerManager::deviceDiscoved(NetPath const& path, DiscoveredDeviceInfo const& info) {
+    std::lock_guard<std::recursive_mutex> lock(*_mutex);
+    _discovered.emplace(path, info);
+}
+
+void ControllerManager::deviceHasGone(NetPath const& path) {
+    std::lock_guard<std::recursive_mutex> lock(*_mutex);
+    _discovered.erase(path);
+}
+
+void ControllerManager::getDiscoveredDevices(std::map<NetPath, DiscoveredDeviceInfo>& devices) {
+    std::lock_guard<std::recursive_mutex> lock(*_mutex);
+    devices = _discovered;
 }
 
 }  // namespace Tarnhollow

@@ -14,13 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "DiscoveredDeviceInfo.h"
 #include "KivString.h"
 #include "NetPath.h"
 
 namespace Tarnhollow {
 
-class DeviceInfo;  // one unit connection
-class GuiSV;       // mirror of one state variable
+class ControllerManagerDiscovery;  // one way of finding units
+class DeviceInfo;                  // one unit connection
+class GuiSV;                       // mirror of one state variable
 
 class ControllerManager {
 public:
@@ -54,16 +56,36 @@ public:
     /// The credentials of the unit's next login; nothing for a unit without connection.
     void setUserAndPassword(NetPath const& path, OV4::KivString const& user, OV4::KivString const& password);
     void resubscribeAll(NetPath const& path);
-    /// Stops every connection (in node order). The connections' threads are joined without holding
-    /// the mutex; they never wait for it, so this also returns when the caller holds it.
+    /// Stops every connection (in node order), then every discovery (in order). The threads are
+    /// joined without holding the mutex; they never wait for it, so this also returns when the
+    /// caller holds it.
     void stop();
     /// `stop`, then drops every connection; the next use of a unit makes a new one, which logs in
-    /// again. Mirrors still held keep their last values and send nothing.
+    /// again. Mirrors still held keep their last values and send nothing. Discoveries stay
+    /// registered, stopped, and their units are gone.
     void reset();
 
     // --- Per frame ---
-    /// Applies every connection's received lines (in node order). GUI thread.
+    /// Applies every connection's received lines (in node order), then lets every discovery
+    /// report the units it heard and lost (in the order added). GUI thread.
     virtual void process();
+
+    // --- Discovery ---
+    /// Starts every registered discovery, in order, from `localAddress` (empty means any).
+    void start(OV4::KivString const& localAddress);
+    /// Takes ownership of `discovery` (null is ignored). One that is registered already moves to
+    /// the end and keeps its one owner.
+    void addDiscovery(ControllerManagerDiscovery* discovery);
+    /// Ends the ownership of the first entry holding `discovery`, which is then stopped and
+    /// destroyed; one that is not registered is left alone.
+    void removeDiscovery(ControllerManagerDiscovery* discovery);
+    /// Called by a discovery: lists the unit keyed by `path` (its node only) unless it is listed;
+    /// a listed unit keeps its first record until it has gone.
+    void deviceDiscoved(NetPath const& path, DiscoveredDeviceInfo const& info);
+    /// Called by a discovery: the unit no longer answers.
+    void deviceHasGone(NetPath const& path);
+    /// Replaces `devices` by a copy of the units heard.
+    void getDiscoveredDevices(std::map<NetPath, DiscoveredDeviceInfo>& devices);
 
     // --- Lock and diagnostics ---
     std::recursive_mutex& getMutex() { return *_mutex; }
@@ -83,12 +105,16 @@ private:
     std::shared_ptr<DeviceInfo> connectionFor(NetPath const& key);
     std::shared_ptr<DeviceInfo> findConnection(NetPath const& key);
     std::vector<std::shared_ptr<DeviceInfo>> connectionList();
+    std::vector<std::shared_ptr<ControllerManagerDiscovery>> discoveryList();
 
     std::thread::id _guiThread;
     std::map<NetPath, std::shared_ptr<DeviceInfo>> _connections;
     std::recursive_mutex* _mutex;
     std::recursive_mutex _ownMutex;
     ConnectionFactory _factory;
+    std::map<NetPath, DiscoveredDeviceInfo> _discovered;
+    /// Last, so that it goes first: a discovery reports its units gone as it is destroyed.
+    std::vector<std::shared_ptr<ControllerManagerDiscovery>> _discoveries;
 };
 
 }  // namespace Tarnhollow
