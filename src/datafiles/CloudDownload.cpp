@@ -1,0 +1,64 @@
+#include "CloudDownload.h"
+
+#include "WizardInfo.h"
+
+CloudDownload::CloudDownload() {
+    actionType = CLOUD_DOWNLOAD;
+}
+
+CloudDownload::~CloudDownload() {
+    joinThread(thread);
+}
+
+void CloudDownload::_perform() {
+    data.clear();
+    bool named = !name.empty();
+    bool ok = (!named || (nameIsSafe(name) && folderIsSafe(localFolder))) && transfer();
+    if (ok && named) {
+        ok = receivedDataFile() && writeLocalFile(localFolder, name, data.data(), data.size());
+    }
+    if (ok) {
+        reportDone();
+    } else {
+        reportError();
+    }
+}
+
+std::thread& CloudDownload::_start() {
+    joinThread(thread);
+    thread = std::thread([this] { _perform(); });
+    return thread;
+}
+
+size_t CloudDownload::_curlWrite(char* bytes, size_t size, size_t count, void* download) {
+    size_t n = size * count;
+    auto& data = static_cast<CloudDownload*>(download)->data;
+    data.insert(data.end(), reinterpret_cast<unsigned char*>(bytes),
+                reinterpret_cast<unsigned char*>(bytes) + n);
+    return n;
+}
+
+bool CloudDownload::transfer() {
+    if (!renewHandle()) return false;
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CloudDownload::_curlWrite) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK && setProxyOptions() &&
+              setTransferLimits();
+    return ok && curl_easy_perform(curl) == CURLE_OK;
+}
+
+bool CloudDownload::receivedDataFile() {
+    long status = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;
+    if (status < 200 || status > 299) return false;
+    // checkData descrambles in place; the file is written as it came, so check a copy.
+    std::vector<unsigned char> copy = data;
+    unsigned int payloadOffset = 0;
+    if (copy.empty() || copy.size() > 0xFFFFFFFFu) return false;
+    return WizardInfo().checkData(copy.data(), static_cast<unsigned int>(copy.size()), payloadOffset, name);
+}

@@ -1,0 +1,30 @@
+// FTPDelete: removes one data file from a unit folder (FTP "DELE" after a listing of the unit's top
+// folder, on the same connection) or from the local folder.
+//
+// GUI thread only.
+#pragma once
+
+#include <string>
+#include <thread>
+
+#include "FTPAction.h"
+
+class FTPDelete : public FTPAction {
+public:
+    FTPDelete();
+    ~FTPDelete() override;
+
+    /// On the unit: "DELE " + folder + "/" + name; a refused command is a failure. Locally: removes
+    /// localRoot + folder + "/" + name; a file that is already gone is no failure, one that stays
+    /// is.
+    void _perform() override;
+    std::thread& _start() override;
+
+    bool isLocal = false;  ///< delete in the local folder rather than on the unit
+    std::string name;
+    std::string folder;
+
+private:
+    bool deleteOnUnit();
+    bool deleteLocally() const;
+};

@@ -1,0 +1,547 @@
+#include "FTPFileManager.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "AmplifierInfo.h"
+#include "CCFileUtils.h"
+#include "CloudDownload.h"
+#include "FTPDelete.h"
+#include "FTPDownload.h"
+#include "FTPUpload.h"
+#include "ProxySettings.h"
+#include "WizardInfo.h"
+
+// Index: instance and set-up · folders and addresses · operations · process · items · stages
+
+namespace {
+
+const char* const kSpeakerTunings = "SpeakerTunings";
+const char* const kAmplifierData = "AmplifierData";
+const char* const kAmpData = "AmpData";
+const char* const kSpeakerContainer = "vexo-speaker-tunings";
+const char* const kAmplifierContainer = "vexo-amplifier-data";
+const char* const kTestSuffix = "-test";
+const char* const kManifest = "Manifest";
+const char* const kCustomGroup = "Custom.Custom";
+const char* const kPanelResource = "PanelXML/tablet/404.xml";
+const int kAttempts = 3;
+
+std::string& storeUrl() {
+    static std::string url = FTPFileManager::DEFAULT_STORE_URL;
+    return url;
+}
+
+void endWithSlash(std::string& folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+}
+
+/// Lines ended by "\n" (a last line without one counts); the unit's CRs are dropped anywhere.
+std::vector<std::string> splitLines(std::string const& text, bool dropCarriageReturns) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (dropCarriageReturns) line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+using ItemPtr = std::unique_ptr<FTPFileManager::Item>;
+
+bool isNewer(FTPFileManager::Item const& candidate, FTPFileManager::Item const& held) {
+    return DataFileNames::versionCompare(candidate.version, held.version) > 0;
+}
+
+/// Unit and local-folder copies: the older one is kept aside to be removed later.
+void placeKeepingOlder(ItemPtr& slot, std::vector<ItemPtr>& superseded, ItemPtr item) {
+    if (!slot) {
+        slot = std::move(item);
+    } else if (isNewer(*item, *slot)) {
+        superseded.push_back(std::move(slot));
+        slot = std::move(item);
+    } else {
+        superseded.push_back(std::move(item));
+    }
+}
+
+/// Factory and download-store copies are never removed: the older one is forgotten.
+void placeDroppingOlder(ItemPtr& slot, ItemPtr item) {
+    if (!slot || isNewer(*item, *slot)) slot = std::move(item);
+}
+
+}  // namespace
+
+const char* const FTPFileManager::DEFAULT_STORE_URL = "http://store.rz4control.example/";
+FTPFileManager* FTPFileManager::_instance = nullptr;
+
+// --- Instance and set-up ---
+
+FTPFileManager::FTPFileManager() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+FTPFileManager* FTPFileManager::getInstance() {
+    if (!_instance) _instance = new FTPFileManager();
+    return _instance;
+}
+
+void FTPFileManager::init() {
+    fw::CCFileUtils* files = fw::CCFileUtils::sharedFileUtils();
+    localRoot = files->getWritablePath();
+    endWithSlash(localRoot);
+    // The factory folders lie beside "PanelXML" in the resources: drop "PanelXML/tablet/404.xml".
+    std::string root = files->fullPathForFilename(kPanelResource);
+    for (int part = 0; part < 3; ++part) {
+        size_t slash = root.rfind('/');
+        if (slash == std::string::npos) {
+            root.clear();
+            break;
+        }
+        root.erase(slash);
+    }
+    bundleRoot = root;
+    endWithSlash(bundleRoot);
+}
+
+void FTPFileManager::setStoreUrl(std::string const& baseUrl) {
+    storeUrl() = baseUrl;
+    endWithSlash(storeUrl());
+}
+
+std::string const& FTPFileManager::getStoreUrl() {
+    return storeUrl();
+}
+
+// --- Folders and addresses ---
+
+std::string FTPFileManager::pathForListingType(ListingType type) {
+    // Read at every call, so switching test mode takes effect with the next address.
+    std::string suffix = ProxySettings::getInstance()->testMode ? kTestSuffix : "";
+    switch (type) {
+        case SPEAKER_UNIT:
+        case SPEAKER_FACTORY:
+        case SPEAKER_LOCAL:
+            return kSpeakerTunings;
+        case SPEAKER_CLOUD:
+            return storeUrl() + kSpeakerContainer + suffix + "/";
+        case AMP_UNIT:
+            return kAmplifierData;
+        case AMP_FACTORY:
+        case AMP_LOCAL:
+            return kAmpData;
+        case AMP_CLOUD:
+            return storeUrl() + kAmplifierContainer + suffix + "/";
+    }
+    return kAmplifierData;
+}
+
+std::string FTPFileManager::localPathForItemType(ItemType type) {
+    return pathForListingType(type == AMPLIFIER_DATA ? AMP_FACTORY : SPEAKER_FACTORY);
+}
+
+std::string FTPFileManager::remotePathForItemType(ItemType type) {
+    return pathForListingType(type == AMPLIFIER_DATA ? AMP_UNIT : SPEAKER_UNIT);
+}
+
+std::string FTPFileManager::urlForItemType(ItemType type) {
+    return pathForListingType(type == AMPLIFIER_DATA ? AMP_CLOUD : SPEAKER_CLOUD);
+}
+
+FTPFileManager::ItemType FTPFileManager::itemTypeForPath(std::string const& path) {
+    bool amplifier = path.find("Amp") != std::string::npos || path.find("amplifier") != std::string::npos;
+    return amplifier ? AMPLIFIER_DATA : SPEAKER_TUNING;
+}
+
+void FTPFileManager::setTrue(bool* flag) {
+    *flag = true;
+}
+
+// --- Operations ---
+
+void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
+                                    std::function<void(float)> progress, std::function<void()> error) {
+    networkError = false;
+    busy = true;
+    operation = kind;
+    this->done = std::move(done);
+    this->progress = std::move(progress);
+    this->error = std::move(error);
+    completed = 1;
+    total = 1;
+    // Two steps without a transfer, so the first two updates only show the progress.
+    queue.push_back(nullptr);
+    queue.push_back(nullptr);
+}
+
+void FTPFileManager::enqueue(std::unique_ptr<FTPAction> action) {
+    queue.push_back(std::move(action));
+    ++total;
+}
+
+void FTPFileManager::enqueueListing(FTPListing::Mode mode, std::string const& path) {
+    auto listing = std::make_unique<FTPListing>();
+    listing->mode = mode;
+    listing->path = path;
+    enqueue(std::move(listing));
+}
+
+void FTPFileManager::getListings(std::function<void()> done, std::function<void(float)> progress,
+                                 std::function<void()> error) {
+    startOperation(GET_LISTINGS, std::move(done), std::move(progress), std::move(error));
+    itemGroups.clear();
+    for (std::string& listing : listings) listing.clear();
+    for (ItemType type : {SPEAKER_TUNING, AMPLIFIER_DATA}) {
+        enqueueListing(FTPListing::FACTORY, localPathForItemType(type));
+        enqueueListing(FTPListing::LOCAL, localPathForItemType(type));
+        enqueueListing(FTPListing::UNIT, remotePathForItemType(type));
+    }
+    nextStage = [this] { getListings1(); };
+}
+
+void FTPFileManager::updateFromCloud(std::function<void()> done, std::function<void(float)> progress,
+                                     std::function<void()> error) {
+    startOperation(UPDATE_FROM_CLOUD, std::move(done), std::move(progress), std::move(error));
+    enqueueListing(FTPListing::CLOUD, pathForListingType(AMP_CLOUD) + kManifest);
+    enqueueListing(FTPListing::CLOUD, pathForListingType(SPEAKER_CLOUD) + kManifest);
+    nextStage = [this] { updateFromCloud1(); };
+}
+
+void FTPFileManager::applyChanges(std::function<void()> done, std::function<void(float)> progress,
+                                  std::function<void()> error) {
+    startOperation(APPLY_CHANGES, std::move(done), std::move(progress), std::move(error));
+    std::vector<ItemInfo const*> uploads;
+    std::vector<ItemInfo const*> removals;
+    for (auto const& [key, group] : itemGroups) {
+        for (ItemInfo const* info : group->items) {
+            if (group->resolution == ItemGroup::REMOVE) {
+                if (info->unit) removals.push_back(info);
+            } else if (group->resolution == ItemGroup::LOAD) {
+                if (info->state == ItemInfo::OLDER_ON_UNIT) {
+                    uploads.push_back(info);
+                    if (info->unit) removals.push_back(info);
+                } else if (info->state == ItemInfo::NOT_ON_UNIT) {
+                    uploads.push_back(info);
+                }
+            }
+        }
+    }
+    for (ItemInfo const* info : uploads) {
+        if (!info->local) continue;
+        auto upload = std::make_unique<FTPUpload>();
+        upload->name = info->local->fileName;
+        upload->localFolder = localPathForItemType(info->type);
+        upload->remoteFolder = remotePathForItemType(info->type);
+        upload->fromBundle = info->local->mode == FTPListing::FACTORY;
+        enqueue(std::move(upload));
+    }
+    for (ItemInfo const* info : removals) {
+        auto removal = std::make_unique<FTPDelete>();
+        removal->isLocal = false;
+        removal->name = info->unit->fileName;
+        removal->folder = remotePathForItemType(info->type);
+        enqueue(std::move(removal));
+    }
+    nextStage = [this] { applyChanges1(); };
+}
+
+void FTPFileManager::finish() {
+    busy = false;
+    // A copy: the caller's callback may start the next operation, which replaces `done`.
+    std::function<void()> callback = done;
+    if (callback) callback();
+}
+
+void FTPFileManager::abandon() {
+    queue.clear();
+    releaseHandle();
+    busy = false;
+    std::function<void()> callback = error;
+    if (callback) callback();
+}
+
+void FTPFileManager::releaseHandle() {
+    if (FTPAction::curl) curl_easy_cleanup(FTPAction::curl);
+    FTPAction::curl = nullptr;
+}
+
+// --- Process ---
+
+void FTPFileManager::process() {
+    if (queue.empty()) return;
+    if (!FTPAction::curl) FTPAction::curl = curl_easy_init();
+    std::unique_ptr<FTPAction> action = std::move(queue.front());
+    queue.pop_front();
+    if (action) {
+        bool succeeded = false;
+        for (int attempt = 0; attempt < kAttempts && !succeeded; ++attempt) {
+            if (attempt > 0) {
+                // A fresh handle drops a connection the failure may have left in a bad state.
+                releaseHandle();
+                FTPAction::curl = curl_easy_init();
+            }
+            bool doneFlag = false;
+            bool errorFlag = false;
+            action->start(std::bind(&FTPFileManager::setTrue, &doneFlag), std::function<void(float)>(),
+                          std::bind(&FTPFileManager::setTrue, &errorFlag));
+            succeeded = !errorFlag;
+        }
+        if (!succeeded) {
+            action.reset();
+            abandon();
+            return;
+        }
+        if (action->actionType == FTPAction::FTP_LISTING) {
+            auto const& listing = static_cast<FTPListing const&>(*action);
+            if (listing.mode >= FTPListing::UNIT && listing.mode <= FTPListing::CLOUD) {
+                listings[itemTypeForPath(listing.path) * 4 + listing.mode] = listing.result;
+            }
+        }
+        ++completed;
+    }
+    if (progress) progress(static_cast<float>(completed) / static_cast<float>(total));
+    if (!queue.empty()) return;
+    if (nextStage) {
+        // A copy: the stage may name the next stage, replacing the one running.
+        std::function<void()> stage = nextStage;
+        stage();
+        releaseHandle();
+    } else {
+        releaseHandle();
+        finish();
+    }
+}
+
+// --- Items ---
+
+FTPFileManager::Item::Item(std::string const& fileName, FTPListing::Mode mode, ItemType type)
+    : type(type),
+      fileName(fileName),
+      name(fileToName(fileName)),
+      version(fileToVersion(fileName)),
+      mode(mode) {}
+
+void FTPFileManager::buildItemsFromListings() {
+    itemGroups.clear();
+    itemInfos.clear();
+    for (int listingType = SPEAKER_UNIT; listingType <= AMP_CLOUD; ++listingType) {
+        auto mode = static_cast<FTPListing::Mode>(listingType % 4);
+        if (mode == FTPListing::CLOUD) continue;
+        auto type = static_cast<ItemType>(listingType / 4);
+        for (std::string const& line : splitLines(listings[listingType], mode == FTPListing::UNIT)) {
+            if (!fileIsValid(line)) continue;
+            auto item = std::make_unique<Item>(line, mode, type);
+            std::unique_ptr<ItemInfo>& info = itemInfos[ItemKey(item->name, type)];
+            if (!info) {
+                info = std::make_unique<ItemInfo>();
+                info->type = type;
+            }
+            switch (mode) {
+                case FTPListing::UNIT:
+                    placeKeepingOlder(info->unit, info->superseded, std::move(item));
+                    break;
+                case FTPListing::FACTORY:
+                    placeDroppingOlder(info->local, std::move(item));
+                    break;
+                default:
+                    placeKeepingOlder(info->local, info->superseded, std::move(item));
+                    break;
+            }
+        }
+    }
+}
+
+void FTPFileManager::cloudItemsFromListings() {
+    for (ListingType listingType : {SPEAKER_CLOUD, AMP_CLOUD}) {
+        auto type = static_cast<ItemType>(listingType / 4);
+        // Manifests keep their carriage returns: a CR LF manifest names no valid file.
+        for (std::string const& line : splitLines(listings[listingType], false)) {
+            if (!fileIsValid(line)) continue;
+            auto item = std::make_unique<Item>(line, FTPListing::CLOUD, type);
+            std::unique_ptr<ItemInfo>& info = itemInfos[ItemKey(item->name, type)];
+            if (!info) {
+                info = std::make_unique<ItemInfo>();
+                info->type = type;
+            }
+            placeDroppingOlder(info->cloud, std::move(item));
+        }
+    }
+}
+
+// --- Stages ---
+
+void FTPFileManager::getListings1() {
+    completed = 1;
+    total = 1;
+    buildItemsFromListings();
+
+    std::vector<Item const*> unitRemovals;
+    std::vector<Item const*> localRemovals;
+    std::vector<ItemInfo const*> downloads;
+    for (auto const& [key, info] : itemInfos) {
+        if (!info->local) {
+            info->state = ItemInfo::ONLY_ON_UNIT;
+        } else if (!info->unit) {
+            info->state = ItemInfo::NOT_ON_UNIT;
+        } else {
+            int order = versionCompare(info->unit->version, info->local->version);
+            if (order > 0) info->state = ItemInfo::NEWER_ON_UNIT;
+            if (order < 0) info->state = ItemInfo::OLDER_ON_UNIT;
+        }
+        for (auto const& copy : info->superseded) {
+            (copy->mode == FTPListing::UNIT ? unitRemovals : localRemovals).push_back(copy.get());
+        }
+    }
+    for (auto const& [key, info] : itemInfos) {
+        if (info->state == ItemInfo::NEWER_ON_UNIT) {
+            downloads.push_back(info.get());
+            // A factory copy is read-only and stays; a local-folder copy gives way to the unit's.
+            if (info->local->mode == FTPListing::LOCAL) localRemovals.push_back(info->local.get());
+        } else if (info->state == ItemInfo::ONLY_ON_UNIT) {
+            downloads.push_back(info.get());
+        }
+    }
+
+    for (ItemInfo const* info : downloads) {
+        auto download = std::make_unique<FTPDownload>();
+        download->name = info->unit->fileName;
+        download->localFolder = localPathForItemType(info->type);
+        download->remoteFolder = remotePathForItemType(info->type);
+        enqueue(std::move(download));
+    }
+    for (Item const* copy : unitRemovals) {
+        auto removal = std::make_unique<FTPDelete>();
+        removal->isLocal = false;
+        removal->name = copy->fileName;
+        removal->folder = remotePathForItemType(copy->type);
+        enqueue(std::move(removal));
+    }
+    for (Item const* copy : localRemovals) {
+        auto removal = std::make_unique<FTPDelete>();
+        removal->isLocal = true;
+        removal->name = copy->fileName;
+        removal->folder = localPathForItemType(copy->type);
+        enqueue(std::move(removal));
+    }
+
+    if (queue.empty()) {
+        getListings2();
+        return;
+    }
+    // The local folder and the unit changed: list them again; the factory listings stand.
+    for (ItemType type : {SPEAKER_TUNING, AMPLIFIER_DATA}) {
+        enqueueListing(FTPListing::LOCAL, localPathForItemType(type));
+        enqueueListing(FTPListing::UNIT, remotePathForItemType(type));
+    }
+    nextStage = [this] { getListings2(); };
+}
+
+bool FTPFileManager::brandAndSeries(ItemInfo const& info, std::string& brand, std::string& series) const {
+    if (info.type == AMPLIFIER_DATA) {
+        AmplifierInfo amplifier;
+        amplifier.parseFilename(OV4::KivString(info.local->name));
+        brand = amplifier.brand;
+        series = amplifier.series;
+        return !(brand.empty() && series.empty());
+    }
+    std::string const& folder = info.local->mode == FTPListing::FACTORY ? bundleRoot : localRoot;
+    std::string path = folder + localPathForItemType(SPEAKER_TUNING) + "/" + info.local->fileName;
+    std::vector<unsigned char> bytes;
+    if (!fw::CCFileUtils::sharedFileUtils()->readFile(path, bytes) || bytes.size() >= UINT_MAX) return false;
+    unsigned int length = static_cast<unsigned int>(bytes.size());
+    bytes.push_back(0);
+    unsigned int payloadOffset = 0;
+    // Only descrambles here: a file whose check fails still names its group.
+    WizardInfo().checkData(bytes.data(), length, payloadOffset, info.local->fileName);
+    TiXmlDocument document;
+    document.Parse(reinterpret_cast<char const*>(bytes.data() + payloadOffset), nullptr,
+                   TIXML_DEFAULT_ENCODING);
+    TiXmlElement const* element = document.FirstChildElement();
+    if (!element) return false;
+    if (char const* text = element->Attribute("Brand")) brand = text;
+    if (char const* text = element->Attribute("Series")) series = text;
+    return !(brand.empty() && series.empty());
+}
+
+void FTPFileManager::getListings2() {
+    buildItemsFromListings();
+    for (auto const& [key, info] : itemInfos) {
+        if (!info->local) continue;
+        if (!info->unit) {
+            info->state = ItemInfo::NOT_ON_UNIT;
+        } else if (versionCompare(info->unit->version, info->local->version) < 0) {
+            info->state = ItemInfo::OLDER_ON_UNIT;
+        }
+    }
+    for (auto const& [key, info] : itemInfos) {
+        if (!info->local) continue;
+        std::string brand;
+        std::string series;
+        if (!brandAndSeries(*info, brand, series)) continue;
+        std::unique_ptr<ItemGroup>& group = itemGroups[brand + "." + series];
+        if (!group) {
+            group = std::make_unique<ItemGroup>();
+            group->brand = brand;
+            group->series = series;
+        }
+        group->items.push_back(info.get());
+    }
+    for (auto const& [key, group] : itemGroups) {
+        bool someOnUnit = false;
+        bool someMissingOrOlder = false;
+        for (ItemInfo const* info : group->items) {
+            if (info->unit) someOnUnit = true;
+            if (!info->unit || info->state == ItemInfo::OLDER_ON_UNIT) someMissingOrOlder = true;
+        }
+        if (key == kCustomGroup) {
+            group->state = ItemGroup::LOADED;
+            group->resolution = ItemGroup::LOAD;
+        } else if (someOnUnit && someMissingOrOlder) {
+            group->state = ItemGroup::HAS_UPDATE;
+            group->resolution = ItemGroup::LOAD;
+        } else if (someOnUnit) {
+            group->state = ItemGroup::LOADED;
+            group->resolution = ItemGroup::NO_CHANGE;
+        } else {
+            group->state = ItemGroup::NOT_LOADED;
+            group->resolution = ItemGroup::NO_CHANGE;
+        }
+    }
+    finish();
+}
+
+void FTPFileManager::updateFromCloud1() {
+    completed = 1;
+    total = 1;
+    cloudItemsFromListings();
+    for (auto const& [key, info] : itemInfos) {
+        if (!info->cloud) continue;
+        if (info->local && !isNewer(*info->cloud, *info->local)) continue;
+        auto download = std::make_unique<CloudDownload>();
+        download->url = urlForItemType(info->type) + info->cloud->fileName;
+        download->name = info->cloud->fileName;
+        download->localFolder = localPathForItemType(info->type);
+        enqueue(std::move(download));
+    }
+    if (queue.empty()) {
+        finish();
+        return;
+    }
+    nextStage = [this] { updateFromCloud2(); };
+}
+
+void FTPFileManager::updateFromCloud2() {
+    getListings(done, progress, error);
+    // The caller keeps seeing the cloud update until the listing has finished.
+    operation = UPDATE_FROM_CLOUD;
+}
+
+void FTPFileManager::applyChanges1() {
+    finish();
+}

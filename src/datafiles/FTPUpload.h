@@ -1,0 +1,37 @@
+// FTPUpload: sends one data file from the local folder or the factory files to a unit folder.
+//
+// The whole source is read before anything is sent; a source that cannot be read sends nothing and
+// reports `error`. GUI thread only.
+#pragma once
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FTPAction.h"
+
+class FTPUpload : public FTPAction {
+public:
+    FTPUpload();
+    ~FTPUpload() override;
+
+    /// Sends bundleRoot (when `fromBundle`) or localRoot + localFolder + "/" + name to
+    /// "ftp://" + host + "/" + remoteFolder + "/" + name.
+    void _perform() override;
+    std::thread& _start() override;
+
+    /// libcurl read function: copies what fits of the bytes left and advances; 0 ends the upload.
+    static size_t _curlRead(char* buffer, size_t size, size_t count, void* upload);
+
+    /// The source file while an upload is under way.
+    struct Source {
+        std::vector<unsigned char> bytes;
+        size_t position = 0;  ///< next byte to send
+    };
+
+    std::string name;
+    std::string localFolder;
+    std::string remoteFolder;
+    bool fromBundle = false;  ///< read from the factory files rather than the local folder
+    Source data;
+};

@@ -1,0 +1,15 @@
+#include "FileManagerService.h"
+
+namespace {
+
+FileManagerService* registered = nullptr;
+
+}  // namespace
+
+FileManagerService* FileManagerService::getInstance() {
+    return registered;
+}
+
+void FileManagerService::setInstance(FileManagerService* service) {
+    registered = service;
+}

@@ -1,0 +1,249 @@
+// The data-file manager's queue, progress, retries, folders and addresses, run through whole
+// operations against the loopback FTP server as the unit and the HTTP server as the store.
+#include <gtest/gtest.h>
+
+#include "DataFilesTestSupport.h"
+#include "FileManagerService.h"
+
+using namespace rz4test;
+
+namespace {
+
+using Manager = FTPFileManager;
+
+const std::string kTuning = "BrandA_SeriesB_ModelC_2013_05_01_12_30.zmt";
+const std::string kAmp = "AmpCo_Line_A10_2013_05_01_12_30.zmt";
+
+class FileManagerTest : public DataFilesTest {};
+
+std::vector<float> sevenths(std::vector<int> const& numerators) {
+    std::vector<float> out;
+    for (int n : numerators) out.push_back(static_cast<float>(n) / 7.f);
+    return out;
+}
+
+// --- Set-up, folders and addresses ---
+
+TEST_F(FileManagerTest, InitTakesTheWritableFolderAndTheFolderHoldingThePanels) {
+    EXPECT_EQ(manager().localRoot, (temp() / "local").string() + "/");
+    EXPECT_EQ(manager().bundleRoot, (temp() / "res" / "data").string() + "/");
+
+    // The scene reaches the manager only through the shell's interface.
+    FileManagerService::setInstance(&manager());
+    manager().busy = true;
+    EXPECT_TRUE(FileManagerService::getInstance()->isBusy());
+    manager().busy = false;
+    EXPECT_FALSE(FileManagerService::getInstance()->isBusy());
+    FileManagerService::setInstance(nullptr);
+}
+
+TEST_F(FileManagerTest, ListingTypesNameTheirFoldersAndTheTestModeContainers) {
+    Manager::setStoreUrl("http://127.0.25.40:8000");
+    struct Case {
+        Manager::ListingType type;
+        std::string normal;
+        std::string test;
+    };
+    std::string base = "http://127.0.25.40:8000/";
+    const Case cases[] = {
+        {Manager::SPEAKER_UNIT, "SpeakerTunings", "SpeakerTunings"},
+        {Manager::SPEAKER_FACTORY, "SpeakerTunings", "SpeakerTunings"},
+        {Manager::SPEAKER_LOCAL, "SpeakerTunings", "SpeakerTunings"},
+        {Manager::SPEAKER_CLOUD, base + "vexo-speaker-tunings/", base + "vexo-speaker-tunings-test/"},
+        {Manager::AMP_UNIT, "AmplifierData", "AmplifierData"},
+        {Manager::AMP_FACTORY, "AmpData", "AmpData"},
+        {Manager::AMP_LOCAL, "AmpData", "AmpData"},
+        {Manager::AMP_CLOUD, base + "vexo-amplifier-data/", base + "vexo-amplifier-data-test/"},
+        {static_cast<Manager::ListingType>(9), "AmplifierData", "AmplifierData"}};
+    for (bool testMode : {false, true}) {
+        ProxySettings::getInstance()->testMode = testMode;
+        for (auto const& c : cases) {
+            std::string path = Manager::pathForListingType(c.type);
+            EXPECT_EQ(path, testMode ? c.test : c.normal) << c.type << " test mode " << testMode;
+            // Every place of a type is classified back to that type by its path.
+            if (c.type <= Manager::AMP_CLOUD) {
+                EXPECT_EQ(Manager::itemTypeForPath(path + "Manifest"), c.type / 4);
+            }
+        }
+    }
+    EXPECT_EQ(Manager::localPathForItemType(Manager::AMPLIFIER_DATA), "AmpData");
+    EXPECT_EQ(Manager::remotePathForItemType(Manager::AMPLIFIER_DATA), "AmplifierData");
+    EXPECT_EQ(Manager::urlForItemType(Manager::SPEAKER_TUNING), base + "vexo-speaker-tunings-test/");
+    std::string defaultStore = Manager::DEFAULT_STORE_URL;
+    EXPECT_EQ(defaultStore.find("Amp"), std::string::npos);
+    EXPECT_EQ(defaultStore.find("amplifier"), std::string::npos);
+}
+
+// --- Queue and progress ---
+
+TEST_F(FileManagerTest, ListingsWithNothingToTransferReportSevenStepsAndEndInTheEighthCall) {
+    startUnit(41);
+    getListings();
+    EXPECT_TRUE(manager().busy);
+    EXPECT_EQ(manager().operation, Manager::GET_LISTINGS);
+    int calls = 0;
+    while (outcome.done == 0 && calls < 20) {
+        manager().process();
+        ++calls;
+    }
+    EXPECT_EQ(calls, 8);
+    EXPECT_EQ(outcome.progress, sevenths({1, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_FALSE(manager().busy);
+    EXPECT_TRUE(manager().queue.empty());
+    EXPECT_TRUE(manager().itemGroups.empty());
+    EXPECT_EQ(FTPAction::curl, nullptr) << "the handle is released when the operation ends";
+}
+
+TEST_F(FileManagerTest, ProcessWithAnEmptyQueueDoesNothing) {
+    startUnit(42);
+    manager().process();
+    getListings();
+    pump();
+    Outcome before = outcome;
+    size_t commands = unitLog().size();
+    for (int i = 0; i < 3; ++i) manager().process();
+    EXPECT_EQ(outcome.done, before.done);
+    EXPECT_EQ(outcome.error, before.error);
+    EXPECT_EQ(outcome.progress, before.progress);
+    EXPECT_EQ(unitLog().size(), commands);
+    EXPECT_FALSE(manager().busy);
+}
+
+TEST_F(FileManagerTest, ATransferThatFailsTwiceIsRetriedAndTheOperationGoesOn) {
+    startUnit(43, {"--fail-nlst", "2"});
+    writeText(unitFolder("SpeakerTunings") / kTuning, "x");
+    writeDataFile(localFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+    getListings();
+    pump();
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.progress.back(), 1.f);
+    ASSERT_NE(group("BrandA.SeriesB"), nullptr);
+    EXPECT_EQ(group("BrandA.SeriesB")->state, Manager::ItemGroup::LOADED);
+}
+
+TEST_F(FileManagerTest, ThreeFailuresAbandonTheOperationWithOneError) {
+    startUnit(44, {"--fail-nlst", "3"});
+    getListings();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+    EXPECT_FALSE(manager().busy);
+    EXPECT_TRUE(manager().queue.empty());
+    EXPECT_EQ(FTPAction::curl, nullptr);
+    EXPECT_TRUE(manager().networkError);
+    size_t commands = unitLog().size();
+    manager().process();
+    EXPECT_EQ(unitLog().size(), commands) << "nothing of the abandoned operation runs later";
+
+    // The next operation starts clean and succeeds (the peer's failures are spent).
+    getListings();
+    EXPECT_FALSE(manager().networkError);
+    pump();
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(outcome.error, 1);
+}
+
+TEST_F(FileManagerTest, EachListingIsStoredUnderTheTypeItsPathShows) {
+    startUnit(45);
+    startStore(45);
+    auto named = [](std::string const& brand) { return brand + "_S_M_2013_05_01_12_30.zmt"; };
+    writeManifest(factoryFolder("SpeakerTunings"), {named("SpkFactory")});
+    writeDataFile(factoryFolder("SpeakerTunings"), named("SpkFactory"), "F", "S");
+    writeDataFile(localFolder("SpeakerTunings"), named("SpkLocal"), "L", "S");
+    writeDataFile(unitFolder("SpeakerTunings"), named("SpkUnit"), "U", "S");
+    writeManifest(factoryFolder("AmpData"), {named("AFactory")});
+    writeDataFile(localFolder("AmpData"), named("ALocal"), "L", "S", "AmplifierData");
+    writeDataFile(unitFolder("AmplifierData"), named("AUnit"), "U", "S", "AmplifierData");
+    // The store offers what is already local: nothing to download.
+    writeManifest(storeFolder("vexo-speaker-tunings"), {named("SpkLocal")});
+    writeManifest(storeFolder("vexo-amplifier-data"), {named("ALocal")});
+
+    getListings();
+    pump();
+    size_t commands = unitLog().size();
+    updateFromCloud();
+    int calls = pump();
+    ASSERT_EQ(outcome.done, 2);
+    EXPECT_EQ(calls, 4) << "two empty steps and two manifests, then the cloud update ends";
+    EXPECT_EQ(unitLog().size(), commands) << "nothing newer in the store: no listing again";
+
+    // The unit-only items were downloaded during getListings, so the re-listings hold them too.
+    const std::string expected[8] = {named("SpkUnit"),  named("SpkFactory"), named("SpkLocal"),
+                                     named("SpkLocal"), named("AUnit"),      named("AFactory"),
+                                     named("ALocal"),   named("ALocal")};
+    for (int type = 0; type < 8; ++type) {
+        EXPECT_NE(manager().listings[type].find(expected[type]), std::string::npos)
+            << "listing type " << type << ": " << manager().listings[type];
+    }
+    EXPECT_EQ(manager().listings[Manager::AMP_CLOUD], named("ALocal") + "\n");
+    EXPECT_EQ(manager().listings[Manager::SPEAKER_CLOUD], named("SpkLocal") + "\n");
+}
+
+TEST_F(FileManagerTest, TestModeSwitchesTheStoreContainersBetweenOperations) {
+    startUnit(46);
+    startStore(46);
+    std::string normal = "Norm_S_M_2013_05_01_12_30.zmt";
+    std::string test = "Test_S_M_2013_05_01_12_30.zmt";
+    writeDataFile(storeFolder("vexo-speaker-tunings"), normal, "Norm", "S");
+    writeManifest(storeFolder("vexo-speaker-tunings"), {normal});
+    writeDataFile(storeFolder("vexo-amplifier-data-test"), test, "Test", "S", "AmplifierData");
+    writeManifest(storeFolder("vexo-amplifier-data-test"), {test});
+
+    updateFromCloud();
+    pump();
+    EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), std::set<std::string>{normal});
+    EXPECT_TRUE(namesIn(localFolder("AmpData")).empty());
+
+    ProxySettings::getInstance()->testMode = true;
+    updateFromCloud();
+    pump();
+    EXPECT_EQ(outcome.done, 2);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{test});
+}
+
+TEST_F(FileManagerTest, ApplyingWithNoChangeRunsTwoEmptyStepsThenEnds) {
+    startUnit(47);
+    writeDataFile(unitFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+    writeDataFile(localFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+    getListings();
+    pump();
+    ASSERT_NE(group("BrandA.SeriesB"), nullptr);
+    size_t commands = unitLog().size();
+    outcome = Outcome();
+    applyChanges();
+    EXPECT_EQ(manager().operation, Manager::APPLY_CHANGES);
+    manager().process();
+    EXPECT_EQ(outcome.done, 0);
+    manager().process();
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(outcome.progress, (std::vector<float>{1.f, 1.f}));
+    EXPECT_FALSE(manager().busy);
+    EXPECT_EQ(unitLog().size(), commands);
+}
+
+TEST_F(FileManagerTest, TheOperationStaysACloudUpdateWhileItListsAgain) {
+    startUnit(48);
+    startStore(48);
+    writeDataFile(storeFolder("vexo-speaker-tunings"), kTuning, "BrandA", "SeriesB");
+    writeManifest(storeFolder("vexo-speaker-tunings"), {kTuning});
+    writeManifest(storeFolder("vexo-amplifier-data"), {});
+    updateFromCloud();
+    std::set<int> operations;
+    int guard = 0;
+    while (manager().busy && ++guard < 100) {
+        manager().process();
+        operations.insert(manager().operation);
+    }
+    EXPECT_EQ(operations, std::set<int>{Manager::UPDATE_FROM_CLOUD});
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(outcome.error, 0);
+    // Downloaded, then listed: the item is grouped as a local copy not on the unit.
+    ASSERT_NE(group("BrandA.SeriesB"), nullptr);
+    EXPECT_EQ(group("BrandA.SeriesB")->state, Manager::ItemGroup::NOT_LOADED);
+    EXPECT_EQ(unitCommands().size(), 2u) << "the unit's two folders were listed once";
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// The synchronisation stages end to end: what getListings downloads and removes, the groups'
+// states and resolutions, what applyChanges uploads and removes, and what updateFromCloud
+// downloads, against the loopback FTP server as the unit and the HTTP server as the store.
+#include <gtest/gtest.h>
+
+#include "DataFilesTestSupport.h"
+
+using namespace rz4test;
+
+namespace {
+
+using Manager = FTPFileManager;
+using Group = FTPFileManager::ItemGroup;
+
+/// A version of an item: "<item>_2013_05_01_12_<minute>.zmt".
+std::string at(std::string const& item, int minute) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", minute);
+    return item + "_2013_05_01_12_" + text + ".zmt";
+}
+
+const std::string kX = "BrandA_SeriesB_X";
+const std::string kY = "BrandA_SeriesB_Y";
+
+class SyncStagesTest : public DataFilesTest {
+protected:
+    /// Runs getListings to its end and expects success.
+    void listAll() {
+        Outcome before = outcome;
+        getListings();
+        pump();
+        EXPECT_EQ(outcome.done, before.done + 1);
+        EXPECT_EQ(outcome.error, before.error);
+    }
+    void apply() {
+        Outcome before = outcome;
+        applyChanges();
+        pump();
+        EXPECT_EQ(outcome.done, before.done + 1);
+        EXPECT_EQ(outcome.error, before.error);
+    }
+    void speaker(fs::path const& folder, std::string const& name, std::string const& brand = "BrandA",
+                 std::string const& series = "SeriesB") {
+        writeDataFile(folder, name, brand, series);
+    }
+    fs::path unitTunings() const { return unitFolder("SpeakerTunings"); }
+    fs::path localTunings() const { return localFolder("SpeakerTunings"); }
+    fs::path factoryTunings() const { return factoryFolder("SpeakerTunings"); }
+};
+
+// --- Listings into items ---
+
+TEST_F(SyncStagesTest, UnitListingsLoseTheirCarriageReturnsAndManifestsKeepThem) {
+    struct Case {
+        char const* what;
+        Manager::ListingType type;
+        std::string text;
+        size_t items;
+    };
+    std::string a = at(kX, 1);
+    std::string b = at(kY, 2);
+    const Case cases[] = {
+        {"unit, LF", Manager::SPEAKER_UNIT, a + "\n" + b, 2},
+        {"unit, CR LF", Manager::SPEAKER_UNIT, a + "\r\n" + b + "\r\n", 2},
+        {"unit, CR inside", Manager::AMP_UNIT, a + "\r\r\n\r" + b, 2},
+        {"factory manifest, LF", Manager::SPEAKER_FACTORY, a + "\n" + b + "\n", 2},
+        {"factory manifest, CR LF", Manager::AMP_FACTORY, a + "\r\n" + b + "\r\n", 0},
+        {"local, invalid names", Manager::SPEAKER_LOCAL,
+         "Manifest\n" + a + ".part\nA_B_2013_05_01_12_30.zmt\n", 0},
+        {"store manifest, LF", Manager::SPEAKER_CLOUD, a + "\n" + b, 2},
+        {"store manifest, CR LF", Manager::AMP_CLOUD, a + "\r\n" + b + "\r\n", 0},
+    };
+    for (auto const& c : cases) {
+        for (std::string& listing : manager().listings) listing.clear();
+        manager().listings[c.type] = c.text;
+        manager().buildItemsFromListings();
+        manager().cloudItemsFromListings();
+        EXPECT_EQ(manager().itemInfos.size(), c.items) << c.what;
+        for (auto const& [key, info] : manager().itemInfos) {
+            EXPECT_EQ(key.second, c.type / 4) << c.what;
+            EXPECT_EQ(info->type, c.type / 4) << c.what;
+            Manager::Item const* copy = info->unit    ? info->unit.get()
+                                        : info->local ? info->local.get()
+                                                      : info->cloud.get();
+            ASSERT_NE(copy, nullptr) << c.what;
+            EXPECT_EQ(copy->mode, c.type % 4) << c.what;
+            EXPECT_TRUE(Manager::fileIsValid(copy->fileName)) << c.what;
+        }
+    }
+}
+
+// --- getListings ---
+
+TEST_F(SyncStagesTest, AnItemOnlyOnTheUnitIsDownloadedAndItsGroupIsLoaded) {
+    startUnit(80);
+    speaker(unitTunings(), at(kX, 30));
+    listAll();
+    EXPECT_EQ(readBytes(localTunings() / at(kX, 30)), readBytes(unitTunings() / at(kX, 30)));
+    ASSERT_EQ(manager().itemGroups.size(), 1u);
+    Group* g = group("BrandA.SeriesB");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::LOADED);
+    EXPECT_EQ(g->resolution, Group::NO_CHANGE);
+    ASSERT_EQ(g->items.size(), 1u);
+    EXPECT_EQ(g->items[0]->local->mode, FTPListing::LOCAL);
+}
+
+TEST_F(SyncStagesTest, OlderDuplicatesAreRemovedFromTheUnitAndFromTheLocalFolder) {
+    startUnit(81);
+    speaker(unitTunings(), at(kX, 1));
+    speaker(unitTunings(), at(kX, 2));
+    speaker(localTunings(), at(kX, 2));
+    speaker(localTunings(), at(kY, 5));
+    speaker(localTunings(), at(kY, 4));
+    listAll();
+    EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 2)});
+    EXPECT_EQ(namesIn(localTunings()), (std::set<std::string>{at(kX, 2), at(kY, 5)}));
+}
+
+TEST_F(SyncStagesTest, ALocalCopyEqualToAFactoryCopyIsRemovedAndTheFactoryCopyStays) {
+    startUnit(82);
+    speaker(factoryTunings(), at(kX, 3));
+    writeManifest(factoryTunings(), {at(kX, 3)});
+    speaker(localTunings(), at(kX, 3));
+    listAll();
+    EXPECT_TRUE(namesIn(localTunings()).empty());
+    EXPECT_TRUE(fs::exists(factoryTunings() / at(kX, 3)));
+    Group* g = group("BrandA.SeriesB");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->items[0]->local->mode, FTPListing::FACTORY);
+    EXPECT_EQ(g->state, Group::NOT_LOADED);
+}
+
+TEST_F(SyncStagesTest, ANewerUnitCopyReplacesALocalFolderCopyButNotAFactoryCopy) {
+    startUnit(83);
+    speaker(unitTunings(), at(kX, 9));
+    speaker(localTunings(), at(kX, 1));
+    speaker(unitTunings(), at(kY, 9));
+    speaker(factoryTunings(), at(kY, 1));
+    writeManifest(factoryTunings(), {at(kY, 1)});
+    listAll();
+    EXPECT_EQ(namesIn(localTunings()), (std::set<std::string>{at(kX, 9), at(kY, 9)}));
+    EXPECT_TRUE(fs::exists(factoryTunings() / at(kY, 1)));
+    Group* g = group("BrandA.SeriesB");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::LOADED);
+    EXPECT_EQ(g->resolution, Group::NO_CHANGE);
+}
+
+TEST_F(SyncStagesTest, AnAmplifierItemIsGroupedByItsNameWithoutReadingTheFile) {
+    startUnit(84);
+    std::string name = "BrandA_SeriesB_ModelC_2013_05_01_12_30.zmt";
+    writeText(localFolder("AmpData") / name, "not a data file");
+    listAll();
+    Group* g = group("BrandA.SeriesB");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::NOT_LOADED);
+    EXPECT_EQ(g->resolution, Group::NO_CHANGE);
+    ASSERT_EQ(g->items.size(), 1u);
+    EXPECT_EQ(g->items[0]->type, Manager::AMPLIFIER_DATA);
+}
+
+TEST_F(SyncStagesTest, ATuningWithoutBrandAndSeriesJoinsNoGroupButStaysAnItem) {
+    startUnit(85);
+    writeText(localTunings() / at(kX, 1), "garbage");
+    speaker(localTunings(), at(kY, 1), "", "");
+    // A file whose check fails is read all the same.
+    speaker(localTunings(), at("Other_S_Z", 1), "Other", "S");
+    fs::rename(localTunings() / at("Other_S_Z", 1), localTunings() / at("Other_S_Z", 2));
+    listAll();
+    EXPECT_EQ(manager().itemInfos.size(), 3u);
+    ASSERT_EQ(manager().itemGroups.size(), 1u);
+    EXPECT_NE(group("Other.S"), nullptr);
+}
+
+TEST_F(SyncStagesTest, ATuningAndAnAmplifierDataFileOfOneNameAreKeptApart) {
+    startUnit(86);
+    // A powered speaker: its tuning and its amplifier data share the item name.
+    std::string oldName = at("Pow_Line_P1", 1);
+    std::string newName = at("Pow_Line_P1", 2);
+    writeDataFile(unitTunings(), newName, "Pow", "Line");
+    writeDataFile(unitFolder("AmplifierData"), newName, "Pow", "Line", "AmplifierData");
+    writeDataFile(localTunings(), oldName, "Pow", "Line");
+    writeDataFile(localFolder("AmpData"), oldName, "Pow", "Line", "AmplifierData");
+    Bytes unitTuning = readBytes(unitTunings() / newName);
+    Bytes unitAmp = readBytes(unitFolder("AmplifierData") / newName);
+    listAll();
+    EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{newName});
+    EXPECT_EQ(namesIn(unitFolder("AmplifierData")), std::set<std::string>{newName});
+    EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{newName});
+    EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{newName});
+    EXPECT_EQ(readBytes(localTunings() / newName), unitTuning);
+    EXPECT_EQ(readBytes(localFolder("AmpData") / newName), unitAmp);
+    EXPECT_EQ(manager().itemInfos.size(), 2u);
+    Group* g = group("Pow.Line");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->items.size(), 2u);
+    EXPECT_EQ(g->state, Group::LOADED);
+}
+
+TEST_F(SyncStagesTest, AStalledDownloadAbandonsTheListingWithOneErrorAndWritesNothing) {
+    FTPAction::timeLimits.idleSeconds = 1;
+    startUnit(87, {"--stall", "RETR"});
+    speaker(unitTunings(), at(kX, 1));
+    getListings();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+    EXPECT_TRUE(manager().itemGroups.empty());
+    EXPECT_TRUE(namesIn(localTunings()).empty());
+}
+
+// --- Groups and applyChanges ---
+
+TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMissingItem) {
+    startUnit(88);
+    speaker(unitTunings(), at(kX, 1));
+    speaker(localTunings(), at(kX, 1));
+    speaker(factoryTunings(), at(kY, 1));
+    writeManifest(factoryTunings(), {at(kY, 1)});
+    listAll();
+    Group* g = group("BrandA.SeriesB");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::HAS_UPDATE);
+    EXPECT_EQ(g->resolution, Group::LOAD);
+    size_t before = unitCommands().size();
+    apply();
+    std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<long>(before), commands.end()),
+              std::vector<std::string>{"STOR " + at(kY, 1)});
+    EXPECT_EQ(readBytes(unitTunings() / at(kY, 1)), readBytes(factoryTunings() / at(kY, 1)));
+}
+
+TEST_F(SyncStagesTest, AnItemOlderOnTheUnitIsUploadedBeforeTheOlderUnitFileIsDeleted) {
+    startUnit(89);
+    speaker(unitTunings(), at(kX, 1));
+    speaker(localTunings(), at(kX, 2));
+    listAll();
+    Group* g = group("BrandA.SeriesB");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::HAS_UPDATE);
+    EXPECT_EQ(g->resolution, Group::LOAD);
+    size_t before = unitCommands().size();
+    apply();
+    std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<long>(before), commands.end()),
+              (std::vector<std::string>{"STOR " + at(kX, 2), "DELE SpeakerTunings/" + at(kX, 1)}));
+    EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 2)});
+}
+
+TEST_F(SyncStagesTest, RemovingAGroupDeletesEveryUnitCopyAndKeepsTheLocalAndFactoryCopies) {
+    startUnit(90);
+    speaker(unitTunings(), at(kX, 1));
+    speaker(localTunings(), at(kX, 1));
+    speaker(unitTunings(), at(kY, 1));
+    speaker(factoryTunings(), at(kY, 1));
+    writeManifest(factoryTunings(), {at(kY, 1)});
+    speaker(unitTunings(), at("Keep_S_K", 1), "Keep", "S");
+    listAll();
+    Group* g = group("BrandA.SeriesB");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::LOADED);
+    g->resolution = Group::REMOVE;
+    apply();
+    EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at("Keep_S_K", 1)});
+    EXPECT_TRUE(fs::exists(localTunings() / at(kX, 1)));
+    EXPECT_TRUE(fs::exists(factoryTunings() / at(kY, 1)));
+}
+
+TEST_F(SyncStagesTest, TheCustomGroupIsAlwaysUpdatedAndItsMissingItemsAreUploaded) {
+    startUnit(91);
+    std::string onUnit = at("Custom_Custom_A", 1);
+    std::string missing = at("Custom_Custom_B", 1);
+    speaker(unitTunings(), onUnit, "Custom", "Custom");
+    speaker(localTunings(), onUnit, "Custom", "Custom");
+    listAll();
+    Group* g = group("Custom.Custom");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::LOADED);
+    EXPECT_EQ(g->resolution, Group::LOAD);
+
+    speaker(localTunings(), missing, "Custom", "Custom");
+    listAll();
+    g = group("Custom.Custom");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state, Group::LOADED);
+    EXPECT_EQ(g->resolution, Group::LOAD);
+    apply();
+    EXPECT_EQ(namesIn(unitTunings()), (std::set<std::string>{onUnit, missing}));
+}
+
+TEST_F(SyncStagesTest, AFailedUploadAbandonsTheRestOfTheChanges) {
+    startUnit(92, {"--fail-stor", "3"});
+    speaker(unitTunings(), at(kX, 1));
+    speaker(localTunings(), at(kX, 2));
+    listAll();
+    applyChanges();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 1)}) << "the older copy is not deleted";
+}
+
+// --- updateFromCloud ---
+
+TEST_F(SyncStagesTest, AnItemOnlyInTheStoreIsDownloadedThenListed) {
+    startUnit(93);
+    startStore(93);
+    std::string tuning = at("Pow_Line_P1", 5);
+    writeDataFile(storeFolder("vexo-speaker-tunings"), tuning, "Pow", "Line");
+    writeManifest(storeFolder("vexo-speaker-tunings"), {tuning});
+    // Same name, other type: both are downloaded, each into its own folder.
+    writeDataFile(storeFolder("vexo-amplifier-data"), tuning, "Pow", "Line", "AmplifierData");
+    writeManifest(storeFolder("vexo-amplifier-data"), {tuning});
+    // Older than the local copy: not downloaded.
+    speaker(localTunings(), at(kX, 9));
+    speaker(storeFolder("vexo-speaker-tunings"), at(kX, 3));
+    writeManifest(storeFolder("vexo-speaker-tunings"), {tuning, at(kX, 3)});
+    listAll();
+
+    updateFromCloud();
+    pump();
+    EXPECT_EQ(outcome.done, 2);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(readBytes(localTunings() / tuning), readBytes(storeFolder("vexo-speaker-tunings") / tuning));
+    EXPECT_EQ(readBytes(localFolder("AmpData") / tuning),
+              readBytes(storeFolder("vexo-amplifier-data") / tuning));
+    EXPECT_EQ(namesIn(localTunings()), (std::set<std::string>{tuning, at(kX, 9)}));
+    Group* g = group("Pow.Line");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->items.size(), 2u);
+    EXPECT_EQ(g->state, Group::NOT_LOADED);
+}
+
+TEST_F(SyncStagesTest, AStoreThatSendsNoRealDataFileEndsTheCloudUpdateWithOneError) {
+    startUnit(94);
+    startStore(94);
+    std::string good = at(kX, 5);
+    speaker(localTunings(), at(kX, 1));
+    listAll();
+    Bytes local = readBytes(localTunings() / at(kX, 1));
+    struct Case {
+        char const* what;
+        bool present;
+        bool corrupt;
+    };
+    const Case cases[] = {{"missing in the store (404)", false, false}, {"CRC does not match", true, true}};
+    for (auto const& c : cases) {
+        fs::remove_all(storeFolder("vexo-speaker-tunings"));
+        writeManifest(storeFolder("vexo-speaker-tunings"), {good});
+        if (c.present) speaker(storeFolder("vexo-speaker-tunings"), good);
+        if (c.corrupt) {
+            Bytes bytes = readBytes(storeFolder("vexo-speaker-tunings") / good);
+            bytes.back() ^= 0x20;
+            writeBytes(storeFolder("vexo-speaker-tunings") / good, bytes);
+        }
+        Outcome before = outcome;
+        updateFromCloud();
+        pump();
+        EXPECT_EQ(outcome.error, before.error + 1) << c.what;
+        EXPECT_EQ(outcome.done, before.done) << c.what;
+        EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)}) << c.what;
+        EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), local) << c.what;
+    }
+}
+
+TEST_F(SyncStagesTest, AStoreThatNeverAnswersEndsTheCloudUpdateWithOneError) {
+    FTPAction::timeLimits.listingSeconds = 1;
+    FtpPeer silent("127.0.25.95", (temp() / "silent").string(), {"--silent"});
+    Manager::setStoreUrl("http://127.0.25.95:" + std::to_string(silent.port()) + "/");
+    updateFromCloud();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+}
+
+}  // namespace
