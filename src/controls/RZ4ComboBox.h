@@ -42,6 +42,7 @@ public:
                                const char* cellBackground, const char* tableBackground, int listFontSize,
                                float inset, int expandDirection, const char* fontFile);
     ~RZ4ComboBox() override;
+    using fw::CCLayer::init;
     virtual bool init(std::vector<std::string>& items, std::map<std::string, std::string>& labels,
                       int selectedIndex, fw::CCSize size, const char* mainBackground,
                       const char* dropDownButton, const char* cellBackground, const char* tableBackground,

@@ -24,6 +24,7 @@ public:
                                              std::map<std::string, std::string>* labels,
                                              const char* cellImage, float inset, float fontSize,
                                              const char* fontFile, fw::CCSize cellSize);
+    using fw::CCLayer::init;
     /// Stores the arguments and reads the cell image's size for its rectangle and cap insets.
     virtual bool init(std::vector<std::string>* items, std::map<std::string, std::string>* labels,
                       const char* cellImage, float inset, float fontSize, const char* fontFile,

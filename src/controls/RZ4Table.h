@@ -57,6 +57,7 @@ public:
                             Columns const& columns, float margin);
     /// Keeps a copy of the columns; the width is their truncated sum.
     RZ4Table(TableDataSource& source, Columns const& columns, float rowHeight, int visibleRows, float margin);
+    using fw::CCLayer::init;
     /// Places the table, builds the view, the scroll bar and the background; true.
     bool init(fw::CCPoint topCentre, Columns const& columns, float margin, fw::ccColor3B oddRowColour,
               fw::ccColor3B evenRowColour, fw::ccColor3B textColour);

@@ -78,7 +78,9 @@ public:
         return getAtIndex<T>(getSelectedIndex());
     }
 
-    // --- State (owners append rows and set dirty; they empty the list with the indexes reset) ---
+    // --- State ---
+    // Owners append rows and set dirty; they empty the list with the indexes reset. A row an owner
+    // takes out of the list is the owner's to delete.
     std::vector<DefinitionBase*> rows;  ///< owned
     bool dirty = true;                  ///< the list changed as a whole; the next update reloads
     unsigned int selectedIndex = NO_INDEX;

@@ -485,7 +485,8 @@ TEST_F(RZ4TableTest, RowsAlternateFromTheEvenColourAtTheTopAndTakeTheOptionalCol
         EXPECT_EQ(last->highlight, l.cell);
     }
     for (const auto& c : ProbeCell::calls) {
-        if (c.kind == "populate") EXPECT_FLOAT_EQ(c.margin, 8.f) << "new cells take the table's text inset";
+        if (c.kind != "populate") continue;
+        EXPECT_FLOAT_EQ(c.margin, 8.f) << "new cells take the table's text inset";
     }
 
     RZ4TableView<ProbeCell>* view = table->getView();

@@ -356,6 +356,22 @@ TEST_F(RZ4TextBoxTest, ADelegateMayRefuseInsertionsEntersAndDeletions) {
     box->setFocus(false);
 }
 
+TEST_F(RZ4TextBoxTest, ABackgroundImageIsStretchedToTheBoxsWidth) {
+    image("Common/Field.png", 50, 30);
+    RZ4TextBox* box = RZ4TextBox::create("Common/Field.png", "x", CCSize(200.f, 30.f), kCCTextAlignmentLeft,
+                                         nullptr, "Arial", 15.f, 2.f, ccWHITE, ccWHITE);
+    ASSERT_NE(box, nullptr);
+    CCSprite* background = nullptr;
+    for (unsigned int i = 0; i < box->getChildrenCount(); ++i) {
+        auto* child = dynamic_cast<CCNode*>(box->getChildren()->objectAtIndex(i));
+        if (child->getZOrder() == 100000) background = dynamic_cast<CCSprite*>(child);
+    }
+    ASSERT_NE(background, nullptr) << "the background lies below the text";
+    EXPECT_FLOAT_EQ(background->getScaleX(), 4.f);
+    EXPECT_FLOAT_EQ(background->getScaleY(), 1.f);
+    EXPECT_EQ(background->getPosition(), CCPointZero) << "centred on the box's origin";
+}
+
 TEST_F(RZ4TextBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {
     EXPECT_EQ(RZ4TextBox::create(ccBLACK, "x", CCSize(100.f, 20.f), kCCTextAlignmentLeft, "Fonts/Missing.fnt",
                                  "Arial", 15.f, 0.f, ccWHITE, ccWHITE),
