@@ -22,10 +22,10 @@
 #include "CCGeometry.h"
 #include "ccTypes.h"
 
-class OV4Layer;      // root of one loaded panel
-class TiXmlElement;  // one element of a panel file
-class TiXmlDocument; // one parsed panel file
-class TiXmlNode;     // a panel document or element whose children are expanded
+class OV4Layer;       // root of one loaded panel
+class TiXmlElement;   // one element of a panel file
+class TiXmlDocument;  // one parsed panel file
+class TiXmlNode;      // a panel document or element whose children are expanded
 
 namespace fw {
 class CCNode;
@@ -120,6 +120,10 @@ private:
     fw::CCNode* makeTextBox(Build& b);
     fw::CCNode* makeImage(Build& b);
     fw::CCNode* makeLabel(Build& b);
+    fw::CCNode* makeButton(Build& b);
+    fw::CCNode* makeMeter(Build& b);
+    fw::CCNode* makePeakMeter(Build& b);
+    fw::CCNode* makeSlider(Build& b);
     fw::CCNode* makeComboBox(Build& b);
     fw::CCNode* makeRegistered(Build& b);
     /// The tablet image, or its mobile form outside the tablet layout.

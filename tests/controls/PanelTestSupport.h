@@ -63,7 +63,8 @@ protected:
         fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
         fw::ccDrawInit();
         fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({std::string(RZ4_FIXTURES_DIR) + "/panels", dir.path()});
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
+            {std::string(RZ4_FIXTURES_DIR) + "/panels", dir.path()});
         scene = fw::CCScene::create();
         fw::CCDirector::sharedDirector()->runWithScene(scene);
         step();
@@ -99,8 +100,8 @@ protected:
     }
 
     /// Writes a panel file into the private folder, where the loader finds it after the fixtures.
-    void writePanel(std::string const& name, std::string const& xml) {
-        const std::string path = dir.file("PanelXML/tablet/" + name + ".xml");
+    void writePanel(std::string const& name, std::string const& xml, std::string const& layout = "tablet") {
+        const std::string path = dir.file("PanelXML/" + layout + "/" + name + ".xml");
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << xml;
     }
@@ -114,6 +115,20 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
         EXPECT_TRUE(png.saveToFile(dir.file(name)));
         return name;
+    }
+
+    /// A bitmap font in the private folder whose page is a generated image: letters, digits and a
+    /// few signs, 7 points apart.
+    void font(std::string const& name) {
+        const std::string page = name + ".png";
+        image(page, 64, 64);
+        std::ofstream out(dir.file(name));
+        out << "info face=\"Test\" size=10\ncommon lineHeight=12 base=10 scaleW=64 scaleH=64 pages=1\n"
+            << "page id=0 file=\"" << std::filesystem::path(page).filename().string() << "\"\n";
+        const std::string glyphs = " .:-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (char c : glyphs)
+            out << "char id=" << int(c)
+                << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
     }
 
     /// Whether some diagnostic contains the text.

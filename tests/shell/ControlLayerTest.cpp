@@ -9,8 +9,21 @@
 #include "../controls/PanelTestSupport.h"
 #include "ControlLayer.h"
 #include "ControlSV.h"
+#include "OV4Button.h"
+#include "OV4ButtonBump.h"
 #include "OV4ComboBox.h"
+#include "OV4CompRatioSlider.h"
 #include "OV4Exception.h"
+#include "OV4LabelBMString.h"
+#include "OV4Meter.h"
+#include "OV4Slider.h"
+#include "OV4ZRNFilterModeBMFloat.h"
+#include "PeakMeter.h"
+#include "RZ4ComboBox.h"
+#include "RZ4ControlButton.h"
+#include "RZ4Meter.h"
+#include "RZ4Slider.h"
+#include "RZ4TextBox.h"
 #include "ScreenHost.h"
 
 namespace {
@@ -104,7 +117,8 @@ protected:
         image("Common/Dot.png", 10, 10);
         image("Common/DotOn.png", 12, 12);
         image("tiny.png", 64, 32);
-        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt", dir.file("tiny.fnt"));
+        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt",
+                                   dir.file("tiny.fnt"));
     }
     void TearDown() override {
         ControlLayer::emptyComponentMap.clear();
@@ -112,7 +126,8 @@ protected:
     }
 
     /// A loaded screen on the scene taking touches.
-    TestScreen* shown(std::string const& panel, std::string const& context = "", std::string const& title = "") {
+    TestScreen* shown(std::string const& panel, std::string const& context = "",
+                      std::string const& title = "") {
         TestScreen* screen = TestScreen::create(panel, context, title);
         screen->setTouchEnabled(true);
         scene->addChild(screen);
@@ -379,4 +394,81 @@ TEST_F(ControlLayerTest, ThereIsOneManagerAndOneUnitRecord) {
     ControlLayer::setDeviceInformation(unit);
     EXPECT_EQ(ControlServices::_deviceDefinition, unit);
     EXPECT_TRUE(ControlServices::_deviceDefinition.dirty);
+}
+
+// ============================================================================================
+// The shipped panels
+// ============================================================================================
+
+namespace {
+
+/// The resource root the build lays out: the shipped panels, images and fonts.
+class ShippedPanelsTest : public ControlLayerTest {
+protected:
+    void SetUp() override {
+        ControlLayerTest::SetUp();
+        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(std::string(RZ4_BINARY_DIR) + "/resources");
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
+    }
+};
+
+}  // namespace
+
+TEST_F(ShippedPanelsTest, The404PanelLoadsCleanlyAndShowsTheScreensName) {
+    TestScreen* screen = shown("404", "", "Delay");
+    ASSERT_EQ(screen->panels.size(), 1u);
+    EXPECT_TRUE(diagnostics.empty()) << allDiagnostics();
+    auto* title = paneltest::component<fw::CCLabelBMFont>(screen->panels[0], "title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->getString(), "Delay");
+    EXPECT_NE(paneltest::component<fw::CCLabelBMFont>(screen->panels[0], "notFound"), nullptr);
+
+    TestScreen* missing = shown("NoSuchScreen", "", "Gone");
+    ASSERT_EQ(missing->panels.size(), 1u);
+    EXPECT_NE(paneltest::component<fw::CCLabelBMFont>(missing->panels[0], "notFound"), nullptr);
+}
+
+TEST_F(ShippedPanelsTest, TheElementTestScreenBuildsEveryElementOfTheControls) {
+    TestScreen* screen = shown("ElementTest", "Test", "Elements");
+    ASSERT_EQ(screen->panels.size(), 2u);
+    EXPECT_TRUE(diagnostics.empty()) << allDiagnostics();
+    EXPECT_EQ(screen->pageDots.size(), 2u);
+    struct Case {
+        const char* id;
+        std::function<bool(fw::CCNode*)> is;
+    };
+    auto bound = [](fw::CCNode* n) { return dynamic_cast<OV4GuiControl*>(n) != nullptr; };
+    const Case first[] = {
+        {"plainButton", [&](fw::CCNode* n) { return dynamic_cast<RZ4ControlButton*>(n) && !bound(n); }},
+        {"toggleButton", [](fw::CCNode* n) { return dynamic_cast<OV4Button*>(n) != nullptr; }},
+        {"selectOne", [](fw::CCNode* n) { return dynamic_cast<OV4Button*>(n) != nullptr; }},
+        {"bumpButton", [](fw::CCNode* n) { return dynamic_cast<OV4ButtonBump*>(n) != nullptr; }},
+        {"plainSlider", [&](fw::CCNode* n) { return dynamic_cast<RZ4Slider*>(n) && !bound(n); }},
+        {"boundSlider", [](fw::CCNode* n) { return dynamic_cast<OV4Slider*>(n) != nullptr; }},
+        {"ratioSlider", [](fw::CCNode* n) { return dynamic_cast<OV4CompRatioSlider*>(n) != nullptr; }},
+        {"numberBox", [](fw::CCNode* n) { return dynamic_cast<RZ4TextBox*>(n) != nullptr; }},
+        {"plainCombo", [&](fw::CCNode* n) { return dynamic_cast<RZ4ComboBox*>(n) && !bound(n); }},
+        {"boundCombo", [](fw::CCNode* n) { return dynamic_cast<OV4ComboBox*>(n) != nullptr; }},
+        {"plainMeter", [&](fw::CCNode* n) { return dynamic_cast<RZ4Meter*>(n) && !bound(n); }},
+        {"boundMeter", [](fw::CCNode* n) { return dynamic_cast<OV4Meter*>(n) != nullptr; }},
+        {"peakMeter", [](fw::CCNode* n) { return dynamic_cast<PeakMeter*>(n) != nullptr; }},
+        {"ttfLabel", [&](fw::CCNode* n) { return dynamic_cast<fw::CCLabelTTF*>(n) && !bound(n); }},
+        {"bitmapLabel", [&](fw::CCNode* n) { return dynamic_cast<fw::CCLabelBMFont*>(n) && !bound(n); }},
+        {"boundLabel", [](fw::CCNode* n) { return dynamic_cast<OV4LabelBMString*>(n) != nullptr; }},
+        {"filterMode", [](fw::CCNode* n) { return dynamic_cast<OV4ZRNFilterModeBMFloat*>(n) != nullptr; }},
+    };
+    for (const auto& c : first) {
+        auto it = screen->panels[0].idMap.find(c.id);
+        ASSERT_NE(it, screen->panels[0].idMap.end()) << c.id;
+        EXPECT_TRUE(c.is(it->second)) << c.id;
+    }
+    for (const char* id : {"nineSliceImage", "fillImage", "fitImage", "plainImage", "betweenBlanks"})
+        EXPECT_EQ(screen->panels[1].idMap.count(id), 1u) << id;
+    EXPECT_FALSE(screen->panels[1].idMap.at("hiddenGroup")->isVisible());
+
+    // the frames of the automatic rows stay inside their rows
+    fw::CCNode* bump = screen->panels[0].idMap.at("bumpButton");
+    fw::CCNode* row = bump->getParent();
+    EXPECT_LE(bump->getPositionX() + 40.f, row->getContentSize().width);
+    EXPECT_EQ(bump->getContentSize().width, 80.f);
 }
