@@ -15,7 +15,7 @@
 #include "../framework/controls/ControlsTestSupport.h"
 #include "ControlsTestSupport.h"
 
-namespace widgettest {
+namespace boundwidgettest {
 
 using ctltest::failureOf;
 using ctltest::Lines;
@@ -140,4 +140,4 @@ protected:
     Lines traces;
 };
 
-}  // namespace widgettest
+}  // namespace boundwidgettest

@@ -10,7 +10,7 @@
 #include "RZ4Meter.h"
 #include "extension/CCScale9Sprite.h"
 
-using namespace widgettest;
+using namespace boundwidgettest;
 using fw::CCPoint;
 using fw::CCRect;
 using fw::CCSize;
