@@ -2,10 +2,12 @@
 // the 16 rectangles they draw each frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "FakeUnit.h"
 #include "MiniMeters.h"
 #include "ShellTestSupport.h"
 
@@ -242,6 +244,82 @@ TEST_F(MiniMetersTest, EachFrameDrawsSixteenRectanglesInSlotOrder) {
         EXPECT_FLOAT_EQ(v[2].y, e.y1) << e.index;
     }
     meters->unsubscribe();
+}
+
+// --- Against the fake unit ---
+
+/// The meter and mute state variables the mini meters bind, as a unit serves them.
+fakeunit::UnitTable meterUnit() {
+    fakeunit::UnitTable table;
+    auto add = [&](const std::string& object, const std::string& sv, double value) {
+        fakeunit::UnitVariable v;
+        v.path = "\\\\Preset\\" + object + "\\SV\\" + sv;
+        v.setUnits(value);
+        v.text = fakeunit::formatNumber(value);
+        v.raw = fakeunit::formatNumber(value);
+        table.add(v);
+    };
+    add("InputMeters", "LeftInput", -12);
+    add("InputMeters", "RightInput", -14);
+    add("InputMeters", "LeftInputClip", 0);
+    add("InputMeters", "RightInputClip", 1);
+    for (const char* band : {"Low", "Mid", "High"}) {
+        add("OutputMeters", std::string(band) + "LeftOutput", -20);
+        add("OutputMeters", std::string(band) + "RightOutput", -21);
+    }
+    add("Low Outputs Limiter", "ThresholdMeter", 0);
+    add("Mid Outputs Limiter", "ThresholdMeter", 1);
+    add("High Outputs Limiter", "ThresholdMeter", 2);
+    for (const std::string& mute : nsMiniMeters::MUTE_SV_STRINGS)
+        add("OutputGains", mute, mute == "MidRightOutputMute");
+    return table;
+}
+
+TEST_F(MiniMetersTest, AgainstTheFakeUnitTheMutesSubscribeFirstAndTheMetersAreAskedForInSlotOrder) {
+    fakeunit::FakeUnit unit(meterUnit());
+    unit.start();
+    ControlServices::_deviceDefinition.address = unit.address();
+    Tarnhollow::ControllerManager& manager = OfflineUnit::manager();
+    manager.workCallback = [] {};
+    manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
+        return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
+    });
+
+    MiniMeters* meters = addMeters(MiniMeters::create());
+    meters->subscribe();
+    // Frames run until every reading has come back; the deadline is only a hang guard.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto arrived = [&] {
+        return meters->getValue(15) == 2.f && meters->getValue(9) == 1.f && meters->getMute(3) == 1 &&
+               meters->getValue(7) == -21.f;
+    };
+    while (!arrived() && std::chrono::steady_clock::now() < guard) {
+        tick();
+        manager.process();
+    }
+    ASSERT_TRUE(arrived());
+    EXPECT_FLOAT_EQ(meters->getValue(0), -12.f);
+    EXPECT_FLOAT_EQ(meters->getValue(12), 1.f);
+    EXPECT_FLOAT_EQ(meters->getValue(13), 1.f);
+    EXPECT_EQ(meters->getMute(0), 0);
+
+    Lines received;
+    for (const std::string& line : unit.linesOf(1)) {
+        if (line.rfind("connect ", 0) != 0) received.push_back(line);
+    }
+    Lines expected = kMuteSubscriptions;
+    for (const char* sv : {"LeftInput", "RightInput", "LeftInputClip", "RightInputClip"})
+        expected.push_back("asyncget " + meterPath("InputMeters", sv));
+    for (const char* band : {"Low", "Mid", "High"}) {
+        expected.push_back("asyncget " + meterPath("OutputMeters", std::string(band) + "LeftOutput"));
+        expected.push_back("asyncget " + meterPath("OutputMeters", std::string(band) + "RightOutput"));
+        expected.push_back("asyncget " + meterPath(std::string(band) + " Outputs Limiter", "ThresholdMeter"));
+    }
+    ASSERT_GE(received.size(), expected.size());
+    EXPECT_EQ(Lines(received.begin(), received.begin() + long(expected.size())), expected);
+
+    meters->unsubscribe();
+    manager.reset();
 }
 
 }  // namespace
