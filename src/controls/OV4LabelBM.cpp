@@ -1,0 +1,5 @@
+#include "OV4LabelBM.h"
+
+#include "OV4LabelText.h"
+
+OV4LabelBM::OV4LabelBM(std::string const& text) : _name(OV4LabelText::nameFromText(text)) {}

@@ -1,0 +1,167 @@
+// Shared set-up of the panel loader and screen tests: a fresh director drawing into a recording
+// renderer, the panel fixtures (tests/fixtures/panels) and a private folder as the file search
+// paths, the loader's diagnostics collected, and the one manager connected to an offline unit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ControlServices.h"
+#include "ControlsTestSupport.h"
+#include "OV4GuiControl.h"
+#include "PanelLoader.h"
+#include "cocos-ext.h"
+#include "cocos2d.h"
+
+namespace paneltest {
+
+constexpr float kFrame = 1.f / 30.f;
+
+/// A temporary folder removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rz4panels-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        path_ = ::mkdtemp(buffer.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+/// The offline unit "unit" behind the application's one manager, made once for the test program.
+inline ctltest::OfflineUnits& offlineUnits() {
+    static ctltest::OfflineUnits* units = [] {
+        auto* made = new ctltest::OfflineUnits();
+        made->installOn(*ControlServices::getCtrlMgr());
+        return made;
+    }();
+    return *units;
+}
+
+/// Base fixture: a running scene, the fixture panels and a folder for images and extra panels.
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::CCDirector::purgeSharedDirector();
+        fw::CCDirector::sharedDirector()->setRenderer(&renderer);
+        fw::CCEGLView::sharedOpenGLView()->setFrameSize(1024.f, 768.f);
+        fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
+        fw::ccDrawInit();
+        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({std::string(RZ4_FIXTURES_DIR) + "/panels", dir.path()});
+        scene = fw::CCScene::create();
+        fw::CCDirector::sharedDirector()->runWithScene(scene);
+        step();
+
+        loader = PanelLoader::getInstance();
+        loader->layout = 1;
+        loader->setDiagnosticHandler([this](std::string const& text) { diagnostics.push_back(text); });
+        ControlServices::_deviceDefinition.address = "unit";
+        offlineUnits();
+        sent();
+        ASSERT_TRUE(OV4GuiControl::_allGuiControls.empty());
+    }
+    void TearDown() override {
+        fw::CCDirector::purgeSharedDirector();  // frees the panels and the bound controls on them
+        fw::Renderer::setCurrent(nullptr);
+        fw::CCTextureCache::purgeSharedTextureCache();
+        fw::CCBMFontConfiguration::purgeCachedData();
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({});
+        loader->setDiagnosticHandler({});
+        ControlServices::_deviceDefinition = DeviceDefinition();
+        EXPECT_TRUE(OV4GuiControl::_allGuiControls.empty()) << "bound controls outlived their panels";
+    }
+
+    void step(float dt = kFrame) { fw::CCDirector::sharedDirector()->step(dt); }
+
+    /// Loads a panel file and shows its roots on the scene, which cleans them up when the test ends
+    /// (a node never on stage would keep its running actions, and they it).
+    std::vector<PanelLoader::PanelInfo> load(std::string const& name, std::string const& context = "") {
+        std::vector<PanelLoader::PanelInfo> panels;
+        loader->load(name, panels, context);
+        for (const auto& panel : panels) scene->addChild(panel.root);
+        return panels;
+    }
+
+    /// Writes a panel file into the private folder, where the loader finds it after the fixtures.
+    void writePanel(std::string const& name, std::string const& xml, std::string const& layout = "tablet") {
+        const std::string path = dir.file("PanelXML/" + layout + "/" + name + ".xml");
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << xml;
+    }
+
+    /// An opaque white PNG of the given size in the private folder; returns its file name.
+    std::string image(const std::string& name, int width, int height) {
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {255, 255, 255, 255});
+        fw::CCImage png;
+        EXPECT_TRUE(png.initWithRGBA(pixels, width, height));
+        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+        EXPECT_TRUE(png.saveToFile(dir.file(name)));
+        return name;
+    }
+
+    /// A bitmap font in the private folder whose page is a generated image: letters, digits and a
+    /// few signs, 7 points apart.
+    void font(std::string const& name) {
+        const std::string page = name + ".png";
+        image(page, 64, 64);
+        std::ofstream out(dir.file(name));
+        out << "info face=\"Test\" size=10\ncommon lineHeight=12 base=10 scaleW=64 scaleH=64 pages=1\n"
+            << "page id=0 file=\"" << std::filesystem::path(page).filename().string() << "\"\n";
+        const std::string glyphs = " .:-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (char c : glyphs)
+            out << "char id=" << int(c) << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
+    }
+
+    /// Whether some diagnostic contains the text.
+    bool diagnosed(std::string const& text) const {
+        for (const auto& line : diagnostics)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string allDiagnostics() const {
+        std::string out;
+        for (const auto& line : diagnostics) out += line + "\n";
+        return out;
+    }
+
+    /// Lines the bound controls sent to the unit since the last call.
+    ctltest::Lines sent() { return ctltest::drain(offlineUnits().find("unit")); }
+    /// Lines from the unit, then one frame of the manager's processing.
+    void receive(ctltest::Lines const& lines) {
+        ctltest::OfflineConsoleDevice* device = offlineUnits().find("unit");
+        ASSERT_NE(device, nullptr) << "nothing was bound on the unit";
+        ctltest::receive(*ControlServices::getCtrlMgr(), *device, lines);
+    }
+
+    fw::RecordingRenderer renderer;
+    fw::CCScene* scene = nullptr;
+    PanelLoader* loader = nullptr;
+    std::vector<std::string> diagnostics;
+    TempDir dir;
+};
+
+/// The component with that id of a panel, as T; null when absent or of another type.
+template <typename T>
+T* component(PanelLoader::PanelInfo const& panel, std::string const& id) {
+    auto it = panel.idMap.find(id);
+    return it == panel.idMap.end() ? nullptr : dynamic_cast<T*>(it->second);
+}
+
+}  // namespace paneltest
