@@ -1,0 +1,241 @@
+#include "RZ4Dialog.h"
+
+#include <climits>
+
+#include "ButtonFactory.h"
+#include "CCDirector.h"
+#include "CCFadeTo.h"
+#include "CCLabelBMFont.h"
+#include "CCTouchDispatcher.h"
+#include "RZ4ControlButton.h"
+#include "RZ4MessageBox.h"
+#include "extension/CCScale9Sprite.h"
+#include "nsGuiSpecification.h"
+
+using fw::extension::CCControlStateNormal;
+
+namespace {
+
+constexpr float kTitleFromTop = 33.f;
+constexpr float kButtonGap = 12.5f;  // half the gap between OK and Cancel
+constexpr float kButtonY = 33.f;
+constexpr float kTextBoxAboveButtons = 66.f;
+constexpr int kFadeActionTag = 0x0D1A;
+
+fw::ccColor4B opaque(fw::ccColor3B c) {
+    return fw::ccColor4B{c.r, c.g, c.b, 255};
+}
+
+}  // namespace
+
+// ============================================================================================
+// Creation
+// ============================================================================================
+
+RZ4Dialog* RZ4Dialog::create(fw::CCNode& target, fw::CCPoint const& centre, Action action, int okTag,
+                             int cancelTag, int editBoxTag, std::string const& title,
+                             std::string const& placeholder, RZ4TextBox::RZ4TextBoxInputMode inputMode,
+                             int z) {
+    RZ4Dialog* dialog = new RZ4Dialog();
+    dialog->_placeholder = placeholder;
+    if (!dialog->init(target, centre, action, okTag, cancelTag, editBoxTag, title, placeholder, inputMode,
+                      z)) {
+        delete dialog;
+        return nullptr;
+    }
+    dialog->autorelease();
+    return dialog;
+}
+
+bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action action, int okTag, int cancelTag,
+                     int editBoxTag, std::string const& title, std::string const& placeholder,
+                     RZ4TextBox::RZ4TextBoxInputMode inputMode, int z) {
+    _noTextBox = editBoxTag == kNoTextBox;
+    const fw::CCSize panelSize = _noTextBox ? fw::CCSize(400.f, 175.f) : fw::CCSize(450.f, 225.f);
+    if (!fw::CCLayerColor::init()) return false;
+
+    // The whole layer is the dimming behind the panel.
+    setZOrder(z);
+    setContentSize(fw::CCDirector::sharedDirector()->getWinSize());
+    setOpacity(0);
+    setColor(nsGuiSpecification::ccVERY_DARK_GREY);
+    setCascadeOpacityEnabled(true);
+
+    _panel = fw::CCLayerColor::create(opaque(nsGuiSpecification::ccGREY), panelSize.width, panelSize.height);
+    _panel->ignoreAnchorPointForPosition(false);
+    _panel->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
+    _panel->setPosition(centre);
+    _panel->setVisible(false);
+    addChild(_panel, z, kPanelTag);
+
+    _shadow = fw::CCLayerColor::create(fw::ccColor4B{20, 20, 20, 30}, panelSize.width, panelSize.height);
+    _shadow->setPosition(fw::CCPoint(-4.f, -4.f));
+    _panel->addChild(_shadow, z - 1, kShadowTag);
+
+    _title = fw::CCLabelBMFont::create(title.c_str(), nsGuiSpecification::FONT_BIG_TYPE,
+                                       panelSize.width - 70.f, fw::kCCTextAlignmentCenter);
+    if (!_title) return false;
+    _title->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
+    _title->setPosition(fw::CCPoint(panelSize.width * 0.5f, panelSize.height - kTitleFromTop));
+    _panel->addChild(_title, z);
+
+    _ok = ButtonFactory::create(*_panel, "OK", panelSize.width * 0.5f - kButtonGap, kButtonY, action, target,
+                                okTag, nsGuiSpecification::BUTTON_WIDTH, z, true);
+    _cancel = ButtonFactory::create(*_panel, "Cancel", panelSize.width * 0.5f + kButtonGap, kButtonY, action,
+                                    target, cancelTag, nsGuiSpecification::BUTTON_WIDTH, z, true);
+    if (!_ok || !_cancel) return false;
+    _ok->setAnchorPoint(fw::CCPoint(1.f, 0.f));
+    if (fw::extension::CCScale9Sprite* normal = fw::extension::CCScale9Sprite::create("Common/Button.png"))
+        _cancel->setBackgroundSpriteForState(normal, CCControlStateNormal);
+    _cancel->setAnchorPoint(fw::CCPoint(0.f, 0.f));
+
+    if (!_noTextBox) {
+        const fw::CCSize boxSize(nsGuiSpecification::BUTTON_WIDTH * 2.f + 25.f,
+                                 nsGuiSpecification::FONT_BIG_SIZE * 4.f / 3.f);
+        _textBox = RZ4TextBox::create(nsGuiSpecification::ccDARK_GREY, placeholder.c_str(), boxSize,
+                                      fw::kCCTextAlignmentLeft, nsGuiSpecification::FONT_BIG_TYPE,
+                                      nsGuiSpecification::FONT_BIG_TYPE, nsGuiSpecification::FONT_BIG_SIZE,
+                                      2.f, fw::ccWHITE, nsGuiSpecification::ccLIGHT_GREY);
+        if (!_textBox) return false;
+        _textBox->setPosition(
+            fw::CCPoint(panelSize.width * 0.5f,
+                        boxSize.height * 0.5f + nsGuiSpecification::BUTTON_HEIGHT + kTextBoxAboveButtons));
+        _textBox->setInputMode(inputMode);
+        _textBox->addTargetWithActionForEvents(&target, action, RZ4TextBox::kRZ4TextBoxEventEnter);
+        // Hidden with the dialog: it must not take the focus from taps on the screen below.
+        _textBox->setTouchEnabled(false);
+        _panel->addChild(_textBox, z, editBoxTag);
+    }
+    return true;
+}
+
+RZ4Dialog::~RZ4Dialog() = default;
+
+// ============================================================================================
+// Showing
+// ============================================================================================
+
+void RZ4Dialog::show(bool show, std::string const* content, std::string const* title) {
+    _shown = show;
+    _claimedBy = nullptr;
+    stopActionByTag(kFadeActionTag);
+    fw::CCAction* fade = nullptr;
+    if (show) {
+        if (_errorBox) _errorBox->endMessage(false);
+        applyContent(content);
+        if (title) _title->setString(title->c_str());
+        setTouchEnabled(true);
+        _ok->setEnabled(true);
+        _cancel->setEnabled(true);
+        if (_textBox) _textBox->setTouchEnabled(true);
+        fade = fw::CCFadeTo::create(float(nsGuiSpecification::DIALOG_FADE_TIME), kShownOpacity);
+        _panel->setVisible(true);
+        if (_textBox) _textBox->setFocus(true);
+    } else {
+        setTouchEnabled(false);
+        _ok->setEnabled(false);
+        _cancel->setEnabled(false);
+        if (_textBox) {
+            _textBox->setTouchEnabled(false);
+            // A hidden dialog must not keep the keyboard: a later Return would still send the
+            // edit-box tag to the owner.
+            _textBox->setFocus(false);
+        }
+        _panel->setVisible(false);
+        fade = fw::CCFadeTo::create(float(nsGuiSpecification::DIALOG_FADE_TIME), 0);
+    }
+    fade->setTag(kFadeActionTag);
+    runAction(fade);
+}
+
+void RZ4Dialog::applyContent(std::string const* content) {
+    if (!_textBox) return;
+    if (!content || !_textBox->setContentText(content->c_str())) _textBox->setContentText("");
+}
+
+// ============================================================================================
+// Text
+// ============================================================================================
+
+std::string RZ4Dialog::getString() const {
+    return _textBox ? std::string(_textBox->getContentText()) : std::string();
+}
+
+std::string RZ4Dialog::getContentText() const {
+    return getString();
+}
+
+bool RZ4Dialog::isComplete() const {
+    return _textBox && _textBox->isComplete();
+}
+
+void RZ4Dialog::clearContentText() {
+    if (_textBox) _textBox->setContentText("");
+}
+
+void RZ4Dialog::setContentText(std::string const& text) {
+    if (_textBox) _textBox->setContentText(text.c_str());
+}
+
+void RZ4Dialog::setSecureTextEntry(bool secure) {
+    if (_textBox) _textBox->setSecureTextEntry(secure);
+}
+
+void RZ4Dialog::setPlacheHolderText(std::string const& text) {
+    _placeholder = text;
+    setContentText(_placeholder);
+}
+
+void RZ4Dialog::clearPlaceHolderText() {
+    setPlacheHolderText(std::string());
+}
+
+// ============================================================================================
+// Layout, links and tags
+// ============================================================================================
+
+void RZ4Dialog::setDialogHeight(float height) {
+    _panel->changeHeight(height);
+    _shadow->changeHeight(height);
+    _title->setPosition(fw::CCPoint(_panel->getContentSize().width * 0.5f, height - kTitleFromTop));
+}
+
+void RZ4Dialog::setOkTag(int tag) {
+    _ok->setTag(tag);
+}
+
+void RZ4Dialog::setCancelTag(int tag) {
+    _cancel->setTag(tag);
+}
+
+void RZ4Dialog::setEditBoxTag(int tag) {
+    if (_textBox) _textBox->setTag(tag);
+}
+
+// ============================================================================================
+// Touch
+// ============================================================================================
+
+bool RZ4Dialog::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) {
+    _claimedBy = nullptr;
+    if (!_shown) return true;
+    fw::CCTouchDelegate* const controls[] = {_ok, _cancel, _textBox};
+    for (fw::CCTouchDelegate* control : controls) {
+        if (control && control->ccTouchBegan(touch, event) && !_claimedBy) _claimedBy = control;
+    }
+    return true;
+}
+
+void RZ4Dialog::ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) {
+    if (_shown && _claimedBy) _claimedBy->ccTouchMoved(touch, event);
+}
+
+void RZ4Dialog::ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) {
+    fw::CCTouchDelegate* claimer = _claimedBy;
+    _claimedBy = nullptr;
+    if (_shown && claimer) claimer->ccTouchEnded(touch, event);
+}
+
+void RZ4Dialog::registerWithTouchDispatcher() {
+    fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, INT_MIN + 1, true);
+}

@@ -1,0 +1,122 @@
+// RZ4Dialog: the modal dialog of the system, over a dimmed screen.
+//
+// A panel with a title, an optional one-line text box and the buttons "OK" and "Cancel". It decides
+// nothing itself: the buttons, and Return in the text box, call one action of the owning screen
+// with the pressed control as sender, and the screen tells them apart by the tags it gave at
+// creation; it then reads the text, checks it and hides the dialog. While shown the dialog takes
+// every touch of the system and hands each one to the control that claimed its start. Created
+// hidden by a screen, which adds it to itself (and so owns it); GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "CCLayerColor.h"
+#include "RZ4TextBox.h"
+
+class RZ4ControlButton;  // the OK and Cancel buttons
+class RZ4MessageBox;     // the box the dialog ends when it opens
+
+namespace fw {
+class CCLabelBMFont;
+class CCTouchDelegate;
+}  // namespace fw
+
+class RZ4Dialog : public fw::CCLayerColor {
+public:
+    /// The owner's action: a member of the target taking the sender and the event.
+    using Action = void (fw::CCObject::*)(fw::CCObject*, unsigned int);
+
+    /// The edit-box tag that makes a dialog without text box.
+    static constexpr int kNoTextBox = -1;
+    static constexpr int kPanelTag = 101;
+    static constexpr int kShadowTag = 102;
+    /// The dimming's opacity while shown.
+    static constexpr int kShownOpacity = 170;
+
+    // --- Creation ---
+    /// A hidden dialog (see init), autoreleased; null when it cannot be made (its font or buttons
+    /// cannot be loaded). The caller adds it to its screen.
+    static RZ4Dialog* create(fw::CCNode& target, fw::CCPoint const& centre, Action action, int okTag,
+                             int cancelTag, int editBoxTag, std::string const& title,
+                             std::string const& placeholder, RZ4TextBox::RZ4TextBoxInputMode inputMode,
+                             int z);
+    /// Builds the full-screen dimming (opacity 0), the panel centred on `centre` (450 x 225 with a
+    /// text box, 400 x 175 without) with its shadow, title, "OK" and "Cancel" and, unless the
+    /// edit-box tag is -1, the text box whose Return calls the action. Panel hidden, touch off.
+    using fw::CCLayerColor::init;
+    virtual bool init(fw::CCNode& target, fw::CCPoint const& centre, Action action, int okTag, int cancelTag,
+                      int editBoxTag, std::string const& title, std::string const& placeholder,
+                      RZ4TextBox::RZ4TextBoxInputMode inputMode, int z);
+    ~RZ4Dialog() override;
+
+    // --- Showing ---
+    /// Shown: ends the linked error box at once, applies the content and title, takes touches,
+    /// enables the buttons, fades the dimming in and gives the text box the focus. Hidden: the
+    /// opposite; the text box keeps its text but loses the focus, so Return no longer reaches the
+    /// owner. With a text box a null content empties it and content the input mode refuses leaves it
+    /// empty; a null title keeps the title.
+    void show(bool show, std::string const* content = nullptr, std::string const* title = nullptr);
+    bool isShown() const { return _shown; }
+
+    // --- Text ---
+    /// The text box's text (empty without a text box); the two are the same.
+    std::string getString() const;
+    std::string getContentText() const;
+    /// Whether the text box's whole text matches its input mode.
+    bool isComplete() const;
+    void clearContentText();
+    void setContentText(std::string const& text);
+    /// Shows one '*' per character.
+    void setSecureTextEntry(bool secure);
+    /// Stores the placeholder text and puts it into the text box as its content.
+    void setPlacheHolderText(std::string const& text);
+    void clearPlaceHolderText();
+
+    // --- Layout ---
+    /// The panel and its shadow take the height (their width stays); the title stays 33 points
+    /// below the panel's top.
+    void setDialogHeight(float height);
+
+    // --- Links and tags ---
+    /// The message box the dialog ends when it opens (not owned); null unlinks it.
+    void attachErrorDialog(RZ4MessageBox* box) { _errorBox = box; }
+    void setOkTag(int tag);
+    void setCancelTag(int tag);
+    void setEditBoxTag(int tag);
+
+    // --- Touch ---
+    /// Claims every touch. While shown, hands it to OK, Cancel and the text box (which never
+    /// claims, but loses the focus to a touch outside it) and remembers the one that claimed it.
+    bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
+    /// While shown, only the control that claimed the touch's start sees its moves and end.
+    void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
+    void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
+    /// Targeted at priority -2147483647, swallowing what it claims; registered only while shown.
+    void registerWithTouchDispatcher() override;
+
+    // --- Inspection ---
+    fw::CCLayerColor* getPanel() const { return _panel; }
+    fw::CCLayerColor* getShadow() const { return _shadow; }
+    RZ4ControlButton* getOkButton() const { return _ok; }
+    RZ4ControlButton* getCancelButton() const { return _cancel; }
+    /// Null for a dialog without text box.
+    RZ4TextBox* getTextBox() const { return _textBox; }
+    fw::CCLabelBMFont* getTitleLabel() const { return _title; }
+    std::string const& getPlaceholderText() const { return _placeholder; }
+
+private:
+    RZ4Dialog() = default;
+    void applyContent(std::string const* content);
+
+    bool _noTextBox = false;
+    bool _shown = false;
+    fw::CCLayerColor* _panel = nullptr;   ///< child
+    fw::CCLayerColor* _shadow = nullptr;  ///< child of the panel
+    RZ4ControlButton* _ok = nullptr;      ///< child of the panel
+    RZ4ControlButton* _cancel = nullptr;  ///< child of the panel
+    RZ4TextBox* _textBox = nullptr;       ///< child of the panel, or null
+    fw::CCLabelBMFont* _title = nullptr;  ///< child of the panel
+    std::string _placeholder;
+    RZ4MessageBox* _errorBox = nullptr;         ///< not owned
+    fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch
+};

@@ -1,0 +1,9 @@
+// RZ4Message: one message of the message box, as shown (already cut to the box's length).
+#pragma once
+
+#include <string>
+
+struct RZ4Message {
+    std::string text;
+    bool fades = true;  ///< fades out by itself; false stays until the box is ended
+};

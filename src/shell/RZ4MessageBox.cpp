@@ -1,0 +1,176 @@
+#include "RZ4MessageBox.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "CCAnimate.h"
+#include "CCAnimation.h"
+#include "CCCallFunc.h"
+#include "CCDirector.h"
+#include "CCFadeOut.h"
+#include "CCLabelBMFont.h"
+#include "CCRepeatForever.h"
+#include "CCSequence.h"
+#include "CCSprite.h"
+#include "CCString.h"
+#include "CCTouchDispatcher.h"
+#include "extension/CCScale9Sprite.h"
+#include "nsGuiSpecification.h"
+
+using fw::extension::CCControlStateNormal;
+using fw::extension::CCScale9Sprite;
+
+namespace {
+
+constexpr int kBusyFrames = 12;
+constexpr float kBusyFrameTime = 0.125f;
+
+/// A nine-slice sprite of the image, or an empty one (drawing nothing) when it cannot be loaded.
+CCScale9Sprite* nineSlice(const char* file) {
+    if (CCScale9Sprite* sprite = CCScale9Sprite::create(file)) return sprite;
+    return CCScale9Sprite::create();
+}
+
+}  // namespace
+
+// ============================================================================================
+// Creation
+// ============================================================================================
+
+RZ4MessageBox* RZ4MessageBox::create(std::string const& title, CCScale9Sprite* background) {
+    RZ4MessageBox* box = new RZ4MessageBox();
+    if (!box->initWithTitleAndBackground(title, background)) {
+        delete box;
+        return nullptr;
+    }
+    box->autorelease();
+    return box;
+}
+
+bool RZ4MessageBox::initWithTitleAndBackground(std::string const& title, CCScale9Sprite* background) {
+    setZOrder(nsGuiSpecification::ZORDER_MESSAGE_BOX);
+    _background = background ? background : nineSlice("Common/Button.png");
+    _background->retain();
+    _transparent = nineSlice("Common/ButtonTransparent.png");
+    _transparent->retain();
+
+    fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(title.c_str(), nsGuiSpecification::FONT_HUGE_TYPE);
+    if (!label || !initWithLabelAndBackgroundSprite(label, _background)) return false;
+    setLabelAnchorPoint(fw::CCPoint(0.5f, 0.25f));
+
+    setZoomOnTouchDown(false);
+    setCascadeOpacityEnabled(true);
+    setOpacity(0);
+
+    const fw::CCSize design = fw::CCDirector::sharedDirector()->getWinSize();
+    setPreferredSize(fw::CCSize(design.width * 0.5f * 1.15f, nsGuiSpecification::MESSAGE_BOX_HEIGHT));
+    setPosition(fw::CCPoint(design.width * 0.5f, design.height * 0.5f));
+
+    fw::CCAnimation* animation = fw::CCAnimation::create();
+    for (int i = 1; i <= kBusyFrames; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "Common/BusyProgressFrame%d.png", i);
+        animation->addSpriteFrameWithFileName(name);
+    }
+    animation->setDelayPerUnit(kBusyFrameTime);
+    animation->setRestoreOriginalFrame(true);
+    _busy = fw::CCSprite::create();
+    const fw::CCSize size = getContentSize();
+    _busy->setPosition(fw::CCPoint(size.width * 0.5f, size.height * 0.25f));
+    // The sequence stops the animation at the end of every cycle, which puts the sprite's frame
+    // from before the animation back; a bare repeat would only restart it.
+    _busy->runAction(
+        fw::CCRepeatForever::create(fw::CCSequence::create(fw::CCAnimate::create(animation), nullptr)));
+    _busy->setVisible(false);
+    addChild(_busy, 1);
+    return true;
+}
+
+RZ4MessageBox::~RZ4MessageBox() {
+    CC_SAFE_RELEASE(_background);
+    CC_SAFE_RELEASE(_transparent);
+}
+
+// ============================================================================================
+// Messages
+// ============================================================================================
+
+std::string RZ4MessageBox::shownText(std::string const& text) {
+    if (text.size() <= kMaxTextBytes) return text;
+    // Never cut inside a character: the label would show a broken sequence.
+    size_t cut = kMaxTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags) {
+    _modal = (flags & kModal) != 0;
+    _active = true;
+    setBackgroundSpriteForState((flags & kTransparent) ? _transparent : _background, CCControlStateNormal);
+    _busy->setVisible((flags & kBusy) != 0);
+    enqueue(RZ4Message{shownText(text), (flags & kStays) == 0}, (flags & kQueue) != 0);
+}
+
+void RZ4MessageBox::enqueue(RZ4Message const& message, bool queue) {
+    if (queue && numberOfRunningActions() > 0) {
+        _waiting = std::make_unique<RZ4Message>(message);
+        return;
+    }
+    show(message);
+}
+
+void RZ4MessageBox::show(RZ4Message const& message) {
+    setOpacity(nsGuiSpecification::OPACITY_MESSAGE_BOX);
+    setVisible(true);
+    stopActionByTag(kFadeActionTag);
+    if (message.fades) {
+        fw::CCAction* fade = fw::CCSequence::create(
+            fw::CCFadeOut::create(float(nsGuiSpecification::MESSAGE_BOX_TIME)),
+            fw::CCCallFunc::create(this, callfunc_selector(RZ4MessageBox::fadeEnded)), nullptr);
+        fade->setTag(kFadeActionTag);
+        runAction(fade);
+    }
+    setTitleForState(fw::CCString::create(message.text), CCControlStateNormal);
+}
+
+void RZ4MessageBox::fadeEnded() {
+    if (_waiting) {
+        // The fade that calls this still counts as running, so asking the queue again would only
+        // park the message once more: the fade is over, show it.
+        std::unique_ptr<RZ4Message> message = std::move(_waiting);
+        show(*message);
+    } else if (_endAfterFade) {
+        _endAfterFade = false;
+        setVisible(false);
+        _active = false;
+    }
+}
+
+void RZ4MessageBox::endMessage(bool waitForFade) {
+    if (waitForFade && numberOfRunningActions() > 0) {
+        _endAfterFade = true;
+        return;
+    }
+    setVisible(false);
+    _active = false;
+}
+
+void RZ4MessageBox::setShowBackground(bool show) {
+    setBackgroundSpriteForState(show ? _background : _transparent, CCControlStateNormal);
+}
+
+bool RZ4MessageBox::isFading() {
+    return getActionByTag(kFadeActionTag) != nullptr;
+}
+
+// ============================================================================================
+// Touch
+// ============================================================================================
+
+bool RZ4MessageBox::ccTouchBegan(fw::CCTouch*, fw::CCEvent*) {
+    return _active && _modal;
+}
+
+void RZ4MessageBox::registerWithTouchDispatcher() {
+    fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, INT_MIN + 1, true);
+}

@@ -1,0 +1,88 @@
+// RZ4MessageBox: the one-line message panel that screens put over their content.
+//
+// Short status texts fade out by themselves; others stay until the screen ends them, optionally
+// with a turning busy indicator under the text; modal ones take every touch of the system while
+// they are shown. A message may wait for a running fade instead of replacing it. A button with a
+// background and a title but no targets. A screen creates one, adds it to itself (which owns it)
+// and calls displayMessage; GUI thread only, the fade's end included (it runs from the actions).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "RZ4Message.h"
+#include "extension/CCControlButton.h"
+
+namespace fw {
+class CCSprite;
+}
+
+class RZ4MessageBox : public fw::extension::CCControlButton {
+public:
+    /// The bits of displayMessage's flags.
+    enum Flags : unsigned int {
+        kStays = 1,        ///< does not fade out; stays until endMessage
+        kModal = 2,        ///< while the box is active it takes every touch
+        kBusy = 4,         ///< the busy indicator turns under the text
+        kQueue = 8,        ///< waits for a running fade instead of replacing it
+        kTransparent = 16  ///< shown on the transparent background
+    };
+    /// The longest text shown whole, in bytes.
+    static constexpr size_t kMaxTextBytes = 32;
+    /// Tag of the fade sequence among the box's actions.
+    static constexpr int kFadeActionTag = 1;
+
+    // --- Creation ---
+    /// A box with the initial title and background (null: a nine-slice "Common/Button.png"),
+    /// autoreleased, at opacity 0 until the first message; null when its font cannot be loaded.
+    static RZ4MessageBox* create(std::string const& title,
+                                 fw::extension::CCScale9Sprite* background = nullptr);
+    /// Releases the backgrounds.
+    ~RZ4MessageBox() override;
+
+    // --- Messages ---
+    /// Shows text with the flags above. Modal, background and busy indicator change at once, also
+    /// when the message has to wait. A text longer than 32 bytes is cut there (back to the start of
+    /// a UTF-8 character) and followed by "...".
+    void displayMessage(std::string const& text, unsigned int flags);
+    /// Hides the box and makes it inactive; with `waitForFade` and a fade running, only once that
+    /// fade has ended. A waiting message is not touched.
+    void endMessage(bool waitForFade);
+    /// The normal background becomes the box's own (true) or the transparent one (false).
+    void setShowBackground(bool show);
+    /// The text as the box shows it: cut to 32 bytes on a character boundary, "..." added when cut.
+    static std::string shownText(std::string const& text);
+
+    // --- State ---
+    bool isActive() const { return _active; }
+    bool isModal() const { return _modal; }
+    /// The message waiting for the running fade, or null.
+    RZ4Message const* getWaitingMessage() const { return _waiting.get(); }
+    fw::CCSprite* getBusyIndicator() const { return _busy; }
+    /// Whether the fade sequence runs.
+    bool isFading();
+
+    // --- Touch ---
+    /// Claims the touch exactly while the box is active and modal.
+    bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
+    /// Targeted at priority -2147483647, ahead of every other handler, swallowing what it claims.
+    void registerWithTouchDispatcher() override;
+
+private:
+    RZ4MessageBox() = default;
+    bool initWithTitleAndBackground(std::string const& title, fw::extension::CCScale9Sprite* background);
+    /// Shows the message now unless `queue` is set and a fade runs, in which case it waits.
+    void enqueue(RZ4Message const& message, bool queue);
+    /// Shows the message now, restarting the fade when it fades.
+    void show(RZ4Message const& message);
+    /// Runs from the fade sequence once its fade-out has ended.
+    void fadeEnded();
+
+    bool _active = false;
+    bool _modal = false;
+    std::unique_ptr<RZ4Message> _waiting;
+    fw::extension::CCScale9Sprite* _background = nullptr;   ///< retained
+    fw::extension::CCScale9Sprite* _transparent = nullptr;  ///< retained
+    fw::CCSprite* _busy = nullptr;                          ///< child
+    bool _endAfterFade = false;
+};

@@ -1,0 +1,322 @@
+// The text-entry dialog through touches at view points and typed text: its two forms, its
+// modality, the owner's action, content checks and the forwarding of touches to its controls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RZ4ControlButton.h"
+#include "RZ4Dialog.h"
+#include "RZ4MessageBox.h"
+#include "ShellTestSupport.h"
+
+namespace {
+
+constexpr int kOk = 11;
+constexpr int kCancel = 12;
+constexpr int kEdit = 13;
+
+/// The owning screen: records every call of its action as "<sender tag>:<event>".
+class Owner : public fw::CCNode {
+public:
+    static Owner* create() {
+        Owner* owner = new Owner();
+        owner->init();
+        owner->autorelease();
+        return owner;
+    }
+    void onDialog(fw::CCObject* sender, unsigned int event) {
+        calls.push_back(std::to_string(static_cast<fw::CCNode*>(sender)->getTag()) + ":" +
+                        std::to_string(event));
+    }
+    std::vector<std::string> take() {
+        std::vector<std::string> c = calls;
+        calls.clear();
+        return c;
+    }
+    std::vector<std::string> calls;
+};
+
+/// A handler at the menu bar's priority that claims every touch.
+class Catcher : public fw::CCLayer {
+public:
+    static Catcher* create() {
+        Catcher* layer = new Catcher();
+        layer->init();
+        layer->autorelease();
+        layer->setTouchEnabled(true);
+        return layer;
+    }
+    bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override {
+        ++touches;
+        return true;
+    }
+    void registerWithTouchDispatcher() override {
+        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, -50, true);
+    }
+    int touches = 0;
+};
+
+class RZ4DialogTest : public shelltest::OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        font("Fonts/HelMid24pt.fnt");
+        font("Fonts/HelNeueLight30.fnt");
+        image("Common/Button.png", 24, 24);
+        image("Common/ButtonOn.png", 24, 24);
+        owner = Owner::create();
+        scene->addChild(owner);
+    }
+    void TearDown() override {
+        fw::CCIMEDispatcher::sharedDispatcher()->detachDelegateWithIME(RZ4TextBox::hasFocus);
+        OverlayTest::TearDown();
+    }
+
+    RZ4Dialog* makeDialog(int editBoxTag,
+                          RZ4TextBox::RZ4TextBoxInputMode mode = RZ4TextBox::kRZ4TextBoxInputModeAny) {
+        RZ4Dialog* dialog =
+            RZ4Dialog::create(*owner, fw::CCPoint(512.f, 384.f), cccontrol_selector(Owner::onDialog), kOk,
+                              kCancel, editBoxTag, "Enter the unit's address", "0.0.0.0", mode, 2147483646);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) owner->addChild(dialog);
+        return dialog;
+    }
+    /// The centre of a node, in view points.
+    static fw::CCPoint viewCentre(fw::CCNode* node) {
+        const fw::CCSize size = node->getContentSize();
+        const fw::CCPoint world = node->convertToWorldSpace(fw::CCPoint(size.width / 2, size.height / 2));
+        return fw::CCPoint(world.x, 768.f - world.y);
+    }
+    void tapOn(fw::CCNode* node) {
+        const fw::CCPoint p = viewCentre(node);
+        tap(p.x, p.y);
+    }
+    void type(const std::string& text) {
+        fw::CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), int(text.size()));
+    }
+
+    Owner* owner = nullptr;
+};
+
+TEST_F(RZ4DialogTest, BothFormsLayOutTheirPanelTitleButtonsAndTextBox) {
+    struct Case {
+        int editBoxTag;
+        float width, height;
+    };
+    for (const Case c : {Case{kEdit, 450.f, 225.f}, Case{RZ4Dialog::kNoTextBox, 400.f, 175.f}}) {
+        RZ4Dialog* d = makeDialog(c.editBoxTag);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->getOpacity(), 0) << c.width;
+        EXPECT_FLOAT_EQ(d->getContentSize().width, 1024.f);
+        EXPECT_FLOAT_EQ(d->getContentSize().height, 768.f);
+        EXPECT_FALSE(d->getPanel()->isVisible());
+        const fw::CCRect panel = d->getPanel()->boundingBox();
+        EXPECT_FLOAT_EQ(panel.getMidX(), 512.f);
+        EXPECT_FLOAT_EQ(panel.getMidY(), 384.f);
+        EXPECT_FLOAT_EQ(panel.size.width, c.width);
+        EXPECT_FLOAT_EQ(panel.size.height, c.height);
+        EXPECT_EQ(d->getPanel()->getTag(), RZ4Dialog::kPanelTag);
+
+        const fw::CCRect shadow = d->getShadow()->boundingBox();
+        EXPECT_FLOAT_EQ(shadow.origin.x, -4.f);
+        EXPECT_FLOAT_EQ(shadow.origin.y, -4.f);
+        EXPECT_FLOAT_EQ(shadow.size.height, c.height);
+        EXPECT_EQ(d->getShadow()->getOpacity(), 30);
+
+        EXPECT_FLOAT_EQ(d->getTitleLabel()->getPosition().x, c.width / 2);
+        EXPECT_FLOAT_EQ(d->getTitleLabel()->boundingBox().getMaxY(), c.height - 33.f);
+
+        const fw::CCRect ok = d->getOkButton()->boundingBox();
+        const fw::CCRect cancel = d->getCancelButton()->boundingBox();
+        EXPECT_FLOAT_EQ(ok.getMaxX(), c.width / 2 - 12.5f);
+        EXPECT_FLOAT_EQ(cancel.getMinX(), c.width / 2 + 12.5f);
+        EXPECT_FLOAT_EQ(ok.getMinY(), 33.f);
+        EXPECT_FLOAT_EQ(cancel.getMinY(), 33.f);
+        EXPECT_FLOAT_EQ(ok.size.width, 130.f);
+        EXPECT_EQ(d->getOkButton()->getTag(), kOk);
+        EXPECT_EQ(d->getCancelButton()->getTag(), kCancel);
+
+        if (c.editBoxTag == RZ4Dialog::kNoTextBox) {
+            EXPECT_EQ(d->getTextBox(), nullptr);
+            const std::string content = "10.0.0.1";
+            d->show(true, &content, nullptr);
+            EXPECT_EQ(d->getString(), "");
+        } else {
+            RZ4TextBox* box = d->getTextBox();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->getTag(), kEdit);
+            EXPECT_FLOAT_EQ(box->getContentSize().width, 285.f);
+            EXPECT_FLOAT_EQ(box->getContentSize().height, 32.f);
+            EXPECT_FLOAT_EQ(box->getPosition().x, 225.f);
+            EXPECT_FLOAT_EQ(box->getPosition().y, 122.f);
+        }
+        owner->removeChild(d, true);
+    }
+}
+
+TEST_F(RZ4DialogTest, WhileShownNoTouchReachesAnythingElseAndAfterHidingTouchesDoAgain) {
+    Catcher* other = Catcher::create();
+    scene->addChild(other);
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    tap(20, 20);
+    EXPECT_EQ(other->touches, 1);
+
+    dialog->show(true);
+    EXPECT_TRUE(dialog->isShown());
+    for (const auto& p : {fw::CCPoint(20, 20), fw::CCPoint(512, 384), fw::CCPoint(1000, 700)}) tap(p.x, p.y);
+    EXPECT_EQ(other->touches, 1);
+
+    dialog->show(false);
+    tap(20, 20);
+    EXPECT_EQ(other->touches, 2);
+    EXPECT_EQ(owner->take(), std::vector<std::string>{});
+}
+
+TEST_F(RZ4DialogTest, ShowingFadesTheDimmingInAndEndsTheLinkedErrorBox) {
+    RZ4MessageBox* errors = RZ4MessageBox::create("");
+    ASSERT_NE(errors, nullptr);
+    scene->addChild(errors);
+    errors->displayMessage("Connection Failed", RZ4MessageBox::kStays);
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    dialog->attachErrorDialog(errors);
+
+    dialog->show(true);
+    EXPECT_FALSE(errors->isActive());
+    EXPECT_FALSE(errors->isVisible());
+    EXPECT_TRUE(dialog->getPanel()->isVisible());
+    EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
+    run(1.1f);
+    EXPECT_EQ(dialog->getOpacity(), RZ4Dialog::kShownOpacity);
+
+    dialog->show(false);
+    EXPECT_FALSE(dialog->getPanel()->isVisible());
+    EXPECT_FALSE(dialog->getOkButton()->isEnabled());
+    run(1.1f);
+    EXPECT_EQ(dialog->getOpacity(), 0);
+}
+
+TEST_F(RZ4DialogTest, ReturnInTheTextBoxCallsTheActionWithTheEditBoxTagOnlyWhileShown) {
+    RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeIPv4);
+    dialog->show(true);
+    type("127.0.0.5");
+    EXPECT_EQ(dialog->getString(), "127.0.0.5");
+    EXPECT_TRUE(dialog->isComplete());
+    type("\r");
+    EXPECT_EQ(owner->take(), std::vector<std::string>{std::to_string(kEdit) + ":2"});
+
+    // An incomplete address keeps the focus on Return; hiding the dialog takes it away, so a later
+    // Return reaches nobody.
+    dialog->show(true);
+    type("10.0");
+    type("\r");
+    EXPECT_EQ(owner->take(), std::vector<std::string>{std::to_string(kEdit) + ":2"});
+    EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
+    dialog->show(false);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    type("\r");
+    EXPECT_EQ(owner->take(), std::vector<std::string>{});
+}
+
+TEST_F(RZ4DialogTest, ContentTheInputModeRefusesLeavesTheBoxEmpty) {
+    RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeIPv4);
+    struct Case {
+        const char* content;  // null: none given
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", "192.168.1.20"},
+        {"unit.local", ""},
+        {"192.168.1.20", "192.168.1.20"},
+        {nullptr, ""},
+        {"300.1.1.1", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string content = c.content ? c.content : "";
+        dialog->show(true, c.content ? &content : nullptr, nullptr);
+        EXPECT_EQ(dialog->getContentText(), c.shown) << (c.content ? c.content : "(null)");
+    }
+    const std::string title = "Enter the password";
+    dialog->show(true, nullptr, &title);
+    EXPECT_EQ(std::string(dialog->getTitleLabel()->getString()), title);
+    dialog->show(true, nullptr, nullptr);
+    EXPECT_EQ(std::string(dialog->getTitleLabel()->getString()), title);
+}
+
+TEST_F(RZ4DialogTest, ANewHeightKeepsTheTitle33PointsBelowThePanelTop) {
+    RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
+    for (float height : {300.f, 120.f}) {
+        dialog->setDialogHeight(height);
+        EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().width, 400.f);
+        EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().height, height);
+        EXPECT_FLOAT_EQ(dialog->getShadow()->getContentSize().height, height);
+        EXPECT_FLOAT_EQ(dialog->getTitleLabel()->boundingBox().getMaxY(), height - 33.f);
+        EXPECT_FLOAT_EQ(dialog->getTitleLabel()->getPosition().x, 200.f);
+    }
+}
+
+TEST_F(RZ4DialogTest, OnlyTheControlThatClaimedATouchSeesItsMovesAndEnd) {
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    dialog->show(true);
+    const fw::CCPoint ok = viewCentre(dialog->getOkButton());
+    const fw::CCPoint cancel = viewCentre(dialog->getCancelButton());
+    const fw::CCPoint panelCorner = viewCentre(dialog->getPanel()) + fw::CCPoint(-200.f, -90.f);
+
+    // A press on OK cut short by the dialog hiding (the screen hid it meanwhile) leaves OK pushed.
+    down(ok.x, ok.y);
+    dialog->show(false);
+    up(ok.x, ok.y);
+    dialog->show(true);
+    EXPECT_EQ(owner->take(), std::vector<std::string>{});
+
+    // A touch that starts on the bare panel, or on Cancel, and ends on OK does not press OK.
+    down(panelCorner.x, panelCorner.y);
+    move(ok.x, ok.y);
+    up(ok.x, ok.y);
+    EXPECT_EQ(owner->take(), std::vector<std::string>{});
+    down(cancel.x, cancel.y);
+    move(ok.x, ok.y);
+    up(ok.x, ok.y);
+    EXPECT_EQ(owner->take(), std::vector<std::string>{});
+
+    // Pressed and released on a button: its action, with its tag and touch-up-inside.
+    tapOn(dialog->getOkButton());
+    tapOn(dialog->getCancelButton());
+    EXPECT_EQ(owner->take(),
+              (std::vector<std::string>{std::to_string(kOk) + ":32", std::to_string(kCancel) + ":32"}));
+}
+
+TEST_F(RZ4DialogTest, EveryTouchStartReachesTheTextBoxSoATouchOutsideItTakesItsFocus) {
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    dialog->show(true);
+    ASSERT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
+    tapOn(dialog->getCancelButton());
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    tapOn(dialog->getTextBox());
+    EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
+    EXPECT_EQ(owner->take(), std::vector<std::string>{std::to_string(kCancel) + ":32"});
+}
+
+TEST_F(RZ4DialogTest, TextSettersReachTheTextBox) {
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    EXPECT_EQ(dialog->getPlaceholderText(), "0.0.0.0");
+    dialog->setPlacheHolderText("Main Hall");
+    EXPECT_EQ(dialog->getPlaceholderText(), "Main Hall");
+    EXPECT_EQ(dialog->getString(), "Main Hall");
+    dialog->clearPlaceHolderText();
+    EXPECT_EQ(dialog->getString(), "");
+    dialog->setContentText("secret");
+    dialog->setSecureTextEntry(true);
+    EXPECT_TRUE(dialog->getTextBox()->isSecureTextEntry());
+    EXPECT_EQ(dialog->getContentText(), "secret");
+    dialog->clearContentText();
+    EXPECT_EQ(dialog->getContentText(), "");
+    dialog->setOkTag(21);
+    dialog->setCancelTag(22);
+    dialog->setEditBoxTag(23);
+    EXPECT_EQ(dialog->getOkButton()->getTag(), 21);
+    EXPECT_EQ(dialog->getCancelButton()->getTag(), 22);
+    EXPECT_EQ(dialog->getTextBox()->getTag(), 23);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The message box with stepped time: texts, fades, queueing, ending, modality and the busy
+// indicator.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "RZ4MessageBox.h"
+#include "ShellTestSupport.h"
+
+namespace {
+
+using fw::extension::CCControlStateNormal;
+
+/// A handler ahead of the screens (the menu bar's priority) that claims every touch.
+class Catcher : public fw::CCLayer {
+public:
+    static Catcher* create() {
+        Catcher* layer = new Catcher();
+        layer->init();
+        layer->autorelease();
+        layer->setTouchEnabled(true);
+        return layer;
+    }
+    bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override {
+        ++touches;
+        return true;
+    }
+    void registerWithTouchDispatcher() override {
+        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, -50, true);
+    }
+    int touches = 0;
+};
+
+class RZ4MessageBoxTest : public shelltest::OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        font("Fonts/HelNeueLight30.fnt");
+        image("Common/Button.png", 24, 24);
+        image("Common/ButtonTransparent.png", 24, 24);
+        for (int i = 1; i <= 12; ++i)
+            image("Common/BusyProgressFrame" + std::to_string(i) + ".png", 10 + i, 10);
+        box = RZ4MessageBox::create("");
+        ASSERT_NE(box, nullptr);
+        scene->addChild(box);
+    }
+
+    std::string title() { return box->getTitleForState(CCControlStateNormal)->getCString(); }
+    bool shown() { return box->isVisible() && box->getOpacity() > 0; }
+    fw::CCTexture2D* texture(const std::string& file) {
+        return fw::CCTextureCache::sharedTextureCache()->addImage(file.c_str());
+    }
+
+    RZ4MessageBox* box = nullptr;
+};
+
+TEST_F(RZ4MessageBoxTest, TextsLongerThan32BytesAreCutOnACharacterBoundaryAndGetAnEllipsis) {
+    const std::string e = "\xC3\xA9";
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Connecting", "Connecting"},
+        {std::string(32, 'x'), std::string(32, 'x')},
+        {std::string(33, 'x'), std::string(32, 'x') + "..."},
+        // Byte 32 is the second half of a two-byte character: that character goes whole.
+        {std::string(31, 'x') + e + "y", std::string(31, 'x') + "..."},
+        {std::string(30, 'x') + e + "y", std::string(30, 'x') + e + "..."},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RZ4MessageBox::shownText(c.text), c.shown) << c.text;
+        box->displayMessage(c.text, RZ4MessageBox::kStays);
+        EXPECT_EQ(title(), c.shown) << c.text;
+    }
+}
+
+TEST_F(RZ4MessageBoxTest, IsCreatedHiddenAtTheCentreAboveEverything) {
+    EXPECT_EQ(box->getOpacity(), 0);
+    EXPECT_FALSE(box->isActive());
+    EXPECT_EQ(box->getZOrder(), INT_MAX);
+    EXPECT_FLOAT_EQ(box->getPosition().x, 512.f);
+    EXPECT_FLOAT_EQ(box->getPosition().y, 384.f);
+    EXPECT_FLOAT_EQ(box->getPreferredSize().width, 1024.f * 0.5f * 1.15f);
+    EXPECT_FLOAT_EQ(box->getPreferredSize().height, 240.f);
+    EXPECT_FLOAT_EQ(box->getBusyIndicator()->getPosition().x, 1024.f * 0.5f * 1.15f * 0.5f);
+    EXPECT_FLOAT_EQ(box->getBusyIndicator()->getPosition().y, 60.f);
+    EXPECT_FALSE(box->getBusyIndicator()->isVisible());
+}
+
+TEST_F(RZ4MessageBoxTest, AFadingMessageFadesOverOneSecondAndASecondOneRestartsTheFade) {
+    box->displayMessage("Connecting", 0);
+    EXPECT_TRUE(box->isActive());
+    EXPECT_EQ(box->getOpacity(), 240);
+    run(0.5f);
+    EXPECT_TRUE(shown());
+    box->displayMessage("Connection Failed", 0);
+    EXPECT_EQ(title(), "Connection Failed");
+    run(0.8f);  // 1.3 s after the first message, 0.8 s into the second one's fade
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(box->isFading());
+    run(0.3f);
+    // The fade leaves the box visible at opacity 0 and active.
+    EXPECT_FALSE(box->isFading());
+    EXPECT_EQ(box->getOpacity(), 0);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isActive());
+}
+
+TEST_F(RZ4MessageBoxTest, EndingWithWaitLetsARunningFadeFinishButEndsAStayingMessageAtOnce) {
+    box->displayMessage("Saved", 0);
+    run(0.3f);
+    box->endMessage(true);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(box->isActive());
+    run(0.8f);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->isActive());
+
+    box->displayMessage("Searching",
+                        RZ4MessageBox::kStays | RZ4MessageBox::kBusy | RZ4MessageBox::kTransparent);
+    run(2.f);
+    EXPECT_TRUE(shown());
+    box->endMessage(true);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->isActive());
+
+    box->displayMessage("Saved", 0);
+    run(0.3f);
+    box->endMessage(false);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->isActive());
+}
+
+TEST_F(RZ4MessageBoxTest, AModalMessageSwallowsEveryTouchUntilItIsEnded) {
+    Catcher* other = Catcher::create();
+    scene->addChild(other);
+    box->displayMessage("Working", RZ4MessageBox::kStays);
+    tap(100, 100);
+    EXPECT_EQ(other->touches, 1);
+
+    box->displayMessage("Storing preset",
+                        RZ4MessageBox::kStays | RZ4MessageBox::kModal | RZ4MessageBox::kBusy);
+    for (float x : {5.f, 512.f, 1000.f}) tap(x, 30.f);
+    EXPECT_EQ(other->touches, 1);
+    box->endMessage(false);
+    tap(100, 100);
+    EXPECT_EQ(other->touches, 2);
+}
+
+TEST_F(RZ4MessageBoxTest, AQueuedMessageWaitsForTheRunningFadeAndThenShows) {
+    box->displayMessage("Recalled", 0);
+    run(0.5f);
+    box->displayMessage("Storing", 15);
+    // Modal and busy act at once; the text waits.
+    EXPECT_TRUE(box->isModal());
+    EXPECT_TRUE(box->getBusyIndicator()->isVisible());
+    EXPECT_EQ(title(), "Recalled");
+    box->displayMessage("Storing preset 12", 15);  // replaces the waiting message
+    ASSERT_NE(box->getWaitingMessage(), nullptr);
+    EXPECT_EQ(box->getWaitingMessage()->text, "Storing preset 12");
+    EXPECT_FALSE(box->getWaitingMessage()->fades);
+
+    run(0.6f);
+    EXPECT_EQ(box->getWaitingMessage(), nullptr);
+    EXPECT_EQ(title(), "Storing preset 12");
+    EXPECT_EQ(box->getOpacity(), 240);
+    EXPECT_FALSE(box->isFading());
+    run(3.f);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(box->isActive());
+}
+
+TEST_F(RZ4MessageBoxTest, WithoutAFadeAQueuedMessageShowsAtOnceAndAStayingOneReplacesAFade) {
+    box->displayMessage("Busy", 15);
+    EXPECT_EQ(title(), "Busy");
+    EXPECT_EQ(box->getWaitingMessage(), nullptr);
+
+    box->displayMessage("Saved", 0);
+    run(0.2f);
+    box->displayMessage("Searching", RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
+    EXPECT_EQ(title(), "Searching");
+    EXPECT_FALSE(box->isFading());
+    EXPECT_EQ(box->getOpacity(), 240);
+    EXPECT_EQ(box->getBackgroundSpriteForState(CCControlStateNormal)->getTexture(),
+              texture("Common/ButtonTransparent.png"));
+    box->displayMessage("Done", 0);
+    EXPECT_EQ(box->getBackgroundSpriteForState(CCControlStateNormal)->getTexture(),
+              texture("Common/Button.png"));
+}
+
+TEST_F(RZ4MessageBoxTest, TheBusyIndicatorTurnsThroughItsFramesAndGetsItsOwnFrameBackAtEachCycleEnd) {
+    box->displayMessage("Searching", 21);
+    fw::CCSprite* busy = box->getBusyIndicator();
+    EXPECT_TRUE(busy->isVisible());
+    // Twelve frames of 1/8 s: at 0.3 s of running the third one shows.
+    run(0.3f);
+    EXPECT_EQ(busy->getTexture(), texture("Common/BusyProgressFrame3.png"));
+    // Some cycles later, stopping it shows the frame it had before it ever ran (none), not the
+    // last frame of a cycle.
+    run(3.5f);
+    EXPECT_NE(busy->getTexture(), nullptr);
+    busy->stopAllActions();
+    EXPECT_EQ(busy->getTexture(), nullptr);
+}
+
+TEST_F(RZ4MessageBoxTest, WithoutItsFontNoBoxIsMade) {
+    EXPECT_NE(RZ4MessageBox::create("x", nullptr), nullptr);
+    fw::CCBMFontConfiguration::purgeCachedData();
+    std::filesystem::remove(dir.file("Fonts/HelNeueLight30.fnt"));
+    EXPECT_EQ(RZ4MessageBox::create("x", nullptr), nullptr);
+}
+
+}  // namespace
