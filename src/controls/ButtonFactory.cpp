@@ -1,9 +1,9 @@
 #include "ButtonFactory.h"
 
 #include "CCLabelBMFont.h"
-#include "extension/CCScale9Sprite.h"
 #include "OV4Button.h"
 #include "RZ4ControlButton.h"
+#include "extension/CCScale9Sprite.h"
 #include "nsGuiSpecification.h"
 
 using fw::extension::CCControlEventTouchUpInside;
@@ -48,11 +48,12 @@ RZ4ControlButton* ButtonFactory::create(fw::CCNode& parent, std::string const& t
 }
 
 OV4Button* ButtonFactory::create(fw::CCNode& parent, std::string const& text, float x, float y,
-                                 Tarnhollow::NetPath const& path, Tarnhollow::ControllerManager& manager, int tag,
-                                 float, int z, bool zoom) {
+                                 Tarnhollow::NetPath const& path, Tarnhollow::ControllerManager& manager,
+                                 int tag, float, int z, bool zoom) {
     fw::CCLabelBMFont* label = standardLabel(text);
     if (!label) return nullptr;
-    OV4Button* button = OV4Button::create(label, CCScale9Sprite::create(kBackground), manager, path, 0.0, 1.0);
+    OV4Button* button =
+        OV4Button::create(label, CCScale9Sprite::create(kBackground), manager, path, 0.0, 1.0);
     if (!button) return nullptr;
     return finish(button, parent, x, y, nsGuiSpecification::SHORT_BUTTON_WIDTH, tag, z, zoom);
 }

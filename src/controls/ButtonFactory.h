@@ -30,8 +30,9 @@ public:
 
     /// A plain standard button at (x, y), width by BUTTON_HEIGHT, with zoom on touch-down by `zoom`;
     /// `action` runs on the target when a touch ends inside it.
-    static RZ4ControlButton* create(fw::CCNode& parent, std::string const& text, float x, float y, Action action,
-                                    fw::CCNode& target, int tag, float width, int z, bool zoom);
+    static RZ4ControlButton* create(fw::CCNode& parent, std::string const& text, float x, float y,
+                                    Action action, fw::CCNode& target, int tag, float width, int z,
+                                    bool zoom);
     /// A standard button bound to the units aspect of `path` with off value 0 and on value 1; always
     /// SHORT_BUTTON_WIDTH by BUTTON_HEIGHT (`width` is not used); no action.
     static OV4Button* create(fw::CCNode& parent, std::string const& text, float x, float y,
@@ -39,6 +40,6 @@ public:
                              float width, int z, bool zoom);
     /// The bound standard button above, with `action` run on the target when a touch ends inside it.
     static OV4Button* create(fw::CCNode& parent, std::string const& text, float x, float y,
-                             Tarnhollow::NetPath const& path, Tarnhollow::ControllerManager& manager, Action action,
-                             fw::CCNode& target, int tag, float width, int z, bool zoom);
+                             Tarnhollow::NetPath const& path, Tarnhollow::ControllerManager& manager,
+                             Action action, fw::CCNode& target, int tag, float width, int z, bool zoom);
 };

@@ -19,10 +19,11 @@ OV4Button* OV4Button::create(fw::CCNode* label, fw::extension::CCScale9Sprite* b
     return button;
 }
 
-OV4Button* OV4Button::create(fw::extension::CCScale9Sprite* background, Tarnhollow::ControllerManager& manager,
-                             Tarnhollow::NetPath const& path, double offValue, double onValue) {
-    return create(fw::CCLabelTTF::create("", "Arial", kEmptyTitleFontSize), background, manager, path, offValue,
-                  onValue);
+OV4Button* OV4Button::create(fw::extension::CCScale9Sprite* background,
+                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                             double offValue, double onValue) {
+    return create(fw::CCLabelTTF::create("", "Arial", kEmptyTitleFontSize), background, manager, path,
+                  offValue, onValue);
 }
 
 bool OV4Button::init(fw::CCNode* label, fw::extension::CCScale9Sprite* background,

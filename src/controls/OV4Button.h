@@ -16,11 +16,12 @@ public:
                              Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
                              double offValue, double onValue);
     /// The same with an empty TTF label.
-    static OV4Button* create(fw::extension::CCScale9Sprite* background, Tarnhollow::ControllerManager& manager,
-                             Tarnhollow::NetPath const& path, double offValue, double onValue);
+    static OV4Button* create(fw::extension::CCScale9Sprite* background,
+                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                             double offValue, double onValue);
     /// Initialises and binds a button made with `new` (its own initialiser, then the units adapter).
-    bool init(fw::CCNode* label, fw::extension::CCScale9Sprite* background, Tarnhollow::ControllerManager& manager,
-              Tarnhollow::NetPath const& path);
+    bool init(fw::CCNode* label, fw::extension::CCScale9Sprite* background,
+              Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
     using OV4ButtonBase::init;
 
     OV4Button(double offValue, double onValue) : _offValue(offValue), _onValue(onValue) {}

@@ -1,7 +1,7 @@
 #include "OV4ButtonBase.h"
 
-#include "extension/CCScale9Sprite.h"
 #include "ControlSVT.h"
+#include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCControlEventTouchDown;
 

@@ -27,8 +27,8 @@ public:
     /// The framework's label-and-background initialiser, autorelease, zoom on touch-down off, and
     /// handleSwitch registered for the touch-down event. False (nothing autoreleased) when the
     /// framework refuses the label. The manager and path are not used here.
-    bool init(fw::CCNode* label, fw::extension::CCScale9Sprite* background, Tarnhollow::ControllerManager& manager,
-              Tarnhollow::NetPath const& path);
+    bool init(fw::CCNode* label, fw::extension::CCScale9Sprite* background,
+              Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
 
     // --- Look ---
     /// The framework's own highlight (not this class's rules): the lit look while active.

@@ -1,8 +1,8 @@
 #include "OV4ButtonBump.h"
 
 #include "CCLabelTTF.h"
-#include "extension/CCScale9Sprite.h"
 #include "ControlSVT.h"
+#include "extension/CCScale9Sprite.h"
 
 namespace {
 // The framework's own size for the empty title of a background-only button.
@@ -23,7 +23,8 @@ OV4ButtonBump* OV4ButtonBump::create(fw::CCNode* label, fw::extension::CCScale9S
 OV4ButtonBump* OV4ButtonBump::create(fw::extension::CCScale9Sprite* background,
                                      Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
                                      double amount) {
-    return create(fw::CCLabelTTF::create("", "Arial", kEmptyTitleFontSize), background, manager, path, amount);
+    return create(fw::CCLabelTTF::create("", "Arial", kEmptyTitleFontSize), background, manager, path,
+                  amount);
 }
 
 bool OV4ButtonBump::init(fw::CCNode* label, fw::extension::CCScale9Sprite* background,

@@ -14,11 +14,12 @@ public:
                                  Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
                                  double amount);
     /// The same with an empty TTF label.
-    static OV4ButtonBump* create(fw::extension::CCScale9Sprite* background, Tarnhollow::ControllerManager& manager,
-                                 Tarnhollow::NetPath const& path, double amount);
+    static OV4ButtonBump* create(fw::extension::CCScale9Sprite* background,
+                                 Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                                 double amount);
     /// Initialises and binds a button made with `new` (its own initialiser, then the percent adapter).
-    bool init(fw::CCNode* label, fw::extension::CCScale9Sprite* background, Tarnhollow::ControllerManager& manager,
-              Tarnhollow::NetPath const& path);
+    bool init(fw::CCNode* label, fw::extension::CCScale9Sprite* background,
+              Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
     using OV4ButtonBase::init;
 
     explicit OV4ButtonBump(double amount) : _amount(amount) {}

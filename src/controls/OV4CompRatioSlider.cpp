@@ -6,7 +6,7 @@ namespace {
 
 // The ratio steps the compressor offers, as numerators over 9.9 (990 / 9.9 is the whole range).
 constexpr int kNumerators[OV4CompRatioSlider::kPositions] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  12,  14,  16,  18,  20,  22,  24,  26,
+    0,  1,  2,  3,  4,  5,  6,  7,  8,   9,   10,  12,  14,  16,  18,  20,  22,  24,  26,
     28, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 190, 240, 290, 340, 390, 990};
 
 constexpr float entry(int i) {
@@ -25,14 +25,16 @@ const float OV4CompRatioSlider::_ratioValue[kPositions] = {
     entry(24), entry(25), entry(26), entry(27), entry(28), entry(29), entry(30), entry(31),
     entry(32), entry(33), entry(34), entry(35), entry(36), entry(37)};
 
-OV4CompRatioSlider* OV4CompRatioSlider::create(char const* background, char const* progress, char const* thumb,
-                                               char const* selectedThumb, Tarnhollow::ControllerManager& manager,
+OV4CompRatioSlider* OV4CompRatioSlider::create(char const* background, char const* progress,
+                                               char const* thumb, char const* selectedThumb,
+                                               Tarnhollow::ControllerManager& manager,
                                                Tarnhollow::NetPath const& path, float min, float max) {
-    return make(new OV4CompRatioSlider(), background, progress, thumb, selectedThumb, manager, path, min, max);
+    return make(new OV4CompRatioSlider(), background, progress, thumb, selectedThumb, manager, path, min,
+                max);
 }
 
-OV4CompRatioSlider* OV4CompRatioSlider::create(char const* background, char const* progress, char const* thumb,
-                                               Tarnhollow::ControllerManager& manager,
+OV4CompRatioSlider* OV4CompRatioSlider::create(char const* background, char const* progress,
+                                               char const* thumb, Tarnhollow::ControllerManager& manager,
                                                Tarnhollow::NetPath const& path, float min, float max) {
     return make(new OV4CompRatioSlider(), background, progress, thumb, nullptr, manager, path, min, max);
 }
@@ -60,7 +62,8 @@ float OV4CompRatioSlider::compRatioValueForLocation(fw::CCPoint location) {
 
 void OV4CompRatioSlider::updateControl(float const& value) {
     int position = 0;
-    while (position < kPositions && !(double(value) <= double(_ratioValue[position]) + kMatchSlack)) ++position;
+    while (position < kPositions && !(double(value) <= double(_ratioValue[position]) + kMatchSlack))
+        ++position;
     RZ4Slider::setValue(float(position) / float(kPositions - 1) * 100.f);
 }
 

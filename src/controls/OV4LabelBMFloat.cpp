@@ -2,9 +2,10 @@
 
 #include "OV4LabelText.h"
 
-OV4LabelBMFloat* OV4LabelBMFloat::create(char const* text, char const* fntFile, Tarnhollow::ControllerManager& manager,
-                              Tarnhollow::NetPath const& path, float width, fw::CCTextAlignment alignment,
-                              fw::CCPoint imageOffset) {
+OV4LabelBMFloat* OV4LabelBMFloat::create(char const* text, char const* fntFile,
+                                         Tarnhollow::ControllerManager& manager,
+                                         Tarnhollow::NetPath const& path, float width,
+                                         fw::CCTextAlignment alignment, fw::CCPoint imageOffset) {
     OV4LabelBMFloat* label = new OV4LabelBMFloat(text ? text : "");
     const bool initialised = label->initWithString(text, fntFile, width, alignment, imageOffset);
     return finishCreate(label, initialised, Tarnhollow::SV_ASPECT_UNITS, manager, path);

@@ -13,9 +13,9 @@ public:
     /// A label showing `text` in the bitmap font (width, alignment and image offset as the
     /// framework's), named from the text, autoreleased and bound; null (nothing bound) when the
     /// font cannot be loaded.
-    static OV4LabelBMFloat* create(char const* text, char const* fntFile, Tarnhollow::ControllerManager& manager,
-                            Tarnhollow::NetPath const& path, float width, fw::CCTextAlignment alignment,
-                            fw::CCPoint imageOffset);
+    static OV4LabelBMFloat* create(char const* text, char const* fntFile,
+                                   Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                                   float width, fw::CCTextAlignment alignment, fw::CCPoint imageOffset);
 
     /// Shows the value as "%0.2f".
     void updateControl(float const& value) override;

@@ -3,9 +3,10 @@
 #include "DebugSwitches.h"
 #include "OV4LabelText.h"
 
-OV4LabelBMInfo* OV4LabelBMInfo::create(char const* text, char const* fntFile, float, Tarnhollow::ControllerManager& manager,
-                              Tarnhollow::NetPath const& path, float width, fw::CCTextAlignment alignment,
-                              fw::CCPoint imageOffset) {
+OV4LabelBMInfo* OV4LabelBMInfo::create(char const* text, char const* fntFile, float,
+                                       Tarnhollow::ControllerManager& manager,
+                                       Tarnhollow::NetPath const& path, float width,
+                                       fw::CCTextAlignment alignment, fw::CCPoint imageOffset) {
     OV4LabelBMInfo* label = new OV4LabelBMInfo(text ? text : "");
     const bool initialised = label->initWithString(text, fntFile, width, alignment, imageOffset);
     return finishCreate(label, initialised, Tarnhollow::SV_ASPECT_STRING, manager, path);

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "OV4LabelBM.h"
 #include "OV4GuiControlT.h"
+#include "OV4LabelBM.h"
 
 namespace Tarnhollow {
 class ControllerManager;  // source of the mirrors

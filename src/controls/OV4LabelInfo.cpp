@@ -4,10 +4,11 @@
 #include "OV4LabelText.h"
 
 OV4LabelInfo* OV4LabelInfo::create(char const* text, char const* fontName, float fontSize,
-                              Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path) {
+                                   Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path) {
     OV4LabelInfo* label = new OV4LabelInfo(text ? text : "");
-    const bool initialised = label->initWithString(text, fontName, fontSize, fw::CCSizeZero,
-                                                   fw::kCCTextAlignmentCenter, fw::kCCVerticalTextAlignmentTop);
+    const bool initialised =
+        label->initWithString(text, fontName, fontSize, fw::CCSizeZero, fw::kCCTextAlignmentCenter,
+                              fw::kCCVerticalTextAlignmentTop);
     return finishCreate(label, initialised, Tarnhollow::SV_ASPECT_STRING, manager, path);
 }
 

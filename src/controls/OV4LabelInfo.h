@@ -14,7 +14,7 @@ public:
     /// A label showing `text` in the font at the size (no dimensions, centred, top-aligned), named
     /// from the text, autoreleased and bound; null (nothing bound) when the framework refuses it.
     static OV4LabelInfo* create(char const* text, char const* fontName, float fontSize,
-                            Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
+                                Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
 
     /// Shows the value by the mode; any other mode throws OV4::OV4Exception "OV4Label unknown mode"
     /// and leaves the text.

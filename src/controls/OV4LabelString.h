@@ -13,10 +13,10 @@ public:
     /// A label showing `text` in the font at the size (no dimensions, centred, top-aligned), named
     /// from the text, autoreleased and bound; null (nothing bound) when the framework refuses it.
     static OV4LabelString* create(char const* text, char const* fontName, float fontSize,
-                            Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
+                                  Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
     /// The same with an empty initial text.
-    static OV4LabelString* create(char const* fontName, float fontSize, Tarnhollow::ControllerManager& manager,
-                                  Tarnhollow::NetPath const& path);
+    static OV4LabelString* create(char const* fontName, float fontSize,
+                                  Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path);
 
     /// Shows the text.
     void updateControl(std::string const& value) override;

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "OV4Label.h"
 #include "OV4GuiControlT.h"
+#include "OV4Label.h"
 
 namespace Tarnhollow {
 class ControllerManager;  // source of the mirrors

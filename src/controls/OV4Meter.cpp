@@ -1,8 +1,8 @@
 #include "OV4Meter.h"
 
-#include "extension/CCScale9Sprite.h"
 #include "ControlSVT.h"
 #include "OV4Exception.h"
+#include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCScale9Sprite;
 
@@ -16,13 +16,13 @@ OV4Meter::~OV4Meter() = default;
 OV4Meter* OV4Meter::create(char const* background, char const* fill, Tarnhollow::ControllerManager& manager,
                            Tarnhollow::NetPath const& path, CONTROL_TYPE controlType, bool horizontal,
                            bool inverted, float min, float max) {
-    return create(CCScale9Sprite::create(background), CCScale9Sprite::create(fill), manager, path, controlType,
-                  horizontal, inverted, min, max);
+    return create(CCScale9Sprite::create(background), CCScale9Sprite::create(fill), manager, path,
+                  controlType, horizontal, inverted, min, max);
 }
 
-OV4Meter* OV4Meter::create(CCScale9Sprite* background, CCScale9Sprite* fill, Tarnhollow::ControllerManager& manager,
-                           Tarnhollow::NetPath const& path, CONTROL_TYPE controlType, bool horizontal,
-                           bool inverted, float min, float max) {
+OV4Meter* OV4Meter::create(CCScale9Sprite* background, CCScale9Sprite* fill,
+                           Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                           CONTROL_TYPE controlType, bool horizontal, bool inverted, float min, float max) {
     // Both ends are checked together: set one at a time against the default range, a valid range
     // such as -60..-10 would be refused, and an empty one would divide by zero when drawn.
     if (!(min < max)) throw OV4::OV4Exception(kMinAboveMax);
@@ -36,7 +36,8 @@ OV4Meter* OV4Meter::create(CCScale9Sprite* background, CCScale9Sprite* fill, Tar
     meter->_maximum = max;
     meter->RZ4Meter::setValue(min);
     const bool percent = meter->isPercentRange();
-    meter->bind(percent ? Tarnhollow::SV_ASPECT_PERCENT : Tarnhollow::SV_ASPECT_UNITS, manager, path, controlType);
+    meter->bind(percent ? Tarnhollow::SV_ASPECT_PERCENT : Tarnhollow::SV_ASPECT_UNITS, manager, path,
+                controlType);
     return meter;
 }
 

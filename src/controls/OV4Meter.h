@@ -22,8 +22,8 @@ public:
     /// The bound-control part goes first (adapter unsubscribed and deleted), then the meter.
     ~OV4Meter() override;
 
-    using RZ4Meter::getValue;
     using fw::extension::CCControl::isEnabled;
+    using RZ4Meter::getValue;
 
     // --- Creation ---
     /// Both images as nine-slice sprites, then the next overload.

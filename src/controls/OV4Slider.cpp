@@ -1,9 +1,9 @@
 #include "OV4Slider.h"
 
-#include "extension/CCScale9Sprite.h"
 #include "CCSprite.h"
 #include "CCTextureCache.h"
 #include "ControlSVT.h"
+#include "extension/CCScale9Sprite.h"
 
 namespace {
 const uint8_t kThumbEnabled = 255;
@@ -25,8 +25,8 @@ OV4Slider* OV4Slider::create(char const* background, char const* progress, char 
 }
 
 OV4Slider* OV4Slider::create(char const* background, char const* progress, char const* thumb,
-                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float min,
-                             float max) {
+                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                             float min, float max) {
     return make(new OV4Slider(), background, progress, thumb, nullptr, manager, path, min, max);
 }
 
@@ -36,15 +36,18 @@ bool OV4Slider::initWithSprites(char const* background, char const* progress, ch
     _hasSelectedThumb = selectedThumb != nullptr;
     _selectedThumbImage = selectedThumb ? selectedThumb : "";
     return RZ4Slider::initWithSprites(fw::extension::CCScale9Sprite::create(background),
-                                      fw::extension::CCScale9Sprite::create(progress), fw::CCSprite::create(thumb));
+                                      fw::extension::CCScale9Sprite::create(progress),
+                                      fw::CCSprite::create(thumb));
 }
 
-void OV4Slider::bind(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float min, float max) {
+void OV4Slider::bind(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float min,
+                     float max) {
     _minimum = _minimumAllowed = min;
     _maximum = _maximumAllowed = max;
     enableControl(false);
     const bool percent = min == 0.f && max == 100.f;
-    createSV(percent ? Tarnhollow::SV_ASPECT_PERCENT : Tarnhollow::SV_ASPECT_UNITS, manager, path, CT_SUBSCRIBE);
+    createSV(percent ? Tarnhollow::SV_ASPECT_PERCENT : Tarnhollow::SV_ASPECT_UNITS, manager, path,
+             CT_SUBSCRIBE);
 }
 
 // ============================================================================================

@@ -25,9 +25,9 @@ public:
     /// The bound-control part goes first (adapter unsubscribed and deleted), then the sprites.
     ~OV4Slider() override;
 
+    using fw::extension::CCControl::isEnabled;
     using RZ4Slider::getValue;
     using RZ4Slider::initWithSprites;
-    using fw::extension::CCControl::isEnabled;
 
     // --- Creation ---
     /// A slider of the track, progress and thumb images (a missing one is left out) on the range
@@ -40,8 +40,8 @@ public:
                              Tarnhollow::NetPath const& path, float min, float max);
     /// The same without a selected-thumb image.
     static OV4Slider* create(char const* background, char const* progress, char const* thumb,
-                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float min,
-                             float max);
+                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                             float min, float max);
     /// Keeps the image names and builds the sprites from them; `selectedThumb` may be null.
     virtual bool initWithSprites(char const* background, char const* progress, char const* thumb,
                                  char const* selectedThumb);

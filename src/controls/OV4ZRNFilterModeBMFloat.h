@@ -17,9 +17,10 @@ public:
     /// A label showing `text` in the bitmap font (width, alignment and image offset as the
     /// framework's), named from the text, autoreleased and bound; null (nothing bound) when the
     /// font cannot be loaded.
-    static OV4ZRNFilterModeBMFloat* create(char const* text, char const* fntFile, Tarnhollow::ControllerManager& manager,
-                            Tarnhollow::NetPath const& path, float width, fw::CCTextAlignment alignment,
-                            fw::CCPoint imageOffset);
+    static OV4ZRNFilterModeBMFloat* create(char const* text, char const* fntFile,
+                                           Tarnhollow::ControllerManager& manager,
+                                           Tarnhollow::NetPath const& path, float width,
+                                           fw::CCTextAlignment alignment, fw::CCPoint imageOffset);
 
     /// "FIXED" when the filter number is at or below the value, else "LIVE".
     void updateControl(float const& value) override;

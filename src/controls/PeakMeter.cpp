@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "extension/CCScale9Sprite.h"
 #include "PeakMeterListener.h"
+#include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCScale9Sprite;
 
@@ -22,14 +22,15 @@ PeakMeter::~PeakMeter() {
 // ============================================================================================
 
 PeakMeter* PeakMeter::create(char const* background, char const* fill, char const* peak,
-                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float min,
-                             float max) {
-    return create(CCScale9Sprite::create(background), CCScale9Sprite::create(fill), CCScale9Sprite::create(peak),
-                  manager, path, min, max);
+                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                             float min, float max) {
+    return create(CCScale9Sprite::create(background), CCScale9Sprite::create(fill),
+                  CCScale9Sprite::create(peak), manager, path, min, max);
 }
 
 PeakMeter* PeakMeter::create(CCScale9Sprite* background, CCScale9Sprite* fill, CCScale9Sprite* peak,
-                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float, float) {
+                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float,
+                             float) {
     PeakMeter* meter = new PeakMeter();
     if (!meter->initWithSprites(background, fill, peak)) {
         delete meter;

@@ -21,8 +21,8 @@ public:
     // --- Creation ---
     /// The three images as nine-slice sprites, then the next overload.
     static PeakMeter* create(char const* background, char const* fill, char const* peak,
-                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float min,
-                             float max);
+                             Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
+                             float min, float max);
     /// A peak meter on 0..1 bound to the units aspect as a polled meter (control type 2),
     /// autoreleased; `min` and `max` are not used: the owner sets the range afterwards.
     static PeakMeter* create(fw::extension::CCScale9Sprite* background, fw::extension::CCScale9Sprite* fill,
@@ -30,8 +30,8 @@ public:
                              Tarnhollow::NetPath const& path, float min, float max);
     /// The meter's sprites, then the peak sprite (when given) as a child at z 5, anchored at its
     /// bottom centre.
-    virtual bool initWithSprites(fw::extension::CCScale9Sprite* background, fw::extension::CCScale9Sprite* fill,
-                                 fw::extension::CCScale9Sprite* peak);
+    virtual bool initWithSprites(fw::extension::CCScale9Sprite* background,
+                                 fw::extension::CCScale9Sprite* fill, fw::extension::CCScale9Sprite* peak);
     using OV4Meter::initWithSprites;
 
     // --- Readings ---

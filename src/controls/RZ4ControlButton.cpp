@@ -1,7 +1,7 @@
 #include "RZ4ControlButton.h"
 
-#include "extension/CCScale9Sprite.h"
 #include "CCScaleTo.h"
+#include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCControlState;
 using fw::extension::CCControlStateDisabled;

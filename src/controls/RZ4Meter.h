@@ -63,7 +63,8 @@ public:
     /// The control base's init, then the background as a child and the fill as its child (z 1),
     /// content and preferred size from the background. False when the control base fails. Either
     /// sprite may be null: the meter then skips what needs it.
-    virtual bool initWithSprites(fw::extension::CCScale9Sprite* background, fw::extension::CCScale9Sprite* fill);
+    virtual bool initWithSprites(fw::extension::CCScale9Sprite* background,
+                                 fw::extension::CCScale9Sprite* fill);
 
     bool isHorizontal() const { return _horizontal; }
     bool isInverted() const { return _inverted; }
@@ -80,7 +81,7 @@ protected:
     float _fraction = 0.f;
     float _minimum = 0.f;
     float _maximum = 1.f;
-    std::vector<float> _steps;                              ///< in the order added
+    std::vector<float> _steps;                             ///< in the order added
     fw::extension::CCScale9Sprite* _background = nullptr;  ///< retained
     fw::extension::CCScale9Sprite* _fill = nullptr;        ///< retained
     fw::CCSize _preferredSize;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "extension/CCScale9Sprite.h"
 #include "CCSprite.h"
 #include "CCTouch.h"
+#include "extension/CCScale9Sprite.h"
 
 using fw::CCPoint;
 using fw::CCRect;
@@ -27,7 +27,8 @@ RZ4Slider::~RZ4Slider() {
 // ============================================================================================
 
 RZ4Slider* RZ4Slider::create(char const* background, char const* progress, char const* thumb) {
-    return create(CCScale9Sprite::create(background), CCScale9Sprite::create(progress), fw::CCSprite::create(thumb));
+    return create(CCScale9Sprite::create(background), CCScale9Sprite::create(progress),
+                  fw::CCSprite::create(thumb));
 }
 
 RZ4Slider* RZ4Slider::create(CCScale9Sprite* background, CCScale9Sprite* progress, fw::CCSprite* thumb) {
@@ -187,7 +188,8 @@ bool RZ4Slider::isTouchInside(fw::CCTouch* touch) {
     if (!_thumb) return false;
     const CCRect box = _thumb->boundingBox();
     const float w = box.size.width;
-    const CCRect grown(box.origin.x - w * 0.25f, box.origin.y - w * 0.25f, w * 1.5f, box.size.height + w * 0.5f);
+    const CCRect grown(box.origin.x - w * 0.25f, box.origin.y - w * 0.25f, w * 1.5f,
+                       box.size.height + w * 0.5f);
     return grown.containsPoint(getTouchLocation(touch));
 }
 

@@ -27,14 +27,14 @@ public:
     static RZ4Slider* create(char const* background, char const* progress, char const* thumb);
     /// A slider on 0..1 at 0, autoreleased; null when the control base cannot be initialised. Its
     /// allowed bounds stay 0 (every touch gives 0) until setMinimumValue and setMaximumValue set them.
-    static RZ4Slider* create(fw::extension::CCScale9Sprite* background, fw::extension::CCScale9Sprite* progress,
-                             fw::CCSprite* thumb);
+    static RZ4Slider* create(fw::extension::CCScale9Sprite* background,
+                             fw::extension::CCScale9Sprite* progress, fw::CCSprite* thumb);
     /// Range 0..1 at 0; returns true.
     bool initRange();
     /// The control base's init, touches on, then the track centred in the content, the progress bar
     /// and the thumb at the left end. False when the control base fails; a null sprite is left out.
-    virtual bool initWithSprites(fw::extension::CCScale9Sprite* background, fw::extension::CCScale9Sprite* progress,
-                                 fw::CCSprite* thumb);
+    virtual bool initWithSprites(fw::extension::CCScale9Sprite* background,
+                                 fw::extension::CCScale9Sprite* progress, fw::CCSprite* thumb);
 
     // --- Value and range ---
     virtual float getValue() { return _value; }
@@ -100,7 +100,7 @@ protected:
     float _maximum = 0.f;
     float _minimumAllowed = 0.f;
     float _maximumAllowed = 0.f;
-    fw::CCSprite* _thumb = nullptr;                         ///< retained
+    fw::CCSprite* _thumb = nullptr;                        ///< retained
     fw::extension::CCScale9Sprite* _progress = nullptr;    ///< retained
     fw::extension::CCScale9Sprite* _background = nullptr;  ///< retained
     fw::CCSize _preferredSize;

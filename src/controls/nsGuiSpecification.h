@@ -10,7 +10,7 @@
 namespace nsGuiSpecification {
 
 // --- Sizes ---
-constexpr float MENU_BAR_TOP_TILE_HEIGHT = 70.f;        ///< the menu bar's top band, tablet layout
+constexpr float MENU_BAR_TOP_TILE_HEIGHT = 70.f;         ///< the menu bar's top band, tablet layout
 constexpr float MENU_BAR_TOP_TILE_HEIGHT_MOBILE = 44.f;  ///< the same, mobile layout
 constexpr float MESSAGE_BOX_HEIGHT = 240.f;
 constexpr float SHORT_BUTTON_WIDTH = 106.f;  ///< also the width of every bound standard button

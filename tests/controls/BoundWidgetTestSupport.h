@@ -64,11 +64,12 @@ protected:
     WidgetTest() : manager(std::make_unique<Tarnhollow::ControllerManager>()) {
         manager->workCallback = [] {};
         manager->traceCallback = [this](std::string const& text) { traces.push_back(text); };
-        manager->setConnectionFactory([this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& key) {
-            auto unit = std::make_shared<OfflineUnit>(m, key);
-            made.push_back(unit);
-            return unit;
-        });
+        manager->setConnectionFactory(
+            [this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& key) {
+                auto unit = std::make_shared<OfflineUnit>(m, key);
+                made.push_back(unit);
+                return unit;
+            });
     }
 
     void SetUp() override {
@@ -109,10 +110,13 @@ protected:
             << "page id=0 file=\"" << std::filesystem::path(page).filename().string() << "\"\n";
         const std::string glyphs = " .:-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         for (char c : glyphs)
-            out << "char id=" << int(c) << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
+            out << "char id=" << int(c)
+                << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
     }
     /// The texture a named image was loaded into.
-    fw::CCTexture2D* texture(const char* name) { return fw::CCTextureCache::sharedTextureCache()->addImage(name); }
+    fw::CCTexture2D* texture(const char* name) {
+        return fw::CCTextureCache::sharedTextureCache()->addImage(name);
+    }
 
     // --- The unit ---
     Tarnhollow::NetPath path(std::string const& rest) const {

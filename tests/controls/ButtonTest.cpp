@@ -2,10 +2,10 @@
 // the bump button, and the disabled look, against the real mirror and the recording renderer.
 #include "BoundWidgetTestSupport.h"
 #include "ControlSVT.h"
-#include "extension/CCScale9Sprite.h"
 #include "OV4Button.h"
 #include "OV4ButtonBump.h"
 #include "RZ4ControlButton.h"
+#include "extension/CCScale9Sprite.h"
 
 using namespace widgettest;
 using fw::CCPoint;
@@ -32,9 +32,10 @@ std::string subscribed(std::string const& q, std::string const& value) {
 class ButtonTest : public WidgetTest {
 protected:
     /// A bound on/off button with a normal and a highlighted (lit) background, 100 x 40 at `at`.
-    OV4Button* bound(double off, double on, CCPoint at = CCPoint(200.f, 200.f), std::string const& sv = MUTE) {
-        OV4Button* button = OV4Button::create(FakeLabel::create("Mute"), CCScale9Sprite::create(Assets::button),
-                                              *manager, path(sv), off, on);
+    OV4Button* bound(double off, double on, CCPoint at = CCPoint(200.f, 200.f),
+                     std::string const& sv = MUTE) {
+        OV4Button* button = OV4Button::create(
+            FakeLabel::create("Mute"), CCScale9Sprite::create(Assets::button), *manager, path(sv), off, on);
         if (!button) return nullptr;
         button->setBackgroundSpriteForState(CCScale9Sprite::create(Assets::buttonHighlighted),
                                             CCControlStateHighlighted);
@@ -47,19 +48,24 @@ protected:
     void settle() {
         for (int i = 0; i < 5; ++i) step(0.02f);
     }
-    bool lit(OV4Button* button) { return !drawnWith(texture(Assets::buttonHighlighted)).empty() && button->isOn(); }
+    bool lit(OV4Button* button) {
+        return !drawnWith(texture(Assets::buttonHighlighted)).empty() && button->isOn();
+    }
 };
 
 // --- The plain button ---
 
 TEST_F(ButtonTest, APlainButtonsStateFollowsItsFlagsAndTheBackgroundFollowsTheFlagsWhileEnabled) {
     png("Common/ButtonDisabled.png", 30, 30);
-    RZ4ControlButton* button = RZ4ControlButton::create(FakeLabel::create("Go"), CCScale9Sprite::create(Assets::button));
+    RZ4ControlButton* button =
+        RZ4ControlButton::create(FakeLabel::create("Go"), CCScale9Sprite::create(Assets::button));
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->getZoomOnTouchDown());
-    button->setBackgroundSpriteForState(CCScale9Sprite::create(Assets::buttonHighlighted), CCControlStateHighlighted);
+    button->setBackgroundSpriteForState(CCScale9Sprite::create(Assets::buttonHighlighted),
+                                        CCControlStateHighlighted);
     button->setBackgroundSpriteForState(CCScale9Sprite::create(Assets::buttonOn), CCControlStateSelected);
-    button->setBackgroundSpriteForState(CCScale9Sprite::create("Common/ButtonDisabled.png"), CCControlStateDisabled);
+    button->setBackgroundSpriteForState(CCScale9Sprite::create("Common/ButtonDisabled.png"),
+                                        CCControlStateDisabled);
     button->setPreferredSize(CCSize(100.f, 40.f));
     button->setPosition(CCPoint(200.f, 200.f));
     scene->addChild(button);
@@ -77,7 +83,8 @@ TEST_F(ButtonTest, APlainButtonsStateFollowsItsFlagsAndTheBackgroundFollowsTheFl
         {"highlight while selected", 'h', true, CCControlStateHighlighted, Assets::buttonHighlighted},
         {"unhighlight returns to selected", 'h', false, CCControlStateSelected, Assets::buttonOn},
         {"disable", 'e', false, CCControlStateDisabled, "Common/ButtonDisabled.png"},
-        {"unselect while disabled keeps disabled", 's', false, CCControlStateDisabled, "Common/ButtonDisabled.png"},
+        {"unselect while disabled keeps disabled", 's', false, CCControlStateDisabled,
+         "Common/ButtonDisabled.png"},
         // While disabled the image is the one of the state asked for, whatever the flags say.
         {"highlight while disabled", 'h', true, CCControlStateHighlighted, Assets::buttonHighlighted},
         {"unhighlight while disabled leaves the state", 'h', false, CCControlStateHighlighted,
@@ -100,7 +107,8 @@ TEST_F(ButtonTest, APlainButtonsStateFollowsItsFlagsAndTheBackgroundFollowsTheFl
 }
 
 TEST_F(ButtonTest, APlainButtonZoomsOnlyWhenAskedAndOnlyWhileEnabledAndNotSelected) {
-    RZ4ControlButton* button = RZ4ControlButton::create(FakeLabel::create("Go"), CCScale9Sprite::create(Assets::button));
+    RZ4ControlButton* button =
+        RZ4ControlButton::create(FakeLabel::create("Go"), CCScale9Sprite::create(Assets::button));
     scene->addChild(button);
     button->setHighlighted(true);
     settle();
@@ -172,8 +180,8 @@ TEST_F(ButtonTest, AnOnValueLightsWhenTheReportedValueMatchesItAtFloatPrecision)
         const char* reported;
         bool lit;
     };
-    const Case cases[] = {{0.1, "0.1", true},  {0.3, "0.3", true},  {-2.5, "-2.5", true},
-                          {1, "1", true},      {0.1, "0.2", false}, {1, "1.0001", false}};
+    const Case cases[] = {{0.1, "0.1", true}, {0.3, "0.3", true},  {-2.5, "-2.5", true},
+                          {1, "1", true},     {0.1, "0.2", false}, {1, "1.0001", false}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string sv = R"(\Preset\Zrn\SV\Level)" + std::to_string(n++);
@@ -246,10 +254,11 @@ TEST_F(ButtonTest, ADisabledButtonIsDrawnAtOpacity100TakesNoTouchesAndKeepsItsLo
 // --- The bump button ---
 
 TEST_F(ButtonTest, ABumpButtonSendsOneStepPerTouchDownAndShowsNoValue) {
-    OV4ButtonBump* bump = OV4ButtonBump::create(FakeLabel::create("+"), CCScale9Sprite::create(Assets::button),
-                                                *manager, path(MUTE), 1.0);
+    OV4ButtonBump* bump = OV4ButtonBump::create(
+        FakeLabel::create("+"), CCScale9Sprite::create(Assets::button), *manager, path(MUTE), 1.0);
     ASSERT_NE(bump, nullptr);
-    bump->setBackgroundSpriteForState(CCScale9Sprite::create(Assets::buttonHighlighted), CCControlStateHighlighted);
+    bump->setBackgroundSpriteForState(CCScale9Sprite::create(Assets::buttonHighlighted),
+                                      CCControlStateHighlighted);
     bump->setPreferredSize(CCSize(100.f, 40.f));
     bump->setPosition(CCPoint(200.f, 200.f));
     scene->addChild(bump);
