@@ -10,8 +10,9 @@ std::vector<DeviceDefinition> DiscoUnitList::build(
         if (info.className != kUnitClassName) continue;
         const DeviceDefinition row(DeviceDefinition::DM_DISCOVERY, info.instanceName, addressOf(key),
                                    kNoMacAddress, info.softwareVersion);
-        auto same = std::find_if(rows.begin(), rows.end(),
-                                 [&](DeviceDefinition const& listed) { return listed.address == row.address; });
+        auto same = std::find_if(rows.begin(), rows.end(), [&](DeviceDefinition const& listed) {
+            return listed.address == row.address;
+        });
         if (same != rows.end())
             *same = row;
         else

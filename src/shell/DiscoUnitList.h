@@ -25,8 +25,9 @@ public:
     /// kUnitClassName in the table's order (name and version as heard, address = the key's node).
     /// A heard unit whose address is already in the list overwrites that row, so a unit entered
     /// by address and also heard shows its heard name; otherwise it is appended.
-    static std::vector<DeviceDefinition> build(std::list<DeviceDefinition> const& manual,
-                                               std::map<Tarnhollow::NetPath, Tarnhollow::DiscoveredDeviceInfo> const& heard);
+    static std::vector<DeviceDefinition> build(
+        std::list<DeviceDefinition> const& manual,
+        std::map<Tarnhollow::NetPath, Tarnhollow::DiscoveredDeviceInfo> const& heard);
 
     /// The address text of a heard unit's key: its path text with the node, without the two
     /// leading backslashes.

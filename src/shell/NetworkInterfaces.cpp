@@ -64,7 +64,8 @@ std::vector<InterfaceAddress> NetworkInterfaces::hostInterfaces() {
 // Broadcast addresses
 // ============================================================================================
 
-std::string NetworkInterfaces::subnetBroadcastAddress(std::string const& address, std::string const& netmask) {
+std::string NetworkInterfaces::subnetBroadcastAddress(std::string const& address,
+                                                      std::string const& netmask) {
     in_addr host{};
     in_addr mask{};
     if (!parseIPv4(address, host) || !parseIPv4(netmask, mask))
@@ -75,7 +76,8 @@ std::string NetworkInterfaces::subnetBroadcastAddress(std::string const& address
     return dotted(broadcast);
 }
 
-std::vector<std::string> NetworkInterfaces::broadcastAddresses(std::vector<InterfaceAddress> const& interfaces) {
+std::vector<std::string> NetworkInterfaces::broadcastAddresses(
+    std::vector<InterfaceAddress> const& interfaces) {
     std::vector<std::string> result;
     for (InterfaceAddress const& entry : interfaces) {
         // An interface that is up without an address yet answers nothing.

@@ -37,7 +37,8 @@ DiscoveredDeviceInfo unit(std::string const& name, std::string const& className 
 std::string describe(std::vector<DeviceDefinition> const& rows) {
     std::string text;
     for (DeviceDefinition const& row : rows)
-        text += std::to_string(row.discoveryMethod) + ":" + row.name + "@" + row.address + "/" + row.version + " ";
+        text += std::to_string(row.discoveryMethod) + ":" + row.name + "@" + row.address + "/" + row.version +
+                " ";
     return text;
 }
 
@@ -50,12 +51,9 @@ TEST(NetworkInterfaces, TheBroadcastAddressSetsEveryBitTheMaskLeavesClear) {
         char const* broadcast;
     };
     const Case cases[] = {
-        {"192.168.1.20", "255.255.255.0", "192.168.1.255"},
-        {"10.1.2.3", "255.0.0.0", "10.255.255.255"},
-        {"172.16.5.4", "255.255.240.0", "172.16.15.255"},
-        {"127.0.0.7", "255.255.255.255", "127.0.0.7"},
-        {"127.0.0.1", "255.0.0.0", "127.255.255.255"},
-        {"192.168.1.20", "0.0.0.0", "255.255.255.255"},
+        {"192.168.1.20", "255.255.255.0", "192.168.1.255"}, {"10.1.2.3", "255.0.0.0", "10.255.255.255"},
+        {"172.16.5.4", "255.255.240.0", "172.16.15.255"},   {"127.0.0.7", "255.255.255.255", "127.0.0.7"},
+        {"127.0.0.1", "255.0.0.0", "127.255.255.255"},      {"192.168.1.20", "0.0.0.0", "255.255.255.255"},
     };
     for (Case const& c : cases)
         EXPECT_EQ(NetworkInterfaces::subnetBroadcastAddress(c.address, c.mask), c.broadcast)
@@ -182,8 +180,8 @@ TEST(DiscoGrid, TheTabletGridShowsSixteenUnitsFourToARowFromTheTopLeft) {
         size_t index;
         float x, y;
     };
-    const Case cases[] = {{0, 143.f, 500.4f}, {1, 389.f, 500.4f}, {3, 881.f, 500.4f},
-                          {4, 143.f, 392.8f}, {15, 881.f, 177.6f}};
+    const Case cases[] = {
+        {0, 143.f, 500.4f}, {1, 389.f, 500.4f}, {3, 881.f, 500.4f}, {4, 143.f, 392.8f}, {15, 881.f, 177.6f}};
     for (Case const& c : cases) {
         EXPECT_NEAR(centres[c.index].x, c.x, 1e-3) << c.index;
         EXPECT_NEAR(centres[c.index].y, c.y, 1e-3) << c.index;

@@ -53,19 +53,16 @@ TEST(HomeDiagram, TheCrossoverLayoutChoosesTheBandsAndTheLowOutputsForm) {
     const Case cases[] = {
         // One band: the low lines and labels keep whatever they showed.
         {1, "+HighGroup -MidGroup -LowGroup "},
-        {2,
-         "+HighGroup -MidGroup +LowGroup -LowLinesStereo -LowLabelsStereo +LowLinesMono +LowLabelsMono "},
-        {3,
-         "+HighGroup -MidGroup +LowGroup +LowLinesStereo +LowLabelsStereo -LowLinesMono -LowLabelsMono "},
-        {4,
-         "+HighGroup +MidGroup +LowGroup -LowLinesStereo -LowLabelsStereo +LowLinesMono +LowLabelsMono "},
-        {5,
-         "+HighGroup +MidGroup +LowGroup +LowLinesStereo +LowLabelsStereo -LowLinesMono -LowLabelsMono "},
+        {2, "+HighGroup -MidGroup +LowGroup -LowLinesStereo -LowLabelsStereo +LowLinesMono +LowLabelsMono "},
+        {3, "+HighGroup -MidGroup +LowGroup +LowLinesStereo +LowLabelsStereo -LowLinesMono -LowLabelsMono "},
+        {4, "+HighGroup +MidGroup +LowGroup -LowLinesStereo -LowLabelsStereo +LowLinesMono +LowLabelsMono "},
+        {5, "+HighGroup +MidGroup +LowGroup +LowLinesStereo +LowLabelsStereo -LowLinesMono -LowLabelsMono "},
         {0, ""},
         {6, ""},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(describe(HomeDiagram::configurationVisibility(0, 0, c.crossover)), c.changes) << c.crossover;
+        EXPECT_EQ(describe(HomeDiagram::configurationVisibility(0, 0, c.crossover)), c.changes)
+            << c.crossover;
 }
 
 TEST(HomeDiagram, OnlyTheExactTextOffSwitchesABlockOff) {
