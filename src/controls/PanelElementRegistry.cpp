@@ -13,8 +13,8 @@ std::map<std::string, PanelElementRegistry::Entry>& entries() {
 }  // namespace
 
 bool PanelElementRegistry::isGraphName(std::string const& name) {
-    for (const char* graph :
-         {"GEQGraph", "PEQGraph", "LimiterGraph", "ZRNGraph", "CrossoverGraph", "RTAGraph", "CompressorGraph"})
+    for (const char* graph : {"GEQGraph", "PEQGraph", "LimiterGraph", "ZRNGraph", "CrossoverGraph",
+                              "RTAGraph", "CompressorGraph"})
         if (name == graph) return true;
     return false;
 }

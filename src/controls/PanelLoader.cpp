@@ -59,7 +59,8 @@ void PanelLoader::loadFile(std::string const& name, std::vector<PanelInfo>& pane
         loadPanel(*panel, panels, context);
 }
 
-void PanelLoader::loadPanel(TiXmlElement& element, std::vector<PanelInfo>& panels, std::string const& context) {
+void PanelLoader::loadPanel(TiXmlElement& element, std::vector<PanelInfo>& panels,
+                            std::string const& context) {
     OV4Layer* root = OV4Layer::create();
     if (!root) {
         report("PanelLoader: a panel root could not be made");
@@ -72,8 +73,8 @@ void PanelLoader::loadPanel(TiXmlElement& element, std::vector<PanelInfo>& panel
     PanelInfo info;
     info.root = root;
     if (const char* background = element.Attribute("bgColor")) {
-        fw::CCLayerColor* colour =
-            fw::CCLayerColor::create(colorAndAlphaFromString(background), viewRect.size.width, viewRect.size.height);
+        fw::CCLayerColor* colour = fw::CCLayerColor::create(colorAndAlphaFromString(background),
+                                                            viewRect.size.width, viewRect.size.height);
         if (colour) root->addChild(colour);
     }
     layoutSubComponents(&element, viewRect, info);
@@ -91,7 +92,8 @@ void PanelLoader::loadPanel(TiXmlElement& element, std::vector<PanelInfo>& panel
 
 void PanelLoader::applySettings(TiXmlElement const& element) {
     settings.clear();
-    for (TiXmlAttribute const* a = element.FirstAttribute(); a; a = a->Next()) settings[a->Name()] = a->Value();
+    for (TiXmlAttribute const* a = element.FirstAttribute(); a; a = a->Next())
+        settings[a->Name()] = a->Value();
 
     gridColumns = PanelAttributes::integer(&element, "gridX", 0);
     gridRows = PanelAttributes::integer(&element, "gridY", 0);
@@ -170,7 +172,8 @@ Tarnhollow::NetPath PanelLoader::svPath(std::string const& sv, std::string const
     std::string text = sv;
     // Three backslashes start a whole path with an empty node; anything else names a state
     // variable of the screen's object under the virtual device Preset.
-    if (!context.empty() && sv.compare(0, 3, "\\\\\\") != 0) text = "\\\\\\Preset\\" + context + "\\SV\\" + sv;
+    if (!context.empty() && sv.compare(0, 3, "\\\\\\") != 0)
+        text = "\\\\\\Preset\\" + context + "\\SV\\" + sv;
     path.parse(OV4::KivString(text), Tarnhollow::NetPath::NP_CONSOLE, true);
     path.setNode(OV4::KivString(ControlServices::_deviceDefinition.address));
     return path;

@@ -22,10 +22,10 @@
 #include "CCGeometry.h"
 #include "ccTypes.h"
 
-class OV4Layer;      // root of one loaded panel
-class TiXmlElement;  // one element of a panel file
-class TiXmlDocument; // one parsed panel file
-class TiXmlNode;     // a panel document or element whose children are expanded
+class OV4Layer;       // root of one loaded panel
+class TiXmlElement;   // one element of a panel file
+class TiXmlDocument;  // one parsed panel file
+class TiXmlNode;      // a panel document or element whose children are expanded
 
 namespace fw {
 class CCNode;

@@ -53,7 +53,8 @@ struct PanelLoader::Build {
     Tarnhollow::NetPath path;
     fw::CCRect frame;
 
-    Build(TiXmlElement* e, PanelInfo& p, std::string const& c) : element(e), name(e->Value()), panel(p), context(c) {}
+    Build(TiXmlElement* e, PanelInfo& p, std::string const& c)
+        : element(e), name(e->Value()), panel(p), context(c) {}
 };
 
 namespace {
@@ -70,7 +71,7 @@ constexpr size_t kOptionsLimit = 1024;
 /// Label "align" to anchor point.
 fw::CCPoint anchorForAlign(std::string const& align) {
     static const std::map<std::string, fw::CCPoint> anchors = {
-        {"left", {0.f, 0.5f}},       {"right", {1.f, 0.5f}},    {"bottom", {0.5f, 0.f}},
+        {"left", {0.f, 0.5f}},       {"right", {1.f, 0.5f}},     {"bottom", {0.5f, 0.f}},
         {"top", {0.5f, 1.f}},        {"leftbottom", {0.f, 0.f}}, {"lefttop", {0.f, 1.f}},
         {"rightbottom", {1.f, 0.f}}, {"righttop", {1.f, 1.f}},
     };
@@ -184,7 +185,8 @@ fw::CCNode* PanelLoader::loadComponent(TiXmlElement* element, PanelInfo& panel, 
         }
         layoutSubComponents(element, b.frame, panel);
         try {
-            for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+            for (TiXmlElement* child = element->FirstChildElement(); child;
+                 child = child->NextSiblingElement())
                 loadComponent(child, panel, node, context);
         } catch (...) {
             node->cleanup();  // not yet on the panel, whose own clean-up would miss it
@@ -236,11 +238,12 @@ fw::CCNode* PanelLoader::makeTextBox(Build& b) {
     TiXmlElement const* e = b.element;
     const std::string placeholder = Attr::text(e, "placeholderText");
     const char* fontFile = e->Attribute("fontFile");
-    RZ4TextBox* box = RZ4TextBox::create(fw::ccBLACK, placeholder.c_str(), b.frame.size, fw::kCCTextAlignmentCenter,
-                                         fontFile, fontFile ? fontFile : "Arial", 15.f,
-                                         Attr::number(e, "margin", 0.f), fw::ccWHITE, fw::ccBLACK);
+    RZ4TextBox* box = RZ4TextBox::create(fw::ccBLACK, placeholder.c_str(), b.frame.size,
+                                         fw::kCCTextAlignmentCenter, fontFile, fontFile ? fontFile : "Arial",
+                                         15.f, Attr::number(e, "margin", 0.f), fw::ccWHITE, fw::ccBLACK);
     if (!box) {
-        report("PanelLoader: TextBox could not be made (font \"" + Attr::text(e, "fontFile") + "\"); skipped");
+        report("PanelLoader: TextBox could not be made (font \"" + Attr::text(e, "fontFile") +
+               "\"); skipped");
         return nullptr;
     }
     box->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
@@ -294,8 +297,8 @@ fw::CCNode* PanelLoader::makeLabel(Build& b) {
             if (mode) mode->setFilterNumber(static_cast<uint32_t>(Attr::integer(e, "filterNum", 0)));
             label = mode;
         } else if (fontFile) {
-            label = OV4LabelBMString::create(text.c_str(), fontFile, manager, b.path, -1.f, fw::kCCTextAlignmentLeft,
-                                             fw::CCPointZero);
+            label = OV4LabelBMString::create(text.c_str(), fontFile, manager, b.path, -1.f,
+                                             fw::kCCTextAlignmentLeft, fw::CCPointZero);
         } else {
             label = OV4LabelString::create(text.c_str(), font.c_str(), labelFontSize, manager, b.path);
         }
@@ -308,7 +311,8 @@ fw::CCNode* PanelLoader::makeLabel(Build& b) {
         label = fw::CCLabelTTF::create(text.c_str(), font.c_str(), labelFontSize);
     }
     if (!label) {
-        report("PanelLoader: " + b.name + " font \"" + (fontFile ? fontFile : font) + "\" not found; skipped");
+        report("PanelLoader: " + b.name + " font \"" + (fontFile ? fontFile : font) +
+               "\" not found; skipped");
         return nullptr;
     }
     tint(label, colorFromString(e->Attribute("color")));
@@ -341,12 +345,14 @@ fw::CCNode* PanelLoader::makeButton(Build& b) {
     if (!b.bound) {
         button = RZ4ControlButton::create(label, background);
     } else if (b.bumpPercent != 0.f) {
-        button = OV4ButtonBump::create(label, background, *ControlServices::getCtrlMgr(), b.path, b.bumpPercent);
+        button =
+            OV4ButtonBump::create(label, background, *ControlServices::getCtrlMgr(), b.path, b.bumpPercent);
     } else {
         // With "onValue" the button always writes it (one of a select-one group); without it the
         // button toggles between 0 and 1.
         const double offValue = b.hasOnValue ? b.onValue : 0.0;
-        button = OV4Button::create(label, background, *ControlServices::getCtrlMgr(), b.path, offValue, b.onValue);
+        button =
+            OV4Button::create(label, background, *ControlServices::getCtrlMgr(), b.path, offValue, b.onValue);
     }
     if (!button) {
         report("PanelLoader: Button could not be made; skipped");
@@ -354,9 +360,10 @@ fw::CCNode* PanelLoader::makeButton(Build& b) {
     }
 
     const std::string highlighted = Attr::text(
-        e, "highlightedImage", defaultImage("Common/ButtonHighlighted.png", "Common/ButtonHighlighted_mobile.png").c_str());
-    const std::string selected =
-        Attr::text(e, "selectedImage", defaultImage("Common/ButtonOn.png", "Common/ButtonOn_mobile.png").c_str());
+        e, "highlightedImage",
+        defaultImage("Common/ButtonHighlighted.png", "Common/ButtonHighlighted_mobile.png").c_str());
+    const std::string selected = Attr::text(
+        e, "selectedImage", defaultImage("Common/ButtonOn.png", "Common/ButtonOn_mobile.png").c_str());
     if (auto* sprite = fw::extension::CCScale9Sprite::create(highlighted.c_str()))
         button->setBackgroundSpriteForState(sprite, fw::extension::CCControlStateHighlighted);
     if (auto* sprite = fw::extension::CCScale9Sprite::create(selected.c_str()))
@@ -372,10 +379,10 @@ fw::CCNode* PanelLoader::makeButton(Build& b) {
 
 fw::CCNode* PanelLoader::makeMeter(Build& b) {
     TiXmlElement const* e = b.element;
-    const std::string background =
-        Attr::text(e, "backgroundImage", defaultImage("Common/MeterBG.png", "Common/MeterBG_mobile.png").c_str());
-    const std::string fill =
-        Attr::text(e, "fillImage", defaultImage("Common/MeterFill.png", "Common/MeterFill_mobile.png").c_str());
+    const std::string background = Attr::text(
+        e, "backgroundImage", defaultImage("Common/MeterBG.png", "Common/MeterBG_mobile.png").c_str());
+    const std::string fill = Attr::text(
+        e, "fillImage", defaultImage("Common/MeterFill.png", "Common/MeterFill_mobile.png").c_str());
     const float min = Attr::number(e, "min", 0.f);
     const float max = Attr::number(e, "max", 1.f);
     const float value = Attr::number(e, "value", 1.f);
@@ -384,8 +391,8 @@ fw::CCNode* PanelLoader::makeMeter(Build& b) {
     RZ4Meter* meter = nullptr;
     if (b.bound) {
         const CONTROL_TYPE type = b.manual ? CT_METER_ON_REQUEST : CT_METER_POLLED;
-        meter = bound = OV4Meter::create(background.c_str(), fill.c_str(), *ControlServices::getCtrlMgr(), b.path,
-                                         type, b.horizontal, b.inverted, min, max);
+        meter = bound = OV4Meter::create(background.c_str(), fill.c_str(), *ControlServices::getCtrlMgr(),
+                                         b.path, type, b.horizontal, b.inverted, min, max);
     } else {
         meter = RZ4Meter::create(background.c_str(), fill.c_str());
     }
@@ -408,13 +415,13 @@ fw::CCNode* PanelLoader::makeMeter(Build& b) {
 fw::CCNode* PanelLoader::makePeakMeter(Build& b) {
     if (!b.bound) return nullptr;  // a peak meter exists only bound to its unit's meter
     TiXmlElement const* e = b.element;
-    const std::string background =
-        Attr::text(e, "backgroundImage", defaultImage("Common/MeterBG.png", "Common/MeterBG_mobile.png").c_str());
-    const std::string fill =
-        Attr::text(e, "fillImage", defaultImage("Common/MeterFill.png", "Common/MeterFill_mobile.png").c_str());
+    const std::string background = Attr::text(
+        e, "backgroundImage", defaultImage("Common/MeterBG.png", "Common/MeterBG_mobile.png").c_str());
+    const std::string fill = Attr::text(
+        e, "fillImage", defaultImage("Common/MeterFill.png", "Common/MeterFill_mobile.png").c_str());
     const std::string peak = Attr::text(e, "peakImage", "Common/levelTop.png");
-    PeakMeter* meter = PeakMeter::create(background.c_str(), fill.c_str(), peak.c_str(), *ControlServices::getCtrlMgr(),
-                                         b.path, 0.f, 100.f);
+    PeakMeter* meter = PeakMeter::create(background.c_str(), fill.c_str(), peak.c_str(),
+                                         *ControlServices::getCtrlMgr(), b.path, 0.f, 100.f);
     if (!meter) {
         report("PanelLoader: PeakMeter could not be made; skipped");
         return nullptr;
@@ -442,21 +449,23 @@ fw::CCNode* PanelLoader::makePeakMeter(Build& b) {
 
 fw::CCNode* PanelLoader::makeSlider(Build& b) {
     TiXmlElement const* e = b.element;
-    const std::string background =
-        Attr::text(e, "backgroundImage", defaultImage("Common/SliderBG.png", "Common/SliderBG_mobile.png").c_str());
-    const std::string progress = Attr::text(
-        e, "progressImage", defaultImage("Common/SliderProgress.png", "Common/SliderProgress_mobile.png").c_str());
-    const std::string knob =
-        Attr::text(e, "knobImage", defaultImage("Common/SliderKnob.png", "Common/SliderKnob_mobile.png").c_str());
+    const std::string background = Attr::text(
+        e, "backgroundImage", defaultImage("Common/SliderBG.png", "Common/SliderBG_mobile.png").c_str());
+    const std::string progress =
+        Attr::text(e, "progressImage",
+                   defaultImage("Common/SliderProgress.png", "Common/SliderProgress_mobile.png").c_str());
+    const std::string knob = Attr::text(
+        e, "knobImage", defaultImage("Common/SliderKnob.png", "Common/SliderKnob_mobile.png").c_str());
 
     RZ4Slider* slider = nullptr;
     if (b.bound) {
         Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
         if (b.name == "CompRatioSlider")
-            slider = OV4CompRatioSlider::create(background.c_str(), progress.c_str(), knob.c_str(), manager, b.path,
-                                                0.f, 100.f);
+            slider = OV4CompRatioSlider::create(background.c_str(), progress.c_str(), knob.c_str(), manager,
+                                                b.path, 0.f, 100.f);
         else
-            slider = OV4Slider::create(background.c_str(), progress.c_str(), knob.c_str(), manager, b.path, 0.f, 100.f);
+            slider = OV4Slider::create(background.c_str(), progress.c_str(), knob.c_str(), manager, b.path,
+                                       0.f, 100.f);
     } else {
         slider = RZ4Slider::create(background.c_str(), progress.c_str(), knob.c_str());
         if (slider) {
@@ -497,18 +506,22 @@ fw::CCNode* PanelLoader::makeComboBox(Build& b) {
     const std::string cell = Attr::text(e, "cellBackground", "Common/Picker.png");
     const std::string table = Attr::text(e, "tableBackground", "Common/ComboBox.png");
     const float inset = Attr::number(e, "inset", 0.f);
-    const int direction = Attr::text(e, "openDirection") == "up" ? RZ4ComboBox::EXPAND_UP : RZ4ComboBox::EXPAND_DOWN;
+    const int direction =
+        Attr::text(e, "openDirection") == "up" ? RZ4ComboBox::EXPAND_UP : RZ4ComboBox::EXPAND_DOWN;
     const int listFontSize = 20;
 
     RZ4ComboBox* box = nullptr;
     if (b.bound)
-        box = OV4ComboBox::create(items, labels, select, b.frame.size, main.c_str(), button.c_str(), button.c_str(),
-                                  cell.c_str(), table.c_str(), listFontSize, inset, direction,
+        box = OV4ComboBox::create(items, labels, select, b.frame.size, main.c_str(), button.c_str(),
+                                  button.c_str(), cell.c_str(), table.c_str(), listFontSize, inset, direction,
                                   *ControlServices::getCtrlMgr(), b.path, fontFile);
     else
-        box = RZ4ComboBox::create(items, labels, select, b.frame.size, main.c_str(), button.c_str(), button.c_str(),
-                                  cell.c_str(), table.c_str(), listFontSize, inset, direction, fontFile);
-    if (!box) report("PanelLoader: ComboBox could not be made (font \"" + Attr::text(e, "fontFile") + "\"); skipped");
+        box = RZ4ComboBox::create(items, labels, select, b.frame.size, main.c_str(), button.c_str(),
+                                  button.c_str(), cell.c_str(), table.c_str(), listFontSize, inset, direction,
+                                  fontFile);
+    if (!box)
+        report("PanelLoader: ComboBox could not be made (font \"" + Attr::text(e, "fontFile") +
+               "\"); skipped");
     return box;
 }
 

@@ -144,8 +144,9 @@ void PanelLoader::componentFrame(TiXmlElement const* element, fw::CCSize parentS
         fromLayout = false;
     }
     if (fromLayout) {
-        frame = fw::CCRect(static_cast<float>(Attr::leadingInt(parts.x)), static_cast<float>(Attr::leadingInt(parts.y)),
-                           static_cast<float>(Attr::leadingInt(parts.w)), static_cast<float>(Attr::leadingInt(parts.h)));
+        frame = fw::CCRect(
+            static_cast<float>(Attr::leadingInt(parts.x)), static_cast<float>(Attr::leadingInt(parts.y)),
+            static_cast<float>(Attr::leadingInt(parts.w)), static_cast<float>(Attr::leadingInt(parts.h)));
         return;
     }
     PanelLoader const* loader = getInstance();
@@ -256,7 +257,8 @@ fw::ccColor3B PanelLoader::colorFromString(char const* text) {
     if (!text) return fw::ccWHITE;
     const std::vector<std::string> parts = commaParts(text);
     if (parts.size() >= 3)
-        return fw::ccc3(low8(Attr::leadingInt(parts[0])), low8(Attr::leadingInt(parts[1])), low8(Attr::leadingInt(parts[2])));
+        return fw::ccc3(low8(Attr::leadingInt(parts[0])), low8(Attr::leadingInt(parts[1])),
+                        low8(Attr::leadingInt(parts[2])));
     const std::string s(text);
     uint8_t rgb[3];
     if (s.size() == 6 && readHex(s, 3, rgb)) return fw::ccc3(rgb[0], rgb[1], rgb[2]);

@@ -8,6 +8,8 @@
 // The data source belongs to the owner and outlives the table. GUI thread only.
 #pragma once
 
+#include "nsGuiSpecification.h"
+
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -35,14 +37,9 @@ constexpr int TAG_HEADER = 10000;
 constexpr const char* SCROLL_BAR_IMAGE = "Common/scrollBar.png";
 constexpr const char* SCROLL_KNOB_IMAGE = "Common/scrollKnob.png";
 constexpr const char* BACKGROUND_IMAGE = "Common/Black80.png";
-/// The interface's big bitmap font, grey and dark grey (its shared constants).
-constexpr const char* FONT_BIG_TYPE = "Fonts/HelMid24pt.fnt";
-inline fw::ccColor3B grey() {
-    return fw::ccc3(90, 90, 90);
-}
-inline fw::ccColor3B darkGrey() {
-    return fw::ccc3(63, 63, 63);
-}
+constexpr const char* FONT_BIG_TYPE = nsGuiSpecification::FONT_BIG_TYPE;
+inline fw::ccColor3B grey() { return nsGuiSpecification::ccGREY; }
+inline fw::ccColor3B darkGrey() { return nsGuiSpecification::ccDARK_GREY; }
 }  // namespace RZ4TableLook
 
 template <typename Cell, typename Definition>

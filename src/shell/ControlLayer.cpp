@@ -93,7 +93,8 @@ void ControlLayer::makePageDots() {
         pageDots.push_back(dot);
     }
     // The band of 1.5 dot spacings along the bottom edge under the dots, in view coordinates.
-    pageDotStrip = fw::CCRect(_firstDotX - s / 2.f, size.height - 1.5f * s, static_cast<float>(n) * s, 1.5f * s);
+    pageDotStrip =
+        fw::CCRect(_firstDotX - s / 2.f, size.height - 1.5f * s, static_cast<float>(n) * s, 1.5f * s);
 }
 
 void ControlLayer::unload() {
@@ -222,7 +223,8 @@ bool ControlLayer::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent*) {
 }
 
 void ControlLayer::registerWithTouchDispatcher() {
-    fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kScreenTouchPriority, true);
+    fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kScreenTouchPriority,
+                                                                                true);
 }
 
 // ============================================================================================

@@ -106,11 +106,11 @@ public:
     /// The component map of the screen now loaded, shared by every screen.
     static std::map<std::string, fw::CCNode*> emptyComponentMap;
 
-    std::vector<PanelLoader::PanelInfo> panels;        ///< the file's panels in order
-    std::map<std::string, fw::CCNode*>* components;    ///< the shown panel's ids (the shared map)
-    int currentPanel = 0;                              ///< index of the shown panel
-    fw::CCRect pageDotStrip;                           ///< view coordinates (y down); empty below 2 panels
-    std::vector<fw::CCSprite*> pageDots;               ///< the "on" dot first; children of the layer
+    std::vector<PanelLoader::PanelInfo> panels;      ///< the file's panels in order
+    std::map<std::string, fw::CCNode*>* components;  ///< the shown panel's ids (the shared map)
+    int currentPanel = 0;                            ///< index of the shown panel
+    fw::CCRect pageDotStrip;                         ///< view coordinates (y down); empty below 2 panels
+    std::vector<fw::CCSprite*> pageDots;             ///< the "on" dot first; children of the layer
 
 protected:
     // --- Hooks (empty here) ---
@@ -132,7 +132,7 @@ private:
     bool _loaded = false;
     bool _paused = false;
     bool _hidden = false;
-    float _firstDotX = 0.f;    ///< x of the first dot's centre
-    float _dotY = 0.f;         ///< y of the dots' centres
-    float _dotSpacing = 0.f;   ///< between dot centres
+    float _firstDotX = 0.f;   ///< x of the first dot's centre
+    float _dotY = 0.f;        ///< y of the dots' centres
+    float _dotSpacing = 0.f;  ///< between dot centres
 };

@@ -1,12 +1,15 @@
-// The real executable under a virtual X server: it must draw a full window and exit cleanly.
+// The real executable under a virtual X server: it must show the start screen and exit cleanly.
 // The screenshot stays in the test's output folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "FrameImage.h"
@@ -26,26 +29,81 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-TEST(Smoke, ThirtyFramesUnderXvfbGiveAFullWindowScreenshotThatIsNotOneColour) {
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::string screenshot = kOutputFolder + "/thirty-frames.png";
-    std::remove(screenshot.c_str());
-    // Sanitized builds report what the GL driver keeps until exit; those reports are suppressed.
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
-    const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x1024x24' " +
-                                quoted(kExecutable) + " --frames 30 --screenshot " + quoted(screenshot);
-    ASSERT_EQ(run(command), 0) << command;
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
-    const fw::FrameImage image = fw::FrameImage::loadPng(screenshot);
-    EXPECT_EQ(image.width(), 1024);
-    EXPECT_EQ(image.height(), 768);
-    std::set<uint32_t> colours;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8) {
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+int distance(fw::FrameImage::Pixel a, int r, int g, int b) {
+    return std::max({std::abs(int(a.r) - r), std::abs(int(a.g) - g), std::abs(int(a.b) - b)});
+}
+
+class Smoke : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mkdir(kOutputFolder.c_str(), 0755);
+        const std::string home = kOutputFolder + "/home";
+        mkdir(home.c_str(), 0755);
+        std::remove(screenshot().c_str());
+        // Sanitized builds report what the GL driver keeps until exit; those reports are suppressed.
+        setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+        // The application's settings and caches stay in the output folder.
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                                    quoted(kExecutable) + " --frames 30 --screenshot " +
+                                    quoted(screenshot()) + " > " + quoted(stdoutFile());
+        exitCode = run(command);
+    }
+    static std::string screenshot() { return kOutputFolder + "/start-screen.png"; }
+    static std::string stdoutFile() { return kOutputFolder + "/stdout.txt"; }
+    static int exitCode;
+};
+
+int Smoke::exitCode = -1;
+
+TEST_F(Smoke, ThirtyFramesExitCleanlyAndPrintTheLayoutOnce) {
+    EXPECT_EQ(exitCode, 0);
+    const std::string out = readFile(stdoutFile());
+    EXPECT_EQ(count(out, "Layout=1\n"), 1u) << out;
+    EXPECT_EQ(count(out, "Layout="), 1u) << out;
+}
+
+TEST_F(Smoke, TheScreenshotShowsTheStartScreenWithTheMenuBarHidden) {
+    ASSERT_EQ(exitCode, 0);
+    const fw::FrameImage image = fw::FrameImage::loadPng(screenshot());
+    ASSERT_EQ(image.width(), 1024);
+    ASSERT_EQ(image.height(), 768);
+
+    // The menu bar's band (the top 70 points) shows only the background: no logo, tiles or
+    // preset display. The background's gradient starts at #262b33.
+    for (int x = 4; x < image.width(); x += 8)
+        for (int y = 4; y < 66; y += 10)
+            ASSERT_LE(distance(image.pixel(x, y), 0x26, 0x2b, 0x33), 6) << x << "," << y;
+
+    // The start panel: the accent-blue search button right of centre, the plain demo button left of
+    // it, and the light emblem text above them.
+    const auto search = image.pixel(560, 556);
+    EXPECT_LE(distance(search, 0x2e, 0x86, 0xde), 24)
+        << int(search.r) << "," << int(search.g) << "," << int(search.b);
+    const auto demo = image.pixel(176, 556);
+    EXPECT_LE(distance(demo, 0x2b, 0x30, 0x38), 24)
+        << int(demo.r) << "," << int(demo.g) << "," << int(demo.b);
+    std::set<uint32_t> emblem;
+    for (int y = 170; y < 330; y += 2)
+        for (int x = 330; x < 700; x += 2) {
             const auto p = image.pixel(x, y);
-            colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+            if (p.r > 200 && p.g > 200 && p.b > 200) emblem.insert(uint32_t(y) << 16 | uint32_t(x));
         }
-    EXPECT_GT(colours.size(), 1u) << "the screenshot is one colour";
+    EXPECT_GT(emblem.size(), 100u) << "the emblem's light text";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "OV4LabelText.h"
 #include "OV4ZRNFilterModeBMFloat.h"
 
-using namespace widgettest;
+using namespace boundwidgettest;
 using fw::CCPoint;
 
 namespace {

@@ -1,7 +1,7 @@
 // Test support for the bound widgets: a running scene drawn by the recording renderer, a finger,
 // tiny generated images and a bitmap font under the names the widgets load, and a controller
 // manager whose connection to the unit never opens a socket but is driven through its I/O seam
-// (received lines in, queued lines out).
+// (received lines in, queued lines out; the offline connections of the bound-control tests).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,34 +13,12 @@
 #include <vector>
 
 #include "../framework/controls/ControlsTestSupport.h"
-#include "ControllerManager.h"
-#include "NetPath.h"
-#include "OV4Exception.h"
-#include "OV4GuiControl.h"
-#include "TarnhollowConsoleDevice.h"
+#include "ControlsTestSupport.h"
 
-namespace widgettest {
+namespace boundwidgettest {
 
-using Lines = std::vector<std::string>;
-
-/// A connection that never opens a socket: started, it only subscribes its mirrors.
-class OfflineUnit : public Tarnhollow::TarnhollowConsoleDevice {
-public:
-    OfflineUnit(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& node)
-        : TarnhollowConsoleDevice(manager, node, "19272") {}
-    void start() override { resubscribeAll(); }
-};
-
-/// The text of the OV4::OV4Exception that `f` throws; "(none)" when it throws nothing.
-template <typename F>
-std::string failureOf(F f) {
-    try {
-        f();
-    } catch (OV4::OV4Exception const& e) {
-        return e.what();
-    }
-    return "(none)";
-}
+using ctltest::failureOf;
+using ctltest::Lines;
 
 /// The images and the font the widgets load by name, each a distinct file (so a distinct texture).
 struct Assets {
@@ -64,12 +42,7 @@ protected:
     WidgetTest() : manager(std::make_unique<Tarnhollow::ControllerManager>()) {
         manager->workCallback = [] {};
         manager->traceCallback = [this](std::string const& text) { traces.push_back(text); };
-        manager->setConnectionFactory(
-            [this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& key) {
-                auto unit = std::make_shared<OfflineUnit>(m, key);
-                made.push_back(unit);
-                return unit;
-            });
+        units.installOn(*manager);
     }
 
     void SetUp() override {
@@ -119,32 +92,19 @@ protected:
     }
 
     // --- The unit ---
-    Tarnhollow::NetPath path(std::string const& rest) const {
-        Tarnhollow::NetPath p;
-        p.parse("\\\\unit" + rest, Tarnhollow::NetPath::NP_CONSOLE, true);
-        return p;
-    }
-    OfflineUnit* unit() const {
-        for (const auto& u : made)
-            if (u->getHost() == "unit") return u.get();
-        return nullptr;
-    }
+    Tarnhollow::NetPath path(std::string const& rest) const { return ctltest::pathOn("unit", rest); }
+    ctltest::OfflineConsoleDevice* unit() const { return units.find("unit"); }
     /// Queues lines as the unit's reader would, then runs one frame's processing of the manager.
     void receive(Lines const& lines) {
         ASSERT_NE(unit(), nullptr) << "nothing was bound on the unit";
-        for (const auto& line : lines) unit()->pushReceivedLine(line + "\n");
-        manager->process();
+        ctltest::receive(*manager, *unit(), lines);
     }
     void receive(std::string const& line) { receive(Lines{line}); }
     /// Takes every line waiting to be written, without the LF.
     Lines sent() {
-        Lines out;
-        OV4::KivString line;
-        while (unit() && unit()->popOutputLine(line)) {
-            std::string text = line;
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            out.push_back(text);
-        }
+        Lines out = ctltest::drain(unit());
+        for (std::string& line : out)
+            if (!line.empty() && line.back() == '\n') line.pop_back();
         return out;
     }
 
@@ -176,8 +136,8 @@ protected:
     }
 
     std::unique_ptr<Tarnhollow::ControllerManager> manager;
-    std::vector<std::shared_ptr<OfflineUnit>> made;
+    ctltest::OfflineUnits units;
     Lines traces;
 };
 
-}  // namespace widgettest
+}  // namespace boundwidgettest

@@ -10,7 +10,7 @@
 #include "RZ4ControlButton.h"
 #include "nsGuiSpecification.h"
 
-using namespace widgettest;
+using namespace boundwidgettest;
 using fw::CCPoint;
 using fw::CCSize;
 

@@ -7,7 +7,7 @@
 #include "RZ4ControlButton.h"
 #include "extension/CCScale9Sprite.h"
 
-using namespace widgettest;
+using namespace boundwidgettest;
 using fw::CCPoint;
 using fw::CCSize;
 using fw::extension::CCControlStateDisabled;

@@ -10,7 +10,7 @@
 #include "RZ4Meter.h"
 #include "extension/CCScale9Sprite.h"
 
-using namespace widgettest;
+using namespace boundwidgettest;
 using fw::CCPoint;
 using fw::CCRect;
 using fw::CCSize;
@@ -302,6 +302,16 @@ TEST_F(PeakMeterTest, TheMarkerNeverRisesAboveTheMaximum) {
     meter->setValue(150);
     EXPECT_FLOAT_EQ(meter->getPeakLevel(), 100.f);
     EXPECT_NEAR(markerHeight(), 100.f, 1e-3);
+}
+
+TEST_F(PeakMeterTest, ResizingKeepsTheMarkerAtItsLevelAcrossTheBarsWidth) {
+    PeakMeter* meter = peak(0, 100, 1, 1);
+    meter->setValue(80);
+    meter->setPreferredSize(CCSize(30, 200));
+    const CCRect marker = extent(drawnWith(texture(Assets::peak)));
+    EXPECT_NEAR(marker.origin.y - 200.f, 160.f, 1e-3) << "80% of the new height above the bar's bottom";
+    EXPECT_NEAR(marker.size.width, 30.f, 1e-3);
+    EXPECT_NEAR(marker.getMidX(), 500.f, 1e-3);
 }
 
 TEST_F(PeakMeterTest, ReadingsFromTheUnitAreDroppedWhileMuted) {

@@ -68,7 +68,8 @@ TEST_F(PanelElementsTest, AButtonsOnValueMakesItWriteThatValueAndWithoutItItTogg
         const char* id;
         double off, on;
     };
-    for (const Case& c : {Case{"toggle", 0, 1}, Case{"two", 2, 2}, Case{"three", 3, 3}, Case{"noBump", 0, 1}}) {
+    for (const Case& c :
+         {Case{"toggle", 0, 1}, Case{"two", 2, 2}, Case{"three", 3, 3}, Case{"noBump", 0, 1}}) {
         auto* button = component<OV4Button>(panel, c.id);
         ASSERT_NE(button, nullptr) << c.id;
         EXPECT_EQ(button->getOffValue(), c.off) << c.id;
@@ -92,7 +93,8 @@ TEST_F(PanelElementsTest, AButtonsOnValueMakesItWriteThatValueAndWithoutItItTogg
     EXPECT_FALSE(two->isOn());
     EXPECT_TRUE(three->isOn());
     three->handleSwitch(three, fw::extension::CCControlEventTouchDown);
-    EXPECT_EQ(sent(), (Lines{"set " + quoted("Mode") + R"(\f" "3")" + "\n"})) << "pressed when lit it writes 3 again";
+    EXPECT_EQ(sent(), (Lines{"set " + quoted("Mode") + R"(\f" "3")" + "\n"}))
+        << "pressed when lit it writes 3 again";
 
     toggle->handleSwitch(toggle, fw::extension::CCControlEventTouchDown);
     EXPECT_EQ(sent(), (Lines{"set " + quoted("Mute") + R"(\f" "1")" + "\n"}));
@@ -254,11 +256,13 @@ TEST_F(PanelElementsTest, LabelsAreTrueTypeOrBitmapAndBoundToTheirTextOrFilterMo
 // ============================================================================================
 
 TEST_F(PanelElementsTest, TheMobileLayoutReadsMobileFilesAndImagesAndScalesLabels) {
-    for (const char* name : {"Common/Button_mobile.png", "Common/ButtonHighlighted_mobile.png", "Common/ButtonOn_mobile.png"})
+    for (const char* name :
+         {"Common/Button_mobile.png", "Common/ButtonHighlighted_mobile.png", "Common/ButtonOn_mobile.png"})
         image(name, 20, 20);
     std::filesystem::remove(dir.file("Common/Button.png"));
     writePanel("phone", R"(<Settings gridX="4" gridY="4"/>
-        <Panel><Button id="button" labelText="Go"/><Label id="label" text="x"/></Panel>)", "mobile");
+        <Panel><Button id="button" labelText="Go"/><Label id="label" text="x"/></Panel>)",
+               "mobile");
     loader->layout = 0;
     auto panels = load("phone");
     ASSERT_EQ(panels.size(), 1u) << allDiagnostics();

@@ -94,7 +94,8 @@ TEST_F(PanelLoaderTest, IncludesAreExpandedWhereTheyStandAtAnyDepth) {
     EXPECT_EQ(idsOf(panel), (Ids{"group", "inGroup", "inner", "outer"}));
     // the included elements stand where the Include stood, in order
     EXPECT_EQ(childrenOf(panel.root),
-              (std::vector<fw::CCNode*>{panel.idMap.at("outer"), panel.idMap.at("inner"), panel.idMap.at("group")}));
+              (std::vector<fw::CCNode*>{panel.idMap.at("outer"), panel.idMap.at("inner"),
+                                        panel.idMap.at("group")}));
     // an Include inside a Group puts its elements inside that group
     EXPECT_EQ(panel.idMap.at("inGroup")->getParent(), panel.idMap.at("group"));
     // the included Settings apply
@@ -142,7 +143,9 @@ TEST_F(PanelLoaderTest, AnIncludeWithoutNameIsSkippedWithADiagnostic) {
 }
 
 TEST_F(PanelLoaderTest, AnIncludedFileThatIsMissingAddsNothing) {
-    writePanel("holes", R"(<Include name="settings_common"/><Panel><Include name="absent"/><Group id="kept"/></Panel>)");
+    writePanel(
+        "holes",
+        R"(<Include name="settings_common"/><Panel><Include name="absent"/><Group id="kept"/></Panel>)");
     auto panels = load("holes");
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(idsOf(panels[0]), (Ids{"kept"}));
@@ -168,8 +171,8 @@ TEST_F(PanelLoaderTest, SettingsGiveTheGridAndEveryAttribute) {
     EXPECT_EQ(loader->gridRows, 6);
     EXPECT_FLOAT_EQ(loader->cellWidth, 64.f);
     EXPECT_FLOAT_EQ(loader->cellHeight, 128.f);
-    EXPECT_EQ(loader->settings, (std::map<std::string, std::string>{
-                                    {"gridX", "16"}, {"gridY", "6"}, {"title", "Grid test"}}));
+    EXPECT_EQ(loader->settings,
+              (std::map<std::string, std::string>{{"gridX", "16"}, {"gridY", "6"}, {"title", "Grid test"}}));
     EXPECT_EQ(loader->viewRect.size.width, 1024.f);
     EXPECT_EQ(loader->viewRect.size.height, 768.f);
 }
@@ -253,7 +256,8 @@ TEST_F(PanelLoaderTest, EachPanelIsABoundLayerCoveringTheViewWithItsBackgroundCo
     EXPECT_EQ(background->getColor().b, 30);
     EXPECT_EQ(background->getOpacity(), 40);
     EXPECT_EQ(background->getContentSize().width, 1024.f);
-    EXPECT_EQ(dynamic_cast<fw::CCLayerColor*>(childrenOf(panels[1].root)[0]), nullptr) << "no bgColor, no layer";
+    EXPECT_EQ(dynamic_cast<fw::CCLayerColor*>(childrenOf(panels[1].root)[0]), nullptr)
+        << "no bgColor, no layer";
 }
 
 TEST_F(PanelLoaderTest, ComponentsTakeTagLayerVisibilityAndFrameFromTheirAttributes) {
@@ -370,12 +374,13 @@ TEST_F(PanelLoaderTest, LabelsAreAnchoredByTheirAlignment) {
         float x, y;
     };
     const Case cases[] = {
-        {"left", 0.f, 0.5f},       {"right", 1.f, 0.5f},    {"bottom", 0.5f, 0.f},   {"top", 0.5f, 1.f},
-        {"leftbottom", 0.f, 0.f},  {"lefttop", 0.f, 1.f},   {"rightbottom", 1.f, 0.f}, {"righttop", 1.f, 1.f},
-        {"center", 0.5f, 0.5f},    {"middle", 0.5f, 0.5f},
+        {"left", 0.f, 0.5f},      {"right", 1.f, 0.5f},   {"bottom", 0.5f, 0.f},     {"top", 0.5f, 1.f},
+        {"leftbottom", 0.f, 0.f}, {"lefttop", 0.f, 1.f},  {"rightbottom", 1.f, 0.f}, {"righttop", 1.f, 1.f},
+        {"center", 0.5f, 0.5f},   {"middle", 0.5f, 0.5f},
     };
     std::string xml = R"(<Include name="settings_common"/><Panel><Label id="default" text="x"/>)";
-    for (const auto& c : cases) xml += std::string(R"(<Label text="x" id=")") + c.align + R"(" align=")" + c.align + R"("/>)";
+    for (const auto& c : cases)
+        xml += std::string(R"(<Label text="x" id=")") + c.align + R"(" align=")" + c.align + R"("/>)";
     writePanel("aligned", xml + "</Panel>");
     auto panels = load("aligned");
     ASSERT_EQ(panels.size(), 1u);
@@ -443,7 +448,8 @@ TEST_F(PanelLoaderTest, ComboBoxOptionsGiveTheItemsAndTheirLabels) {
 
     auto* dups = component<RZ4ComboBox>(panel, "dups");
     ASSERT_NE(dups, nullptr);
-    EXPECT_EQ(dups->getTableView()->getDataSource()->numberOfCellsInTableView(nullptr), 3u) << "empty items are skipped";
+    EXPECT_EQ(dups->getTableView()->getDataSource()->numberOfCellsInTableView(nullptr), 3u)
+        << "empty items are skipped";
     EXPECT_EQ(dups->getLabel(), "first") << "a value given twice keeps its first label";
 
     EXPECT_EQ(panel.idMap.count("none"), 0u);
@@ -460,14 +466,16 @@ TEST_F(PanelLoaderTest, ComboBoxOptionsBeyondTheFormatsLimitAreStillReadWhole) {
     std::string options;
     for (int i = 0; i < 300; ++i) options += (i ? "|" : "") + std::to_string(i) + ";n" + std::to_string(i);
     ASSERT_GE(options.size(), 1024u);
-    writePanel("longcombo", R"(<Include name="settings_common"/><Panel><ComboBox id="long" select="299" options=")" +
-                                options + R"("/></Panel>)");
+    writePanel("longcombo",
+               R"(<Include name="settings_common"/><Panel><ComboBox id="long" select="299" options=")" +
+                   options + R"("/></Panel>)");
     auto panels = load("longcombo");
     auto* box = component<RZ4ComboBox>(panels[0], "long");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getTableView()->getDataSource()->numberOfCellsInTableView(nullptr), 300u);
     EXPECT_EQ(box->getLabel(), "n299");
-    EXPECT_TRUE(diagnosed("ComboBox options of " + std::to_string(options.size()) + " characters")) << allDiagnostics();
+    EXPECT_TRUE(diagnosed("ComboBox options of " + std::to_string(options.size()) + " characters"))
+        << allDiagnostics();
 }
 
 // ============================================================================================
@@ -529,10 +537,11 @@ TEST_F(RegistryTest, ARegisteredGraphIsMadeForTheContextGivenItsTicksAndSizedToI
 
 TEST_F(RegistryTest, ARegisteredWidgetIsMadeFromItsElementAndFrameAndANullOneIsSkipped) {
     std::vector<std::string> seen;
-    ASSERT_TRUE(PanelElementRegistry::registerWidget("MicMap", [&seen](TiXmlElement const& e, fw::CCSize size) {
-        seen.push_back(PanelAttributes::text(&e, "forcePos1") + " " + std::to_string(int(size.width)));
-        return fw::CCNode::create();
-    }));
+    ASSERT_TRUE(
+        PanelElementRegistry::registerWidget("MicMap", [&seen](TiXmlElement const& e, fw::CCSize size) {
+            seen.push_back(PanelAttributes::text(&e, "forcePos1") + " " + std::to_string(int(size.width)));
+            return fw::CCNode::create();
+        }));
     ASSERT_TRUE(PanelElementRegistry::registerWidget(
         "KnobAdjust", [](TiXmlElement const&, fw::CCSize) -> fw::CCNode* { return nullptr; }));
     writePanel("widgets", R"(<Include name="settings_common"/>

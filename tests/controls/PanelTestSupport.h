@@ -63,7 +63,8 @@ protected:
         fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
         fw::ccDrawInit();
         fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({std::string(RZ4_FIXTURES_DIR) + "/panels", dir.path()});
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
+            {std::string(RZ4_FIXTURES_DIR) + "/panels", dir.path()});
         scene = fw::CCScene::create();
         fw::CCDirector::sharedDirector()->runWithScene(scene);
         step();
@@ -126,7 +127,8 @@ protected:
             << "page id=0 file=\"" << std::filesystem::path(page).filename().string() << "\"\n";
         const std::string glyphs = " .:-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         for (char c : glyphs)
-            out << "char id=" << int(c) << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
+            out << "char id=" << int(c)
+                << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
     }
 
     /// Whether some diagnostic contains the text.

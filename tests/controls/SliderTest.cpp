@@ -8,7 +8,7 @@
 #include "RZ4Slider.h"
 #include "extension/CCScale9Sprite.h"
 
-using namespace widgettest;
+using namespace boundwidgettest;
 using fw::CCPoint;
 using fw::CCRect;
 using fw::CCSize;

@@ -117,7 +117,8 @@ protected:
         image("Common/Dot.png", 10, 10);
         image("Common/DotOn.png", 12, 12);
         image("tiny.png", 64, 32);
-        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt", dir.file("tiny.fnt"));
+        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt",
+                                   dir.file("tiny.fnt"));
     }
     void TearDown() override {
         ControlLayer::emptyComponentMap.clear();
@@ -125,7 +126,8 @@ protected:
     }
 
     /// A loaded screen on the scene taking touches.
-    TestScreen* shown(std::string const& panel, std::string const& context = "", std::string const& title = "") {
+    TestScreen* shown(std::string const& panel, std::string const& context = "",
+                      std::string const& title = "") {
         TestScreen* screen = TestScreen::create(panel, context, title);
         screen->setTouchEnabled(true);
         scene->addChild(screen);

@@ -1,0 +1,41 @@
+#include "AppServices.h"
+
+#include <mutex>
+
+#include "ControlLayer.h"
+#include "ControllerManager.h"
+#include "DeviceDefinition.h"
+#include "FTPFileManager.h"
+#include "FileManagerService.h"
+#include "FirmwareUpdate.h"
+#include "GuiSV.h"
+#include "KivValue.h"
+#include "NetPath.h"
+#include "ScreenTable.h"
+#include "StartLayer.h"
+
+void AppServices::install() {
+    ScreenTable::setCreator(1, [] { return StartLayer::create(); });
+
+    FileManagerService::setInstance(FTPFileManager::getInstance());
+
+    FirmwareUpdate* firmware = FirmwareUpdate::getInstance();
+    firmware->setStoreUrl(FTPFileManager::getStoreUrl());
+    firmware->setUnitSource([] {
+        DeviceDefinition const& unit = ControlLayer::_deviceDefinition;
+        return FirmwareUpdate::Unit{unit.address, unit.version};
+    });
+    firmware->setRebootSender(&AppServices::sendReboot);
+    FirmwareService::setInstance(firmware);
+}
+
+void AppServices::sendReboot(std::string const& address) {
+    Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
+    Tarnhollow::NetPath path;
+    path.setNode(address);
+    path.setVD("Node");
+    path.setSV("Reboot");
+    std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
+    std::shared_ptr<Tarnhollow::GuiSV> reboot = manager.getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType);
+    reboot->setValue(Tarnhollow::SV_ASPECT_STRING, OV4::KivValue(OV4::KivString("Yes")));
+}

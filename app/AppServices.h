@@ -1,0 +1,22 @@
+// AppServices: what the executable plugs into the shell at start-up.
+//
+// The shell makes screens and reaches the data-file manager and the firmware update only through
+// ScreenTable and its service interfaces, so that it never links against the subsystems above it.
+// install() fills them with the screens and services this build has. Main thread, before the
+// application runs.
+#pragma once
+
+#include <string>
+
+class AppServices {
+public:
+    /// Registers the screen creators, the data-file manager as the file-manager service and the
+    /// firmware update as the firmware service (pointed at the download store, reading the
+    /// connected unit, rebooting it through the device link).
+    static void install();
+
+    /// Sets the "Reboot" state variable of virtual device "Node" of the unit at `address` to
+    /// "Yes". Called on the firmware upload's worker thread; the manager's lock serialises it with
+    /// the GUI thread.
+    static void sendReboot(std::string const& address);
+};

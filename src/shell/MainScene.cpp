@@ -1,0 +1,641 @@
+#include "MainScene.h"
+
+#include <cstdio>
+#include <exception>
+#include <iterator>
+
+#include "CCDirector.h"
+#include "CCSprite.h"
+#include "CCUserDefault.h"
+#include "ControlLayer.h"
+#include "ControllerManager.h"
+#include "DeviceDefinition.h"
+#include "FileManagerService.h"
+#include "GuiSV.h"
+#include "MiniMeters.h"
+#include "NetPath.h"
+#include "OV4Exception.h"
+#include "OV4GuiSVString.h"
+#include "OV4GuiSVUnits.h"
+#include "PanelLoader.h"
+#include "SVHelper.h"
+#include "ScreenTable.h"
+
+MainScene* MainScene::_instance = nullptr;
+
+namespace {
+
+constexpr float kUpdateInterval = 1.f / 30.f;
+constexpr int kBackgroundZ = 1000;
+constexpr int kScreenZ = 2000;
+constexpr int kMenuBarZ = 4000;
+constexpr int kScreenTouchPriority = 10;
+
+struct WizardStateName {
+    const char* name;
+    int state;
+};
+
+// The unit's wizard state names, in the order the table is filled.
+const WizardStateName kWizardStateNames[] = {
+    {"PromptRunAutoEQWizard", 1},
+    {"StartAutoEQ", 2},
+    {"ExitAutoEQ", 3},
+    {"PromptAutoEQChoice", 4},
+    {"RunningAutoEQ", 5},
+    {"RunningLevelAssist", 6},
+    {"PromptAutoEQMeasurements", 7},
+    {"MicPosition1", 8},
+    {"SetChirpLevel", 9},
+    {"SetChirpLevelNoMic", 10},
+    {"SetChirpLevelClip", 11},
+    {"SetChirpLevelSignalNotHeard", 12},
+    {"SetChirpLevelHighNoise", 13},
+    {"SetChirpLevelTooMuchNoise", 14},
+    {"SetChirpLevelSignalNotEnough", 15},
+    {"GetReference", 16},
+    {"GetReferenceNoMic", 17},
+    {"GetReferenceClip", 18},
+    {"GetReferenceSignalNotHeard", 19},
+    {"GetReferenceHighNoise", 20},
+    {"GetReferenceTooMuchNoise", 21},
+    {"GetReferenceSignalNotEnough", 22},
+    {"GetReferenceAdjust", 23},
+    {"MatchReference", 24},
+    {"MatchReferenceNoMic", 25},
+    {"MatchReferenceClip", 26},
+    {"MatchReferenceSignalNotHeard", 27},
+    {"MatchReferenceHighNoise", 28},
+    {"MatchReferenceTooMuchNoise", 29},
+    {"MatchReferenceSignalNotEnough", 30},
+    {"MatchReferenceAdjust", 31},
+    {"LevelAssistComplete", 32},
+    {"AutoEQPlaceMic", 33},
+    {"AutoEQMeasuring", 34},
+    {"AutoEQMeasuringNoMic", 35},
+    {"AutoEQMeasuringClip", 36},
+    {"AutoEQMeasuringSignalNotHeard", 37},
+    {"AutoEQMeasuringHighNoise", 38},
+    {"AutoEQMeasuringTooMuchNoise", 39},
+    {"AutoEQMeasuringSignalNotEnough", 40},
+    {"AutoEQMeasuringLeftNotDetected", 41},
+    {"AutoEQMeasuringRightNotDetected", 42},
+    {"AutoEQCalculation", 43},
+    {"AutoEQResult", 44},
+    {"AutoEQComplete", 45},
+    {"PromptRtaMic", 46},
+    {"StartSetupWizard", 47},
+    {"StartFromWhat", 48},
+    {"ConfirmStartNew", 49},
+    {"ConfirmCurrentSettings", 50},
+    {"StartInput", 51},
+    {"SelectInput", 52},
+    {"StartGEQ", 53},
+    {"SelectGEQ", 54},
+    {"StartCompressor", 55},
+    {"SelectCompressor", 56},
+    {"StartSpeaker", 57},
+    {"SelectMainSpeaker", 58},
+    {"SelectMainSpeakerMode", 59},
+    {"PromptUsingSubs", 60},
+    {"SelectSubSpeaker", 61},
+    {"SelectSubSpeakerMode", 62},
+    {"SelectHighAmplifier", 63},
+    {"PoweredHighAmplifier", 64},
+    {"SelectHighAmplifierSensitivity", 65},
+    {"SelectHighAmplifierLevel", 66},
+    {"SelectHighAmplifierMaxAnalogInputQarvo", 67},
+    {"SelectHighAmplifierSensitivityQarvo", 68},
+    {"SelectMidAmplifier", 69},
+    {"SelectMidAmplifierSensitivity", 70},
+    {"SelectMidAmplifierLevel", 71},
+    {"SelectMidAmplifierMaxAnalogInputQarvo", 72},
+    {"SelectMidAmplifierSensitivityQarvo", 73},
+    {"SelectLowAmplifier", 74},
+    {"PoweredLowAmplifier", 75},
+    {"SelectLowAmplifierSensitivity", 76},
+    {"SelectLowAmplifierLevel", 77},
+    {"SelectLowAmplifierMaxAnalogInputQarvo", 78},
+    {"SelectLowAmplifierSensitivityQarvo", 79},
+    {"SelectLowAmpBridgeMode", 80},
+    {"SelectHighAmplifierInfoQarvo", 81},
+    {"SelectMidAmplifierInfoQarvo", 82},
+    {"SelectLowAmplifierInfoQarvo", 83},
+    {"SpeakerComplete", 84},
+    {"PromptApplySetup", 85},
+    {"SetupApply", 86},
+    {"SetupComplete", 87},
+    {"DisplayError", 88},
+    {"StartZRN", 89},
+    {"ZRNConnectMic", 90},
+    {"GainDown", 91},
+    {"ZRNGatesOff", 92},
+    {"PromptDefaultFilters", 93},
+    {"SetFilters", 94},
+    {"SetType", 95},
+    {"GainUp", 96},
+    {"PromptZRNDone", 97},
+    {"GainStop", 98},
+    {"GainPerformance", 99},
+    {"ZRNResult", 100},
+    {"ZRNComplete", 101},
+    {"QueryStoreAsPreset", 0},
+    {"StorePreset", 0},
+    {"WizardComplete", 0},
+};
+
+constexpr int kFirstSetupWizardState = 47;
+constexpr int kLastSetupWizardState = 88;
+
+const char* const kOutputPeqNames[3] = {"High Outputs PEQ", "Mid Outputs PEQ", "Low Outputs PEQ"};
+
+// The unit's "PEQType" numbers differ from the order the output PEQ screens use.
+int peqTypeForPeqObject(KovWizardGuiHelper& helper, const char* name) {
+    ConfigObject* object = helper.pcFindPoFromName(name);
+    if (!object) return 0;
+    const std::string type = object->getProperty("PEQType", OV4::KivValue(0)).toString();
+    if (type == "0") return 2;
+    if (type == "1") return 3;
+    if (type == "2") return 1;
+    return 0;
+}
+
+int crossoverLayout(KovWizardGuiHelper& helper) {
+    ConfigObject* crossover = helper.pcFindPoFromName("Crossover");
+    if (!crossover) return 0;
+    const std::string bands = crossover->getProperty("NumBands", OV4::KivValue(3)).toString();
+    const bool stereoSubs = crossover->getProperty("MonoSub", OV4::KivValue(0)).toString() == "0";
+    if (bands == "1") return stereoSubs ? 1 : 2;
+    if (bands == "2") return stereoSubs ? 3 : 4;
+    if (bands == "3") return 5;
+    return 0;
+}
+
+bool isOutputScreen(int screen) {
+    return screen >= MainScene::SCREEN_CROSSOVER && screen <= MainScene::SCREEN_OUTPUT_DELAY;
+}
+
+// The manager is made once per process, before the link has threads; its callback is set once.
+bool workCallbackInstalled = false;
+
+}  // namespace
+
+// ============================================================================================
+// Construction
+// ============================================================================================
+
+MainScene* MainScene::create() {
+    auto* scene = new MainScene();
+    scene->autorelease();
+    return scene;
+}
+
+MainScene::MainScene() {
+    _instance = this;
+    init();
+    addBackground();
+    menuBar = MenuBarLayer::create(*this, PanelLoader::getInstance()->layout);
+    if (menuBar) addChild(menuBar, kMenuBarZ);
+    schedule(schedule_selector(MainScene::updateHandler), kUpdateInterval);
+    fillWizardStateNames();
+    Tarnhollow::ControllerManager* manager = ControlLayer::getCtrlMgr();
+    if (!workCallbackInstalled) {
+        manager->workCallback = &MainScene::workToDo;
+        workCallbackInstalled = true;
+    }
+}
+
+MainScene::~MainScene() {
+    // The shared component map must not outlive the screen's nodes.
+    if (currentLayer) {
+        try {
+            currentLayer->unsubscribe();
+            currentLayer->unload();
+        } catch (...) {
+        }
+    }
+    if (_instance == this) _instance = nullptr;
+}
+
+void MainScene::addBackground() {
+    fw::CCDirector* director = fw::CCDirector::sharedDirector();
+    const fw::CCSize size = director->getVisibleSize();
+    const bool tablet = PanelLoader::getInstance()->layout == 1;
+    fw::CCSprite* background = fw::CCSprite::create(tablet ? "MainScene/BG.png" : "MainScene/BG_mobile.png",
+                                                    fw::CCRect(0.f, 0.f, size.width, size.height));
+    if (!background) return;
+    background->setScaleX(size.width / (tablet ? 1024.f : 480.f));
+    background->setAnchorPoint(fw::CCPoint(0.f, 0.f));
+    addChild(background, kBackgroundZ);
+}
+
+void MainScene::fillWizardStateNames() {
+    for (auto const& entry : kWizardStateNames)
+        wizardStateNames.emplace(entry.name, static_cast<WizardState>(entry.state));
+}
+
+void MainScene::workToDo() {}
+
+// ============================================================================================
+// Per frame
+// ============================================================================================
+
+void MainScene::updateHandler(float dt) {
+    try {
+        update(dt);
+    } catch (std::exception const& e) {
+        report(std::string("MainScene: update failed: ") + e.what());
+    } catch (...) {
+        report("MainScene: update failed");
+    }
+}
+
+void MainScene::update(float) {
+    ControlLayer::getCtrlMgr()->process();
+    SVHelper::cleanup();
+    if (FirmwareService* firmware = FirmwareService::getInstance()) firmware->deliverReports(*this);
+
+    if (currentScreen >= SCREEN_HOME && !unitConnected()) requestedScreen = SCREEN_DISCOVERY;
+
+    // While the tunings page transfers files nothing may switch, or the transfers lose their screen.
+    FileManagerService* files = FileManagerService::getInstance();
+    if (currentScreen == SCREEN_WIZARD && currentWizardState == WIZARD_MANAGE_TUNINGS && files &&
+        files->isBusy())
+        return;
+
+    if (homeRequested) {
+        if (currentScreen >= SCREEN_HOME) requestedScreen = SCREEN_HOME;
+        homeRequested = false;
+    }
+    if (currentLayer) currentLayer->setTouchEnabled(true);
+
+    const bool switching = switchDue();
+    if (switching) switchScreen();
+
+    handleBack();
+
+    if (resubscribeRequested) {
+        if (currentLayer) currentLayer->resubscribe();
+        if (menuBar) menuBar->resubscribe();
+        resubscribeRequested = false;
+    }
+    if (switching && menuBar) menuBar->refresh();
+}
+
+Tarnhollow::NetPath MainScene::unitNode() {
+    Tarnhollow::NetPath node;
+    node.setNode(ControlLayer::_deviceDefinition.address);
+    return node;
+}
+
+bool MainScene::unitConnected() {
+    Tarnhollow::ControllerManager* manager = ControlLayer::getCtrlMgr();
+    const Tarnhollow::NetPath node = unitNode();
+    return manager->isConnected(node) && manager->getDeviceStatus(node) == 0;
+}
+
+bool MainScene::switchDue() const {
+    return requestedScreen != currentScreen || requestedPanelIndex != currentPanelIndex ||
+           (requestedScreen == SCREEN_WIZARD && requestedWizardState != currentWizardState);
+}
+
+void MainScene::handleBack() {
+    if (backRequested && !(menuBar && menuBar->isLocked())) {
+        if (currentScreen <= SCREEN_DISCOVERY) {
+            fw::CCDirector::sharedDirector()->end();
+        } else if (currentScreen == SCREEN_HELP) {
+            requestedScreen = savedScreen;
+            requestedWizardState = savedWizardState;
+        } else if (currentScreen == SCREEN_HOME) {
+            requestedScreen = SCREEN_DISCOVERY;
+        } else {
+            requestedScreen = SCREEN_HOME;
+        }
+    }
+    backRequested = false;
+}
+
+void MainScene::lockMenuBar(bool locked) {
+    if (menuBar) menuBar->setLocked(locked);
+}
+
+// ============================================================================================
+// Switching
+// ============================================================================================
+
+void MainScene::switchScreen() {
+    ControlLayer* old = currentLayer;
+    const int leaving = currentScreen;
+    currentLayer = nullptr;
+    currentScreen = SCREEN_NONE;
+    if (old) removeScreen(old);
+
+    const int id = requestedScreen;
+    if (id == SCREEN_DISCOVERY) {
+        // Returning to discovery ends the unit's scene bindings and resets the data-file folders.
+        if (FileManagerService* files = FileManagerService::getInstance()) files->init();
+        unsubscribe();
+    } else if (id == SCREEN_HELP && leaving != SCREEN_HELP) {
+        savedScreen = leaving;
+        savedWizardState = currentWizardState;
+    } else if (id == SCREEN_WIZARD && requestedWizardState == WIZARD_NONE) {
+        requestedWizardState = currentWizardState = WIZARD_MAIN_MENU;
+    }
+
+    ControlLayer* layer = nullptr;
+    std::string failure;
+    try {
+        layer = ScreenTable::create(id);
+    } catch (std::exception const& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown failure";
+    }
+
+    currentLayer = layer;
+    currentScreen = id;
+    currentPanelIndex = requestedPanelIndex;
+    bool lock = false;
+    if (id == SCREEN_WIZARD) {
+        currentWizardState = requestedWizardState;
+        lock = currentWizardState >= 1 && currentWizardState <= WIZARD_MANAGE_TUNINGS;
+    } else {
+        currentWizardState = requestedWizardState = WIZARD_NONE;
+    }
+
+    if (layer) {
+        // The screen is autoreleased; hold it so a failed load can still be cleaned up here.
+        layer->retain();
+        try {
+            layer->setTouchPriority(kScreenTouchPriority);
+            layer->load();
+            addChild(layer, kScreenZ);
+            layer->subscribe();
+        } catch (std::exception const& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown failure";
+        }
+    }
+    if (!failure.empty()) {
+        screenFailed(layer, id, failure);
+        lock = false;
+    }
+    if (layer) layer->release();
+    if (menuBar) menuBar->setLocked(lock);
+}
+
+void MainScene::removeScreen(ControlLayer* layer) {
+    try {
+        layer->setTouchEnabled(false);
+        layer->unsubscribe();
+        layer->unload();
+    } catch (std::exception const& e) {
+        report(std::string("MainScene: a screen failed to close: ") + e.what());
+    } catch (...) {
+        report("MainScene: a screen failed to close");
+    }
+    removeChild(layer, true);
+}
+
+void MainScene::screenFailed(ControlLayer* layer, int screenId, std::string const& what) {
+    currentLayer = nullptr;
+    currentScreen = SCREEN_NONE;
+    currentWizardState = requestedWizardState = WIZARD_NONE;
+    if (layer) {
+        // Unloading empties the shared component map, which still points into this screen.
+        try {
+            layer->unsubscribe();
+            layer->unload();
+        } catch (...) {
+        }
+        if (layer->getParent() == this) removeChild(layer, true);
+    }
+    report("MainScene: screen " + std::to_string(screenId) + " could not be shown: " + what);
+
+    const int fallback = unitConnected() ? SCREEN_HOME : SCREEN_DISCOVERY;
+    if (fallback == screenId) {
+        // The fallback itself fails: stay without a screen instead of retrying every frame.
+        requestedScreen = SCREEN_NONE;
+        requestedPanelIndex = currentPanelIndex;
+    } else {
+        requestedScreen = fallback;
+        requestedPanelIndex = 0;
+    }
+}
+
+// ============================================================================================
+// Unit state
+// ============================================================================================
+
+Tarnhollow::NetPath MainScene::unitPath(const char* virtualDevice, const char* object,
+                                        std::string const& sv) {
+    Tarnhollow::NetPath path = unitNode();
+    path.setVD(virtualDevice);
+    path.addObject(object);
+    path.setSV(sv);
+    return path;
+}
+
+void MainScene::onConnect() {
+    if (fw::CCUserDefault::sharedUserDefault()->getBoolForKey("checkOnstart", false)) {
+        if (FirmwareService* firmware = FirmwareService::getInstance())
+            firmware->start(PHASE_CHECK_AT_CONNECT);
+    }
+    ScreenTable::resetPresets();
+    subscribe();
+    requestedScreen = SCREEN_HOME;
+}
+
+void MainScene::subscribe() {
+    Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
+    auto text = [&](std::unique_ptr<OV4GuiSVString>& binding, const char* vd, const char* object,
+                    const char* sv, void (MainScene::*handler)(std::string), CONTROL_TYPE type) {
+        if (binding) return;
+        if (handler) {
+            binding.reset(OV4GuiSVString::create(
+                manager, unitPath(vd, object, sv),
+                [this, handler](std::string v) { (this->*handler)(std::move(v)); }, type));
+        } else {
+            binding.reset(OV4GuiSVString::create(manager, unitPath(vd, object, sv),
+                                                 static_cast<std::string*>(nullptr), type));
+        }
+        binding->suppressResubscribe();
+    };
+    text(configStringSV, "Node", "Wizard", "LoadedConfigString", &MainScene::configStringSVChanged,
+         CT_SUBSCRIBE_NOTIFY_ALL);
+    text(wizardStateSV, "Node", "Wizard", "WizardState", &MainScene::wizardStateSVChanged, CT_SUBSCRIBE);
+    text(wizardExitSV, "Node", "Wizard", "WizardExit", &MainScene::wizardExitSVChanged, CT_SUBSCRIBE);
+    text(wizardEventSV, "Node", "Wizard", "WizardEvent", nullptr, CT_SUBSCRIBE);
+    if (!currentPresetSV) {
+        currentPresetSV.reset(OV4GuiSVUnits<int>::create(
+            manager, unitPath("Storage", "Presets", "CurrentPreset"),
+            [this](int n) { currentPresetSVChanged(n); }, CT_SUBSCRIBE));
+        currentPresetSV->suppressResubscribe();
+    }
+    text(changedSV, "Storage", "Presets", "Changed", &MainScene::changedSVChanged, CT_SUBSCRIBE);
+    // A second connect must not bind the mini meters twice.
+    if (menuBar && !(menuBar->getMiniMeters() && menuBar->getMiniMeters()->isSubscribed()))
+        menuBar->subscribe();
+}
+
+void MainScene::unsubscribe() {
+    configStringSV.reset();
+    wizardStateSV.reset();
+    wizardExitSV.reset();
+    wizardEventSV.reset();
+    changedSV.reset();
+    currentPresetSV.reset();
+    presetNameSV.reset();
+    geqMode = mixerMode = crossoverConfig = 0;
+    for (int& type : outputPeqTypes) type = 0;
+    presetNumber = -1;
+    presetName.clear();
+    if (menuBar) menuBar->unsubscribe();
+}
+
+void MainScene::onDisconnect() {
+    unsubscribe();
+}
+
+void MainScene::configStringSVChanged(std::string text) {
+    if (text.empty()) return;
+    // A string the model cannot parse would leave it half-built; try it on a scratch model first so
+    // the model and everything derived from it keep the last good configuration.
+    try {
+        KovWizardGuiHelper scratch;
+        scratch.setConfigString(text);
+        wizardHelper.setConfigString(text);
+    } catch (std::exception const& e) {
+        report(std::string("MainScene: configuration string ignored: ") + e.what());
+        return;
+    }
+    deriveSignalChain();
+}
+
+void MainScene::deriveSignalChain() {
+    int peqTypes[3];
+    for (int i = 0; i < 3; ++i) peqTypes[i] = peqTypeForPeqObject(wizardHelper, kOutputPeqNames[i]);
+    mixerMode = wizardHelper.pcFindPoFromName("StereoMixer") ? 1 : 2;
+    const int geq = wizardHelper.pcFindPoFromName("StereoGEQ") ? 1 : 2;
+    const int crossover = crossoverLayout(wizardHelper);
+
+    bool sentHome = false;
+    if (geq != geqMode) {
+        geqMode = geq;
+        if (currentScreen == SCREEN_GEQ) {
+            requestedScreen = SCREEN_HOME;
+            sentHome = true;
+        }
+    }
+    if (crossover != crossoverConfig) {
+        crossoverConfig = crossover;
+        if (isOutputScreen(currentScreen)) {
+            requestedScreen = SCREEN_HOME;
+            sentHome = true;
+        }
+    }
+    if (!sentHome && presetNumber != -1) resubscribeRequested = true;
+    std::copy(std::begin(peqTypes), std::end(peqTypes), outputPeqTypes);
+
+    if (currentScreen == SCREEN_HOME && currentLayer) {
+        try {
+            ScreenTable::rebuildOnOff(*currentLayer);
+        } catch (std::exception const& e) {
+            report(std::string("MainScene: the home screen's bindings failed: ") + e.what());
+        }
+    }
+}
+
+void MainScene::wizardStateSVChanged(std::string name) {
+    auto found = wizardStateNames.find(name);
+    if (found != wizardStateNames.end() && found->second != currentWizardState) {
+        requestedWizardState = found->second;
+        requestedScreen = SCREEN_WIZARD;
+        return;
+    }
+    if (currentScreen != SCREEN_WIZARD || name != "Inactive" || currentWizardState > WIZARD_LAST_UNIT_PAGE)
+        return;
+    if (wizardExit) {
+        requestedWizardState = WIZARD_NONE;
+        requestedScreen = SCREEN_HOME;
+    } else if (currentWizardState >= kFirstSetupWizardState && currentWizardState <= kLastSetupWizardState) {
+        requestedWizardState = WIZARD_SETUP_MENU;
+    } else {
+        requestedWizardState = WIZARD_MAIN_MENU;
+    }
+}
+
+void MainScene::wizardExitSVChanged(std::string value) {
+    wizardExit = value == "Yes";
+}
+
+void MainScene::currentPresetSVChanged(int number) {
+    presetNumber = number;
+    presetName.clear();
+    presetNameSV.reset();
+    try {
+        presetNameSV.reset(OV4GuiSVString::create(
+            *ControlLayer::getCtrlMgr(), unitPath("Storage", "Presets", "Name_" + std::to_string(number)),
+            [this](std::string name) { currentNameSVChanged(std::move(name)); }, CT_SUBSCRIBE));
+        presetNameSV->suppressResubscribe();
+    } catch (std::exception const& e) {
+        report(std::string("MainScene: the preset name cannot be bound: ") + e.what());
+    }
+    if (menuBar) menuBar->refresh();
+}
+
+void MainScene::changedSVChanged(std::string value) {
+    presetChanged = value == "Changed";
+    if (menuBar) menuBar->refresh();
+}
+
+void MainScene::currentNameSVChanged(std::string name) {
+    presetName = std::move(name);
+    if (menuBar) menuBar->refresh();
+}
+
+void MainScene::setWizardStateSV(std::string state) {
+    if (wizardStateSV) wizardStateSV->setValue(std::move(state));
+}
+
+void MainScene::setWizardEventNext() {
+    if (wizardEventSV) wizardEventSV->setValue("Next");
+}
+
+void MainScene::setWizardEventPrevious() {
+    if (wizardEventSV) wizardEventSV->setValue("Previous");
+}
+
+void MainScene::setWizardEventCancel() {
+    if (wizardEventSV) wizardEventSV->setValue("Cancel");
+}
+
+std::string MainScene::GetPresetName() const {
+    return presetNumber >= 1 && presetNumber <= 100 ? presetName : std::string();
+}
+
+int MainScene::GetPresetNum() const {
+    return presetNumber >= 1 && presetNumber <= 100 ? presetNumber : 0;
+}
+
+int MainScene::GetPresetState() const {
+    if (presetChanged) return 2;
+    return presetNumber > 75 ? 1 : 0;
+}
+
+// ============================================================================================
+// Diagnostics
+// ============================================================================================
+
+void MainScene::setErrorReporter(ErrorReporter reporter) {
+    _reporter = std::move(reporter);
+}
+
+void MainScene::report(std::string const& text) const {
+    if (_reporter) {
+        _reporter(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}

@@ -1,0 +1,77 @@
+#include "StartLayer.h"
+
+#include "MainScene.h"
+#include "RZ4ControlButton.h"
+#include "UrlLauncher.h"
+
+const char* const StartLayer::kDemoVideoUrl = "https://video.rz4control.example/app-demo";
+
+namespace {
+
+constexpr int kDiscoveryScreen = 2;
+constexpr float kUpdateInterval = 0.02f;
+
+}  // namespace
+
+StartLayer* StartLayer::create() {
+    auto* layer = new StartLayer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+const char* StartLayer::getDisplayName() {
+    return "Start";
+}
+
+const char* StartLayer::getPanelName() {
+    return "Start";
+}
+
+void StartLayer::onLoad() {
+    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
+    setTouchEnabled(true);
+    hookUpButton("WatchAppDemo", TAG_WATCH_APP_DEMO, cccontrol_selector(StartLayer::handleButton));
+    hookUpButton("SearchForDevices", TAG_SEARCH_FOR_DEVICES, cccontrol_selector(StartLayer::handleButton));
+}
+
+void StartLayer::hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler) {
+    auto found = components->find(id);
+    if (found == components->end()) return;
+    auto* button = dynamic_cast<RZ4ControlButton*>(found->second);
+    if (!button) return;
+    button->setTag(tag);
+    button->addTargetWithActionForControlEvents(this, handler, fw::extension::CCControlEventTouchUpInside);
+}
+
+void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    auto* node = dynamic_cast<fw::CCNode*>(sender);
+    if (!node) return;
+    switch (node->getTag()) {
+        case TAG_SEARCH_FOR_DEVICES:
+            if (MainScene::_instance) MainScene::_instance->requestedScreen = kDiscoveryScreen;
+            break;
+        case TAG_WATCH_APP_DEMO:
+            UrlLauncher::open(kDemoVideoUrl);
+            break;
+        default:
+            break;
+    }
+}
+
+void StartLayer::backPressed(fw::CCObject*, unsigned int) {}
+
+void StartLayer::update(float) {}
+
+bool StartLayer::ccTouchBegan(fw::CCTouch*, fw::CCEvent*) {
+    return false;
+}
+
+void StartLayer::ccTouchMoved(fw::CCTouch*, fw::CCEvent*) {}
+
+void StartLayer::ccTouchEnded(fw::CCTouch*, fw::CCEvent*) {}
+
+void StartLayer::ccTouchCancelled(fw::CCTouch*, fw::CCEvent*) {}

@@ -1,0 +1,49 @@
+// StartLayer: screen 1, the first screen after start-up.
+//
+// Shows the panel "Start" with two buttons: "WatchAppDemo" opens the demonstration video in the
+// user's browser (UrlLauncher), "SearchForDevices" asks the main scene for the discovery screen.
+// Either button may be missing from the panel; the other still works. Made by the main scene's
+// switcher and owned by the scene; GUI thread only.
+#pragma once
+
+#include "CCObject.h"
+#include "ControlLayer.h"
+
+class StartLayer : public ControlLayer {
+public:
+    /// Button tags.
+    enum : int {
+        TAG_WATCH_APP_DEMO = 1,
+        TAG_SEARCH_FOR_DEVICES = 2,
+    };
+    /// The page of the demonstration video.
+    static const char* const kDemoVideoUrl;
+
+    /// A new, initialised, autoreleased screen; null when initialisation fails.
+    static StartLayer* create();
+
+    // --- What the screen is ---
+    const char* getDisplayName() override;  ///< "Start"
+    const char* getPanelName() override;    ///< "Start"
+
+    // --- Buttons ---
+    /// When the component `id` is an RZ4ControlButton: gives it the tag and adds `handler`, with
+    /// this screen as target, for touch-up-inside. A missing id or another component is skipped.
+    void hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler);
+    /// Both buttons' action: tag 2 requests the discovery screen, tag 1 opens the video, any other
+    /// tag does nothing.
+    void handleButton(fw::CCObject* sender, unsigned int event);
+    /// Nothing: the start screen has nowhere to go back to.
+    void backPressed(fw::CCObject* sender, unsigned int event);
+
+    // --- Per frame and touches (the buttons take their own touches) ---
+    void update(float dt) override;
+    bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
+    void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
+    void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
+    void ccTouchCancelled(fw::CCTouch* touch, fw::CCEvent* event) override;
+
+protected:
+    /// Schedules the update handler every 0.02 s, enables touches and hooks up both buttons.
+    void onLoad() override;
+};

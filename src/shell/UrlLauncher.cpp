@@ -1,0 +1,50 @@
+#include "UrlLauncher.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+UrlLauncher::Launch& installed() {
+    static UrlLauncher::Launch launch;
+    return launch;
+}
+
+}  // namespace
+
+void UrlLauncher::open(std::string const& url) {
+    if (installed()) {
+        installed()(url);
+    } else {
+        openWithDesktop(url);
+    }
+}
+
+void UrlLauncher::setLauncher(Launch launch) {
+    installed() = std::move(launch);
+}
+
+bool UrlLauncher::openWithDesktop(std::string const& url) {
+    std::string program = "xdg-open";
+    std::string argument = url;
+    std::vector<char*> argv{program.data(), argument.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // The browser may outlive the wait by far; only a detached thread may block on it.
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (std::system_error const&) {
+        // Without a thread the child stays a zombie until the process ends; the link still opened.
+    }
+    return true;
+}

@@ -1,0 +1,348 @@
+// The main scene's per-frame update and screen switcher, headless, with recording test screens
+// registered for every screen id.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MenuBarLayer.h"
+#include "SceneTestSupport.h"
+
+namespace {
+
+using scenetest::Failure;
+using scenetest::SceneTest;
+using scenetest::TestScreen;
+
+bool contains(std::vector<std::string> const& events, std::string const& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+class MainSceneSwitcherTest : public SceneTest {};
+
+TEST_F(MainSceneSwitcherTest, ARequestIsShownAtTheNextFrameLoadedSubscribedAndAboveTheBackground) {
+    show(MainScene::SCREEN_START);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->id(), 1);
+    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(shown()->getParent(), mainScene);
+    EXPECT_EQ(shown()->getZOrder(), 2000);
+    EXPECT_EQ(mainScene->menuBar->getZOrder(), 4000);
+    EXPECT_EQ(shown()->getTouchPriority(), 10);
+    EXPECT_TRUE(shown()->isLoaded());
+    EXPECT_TRUE(shown()->isSubscribed());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"load 1 panel 0 wizard 0", "subscribe 1"}));
+
+    // Nothing requested: no further screen is built, and the shown one takes touches.
+    step();
+    step();
+    EXPECT_EQ(log.created, 1);
+    EXPECT_TRUE(shown()->isTouchEnabled());
+}
+
+TEST_F(MainSceneSwitcherTest, AnotherPanelIndexOfTheShownScreenRebuildsIt) {
+    setOnline(true);
+    show(MainScene::SCREEN_OUTPUT_PEQ, 1);
+    TestScreen* first = shown();
+    ASSERT_NE(first, nullptr);
+
+    show(MainScene::SCREEN_OUTPUT_PEQ, 2);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_NE(shown(), first);
+    EXPECT_EQ(log.created, 2);
+    EXPECT_EQ(log.alive, 1);
+    EXPECT_EQ(mainScene->currentPanelIndex, 2);
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"load 17 panel 1 wizard 0", "subscribe 17", "unsubscribe 17",
+                                        "unload 17", "load 17 panel 2 wizard 0", "subscribe 17"}));
+}
+
+TEST_F(MainSceneSwitcherTest, TheWizardsSubStateDecidesItsPageAndTheMenuBarLock) {
+    setOnline(true);
+    struct Case {
+        int requested;
+        int shownState;
+        bool locked;
+    };
+    const Case cases[] = {{0, 103, false},  {5, 5, true},      {101, 101, true},
+                          {102, 102, true}, {104, 104, false}, {105, 105, false}};
+    for (auto const& c : cases) {
+        show(MainScene::SCREEN_HOME);
+        show(MainScene::SCREEN_WIZARD, 0, c.requested);
+        EXPECT_EQ(mainScene->currentScreen, 20) << c.requested;
+        EXPECT_EQ(mainScene->currentWizardState, c.shownState) << c.requested;
+        EXPECT_EQ(mainScene->requestedWizardState, c.shownState) << c.requested;
+        EXPECT_EQ(mainScene->menuBar->isLocked(), c.locked) << c.requested;
+        EXPECT_TRUE(contains(log.events, "load 20 panel 0 wizard " + std::to_string(c.shownState)))
+            << c.requested;
+    }
+    // Leaving the wizard clears both sub-states and unlocks the bar.
+    show(MainScene::SCREEN_WIZARD, 0, 5);
+    show(MainScene::SCREEN_HOME);
+    EXPECT_EQ(mainScene->currentWizardState, 0);
+    EXPECT_EQ(mainScene->requestedWizardState, 0);
+    EXPECT_FALSE(mainScene->menuBar->isLocked());
+}
+
+TEST_F(MainSceneSwitcherTest, HelpRemembersTheScreenAndSubStateAndHelpToHelpKeepsThem) {
+    setOnline(true);
+    show(MainScene::SCREEN_WIZARD, 0, 104);
+    show(MainScene::SCREEN_HELP);
+    EXPECT_EQ(mainScene->savedScreen, 20);
+    EXPECT_EQ(mainScene->savedWizardState, 104);
+
+    // Help again, in another variant: the screen left is help itself, which is not remembered.
+    show(MainScene::SCREEN_HELP, 1);
+    EXPECT_EQ(mainScene->currentPanelIndex, 1);
+    EXPECT_EQ(mainScene->savedScreen, 20);
+    EXPECT_EQ(mainScene->savedWizardState, 104);
+
+    // Back leaves help for the remembered page.
+    mainScene->requestedPanelIndex = 0;
+    mainScene->requestBack();
+    step();
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 20);
+    EXPECT_EQ(mainScene->currentWizardState, 104);
+}
+
+TEST_F(MainSceneSwitcherTest, ALostUnitSendsScreensFromHomeOnBackToDiscoveryAndLeavesStartAndDiscovery) {
+    struct Case {
+        int screen;
+        int after;
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 2}, {9, 2}, {20, 2}};
+    for (auto const& c : cases) {
+        setOnline(true);
+        show(c.screen);
+        ASSERT_EQ(mainScene->currentScreen, c.screen);
+        setOnline(false);
+        step();
+        step();
+        EXPECT_EQ(mainScene->currentScreen, c.after) << c.screen;
+    }
+}
+
+TEST_F(MainSceneSwitcherTest, WhileTheTuningsPageTransfersNothingSwitchesUntilTheQueueIsIdle) {
+    setOnline(true);
+    show(MainScene::SCREEN_WIZARD, 0, MainScene::WIZARD_MANAGE_TUNINGS);
+    files.busy = true;
+    setOnline(false);
+    mainScene->requestHome();
+    mainScene->requestBack();
+    step();
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 20);
+    EXPECT_EQ(mainScene->currentWizardState, 102);
+    EXPECT_EQ(log.created, 1);
+
+    // Once the transfers end, the requests kept meanwhile act: home, then back from home, and the
+    // lost unit ends on discovery.
+    files.busy = false;
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 3);
+    EXPECT_FALSE(mainScene->homeRequested);
+    EXPECT_FALSE(mainScene->backRequested);
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 2);
+}
+
+TEST_F(MainSceneSwitcherTest, BackGoesOneLevelUpUnlessAWizardPageLocksTheBar) {
+    setOnline(true);
+    struct Case {
+        int screen;
+        int wizardState;
+        int after;
+    };
+    const Case cases[] = {{3, 0, 2}, {9, 0, 3}, {17, 0, 3}, {20, 103, 3}, {20, 5, 20}};
+    for (auto const& c : cases) {
+        show(c.screen, 0, c.wizardState);
+        mainScene->requestBack();
+        step();
+        step();
+        EXPECT_EQ(mainScene->currentScreen, c.after) << c.screen << "/" << c.wizardState;
+        EXPECT_FALSE(mainScene->backRequested) << c.screen << "/" << c.wizardState;
+        EXPECT_FALSE(fw::CCDirector::sharedDirector()->isEnded());
+    }
+}
+
+TEST_F(MainSceneSwitcherTest, BackOnTheStartScreenEndsTheDirector) {
+    show(MainScene::SCREEN_START);
+    mainScene->requestBack();
+    step();
+    EXPECT_FALSE(mainScene->backRequested);
+    // The director ends at its next step, which also releases the scene.
+    mainScene = nullptr;
+    step();
+    EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
+    EXPECT_EQ(MainScene::_instance, nullptr);
+}
+
+TEST_F(MainSceneSwitcherTest, BackOnTheDiscoveryScreenEndsTheDirector) {
+    show(MainScene::SCREEN_DISCOVERY);
+    mainScene->requestBack();
+    step();
+    EXPECT_FALSE(mainScene->backRequested);
+    // The director ends at its next step, which also releases the scene.
+    mainScene = nullptr;
+    step();
+    EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
+    EXPECT_EQ(MainScene::_instance, nullptr);
+}
+
+TEST_F(MainSceneSwitcherTest, HomeWorksFromEveryScreenAboveDiscoveryEvenWithALockedBar) {
+    setOnline(true);
+    struct Case {
+        int screen;
+        int wizardState;
+        int after;
+    };
+    const Case cases[] = {{1, 0, 1}, {2, 0, 2}, {9, 0, 3}, {20, 5, 3}, {4, 0, 3}};
+    for (auto const& c : cases) {
+        show(c.screen, 0, c.wizardState);
+        mainScene->requestHome();
+        step();
+        EXPECT_EQ(mainScene->currentScreen, c.after) << c.screen;
+        EXPECT_FALSE(mainScene->homeRequested) << c.screen;
+    }
+}
+
+TEST_F(MainSceneSwitcherTest, EverySwitchToDiscoveryResetsTheFileManagerAndEndsTheSceneBindings) {
+    setOnline(true);
+    show(MainScene::SCREEN_HOME);
+    mainScene->presetNumber = 12;
+    mainScene->presetName = "Club";
+    mainScene->geqMode = 1;
+    mainScene->mixerMode = 2;
+    mainScene->crossoverConfig = 5;
+    mainScene->outputPeqTypes[1] = 3;
+
+    show(MainScene::SCREEN_DISCOVERY);
+    EXPECT_EQ(files.inits, 1);
+    EXPECT_EQ(mainScene->presetNumber, -1);
+    EXPECT_EQ(mainScene->presetName, "");
+    EXPECT_EQ(mainScene->geqMode, 0);
+    EXPECT_EQ(mainScene->mixerMode, 0);
+    EXPECT_EQ(mainScene->crossoverConfig, 0);
+    EXPECT_EQ(mainScene->outputPeqTypes[1], 0);
+
+    show(MainScene::SCREEN_HOME);
+    show(MainScene::SCREEN_DISCOVERY);
+    EXPECT_EQ(files.inits, 2);
+}
+
+TEST_F(MainSceneSwitcherTest, AScreenThatFailsToComeUpLeavesNoScreenBehindAndTheSceneFallsBack) {
+    struct Case {
+        const char* name;
+        bool online;
+        Failure failure;
+        bool creatorThrows;
+        int fallback;
+    };
+    const Case cases[] = {
+        {"load fails, unit connected", true, Failure::Load, false, 3},
+        {"subscribe fails, unit connected", true, Failure::Subscribe, false, 3},
+        {"creator throws, unit connected", true, Failure::None, true, 3},
+        {"load fails, no unit", false, Failure::Load, false, 2},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(MainScene::SCREEN_DISCOVERY);
+        setOnline(c.online);
+        if (c.creatorThrows) {
+            ScreenTable::setCreator(
+                9, []() -> ControlLayer* { throw OV4::OV4Exception("Unknown GEQ layer menu sub state"); });
+        } else {
+            registerScreen(9, c.failure);
+        }
+        errors.clear();
+        show(MainScene::SCREEN_GEQ, 4);
+
+        EXPECT_EQ(mainScene->currentLayer, nullptr);
+        EXPECT_EQ(mainScene->currentScreen, 0);
+        EXPECT_EQ(mainScene->requestedScreen, c.fallback);
+        EXPECT_EQ(mainScene->requestedPanelIndex, 0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("screen 9"), std::string::npos) << errors[0];
+
+        // The failed screen is gone once the frame's pool drains; the next frame shows the fallback.
+        step();
+        EXPECT_EQ(mainScene->currentScreen, c.fallback);
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_EQ(log.alive, 1);
+        registerScreen(9);
+    }
+}
+
+TEST_F(MainSceneSwitcherTest, WhenTheFallbackFailsTooTheSceneStaysWithoutAScreenInsteadOfRetrying) {
+    registerScreen(2, Failure::Load);
+    registerScreen(5, Failure::Load);
+    show(MainScene::SCREEN_UTILITIES);
+    EXPECT_EQ(mainScene->requestedScreen, 2);
+    step();
+    EXPECT_EQ(mainScene->currentLayer, nullptr);
+    EXPECT_EQ(mainScene->requestedScreen, 0);
+    const int created = log.created;
+    for (int i = 0; i < 5; ++i) step();
+    EXPECT_EQ(log.created, created);
+    EXPECT_EQ(log.alive, 0);
+    EXPECT_EQ(errors.size(), 2u);
+
+    // A valid request later still works.
+    show(MainScene::SCREEN_START);
+    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_NE(shown(), nullptr);
+}
+
+TEST_F(MainSceneSwitcherTest, AnIdWithoutCreatorOrOutsideTheTableShowsNoScreen) {
+    setOnline(true);
+    ScreenTable::setCreator(13, {});
+    for (int id : {13, 25, -1}) {
+        show(MainScene::SCREEN_HOME);
+        show(id);
+        EXPECT_EQ(mainScene->currentScreen, id);
+        EXPECT_EQ(mainScene->currentLayer, nullptr);
+        EXPECT_EQ(log.alive, 0) << id;
+        step();
+        EXPECT_EQ(mainScene->currentScreen, id) << "not rebuilt every frame";
+    }
+}
+
+TEST_F(MainSceneSwitcherTest, TheFirmwareUpdatesReportsAreDrainedEveryFrameAndCanReturnToStart) {
+    setOnline(true);
+    show(MainScene::SCREEN_UTILITIES);
+    mainScene->lockMenuBar(true);
+    const int drains = firmware.drains;
+    firmware.returnToStart = true;
+    step();
+    EXPECT_GT(firmware.drains, drains);
+    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_FALSE(mainScene->menuBar->isLocked());
+}
+
+TEST_F(MainSceneSwitcherTest, TheMenuBarFollowsTheScreenAfterEachSwitch) {
+    setOnline(true);
+    show(MainScene::SCREEN_START);
+    EXPECT_FALSE(mainScene->menuBar->isVisible());
+    show(MainScene::SCREEN_DISCOVERY);
+    EXPECT_TRUE(mainScene->menuBar->isVisible());
+    show(MainScene::SCREEN_HOME);
+    EXPECT_TRUE(mainScene->menuBar->isVisible());
+}
+
+TEST_F(MainSceneSwitcherTest, TheBackAndMenuKeysOfTheShownScreenBecomeTheScenesRequests) {
+    setOnline(true);
+    show(MainScene::SCREEN_COMPRESSOR);
+    shown()->keyMenuClicked();
+    EXPECT_TRUE(mainScene->homeRequested);
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 3);
+    shown()->keyBackClicked();
+    EXPECT_TRUE(mainScene->backRequested);
+    step();
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 2);
+}
+
+}  // namespace

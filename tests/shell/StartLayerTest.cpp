@@ -1,0 +1,135 @@
+// The start screen inside the main scene, built from the shipped "Start" panel (and from variants of
+// it written by the tests), touched through the framework's dispatcher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RZ4ControlButton.h"
+#include "SceneTestSupport.h"
+#include "StartLayer.h"
+#include "UrlLauncher.h"
+
+namespace {
+
+const std::string kResources = RZ4_BINARY_DIR "/resources";
+
+class StartLayerTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        // Files the test writes come first; the shipped panel, images and fonts after them.
+        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
+            {dir.path(), kResources + "/medium", kResources + "/data"});
+        ScreenTable::setCreator(1, [] { return StartLayer::create(); });
+        UrlLauncher::setLauncher([this](std::string const& url) { opened.push_back(url); });
+    }
+    void TearDown() override {
+        UrlLauncher::setLauncher({});
+        SceneTest::TearDown();
+    }
+
+    StartLayer* start() const { return dynamic_cast<StartLayer*>(mainScene->currentLayer); }
+    RZ4ControlButton* button(std::string const& id) const {
+        auto found = start()->components->find(id);
+        return found == start()->components->end() ? nullptr : dynamic_cast<RZ4ControlButton*>(found->second);
+    }
+    /// The node's centre in view points (origin top-left, y down).
+    static fw::CCPoint centreInView(fw::CCNode* node) {
+        const fw::CCSize size = node->getContentSize();
+        const fw::CCPoint world = node->convertToWorldSpace(fw::CCPoint(size.width / 2, size.height / 2));
+        return fw::CCPoint(world.x, 768.f - world.y);
+    }
+    void tapOn(fw::CCNode* node) {
+        const fw::CCPoint p = centreInView(node);
+        tap(p.x, p.y);
+    }
+    /// A "Start" panel of the test's own, found before the shipped one.
+    void writeStartPanel(std::string const& components) {
+        std::filesystem::create_directories(dir.file("PanelXML/tablet"));
+        std::ofstream(dir.file("PanelXML/tablet/Start.xml"))
+            << "<Settings gridX=\"16\" gridY=\"12\"/>\n<Panel>\n"
+            << components << "</Panel>\n";
+    }
+
+    std::vector<std::string> opened;
+};
+
+TEST_F(StartLayerTest, TheShippedPanelHasBothButtonsTaggedAndTheMenuBarIsHidden) {
+    show(MainScene::SCREEN_START);
+    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(button("WatchAppDemo"), nullptr);
+    ASSERT_NE(button("SearchForDevices"), nullptr);
+    EXPECT_EQ(button("WatchAppDemo")->getTag(), StartLayer::TAG_WATCH_APP_DEMO);
+    EXPECT_EQ(button("SearchForDevices")->getTag(), StartLayer::TAG_SEARCH_FOR_DEVICES);
+    EXPECT_STREQ(start()->getPanelName(), "Start");
+    EXPECT_STREQ(start()->getDisplayName(), "Start");
+    EXPECT_FALSE(mainScene->menuBar->isVisible());
+}
+
+TEST_F(StartLayerTest, SearchForDevicesOpensTheDiscoveryScreenAtTheNextFrameOnlyOnce) {
+    show(MainScene::SCREEN_START);
+    RZ4ControlButton* search = button("SearchForDevices");
+    ASSERT_NE(search, nullptr);
+    tapOn(search);
+    tapOn(search);
+    EXPECT_EQ(mainScene->requestedScreen, 2);
+    EXPECT_EQ(mainScene->currentScreen, 1);
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 2);
+    EXPECT_EQ(log.created, 1) << "one discovery screen";
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(mainScene->menuBar->isVisible());
+}
+
+TEST_F(StartLayerTest, WatchAppDemoOpensTheVideoAndStaysOnTheStartScreen) {
+    show(MainScene::SCREEN_START);
+    ASSERT_NE(button("WatchAppDemo"), nullptr);
+    tapOn(button("WatchAppDemo"));
+    step();
+    EXPECT_EQ(opened, std::vector<std::string>{StartLayer::kDemoVideoUrl});
+    EXPECT_EQ(mainScene->currentScreen, 1);
+}
+
+TEST_F(StartLayerTest, ATouchReleasedOutsideTheButtonDoesNothing) {
+    show(MainScene::SCREEN_START);
+    RZ4ControlButton* search = button("SearchForDevices");
+    ASSERT_NE(search, nullptr);
+    const fw::CCPoint p = centreInView(search);
+    down(p.x, p.y);
+    move(p.x, p.y - 300.f);
+    up(p.x, p.y - 300.f);
+    step();
+    EXPECT_EQ(mainScene->requestedScreen, 1);
+    EXPECT_EQ(mainScene->currentScreen, 1);
+}
+
+TEST_F(StartLayerTest, APanelWithoutTheDemoButtonStillSearches) {
+    writeStartPanel(
+        "<Button id=\"SearchForDevices\" labelText=\"Search\" pos=\"8,3;5,1\"/>\n"
+        "<Label id=\"WatchAppDemo\" text=\"not a button\" fontFile=\"Fonts/HelMid24pt.fnt\" "
+        "pos=\"8,6;5,1\"/>\n");
+    show(MainScene::SCREEN_START);
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(button("WatchAppDemo"), nullptr);
+    EXPECT_EQ((*start()->components)["WatchAppDemo"]->getTag(), 0) << "a label of that id is left alone";
+    tapOn(button("SearchForDevices"));
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 2);
+}
+
+TEST_F(StartLayerTest, AButtonWithAnotherTagDoesNothing) {
+    show(MainScene::SCREEN_START);
+    fw::CCNode* other = fw::CCNode::create();
+    other->setTag(7);
+    start()->handleButton(other, 0);
+    start()->handleButton(nullptr, 0);
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
