@@ -137,10 +137,8 @@ void DiscoLayer::onLoad() {
     addChild(backdrop);
 
     if (RZ4ControlButton* manual = ButtonFactory::create(*this, "Manual Entry", design.width - 20.f, top,
-                                                         action, *this, TAG_MANUAL_ENTRY, 160.f, 0, true)) {
+                                                         action, *this, TAG_MANUAL_ENTRY, 160.f, 0, true))
         manual->setAnchorPoint(fw::CCPoint(1.f, 1.f));
-        _manualEntryButton = manual;
-    }
 
     _messageBox = RZ4MessageBox::create("");
     if (_messageBox) {

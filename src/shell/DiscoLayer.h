@@ -165,7 +165,6 @@ private:
     State _state = STATE_SEARCHING;
     int _settleCountdown = kSettleCalls;
     Tarnhollow::TarnhollowConsoleDiscovery* _discovery = nullptr;  ///< owned by the manager once added
-    fw::CCNode* _manualEntryButton = nullptr;                      ///< child
     RZ4Dialog* _passwordDialog = nullptr;                          ///< child
     RZ4Dialog* _addressDialog = nullptr;                           ///< child
     RZ4MessageBox* _messageBox = nullptr;                          ///< child

@@ -77,10 +77,11 @@ public:
                 return unit;
             });
     }
+    /// Drops every connection and makes the manager's connections real again.
     ~ScriptedUnits() {
         manager().reset();
         manager().setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& key) {
-            return std::make_shared<ScriptedUnit>(m, key);
+            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, key, "19272");
         });
     }
     static Tarnhollow::ControllerManager& manager() { return *ControlServices::getCtrlMgr(); }
