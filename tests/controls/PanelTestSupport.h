@@ -83,6 +83,7 @@ protected:
         fw::CCTextureCache::purgeSharedTextureCache();
         fw::CCBMFontConfiguration::purgeCachedData();
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths({});
+        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
         loader->setDiagnosticHandler({});
         ControlServices::_deviceDefinition = DeviceDefinition();
         EXPECT_TRUE(OV4GuiControl::_allGuiControls.empty()) << "bound controls outlived their panels";
