@@ -85,6 +85,22 @@ TEST_F(ProxySettingsTest, ASaveIsReadBackByANewInstanceUnderTheStoreKeys) {
     EXPECT_TRUE(again.proxyAuthentication);
 }
 
+TEST_F(ProxySettingsTest, TheProcessInstanceReadsTheStoreOnceAndEveryReaderSharesIt) {
+    fw::CCUserDefault::sharedUserDefault()->setStringForKey("ProxyIP", "127.0.0.7");
+    fw::CCUserDefault::sharedUserDefault()->setBoolForKey("ProxyEnable", true);
+    ProxySettings* settings = ProxySettings::getInstance();
+    EXPECT_TRUE(settings->proxyEnable);
+    EXPECT_EQ(settings->proxyIP, "127.0.0.7");
+
+    // A change made by the utilities screen is seen at once, and reaches the store only by save().
+    settings->proxyPort = "3128";
+    EXPECT_EQ(ProxySettings::getInstance(), settings);
+    EXPECT_EQ(ProxySettings::getInstance()->proxyPort, "3128");
+    EXPECT_EQ(fw::CCUserDefault::sharedUserDefault()->getStringForKey("ProxyPort"), "");
+    settings->save();
+    EXPECT_EQ(fw::CCUserDefault::sharedUserDefault()->getStringForKey("ProxyPort"), "3128");
+}
+
 TEST_F(ProxySettingsTest, ThePortNumberIsTheLeadingDecimalDigitsOfThePortText) {
     struct Case {
         const char* text;
