@@ -5,10 +5,12 @@
 #include "ControlLayer.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
+#include "DiscoLayer.h"
 #include "FTPFileManager.h"
 #include "FileManagerService.h"
 #include "FirmwareUpdate.h"
 #include "GuiSV.h"
+#include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
 #include "ScreenTable.h"
@@ -16,6 +18,9 @@
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
+    ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
+    ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
 
     FileManagerService::setInstance(FTPFileManager::getInstance());
 

@@ -491,6 +491,7 @@ void FakeUnit::Impl::handleCommand(Connection& c, std::vector<std::string> const
         } else if (v && v->exists && suffix == "\\Enabled") {
             queue(c, "get " + quoted(path) + v->replyFields(suffix) + "\n");
         } else if (live) {
+            v->advance();
             queue(c, "get " + quoted(path) + v->replyFields(suffix) + "\n");
         } else {
             refuse();

@@ -59,7 +59,11 @@ UnitVariable readVariable(TiXmlElement const& element, std::string const& name) 
         v.max = number(element, "max", 100.0, name);
         if (!(v.min < v.max)) fail(name, "sv " + v.path + " needs min below max");
         v.setUnits(number(element, "units", v.min, name));
+        v.moving = flag(element, "moving", false, name);
+        // Each meter starts at its own point of the wave.
+        for (char c : v.path) v.phase += static_cast<unsigned char>(c) * 0.37;
     } else {
+        if (element.Attribute("moving")) fail(name, "sv " + v.path + " can only move with min and max");
         v.text = attribute(element, "text", "");
         v.units = number(element, "units", 0.0, name);
         v.percent = number(element, "percent", 0.0, name);

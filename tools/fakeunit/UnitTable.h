@@ -22,8 +22,10 @@ public:
     ///     <sv path="\\Node\Wizard\SV\Name" type="string" text="Main"/>
     ///     <sv path="..." text="Pink" units="1" percent="50" raw="1" step="1"
     ///         enabled="false" exists="true"><choice>Off</choice><choice>Pink</choice></sv>
+    ///     <sv path="\\Preset\Meters\SV\Level" min="-40" max="0" moving="true"/>
     ///   </unit>
-    /// An sv with min and max follows a linear law: its units (default min) set the other aspects.
+    /// An sv with min and max follows a linear law: its units (default min) set the other aspects;
+    /// with moving="true" it is a meter that moves a step at every read (UnitVariable::moving).
     static UnitTable load(std::string const& file);
     /// The same from XML text; `name` names the source in errors.
     static UnitTable parse(std::string const& xml, std::string const& name);

@@ -1,5 +1,6 @@
 #include "UnitVariable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +40,15 @@ void UnitVariable::setUnits(double value) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, format.c_str(), units);
     text = buffer;
+}
+
+void UnitVariable::advance() {
+    if (!moving || !linked) return;
+    // About six seconds a cycle at the eight reads a second of a polled meter, with a faster
+    // ripple on top; the level stays in the upper part of the range, as programme material does.
+    phase += 0.13;
+    double level = 0.62 + 0.22 * std::sin(phase) + 0.12 * std::sin(3.7 * phase + 1.0);
+    setUnits(min + (max - min) * std::fmin(1.0, std::fmax(0.0, level)));
 }
 
 void UnitVariable::apply(std::string const& suffix, std::vector<std::string> const& values) {

@@ -31,6 +31,13 @@ struct UnitVariable {
     double max = 100.0;
     std::string format = "%g";
 
+    /// A meter that moves (linked only): every read of it (get or asyncget) first steps it along
+    /// a slow, uneven wave between min and max, so a polled meter shows life. Deterministic: the
+    /// n-th read gives the same value in every run.
+    bool moving = false;
+    /// Where on the wave a moving meter stands; starts from its path so meters differ.
+    double phase = 0.0;
+
     // --- Changes as the unit applies them ---
 
     /// Applies a new value to the aspect named by `suffix` ("\$", "\f", "\%", "\r", "\*" or "" for
@@ -47,6 +54,8 @@ struct UnitVariable {
 
     /// Sets units and derives percent, raw and text when the law is linked.
     void setUnits(double value);
+    /// One step of a moving meter (nothing for any other variable).
+    void advance();
 };
 
 /// The number text the fake unit writes for units and percent ("%.10g").

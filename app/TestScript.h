@@ -1,0 +1,70 @@
+// TestScript: drives the running application from a file of steps, for the end-to-end tests.
+//
+// Installed by "rz4control --script FILE" before the application runs; the normal run loop keeps
+// its real-time pace (the device link and discovery run on real clocks) and the script's tick,
+// scheduled every frame, runs the steps in order. A step that waits keeps its place until its
+// condition holds or its time-out passes; a time-out fails the script, which then ends the
+// application. Steps, one a line ('#' starts a comment):
+//
+//   wait-screen N [SECONDS]     until the scene shows screen N (default 30 s)
+//   wait-node TAG [SECONDS]     until the screen shown has a child with that tag
+//   touch X Y                   a tap at view points (origin top-left, y down)
+//   touch-node TAG              a tap on the centre of the shown screen's child with that tag
+//   touch-id ID                 a tap on the centre of the shown screen's component with that id
+//   wait SECONDS                let that much time pass
+//   screenshot FILE             write the next frame as a PNG
+//   say TEXT                    print "script: TEXT" on standard output, at once
+//   quit                        end the application (exit code 0 unless a step failed)
+//
+// Main thread only; one script per process.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "CCObject.h"
+
+namespace fw {
+class CCNode;
+}
+
+class TestScript : public fw::CCObject {
+public:
+    /// Reads the steps; throws std::runtime_error naming the line of a step it cannot read.
+    static TestScript* load(std::string const& file);
+    /// Schedules the script's tick with the director's scheduler, every frame.
+    void install();
+    /// Whether a step failed (a time-out, a missing node, a screenshot that could not be written).
+    bool failed() const { return _failed; }
+
+    /// Runs the current step and those after it that finish at once.
+    void tick(float dt);
+
+private:
+    struct Step {
+        std::string word;
+        std::vector<std::string> arguments;
+        int line = 0;
+    };
+    using Clock = std::chrono::steady_clock;
+
+    TestScript() = default;
+    /// Runs one step; true when it is done.
+    bool run(Step const& step);
+    void fail(Step const& step, std::string const& why);
+    bool timedOut(Step const& step, double defaultSeconds) const;
+    void tap(float viewX, float viewY);
+    /// A tap on the centre of the node's content rectangle.
+    void tapNode(fw::CCNode& node);
+    static fw::CCNode* screenChild(int tag);
+    static fw::CCNode* screenComponent(std::string const& id);
+
+    std::vector<Step> _steps;
+    size_t _next = 0;
+    Clock::time_point _stepStarted{};
+    bool _stepBegun = false;
+    bool _captureRequested = false;
+    int _touchId = 1000;
+    bool _failed = false;
+};

@@ -1,0 +1,513 @@
+// Index:
+//   Shared state and creation
+//   Building the screen
+//   The state machine
+//   Actions
+//   The unit list and the grid
+//   Login helpers
+#include "DiscoLayer.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+
+#include "ButtonFactory.h"
+#include "CCDirector.h"
+#include "CCLabelBMFont.h"
+#include "CCLayerColor.h"
+#include "ControlSV.h"
+#include "ControllerManager.h"
+#include "DeviceInfo.h"
+#include "DiscoGrid.h"
+#include "DiscoUnitList.h"
+#include "MainScene.h"
+#include "NetworkInterfaces.h"
+#include "OV4Exception.h"
+#include "OV4GuiAttribute.h"
+#include "PanelLoader.h"
+#include "RZ4ControlButton.h"
+#include "RZ4Dialog.h"
+#include "RZ4MessageBox.h"
+#include "extension/CCScale9Sprite.h"
+#include "nsGuiSpecification.h"
+
+namespace {
+
+using Tarnhollow::NetPath;
+namespace spec = nsGuiSpecification;
+
+constexpr char const* kTitleFont = "Fonts/HelNeueBold30.fnt";
+constexpr char const* kSearching = "Searching for devices";
+
+// Message flags: a fading status text, and a staying text with the busy spinner on a transparent
+// background.
+constexpr unsigned int kFading = 0;
+constexpr unsigned int kSearchingFlags =
+    RZ4MessageBox::kStays | RZ4MessageBox::kBusy | RZ4MessageBox::kTransparent;
+
+// The unit button: its size and where its picture and two lines sit inside it.
+constexpr float kButtonWidth = 200.f;
+constexpr float kButtonHeight = 80.f;
+
+Tarnhollow::TarnhollowConsoleDiscovery::Timing& discoveryTiming() {
+    static Tarnhollow::TarnhollowConsoleDiscovery::Timing timing;
+    return timing;
+}
+
+fw::CCSize designSize() {
+    return fw::CCDirector::sharedDirector()->getWinSize();
+}
+
+}  // namespace
+
+// ============================================================================================
+// Shared state and creation
+// ============================================================================================
+
+TableDataSource DiscoLayer::_discoveredDevices;
+std::list<DeviceDefinition> DiscoLayer::_manualDevices;
+
+void DiscoLayer::setDiscoveryTiming(Tarnhollow::TarnhollowConsoleDiscovery::Timing const& timing) {
+    discoveryTiming() = timing;
+}
+
+DiscoLayer* DiscoLayer::create() {
+    auto* screen = new DiscoLayer();
+    if (!screen->init()) {
+        delete screen;
+        return nullptr;
+    }
+    screen->autorelease();
+    return screen;
+}
+
+DiscoLayer::DiscoLayer() : _manager(ControlLayer::getCtrlMgr()) {}
+
+DiscoLayer::~DiscoLayer() {
+    destroyInfoBindings();
+}
+
+const char* DiscoLayer::getDisplayName() {
+    return "Device Discovery";
+}
+
+const char* DiscoLayer::getPanelName() {
+    return "";
+}
+
+std::string DiscoLayer::getSubnetBroadcastAddress(std::string const& address, std::string const& netmask) {
+    return NetworkInterfaces::subnetBroadcastAddress(address, netmask);
+}
+
+fw::CCSize DiscoLayer::getWindowSize() const {
+    const fw::CCSize design = designSize();
+    return fw::CCSize(design.width - 40.f,
+                      design.height - spec::MENU_BAR_TOP_TILE_HEIGHT - 20.f - spec::BUTTON_HEIGHT - 100.f);
+}
+
+fw::CCPoint DiscoLayer::getWindowCentre() const {
+    const fw::CCSize design = designSize();
+    return fw::CCPoint(design.width * 0.5f,
+                       (design.height - spec::MENU_BAR_TOP_TILE_HEIGHT - 20.f - spec::BUTTON_HEIGHT) * 0.5f);
+}
+
+// ============================================================================================
+// Building the screen
+// ============================================================================================
+
+void DiscoLayer::onLoad() {
+    fw::CCDirector::sharedDirector()->setDisplayStats(false);
+    const fw::CCSize design = designSize();
+    const float top = design.height - spec::MENU_BAR_TOP_TILE_HEIGHT - 20.f;
+    const auto action = cccontrol_selector(DiscoLayer::handleButton);
+
+    if (fw::CCLabelBMFont* title = fw::CCLabelBMFont::create(getDisplayName(), kTitleFont)) {
+        title->setAnchorPoint(fw::CCPoint(0.f, 1.f));
+        title->setPosition(fw::CCPoint(20.f, top));
+        addChild(title);
+    }
+
+    const fw::CCSize window = getWindowSize();
+    const fw::CCPoint centre = getWindowCentre();
+    const fw::ccColor3B grey = spec::ccVERY_LIGHT_GREY;
+    fw::CCLayerColor* backdrop = fw::CCLayerColor::create(
+        fw::ccColor4B{grey.r, grey.g, grey.b, static_cast<unsigned char>(spec::OPACITY_MEDIUM)}, window.width,
+        window.height);
+    backdrop->setPosition(fw::CCPoint(centre.x - window.width * 0.5f, centre.y - window.height * 0.5f));
+    addChild(backdrop);
+
+    if (RZ4ControlButton* manual = ButtonFactory::create(*this, "Manual Entry", design.width - 20.f, top,
+                                                         action, *this, TAG_MANUAL_ENTRY, 160.f, 0, true))
+        manual->setAnchorPoint(fw::CCPoint(1.f, 1.f));
+
+    _messageBox = RZ4MessageBox::create("");
+    if (_messageBox) {
+        _messageBox->setPosition(centre);
+        addChild(_messageBox);
+    }
+
+    const fw::CCPoint dialogCentre(design.width * 0.5f, 500.f);
+    _addressDialog = RZ4Dialog::create(*this, dialogCentre, action, TAG_ADDRESS_OK, TAG_ADDRESS_CANCEL,
+                                       TAG_ADDRESS_BOX, "Enter manual device IP address", "IP Address",
+                                       RZ4TextBox::kRZ4TextBoxInputModeIPv4, spec::ZORDER_DIALOG_BOX);
+    if (_addressDialog) {
+        _addressDialog->attachErrorDialog(_messageBox);
+        addChild(_addressDialog, spec::ZORDER_DIALOG_BOX);
+    }
+    _passwordDialog = RZ4Dialog::create(*this, dialogCentre, action, TAG_PASSWORD_OK, TAG_PASSWORD_CANCEL,
+                                        TAG_PASSWORD_BOX, "Enter password to login", "Password",
+                                        RZ4TextBox::kRZ4TextBoxInputModeAny, spec::ZORDER_DIALOG_BOX);
+    if (_passwordDialog) {
+        _passwordDialog->attachErrorDialog(_messageBox);
+        _passwordDialog->setSecureTextEntry(true);
+        addChild(_passwordDialog, spec::ZORDER_DIALOG_BOX);
+    }
+
+    _discovery = new Tarnhollow::TarnhollowConsoleDiscovery(*_manager, discoveryTiming());
+    _manager->addDiscovery(_discovery);
+    // Entering this screen ends any connection made before.
+    _manager->reset();
+    _manager->start("");
+
+    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
+}
+
+void DiscoLayer::onUnload() {
+    destroyInfoBindings();
+    if (_discovery) {
+        _manager->removeDiscovery(_discovery);
+        _discovery = nullptr;
+    }
+}
+
+// ============================================================================================
+// The state machine
+// ============================================================================================
+
+void DiscoLayer::update(float) {
+    switch (_state) {
+        case STATE_SEARCHING:
+            populateDevices(false);
+            message(kSearching, kSearchingFlags);
+            break;
+        case STATE_SETTLING:
+            populateDevices(false);
+            if (_settleCountdown-- == 0) _state = STATE_LIST;
+            break;
+        case STATE_LIST:
+            removeUnitButtons();
+            populateDevices(false);
+            layoutGrid();
+            if (_discoveredDevices.rows.empty() && _manualDevices.empty()) {
+                message(kSearching, kSearchingFlags);
+            } else if (_messageBox) {
+                _messageBox->endMessage(true);
+            }
+            break;
+        case STATE_CONNECT:
+            message("Connecting", kFading);
+            _useDefaultPassword = true;
+            _state = STATE_LOGIN;
+            break;
+        case STATE_LOGIN: {
+            if (_passwordDialog) _passwordDialog->show(false);
+            DeviceDefinition& row = selectedRow();
+            _unitPath = unitPath(row.address);
+            std::string password = kDefaultPassword;
+            if (!_useDefaultPassword) {
+                password = _passwordDialog ? _passwordDialog->getContentText() : std::string();
+                message("Attempting login", kFading);
+            }
+            _manager->setUserAndPassword(_unitPath, kUser, password);
+            // A typed password always goes to the connection the refused default made, which is
+            // kept while the password dialog is open; a new connection starts with the default.
+            _manager->connectDevice(_unitPath);
+            _loginCountdown = kLoginCalls;
+            _state = STATE_WAIT_LOGIN;
+            break;
+        }
+        case STATE_WAIT_LOGIN: {
+            if (_loginCountdown-- <= 0) {
+                _state = _useDefaultPassword ? STATE_CONNECTION_FAILED : STATE_PASSWORD_FAILED;
+                break;
+            }
+            const int status = _manager->getDeviceStatus(_unitPath);
+            if (status == Tarnhollow::DeviceInfo::STATUS_LOGGED_IN) {
+                _state = STATE_LOGGED_IN;
+            } else if (status == Tarnhollow::DeviceInfo::STATUS_LOGIN_REFUSED) {
+                // A refused typed password is reported only when the countdown runs out.
+                if (_useDefaultPassword) {
+                    _useDefaultPassword = false;
+                    _state = STATE_ASK_PASSWORD;
+                }
+            } else if (status != Tarnhollow::DeviceInfo::STATUS_NOT_LOGGED_IN) {
+                throw OV4::OV4Exception("Unknown connection type when logging in to device");
+            }
+            break;
+        }
+        case STATE_ASK_PASSWORD:
+            if (_passwordDialog) _passwordDialog->show(true);
+            _state = STATE_PASSWORD_OPEN;
+            break;
+        case STATE_PASSWORD_OPEN:
+        case STATE_ADDRESS_OPEN:
+        case STATE_DONE:
+            break;
+        case STATE_LOGGED_IN:
+            _connecting.reset();
+            _connecting = selectedRow();
+            if (_connecting.discoveryMethod == DeviceDefinition::DM_MANUAL) {
+                _haveVersion = _haveName = false;
+                _infoCountdown = kInfoCalls;
+                makeInfoBindings(_connecting.address);
+                _state = STATE_READ_INFO;
+            } else {
+                _state = STATE_CONNECTED;
+            }
+            break;
+        case STATE_READ_INFO:
+            --_infoCountdown;
+            if (_haveVersion && _haveName) {
+                _state = STATE_CONNECTED;
+            } else if (_infoCountdown <= 0) {
+                _state = STATE_CONNECTION_FAILED;
+            }
+            break;
+        case STATE_CONNECTED:
+            ControlLayer::setDeviceInformation(_connecting);
+            _state = STATE_DONE;
+            if (auto* scene = dynamic_cast<MainScene*>(getParent())) scene->onConnect();
+            break;
+        case STATE_CONNECTION_FAILED:
+            abandonLogin();
+            message("Connection Failed", kFading);
+            _state = STATE_LIST;
+            break;
+        case STATE_PASSWORD_FAILED: {
+            const std::string empty;
+            if (_passwordDialog) _passwordDialog->show(true, &empty);
+            message("Password Failed", kFading);
+            _state = STATE_PASSWORD_OPEN;
+            break;
+        }
+        case STATE_PASSWORD_CANCELLED:
+            if (_passwordDialog) _passwordDialog->show(false);
+            abandonLogin();
+            _state = STATE_LIST;
+            break;
+        case STATE_MANUAL_ENTRY:
+            if (_addressDialog) _addressDialog->show(true);
+            _state = STATE_ADDRESS_OPEN;
+            break;
+        case STATE_ADDRESS_ENTERED:
+            if (_addressDialog && _addressDialog->isComplete()) {
+                const std::string address = _addressDialog->getContentText();
+                if (!address.empty())
+                    DiscoUnitList::addManualEntry(_manualDevices, DiscoUnitList::manualEntry(address));
+                _addressDialog->clearContentText();
+                _state = STATE_ADDRESS_CLOSED;
+            } else {
+                if (_addressDialog) _addressDialog->clearContentText();
+                _state = STATE_ADDRESS_OPEN;
+            }
+            break;
+        case STATE_ADDRESS_CLOSED:
+            if (_addressDialog) _addressDialog->show(false);
+            _state = STATE_LIST;
+            break;
+        default:
+            throw OV4::OV4Exception("Discovery layer: unknown state");
+    }
+}
+
+// ============================================================================================
+// Actions
+// ============================================================================================
+
+void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    auto* node = dynamic_cast<fw::CCNode*>(sender);
+    if (!node) return;
+    const int tag = node->getTag();
+    switch (tag) {
+        case TAG_MANUAL_ENTRY:
+            _state = STATE_MANUAL_ENTRY;
+            return;
+        case TAG_PASSWORD_OK:
+        case TAG_PASSWORD_BOX:
+            _state = STATE_LOGIN;
+            return;
+        case TAG_PASSWORD_CANCEL:
+            _state = STATE_PASSWORD_CANCELLED;
+            return;
+        case TAG_ADDRESS_OK:
+        case TAG_ADDRESS_BOX:
+            _state = STATE_ADDRESS_ENTERED;
+            return;
+        case TAG_ADDRESS_CANCEL:
+            _state = STATE_ADDRESS_CLOSED;
+            return;
+        default:
+            break;
+    }
+    if (tag < TAG_UNIT_FIRST || tag > TAG_UNIT_LAST || _state != STATE_LIST) return;
+    const unsigned int row = unsigned(tag - TAG_UNIT_FIRST);
+    if (row >= _discoveredDevices.rows.size()) return;
+    const unsigned int previous = _discoveredDevices.selectedIndex;
+    if (previous != TableDataSource::NO_INDEX) {
+        if (auto* button = dynamic_cast<RZ4ControlButton*>(getChildByTag(int(TAG_UNIT_FIRST + previous))))
+            button->setSelected(false);
+    }
+    _discoveredDevices.selectDataElementByIndex(row);
+    if (auto* button = dynamic_cast<RZ4ControlButton*>(node)) button->setSelected(true);
+    _state = STATE_CONNECT;
+}
+
+void DiscoLayer::deviceInfoCallback(std::string const& value, OV4GuiControl* binding) {
+    ControlSV* adapter = binding ? binding->getControlSV() : nullptr;
+    const std::string name = adapter ? std::string(adapter->getSVRoot()) : std::string();
+    if (name == "Software_Version") {
+        _connecting.version = value;
+        _haveVersion = true;
+    } else if (name == "Instance_Name") {
+        _connecting.name = value;
+        _haveName = true;
+    } else {
+        _state = STATE_CONNECTION_FAILED;
+    }
+}
+
+// ============================================================================================
+// The unit list and the grid
+// ============================================================================================
+
+void DiscoLayer::populateDevices(bool empty) {
+    populateNics(false);
+    std::vector<DeviceDefinition> rows;
+    if (!empty) {
+        std::map<NetPath, Tarnhollow::DiscoveredDeviceInfo> heard;
+        _manager->getDiscoveredDevices(heard);
+        rows = DiscoUnitList::build(_manualDevices, heard);
+    }
+    switch (_state) {
+        case STATE_LIST: {
+            std::vector<DefinitionBase*> records;
+            records.reserve(rows.size());
+            try {
+                for (DeviceDefinition const& row : rows) records.push_back(new DeviceDefinition(row));
+            } catch (...) {
+                for (DefinitionBase* record : records) delete record;
+                throw;
+            }
+            _discoveredDevices.updateDataSource<DeviceDefinition>(records);
+            break;
+        }
+        case STATE_SETTLING:
+            break;
+        case STATE_SEARCHING:
+            if (!rows.empty()) _state = STATE_SETTLING;
+            break;
+        default:
+            throw OV4::OV4Exception("Discovery layer: unexpected state while populating devices");
+    }
+}
+
+void DiscoLayer::populateNics(bool) {
+    if (!_discovery) return;
+    const std::vector<std::string> destinations =
+        NetworkInterfaces::broadcastAddresses(NetworkInterfaces::list());
+    std::lock_guard<std::recursive_mutex> lock(_discovery->getMutex());
+    std::vector<Tarnhollow::TarnhollowConsoleDiscovery::IPv4Address>& endPoints = _discovery->getEndPoints();
+    endPoints.clear();
+    for (std::string const& destination : destinations) {
+        Tarnhollow::TarnhollowConsoleDiscovery::IPv4Address bytes{};
+        if (inet_pton(AF_INET, destination.c_str(), bytes.data()) == 1) endPoints.push_back(bytes);
+    }
+}
+
+void DiscoLayer::removeUnitButtons() {
+    for (size_t i = 0; i < _unitButtons; ++i) removeChildByTag(int(TAG_UNIT_FIRST + i), true);
+    _unitButtons = 0;
+}
+
+void DiscoLayer::layoutGrid() {
+    const DiscoGrid grid(PanelLoader::getInstance()->layout, getWindowSize(), getWindowCentre());
+    const std::vector<fw::CCPoint> centres = grid.centres(_discoveredDevices.rows.size());
+    for (size_t i = 0; i < centres.size(); ++i) {
+        DeviceDefinition const& row = _discoveredDevices.getAtIndex<DeviceDefinition>(unsigned(i));
+        auto* background = fw::extension::CCScale9Sprite::create("Common/ButtonTransparent.png");
+        RZ4ControlButton* button = background ? RZ4ControlButton::create(background) : nullptr;
+        if (!button) continue;
+
+        if (auto* picture = fw::extension::CCScale9Sprite::create("Common/RZ4_DiscoveryDevice.png")) {
+            picture->setAnchorPoint(fw::CCPoint(0.5f, 0.f));
+            picture->setPosition(fw::CCPoint(100.f, 55.f));
+            button->addChild(picture, 1);
+        }
+        const std::string name = row.discoveryMethod == DeviceDefinition::DM_MANUAL ? "(manual)" : row.name;
+        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(name.c_str(), spec::FONT_TYPE)) {
+            label->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
+            label->setPosition(fw::CCPoint(100.f, 40.f));
+            button->addChild(label, 1);
+        }
+        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(row.address.c_str(), spec::FONT_TYPE)) {
+            label->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
+            label->setPosition(fw::CCPoint(100.f, 20.f));
+            button->addChild(label, 1);
+        }
+        for (auto state : {fw::extension::CCControlStateSelected, fw::extension::CCControlStateHighlighted}) {
+            if (auto* on = fw::extension::CCScale9Sprite::create("Common/ButtonOn.png"))
+                button->setBackgroundSpriteForState(on, state);
+        }
+        button->addTargetWithActionForControlEvents(this, cccontrol_selector(DiscoLayer::handleButton),
+                                                    fw::extension::CCControlEventTouchDown);
+        button->setPreferredSize(fw::CCSize(kButtonWidth, kButtonHeight));
+        button->setPosition(centres[i]);
+        button->setSelected(row.selected);
+        addChild(button, 0, int(TAG_UNIT_FIRST + i));
+        _unitButtons = i + 1;
+    }
+}
+
+// ============================================================================================
+// Login helpers
+// ============================================================================================
+
+DeviceDefinition& DiscoLayer::selectedRow() const {
+    return _discoveredDevices.getAtSelected<DeviceDefinition>();
+}
+
+NetPath DiscoLayer::unitPath(std::string const& address) {
+    NetPath path;
+    path.parse("\\\\" + address, NetPath::NP_CONSOLE, true);
+    return path;
+}
+
+void DiscoLayer::makeInfoBindings(std::string const& address) {
+    // Bindings of an earlier attempt would let its late answer name this unit.
+    destroyInfoBindings();
+    auto function = [this](std::string value, OV4GuiControl* binding) { deviceInfoCallback(value, binding); };
+    Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
+    NetPath version;
+    version.setNode(address).setVD("Node").setAttribute("Software_Version");
+    _versionBinding.reset(OV4GuiAttribute::create2(manager, version, function));
+    NetPath name;
+    name.setNode(address).setVD("Node").setAttribute("Instance_Name");
+    _nameBinding.reset(OV4GuiAttribute::create2(manager, name, function));
+    for (OV4GuiAttribute* binding : {_versionBinding.get(), _nameBinding.get()})
+        if (ControlSV* adapter = binding->getControlSV()) adapter->getAttributeValue();
+}
+
+void DiscoLayer::destroyInfoBindings() {
+    _versionBinding.reset();
+    _nameBinding.reset();
+}
+
+void DiscoLayer::abandonLogin() {
+    destroyInfoBindings();
+    _manager->reset();
+    _manager->start("");
+}
+
+void DiscoLayer::message(std::string const& text, unsigned int flags) {
+    if (_messageBox) _messageBox->displayMessage(text, flags);
+}

@@ -1,0 +1,120 @@
+// The demonstration unit that "scripts/run --demo" serves: it has everything the home screen, the
+// scene and the mini meters read, a configuration the scene can parse, and level meters that move
+// at each read.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HomeDiagram.h"
+#include "KovWizardGuiHelper.h"
+#include "UnitTable.h"
+
+namespace {
+
+using fakeunit::UnitTable;
+using fakeunit::UnitVariable;
+
+UnitTable demo() {
+    return UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+}
+
+std::string preset(std::string const& object, std::string const& sv) {
+    return "\\\\Preset\\" + object + "\\SV\\" + sv;
+}
+
+std::vector<std::string> miniMeterPaths() {
+    std::vector<std::string> paths;
+    for (char const* sv : {"LeftInput", "RightInput", "LeftInputClip", "RightInputClip"})
+        paths.push_back(preset("InputMeters", sv));
+    for (char const* band : {"Low", "Mid", "High"}) {
+        for (char const* side : {"Left", "Right"}) {
+            paths.push_back(preset("OutputMeters", std::string(band) + side + "Output"));
+            paths.push_back(preset("OutputGains", std::string(band) + side + "OutputMute"));
+        }
+        paths.push_back(preset(std::string(band) + " Outputs Limiter", "ThresholdMeter"));
+    }
+    return paths;
+}
+
+TEST(DemoUnit, ServesEveryStateVariableTheHomeScreenTheSceneAndTheMiniMetersRead) {
+    UnitTable table = demo();
+    std::vector<std::string> wanted = miniMeterPaths();
+    for (HomeDiagram::Block const& block : HomeDiagram::blocks())
+        if (*block.object) wanted.push_back(preset(block.object, block.stateVariable));
+    for (char const* sv : {"LoadedConfigString", "WizardState", "WizardExit", "WizardEvent"})
+        wanted.push_back(std::string("\\\\Node\\Wizard\\SV\\") + sv);
+    for (char const* sv : {"CurrentPreset", "Changed", "Name_12"})
+        wanted.push_back(std::string("\\\\Storage\\Presets\\SV\\") + sv);
+    for (std::string const& path : wanted) {
+        UnitVariable* v = table.find(path);
+        ASSERT_NE(v, nullptr) << path;
+        EXPECT_TRUE(v->exists && v->enabled) << path;
+    }
+    EXPECT_EQ(table.attributes.at("\\\\Node\\AT\\Class_Name"), "kovOrbitlineRZ4");
+    EXPECT_EQ(table.find("\\\\Storage\\Presets\\SV\\CurrentPreset")->units, 12.0);
+}
+
+TEST(DemoUnit, ShowsBothOnAndOffBlocks) {
+    UnitTable table = demo();
+    std::set<bool> states;
+    for (HomeDiagram::Block const& block : HomeDiagram::blocks())
+        if (*block.object)
+            states.insert(HomeDiagram::isOn(table.find(preset(block.object, block.stateVariable))->text));
+    EXPECT_EQ(states, (std::set<bool>{false, true}));
+}
+
+TEST(DemoUnit, ItsConfigurationIsAStereoThreeBandChain) {
+    UnitTable table = demo();
+    KovWizardGuiHelper model;
+    model.setConfigString(table.find("\\\\Node\\Wizard\\SV\\LoadedConfigString")->text);
+    for (char const* object : {"StereoGEQ", "StereoMixer", "RoomEQ", "Zrn", "SubharmonicSynth", "Compressor",
+                               "Back Line Delay", "High Outputs PEQ", "Mid Outputs PEQ", "Low Outputs PEQ"})
+        EXPECT_NE(model.pcFindPoFromName(object), nullptr) << object;
+    ConfigObject* crossover = model.pcFindPoFromName("Crossover");
+    ASSERT_NE(crossover, nullptr);
+    EXPECT_EQ(crossover->getProperty("NumBands", OV4::KivValue()).toString(), "3");
+    EXPECT_EQ(crossover->getProperty("MonoSub", OV4::KivValue()).toString(), "0");
+}
+
+TEST(DemoUnit, ALevelMeterMovesAtEveryReadWithinItsRangeAndTheSameWayInEveryRun) {
+    UnitTable first = demo();
+    UnitTable second = demo();
+    UnitVariable& meter = *first.find(preset("OutputMeters", "LowLeftOutput"));
+    UnitVariable& again = *second.find(preset("OutputMeters", "LowLeftOutput"));
+    ASSERT_TRUE(meter.moving);
+    std::set<std::string> seen;
+    for (int read = 0; read < 48; ++read) {
+        meter.advance();
+        again.advance();
+        EXPECT_GE(meter.units, meter.min);
+        EXPECT_LE(meter.units, meter.max);
+        EXPECT_EQ(meter.units, again.units) << read;
+        seen.insert(meter.text);
+    }
+    EXPECT_GT(seen.size(), 40u);
+    // Meters of one unit stand at different points of the wave.
+    EXPECT_NE(first.find(preset("OutputMeters", "LowRightOutput"))->phase, meter.phase);
+
+    UnitVariable& clip = *first.find(preset("InputMeters", "LeftInputClip"));
+    clip.advance();
+    EXPECT_EQ(clip.text, "0");
+}
+
+TEST(DemoUnit, OnlyAStateVariableWithARangeCanMove) {
+    EXPECT_THROW(
+        UnitTable::parse("<unit><sv path=\"\\\\Preset\\M\\SV\\L\" text=\"0\" moving=\"true\"/></unit>", "x"),
+        std::runtime_error);
+    EXPECT_THROW(
+        UnitTable::parse(
+            "<unit><sv path=\"\\\\Preset\\M\\SV\\L\" min=\"0\" max=\"1\" moving=\"yes\"/></unit>", "x"),
+        std::runtime_error);
+    UnitTable still = UnitTable::parse(
+        "<unit><sv path=\"\\\\Preset\\M\\SV\\L\" min=\"-40\" max=\"0\" units=\"-6\"/></unit>", "x");
+    UnitVariable& level = *still.find("\\\\Preset\\M\\SV\\L");
+    level.advance();
+    EXPECT_EQ(level.units, -6.0);
+}
+
+}  // namespace

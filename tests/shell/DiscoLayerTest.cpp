@@ -1,0 +1,427 @@
+// The discovery screen's state machine against the application's manager with scripted
+// connections: the unit list and grid, the default and typed passwords, the time-outs, units
+// entered by address with their version and name read, and abandoned logins dropped. Each call of
+// update stands for the screen's half-second tick.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCString.h"
+#include "DiscoLayer.h"
+#include "DiscoUnitList.h"
+#include "OV4Exception.h"
+#include "RZ4ControlButton.h"
+#include "RZ4Dialog.h"
+#include "RZ4MessageBox.h"
+#include "ScreenTestSupport.h"
+#include "TableDataSource.h"
+
+namespace {
+
+using screentest::ScriptedUnit;
+using State = DiscoLayer::State;
+using Tarnhollow::DeviceInfo;
+using Tarnhollow::NetPath;
+
+constexpr char const* kDefaultLogin = "administrator/quellbrightox";
+
+class DiscoLayerTest : public screentest::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        DiscoLayer::_manualDevices.clear();
+        std::vector<DefinitionBase*> none;
+        DiscoLayer::_discoveredDevices.updateDataSource<DeviceDefinition>(none);
+        Tarnhollow::TarnhollowConsoleDiscovery::Timing stepped;
+        stepped.stepped = true;  // no query leaves unless a test asks for a round
+        DiscoLayer::setDiscoveryTiming(stepped);
+        units = std::make_unique<screentest::ScriptedUnits>();
+    }
+    void TearDown() override {
+        for (NetPath const& key : heardKeys) units->manager().deviceHasGone(key);
+        units.reset();
+        ScreenTest::TearDown();
+        DiscoLayer::setDiscoveryTiming({});
+    }
+
+    DiscoLayer* open() {
+        DiscoLayer* screen = DiscoLayer::create();
+        scene->addChild(screen);
+        screen->load();
+        return screen;
+    }
+    void hear(std::string const& address, std::string const& name,
+              std::string const& className = "kovOrbitlineRZ4") {
+        Tarnhollow::DiscoveredDeviceInfo info;
+        info.instanceName = name;
+        info.className = className;
+        info.softwareVersion = "2.1.0";
+        NetPath key;
+        key.setNode(address);
+        units->manager().deviceDiscoved(key, info);
+        heardKeys.push_back(key);
+    }
+    /// Calls update until the machine is in `state`; fails after `most` calls.
+    void updateUntil(DiscoLayer* screen, State state, int most = 40) {
+        for (int i = 0; i < most && screen->getState() != state; ++i) screen->update(0.5f);
+        ASSERT_EQ(screen->getState(), state);
+    }
+    /// From the first call to the grid: searching, settling, then one call in the list state.
+    void toGrid(DiscoLayer* screen) {
+        updateUntil(screen, DiscoLayer::STATE_LIST);
+        screen->update(0.5f);
+    }
+    RZ4ControlButton* unitButton(DiscoLayer* screen, int row) {
+        return dynamic_cast<RZ4ControlButton*>(screen->getChildByTag(DiscoLayer::TAG_UNIT_FIRST + row));
+    }
+    void press(DiscoLayer* screen, fw::CCNode* sender) {
+        ASSERT_NE(sender, nullptr);
+        screen->handleButton(sender, fw::extension::CCControlEventTouchUpInside);
+    }
+    fw::CCNode* dialogButton(RZ4Dialog* dialog, bool ok) {
+        return ok ? static_cast<fw::CCNode*>(dialog->getOkButton()) : dialog->getCancelButton();
+    }
+    static std::string message(DiscoLayer* screen) {
+        fw::CCString* title = screen->getMessageBox()->getTitleForState(fw::extension::CCControlStateNormal);
+        return title ? title->getCString() : "";
+    }
+    /// Selects grid row `row` and runs the machine up to the wait for the login.
+    ScriptedUnit* startLogin(DiscoLayer* screen, int row, std::string const& address) {
+        press(screen, unitButton(screen, row));
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_CONNECT);
+        screen->update(0.5f);
+        EXPECT_EQ(message(screen), "Connecting");
+        screen->update(0.5f);
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN);
+        return units->latest(address);
+    }
+
+    std::unique_ptr<screentest::ScriptedUnits> units;
+    std::vector<NetPath> heardKeys;
+};
+
+// --- The list and the grid -------------------------------------------------------------------
+
+TEST_F(DiscoLayerTest, TheScreenSearchesUntilAUnitAnswersThenSettlesForFiveCallsBeforeTheGrid) {
+    DiscoLayer* screen = open();
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_SEARCHING);
+    for (int i = 0; i < 3; ++i) screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_SEARCHING);
+    EXPECT_EQ(message(screen), "Searching for devices");
+    EXPECT_TRUE(screen->getMessageBox()->isActive());
+
+    hear("127.0.0.2", "Stage Left");
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_SETTLING);
+    for (int i = 0; i < DiscoLayer::kSettleCalls; ++i) screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_SETTLING);
+    EXPECT_EQ(unitButton(screen, 0), nullptr);
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+
+    screen->update(0.5f);
+    ASSERT_NE(unitButton(screen, 0), nullptr);
+    EXPECT_FALSE(screen->getMessageBox()->isActive());
+    EXPECT_EQ(DiscoLayer::_discoveredDevices.getAtIndex<DeviceDefinition>(0).name, "Stage Left");
+}
+
+TEST_F(DiscoLayerTest, TheDiscoveryIsAimedAtTheBroadcastAddressOfEachListedNetwork) {
+    NetworkInterfaces::setSource(NetworkInterfaces::fixed(
+        {{"127.0.0.9", "255.255.255.255"}, {"0.0.0.0", "255.0.0.0"}, {"127.0.0.12", "255.255.255.255"}}));
+    DiscoLayer* screen = open();
+    screen->update(0.5f);
+    std::vector<std::string> destinations;
+    for (auto const& bytes : screen->getDiscovery()->getEndPoints())
+        destinations.push_back(std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+                               std::to_string(bytes[2]) + "." + std::to_string(bytes[3]));
+    EXPECT_EQ(destinations, (std::vector<std::string>{"127.0.0.9", "127.0.0.12"}));
+}
+
+TEST_F(DiscoLayerTest, OnlyProcessorsAreListedAndTheGridShowsTheFirstSixteen) {
+    hear("127.0.1.1", "Amplifier", "kovOrbitlineAmp");
+    for (int i = 2; i <= 18; ++i) hear("127.0.1." + std::to_string(i), "Unit " + std::to_string(i));
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    EXPECT_EQ(DiscoLayer::_discoveredDevices.rows.size(), 17u);
+    for (int row = 0; row < 16; ++row) EXPECT_NE(unitButton(screen, row), nullptr) << row;
+    EXPECT_EQ(unitButton(screen, 16), nullptr);
+    for (size_t i = 0; i < DiscoLayer::_discoveredDevices.rows.size(); ++i)
+        EXPECT_NE(DiscoLayer::_discoveredDevices.getAtIndex<DeviceDefinition>(unsigned(i)).name, "Amplifier");
+
+    // The grid is rebuilt on every call without piling up buttons.
+    const size_t children = screen->getChildrenCount();
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getChildrenCount(), children);
+}
+
+// --- Logging in ------------------------------------------------------------------------------
+
+TEST_F(DiscoLayerTest, TheDefaultPasswordAcceptedMakesTheUnitTheConnectedOne) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->password(), kDefaultLogin);
+    EXPECT_TRUE(unitButton(screen, 0)->isSelected());
+
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN);
+    unit->status = DeviceInfo::STATUS_LOGGED_IN;
+    updateUntil(screen, DiscoLayer::STATE_DONE, 4);
+    EXPECT_EQ(ControlServices::_deviceDefinition.address, "127.0.0.2");
+    EXPECT_EQ(ControlServices::_deviceDefinition.name, "Stage Left");
+    EXPECT_EQ(ControlServices::_deviceDefinition.version, "2.1.0");
+    EXPECT_EQ(ControlServices::_deviceDefinition.discoveryMethod, DeviceDefinition::DM_DISCOVERY);
+    EXPECT_EQ(units->live(), 1);
+}
+
+TEST_F(DiscoLayerTest, ARefusedDefaultPasswordOpensThePasswordDialogAndTheTypedOneLogsIn) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ASK_PASSWORD);
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_OPEN);
+    RZ4Dialog* dialog = screen->getPasswordDialog();
+    EXPECT_TRUE(dialog->isShown());
+
+    dialog->setContentText("open sesame");
+    press(screen, dialog->getTextBox());  // Return in the box
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LOGIN);
+    screen->update(0.5f);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_EQ(message(screen), "Attempting login");
+    EXPECT_EQ(units->latest("127.0.0.2"), unit) << "the typed password goes to the same connection";
+    EXPECT_EQ(unit->password(), "administrator/open sesame");
+
+    unit->status = DeviceInfo::STATUS_LOGGED_IN;
+    updateUntil(screen, DiscoLayer::STATE_DONE, 4);
+    EXPECT_EQ(ControlServices::_deviceDefinition.address, "127.0.0.2");
+}
+
+TEST_F(DiscoLayerTest, ARefusedTypedPasswordIsReportedOnlyWhenTheCountdownRunsOut) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    screen->getPasswordDialog()->setContentText("wrong");
+    press(screen, dialogButton(screen->getPasswordDialog(), true));
+    screen->update(0.5f);
+    ASSERT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN);
+
+    for (int call = 0; call < DiscoLayer::kLoginCalls; ++call) {
+        screen->update(0.5f);
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN) << call;
+        EXPECT_NE(message(screen), "Connection Failed");
+    }
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_FAILED);
+    screen->update(0.5f);
+    EXPECT_EQ(message(screen), "Password Failed");
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_OPEN);
+    EXPECT_TRUE(screen->getPasswordDialog()->isShown());
+    EXPECT_EQ(screen->getPasswordDialog()->getContentText(), "");
+    EXPECT_FALSE(unit->stopped) << "the dialog is open again for the same unit";
+}
+
+TEST_F(DiscoLayerTest, ALoginThatTimesOutFailsTheConnectionAndIsDropped) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    for (int call = 0; call < DiscoLayer::kLoginCalls; ++call) screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN);
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_CONNECTION_FAILED);
+    screen->update(0.5f);
+    EXPECT_EQ(message(screen), "Connection Failed");
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+    EXPECT_TRUE(unit->stopped);
+    EXPECT_EQ(units->live(), 0);
+}
+
+TEST_F(DiscoLayerTest, ACancelledLoginIsDroppedSoALaterLoginToAnotherUnitIsTheOnlyConnection) {
+    hear("127.0.0.2", "Stage Left");
+    hear("127.0.0.3", "Stage Right");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* left = startLogin(screen, 0, "127.0.0.2");
+    left->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    press(screen, dialogButton(screen->getPasswordDialog(), false));
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+    EXPECT_FALSE(screen->getPasswordDialog()->isShown());
+    EXPECT_TRUE(left->stopped);
+
+    // The manager's reset stopped the discovery too; it runs again.
+    hear("127.0.0.2", "Stage Left");
+    hear("127.0.0.3", "Stage Right");
+    screen->update(0.5f);
+    ScriptedUnit* right = startLogin(screen, 1, "127.0.0.3");
+    ASSERT_NE(right, nullptr);
+    right->status = DeviceInfo::STATUS_LOGGED_IN;
+    updateUntil(screen, DiscoLayer::STATE_DONE, 4);
+    EXPECT_EQ(units->live(), 1);
+    EXPECT_EQ(ControlServices::_deviceDefinition.address, "127.0.0.3");
+}
+
+TEST_F(DiscoLayerTest, UnitButtonsActOnlyInTheListState) {
+    hear("127.0.0.2", "Stage Left");
+    hear("127.0.0.3", "Stage Right");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    RZ4ControlButton* second = unitButton(screen, 1);
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+
+    press(screen, second);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_OPEN);
+    EXPECT_EQ(DiscoLayer::_discoveredDevices.getSelectedIndex(), 0u);
+    EXPECT_FALSE(second->isSelected());
+}
+
+TEST_F(DiscoLayerTest, ALoginStatusTheLinkNeverGivesIsAnErrorThatStaysInsideTheUpdateHandler) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    unit->status = 7;
+    try {
+        screen->update(0.5f);
+        ADD_FAILURE() << "no exception";
+    } catch (OV4::OV4Exception const& e) {
+        EXPECT_STREQ(e.what(), "Unknown connection type when logging in to device");
+    }
+    // The update handler keeps it from the scheduler.
+    EXPECT_NO_THROW(screen->updateHandler(0.5f));
+}
+
+// --- Units entered by address ----------------------------------------------------------------
+
+TEST_F(DiscoLayerTest, AnAddressIsTakenOnlyWhenCompleteAndOnlyOnce) {
+    DiscoLayer* screen = open();
+    RZ4Dialog* dialog = screen->getAddressDialog();
+    press(screen, screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ADDRESS_OPEN);
+    EXPECT_TRUE(dialog->isShown());
+
+    for (char c : std::string("10.0.0.")) dialog->getTextBox()->insertText(&c, 1);  // not complete yet
+    ASSERT_EQ(dialog->getContentText(), "10.0.0.");
+    press(screen, dialogButton(dialog, true));
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ADDRESS_OPEN);
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(dialog->getContentText(), "");
+    EXPECT_TRUE(DiscoLayer::_manualDevices.empty());
+
+    for (int entry = 0; entry < 2; ++entry) {
+        dialog->setContentText("10.0.0.5");
+        press(screen, dialogButton(dialog, true));
+        screen->update(0.5f);
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ADDRESS_CLOSED);
+        screen->update(0.5f);
+        EXPECT_FALSE(dialog->isShown());
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+        press(screen, screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
+        screen->update(0.5f);
+    }
+    ASSERT_EQ(DiscoLayer::_manualDevices.size(), 1u);
+    EXPECT_EQ(DiscoLayer::_manualDevices.front().address, "10.0.0.5");
+    EXPECT_EQ(DiscoLayer::_manualDevices.front().discoveryMethod, DeviceDefinition::DM_MANUAL);
+
+    press(screen, dialogButton(dialog, false));
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+    screen->update(0.5f);
+    ASSERT_NE(unitButton(screen, 0), nullptr);
+}
+
+TEST_F(DiscoLayerTest, AUnitEnteredByAddressHasItsVersionAndNameReadBeforeItIsConnected) {
+    DiscoLayer::_manualDevices.push_back(DiscoUnitList::manualEntry("127.0.0.4"));
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    units->nextStatus = DeviceInfo::STATUS_LOGGED_IN;
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.4");
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LOGGED_IN);
+    unit->sent();
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_READ_INFO);
+    const screentest::Lines asked = unit->sent();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "get \"\\\\Node\\AT\\Software_Version\""), asked.end())
+        << ::testing::PrintToString(asked);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "get \"\\\\Node\\AT\\Instance_Name\""), asked.end());
+
+    units->receive(*unit, {"get \"\\\\Node\\AT\\Software_Version\" \"3.2.1\""});
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_READ_INFO);
+    units->receive(*unit, {"get \"\\\\Node\\AT\\Instance_Name\" \"Balcony\""});
+    updateUntil(screen, DiscoLayer::STATE_DONE, 3);
+    EXPECT_EQ(ControlServices::_deviceDefinition.name, "Balcony");
+    EXPECT_EQ(ControlServices::_deviceDefinition.version, "3.2.1");
+    EXPECT_EQ(ControlServices::_deviceDefinition.discoveryMethod, DeviceDefinition::DM_MANUAL);
+}
+
+TEST_F(DiscoLayerTest, AUnitEnteredByAddressThatDoesNotAnswerInTwentyCallsFailsAndLeavesNothingBehind) {
+    DiscoLayer::_manualDevices.push_back(DiscoUnitList::manualEntry("127.0.0.4"));
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    units->nextStatus = DeviceInfo::STATUS_LOGGED_IN;
+    ScriptedUnit* first = startLogin(screen, 0, "127.0.0.4");
+    updateUntil(screen, DiscoLayer::STATE_READ_INFO, 3);
+    units->receive(*first, {"get \"\\\\Node\\AT\\Software_Version\" \"3.2.1\""});
+    for (int call = 1; call < DiscoLayer::kInfoCalls; ++call) screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_READ_INFO);
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_CONNECTION_FAILED);
+    screen->update(0.5f);
+    EXPECT_EQ(message(screen), "Connection Failed");
+    EXPECT_FALSE(screen->hasInfoBindings());
+    EXPECT_TRUE(first->stopped);
+
+    // A second attempt starts afresh: a late answer of the first connection names nothing.
+    screen->update(0.5f);
+    ScriptedUnit* second = startLogin(screen, 0, "127.0.0.4");
+    ASSERT_NE(second, first);
+    updateUntil(screen, DiscoLayer::STATE_READ_INFO, 3);
+    first->pushReceivedLine("get \"\\\\Node\\AT\\Instance_Name\" \"Stale\"\n");
+    units->receive(*second, {"get \"\\\\Node\\AT\\Software_Version\" \"3.2.2\""});
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_READ_INFO);
+    EXPECT_EQ(screen->getConnectingDevice().name, "");
+    units->receive(*second, {"get \"\\\\Node\\AT\\Instance_Name\" \"Balcony\""});
+    updateUntil(screen, DiscoLayer::STATE_DONE, 3);
+    EXPECT_EQ(ControlServices::_deviceDefinition.name, "Balcony");
+}
+
+// --- Leaving and coming back -----------------------------------------------------------------
+
+TEST_F(DiscoLayerTest, ReturningToTheScreenKeepsTheManualEntriesAndEndsTheConnectionMadeBefore) {
+    DiscoLayer::_manualDevices.push_back(DiscoUnitList::manualEntry("127.0.0.4"));
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    units->nextStatus = DeviceInfo::STATUS_LOGGED_IN;
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.4");
+    screen->unload();
+    screen->removeFromParentAndCleanup(true);
+    EXPECT_FALSE(unit->stopped) << "leaving keeps the connection for the screens that follow";
+
+    DiscoLayer* again = open();
+    EXPECT_TRUE(unit->stopped);
+    again->update(0.5f);
+    EXPECT_EQ(again->getState(), DiscoLayer::STATE_SETTLING) << "the manual entry is listed at once";
+    ASSERT_EQ(DiscoLayer::_manualDevices.size(), 1u);
+}
+
+}  // namespace

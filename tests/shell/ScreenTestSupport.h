@@ -1,0 +1,155 @@
+// Shared set-up of the discovery and home screen tests: a fresh director drawing into a recording
+// renderer with the resource root the build lays out (the shipped panels, images and fonts), the
+// discovery's networks restricted to loopback, and unit connections the test scripts: their login
+// status is set by the test and their lines are fed and drained through the link's I/O seam.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCDirector.h"
+#include "CCEGLView.h"
+#include "CCFileUtils.h"
+#include "CCScene.h"
+#include "CCTouch.h"
+#include "ControlServices.h"
+#include "ControllerManager.h"
+#include "DeviceInfo.h"
+#include "NetPath.h"
+#include "NetworkInterfaces.h"
+#include "PanelLoader.h"
+#include "RecordingRenderer.h"
+#include "TarnhollowConsoleDevice.h"
+#include "cocos2d.h"
+
+namespace screentest {
+
+using Lines = std::vector<std::string>;
+
+/// A connection that never opens a socket and reports the login status the test gives it.
+class ScriptedUnit : public Tarnhollow::TarnhollowConsoleDevice {
+public:
+    ScriptedUnit(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& node)
+        : TarnhollowConsoleDevice(manager, node, "19272") {}
+    void start() override { resubscribeAll(); }
+    void stop() override {
+        stopped = true;
+        TarnhollowConsoleDevice::stop();
+    }
+    int getStatus() const override { return status; }
+    bool isConnected() const override { return status == STATUS_LOGGED_IN && !stopped; }
+
+    std::string password() const {
+        OV4::KivString user, password;
+        getUserAndPassword(user, password);
+        return user + "/" + password;
+    }
+    /// Takes every line waiting to be written, LF removed.
+    Lines sent() {
+        Lines out;
+        OV4::KivString line;
+        while (popOutputLine(line)) {
+            std::string text = line;
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    std::atomic<int> status{STATUS_NOT_LOGGED_IN};
+    std::atomic<bool> stopped{false};
+};
+
+/// The application's one manager, making scripted connections that the test can find.
+class ScriptedUnits {
+public:
+    ScriptedUnits() {
+        manager().workCallback = [] {};
+        manager().setConnectionFactory(
+            [this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& key) {
+                auto unit = std::make_shared<ScriptedUnit>(m, key);
+                unit->status = nextStatus;
+                made.push_back(unit);
+                return unit;
+            });
+    }
+    /// Drops every connection and makes the manager's connections real again.
+    ~ScriptedUnits() {
+        manager().reset();
+        manager().setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& key) {
+            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, key, "19272");
+        });
+    }
+    static Tarnhollow::ControllerManager& manager() { return *ControlServices::getCtrlMgr(); }
+
+    /// The latest connection made to `address`; null when none was.
+    ScriptedUnit* latest(std::string const& address) const {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if ((*it)->getHost() == address) return it->get();
+        return nullptr;
+    }
+    /// Connections not stopped since they were made.
+    int live() const {
+        int count = 0;
+        for (auto const& unit : made) count += unit->stopped ? 0 : 1;
+        return count;
+    }
+    /// Feeds lines to a connection as its reader would, then runs a frame's processing.
+    void receive(ScriptedUnit& unit, Lines const& lines) {
+        for (auto const& line : lines) unit.pushReceivedLine(line + "\n");
+        manager().process();
+    }
+
+    int nextStatus = Tarnhollow::DeviceInfo::STATUS_NOT_LOGGED_IN;
+    std::vector<std::shared_ptr<ScriptedUnit>> made;
+};
+
+/// Base fixture: a running plain scene with the built resources and loopback-only networks.
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::CCDirector::purgeSharedDirector();
+        fw::CCDirector::sharedDirector()->setRenderer(&renderer);
+        fw::CCEGLView::sharedOpenGLView()->setFrameSize(1024.f, 768.f);
+        fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
+        fw::ccDrawInit();
+        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(std::string(RZ4_BINARY_DIR) + "/resources");
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
+        PanelLoader::getInstance()->layout = 1;
+        NetworkInterfaces::setSource(NetworkInterfaces::fixed({{"127.0.0.1", "255.255.255.255"}}));
+        scene = fw::CCScene::create();
+        fw::CCDirector::sharedDirector()->runWithScene(scene);
+        step();
+    }
+    void TearDown() override {
+        for (fw::CCTouch* t : touches) t->release();
+        fw::CCDirector::purgeSharedDirector();
+        fw::Renderer::setCurrent(nullptr);
+        fw::CCTextureCache::purgeSharedTextureCache();
+        fw::CCBMFontConfiguration::purgeCachedData();
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({});
+        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
+        NetworkInterfaces::setSource({});
+        ControlServices::_deviceDefinition = DeviceDefinition();
+    }
+
+    void step(float dt = 1.f / 30.f) { fw::CCDirector::sharedDirector()->step(dt); }
+
+    /// A touch at view points (origin top-left, y down) of a point given in design points.
+    fw::CCTouch* touchAt(float x, float y) {
+        auto* touch = new fw::CCTouch();
+        touch->setTouchInfo(int(touches.size()) + 1, x, 768.f - y);
+        touches.push_back(touch);
+        return touch;
+    }
+
+    fw::RecordingRenderer renderer;
+    fw::CCScene* scene = nullptr;
+    std::vector<fw::CCTouch*> touches;
+};
+
+}  // namespace screentest
