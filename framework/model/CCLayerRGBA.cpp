@@ -18,9 +18,4 @@ bool CCLayerRGBA::init() {
     return true;
 }
 
-void CCLayerRGBA::addChild(CCNode* child, int zOrder, int tag) {
-    CCLayer::addChild(child, zOrder, tag);
-    m_rgba.childAdded(child);
-}
-
 }  // namespace fw
