@@ -39,16 +39,7 @@ size_t CloudDownload::_curlWrite(char* bytes, size_t size, size_t count, void* d
 }
 
 bool CloudDownload::transfer() {
-    if (!renewHandle()) return false;
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CloudDownload::_curlWrite) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK && setProxyOptions() &&
-              setTransferLimits();
+    bool ok = setStoreOptions(url, &CloudDownload::_curlWrite) && setTransferLimits();
     return ok && curl_easy_perform(curl) == CURLE_OK;
 }
 

@@ -82,6 +82,18 @@ bool FTPAction::setUnitOptions(std::string const& url) {
            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK;
 }
 
+bool FTPAction::setStoreOptions(std::string const& url, curl_write_callback write) {
+    if (!renewHandle()) return false;
+    return curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK && setProxyOptions();
+}
+
 bool FTPAction::setProxyOptions() {
     ProxySettings const& settings = *ProxySettings::getInstance();
     if (!settings.proxyEnable) return true;

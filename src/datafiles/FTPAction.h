@@ -90,6 +90,10 @@ protected:
     /// Resets the shared handle and sets the options every FTP transfer to the unit shares: URL,
     /// port, FTP only, login, the progress function. False when libcurl refuses one.
     bool setUnitOptions(std::string const& url);
+    /// Makes the shared handle afresh and sets the options of a request to the download store over
+    /// HTTP: `url`, `write` with this action as its data, progress, redirects followed, verbose, and
+    /// the user's proxy. False when no handle can be made or libcurl refuses an option.
+    bool setStoreOptions(std::string const& url, curl_write_callback write);
     /// Sets the proxy options from the user's proxy settings; false when libcurl refuses one.
     static bool setProxyOptions();
     /// Sets the connect and idle limits of an upload, a download or a delete.
