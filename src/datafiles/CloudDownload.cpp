@@ -25,17 +25,11 @@ void CloudDownload::_perform() {
 }
 
 std::thread& CloudDownload::_start() {
-    joinThread(thread);
-    thread = std::thread([this] { _perform(); });
-    return thread;
+    return launch(thread);
 }
 
 size_t CloudDownload::_curlWrite(char* bytes, size_t size, size_t count, void* download) {
-    size_t n = size * count;
-    auto& data = static_cast<CloudDownload*>(download)->data;
-    data.insert(data.end(), reinterpret_cast<unsigned char*>(bytes),
-                reinterpret_cast<unsigned char*>(bytes) + n);
-    return n;
+    return appendReceived(static_cast<CloudDownload*>(download)->data, bytes, size, count);
 }
 
 bool CloudDownload::transfer() {

@@ -59,6 +59,20 @@ void FTPAction::joinThread(std::thread& worker) {
     if (worker.joinable()) worker.join();
 }
 
+std::thread& FTPAction::launch(std::thread& worker) {
+    joinThread(worker);
+    worker = std::thread([this] { _perform(); });
+    return worker;
+}
+
+size_t FTPAction::appendReceived(std::vector<unsigned char>& data, char const* bytes, size_t size,
+                                 size_t count) {
+    size_t n = size * count;
+    data.insert(data.end(), reinterpret_cast<unsigned char const*>(bytes),
+                reinterpret_cast<unsigned char const*>(bytes) + n);
+    return n;
+}
+
 // --- Checks ---
 
 bool FTPAction::nameIsSafe(std::string const& name) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class FTPAction {
 public:
@@ -80,6 +81,13 @@ protected:
     /// Waits for the thread of _start(); subclasses call it first in their destructors, before the
     /// members that _perform() uses are gone.
     static void joinThread(std::thread& worker);
+    /// The body of every _start(): waits for `worker`, then runs _perform() on a new thread moved
+    /// into it, and returns it.
+    std::thread& launch(std::thread& worker);
+    /// The body of the downloads' write functions: appends size × count bytes to `data` and returns
+    /// that count.
+    static size_t appendReceived(std::vector<unsigned char>& data, char const* bytes, size_t size,
+                                 size_t count);
 
     /// False for a name that could leave its folder or break an FTP command: empty, ".", "..", or
     /// holding "/", CR, LF or NUL.

@@ -43,9 +43,7 @@ void FTPListing::_perform() {
 }
 
 std::thread& FTPListing::_start() {
-    joinThread(listingThread);
-    listingThread = std::thread([this] { _perform(); });
-    return listingThread;
+    return launch(listingThread);
 }
 
 size_t FTPListing::_curlDirectoryResponse(char* bytes, size_t size, size_t count, void* listing) {
