@@ -1,15 +1,11 @@
 #include "CCLayerRGBA.h"
 
+#include "ccCreate.h"
+
 namespace fw {
 
 CCLayerRGBA* CCLayerRGBA::create() {
-    CCLayerRGBA* layer = new CCLayerRGBA();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return ccCreate<CCLayerRGBA>();
 }
 
 bool CCLayerRGBA::init() {
