@@ -95,42 +95,42 @@ void CCEGLView::handleTouchesBegin(int num, const int ids[], const float xs[], c
 }
 
 void CCEGLView::handleTouchesMove(int num, const int ids[], const float xs[], const float ys[]) {
-    CCSet* set = CCSet::create();
-    for (int i = 0; i < num; ++i) {
-        auto it = m_touches.find(ids[i]);
-        if (it == m_touches.end()) continue;
-        CCPoint p = frameToView(xs[i], ys[i]);
-        it->second->setTouchInfo(ids[i], p.x, p.y);
-        set->addObject(it->second);
-    }
-    if (set->count() > 0) CCDirector::sharedDirector()->getTouchDispatcher()->touchesMoved(set, nullptr);
+    updateTouches(Phase::Moved, num, ids, xs, ys);
 }
 
 void CCEGLView::handleTouchesEnd(int num, const int ids[], const float xs[], const float ys[]) {
-    finishTouches(Phase::Ended, num, ids, xs, ys);
+    updateTouches(Phase::Ended, num, ids, xs, ys);
 }
 
 void CCEGLView::handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]) {
-    finishTouches(Phase::Cancelled, num, ids, xs, ys);
+    updateTouches(Phase::Cancelled, num, ids, xs, ys);
 }
 
-void CCEGLView::finishTouches(Phase phase, int num, const int ids[], const float xs[], const float ys[]) {
+void CCEGLView::updateTouches(Phase phase, int num, const int ids[], const float xs[], const float ys[]) {
     CCSet* set = CCSet::create();
     for (int i = 0; i < num; ++i) {
         auto it = m_touches.find(ids[i]);
         if (it == m_touches.end()) continue;
         CCPoint p = frameToView(xs[i], ys[i]);
         it->second->setTouchInfo(ids[i], p.x, p.y);
-        set->addObject(it->second);  // the set keeps the touch alive through the dispatch
+        set->addObject(it->second);  // the set keeps a forgotten touch alive through the dispatch
+        if (phase == Phase::Moved) continue;
         it->second->release();
         m_touches.erase(it);
     }
     if (set->count() == 0) return;
     CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
-    if (phase == Phase::Ended)
-        dispatcher->touchesEnded(set, nullptr);
-    else
-        dispatcher->touchesCancelled(set, nullptr);
+    switch (phase) {
+        case Phase::Moved:
+            dispatcher->touchesMoved(set, nullptr);
+            break;
+        case Phase::Ended:
+            dispatcher->touchesEnded(set, nullptr);
+            break;
+        case Phase::Cancelled:
+            dispatcher->touchesCancelled(set, nullptr);
+            break;
+    }
 }
 
 }  // namespace fw

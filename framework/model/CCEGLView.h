@@ -66,10 +66,12 @@ public:
     void handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]);
 
 private:
-    enum class Phase { Ended, Cancelled };
+    enum class Phase { Moved, Ended, Cancelled };
     void updateDesignResolution();
     CCPoint frameToView(float x, float y) const;
-    void finishTouches(Phase phase, int num, const int ids[], const float xs[], const float ys[]);
+    /// Moves the touches in progress among `ids` to their new points and dispatches them in one set;
+    /// an ended or cancelled touch is forgotten. Unknown ids are ignored.
+    void updateTouches(Phase phase, int num, const int ids[], const float xs[], const float ys[]);
 
     CCSize m_frameSize{1024.f, 768.f};
     CCSize m_designSize{1024.f, 768.f};

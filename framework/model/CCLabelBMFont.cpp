@@ -7,23 +7,13 @@
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "Renderer.h"
+#include "ccCreate.h"
 #include "ccTextWrap.h"
 #include "ccUTF8.h"
 
 namespace fw {
 
 namespace {
-
-template <typename Init>
-CCLabelBMFont* make(Init init) {
-    CCLabelBMFont* label = new CCLabelBMFont();
-    if (!init(label)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -61,21 +51,22 @@ CCLabelBMFont::~CCLabelBMFont() {
 // --- Creation ---
 
 CCLabelBMFont* CCLabelBMFont::create() {
-    return make([](CCLabelBMFont* l) { return l->init(); });
+    return ccCreate<CCLabelBMFont>();
 }
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile) {
-    return make([&](CCLabelBMFont* l) { return l->initWithString(str, fntFile); });
+    return ccCreate<CCLabelBMFont>([&](CCLabelBMFont* l) { return l->initWithString(str, fntFile); });
 }
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width,
                                      CCTextAlignment alignment) {
-    return make([&](CCLabelBMFont* l) { return l->initWithString(str, fntFile, width, alignment); });
+    return ccCreate<CCLabelBMFont>(
+        [&](CCLabelBMFont* l) { return l->initWithString(str, fntFile, width, alignment); });
 }
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width,
                                      CCTextAlignment alignment, CCPoint imageOffset) {
-    return make(
+    return ccCreate<CCLabelBMFont>(
         [&](CCLabelBMFont* l) { return l->initWithString(str, fntFile, width, alignment, imageOffset); });
 }
 

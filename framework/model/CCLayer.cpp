@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCKeypadDispatcher.h"
 #include "CCTouchDispatcher.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -12,13 +13,7 @@ CCLayer::CCLayer() {
 }
 
 CCLayer* CCLayer::create() {
-    CCLayer* layer = new CCLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return ccCreate<CCLayer>();
 }
 
 bool CCLayer::init() {

@@ -2,37 +2,21 @@
 
 #include "CCDirector.h"
 #include "Renderer.h"
+#include "ccCreate.h"
 
 namespace fw {
 
 CCLayerColor* CCLayerColor::create() {
-    CCLayerColor* layer = new CCLayerColor();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return ccCreate<CCLayerColor>();
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color) {
-    CCLayerColor* layer = new CCLayerColor();
-    if (!layer->initWithColor(color)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return ccCreate<CCLayerColor>([&](CCLayerColor* layer) { return layer->initWithColor(color); });
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color, float width, float height) {
-    CCLayerColor* layer = new CCLayerColor();
-    if (!layer->initWithColor(color, width, height)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return ccCreate<CCLayerColor>(
+        [&](CCLayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 bool CCLayerColor::init() {

@@ -1,26 +1,17 @@
 #include "CCLayerRGBA.h"
 
+#include "ccCreate.h"
+
 namespace fw {
 
 CCLayerRGBA* CCLayerRGBA::create() {
-    CCLayerRGBA* layer = new CCLayerRGBA();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return ccCreate<CCLayerRGBA>();
 }
 
 bool CCLayerRGBA::init() {
     if (!CCLayer::init()) return false;
     m_rgba = CCRGBAState();
     return true;
-}
-
-void CCLayerRGBA::addChild(CCNode* child, int zOrder, int tag) {
-    CCLayer::addChild(child, zOrder, tag);
-    m_rgba.childAdded(child);
 }
 
 }  // namespace fw

@@ -14,9 +14,4 @@ bool CCNodeRGBA::init() {
     return CCNode::init();
 }
 
-void CCNodeRGBA::addChild(CCNode* child, int zOrder, int tag) {
-    CCNode::addChild(child, zOrder, tag);
-    m_rgba.childAdded(child);
-}
-
 }  // namespace fw

@@ -1,17 +1,12 @@
 #include "CCScene.h"
 
 #include "CCDirector.h"
+#include "ccCreate.h"
 
 namespace fw {
 
 CCScene* CCScene::create() {
-    CCScene* scene = new CCScene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return ccCreate<CCScene>();
 }
 
 bool CCScene::init() {

@@ -4,21 +4,11 @@
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "Renderer.h"
+#include "ccCreate.h"
 
 namespace fw {
 
 namespace {
-
-template <typename Init>
-CCSprite* make(Init init) {
-    CCSprite* sprite = new CCSprite();
-    if (!init(sprite)) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
 
 CCRect wholeTexture(CCTexture2D* texture) {
     if (!texture) return CCRect();
@@ -39,27 +29,27 @@ CCSprite::~CCSprite() {
 // --- Creation ---
 
 CCSprite* CCSprite::create() {
-    return make([](CCSprite* s) { return s->init(); });
+    return ccCreate<CCSprite>();
 }
 
 CCSprite* CCSprite::create(const char* fileName) {
-    return make([&](CCSprite* s) { return s->initWithFile(fileName); });
+    return ccCreate<CCSprite>([&](CCSprite* s) { return s->initWithFile(fileName); });
 }
 
 CCSprite* CCSprite::create(const char* fileName, const CCRect& rect) {
-    return make([&](CCSprite* s) { return s->initWithFile(fileName, rect); });
+    return ccCreate<CCSprite>([&](CCSprite* s) { return s->initWithFile(fileName, rect); });
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* texture) {
-    return make([&](CCSprite* s) { return s->initWithTexture(texture); });
+    return ccCreate<CCSprite>([&](CCSprite* s) { return s->initWithTexture(texture); });
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect) {
-    return make([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
+    return ccCreate<CCSprite>([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame) {
-    return make([&](CCSprite* s) { return s->initWithSpriteFrame(frame); });
+    return ccCreate<CCSprite>([&](CCSprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
 bool CCSprite::init() {

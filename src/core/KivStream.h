@@ -170,44 +170,46 @@ KivStream& operator>>(KivStream& in, std::list<KivString>& items);
 namespace detail {
 unsigned int checkedCount(size_t size);  // throws KivStreamWriteException above 32 bits
 unsigned int readCount(KivStream& in);   // reads and checks against the bytes that remain
+
+// A vector and a list share one stream form: the ULong count, then each item.
+template <class Sequence>
+KivStream& serializeSequence(KivStream& out, Sequence const& items) {
+    out.writeKivULong(checkedCount(items.size()));
+    for (auto const& item : items) out << item;
+    return out;
+}
+
+template <class Sequence>
+KivStream& deserializeSequence(KivStream& in, Sequence& items) {
+    items.clear();
+    unsigned int count = readCount(in);
+    for (unsigned int i = 0; i < count; ++i) {
+        typename Sequence::value_type item{};
+        in >> item;
+        items.push_back(std::move(item));
+    }
+    return in;
+}
 }  // namespace detail
 
 template <class T>
 KivStream& serializeVector(KivStream& out, std::vector<T> const& items) {
-    out.writeKivULong(detail::checkedCount(items.size()));
-    for (auto const& item : items) out << item;
-    return out;
+    return detail::serializeSequence(out, items);
 }
 
 template <class T>
 KivStream& deserializeVector(KivStream& in, std::vector<T>& items) {
-    items.clear();
-    unsigned int count = detail::readCount(in);
-    for (unsigned int i = 0; i < count; ++i) {
-        T item{};
-        in >> item;
-        items.push_back(std::move(item));
-    }
-    return in;
+    return detail::deserializeSequence(in, items);
 }
 
 template <class T>
 KivStream& serializeList(KivStream& out, std::list<T> const& items) {
-    out.writeKivULong(detail::checkedCount(items.size()));
-    for (auto const& item : items) out << item;
-    return out;
+    return detail::serializeSequence(out, items);
 }
 
 template <class T>
 KivStream& deserializeList(KivStream& in, std::list<T>& items) {
-    items.clear();
-    unsigned int count = detail::readCount(in);
-    for (unsigned int i = 0; i < count; ++i) {
-        T item{};
-        in >> item;
-        items.push_back(std::move(item));
-    }
-    return in;
+    return detail::deserializeSequence(in, items);
 }
 
 template <class K, class V>

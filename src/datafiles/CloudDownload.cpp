@@ -25,30 +25,15 @@ void CloudDownload::_perform() {
 }
 
 std::thread& CloudDownload::_start() {
-    joinThread(thread);
-    thread = std::thread([this] { _perform(); });
-    return thread;
+    return launch(thread);
 }
 
 size_t CloudDownload::_curlWrite(char* bytes, size_t size, size_t count, void* download) {
-    size_t n = size * count;
-    auto& data = static_cast<CloudDownload*>(download)->data;
-    data.insert(data.end(), reinterpret_cast<unsigned char*>(bytes),
-                reinterpret_cast<unsigned char*>(bytes) + n);
-    return n;
+    return appendReceived(static_cast<CloudDownload*>(download)->data, bytes, size, count);
 }
 
 bool CloudDownload::transfer() {
-    if (!renewHandle()) return false;
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CloudDownload::_curlWrite) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK && setProxyOptions() &&
-              setTransferLimits();
+    bool ok = setStoreOptions(url, &CloudDownload::_curlWrite) && setTransferLimits();
     return ok && curl_easy_perform(curl) == CURLE_OK;
 }
 

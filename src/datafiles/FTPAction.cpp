@@ -59,6 +59,20 @@ void FTPAction::joinThread(std::thread& worker) {
     if (worker.joinable()) worker.join();
 }
 
+std::thread& FTPAction::launch(std::thread& worker) {
+    joinThread(worker);
+    worker = std::thread([this] { _perform(); });
+    return worker;
+}
+
+size_t FTPAction::appendReceived(std::vector<unsigned char>& data, char const* bytes, size_t size,
+                                 size_t count) {
+    size_t n = size * count;
+    data.insert(data.end(), reinterpret_cast<unsigned char const*>(bytes),
+                reinterpret_cast<unsigned char const*>(bytes) + n);
+    return n;
+}
+
 // --- Checks ---
 
 bool FTPAction::nameIsSafe(std::string const& name) {
@@ -80,6 +94,18 @@ bool FTPAction::setUnitOptions(std::string const& url) {
            curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str()) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK;
+}
+
+bool FTPAction::setStoreOptions(std::string const& url, curl_write_callback write) {
+    if (!renewHandle()) return false;
+    return curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK && setProxyOptions();
 }
 
 bool FTPAction::setProxyOptions() {

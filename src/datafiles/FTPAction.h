@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class FTPAction {
 public:
@@ -80,6 +81,13 @@ protected:
     /// Waits for the thread of _start(); subclasses call it first in their destructors, before the
     /// members that _perform() uses are gone.
     static void joinThread(std::thread& worker);
+    /// The body of every _start(): waits for `worker`, then runs _perform() on a new thread moved
+    /// into it, and returns it.
+    std::thread& launch(std::thread& worker);
+    /// The body of the downloads' write functions: appends size × count bytes to `data` and returns
+    /// that count.
+    static size_t appendReceived(std::vector<unsigned char>& data, char const* bytes, size_t size,
+                                 size_t count);
 
     /// False for a name that could leave its folder or break an FTP command: empty, ".", "..", or
     /// holding "/", CR, LF or NUL.
@@ -90,6 +98,10 @@ protected:
     /// Resets the shared handle and sets the options every FTP transfer to the unit shares: URL,
     /// port, FTP only, login, the progress function. False when libcurl refuses one.
     bool setUnitOptions(std::string const& url);
+    /// Makes the shared handle afresh and sets the options of a request to the download store over
+    /// HTTP: `url`, `write` with this action as its data, progress, redirects followed, verbose, and
+    /// the user's proxy. False when no handle can be made or libcurl refuses an option.
+    bool setStoreOptions(std::string const& url, curl_write_callback write);
     /// Sets the proxy options from the user's proxy settings; false when libcurl refuses one.
     static bool setProxyOptions();
     /// Sets the connect and idle limits of an upload, a download or a delete.

@@ -32,9 +32,7 @@ void FTPDelete::_perform() {
 }
 
 std::thread& FTPDelete::_start() {
-    joinThread(thread);
-    thread = std::thread([this] { _perform(); });
-    return thread;
+    return launch(thread);
 }
 
 bool FTPDelete::deleteOnUnit() {

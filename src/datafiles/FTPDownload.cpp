@@ -29,15 +29,9 @@ void FTPDownload::_perform() {
 }
 
 std::thread& FTPDownload::_start() {
-    joinThread(thread);
-    thread = std::thread([this] { _perform(); });
-    return thread;
+    return launch(thread);
 }
 
 size_t FTPDownload::_curlWrite(char* bytes, size_t size, size_t count, void* download) {
-    size_t n = size * count;
-    auto& data = static_cast<FTPDownload*>(download)->data;
-    data.insert(data.end(), reinterpret_cast<unsigned char*>(bytes),
-                reinterpret_cast<unsigned char*>(bytes) + n);
-    return n;
+    return appendReceived(static_cast<FTPDownload*>(download)->data, bytes, size, count);
 }

@@ -43,9 +43,7 @@ void FTPListing::_perform() {
 }
 
 std::thread& FTPListing::_start() {
-    joinThread(listingThread);
-    listingThread = std::thread([this] { _perform(); });
-    return listingThread;
+    return launch(listingThread);
 }
 
 size_t FTPListing::_curlDirectoryResponse(char* bytes, size_t size, size_t count, void* listing) {
@@ -70,17 +68,8 @@ bool FTPListing::listUnitFolder() {
 }
 
 bool FTPListing::listCloudManifest() {
-    if (!renewHandle()) return false;
-    bool ok =
-        curl_easy_setopt(curl, CURLOPT_URL, path.c_str()) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FTPListing::_curlDirectoryResponse) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK && setProxyOptions() &&
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeLimits.listingSeconds) == CURLE_OK;
+    bool ok = setStoreOptions(path, &FTPListing::_curlDirectoryResponse) &&
+              curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeLimits.listingSeconds) == CURLE_OK;
     return ok && curl_easy_perform(curl) == CURLE_OK;
 }
 

@@ -43,9 +43,7 @@ void FTPUpload::_perform() {
 }
 
 std::thread& FTPUpload::_start() {
-    joinThread(thread);
-    thread = std::thread([this] { _perform(); });
-    return thread;
+    return launch(thread);
 }
 
 size_t FTPUpload::_curlRead(char* buffer, size_t size, size_t count, void* upload) {

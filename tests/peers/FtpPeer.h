@@ -5,12 +5,6 @@
 // files by FTP can include it. Construct on the test's thread; not copyable.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "PeerProcess.h"
 
 extern char** environ;
 
@@ -59,27 +55,9 @@ public:
                                          _log,
                                          "--watch-stdin"};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        int rc = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[0]);
-        _stdin = fds[1];
-        if (rc != 0) {
-            close(_stdin);
-            throw std::runtime_error("cannot start the FTP server");
-        }
+        _process = PeerProcess(args, PeerProcess::Pipe::ToStdin);
         waitUntilListening();
     }
-
-    ~FtpPeer() { stop(); }
 
     FtpPeer(FtpPeer const&) = delete;
     FtpPeer& operator=(FtpPeer const&) = delete;
@@ -87,12 +65,7 @@ public:
     unsigned int port() const { return _port; }
     std::string const& host() const { return _host; }
     /// Every command the server received so far, one per line.
-    std::vector<std::string> commands() const {
-        std::vector<std::string> lines;
-        std::ifstream in(_log);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> commands() const { return readLines(_log); }
 
 private:
     void waitUntilListening() {
@@ -100,29 +73,20 @@ private:
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(_ready);
             if (in >> _port) return;
-            int status = 0;
-            if (waitpid(_pid, &status, WNOHANG) == _pid) {
-                close(_stdin);
+            if (_process.hasEnded()) {
+                _process.stop();
                 throw std::runtime_error("the FTP server ended before listening");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        stop();
+        _process.stop();
         throw std::runtime_error("the FTP server did not start listening");
-    }
-
-    void stop() {
-        close(_stdin);
-        kill(_pid, SIGTERM);
-        int status = 0;
-        waitpid(_pid, &status, 0);
     }
 
     std::string _host;
     std::string _ready;
     std::string _log;
-    pid_t _pid = -1;
-    int _stdin = -1;
+    PeerProcess _process;  ///< its standard input is ours, watched by the script
     unsigned int _port = 0;
 };
 

@@ -6,20 +6,15 @@
 // thread; not copyable. Clear the *_proxy variables (FtpPeer.h) before any transfer.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "PeerProcess.h"
 
 namespace rz4test {
 
@@ -45,63 +40,23 @@ public:
         return peer;
     }
 
-    HttpPeer(HttpPeer&& other) noexcept
-        : _host(std::move(other._host)),
-          _log(std::move(other._log)),
-          _pid(other._pid),
-          _out(other._out),
-          _port(other._port) {
-        other._pid = -1;
-        other._out = -1;
-    }
+    HttpPeer(HttpPeer&&) noexcept = default;
     HttpPeer(HttpPeer const&) = delete;
     HttpPeer& operator=(HttpPeer const&) = delete;
     HttpPeer& operator=(HttpPeer&&) = delete;
-    ~HttpPeer() { stop(); }
 
     std::string const& host() const { return _host; }
     unsigned int port() const { return _port; }
     /// "http://host:port/"
     std::string url() const { return "http://" + _host + ":" + std::to_string(_port) + "/"; }
     /// The proxy's log so far: per request, its request line, a tab, and its Proxy-Authorization.
-    std::vector<std::string> requests() const {
-        std::vector<std::string> lines;
-        std::ifstream in(_log);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> requests() const { return readLines(_log); }
     /// Ends the server now; its port then refuses connections.
-    void stop() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            int status = 0;
-            waitpid(_pid, &status, 0);
-            _pid = -1;
-        }
-        if (_out >= 0) close(_out);
-        _out = -1;
-    }
+    void stop() { _process.stop(); }
 
 private:
-    HttpPeer(std::string const& host, std::vector<std::string> args) : _host(host) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        pid_t parent = getpid();
-        _pid = fork();
-        if (_pid < 0) throw std::runtime_error("fork failed");
-        if (_pid == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            dup2(fds[1], 1);
-            execve(argv[0], argv.data(), environ);
-            _exit(127);
-        }
-        close(fds[1]);
-        _out = fds[0];
+    HttpPeer(std::string const& host, std::vector<std::string> args)
+        : _host(host), _process(std::move(args), PeerProcess::Pipe::FromStdout) {
         readPort();
     }
 
@@ -117,10 +72,10 @@ private:
                 _port = static_cast<unsigned int>(std::stoul(text.substr(at + 6)));
                 return;
             }
-            pollfd p{_out, POLLIN, 0};
+            pollfd p{_process.pipeEnd(), POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             char buffer[256];
-            ssize_t n = read(_out, buffer, sizeof buffer);
+            ssize_t n = read(_process.pipeEnd(), buffer, sizeof buffer);
             if (n <= 0) break;
             text.append(buffer, static_cast<size_t>(n));
         }
@@ -130,8 +85,7 @@ private:
 
     std::string _host;
     std::string _log;
-    pid_t _pid = -1;
-    int _out = -1;
+    PeerProcess _process;  ///< its standard output is ours, where it announces its port
     unsigned int _port = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
+#include "ccCreate.h"
 #include "ccScopeExit.h"
 
 namespace fw {
@@ -16,13 +17,7 @@ CCControl::~CCControl() {
 }
 
 CCControl* CCControl::create() {
-    CCControl* control = new CCControl();
-    if (!control->init()) {
-        delete control;
-        return nullptr;
-    }
-    control->autorelease();
-    return control;
+    return ccCreate<CCControl>();
 }
 
 bool CCControl::init() {

@@ -7,22 +7,12 @@
 #include "CCScale9Sprite.h"
 #include "CCScaleTo.h"
 #include "CCString.h"
+#include "ccCreate.h"
 
 namespace fw {
 namespace extension {
 
 namespace {
-
-template <typename Init>
-CCControlButton* make(Init init) {
-    CCControlButton* button = new CCControlButton();
-    if (!init(button)) {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    return button;
-}
 
 template <typename T>
 T* lookup(const std::map<CCControlState, T*>& table, CCControlState state) {
@@ -60,22 +50,23 @@ void CCControlButton::store(std::map<CCControlState, T*>& table, CCControlState 
 // --- Creation ---
 
 CCControlButton* CCControlButton::create() {
-    return make([](CCControlButton* b) { return b->init(); });
+    return ccCreate<CCControlButton>();
 }
 
 CCControlButton* CCControlButton::create(CCNode* label, CCScale9Sprite* backgroundSprite) {
-    return make(
+    return ccCreate<CCControlButton>(
         [&](CCControlButton* b) { return b->initWithLabelAndBackgroundSprite(label, backgroundSprite); });
 }
 
 CCControlButton* CCControlButton::create(std::string title, const char* fontName, float fontSize) {
-    return make([&](CCControlButton* b) {
+    return ccCreate<CCControlButton>([&](CCControlButton* b) {
         return b->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize);
     });
 }
 
 CCControlButton* CCControlButton::create(CCScale9Sprite* backgroundSprite) {
-    return make([&](CCControlButton* b) { return b->initWithBackgroundSprite(backgroundSprite); });
+    return ccCreate<CCControlButton>(
+        [&](CCControlButton* b) { return b->initWithBackgroundSprite(backgroundSprite); });
 }
 
 bool CCControlButton::init() {

@@ -5,22 +5,12 @@
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "Renderer.h"
+#include "ccCreate.h"
 
 namespace fw {
 namespace extension {
 
 namespace {
-
-template <typename Init>
-CCScale9Sprite* make(Init init) {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    if (!init(sprite)) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
 
 /// Edges of the three cells along one axis of the node: caps keep their length while they fit,
 /// else both shrink in proportion and the middle cell has no length.
@@ -50,15 +40,16 @@ CCScale9Sprite::~CCScale9Sprite() {
 // --- Creation ---
 
 CCScale9Sprite* CCScale9Sprite::create() {
-    return make([](CCScale9Sprite* s) { return s->init(); });
+    return ccCreate<CCScale9Sprite>();
 }
 
 CCScale9Sprite* CCScale9Sprite::create(const char* file) {
-    return make([&](CCScale9Sprite* s) { return s->initWithFile(file); });
+    return ccCreate<CCScale9Sprite>([&](CCScale9Sprite* s) { return s->initWithFile(file); });
 }
 
 CCScale9Sprite* CCScale9Sprite::create(const char* file, const CCRect& rect, const CCRect& capInsets) {
-    return make([&](CCScale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
+    return ccCreate<CCScale9Sprite>(
+        [&](CCScale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
 }
 
 bool CCScale9Sprite::init() {

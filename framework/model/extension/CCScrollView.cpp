@@ -8,6 +8,7 @@
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 #include "Renderer.h"
+#include "ccCreate.h"
 #include "ccScopeExit.h"
 
 namespace fw {
@@ -30,23 +31,12 @@ CCScrollView::~CCScrollView() {
 // --- Creation ---
 
 CCScrollView* CCScrollView::create(CCSize size, CCNode* container) {
-    CCScrollView* view = new CCScrollView();
-    if (!view->initWithViewSize(size, container)) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return ccCreate<CCScrollView>(
+        [&](CCScrollView* view) { return view->initWithViewSize(size, container); });
 }
 
 CCScrollView* CCScrollView::create() {
-    CCScrollView* view = new CCScrollView();
-    if (!view->init()) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return ccCreate<CCScrollView>();
 }
 
 bool CCScrollView::init() {

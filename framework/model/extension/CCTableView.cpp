@@ -5,6 +5,7 @@
 #include "CCTableViewDataSource.h"
 #include "CCTableViewDelegate.h"
 #include "CCTouch.h"
+#include "ccCreate.h"
 #include "ccScopeExit.h"
 
 namespace fw {
@@ -25,12 +26,9 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size)
 }
 
 CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container) {
-    CCTableView* table = new CCTableView();
-    if (!table->initWithViewSize(size, container)) {
-        delete table;
-        return nullptr;
-    }
-    table->autorelease();
+    CCTableView* table =
+        ccCreate<CCTableView>([&](CCTableView* view) { return view->initWithViewSize(size, container); });
+    if (!table) return nullptr;
     table->setDataSource(dataSource);
     table->_updateCellPositions();
     table->_updateContentSize();

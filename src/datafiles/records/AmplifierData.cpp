@@ -6,6 +6,7 @@
 
 #include "RecordXml.h"
 
+using DataFiles::appendChildren;
 using DataFiles::readCount;
 using DataFiles::readFlag;
 using DataFiles::readFloat;
@@ -41,11 +42,7 @@ void AmpSpecs::parse(TiXmlElement const& element) {
     readText(element, "MaxAnalogInput", maxAnalogInput);
     readFlag(element, "Bridge8Ohms", bridge8Ohms);
     readFlag(element, "Bridge4Ohms", bridge4Ohms);
-    for (TiXmlElement const* child = element.FirstChildElement("Data"); child;
-         child = child->NextSiblingElement("Data")) {
-        data.emplace_back();
-        data.back().parse(*child);
-    }
+    appendChildren(element, "Data", data);
 }
 
 void AmpSpecs::createXML(OV4::KivString& out) const {
@@ -72,11 +69,7 @@ void AmplifierData::parse(TiXmlElement const& element) {
     readFlag(element, "PoweredSpeaker", poweredSpeaker);
     readFlag(element, "DSP", dsp);
     specifications.clear();
-    for (TiXmlElement const* child = element.FirstChildElement("Specification"); child;
-         child = child->NextSiblingElement("Specification")) {
-        specifications.emplace_back();
-        specifications.back().parse(*child);
-    }
+    appendChildren(element, "Specification", specifications);
 }
 
 void AmplifierData::createXML(OV4::KivString& out) const {

@@ -81,6 +81,14 @@ void readFlag(TiXmlElement const& element, const char* name, bool& field) {
     field = value && std::string(value) == "True";
 }
 
+void forEachChild(TiXmlElement const& element, const char* name,
+                  std::function<void(TiXmlElement const&)> const& read) {
+    for (TiXmlElement const* child = element.FirstChildElement(name); child;
+         child = child->NextSiblingElement(name)) {
+        read(*child);
+    }
+}
+
 struct XmlDocument::Impl {
     TiXmlDocument doc;
 };

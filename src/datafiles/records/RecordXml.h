@@ -4,8 +4,10 @@
 // (the longest numeric prefix, rest ignored); flags are true only for the exact text "True".
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "KivString.h"
 #include "OV4Exception.h"
@@ -24,6 +26,19 @@ void readText(TiXmlElement const& element, const char* name, OV4::KivString& fie
 void readFloat(TiXmlElement const& element, const char* name, float& field);
 void readCount(TiXmlElement const& element, const char* name, unsigned int& field);
 void readFlag(TiXmlElement const& element, const char* name, bool& field);
+
+/// Hands each child element named `name` to `read`, in document order.
+void forEachChild(TiXmlElement const& element, const char* name,
+                  std::function<void(TiXmlElement const&)> const& read);
+/// Appends one record per child element named `name`, each read by its parse(), in document order;
+/// the records already in the list stay.
+template <typename Record>
+void appendChildren(TiXmlElement const& element, const char* name, std::vector<Record>& records) {
+    forEachChild(element, name, [&records](TiXmlElement const& child) {
+        records.emplace_back();
+        records.back().parse(child);
+    });
+}
 
 /// Parses a whole XML text (copied and NUL-terminated) and hands its first element to `read` when it
 /// has the expected name. False on malformed text, no element, too deep nesting or a conversion error.

@@ -79,11 +79,7 @@ void CabinetInput::parse(TiXmlElement const& element) {
 void Cabinet::parse(TiXmlElement const& element) {
     DataFiles::readCabinetAttributes(element, type, brand, series, model, powered, inputCount, driverCount,
                                      locked);
-    for (TiXmlElement const* child = element.FirstChildElement("Input"); child;
-         child = child->NextSiblingElement("Input")) {
-        inputs.emplace_back();
-        inputs.back().parse(*child);
-    }
+    DataFiles::appendChildren(element, "Input", inputs);
 }
 
 void Cabinet::createXML(OV4::KivString& out) const {
@@ -96,13 +92,12 @@ void Cabinet::createXML(OV4::KivString& out) const {
 void SpeakerTuning::parse(TiXmlElement const& element) {
     DataFiles::readTuningAttributes(element, version, name, codeName, brand, series, targetProduct, sourceProduct,
                          cabinetCount, locked);
-    for (TiXmlElement const* child = element.FirstChildElement("Cabinet"); child;
-         child = child->NextSiblingElement("Cabinet")) {
+    DataFiles::forEachChild(element, "Cabinet", [this](TiXmlElement const& child) {
         cabinets.emplace_back();
-        cabinets.back().parse(*child);
+        cabinets.back().parse(child);
         cabinets.back().targetProduct = targetProduct;
         cabinets.back().sourceProduct = sourceProduct;
-    }
+    });
 }
 
 namespace DataFiles {

@@ -46,11 +46,7 @@ bool CabinetInfo::isCustom() const { return brand == CustomString; }
 void SpeakerTuningInfo::parse(TiXmlElement const& element) {
     DataFiles::readTuningAttributes(element, version, name, codeName, brand, series, targetProduct,
                                     sourceProduct, cabinetCount, locked);
-    for (TiXmlElement const* child = element.FirstChildElement("Cabinet"); child;
-         child = child->NextSiblingElement("Cabinet")) {
-        cabinets.emplace_back();
-        cabinets.back().parse(*child);
-    }
+    DataFiles::appendChildren(element, "Cabinet", cabinets);
 }
 
 void SpeakerTuningInfo::createXML(OV4::KivString& out) const {

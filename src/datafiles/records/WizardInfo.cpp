@@ -185,43 +185,44 @@ void WizardInfo::buildInfo() {
 
 void WizardInfo::parseSpeakerTunings() {
     speakerTunings.clear();
-    removeDuplicates(strSpeakerXmlFolder);
-    if (!isDirectory(strSpeakerXmlFolder)) return;
-    for (fs::path const& entry : listFolder(strSpeakerXmlFolder)) {
-        if (!hasDataFileExtension(entry)) continue;
-        std::string path = strSpeakerXmlFolder + "/" + entry.filename().string();
-        std::string payload;
-        if (!readPayload(path, payload)) continue;
+    forEachPayload(strSpeakerXmlFolder, [this](std::string const& path, std::string const& payload) {
         try {
             DataFiles::XmlDocument doc(payload);
-            if (!doc.firstIs("SpeakerTuning")) continue;
+            if (!doc.firstIs("SpeakerTuning")) return;
             SpeakerTuningInfo info;
             info.filePath = path;
             info.parse(*doc.firstElement());
             speakerTunings.push_back(info);
         } catch (OV4::OV4Exception const&) {
         }
-    }
+    });
 }
 
 void WizardInfo::parseAmplifiers() {
     amplifierFiles.clear();
-    removeDuplicates(strAmpXmlFolder);
-    if (!isDirectory(strAmpXmlFolder)) return;
-    for (fs::path const& entry : listFolder(strAmpXmlFolder)) {
-        if (!hasDataFileExtension(entry)) continue;
-        std::string path = strAmpXmlFolder + "/" + entry.filename().string();
-        std::string payload;
-        if (!readPayload(path, payload)) continue;
+    forEachPayload(strAmpXmlFolder, [this](std::string const& path, std::string const& payload) {
         // Only the root's attributes are needed: cut its start tag out and close it as empty.
         size_t start = payload.find("<AmplifierData");
-        if (start == std::string::npos) continue;
+        if (start == std::string::npos) return;
         size_t close = payload.find('>', start);
-        if (close == std::string::npos) continue;
+        if (close == std::string::npos) return;
         std::string root = payload.substr(0, close) + "/>";
         AmplifierInfo info;
-        if (!info.parseAmplifierDataElement(root)) continue;
+        if (!info.parseAmplifierDataElement(root)) return;
         amplifierFiles[info] = path;
+    });
+}
+
+void WizardInfo::forEachPayload(
+    std::string const& folder,
+    std::function<void(std::string const& path, std::string const& payload)> const& read) {
+    removeDuplicates(folder);
+    if (!isDirectory(folder)) return;
+    for (fs::path const& entry : listFolder(folder)) {
+        if (!hasDataFileExtension(entry)) continue;
+        std::string path = folder + "/" + entry.filename().string();
+        std::string payload;
+        if (readPayload(path, payload)) read(path, payload);
     }
 }
 

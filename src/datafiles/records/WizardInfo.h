@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -83,4 +84,8 @@ private:
     /// The plain payload of a data file (".xml" as is, else through the container check); false when
     /// the file cannot be read or fails the check.
     bool readPayload(std::string const& path, std::string& payload);
+    /// Removes the older dated duplicates in `folder`, then hands the path and plain payload of
+    /// every readable data file in it to `read`.
+    void forEachPayload(std::string const& folder,
+                        std::function<void(std::string const& path, std::string const& payload)> const& read);
 };
