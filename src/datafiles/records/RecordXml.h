@@ -1,7 +1,8 @@
 // Attribute reading and summary writing shared by every data-file record.
 //
-// A missing attribute leaves its field unchanged; numbers are read by formatted stream extraction
-// (the longest numeric prefix, rest ignored); flags are true only for the exact text "True".
+// A missing text or number attribute leaves its field unchanged; numbers are read by formatted stream
+// extraction (the longest numeric prefix, rest ignored); a flag is true only for the exact text
+// "True", and a missing flag reads as "False".
 #pragma once
 
 #include <functional>
