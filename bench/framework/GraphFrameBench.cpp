@@ -1,7 +1,8 @@
 // Frame time of the heaviest frames the graphs draw, through the director and the GL renderer into
 // a hidden window (offscreen video driver unless the environment names another). Each iteration is
 // one whole frame: step, swap and wait for the driver to finish. The median_ms counter is the median
-// frame time; the target is under 16 ms on two cores with software GL.
+// frame time, the target being under 16 ms on two cores with software GL; cpu_ms is the median CPU
+// time of the whole process per frame.
 //   (a) 12 filled band curves (triangle strips of 1,202 vertices), 7,800 line segments, 40 labels
 //       (RZ4_BENCH_FULL_WIDTH_BANDS=1: every band filled across the whole width, a worst case no
 //       equaliser shows);
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +119,14 @@ struct Stage {
     std::unique_ptr<fw::EAGLView> view;
 };
 
+// CPU time of every thread of the process, the driver's rasterising threads included: what a frame
+// costs the machine, which other load on it does not inflate the way it inflates the frame time.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename NodeT>
 void frameBench(benchmark::State& state) {
     Stage stage;
@@ -129,18 +139,22 @@ void frameBench(benchmark::State& state) {
     director->step(1.f / 30.f);  // first frame uploads the textures
     stage.view->renderer().finish();
 
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         director->step(1.f / 30.f);
         stage.view->renderer().finish();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frames.push_back(seconds);
+        cpu.push_back(processCpuSeconds() - cpuStart);
         state.SetIterationTime(seconds);
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(cpu.begin(), cpu.end());
     state.counters["median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1000.0;
+    state.counters["cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2] * 1000.0;
     state.counters["draw_calls"] = stage.view->renderer().lastFrameStats().drawCalls;
 }
 

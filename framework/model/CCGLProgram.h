@@ -2,8 +2,10 @@
 //
 // Outside the GL backend a program is only its key ("ShaderPositionColor",
 // "ShaderPosition_uColor", ...) and the values of the two uniforms the code sets, "u_color" and
-// "u_pointSize". use() hands the key and those values to the current Renderer; the renderer
-// applies the node's transform itself. Main thread only.
+// "u_pointSize". Only "ShaderPosition_uColor" has those uniforms; the other programs find no
+// location for them, as a GL program finds none for a uniform it lacks. use() hands the key and
+// those values to the current Renderer; the renderer applies the node's transform itself. Main
+// thread only.
 #pragma once
 
 #include <string>
@@ -18,12 +20,14 @@ public:
     explicit CCGLProgram(const std::string& key) : m_key(key) {}
 
     const std::string& getKey() const { return m_key; }
-    /// 0 for "u_color", 1 for "u_pointSize", -1 for any other name.
+    /// On "ShaderPosition_uColor": 0 for "u_color", 1 for "u_pointSize"; -1 for any other name or
+    /// program.
     int getUniformLocationForName(const char* name) const;
-    /// Sets "u_color" from four floats (count is 1); other locations are ignored.
+    /// Sets "u_color" from four floats (count is 1); other locations, and programs without the
+    /// uniform, are ignored.
     void setUniformLocationWith4fv(int location, const float* values, unsigned int count);
     void setUniformLocationWith4f(int location, float r, float g, float b, float a);
-    /// Sets "u_pointSize"; other locations are ignored.
+    /// Sets "u_pointSize"; other locations, and programs without the uniform, are ignored.
     void setUniformLocationWith1f(int location, float value);
     /// Makes this the renderer's program, with its "u_color" and (when set) "u_pointSize".
     void use();

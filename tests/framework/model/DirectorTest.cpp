@@ -8,7 +8,13 @@ using namespace fw;
 
 namespace {
 
-class DirectorTest : public fwtest::FrameworkTest {};
+class DirectorTest : public fwtest::FrameworkTest {
+protected:
+    // Flags that tracked nodes set when freed. They live in the fixture because TearDown's purge
+    // frees whatever the running scene still holds, after the test body has returned.
+    bool destroyed = false;
+    bool kept = false;
+};
 
 class Tracked : public CCNode {
 public:
@@ -25,17 +31,17 @@ private:
 };
 
 TEST_F(DirectorTest, ANodeWithNoParentIsFreedAfterOneStep) {
-    bool destroyed = false;
     Tracked::create(&destroyed);
     EXPECT_FALSE(destroyed);
     step();
     EXPECT_TRUE(destroyed);
 
-    bool kept = false;
     CCScene* scene = runScene();
     scene->addChild(Tracked::create(&kept));
     step();
     EXPECT_FALSE(kept) << "a parent keeps its children";
+    CCDirector::purgeSharedDirector();
+    EXPECT_TRUE(kept) << "purging the director frees the running scene's children";
 }
 
 TEST_F(DirectorTest, DesignResolutionWithNoBorderFillsTheFrame) {
@@ -95,7 +101,6 @@ TEST_F(DirectorTest, AStepRunsTimersThenActionsThenDrawsThroughTheRenderer) {
 }
 
 TEST_F(DirectorTest, ReplacingTheSceneExitsAndReleasesTheOldOne) {
-    bool destroyed = false;
     CCDirector* director = CCDirector::sharedDirector();
     CCScene* first = runScene();
     first->addChild(Tracked::create(&destroyed));
@@ -108,7 +113,6 @@ TEST_F(DirectorTest, ReplacingTheSceneExitsAndReleasesTheOldOne) {
 }
 
 TEST_F(DirectorTest, EndingExitsTheSceneAndStopsTheFrames) {
-    bool destroyed = false;
     CCDirector* director = CCDirector::sharedDirector();
     CCScene* scene = runScene();
     scene->addChild(Tracked::create(&destroyed));
@@ -134,7 +138,6 @@ TEST_F(DirectorTest, AStoppedAnimationRunsNothingButStillDrainsThePool) {
     counter->release();
     counter->scheduleUpdate();
     director->stopAnimation();
-    bool destroyed = false;
     Tracked::create(&destroyed);
     step();
     EXPECT_EQ(counter->updates, 0);

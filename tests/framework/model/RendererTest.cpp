@@ -86,6 +86,39 @@ TEST_F(RendererTest, TheUniformColourProgramOverridesVertexColours) {
     EXPECT_EQ(CCShaderCache::sharedShaderCache()->programForKey("Unknown"), nullptr);
 }
 
+TEST_F(RendererTest, OnlyTheUniformColourProgramHasColourAndPointSizeLocations) {
+    struct Case {
+        const char* program;
+        const char* uniform;
+        int location;
+    };
+    const Case cases[] = {
+        {"ShaderPosition_uColor", "u_color", 0},           {"ShaderPosition_uColor", "u_pointSize", 1},
+        {"ShaderPosition_uColor", "u_other", -1},          {"ShaderPositionColor", "u_color", -1},
+        {"ShaderPositionColor", "u_pointSize", -1},        {"ShaderPositionTextureColor", "u_color", -1},
+        {"ShaderPositionTextureColor", "u_pointSize", -1},
+    };
+    for (const Case& c : cases) {
+        CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(c.program);
+        ASSERT_NE(program, nullptr) << c.program;
+        EXPECT_EQ(program->getUniformLocationForName(c.uniform), c.location) << c.program << " " << c.uniform;
+    }
+
+    // Setting through the uniform colour program's locations changes nothing on a program without
+    // those uniforms.
+    renderer.beginFrame(FrameInfo());
+    Renderer* r = Renderer::current();
+    CCGLProgram* perVertex = CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
+    perVertex->use();
+    r->setPointSize(2.f);
+    const float blue[4] = {0.f, 0.f, 1.f, 1.f};
+    perVertex->setUniformLocationWith4fv(0, blue, 1);
+    perVertex->setUniformLocationWith1f(1, 9.f);
+    perVertex->use();
+    EXPECT_FLOAT_EQ(r->state().pointSize, 2.f);
+    EXPECT_EQ(r->uniformColor(), ccc4f(1.f, 1.f, 1.f, 1.f));
+}
+
 TEST_F(RendererTest, NestedScissorsIntersectAndPopRestoresTheOuterOne) {
     renderer.beginFrame(FrameInfo());
     Renderer* r = Renderer::current();
