@@ -8,6 +8,7 @@ function(rz4_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+    target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${T_NAME} PRIVATE
         RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"

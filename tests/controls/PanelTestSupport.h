@@ -3,6 +3,8 @@
 // paths, the loader's diagnostics collected, and the one manager connected to an offline unit.
 #pragma once
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,27 +23,7 @@ namespace paneltest {
 
 constexpr float kFrame = 1.f / 30.f;
 
-/// A temporary folder removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rz4panels-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        path_ = ::mkdtemp(buffer.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 /// The offline unit "unit" behind the application's one manager, made once for the test program.
 inline ctltest::OfflineUnits& offlineUnits() {

@@ -3,6 +3,8 @@
 // bitmap fonts made in a private folder, and a unit connection driven through the link's test seam.
 #pragma once
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,27 +27,7 @@ namespace shelltest {
 
 constexpr float kFrame = 1.f / 30.f;
 
-/// A temporary folder removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rz4overlays-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        path_ = ::mkdtemp(buffer.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 /// A connection that never opens a socket: started, it only subscribes its mirrors. The test reads
 /// what it would write and feeds it the unit's lines.

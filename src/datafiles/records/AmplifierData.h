@@ -1,6 +1,6 @@
-// The full amplifier-data records: an amplifier, its input specifications and their level selections.
+// The full amplifier-data records: an amplifier, its input-sensitivity settings and their level selections.
 //
-// Read when one amplifier is loaded whole. Re-parsing an AmplifierData replaces its specification
+// Read when one amplifier is loaded whole. Re-parsing an AmplifierData replaces its settings
 // list; re-parsing an AmpSpecs appends to its data list.
 #pragma once
 
