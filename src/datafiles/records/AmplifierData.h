@@ -10,7 +10,7 @@
 
 class TiXmlElement;
 
-/// One level selection of a specification.
+/// One level selection of an input-sensitivity setting.
 class AmpData {
 public:
     virtual ~AmpData() = default;
