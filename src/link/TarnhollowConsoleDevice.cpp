@@ -107,8 +107,17 @@ int TarnhollowConsoleDevice::getStatus() const {
 
 void TarnhollowConsoleDevice::setUserAndPassword(OV4::KivString const& user, OV4::KivString const& password) {
     DeviceInfo::setUserAndPassword(user, password);
-    _loginRefused = false;
-    wake();
+    {
+        std::lock_guard<std::mutex> lock(_wakeMutex);
+        ++_credentials;
+        _loginRefused = false;
+    }
+    _wake.notify_all();
+}
+
+void TarnhollowConsoleDevice::refuseLogin() {
+    std::lock_guard<std::mutex> lock(_wakeMutex);
+    if (_credentials == _sessionCredentials) _loginRefused = true;
 }
 
 // ============================================================================================
@@ -373,7 +382,7 @@ void TarnhollowConsoleDevice::deviceInputThread() {
         callWork();
         if (refused) {
             // The same credentials would be refused again: wait for new ones.
-            waitUntil([this] { return !_loginRefused; });
+            waitUntil([this] { return _credentials != _sessionCredentials; });
         } else {
             pause(_retryInterval);
             waitUntil([this] { return _resetDone.load(); });
@@ -385,11 +394,14 @@ void TarnhollowConsoleDevice::deviceInputThread() {
 }
 
 TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
+    // The count before the credentials: if they change in between, the newer ones are simply tried
+    // once more.
+    _sessionCredentials = _credentials;
     OV4::KivString user, password;
     getUserAndPassword(user, password);
     if (!isSafeCredential(user) || !isSafeCredential(password)) {
         trace("Login refused: the user name or password holds a blank, CR, LF or NUL\n");
-        _loginRefused = true;
+        refuseLogin();
         return SessionEnd::kRefused;
     }
     if (_host == kIpcHost) return runIpcSession();
@@ -454,7 +466,7 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
     stream.flush();
     stream.readLine(line, '\n');
     if (line != kLoggedIn) {
-        _loginRefused = true;
+        refuseLogin();
         return SessionEnd::kRefused;
     }
     _loginRefused = false;

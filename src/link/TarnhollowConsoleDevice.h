@@ -121,6 +121,8 @@ private:
     void waitUntil(Done done);
     /// Waits this long unless stop is requested first.
     void pause(long long milliseconds);
+    /// Marks the login refused unless newer credentials arrived while it was being refused.
+    void refuseLogin();
 
     std::string _host;
     std::string _service;
@@ -135,6 +137,9 @@ private:
     std::atomic<bool> _stop{false};
     std::atomic<bool> _loggedIn{false};
     std::atomic<bool> _loginRefused{false};
+    /// Counts setUserAndPassword calls, so a refusal cannot swallow credentials that came after it.
+    std::atomic<unsigned> _credentials{0};
+    unsigned _sessionCredentials = 0;  ///< input thread only: the count the session logged in with
     std::atomic<long long> _retryInterval{1000};
     std::atomic<long long> _connectTimeout{5000};
     std::thread _inputThread;

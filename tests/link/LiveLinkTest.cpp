@@ -174,6 +174,18 @@ TEST_F(LiveLink, ARefusedLoginWaitsForNewCredentials) {
     EXPECT_EQ(unit.loginAttempts(), 2);
 }
 
+TEST_F(LiveLink, CredentialsGivenWhileARefusalIsOnItsWayAreTriedNext) {
+    unit.refuseLogins(1);
+    unit.holdLoginReplies();
+    manager.connectDevice(node(address));
+    ASSERT_TRUE(unit.waitUntil([&] { return unit.loginAttempts() == 1; }));
+    manager.setUserAndPassword(node(address), "administrator", "quellbrightox");
+    unit.releaseLoginReplies();
+    ASSERT_TRUE(
+        pumpUntil([&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGGED_IN; }));
+    EXPECT_EQ(unit.loginAttempts(), 2);
+}
+
 TEST_F(LiveLink, OnlyTheExactLoginReplyLogsIn) {
     for (const char* reply : {"connect logged in as administrator\r\n",
                               " connect logged in as administrator\n", "connect logged in as admin\n"}) {

@@ -154,6 +154,8 @@ struct FakeUnit::Impl {
     std::string loginReply;
     bool holdingSetr = false;
     std::vector<std::pair<int, std::string>> heldSetr;
+    bool holdingLogin = false;
+    std::vector<std::pair<int, std::string>> heldLogin;
     size_t splitBytes = 0;
     bool joinWrites = false;
     int closeAfter = 0;
@@ -187,6 +189,9 @@ struct FakeUnit::Impl {
     void reportToSubscribers(std::string const& base);
     void queue(Connection& c, std::string const& line);
     void flush(Connection& c);
+    using Held = std::vector<std::pair<int, std::string>>;
+    /// Stops holding and sends what was held, in order, to the connections still open.
+    void release(bool Impl::*holding, Held Impl::*held);
     void echo(int id, char direction, std::string const& text) const;
 };
 
@@ -453,10 +458,12 @@ void FakeUnit::Impl::handleLogin(Connection& c, std::string const& line) {
     c.loggedIn = accepted;
     if (accepted) ++logins;
     if (!answerLogin) return;
-    if (overrideLogin) {
-        queue(c, loginReply);
+    std::string reply = overrideLogin ? loginReply
+                                      : accepted ? "connect logged in as " + user + "\n" : std::string(kRefusal);
+    if (holdingLogin) {
+        heldLogin.push_back({c.id, reply});
     } else {
-        queue(c, accepted ? "connect logged in as " + user + "\n" : std::string(kRefusal));
+        queue(c, reply);
     }
 }
 
@@ -665,6 +672,9 @@ void FakeUnit::clearLoginReply() {
 void FakeUnit::holdSetReplies() {
     FAKEUNIT_SET(_impl->holdingSetr = true);
 }
+void FakeUnit::holdLoginReplies() {
+    FAKEUNIT_SET(_impl->holdingLogin = true);
+}
 void FakeUnit::setSplitWrites(size_t bytes) {
     FAKEUNIT_SET(_impl->splitBytes = bytes);
 }
@@ -686,20 +696,27 @@ void FakeUnit::clearDiscoveryReply() {
 
 #undef FAKEUNIT_SET
 
-void FakeUnit::releaseSetReplies() {
-    Impl& d = *_impl;
+void FakeUnit::Impl::release(bool Impl::*holding, Held Impl::*held) {
     {
-        std::lock_guard<std::mutex> lock(d.mutex);
-        d.holdingSetr = false;
-        for (auto const& [id, line] : d.heldSetr) {
-            auto it = d.connections.find(id);
-            if (it == d.connections.end() || it->second.closing) continue;
-            d.queue(it->second, line);
-            d.flush(it->second);
+        std::lock_guard<std::mutex> lock(mutex);
+        this->*holding = false;
+        for (auto const& [id, line] : this->*held) {
+            auto it = connections.find(id);
+            if (it == connections.end() || it->second.closing) continue;
+            queue(it->second, line);
+            flush(it->second);
         }
-        d.heldSetr.clear();
+        (this->*held).clear();
     }
-    d.wake();
+    wake();
+}
+
+void FakeUnit::releaseSetReplies() {
+    _impl->release(&Impl::holdingSetr, &Impl::heldSetr);
+}
+
+void FakeUnit::releaseLoginReplies() {
+    _impl->release(&Impl::holdingLogin, &Impl::heldLogin);
 }
 
 // --- The unit's own changes ---

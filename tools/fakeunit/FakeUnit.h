@@ -77,6 +77,10 @@ public:
     void holdSetReplies();
     /// Sends every held "setr" in order and stops holding.
     void releaseSetReplies();
+    /// While held, login replies are kept back; the unit has already decided each login.
+    void holdLoginReplies();
+    /// Sends every held login reply in order and stops holding.
+    void releaseLoginReplies();
     /// Cuts every write into pieces of at most `bytes` bytes, sent apart; 0 turns it off.
     void setSplitWrites(size_t bytes);
     /// Joins all lines produced for one read (or one push) into a single write.
