@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BandStrip.h"
 #include "CCTexture2D.h"
 #include "GLFunctions.h"
 #include "GLProgram.h"
@@ -160,7 +161,8 @@ struct GLRenderer::Impl {
     RenderState state;
     const GLProgram* program = nullptr;
     std::vector<GLVertex> vertices;
-    std::vector<GLVertex> converted;  // the command being appended
+    std::vector<RenderVertex> bandScratch;  // a band strip re-triangulated
+    std::vector<GLVertex> converted;        // the command being appended
     VertexConverter toGL;
 
     FrameStats current, last;
@@ -319,6 +321,14 @@ bool GLRenderer::Impl::continues(Mode m, const RenderState& s, const GLProgram* 
 }
 
 void GLRenderer::Impl::append(Primitive type, const RenderVertex* in, size_t count) {
+    // A band's new triangles need not keep the winding of those they replace, so only with culling
+    // off.
+    if (type == Primitive::TriangleStrip && !state.texture && !state.cullFace &&
+        splitBandStrip(in, count, 1.f / std::max(frame.pixelsPerPoint, 1e-3f), bandScratch)) {
+        for (const RenderVertex& v : bandScratch) vertices.push_back(toGL(v));
+        bandScratch.clear();
+        return;
+    }
     // Strips, loops and fans use most vertices more than once: convert each once.
     converted.clear();
     for (size_t i = 0; i < count; ++i) converted.push_back(toGL(in[i]));
