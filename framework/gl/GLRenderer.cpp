@@ -35,6 +35,9 @@ struct GLVertex {
 };
 static_assert(sizeof(GLVertex) == 20, "the attribute offsets below assume a packed vertex");
 
+/// Vertices drawn after which the driver is told to start on them (see Impl::flush).
+constexpr size_t kFlushVertices = 10000;
+
 /// The list primitive a command becomes once strips, loops and fans are unrolled.
 enum class Mode { Points, Lines, Triangles };
 
@@ -166,6 +169,7 @@ struct GLRenderer::Impl {
     VertexConverter toGL;
 
     FrameStats current, last;
+    size_t verticesUnflushed = 0;  // drawn since the last glFlush
 
     // Colours arrive resolved per vertex, "u_color" included, so one program serves every untextured
     // key and draws of different uniform colours still merge.
@@ -215,6 +219,7 @@ void GLRenderer::onBeginFrame(const FrameInfo& frame) {
     d.frame = frame;
     ++d.frameSerial;
     d.current = FrameStats{};
+    d.verticesUnflushed = 0;
     d.vertices.clear();
     d.cache = Impl::Cache{};
 
@@ -469,6 +474,13 @@ void GLRenderer::Impl::flush() {
 
     ++current.drawCalls;
     current.vertices += vertices.size();
+    // A software rasteriser fills what it was sent only once told to; with a large batch sent, let
+    // it start while the next batches are still being prepared.
+    verticesUnflushed += vertices.size();
+    if (verticesUnflushed >= kFlushVertices) {
+        gl.Flush();
+        verticesUnflushed = 0;
+    }
     vertices.clear();
 }
 
