@@ -19,7 +19,7 @@ using GLProcLoader = void* (*)(const char* name);
     X(BlendFunc) X(BufferData) X(Clear) X(ClearColor) X(CompileShader) X(CreateProgram) \
     X(CreateShader) X(CullFace) X(DeleteBuffers) X(DeleteProgram) X(DeleteShader) X(DeleteTextures) \
     X(Disable) X(DisableVertexAttribArray) X(DrawArrays) X(Enable) X(EnableVertexAttribArray) \
-    X(Finish) X(FrontFace) X(GenBuffers) X(GenTextures) X(GetError) X(GetIntegerv) \
+    X(Finish) X(Flush) X(FrontFace) X(GenBuffers) X(GenTextures) X(GetError) X(GetIntegerv) \
     X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetString) \
     X(GetUniformLocation) X(Hint) X(LineWidth) X(LinkProgram) X(PixelStorei) X(ReadPixels) \
     X(Scissor) X(ShaderSource) X(TexImage2D) X(TexParameteri) X(Uniform1f) X(Uniform1i) \

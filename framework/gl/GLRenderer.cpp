@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BandStrip.h"
 #include "CCTexture2D.h"
 #include "GLFunctions.h"
 #include "GLProgram.h"
@@ -33,6 +34,9 @@ struct GLVertex {
     float u, v;
 };
 static_assert(sizeof(GLVertex) == 20, "the attribute offsets below assume a packed vertex");
+
+/// Vertices drawn after which the driver is told to start on them (see Impl::flush).
+constexpr size_t kFlushVertices = 10000;
 
 /// The list primitive a command becomes once strips, loops and fans are unrolled.
 enum class Mode { Points, Lines, Triangles };
@@ -88,19 +92,26 @@ GLenum glBlendFactor(BlendFactor f) {
 }
 
 uint8_t colorByte(float v) {
-    return v <= 0.f ? 0 : v >= 1.f ? 255 : uint8_t(v * 255.f + 0.5f);
+    // Written so that NaN becomes 0 rather than an undefined conversion.
+    return !(v > 0.f) ? 0 : v >= 1.f ? 255 : uint8_t(v * 255.f + 0.5f);
 }
 
-GLVertex toGL(const RenderVertex& in) {
-    return GLVertex{in.x,
-                    in.y,
-                    colorByte(in.color.r),
-                    colorByte(in.color.g),
-                    colorByte(in.color.b),
-                    colorByte(in.color.a),
-                    in.u,
-                    in.v};
-}
+/// Converts vertices, remembering the last colour: a command's vertices nearly always share one.
+class VertexConverter {
+public:
+    GLVertex operator()(const RenderVertex& in) {
+        if (!(in.color == color_)) {
+            color_ = in.color;
+            bytes_[0] = colorByte(in.color.r), bytes_[1] = colorByte(in.color.g);
+            bytes_[2] = colorByte(in.color.b), bytes_[3] = colorByte(in.color.a);
+        }
+        return GLVertex{in.x, in.y, bytes_[0], bytes_[1], bytes_[2], bytes_[3], in.u, in.v};
+    }
+
+private:
+    ccColor4F color_{0.f, 0.f, 0.f, 0.f};
+    uint8_t bytes_[4] = {0, 0, 0, 0};
+};
 
 /// Scissor box in window pixels, GL orientation.
 struct PixelBox {
@@ -153,8 +164,12 @@ struct GLRenderer::Impl {
     RenderState state;
     const GLProgram* program = nullptr;
     std::vector<GLVertex> vertices;
+    std::vector<RenderVertex> bandScratch;  // a band strip re-triangulated
+    std::vector<GLVertex> converted;        // the command being appended
+    VertexConverter toGL;
 
     FrameStats current, last;
+    size_t verticesUnflushed = 0;  // drawn since the last glFlush
 
     // Colours arrive resolved per vertex, "u_color" included, so one program serves every untextured
     // key and draws of different uniform colours still merge.
@@ -204,6 +219,7 @@ void GLRenderer::onBeginFrame(const FrameInfo& frame) {
     d.frame = frame;
     ++d.frameSerial;
     d.current = FrameStats{};
+    d.verticesUnflushed = 0;
     d.vertices.clear();
     d.cache = Impl::Cache{};
 
@@ -310,26 +326,37 @@ bool GLRenderer::Impl::continues(Mode m, const RenderState& s, const GLProgram* 
 }
 
 void GLRenderer::Impl::append(Primitive type, const RenderVertex* in, size_t count) {
+    // A band's new triangles need not keep the winding of those they replace, so only with culling
+    // off.
+    if (type == Primitive::TriangleStrip && !state.texture && !state.cullFace &&
+        splitBandStrip(in, count, 1.f / std::max(frame.pixelsPerPoint, 1e-3f), bandScratch)) {
+        for (const RenderVertex& v : bandScratch) vertices.push_back(toGL(v));
+        bandScratch.clear();
+        return;
+    }
+    // Strips, loops and fans use most vertices more than once: convert each once.
+    converted.clear();
+    for (size_t i = 0; i < count; ++i) converted.push_back(toGL(in[i]));
+    const GLVertex* v = converted.data();
     switch (type) {
         case Primitive::Points:
         case Primitive::Triangles:
         case Primitive::Lines: {
             // A trailing partial line or triangle would shift every primitive after it in the batch.
             const size_t per = type == Primitive::Points ? 1 : type == Primitive::Lines ? 2 : 3;
-            const size_t whole = count - count % per;
-            for (size_t i = 0; i < whole; ++i) vertices.push_back(toGL(in[i]));
+            vertices.insert(vertices.end(), v, v + (count - count % per));
             break;
         }
         case Primitive::LineStrip:
         case Primitive::LineLoop: {
             if (count < 2) return;
             for (size_t i = 0; i + 1 < count; ++i) {
-                vertices.push_back(toGL(in[i]));
-                vertices.push_back(toGL(in[i + 1]));
+                vertices.push_back(v[i]);
+                vertices.push_back(v[i + 1]);
             }
             if (type == Primitive::LineLoop && count > 2) {
-                vertices.push_back(toGL(in[count - 1]));
-                vertices.push_back(toGL(in[0]));
+                vertices.push_back(v[count - 1]);
+                vertices.push_back(v[0]);
             }
             break;
         }
@@ -338,17 +365,17 @@ void GLRenderer::Impl::append(Primitive type, const RenderVertex* in, size_t cou
             // which back-face culling depends on.
             for (size_t i = 0; i + 2 < count; ++i) {
                 const bool odd = (i & 1) != 0;
-                vertices.push_back(toGL(in[odd ? i + 1 : i]));
-                vertices.push_back(toGL(in[odd ? i : i + 1]));
-                vertices.push_back(toGL(in[i + 2]));
+                vertices.push_back(v[odd ? i + 1 : i]);
+                vertices.push_back(v[odd ? i : i + 1]);
+                vertices.push_back(v[i + 2]);
             }
             break;
         }
         case Primitive::TriangleFan: {
             for (size_t i = 1; i + 1 < count; ++i) {
-                vertices.push_back(toGL(in[0]));
-                vertices.push_back(toGL(in[i]));
-                vertices.push_back(toGL(in[i + 1]));
+                vertices.push_back(v[0]);
+                vertices.push_back(v[i]);
+                vertices.push_back(v[i + 1]);
             }
             break;
         }
@@ -447,6 +474,13 @@ void GLRenderer::Impl::flush() {
 
     ++current.drawCalls;
     current.vertices += vertices.size();
+    // A software rasteriser fills what it was sent only once told to; with a large batch sent, let
+    // it start while the next batches are still being prepared.
+    verticesUnflushed += vertices.size();
+    if (verticesUnflushed >= kFlushVertices) {
+        gl.Flush();
+        verticesUnflushed = 0;
+    }
     vertices.clear();
 }
 

@@ -4,7 +4,8 @@
 // and colour changes never break a batch: consecutive commands that draw alike (textured or not,
 // same texture, blend, culling, scissor, and for lines and points their width, size and smoothing)
 // are merged into one draw call of a streaming vertex buffer. Strips, loops and fans are unrolled to
-// lists so that they merge too.
+// lists so that they merge too; a one-colour graph band strip is re-triangulated into wide pieces
+// covering the same pixels (BandStrip.h), which a software rasteriser fills several times faster.
 // Created, used and destroyed on the thread whose GL context is current; that context must outlive
 // it. No GL header is visible through this file.
 #pragma once

@@ -1,7 +1,7 @@
 #include "CCDrawingPrimitives.h"
 
 #include <cmath>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Renderer.h"
@@ -17,7 +17,7 @@ float s_pointSize = 1.f;
 template <typename Fn>
 void withDrawProgram(Fn fn) {
     Renderer* r = Renderer::current();
-    std::string previous = r->state().program;
+    const std::string_view previous = r->state().program;
     r->setProgram(kCCShader_Position_uColor);
     fn(r);
     r->setProgram(previous);

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include <algorithm>
+#include <set>
 
 #include "NullRenderer.h"
 #include "PolygonTriangulation.h"
@@ -25,8 +26,8 @@ std::vector<Renderer*>& liveRenderers() {
 bool RenderState::operator==(const RenderState& o) const {
     return program == o.program && texture == o.texture && blend == o.blend && lineWidth == o.lineWidth &&
            pointSize == o.pointSize && lineSmooth == o.lineSmooth && pointSmooth == o.pointSmooth &&
-           cullFace == o.cullFace &&
-           scissorEnabled == o.scissorEnabled && (!scissorEnabled || scissor.equals(o.scissor));
+           cullFace == o.cullFace && scissorEnabled == o.scissorEnabled &&
+           (!scissorEnabled || scissor.equals(o.scissor));
 }
 
 Renderer::Renderer() {
@@ -74,6 +75,20 @@ void Renderer::popTransform() {
     if (m_transformStack.empty()) return;
     m_transform = m_transformStack.back();
     m_transformStack.pop_back();
+}
+
+// --- State ---
+
+void Renderer::setProgram(std::string_view key) {
+    for (const char* known :
+         {kCCShader_PositionColor, kCCShader_Position_uColor, kCCShader_PositionTextureColor})
+        if (key == known) {
+            m_state.program = known;
+            return;
+        }
+    // Any other key is kept for the rest of the run; nodes only ever name a handful.
+    static std::set<std::string, std::less<>> others;
+    m_state.program = *others.emplace(key).first;
 }
 
 // --- Scissor ---

@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CCAffineTransform.h"
@@ -62,7 +63,8 @@ struct RenderVertex {
 
 /// Everything besides the vertices that decides how a command draws. Equal states may be batched.
 struct RenderState {
-    std::string program = kCCShader_PositionColor;
+    /// Interned by setProgram, so that copying a state or comparing keys never allocates.
+    std::string_view program = kCCShader_PositionColor;
     const CCTexture2D* texture = nullptr;  ///< non-null for textured commands
     ccBlendFunc blend = kCCBlendFuncDefault;
     float lineWidth = 1.f;  ///< points
@@ -122,7 +124,7 @@ public:
     void setPointSmooth(bool on) { m_state.pointSmooth = on; }
     void setCullFace(bool on) { m_state.cullFace = on; }
     /// Selects the program for untextured primitives (kCCShader_PositionColor by default).
-    void setProgram(const std::string& key) { m_state.program = key; }
+    void setProgram(std::string_view key);
     /// The colour a "ShaderPosition_uColor" program draws with, whatever the vertices say.
     void setUniformColor(const ccColor4F& color) { m_uniformColor = color; }
     const ccColor4F& uniformColor() const { return m_uniformColor; }

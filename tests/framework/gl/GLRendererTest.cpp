@@ -207,6 +207,76 @@ TEST_F(GLRendererTest, SmoothPointsAreRoundAndPlainPointsSquare) {
     EXPECT_TRUE(pointIs(frame, 583, 583 - 400, kBlack)) << "round: the corner stays empty";
 }
 
+TEST_F(GLRendererTest, GraphBandsDrawExactlyThePixelsOfTheirOwnTriangles) {
+    // Band strips the renderer re-triangulates, overlapping and half transparent, at fractional
+    // positions and under a scaled transform; drawn again as plain triangles, the frame must not
+    // differ in a single pixel.
+    struct Band {
+        std::vector<CCPoint> strip;
+        fw::ccColor4F colour;
+        float scale;
+    };
+    auto band = [](float x0, float dx, int columns, float baseline, float (*curve)(float)) {
+        std::vector<CCPoint> strip;
+        for (int i = 0; i <= columns; ++i) {
+            const float x = x0 + dx * float(i);
+            strip.emplace_back(x, baseline);
+            strip.emplace_back(x, curve(x));
+        }
+        return strip;
+    };
+    const Band bands[] = {
+        {band(40.25f, 1.5f, 600, 400.37f, [](float x) { return 400.37f + 150.f * std::sin(x * 0.0133f); }),
+         {0.2f, 0.5f, 0.8f, 0.5f},
+         1.f},
+        {band(100.f, 1.5f, 500, 380.f,
+              [](float x) { return 380.f + 200.f * std::exp(-(x - 500.f) * (x - 500.f) / 9000.f); }),
+         {0.9f, 0.4f, 0.1f, 0.5f},
+         1.f},
+        {band(12.3f, 7.3f, 120, 150.f,
+              [](float x) { return 150.f + 2.f * x * std::fabs(std::sin(x * 0.05f)); }),
+         {0.3f, 0.9f, 0.3f, 0.6f},
+         1.f},
+        {band(20.f, 1.5f, 400, 200.f,
+              [](float x) { return 200.f + std::max(0.f, 90.f * std::sin(x * 0.03f)); }),
+         {0.8f, 0.8f, 0.8f, 0.4f},
+         1.37f},
+    };
+    auto draw = [&](bool asTriangles) {
+        gl.begin({0.05f, 0.1f, 0.15f, 1.f});
+        fw::Renderer* r = fw::Renderer::current();
+        r->setBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
+        for (const Band& b : bands) {
+            r->setTransform(fw::CCAffineTransformMake(b.scale, 0.f, 0.f, b.scale, 3.1f, 7.7f));
+            if (!asTriangles) {
+                r->drawPrimitives(fw::Primitive::TriangleStrip, b.strip.data(), b.strip.size(), b.colour);
+                continue;
+            }
+            std::vector<CCPoint> triangles;
+            for (size_t i = 0; i + 2 < b.strip.size(); ++i)
+                triangles.insert(triangles.end(), {b.strip[i], b.strip[i + 1], b.strip[i + 2]});
+            r->drawPrimitives(fw::Primitive::Triangles, triangles.data(), triangles.size(), b.colour);
+        }
+        return gl.finish();
+    };
+    const fw::FrameImage asStrips = draw(false);
+    const size_t stripVertices = gl.renderer().lastFrameStats().vertices;
+    const fw::FrameImage asTriangles = draw(true);
+    ASSERT_NE(stripVertices, gl.renderer().lastFrameStats().vertices) << "the bands were re-triangulated";
+    ASSERT_EQ(asStrips.rgba().size(), asTriangles.rgba().size());
+    int differing = 0, firstX = -1, firstY = -1, painted = 0;
+    const fw::FrameImage::Pixel background = asStrips.pixel(1020, 0);
+    for (int y = 0; y < asStrips.height(); ++y)
+        for (int x = 0; x < asStrips.width(); ++x) {
+            const auto a = asStrips.pixel(x, y), b = asTriangles.pixel(x, y);
+            if (a.r != background.r || a.g != background.g || a.b != background.b) ++painted;
+            if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+            if (differing++ == 0) firstX = x, firstY = y;
+        }
+    EXPECT_EQ(differing, 0) << "first at column " << firstX << ", row " << firstY << " from the top";
+    EXPECT_GT(painted, 100000) << "the bands cover much of the frame";
+}
+
 TEST_F(GLRendererTest, ConsecutivePrimitivesOfOneStateMergeIntoOneDrawCall) {
     struct Case {
         const char* name;
