@@ -3,6 +3,7 @@
 // paths, the loader's diagnostics collected, and the one manager connected to an offline unit.
 #pragma once
 
+#include "support/StageTest.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@
 
 namespace paneltest {
 
-constexpr float kFrame = 1.f / 30.f;
-
+using testsupport::kFrame;
 using TempDir = testsupport::TempDir;
 
 /// The offline unit "unit" behind the application's one manager, made once for the test program.
@@ -36,20 +36,12 @@ inline ctltest::OfflineUnits& offlineUnits() {
 }
 
 /// Base fixture: a running scene, the fixture panels and a folder for images and extra panels.
-class PanelTest : public ::testing::Test {
+class PanelTest : public testsupport::StageTest {
 protected:
     void SetUp() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::CCDirector::sharedDirector()->setRenderer(&renderer);
-        fw::CCEGLView::sharedOpenGLView()->setFrameSize(1024.f, 768.f);
-        fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
-        fw::ccDrawInit();
-        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
+        StageTest::SetUp();
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
             {std::string(RZ4_FIXTURES_DIR) + "/panels", dir.path()});
-        scene = fw::CCScene::create();
-        fw::CCDirector::sharedDirector()->runWithScene(scene);
-        step();
 
         loader = PanelLoader::getInstance();
         loader->layout = 1;
@@ -60,18 +52,11 @@ protected:
         ASSERT_TRUE(OV4GuiControl::_allGuiControls.empty());
     }
     void TearDown() override {
-        fw::CCDirector::purgeSharedDirector();  // frees the panels and the bound controls on them
-        fw::Renderer::setCurrent(nullptr);
-        fw::CCTextureCache::purgeSharedTextureCache();
-        fw::CCBMFontConfiguration::purgeCachedData();
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({});
-        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
+        StageTest::TearDown();  // frees the panels and the bound controls on them
         loader->setDiagnosticHandler({});
         ControlServices::_deviceDefinition = DeviceDefinition();
         EXPECT_TRUE(OV4GuiControl::_allGuiControls.empty()) << "bound controls outlived their panels";
     }
-
-    void step(float dt = kFrame) { fw::CCDirector::sharedDirector()->step(dt); }
 
     /// Loads a panel file and shows its roots on the scene, which cleans them up when the test ends
     /// (a node never on stage would keep its running actions, and they it).
@@ -87,17 +72,6 @@ protected:
         const std::string path = dir.file("PanelXML/" + layout + "/" + name + ".xml");
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << xml;
-    }
-
-    /// An opaque white PNG of the given size in the private folder; returns its file name.
-    std::string image(const std::string& name, int width, int height) {
-        std::vector<uint8_t> pixels;
-        for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {255, 255, 255, 255});
-        fw::CCImage png;
-        EXPECT_TRUE(png.initWithRGBA(pixels, width, height));
-        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
-        EXPECT_TRUE(png.saveToFile(dir.file(name)));
-        return name;
     }
 
     /// A bitmap font in the private folder whose page is a generated image: letters, digits and a
@@ -135,11 +109,8 @@ protected:
         ctltest::receive(*ControlServices::getCtrlMgr(), *device, lines);
     }
 
-    fw::RecordingRenderer renderer;
-    fw::CCScene* scene = nullptr;
     PanelLoader* loader = nullptr;
     std::vector<std::string> diagnostics;
-    TempDir dir;
 };
 
 /// The component with that id of a panel, as T; null when absent or of another type.

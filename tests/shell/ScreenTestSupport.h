@@ -4,6 +4,8 @@
 // status is set by the test and their lines are fed and drained through the link's I/O seam.
 #pragma once
 
+#include "support/StageTest.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -109,35 +111,22 @@ public:
 };
 
 /// Base fixture: a running plain scene with the built resources and loopback-only networks.
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public testsupport::DirectorTest {
 protected:
     void SetUp() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::CCDirector::sharedDirector()->setRenderer(&renderer);
-        fw::CCEGLView::sharedOpenGLView()->setFrameSize(1024.f, 768.f);
-        fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
-        fw::ccDrawInit();
+        DirectorTest::SetUp();
         fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(std::string(RZ4_BINARY_DIR) + "/resources");
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
         PanelLoader::getInstance()->layout = 1;
         NetworkInterfaces::setSource(NetworkInterfaces::fixed({{"127.0.0.1", "255.255.255.255"}}));
-        scene = fw::CCScene::create();
-        fw::CCDirector::sharedDirector()->runWithScene(scene);
-        step();
+        scene = runScene();
     }
     void TearDown() override {
         for (fw::CCTouch* t : touches) t->release();
-        fw::CCDirector::purgeSharedDirector();
-        fw::Renderer::setCurrent(nullptr);
-        fw::CCTextureCache::purgeSharedTextureCache();
-        fw::CCBMFontConfiguration::purgeCachedData();
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({});
-        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
+        DirectorTest::TearDown();
         NetworkInterfaces::setSource({});
         ControlServices::_deviceDefinition = DeviceDefinition();
     }
-
-    void step(float dt = 1.f / 30.f) { fw::CCDirector::sharedDirector()->step(dt); }
 
     /// A touch at view points (origin top-left, y down) of a point given in design points.
     fw::CCTouch* touchAt(float x, float y) {
@@ -147,7 +136,6 @@ protected:
         return touch;
     }
 
-    fw::RecordingRenderer renderer;
     fw::CCScene* scene = nullptr;
     std::vector<fw::CCTouch*> touches;
 };

@@ -3,6 +3,7 @@
 // bitmap fonts made in a private folder, and a unit connection driven through the link's test seam.
 #pragma once
 
+#include "support/StageTest.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,7 @@
 
 namespace shelltest {
 
-constexpr float kFrame = 1.f / 30.f;
-
+using testsupport::kFrame;
 using TempDir = testsupport::TempDir;
 
 /// A connection that never opens a socket: started, it only subscribes its mirrors. The test reads
@@ -83,68 +83,29 @@ private:
     std::shared_ptr<OfflineConsoleDevice> device_;
 };
 
-/// Base fixture: a running scene of 1024 x 768 points, a finger, and a folder for assets.
-class OverlayTest : public ::testing::Test {
+/// Base fixture: a running scene of 1024 x 768 points, a finger at view points (origin top-left,
+/// y down), and a folder for assets, which is the search path.
+class OverlayTest : public testsupport::StageTest {
 protected:
     void SetUp() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::CCDirector::sharedDirector()->setRenderer(&renderer);
-        fw::CCEGLView::sharedOpenGLView()->setFrameSize(1024.f, 768.f);
-        fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
-        fw::CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
-        fw::ccDrawInit();
+        StageTest::SetUp();
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths({dir.path()});
-        scene = fw::CCScene::create();
-        fw::CCDirector::sharedDirector()->runWithScene(scene);
-        step();
-    }
-    void TearDown() override {
-        if (touch) touch->release();
-        fw::CCDirector::purgeSharedDirector();
-        fw::Renderer::setCurrent(nullptr);
-        fw::CCTextureCache::purgeSharedTextureCache();
-        fw::CCBMFontConfiguration::purgeCachedData();
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({});
     }
 
-    void step(float dt = kFrame) { fw::CCDirector::sharedDirector()->step(dt); }
     /// Steps whole frames until `seconds` have passed.
     void run(float seconds) {
         const int frames = int(seconds / kFrame + 0.5f);
         for (int i = 0; i < frames; ++i) step();
     }
 
-    // --- The finger, at view points (origin top-left, y down) ---
-    void down(float x, float y) {
-        if (touch) touch->release();
-        touch = new fw::CCTouch();
-        touch->setTouchInfo(++touchId, x, y);
-        send(&fw::CCTouchDispatcher::touchesBegan);
-    }
-    void move(float x, float y) {
-        touch->setTouchInfo(touchId, x, y);
-        send(&fw::CCTouchDispatcher::touchesMoved);
-    }
-    void up(float x, float y) {
-        touch->setTouchInfo(touchId, x, y);
-        send(&fw::CCTouchDispatcher::touchesEnded);
-    }
+    void down(float x, float y) { touchDown(x, y); }
+    void move(float x, float y) { touchMove(x, y); }
+    void up(float x, float y) { touchUp(x, y); }
     void tap(float x, float y) {
         down(x, y);
         up(x, y);
     }
 
-    // --- Assets ---
-    /// An opaque PNG of the given size under the search path; returns its name.
-    std::string image(const std::string& name, int width, int height) {
-        std::vector<uint8_t> pixels;
-        for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {255, 255, 255, 255});
-        fw::CCImage png;
-        EXPECT_TRUE(png.initWithRGBA(pixels, width, height));
-        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
-        EXPECT_TRUE(png.saveToFile(dir.file(name)));
-        return name;
-    }
     /// A bitmap font under the search path in which every printable ASCII character and the
     /// two-byte "é" advance 10 points, with lines 20 points high.
     std::string font(const std::string& name) {
@@ -168,20 +129,6 @@ protected:
                   : (std::filesystem::path(name).parent_path() / page).string(),
               16, 16);
         return name;
-    }
-
-    fw::RecordingRenderer renderer;
-    fw::CCScene* scene = nullptr;
-    fw::CCTouch* touch = nullptr;
-    int touchId = 0;
-    TempDir dir;
-
-private:
-    void send(void (fw::CCTouchDispatcher::*phase)(fw::CCSet*, fw::CCEvent*)) {
-        fw::CCSet* set = new fw::CCSet();
-        set->addObject(touch);
-        (fw::CCDirector::sharedDirector()->getTouchDispatcher()->*phase)(set, nullptr);
-        set->release();
     }
 };
 

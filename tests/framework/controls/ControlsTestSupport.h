@@ -31,56 +31,12 @@ private:
     std::string m_text;
 };
 
-/// Base fixture with a running scene and a finger.
-class ControlsTest : public FrameworkTest {
+/// Base fixture with a running scene and a finger; images are made where the test names them.
+class ControlsTest : public testsupport::StageTest {
 protected:
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        scene = runScene();
-    }
-    void TearDown() override {
-        if (touch) touch->release();
-        FrameworkTest::TearDown();
-    }
-
-    fw::CCTouchDispatcher* dispatcher() { return fw::CCDirector::sharedDirector()->getTouchDispatcher(); }
-
-    // --- The finger, at world points (y up) ---
-    void down(float x, float y) {
-        if (touch) touch->release();
-        touch = new fw::CCTouch();
-        touch->setTouchInfo(++touchId, x, 768.f - y);
-        send(&fw::CCTouchDispatcher::touchesBegan);
-    }
-    void move(float x, float y) {
-        touch->setTouchInfo(touchId, x, 768.f - y);
-        send(&fw::CCTouchDispatcher::touchesMoved);
-    }
-    void up(float x, float y) {
-        touch->setTouchInfo(touchId, x, 768.f - y);
-        send(&fw::CCTouchDispatcher::touchesEnded);
-    }
-    void cancel() { send(&fw::CCTouchDispatcher::touchesCancelled); }
-    void tap(float x, float y) {
-        down(x, y);
-        up(x, y);
-    }
-
     /// A white opaque PNG of the given size; returns its path.
     std::string image(const std::string& name, int width, int height) {
-        return writePng(dir.file(name), width, height, fw::ccc4(255, 255, 255, 255));
-    }
-
-    fw::CCScene* scene = nullptr;
-    fw::CCTouch* touch = nullptr;
-    int touchId = 0;
-    TempDir dir;
-
-private:
-    void send(void (fw::CCTouchDispatcher::*phase)(fw::CCSet*, fw::CCEvent*)) {
-        fw::CCSet* set = fw::CCSet::create();
-        set->addObject(touch);
-        (dispatcher()->*phase)(set, nullptr);
+        return dir.file(StageTest::image(name, width, height));
     }
 };
 

@@ -2,6 +2,7 @@
 // a private temporary folder, and small helpers to drive frames and make images.
 #pragma once
 
+#include "support/StageTest.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,36 +16,10 @@
 
 namespace fwtest {
 
-constexpr float kFrame = 1.f / 30.f;
-
-/// Base fixture: every test starts with a new director drawing into `renderer`.
-class FrameworkTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::CCDirector::sharedDirector()->setRenderer(&renderer);
-        fw::CCEGLView::sharedOpenGLView()->setFrameSize(1024.f, 768.f);
-        fw::CCEGLView::sharedOpenGLView()->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
-        fw::ccDrawInit();
-    }
-    void TearDown() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::Renderer::setCurrent(nullptr);
-        fw::CCTextureCache::purgeSharedTextureCache();
-        fw::CCBMFontConfiguration::purgeCachedData();
-    }
-
-    /// Runs a new scene and the first frame; returns the scene.
-    fw::CCScene* runScene() {
-        fw::CCScene* scene = fw::CCScene::create();
-        fw::CCDirector::sharedDirector()->runWithScene(scene);
-        step();
-        return scene;
-    }
-    void step(float dt = kFrame) { fw::CCDirector::sharedDirector()->step(dt); }
-
-    fw::RecordingRenderer renderer;
-};
+using testsupport::kFrame;
+using testsupport::writePng;
+/// Every test starts with a new director drawing into `renderer`.
+class FrameworkTest : public testsupport::DirectorTest {};
 
 using TempDir = testsupport::TempDir;
 
@@ -67,16 +42,5 @@ private:
     std::string old_;
     bool had_ = false;
 };
-
-/// Writes a width x height RGBA PNG filled with one colour; returns its path.
-inline std::string writePng(const std::string& path, int width, int height, fw::ccColor4B color) {
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i)
-        pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
-    fw::CCImage image;
-    EXPECT_TRUE(image.initWithRGBA(pixels, width, height));
-    EXPECT_TRUE(image.saveToFile(path));
-    return path;
-}
 
 }  // namespace fwtest
