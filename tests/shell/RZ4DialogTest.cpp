@@ -12,6 +12,7 @@
 
 namespace {
 
+using shelltest::Catcher;
 constexpr int kOk = 11;
 constexpr int kCancel = 12;
 constexpr int kEdit = 13;
@@ -35,26 +36,6 @@ public:
         return c;
     }
     std::vector<std::string> calls;
-};
-
-/// A handler at the menu bar's priority that claims every touch.
-class Catcher : public fw::CCLayer {
-public:
-    static Catcher* create() {
-        Catcher* layer = new Catcher();
-        layer->init();
-        layer->autorelease();
-        layer->setTouchEnabled(true);
-        return layer;
-    }
-    bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    void registerWithTouchDispatcher() override {
-        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, -50, true);
-    }
-    int touches = 0;
 };
 
 class RZ4DialogTest : public shelltest::OverlayTest {

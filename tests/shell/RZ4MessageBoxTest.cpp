@@ -10,27 +10,8 @@
 
 namespace {
 
+using shelltest::Catcher;
 using fw::extension::CCControlStateNormal;
-
-/// A handler ahead of the screens (the menu bar's priority) that claims every touch.
-class Catcher : public fw::CCLayer {
-public:
-    static Catcher* create() {
-        Catcher* layer = new Catcher();
-        layer->init();
-        layer->autorelease();
-        layer->setTouchEnabled(true);
-        return layer;
-    }
-    bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    void registerWithTouchDispatcher() override {
-        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, -50, true);
-    }
-    int touches = 0;
-};
 
 class RZ4MessageBoxTest : public shelltest::OverlayTest {
 protected:

@@ -83,6 +83,26 @@ private:
     std::shared_ptr<OfflineConsoleDevice> device_;
 };
 
+/// A handler ahead of the screens (the menu bar's priority) that claims every touch.
+class Catcher : public fw::CCLayer {
+public:
+    static Catcher* create() {
+        Catcher* layer = new Catcher();
+        layer->init();
+        layer->autorelease();
+        layer->setTouchEnabled(true);
+        return layer;
+    }
+    bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override {
+        ++touches;
+        return true;
+    }
+    void registerWithTouchDispatcher() override {
+        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, -50, true);
+    }
+    int touches = 0;
+};
+
 /// Base fixture: a running scene of 1024 x 768 points, a finger at view points (origin top-left,
 /// y down), and a folder for assets, which is the search path.
 class OverlayTest : public testsupport::StageTest {
