@@ -32,12 +32,16 @@ protected:
         EXPECT_EQ(outcome.done, before.done + 1);
         EXPECT_EQ(outcome.error, before.error);
     }
-    void apply() {
+    /// Runs applyChanges to its end, expects success, and returns the commands the unit received.
+    std::vector<std::string> apply() {
         Outcome before = outcome;
+        const size_t earlier = unitCommands().size();
         applyChanges();
         pump();
         EXPECT_EQ(outcome.done, before.done + 1);
         EXPECT_EQ(outcome.error, before.error);
+        std::vector<std::string> commands = unitCommands();
+        return std::vector<std::string>(commands.begin() + static_cast<long>(earlier), commands.end());
     }
     void speaker(fs::path const& folder, std::string const& name, std::string const& brand = "BrandA",
                  std::string const& series = "SeriesB") {
@@ -223,11 +227,7 @@ TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMiss
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    size_t before = unitCommands().size();
-    apply();
-    std::vector<std::string> commands = unitCommands();
-    EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<long>(before), commands.end()),
-              std::vector<std::string>{"STOR " + at(kY, 1)});
+    EXPECT_EQ(apply(), std::vector<std::string>{"STOR " + at(kY, 1)});
     EXPECT_EQ(readBytes(unitTunings() / at(kY, 1)), readBytes(factoryTunings() / at(kY, 1)));
 }
 
@@ -240,11 +240,7 @@ TEST_F(SyncStagesTest, AnItemOlderOnTheUnitIsUploadedBeforeTheOlderUnitFileIsDel
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    size_t before = unitCommands().size();
-    apply();
-    std::vector<std::string> commands = unitCommands();
-    EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<long>(before), commands.end()),
-              (std::vector<std::string>{"STOR " + at(kX, 2), "DELE SpeakerTunings/" + at(kX, 1)}));
+    EXPECT_EQ(apply(), (std::vector<std::string>{"STOR " + at(kX, 2), "DELE SpeakerTunings/" + at(kX, 1)}));
     EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 2)});
 }
 

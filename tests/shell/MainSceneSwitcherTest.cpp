@@ -167,20 +167,10 @@ TEST_F(MainSceneSwitcherTest, BackGoesOneLevelUpUnlessAWizardPageLocksTheBar) {
     }
 }
 
-TEST_F(MainSceneSwitcherTest, BackOnTheStartScreenEndsTheDirector) {
-    show(MainScene::SCREEN_START);
-    mainScene->requestBack();
-    step();
-    EXPECT_FALSE(mainScene->backRequested);
-    // The director ends at its next step, which also releases the scene.
-    mainScene = nullptr;
-    step();
-    EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
-    EXPECT_EQ(MainScene::_instance, nullptr);
-}
+class BackEndsTheDirector : public MainSceneSwitcherTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(MainSceneSwitcherTest, BackOnTheDiscoveryScreenEndsTheDirector) {
-    show(MainScene::SCREEN_DISCOVERY);
+TEST_P(BackEndsTheDirector, OnTheStartAndDiscoveryScreens) {
+    show(GetParam());
     mainScene->requestBack();
     step();
     EXPECT_FALSE(mainScene->backRequested);
@@ -190,6 +180,8 @@ TEST_F(MainSceneSwitcherTest, BackOnTheDiscoveryScreenEndsTheDirector) {
     EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
     EXPECT_EQ(MainScene::_instance, nullptr);
 }
+INSTANTIATE_TEST_SUITE_P(Screens, BackEndsTheDirector,
+                         ::testing::Values(int(MainScene::SCREEN_START), int(MainScene::SCREEN_DISCOVERY)));
 
 TEST_F(MainSceneSwitcherTest, HomeWorksFromEveryScreenAboveDiscoveryEvenWithALockedBar) {
     setOnline(true);
