@@ -34,33 +34,13 @@ public:
     std::vector<std::string> requests;
 };
 
-/// A screen below the bar: claims every touch at the screens' priority.
-class ScreenLayer : public fw::CCLayer {
-public:
-    static ScreenLayer* create() {
-        ScreenLayer* layer = new ScreenLayer();
-        layer->init();
-        layer->autorelease();
-        layer->setTouchEnabled(true);
-        return layer;
-    }
-    bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    void registerWithTouchDispatcher() override {
-        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, 2, true);
-    }
-    int touches = 0;
-};
-
 const char* const kTiles[] = {"Meters", "Info", "Utilities", "Presets", "Wizard", "Home"};
 
 class MenuBarLayerTest : public shelltest::OverlayTest {
 protected:
     void SetUp() override {
         OverlayTest::SetUp();
-        screen = ScreenLayer::create();
+        screen = shelltest::Catcher::create(shelltest::Catcher::kScreenPriority);
         scene->addChild(screen, 2000);
     }
 
@@ -94,7 +74,7 @@ protected:
     }
 
     FakeNavigator navigator;
-    ScreenLayer* screen = nullptr;
+    shelltest::Catcher* screen = nullptr;  ///< a screen below the bar
 };
 
 TEST_F(MenuBarLayerTest, ATouchInTheBandRequestsTheScreenOfTheZoneUnderIt) {

@@ -83,11 +83,15 @@ private:
     std::shared_ptr<OfflineConsoleDevice> device_;
 };
 
-/// A handler ahead of the screens (the menu bar's priority) that claims every touch.
+/// A layer that claims every touch at its priority: by default the menu bar's, ahead of the screens.
 class Catcher : public fw::CCLayer {
 public:
-    static Catcher* create() {
+    static constexpr int kMenuBarPriority = -50;
+    static constexpr int kScreenPriority = 2;
+
+    static Catcher* create(int priority = kMenuBarPriority) {
         Catcher* layer = new Catcher();
+        layer->priority = priority;
         layer->init();
         layer->autorelease();
         layer->setTouchEnabled(true);
@@ -98,9 +102,10 @@ public:
         return true;
     }
     void registerWithTouchDispatcher() override {
-        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, -50, true);
+        fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, priority, true);
     }
     int touches = 0;
+    int priority = kMenuBarPriority;
 };
 
 /// Base fixture: a running scene of 1024 x 768 points, a finger at view points (origin top-left,
