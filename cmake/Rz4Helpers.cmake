@@ -1,8 +1,9 @@
-# rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...])
+# rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...] [LOCK <resource>])
 # One GoogleTest executable per test folder; each test case becomes its own CTest entry.
-# Without SOURCES, every *.cpp beside the calling CMakeLists.txt is used.
+# Without SOURCES, every *.cpp beside the calling CMakeLists.txt is used. Cases of suites that name
+# the same LOCK never run at the same time.
 function(rz4_test)
-    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_SOURCES)
         file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
@@ -16,6 +17,9 @@ function(rz4_test)
     set(props TIMEOUT 300)
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")
+    endif()
+    if(T_LOCK)
+        list(APPEND props RESOURCE_LOCK ${T_LOCK})
     endif()
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
     if("tsan" IN_LIST T_LABELS)
