@@ -152,10 +152,11 @@ struct FakeUnit::Impl {
     bool answerLogin = true;
     bool overrideLogin = false;
     std::string loginReply;
+    using Held = std::vector<std::pair<int, std::string>>;  ///< connection id, line
     bool holdingSetr = false;
-    std::vector<std::pair<int, std::string>> heldSetr;
+    Held heldSetr;
     bool holdingLogin = false;
-    std::vector<std::pair<int, std::string>> heldLogin;
+    Held heldLogin;
     size_t splitBytes = 0;
     bool joinWrites = false;
     int closeAfter = 0;
@@ -189,7 +190,6 @@ struct FakeUnit::Impl {
     void reportToSubscribers(std::string const& base);
     void queue(Connection& c, std::string const& line);
     void flush(Connection& c);
-    using Held = std::vector<std::pair<int, std::string>>;
     /// Stops holding and sends what was held, in order, to the connections still open.
     void release(bool Impl::*holding, Held Impl::*held);
     void echo(int id, char direction, std::string const& text) const;
