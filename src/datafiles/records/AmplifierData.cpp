@@ -15,6 +15,15 @@ using DataFiles::writeAttribute;
 using DataFiles::writeFlag;
 
 namespace {
+// Start tags of the child records as the file writes them; the reader looks children up by the same
+// names (the text after '<'), so each is spelled once.
+constexpr char kDataTag[] = "<Data";
+constexpr char kSettingTag[] = "<Specification";
+
+const char* elementName(const char* tag) {
+    return tag + 1;
+}
+
 // Every attribute is always written, empty or not.
 void writeAlways(std::ostream& xml, const char* name, std::string const& value) {
     xml << ' ' << name << "='" << DataFiles::escapeAttribute(value) << "'";
@@ -29,7 +38,8 @@ void AmpData::parse(TiXmlElement const& element) {
 
 void AmpData::createXML(OV4::KivString& out) const {
     std::ostringstream xml;
-    xml << "<Data Gain='" << static_cast<double>(gain) << "' MaxInput='" << static_cast<double>(maxInput) << "'";
+    xml << kDataTag << " Gain='" << static_cast<double>(gain) << "' MaxInput='"
+        << static_cast<double>(maxInput) << "'";
     writeAlways(xml, "Selection", selection);
     xml << "/>";
     out = xml.str();
@@ -42,12 +52,12 @@ void AmpSpecs::parse(TiXmlElement const& element) {
     readText(element, "MaxAnalogInput", maxAnalogInput);
     readFlag(element, "Bridge8Ohms", bridge8Ohms);
     readFlag(element, "Bridge4Ohms", bridge4Ohms);
-    appendChildren(element, "Data", data);
+    appendChildren(element, elementName(kDataTag), data);
 }
 
 void AmpSpecs::createXML(OV4::KivString& out) const {
     std::ostringstream xml;
-    xml << "<Specification Selections='" << selections << "'";
+    xml << kSettingTag << " Selections='" << selections << "'";
     writeAlways(xml, "SuggestedSelection", suggestedSelection);
     writeAlways(xml, "Sensitivity", sensitivity);
     writeAlways(xml, "MaxAnalogInput", maxAnalogInput);
@@ -69,7 +79,7 @@ void AmplifierData::parse(TiXmlElement const& element) {
     readFlag(element, "PoweredSpeaker", poweredSpeaker);
     readFlag(element, "DSP", dsp);
     specifications.clear();
-    appendChildren(element, "Specification", specifications);
+    appendChildren(element, elementName(kSettingTag), specifications);
 }
 
 void AmplifierData::createXML(OV4::KivString& out) const {
