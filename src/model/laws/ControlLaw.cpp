@@ -212,10 +212,8 @@ KivString ControlLaw<T>::toString(T const& v, T const& min, T const& max, bool u
                 return _enums[static_cast<size_t>(index)];
         }
         // A caller's range wider than the law's shows the label from the law's end on.
-        T lower = min;
-        T upper = max;
-        rangeCheckValue(_min, _max, false, false, lower);
-        rangeCheckValue(_min, _max, false, false, upper);
+        T const lower = clampToLaw(min);
+        T const upper = clampToLaw(max);
         if (useMinOut && hasMinOut() && K::key(v) <= K::key(lower)) return _minOutValue.label;
         if (useMaxOut && hasMaxOut() && K::key(v) >= K::key(upper)) return _maxOutValue.label;
 
@@ -242,10 +240,8 @@ double ControlLaw<T>::toNormalized(T const& v, T const& min, T const& max) const
         return 0.0;
     } else {
         using K = ControlLawTraits<T>;
-        T lower = min;
-        T upper = max;
-        rangeCheckValue(_min, _max, false, false, lower);
-        rangeCheckValue(_min, _max, false, false, upper);
+        T const lower = clampToLaw(min);
+        T const upper = clampToLaw(max);
         double uv = toUnits(v);
         double ulo = toUnits(lower);
         double uhi = toUnits(upper);
@@ -302,16 +298,20 @@ T ControlLaw<T>::fromNormalized(double position, T const& min, T const& max, T c
         return current;
     } else {
         double x = rangeCheckNormalized(position);
-        T lower = min;
-        T upper = max;
-        rangeCheckValue(_min, _max, false, false, lower);
-        rangeCheckValue(_min, _max, false, false, upper);
+        T const lower = clampToLaw(min);
+        T const upper = clampToLaw(max);
         if (x == 0.0 && hasMinOut()) return _minOutValue.value;
         if (x == 1.0 && hasMaxOut()) return _maxOutValue.value;
         double ulo = toUnits(lower);
         double uhi = toUnits(upper);
         return fromUnits(x * (uhi - ulo) + ulo);
     }
+}
+
+template <class T>
+T ControlLaw<T>::clampToLaw(T v) const {
+    rangeCheckValue(_min, _max, false, false, v);
+    return v;
 }
 
 // --- Configuration ---

@@ -80,6 +80,11 @@ public:
     T const& getMin() const { return _min; }
     T const& getMax() const { return _max; }
 
+protected:
+    /// `v` moved into the law's own range (no out values): a caller's min or max wider than the law's
+    /// counts from the law's end on.
+    T clampToLaw(T v) const;
+
 private:
     T _min;
     T _max;

@@ -12,10 +12,8 @@ LogControlLaw<float>::LogControlLaw(UnitsFormatter formatter, float min, float m
 LogControlLaw<float>::~LogControlLaw() = default;
 
 double LogControlLaw<float>::toNormalized(float const& v, float const& min, float const& max) const {
-    float lower = min;
-    float upper = max;
-    rangeCheckValue(getMin(), getMax(), false, false, lower);
-    rangeCheckValue(getMin(), getMax(), false, false, upper);
+    float const lower = clampToLaw(min);
+    float const upper = clampToLaw(max);
     double uv = toUnits(v);
     double ulo = toUnits(lower);
     double uhi = toUnits(upper);
@@ -31,10 +29,8 @@ double LogControlLaw<float>::toNormalized(float const& v, float const& min, floa
 float LogControlLaw<float>::fromNormalized(double position, float const& min, float const& max,
                                            float const& current) const {
     double x = rangeCheckNormalized(position);
-    float lower = min;
-    float upper = max;
-    rangeCheckValue(getMin(), getMax(), false, false, lower);
-    rangeCheckValue(getMin(), getMax(), false, false, upper);
+    float const lower = clampToLaw(min);
+    float const upper = clampToLaw(max);
     if (x == 0.0 && hasMinOut()) return getMinOutValue().value;
     if (x == 1.0 && hasMaxOut()) return getMaxOutValue().value;
     double ulo = toUnits(lower);
