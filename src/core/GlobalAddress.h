@@ -12,7 +12,7 @@ class KivStream;  // stream of the address's stream form
 
 class GlobalAddress {
 public:
-    // Virtual, unlike the original layout, so an address deleted through this base is destroyed whole.
+    // Virtual so that an address deleted through this base is destroyed whole.
     virtual ~GlobalAddress() = default;
 
     /// 0 for an object on the network, 2 for a requester inside this process.
