@@ -5,6 +5,54 @@
 
 namespace OV4 {
 
+namespace {
+
+template <class T>
+struct HeldType {
+    using type = T;
+};
+
+// Calls `f` with the HeldType of `code`, which must be an assigned code.
+template <class F>
+void withHeldType(KivDataType code, F&& f) {
+    switch (code) {
+        case KIV_BYTE:
+            return f(HeldType<signed char>());
+        case KIV_UBYTE:
+            return f(HeldType<unsigned char>());
+        case KIV_WORD:
+            return f(HeldType<short>());
+        case KIV_UWORD:
+            return f(HeldType<unsigned short>());
+        case KIV_LONG:
+            return f(HeldType<int>());
+        case KIV_ULONG:
+            return f(HeldType<unsigned int>());
+        case KIV_FLOAT32:
+            return f(HeldType<float>());
+        case KIV_FLOAT64:
+            return f(HeldType<double>());
+        case KIV_BLOCK:
+            return f(HeldType<KivBlock>());
+        case KIV_STRING:
+            return f(HeldType<KivString>());
+        case KIV_LONG64:
+            return f(HeldType<long long>());
+        case KIV_ULONG64:
+            return f(HeldType<unsigned long long>());
+        case KIV_BIGBLOCK:
+            return f(HeldType<KivBigBlock>());
+        case KIV_UNITS:
+            return f(HeldType<KivUnits>());
+        case KIV_PERCENT:
+            return f(HeldType<KivPercent>());
+        case KIV_ERROR:
+            return f(HeldType<KivError>());
+    }
+}
+
+}  // namespace
+
 // ============================================================================================
 // Construction
 // ============================================================================================
@@ -13,55 +61,7 @@ KivValue::KivValue() : _entry(new (&_slot) KivValueEntry<unsigned long long>()) 
 
 KivValue::KivValue(KivDataType code) : KivValue() {
     if (!isAssignedDataType(code)) throw KivValueTypeException();
-    switch (code) {
-        case KIV_BYTE:
-            emplace<signed char>(0);
-            break;
-        case KIV_UBYTE:
-            emplace<unsigned char>(0);
-            break;
-        case KIV_WORD:
-            emplace<short>(0);
-            break;
-        case KIV_UWORD:
-            emplace<unsigned short>(0);
-            break;
-        case KIV_LONG:
-            emplace<int>(0);
-            break;
-        case KIV_ULONG:
-            emplace<unsigned int>(0);
-            break;
-        case KIV_FLOAT32:
-            emplace<float>(0.0f);
-            break;
-        case KIV_FLOAT64:
-            emplace<double>(0.0);
-            break;
-        case KIV_BLOCK:
-            emplace(KivBlock());
-            break;
-        case KIV_STRING:
-            emplace(KivString());
-            break;
-        case KIV_LONG64:
-            emplace<long long>(0);
-            break;
-        case KIV_ULONG64:
-            break;
-        case KIV_BIGBLOCK:
-            emplace(KivBigBlock());
-            break;
-        case KIV_UNITS:
-            emplace(KivUnits());
-            break;
-        case KIV_PERCENT:
-            emplace(KivPercent());
-            break;
-        case KIV_ERROR:
-            emplace(KivError());
-            break;
-    }
+    withHeldType(code, [this](auto tag) { emplace(typename decltype(tag)::type()); });
 }
 
 KivValue::KivValue(signed char value) : _entry(new (&_slot) KivValueEntry<signed char>(value)) {}
@@ -120,46 +120,13 @@ KivValue& KivValue::operator=(KivValue const& other) {
     return *this;
 }
 
+// Heap types too are copied into a new entry before the old one goes (see emplace), so a failed
+// allocation leaves the value whole.
 void KivValue::emplaceCopyOf(KivValueEntryBase const& entry) {
-    switch (entry.getKivDataType()) {
-        case KIV_BYTE:
-            emplace(static_cast<KivValueEntry<signed char> const&>(entry).getValue());
-            return;
-        case KIV_UBYTE:
-            emplace(static_cast<KivValueEntry<unsigned char> const&>(entry).getValue());
-            return;
-        case KIV_WORD:
-            emplace(static_cast<KivValueEntry<short> const&>(entry).getValue());
-            return;
-        case KIV_UWORD:
-            emplace(static_cast<KivValueEntry<unsigned short> const&>(entry).getValue());
-            return;
-        case KIV_LONG:
-            emplace(static_cast<KivValueEntry<int> const&>(entry).getValue());
-            return;
-        case KIV_ULONG:
-            emplace(static_cast<KivValueEntry<unsigned int> const&>(entry).getValue());
-            return;
-        case KIV_FLOAT32:
-            emplace(static_cast<KivValueEntry<float> const&>(entry).getValue());
-            return;
-        case KIV_FLOAT64:
-            emplace(static_cast<KivValueEntry<double> const&>(entry).getValue());
-            return;
-        case KIV_LONG64:
-            emplace(static_cast<KivValueEntry<long long> const&>(entry).getValue());
-            return;
-        case KIV_ULONG64:
-            emplace(static_cast<KivValueEntry<unsigned long long> const&>(entry).getValue());
-            return;
-        default: {
-            // Heap types: clone before letting go of the old entry, so a failed allocation leaves
-            // the value whole.
-            std::unique_ptr<KivValueEntryBase> copy(entry.clone());
-            destroyContents();
-            _entry = copy.release();
-        }
-    }
+    withHeldType(entry.getKivDataType(), [this, &entry](auto tag) {
+        using T = typename decltype(tag)::type;
+        emplace(static_cast<KivValueEntry<T> const&>(entry).getValue());
+    });
 }
 
 // ============================================================================================
