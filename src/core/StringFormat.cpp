@@ -13,10 +13,8 @@ void StringFormat::parseString(KivStringIStream& in) {
         _precision = precision;
         if (!(in >> c)) return;
     }
-    if (c == 'e')
-        _flags |= FLAG_EXPONENT;
-    else if (c == 'f')
-        _flags &= ~FLAG_EXPONENT;
+    // "f", the fixed form, is the flag already cleared above.
+    if (c == 'e') _flags |= FLAG_EXPONENT;
     while (in >> c) parseFlag(c, in);
 }
 
