@@ -10,7 +10,6 @@
 #include "LocalObjectAddress.h"
 #include "LocalSVAddress.h"
 #include "NetObjectAddress.h"
-#include "StreamBytes.h"
 
 using namespace OV4;
 using Bytes = std::vector<unsigned char>;

@@ -9,12 +9,11 @@
 #include "AllocationCounter.h"
 #include "KivMemoryStream.h"
 #include "KivValue.h"
-#include "StreamBytes.h"
+#include "StreamTestHelpers.h"
 
 using namespace OV4;
 using rz4test::AllocationWindow;
-using rz4test::putBytes;
-using Bytes = std::vector<unsigned char>;
+using rz4test::Bytes;
 
 namespace {
 
@@ -277,7 +276,7 @@ TEST(KivValue, EveryTypeComesBackFromItsStreamForm) {
     }
 
     KivMemoryStream byteStream(4);
-    putBytes(byteStream, {0x00, 0x81});
+    rz4test::fill(byteStream, {0x00, 0x81});
     KivValue byte;
     byte.deserialize(byteStream);
     EXPECT_EQ(byte.get<signed char>(), -127);
@@ -288,7 +287,7 @@ TEST(KivValue, EveryTypeComesBackFromItsStreamForm) {
 
 TEST(KivValue, AnUnknownCodeOnAStreamThrowsThePlainExceptionAfterOneByte) {
     KivMemoryStream stream(8);
-    putBytes(stream, {13, 0x42});
+    rz4test::fill(stream, {13, 0x42});
     KivValue v(static_cast<short>(17));
     try {
         stream >> v;
@@ -306,7 +305,7 @@ TEST(KivValue, APayloadCutShortLeavesTheValueAsItWas) {
     const Bytes truncated[] = {{0x03, 0x01}, {0x09, 0, 0, 0, 5, 'a'}, {0x7F, 0, 0}, {0x08}};
     for (const auto& bytes : truncated) {
         KivMemoryStream stream(8);
-        putBytes(stream, bytes);
+        rz4test::fill(stream, bytes);
         KivValue v(KivString("kept"));
         EXPECT_THROW(v.deserialize(stream), KivStreamReadException) << int(bytes[0]);
         EXPECT_EQ(v.get<KivString>(), "kept");
