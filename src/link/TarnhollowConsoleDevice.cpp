@@ -132,14 +132,7 @@ void TarnhollowConsoleDevice::sendMsgToOutputQueue(OV4::KivString const& line) {
 
 void TarnhollowConsoleDevice::sendMsgToAsyncOutputQueue(OV4::KivString const& line) {
     std::lock_guard<std::mutex> lock(_outputMutex);
-    bool duplicate = false;
-    for (const auto& queued : _outputQueue) {
-        if (queued == line) {
-            duplicate = true;
-            break;
-        }
-    }
-    if (duplicate) {
+    if (std::find(_outputQueue.begin(), _outputQueue.end(), line) != _outputQueue.end()) {
         std::cout << kDuplicateText << std::endl;
         trace(kDuplicateText);
     } else {

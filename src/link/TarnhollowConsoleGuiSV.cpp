@@ -373,7 +373,7 @@ void TarnhollowConsoleGuiSV::convertValue(int aspect, ConsoleString const& token
 
 void TarnhollowConsoleGuiSV::applyAllAspects(std::vector<ConsoleString> const& tokens) {
     // Tokens 2 to 5 carry the text, the value in units, the percent and the raw value. The raw value
-    // is read into the number just made from the percent, so the raw aspect ends up a Float64.
+    // is read into `v` while it still holds the percent's Float64, so the raw aspect ends up a Float64.
     const size_t carried = std::min<size_t>(tokens.size() - 2, 4);
     bool changed[4] = {false, false, false, false};
     OV4::KivValue v;
@@ -382,7 +382,6 @@ void TarnhollowConsoleGuiSV::applyAllAspects(std::vector<ConsoleString> const& t
         if (n < 3) {
             convertValue(static_cast<int>(n), token, v);
         } else {
-            v.set(std::atof(tokens[4].toString().c_str()));
             v.fromString(token.toString());
         }
         SVAspect& r = _aspects[n];
