@@ -275,14 +275,6 @@ const GLRenderer::FrameStats& GLRenderer::lastFrameStats() const {
     return impl_->last;
 }
 
-std::string GLRenderer::driverDescription() const {
-    auto text = [this](GLenum name) {
-        const char* s = reinterpret_cast<const char*>(impl_->gl.GetString(name));
-        return std::string(s ? s : "?");
-    };
-    return text(GL_RENDERER) + ", " + text(GL_VERSION);
-}
-
 void GLRenderer::textureDestroyed(const CCTexture2D* texture) {
     Impl& d = *impl_;
     // A batch may still point at it; draw what was queued while the texture is alive.

@@ -44,9 +44,6 @@ public:
     };
     const FrameStats& lastFrameStats() const;
 
-    /// The driver's renderer and version strings, for diagnostics.
-    std::string driverDescription() const;
-
 protected:
     void onBeginFrame(const FrameInfo& frame) override;
     void onEndFrame() override;

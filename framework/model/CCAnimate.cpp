@@ -5,6 +5,7 @@
 #include "CCArray.h"
 #include "CCSprite.h"
 #include "CCSpriteFrame.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -14,10 +15,7 @@ CCAnimate::~CCAnimate() {
 }
 
 CCAnimate* CCAnimate::create(CCAnimation* animation) {
-    CCAnimate* action = new CCAnimate();
-    action->initWithAnimation(animation);
-    action->autorelease();
-    return action;
+    return ccCreate<CCAnimate>([&](CCAnimate* action) { return action->initWithAnimation(animation); });
 }
 
 bool CCAnimate::initWithAnimation(CCAnimation* animation) {

@@ -1,5 +1,7 @@
 #include "CCCallFunc.h"
 
+#include "ccCreate.h"
+
 namespace fw {
 
 CCCallFunc::~CCCallFunc() {
@@ -7,11 +9,10 @@ CCCallFunc::~CCCallFunc() {
 }
 
 CCCallFunc* CCCallFunc::create(CCObject* selectorTarget, SEL_CallFunc selector) {
-    CCCallFunc* action = new CCCallFunc();
-    action->initWithTarget(selectorTarget);
-    action->m_pCallFunc = selector;
-    action->autorelease();
-    return action;
+    return ccCreate<CCCallFunc>([&](CCCallFunc* action) {
+        action->m_pCallFunc = selector;
+        return action->initWithTarget(selectorTarget);
+    });
 }
 
 bool CCCallFunc::initWithTarget(CCObject* selectorTarget) {

@@ -1,12 +1,11 @@
 #include "CCDelayTime.h"
 
+#include "ccCreate.h"
+
 namespace fw {
 
 CCDelayTime* CCDelayTime::create(float duration) {
-    CCDelayTime* action = new CCDelayTime();
-    action->initWithDuration(duration);
-    action->autorelease();
-    return action;
+    return ccCreate<CCDelayTime>([&](CCDelayTime* action) { return action->initWithDuration(duration); });
 }
 
 }  // namespace fw

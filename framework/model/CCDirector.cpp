@@ -64,15 +64,19 @@ void CCDirector::replaceScene(CCScene* scene) {
 void CCDirector::switchScene() {
     CCScene* next = m_pNextScene;
     m_pNextScene = nullptr;
-    if (m_pRunningScene) {
-        m_pRunningScene->onExitTransitionDidStart();
-        m_pRunningScene->onExit();
-        m_pRunningScene->cleanup();
-        m_pRunningScene->release();
-    }
+    exitRunningScene();
     m_pRunningScene = next;  // the reference taken in replaceScene
     m_pRunningScene->onEnter();
     m_pRunningScene->onEnterTransitionDidFinish();
+}
+
+void CCDirector::exitRunningScene() {
+    if (!m_pRunningScene) return;
+    m_pRunningScene->onExitTransitionDidStart();
+    m_pRunningScene->onExit();
+    m_pRunningScene->cleanup();
+    m_pRunningScene->release();
+    m_pRunningScene = nullptr;
 }
 
 void CCDirector::end() {
@@ -80,13 +84,7 @@ void CCDirector::end() {
 }
 
 void CCDirector::purge() {
-    if (m_pRunningScene) {
-        m_pRunningScene->onExitTransitionDidStart();
-        m_pRunningScene->onExit();
-        m_pRunningScene->cleanup();
-        m_pRunningScene->release();
-        m_pRunningScene = nullptr;
-    }
+    exitRunningScene();
     CC_SAFE_RELEASE_NULL(m_pNextScene);
     m_pScheduler->unscheduleAll();
     m_pActionManager->removeAllActions();

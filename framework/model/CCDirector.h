@@ -81,6 +81,8 @@ private:
     CCDirector();
     ~CCDirector() override;
     void switchScene();
+    /// Takes the running scene off the stage and drops it; none runs afterwards.
+    void exitRunningScene();
     void purge();
     void drawScene();
 

@@ -2,14 +2,12 @@
 
 #include "CCNode.h"
 #include "CCRGBAProtocol.h"
+#include "ccCreate.h"
 
 namespace fw {
 
 CCFadeIn* CCFadeIn::create(float duration) {
-    CCFadeIn* action = new CCFadeIn();
-    action->initWithDuration(duration);
-    action->autorelease();
-    return action;
+    return ccCreate<CCFadeIn>([&](CCFadeIn* action) { return action->initWithDuration(duration); });
 }
 
 void CCFadeIn::update(float time) {

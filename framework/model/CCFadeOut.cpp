@@ -2,14 +2,12 @@
 
 #include "CCNode.h"
 #include "CCRGBAProtocol.h"
+#include "ccCreate.h"
 
 namespace fw {
 
 CCFadeOut* CCFadeOut::create(float duration) {
-    CCFadeOut* action = new CCFadeOut();
-    action->initWithDuration(duration);
-    action->autorelease();
-    return action;
+    return ccCreate<CCFadeOut>([&](CCFadeOut* action) { return action->initWithDuration(duration); });
 }
 
 void CCFadeOut::update(float time) {

@@ -2,14 +2,12 @@
 
 #include "CCNode.h"
 #include "CCRGBAProtocol.h"
+#include "ccCreate.h"
 
 namespace fw {
 
 CCFadeTo* CCFadeTo::create(float duration, uint8_t opacity) {
-    CCFadeTo* action = new CCFadeTo();
-    action->initWithDuration(duration, opacity);
-    action->autorelease();
-    return action;
+    return ccCreate<CCFadeTo>([&](CCFadeTo* action) { return action->initWithDuration(duration, opacity); });
 }
 
 bool CCFadeTo::initWithDuration(float duration, uint8_t opacity) {

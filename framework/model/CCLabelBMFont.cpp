@@ -197,11 +197,7 @@ void CCLabelBMFont::updateLabel() {
 
 void CCLabelBMFont::draw() {
     if (m_glyphs.empty()) return;
-    const uint8_t o = m_rgba.displayedOpacity;
-    const ccColor3B& c = m_rgba.displayedColor;
-    ccColor4B color{c.r, c.g, c.b, o};
-    if (m_bOpacityModifyRGB)
-        color = ccColor4B{uint8_t(c.r * o / 255), uint8_t(c.g * o / 255), uint8_t(c.b * o / 255), o};
+    const ccColor4B color = m_rgba.vertexColor(m_bOpacityModifyRGB);
 
     // One batch per page texture, in glyph order within each.
     Renderer* renderer = Renderer::current();

@@ -11,6 +11,7 @@
 #include "CCDirector.h"
 #include "CCFileUtils.h"
 #include "CCTexture2D.h"
+#include "ccCreate.h"
 #include "ccTextWrap.h"
 #include "ccUTF8.h"
 
@@ -82,10 +83,7 @@ CCLabelTTF::~CCLabelTTF() = default;
 // --- Creation ---
 
 CCLabelTTF* CCLabelTTF::create() {
-    CCLabelTTF* label = new CCLabelTTF();
-    label->init();
-    label->autorelease();
-    return label;
+    return ccCreate<CCLabelTTF>();
 }
 
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize) {
@@ -101,10 +99,9 @@ CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float f
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
                                const CCSize& dimensions, CCTextAlignment hAlignment,
                                CCVerticalTextAlignment vAlignment) {
-    CCLabelTTF* label = new CCLabelTTF();
-    label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
-    label->autorelease();
-    return label;
+    return ccCreate<CCLabelTTF>([&](CCLabelTTF* label) {
+        return label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
+    });
 }
 
 bool CCLabelTTF::init() {

@@ -1,14 +1,13 @@
 #include "CCMoveBy.h"
 
 #include "CCNode.h"
+#include "ccCreate.h"
 
 namespace fw {
 
 CCMoveBy* CCMoveBy::create(float duration, const CCPoint& deltaPosition) {
-    CCMoveBy* action = new CCMoveBy();
-    action->initWithDuration(duration, deltaPosition);
-    action->autorelease();
-    return action;
+    return ccCreate<CCMoveBy>(
+        [&](CCMoveBy* action) { return action->initWithDuration(duration, deltaPosition); });
 }
 
 bool CCMoveBy::initWithDuration(float duration, const CCPoint& deltaPosition) {

@@ -11,6 +11,7 @@
 #include "CCScheduler.h"
 #include "CCTouch.h"
 #include "Renderer.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -67,10 +68,7 @@ CCNode::~CCNode() {
 }
 
 CCNode* CCNode::create() {
-    CCNode* node = new CCNode();
-    node->init();
-    node->autorelease();
-    return node;
+    return ccCreate<CCNode>();
 }
 
 bool CCNode::init() {

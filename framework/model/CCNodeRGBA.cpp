@@ -1,12 +1,11 @@
 #include "CCNodeRGBA.h"
 
+#include "ccCreate.h"
+
 namespace fw {
 
 CCNodeRGBA* CCNodeRGBA::create() {
-    CCNodeRGBA* node = new CCNodeRGBA();
-    node->init();
-    node->autorelease();
-    return node;
+    return ccCreate<CCNodeRGBA>();
 }
 
 bool CCNodeRGBA::init() {

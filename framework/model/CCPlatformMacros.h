@@ -13,28 +13,7 @@ namespace extension {}
 
 namespace cocos2d = fw;
 
-#define NS_CC_BEGIN namespace fw {
-#define NS_CC_END }
-#define USING_NS_CC using namespace fw
-#define NS_CC_EXT_BEGIN \
-    namespace fw {      \
-    namespace extension {
-#define NS_CC_EXT_END \
-    }                 \
-    }
-#define USING_NS_CC_EXT using namespace fw::extension
-
 // --- Reference counting helpers ---
-#define CC_SAFE_DELETE(p) \
-    do {                  \
-        delete (p);       \
-        (p) = nullptr;    \
-    } while (0)
-#define CC_SAFE_DELETE_ARRAY(p) \
-    do {                        \
-        delete[](p);            \
-        (p) = nullptr;          \
-    } while (0)
 #define CC_SAFE_RELEASE(p)     \
     do {                       \
         if (p) (p)->release(); \
@@ -50,20 +29,6 @@ namespace cocos2d = fw;
     do {                      \
         if (p) (p)->retain(); \
     } while (0)
-#define CC_BREAK_IF(cond) \
-    if (cond) break
-
-// The create() convention: construct, init, autorelease; nullptr when init fails.
-#define CREATE_FUNC(__TYPE__)            \
-    static __TYPE__* create() {          \
-        __TYPE__* pRet = new __TYPE__(); \
-        if (pRet->init()) {              \
-            pRet->autorelease();         \
-            return pRet;                 \
-        }                                \
-        delete pRet;                     \
-        return nullptr;                  \
-    }
 
 // --- Diagnostics ---
 #ifdef NDEBUG
@@ -77,11 +42,7 @@ namespace cocos2d = fw;
         std::fputc('\n', stderr);          \
     } while (0)
 #endif
-#define CCLOGERROR(...) CCLOG(__VA_ARGS__)
-#define CCLOGWARN(...) CCLOG(__VA_ARGS__)
-#define CCAssert(cond, msg) assert((cond) && (msg))
 #define CC_UNUSED_PARAM(p) (void)(p)
 
 // --- Angles ---
 #define CC_DEGREES_TO_RADIANS(a) ((a)*0.01745329252f)
-#define CC_RADIANS_TO_DEGREES(a) ((a)*57.29577951f)

@@ -55,6 +55,15 @@ struct CCRGBAState {
     void updateDisplayedColor(CCNode* node, const ccColor3B& parent);
     /// A new child of a cascading node takes its displayed values.
     void childAdded(CCNode* child) const;
+
+    /// The displayed colour and opacity as a vertex colour; premultiplied scales the colour by the
+    /// opacity, as the default blend ONE / ONE_MINUS_SRC_ALPHA expects.
+    ccColor4B vertexColor(bool premultiplied) const {
+        const uint8_t o = displayedOpacity;
+        const ccColor3B& c = displayedColor;
+        if (!premultiplied) return ccColor4B{c.r, c.g, c.b, o};
+        return ccColor4B{uint8_t(c.r * o / 255), uint8_t(c.g * o / 255), uint8_t(c.b * o / 255), o};
+    }
 };
 
 }  // namespace fw

@@ -1,5 +1,7 @@
 #include "CCRepeatForever.h"
 
+#include "ccCreate.h"
+
 namespace fw {
 
 CCRepeatForever::~CCRepeatForever() {
@@ -7,10 +9,7 @@ CCRepeatForever::~CCRepeatForever() {
 }
 
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* action) {
-    CCRepeatForever* repeat = new CCRepeatForever();
-    repeat->initWithAction(action);
-    repeat->autorelease();
-    return repeat;
+    return ccCreate<CCRepeatForever>([&](CCRepeatForever* repeat) { return repeat->initWithAction(action); });
 }
 
 bool CCRepeatForever::initWithAction(CCActionInterval* action) {

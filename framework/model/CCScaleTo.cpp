@@ -1,6 +1,7 @@
 #include "CCScaleTo.h"
 
 #include "CCNode.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -9,10 +10,8 @@ CCScaleTo* CCScaleTo::create(float duration, float scale) {
 }
 
 CCScaleTo* CCScaleTo::create(float duration, float scaleX, float scaleY) {
-    CCScaleTo* action = new CCScaleTo();
-    action->initWithDuration(duration, scaleX, scaleY);
-    action->autorelease();
-    return action;
+    return ccCreate<CCScaleTo>(
+        [&](CCScaleTo* action) { return action->initWithDuration(duration, scaleX, scaleY); });
 }
 
 bool CCScaleTo::initWithDuration(float duration, float scaleX, float scaleY) {

@@ -5,6 +5,7 @@
 
 #include "CCActionInstant.h"
 #include "CCArray.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -33,10 +34,7 @@ CCSequence::~CCSequence() {
 // --- Creation ---
 
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two) {
-    CCSequence* seq = new CCSequence();
-    seq->initWithTwoActions(one, two);
-    seq->autorelease();
-    return seq;
+    return ccCreate<CCSequence>([&](CCSequence* seq) { return seq->initWithTwoActions(one, two); });
 }
 
 CCSequence* CCSequence::create(CCFiniteTimeAction* action1, ...) {

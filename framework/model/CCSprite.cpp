@@ -141,11 +141,7 @@ ccV2F_C4B_T2F_Quad CCSprite::getQuad() {
     if (m_bFlipX) std::swap(u0, u1);
     if (m_bFlipY) std::swap(v0, v1);
 
-    const uint8_t o = m_rgba.displayedOpacity;
-    const ccColor3B& c = m_rgba.displayedColor;
-    ccColor4B color{c.r, c.g, c.b, o};
-    if (m_bOpacityModifyRGB)
-        color = ccColor4B{uint8_t(c.r * o / 255), uint8_t(c.g * o / 255), uint8_t(c.b * o / 255), o};
+    const ccColor4B color = m_rgba.vertexColor(m_bOpacityModifyRGB);
 
     ccV2F_C4B_T2F_Quad q;
     q.bl = ccV2F_C4B_T2F{{0.f, 0.f}, color, {u0, v1}};

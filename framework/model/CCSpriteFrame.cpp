@@ -2,6 +2,7 @@
 
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -15,10 +16,8 @@ CCSpriteFrame* CCSpriteFrame::create(const char* fileName, const CCRect& rect) {
 }
 
 CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rect) {
-    CCSpriteFrame* frame = new CCSpriteFrame();
-    frame->initWithTexture(texture, rect);
-    frame->autorelease();
-    return frame;
+    return ccCreate<CCSpriteFrame>(
+        [&](CCSpriteFrame* frame) { return frame->initWithTexture(texture, rect); });
 }
 
 bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rect) {

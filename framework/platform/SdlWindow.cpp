@@ -51,10 +51,7 @@ SdlWindow::SdlWindow(const Options& options) {
                                    options.width, options.height, flags);
         if (!window_) continue;
         context_ = SDL_GL_CreateContext(window_);
-        if (context_) {
-            es_ = es;
-            break;
-        }
+        if (context_) break;
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
@@ -116,16 +113,8 @@ bool SdlWindow::pollEvent(SDL_Event& event) {
     return SDL_PollEvent(&event) == 1;
 }
 
-bool SdlWindow::waitEvent(SDL_Event& event, int milliseconds) {
-    return SDL_WaitEventTimeout(&event, milliseconds) == 1;
-}
-
 void SdlWindow::hide() {
     SDL_HideWindow(window_);
-}
-
-bool SdlWindow::minimized() const {
-    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
 }  // namespace fw

@@ -42,17 +42,12 @@ public:
     void swap();
     /// Takes the next pending event, if any.
     bool pollEvent(SDL_Event& event);
-    /// Waits up to `milliseconds` for an event.
-    bool waitEvent(SDL_Event& event, int milliseconds);
-    bool minimized() const;
     /// Takes the window off the screen (the director ended); the context stays usable.
     void hide();
-    bool isEs() const { return es_; }
 
 private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
-    bool es_ = false;
 };
 
 }  // namespace fw

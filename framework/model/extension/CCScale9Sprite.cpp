@@ -121,11 +121,7 @@ std::vector<ccV2F_C4B_T2F_Quad> CCScale9Sprite::getQuads() {
     fitAxis(m_obContentSize.width, left, right, x);
     fitAxis(m_obContentSize.height, bottom, top, y);
 
-    const uint8_t o = m_rgba.displayedOpacity;
-    const ccColor3B& c = m_rgba.displayedColor;
-    ccColor4B color{c.r, c.g, c.b, o};
-    if (m_bOpacityModifyRGB)
-        color = ccColor4B{uint8_t(c.r * o / 255), uint8_t(c.g * o / 255), uint8_t(c.b * o / 255), o};
+    const ccColor4B color = m_rgba.vertexColor(m_bOpacityModifyRGB);
 
     for (int row = 0; row < 3; ++row) {
         // Node row 0 is the bottom of the image, whose texture rows come last.

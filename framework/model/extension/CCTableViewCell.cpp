@@ -1,13 +1,12 @@
 #include "CCTableViewCell.h"
 
+#include "ccCreate.h"
+
 namespace fw {
 namespace extension {
 
 CCTableViewCell* CCTableViewCell::create() {
-    CCTableViewCell* cell = new CCTableViewCell();
-    cell->init();
-    cell->autorelease();
-    return cell;
+    return ccCreate<CCTableViewCell>();
 }
 
 }  // namespace extension

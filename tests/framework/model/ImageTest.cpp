@@ -131,6 +131,13 @@ TEST_F(ImageTest, SpritesDrawPremultipliedTintedQuads) {
     EXPECT_NEAR(cmd.vertices[0].color.r, 128.f / 255.f, 1e-6f);
     EXPECT_EQ(cmd.vertices[0].color.g, 0.f);
     EXPECT_NEAR(cmd.vertices[0].color.a, 128.f / 255.f, 1e-6f);
+
+    // Straight alpha keeps the full colour.
+    sprite->setOpacityModifyRGB(false);
+    step();
+    ASSERT_EQ(renderer.commands().size(), 1u);
+    EXPECT_EQ(renderer.commands()[0].vertices[0].color.r, 1.f);
+    EXPECT_NEAR(renderer.commands()[0].vertices[0].color.a, 128.f / 255.f, 1e-6f);
 }
 
 TEST_F(ImageTest, ASpriteWithoutATextureDrawsASolidColour) {
