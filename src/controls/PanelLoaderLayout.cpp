@@ -277,7 +277,7 @@ fw::ccColor4B PanelLoader::colorAndAlphaFromString(char const* text) {
     }
     uint8_t rgba[4];
     if (s.size() == 8 && readHex(s, 4, rgba)) return fw::ccc4(rgba[0], rgba[1], rgba[2], rgba[3]);
-    if (s.size() == 6 && readHex(s, 3, rgba)) return fw::ccc4(rgba[0], rgba[1], rgba[2], 255);
+    // Six hex digits are an opaque colour; anything else is opaque white.
     const fw::ccColor3B rgb = colorFromString(text);
     return fw::ccc4(rgb.r, rgb.g, rgb.b, 255);
 }
