@@ -88,6 +88,21 @@ float weightOf(std::string const& text) {
     return n > 0 ? static_cast<float>(n) : 1.f;
 }
 
+/// How `count` members share an axis of `extent` points, `fixed` of them taken by members of fixed
+/// size: with weighted members the gaps (between members and at both ends) are `pad` and the
+/// weighted ones share what is left; without, the gaps share all the free room.
+struct Spread {
+    float gap;
+    float free;
+};
+
+Spread spreadAlong(float extent, float fixed, float weights, size_t count, float pad) {
+    const float gaps = static_cast<float>(count) + 1.f;
+    const float free = extent - fixed;
+    if (weights != 0.f) return Spread{pad, free - gaps * pad};
+    return Spread{free / gaps, free};
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -207,42 +222,26 @@ void PanelLoader::layoutSubComponents(TiXmlElement* element, fw::CCRect rect, Pa
     const float pad = Attr::number(element, "pad", 0.f);
 
     if (!row.empty()) {
-        const float n = static_cast<float>(row.size());
-        float free = size.width - rowFixed;
-        float gap;
-        if (rowWeights != 0.f) {
-            gap = pad;
-            free -= (n + 1.f) * gap;
-        } else {
-            gap = free / (n + 1.f);
-        }
+        const Spread spread = spreadAlong(size.width, rowFixed, rowWeights, row.size(), pad);
         float used = 0.f;
         for (size_t i = 0; i < row.size(); ++i) {
             const Member& m = row[i];
-            const float width = m.weighted ? m.weight * free / rowWeights : m.frame.size.width;
-            const float x = width / 2.f + static_cast<float>(i + 1) * gap + used;
+            const float width = m.weighted ? m.weight * spread.free / rowWeights : m.frame.size.width;
+            const float x = width / 2.f + static_cast<float>(i + 1) * spread.gap + used;
             m.child->SetAttribute("_layout", formatLayout(x, m.frame.origin.y, width, m.frame.size.height));
             used += width;
         }
     }
 
     if (!column.empty()) {
-        const float n = static_cast<float>(column.size());
-        float free = size.height - columnFixed;
-        float gap;
-        if (columnWeights != 0.f) {
-            gap = pad;
-            free -= (n + 1.f) * gap;
-        } else {
-            gap = free / (n + 1.f);
-        }
+        const Spread spread = spreadAlong(size.height, columnFixed, columnWeights, column.size(), pad);
         // Placed from the bottom up, so the first child in the file ends at the top.
         float used = 0.f;
         int k = 1;
         for (auto it = column.rbegin(); it != column.rend(); ++it, ++k) {
             const Member& m = *it;
-            const float height = m.weighted ? m.weight * free / columnWeights : m.frame.size.height;
-            const float y = height / 2.f + static_cast<float>(k) * gap + used;
+            const float height = m.weighted ? m.weight * spread.free / columnWeights : m.frame.size.height;
+            const float y = height / 2.f + static_cast<float>(k) * spread.gap + used;
             m.child->SetAttribute("_layout", formatLayout(m.frame.origin.x, y, m.frame.size.width, height));
             used += height;
         }
@@ -277,7 +276,7 @@ fw::ccColor4B PanelLoader::colorAndAlphaFromString(char const* text) {
     }
     uint8_t rgba[4];
     if (s.size() == 8 && readHex(s, 4, rgba)) return fw::ccc4(rgba[0], rgba[1], rgba[2], rgba[3]);
-    if (s.size() == 6 && readHex(s, 3, rgba)) return fw::ccc4(rgba[0], rgba[1], rgba[2], 255);
+    // Six hex digits are an opaque colour; anything else is opaque white.
     const fw::ccColor3B rgb = colorFromString(text);
     return fw::ccc4(rgb.r, rgb.g, rgb.b, 255);
 }

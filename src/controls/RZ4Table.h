@@ -126,11 +126,9 @@ private:
     int m_visibleRows;
     float m_margin;
     float m_headerHeight = 0.f;
-    bool m_scrollBarShown = false;
     fw::CCPoint m_touchStart;
-    fw::extension::CCScale9Sprite* m_bar = nullptr;
+    fw::extension::CCScale9Sprite* m_bar = nullptr;   // with m_knob: null until the scroll bar is shown
     fw::extension::CCScale9Sprite* m_knob = nullptr;
-    bool m_barTouched = false;
     bool m_knobTouched = false;
     fw::CCPoint m_knobStart;
 };
@@ -177,8 +175,6 @@ bool RZ4Table<Cell, Definition>::init(fw::CCPoint topCentre, Columns const& colu
     m_view->setDelegate(this);
     addChild(m_view);
 
-    m_scrollBarShown = false;
-    m_barTouched = m_knobTouched = false;
     enableVerticalScrollBar(CCScale9Sprite::create(RZ4TableLook::SCROLL_BAR_IMAGE),
                             CCScale9Sprite::create(RZ4TableLook::SCROLL_KNOB_IMAGE));
 
@@ -268,7 +264,6 @@ void RZ4Table<Cell, Definition>::enableVerticalScrollBar(fw::extension::CCScale9
     knob->setPosition(x, 0.f);
     knob->setPreferredSize(fw::CCSize(RZ4TableLook::SCROLL_BAR_WIDTH, RZ4TableLook::MIN_KNOB_HEIGHT));
     addChild(knob, RZ4TableLook::Z_SCROLL_BAR);
-    m_scrollBarShown = true;
     setTouchEnabled(true);
     m_bar = bar;
     m_knob = knob;
@@ -287,7 +282,7 @@ typename RZ4Table<Cell, Definition>::Knob RZ4Table<Cell, Definition>::knobForOff
 template <typename Cell, typename Definition>
 void RZ4Table<Cell, Definition>::draw() {
     CCLayer::draw();
-    if (!m_scrollBarShown || m_knobTouched) return;
+    if (!m_knob || m_knobTouched) return;
     const Knob knob = knobForOffset();
     m_knob->setPreferredSize(fw::CCSize(RZ4TableLook::SCROLL_BAR_WIDTH, knob.height));
     m_knob->setPosition(m_width - RZ4TableLook::SCROLL_BAR_WIDTH,
@@ -311,25 +306,20 @@ void RZ4Table<Cell, Definition>::registerWithTouchDispatcher() {
 template <typename Cell, typename Definition>
 bool RZ4Table<Cell, Definition>::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) {
     CC_UNUSED_PARAM(event);
-    m_barTouched = m_knobTouched = false;
-    if (!m_scrollBarShown) return false;
-    const fw::CCPoint point = convertTouchToNodeSpace(touch);
+    m_knobTouched = false;
+    if (!m_knob) return false;
     const fw::CCSize& knobSize = m_knob->getContentSize();
     if (fw::CCRect(0.f, 0.f, knobSize.width, knobSize.height)
             .containsPoint(m_knob->convertTouchToNodeSpace(touch))) {
         m_knobTouched = true;
-        m_touchStart = point;
+        m_touchStart = convertTouchToNodeSpace(touch);
         m_knobStart = m_knob->getPosition();
         return true;
     }
+    // A touch on the bar beside the knob is claimed so that nothing below acts on it.
     const fw::CCSize& barSize = m_bar->getContentSize();
-    if (fw::CCRect(0.f, 0.f, barSize.width, barSize.height)
-            .containsPoint(m_bar->convertTouchToNodeSpace(touch))) {
-        m_barTouched = true;
-        m_touchStart = point;
-        return true;
-    }
-    return false;
+    return fw::CCRect(0.f, 0.f, barSize.width, barSize.height)
+        .containsPoint(m_bar->convertTouchToNodeSpace(touch));
 }
 
 template <typename Cell, typename Definition>
@@ -352,7 +342,7 @@ template <typename Cell, typename Definition>
 void RZ4Table<Cell, Definition>::ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) {
     CC_UNUSED_PARAM(touch);
     CC_UNUSED_PARAM(event);
-    m_barTouched = m_knobTouched = false;
+    m_knobTouched = false;
 }
 
 template <typename Cell, typename Definition>

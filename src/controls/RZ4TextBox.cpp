@@ -216,7 +216,7 @@ void RZ4TextBox::setDelegate(RZ4TextBoxDelegate* delegate) {
 // --- Text ---
 
 int RZ4TextBox::getCharCount() {
-    return m_charCount;
+    return static_cast<int>(m_text.size());
 }
 
 ccColor3B const& RZ4TextBox::getColorSpaceHolder() {
@@ -229,10 +229,7 @@ void RZ4TextBox::setColorSpaceHolder(ccColor3B const& colour) {
 
 void RZ4TextBox::setPlaceHolder(const char* text) {
     m_placeHolder = text ? text : "";
-    if (m_text.empty()) {
-        displayString();
-        m_charCount = 0;
-    }
+    if (m_text.empty()) displayString();
 }
 
 const char* RZ4TextBox::getPlaceHolder() {
@@ -255,7 +252,6 @@ bool RZ4TextBox::setContentText(const char* text) {
     if (!value.empty() && !fullMatch(value)) return false;
     m_text = value;
     displayString();
-    m_charCount = static_cast<int>(m_text.size());
     const float viewWidth = m_textView->getViewSize().width;
     const float textWidth = m_label->getContentSize().width;
     if (hasFocus == this && textWidth > viewWidth) {
@@ -436,7 +432,6 @@ void RZ4TextBox::insertText(const char* text, int len) {
         if (!acceptsPrefix(candidate)) return;
         m_text = candidate;
         displayString();
-        m_charCount = static_cast<int>(m_text.size());
         sendActionsForEvents(kRZ4TextBoxEventTextChanged);
     }
     if (!enter) return;
@@ -455,7 +450,6 @@ void RZ4TextBox::deleteBackward() {
         return;
     m_text.erase(start);
     displayString();
-    m_charCount = static_cast<int>(m_text.size());
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }
 

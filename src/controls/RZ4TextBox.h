@@ -175,7 +175,6 @@ private:
     bool setPattern(std::string const& pattern, RZ4TextBoxInputMode mode);
 
     RZ4TextBoxDelegate* m_delegate = nullptr;
-    int m_charCount = 0;
     fw::CCAction* m_blink = nullptr;  // retained
     fw::CCLabelTTF* m_cursor = nullptr;
     RZ4ScrollView* m_textView = nullptr;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,13 +77,7 @@ protected:
     void font(const char* name) {
         const std::string page = std::string(name) + ".png";
         png(page.c_str(), 64, 64);
-        std::ofstream out(dir.file(name));
-        out << "info face=\"Test\" size=10\ncommon lineHeight=12 base=10 scaleW=64 scaleH=64 pages=1\n"
-            << "page id=0 file=\"" << std::filesystem::path(page).filename().string() << "\"\n";
-        const std::string glyphs = " .:-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        for (char c : glyphs)
-            out << "char id=" << int(c)
-                << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
+        ctltest::writeBitmapFont(dir.file(name), page);
     }
     /// The texture a named image was loaded into.
     fw::CCTexture2D* texture(const char* name) {

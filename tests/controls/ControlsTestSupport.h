@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -83,6 +85,17 @@ std::string failureOf(F f) {
         return e.what();
     }
     return "(none)";
+}
+
+/// Writes a bitmap font to `fontFile` whose page `pageFile` (an image of 64 x 64, written by the
+/// caller) sits beside it: letters, digits and a few signs, 7 points apart.
+inline void writeBitmapFont(std::string const& fontFile, std::string const& pageFile) {
+    std::ofstream out(fontFile);
+    out << "info face=\"Test\" size=10\ncommon lineHeight=12 base=10 scaleW=64 scaleH=64 pages=1\n"
+        << "page id=0 file=\"" << std::filesystem::path(pageFile).filename().string() << "\"\n";
+    const std::string glyphs = " .:-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (char c : glyphs)
+        out << "char id=" << int(c) << " x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=7 page=0\n";
 }
 
 /// The registry must be empty between tests: a control left in it would be a leak or a dangling entry.
