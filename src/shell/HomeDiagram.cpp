@@ -51,7 +51,9 @@ bool HomeDiagram::contentVisible(int geqMode, int mixerMode, int crossoverConfig
 
 std::vector<HomeDiagram::Visibility> HomeDiagram::configurationVisibility(int geqMode, int mixerMode,
                                                                           int crossoverConfig) {
+    // The home screen asks every frame: one allocation for the most it can hold (3 + 2 + 7).
     std::vector<Visibility> result;
+    result.reserve(12);
     if (geqMode == 1 || geqMode == 2) {
         const bool stereo = geqMode == 1;
         result.push_back({"GEQStereo", stereo});

@@ -228,7 +228,7 @@ void HomeLayer::handleButton(fw::CCObject* sender, unsigned int) {
     auto* node = dynamic_cast<fw::CCNode*>(sender);
     if (!node || !_firmwareDialog) return;
     if (node->getTag() == TAG_FIRMWARE_OK) {
-        if (MainScene* scene = MainScene::_instance) scene->requestedScreen = kUtilitiesScreen;
+        if (MainScene* scene = MainScene::_instance) scene->requestedScreen = MainScene::SCREEN_UTILITIES;
         _firmwareDialog->show(false);
     } else if (node->getTag() == TAG_FIRMWARE_CANCEL) {
         _firmwareDialog->show(false);

@@ -41,7 +41,6 @@ public:
 
     enum Tag : int { TAG_FIRMWARE_OK = 10000, TAG_FIRMWARE_CANCEL = 10001 };
     static constexpr float kUpdateInterval = 1.f / 30.f;
-    static constexpr int kUtilitiesScreen = 5;
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static HomeLayer* create();

@@ -8,7 +8,6 @@ const char* const StartLayer::kDemoVideoUrl = "https://video.rz4control.example/
 
 namespace {
 
-constexpr int kDiscoveryScreen = 2;
 constexpr float kUpdateInterval = 0.02f;
 
 }  // namespace
@@ -52,7 +51,7 @@ void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
     if (!node) return;
     switch (node->getTag()) {
         case TAG_SEARCH_FOR_DEVICES:
-            if (MainScene::_instance) MainScene::_instance->requestedScreen = kDiscoveryScreen;
+            if (MainScene::_instance) MainScene::_instance->requestedScreen = MainScene::SCREEN_DISCOVERY;
             break;
         case TAG_WATCH_APP_DEMO:
             UrlLauncher::open(kDemoVideoUrl);

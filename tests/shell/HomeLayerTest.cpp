@@ -326,7 +326,7 @@ TEST_F(HomeLayerTest, AReportOfNewFirmwareOpensTheDialogOnlyWhenHandedOverOnTheG
     home->updateAvailable(true, "http://store/image");
     home->handleButton(dialog->getOkButton(), 0);
     EXPECT_FALSE(dialog->isShown());
-    EXPECT_EQ(mainScene->requestedScreen, HomeLayer::kUtilitiesScreen);
+    EXPECT_EQ(mainScene->requestedScreen, MainScene::SCREEN_UTILITIES);
     mainScene->requestedScreen = 3;
 
     home->updateAvailable(false, "");
