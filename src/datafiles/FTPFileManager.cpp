@@ -12,6 +12,7 @@
 #include "FTPDownload.h"
 #include "FTPUpload.h"
 #include "ProxySettings.h"
+#include "RecordXml.h"
 #include "WizardInfo.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
@@ -450,9 +451,10 @@ bool FTPFileManager::brandAndSeries(ItemInfo const& info, std::string& brand, st
     unsigned int payloadOffset = 0;
     // Only descrambles here: a file whose check fails still names its group.
     WizardInfo().checkData(bytes.data(), length, payloadOffset, info.local->fileName);
+    char const* payload = reinterpret_cast<char const*>(bytes.data() + payloadOffset);
+    if (!DataFiles::nestingWithin(payload, DataFiles::kMaxXmlDepth)) return false;
     TiXmlDocument document;
-    document.Parse(reinterpret_cast<char const*>(bytes.data() + payloadOffset), nullptr,
-                   TIXML_DEFAULT_ENCODING);
+    document.Parse(payload, nullptr, TIXML_DEFAULT_ENCODING);
     TiXmlElement const* element = document.FirstChildElement();
     if (!element) return false;
     if (char const* text = element->Attribute("Brand")) brand = text;
