@@ -12,6 +12,7 @@
 #include "FTPDownload.h"
 #include "FTPUpload.h"
 #include "ProxySettings.h"
+#include "RecordXml.h"
 #include "WizardInfo.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
@@ -192,6 +193,14 @@ void FTPFileManager::enqueueListing(FTPListing::Mode mode, std::string const& pa
     enqueue(std::move(listing));
 }
 
+void FTPFileManager::enqueueDelete(Item const& copy, bool isLocal) {
+    auto removal = std::make_unique<FTPDelete>();
+    removal->isLocal = isLocal;
+    removal->name = copy.fileName;
+    removal->folder = isLocal ? localPathForItemType(copy.type) : remotePathForItemType(copy.type);
+    enqueue(std::move(removal));
+}
+
 void FTPFileManager::getListings(std::function<void()> done, std::function<void(float)> progress,
                                  std::function<void()> error) {
     startOperation(GET_LISTINGS, std::move(done), std::move(progress), std::move(error));
@@ -241,13 +250,7 @@ void FTPFileManager::applyChanges(std::function<void()> done, std::function<void
         upload->fromBundle = info->local->mode == FTPListing::FACTORY;
         enqueue(std::move(upload));
     }
-    for (ItemInfo const* info : removals) {
-        auto removal = std::make_unique<FTPDelete>();
-        removal->isLocal = false;
-        removal->name = info->unit->fileName;
-        removal->folder = remotePathForItemType(info->type);
-        enqueue(std::move(removal));
-    }
+    for (ItemInfo const* info : removals) enqueueDelete(*info->unit, false);
     nextStage = [this] { applyChanges1(); };
 }
 
@@ -327,6 +330,15 @@ FTPFileManager::Item::Item(std::string const& fileName, FTPListing::Mode mode, I
       version(fileToVersion(fileName)),
       mode(mode) {}
 
+FTPFileManager::ItemInfo* FTPFileManager::infoFor(std::string const& name, ItemType type) {
+    std::unique_ptr<ItemInfo>& info = itemInfos[ItemKey(name, type)];
+    if (!info) {
+        info = std::make_unique<ItemInfo>();
+        info->type = type;
+    }
+    return info.get();
+}
+
 void FTPFileManager::buildItemsFromListings() {
     itemGroups.clear();
     itemInfos.clear();
@@ -337,11 +349,7 @@ void FTPFileManager::buildItemsFromListings() {
         for (std::string const& line : splitLines(listings[listingType], mode == FTPListing::UNIT)) {
             if (!fileIsValid(line)) continue;
             auto item = std::make_unique<Item>(line, mode, type);
-            std::unique_ptr<ItemInfo>& info = itemInfos[ItemKey(item->name, type)];
-            if (!info) {
-                info = std::make_unique<ItemInfo>();
-                info->type = type;
-            }
+            ItemInfo* info = infoFor(item->name, type);
             switch (mode) {
                 case FTPListing::UNIT:
                     placeKeepingOlder(info->unit, info->superseded, std::move(item));
@@ -364,11 +372,7 @@ void FTPFileManager::cloudItemsFromListings() {
         for (std::string const& line : splitLines(listings[listingType], false)) {
             if (!fileIsValid(line)) continue;
             auto item = std::make_unique<Item>(line, FTPListing::CLOUD, type);
-            std::unique_ptr<ItemInfo>& info = itemInfos[ItemKey(item->name, type)];
-            if (!info) {
-                info = std::make_unique<ItemInfo>();
-                info->type = type;
-            }
+            ItemInfo* info = infoFor(item->name, type);
             placeDroppingOlder(info->cloud, std::move(item));
         }
     }
@@ -415,20 +419,8 @@ void FTPFileManager::getListings1() {
         download->remoteFolder = remotePathForItemType(info->type);
         enqueue(std::move(download));
     }
-    for (Item const* copy : unitRemovals) {
-        auto removal = std::make_unique<FTPDelete>();
-        removal->isLocal = false;
-        removal->name = copy->fileName;
-        removal->folder = remotePathForItemType(copy->type);
-        enqueue(std::move(removal));
-    }
-    for (Item const* copy : localRemovals) {
-        auto removal = std::make_unique<FTPDelete>();
-        removal->isLocal = true;
-        removal->name = copy->fileName;
-        removal->folder = localPathForItemType(copy->type);
-        enqueue(std::move(removal));
-    }
+    for (Item const* copy : unitRemovals) enqueueDelete(*copy, false);
+    for (Item const* copy : localRemovals) enqueueDelete(*copy, true);
 
     if (queue.empty()) {
         getListings2();
@@ -459,9 +451,10 @@ bool FTPFileManager::brandAndSeries(ItemInfo const& info, std::string& brand, st
     unsigned int payloadOffset = 0;
     // Only descrambles here: a file whose check fails still names its group.
     WizardInfo().checkData(bytes.data(), length, payloadOffset, info.local->fileName);
+    char const* payload = reinterpret_cast<char const*>(bytes.data() + payloadOffset);
+    if (!DataFiles::nestingWithin(payload, DataFiles::kMaxXmlDepth)) return false;
     TiXmlDocument document;
-    document.Parse(reinterpret_cast<char const*>(bytes.data() + payloadOffset), nullptr,
-                   TIXML_DEFAULT_ENCODING);
+    document.Parse(payload, nullptr, TIXML_DEFAULT_ENCODING);
     TiXmlElement const* element = document.FirstChildElement();
     if (!element) return false;
     if (char const* text = element->Attribute("Brand")) brand = text;

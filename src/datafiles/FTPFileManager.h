@@ -184,11 +184,17 @@ private:
                         std::function<void()> error);
     void enqueue(std::unique_ptr<FTPAction> action);
     void enqueueListing(FTPListing::Mode mode, std::string const& path);
+    /// Queues the removal of `copy` from the local folder, else from the unit.
+    void enqueueDelete(Item const& copy, bool isLocal);
     /// Ends the operation: busy cleared, then `done`.
     void finish();
     /// Drops the queue and the handle, clears busy, then calls `error`.
     void abandon();
     static void releaseHandle();
+
+    // --- Items ---
+    /// The entry of itemInfos for that item, made empty of copies when there was none.
+    ItemInfo* infoFor(std::string const& name, ItemType type);
 
     // --- Stages ---
     void getListings1();

@@ -11,7 +11,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -19,6 +22,7 @@
 #include "CCFileUtils.h"
 #include "FirmwareUpdateListener.h"
 #include "ProxySettings.h"
+#include "RecordXml.h"
 
 // Index
 // - firmwareVersion
@@ -559,8 +563,17 @@ void FirmwareUpdate::runUpload(Job& job) {
 // --- Update list ---
 
 firmwareVersion FirmwareUpdate::latestVersionFromXML(std::string const& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw boost::property_tree::xml_parser_error("cannot open file", path, 0);
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The list comes from the network; nesting no real list has would drive the recursive XML reader
+    // off the worker's stack.
+    if (!DataFiles::nestingWithin(text, DataFiles::kMaxXmlDepth)) {
+        throw boost::property_tree::xml_parser_error("nesting too deep", path, 0);
+    }
+    std::istringstream stream(text);
     ptree document;
-    boost::property_tree::read_xml(path, document);
+    boost::property_tree::read_xml(stream, document);
     ptree const& config = document.get_child("xml.config");
     ptree const* maker = nullptr;
     for (auto const& child : config) {

@@ -63,7 +63,7 @@ void PresetFile::renamePreset(std::string oldPath, std::string newName, std::str
     if (oldPath != newPath) fs::remove(oldPath);
 }
 
-// --- Pieces ---
+// --- Header and body ---
 
 OV4Temp::PresetStorageConfiguration const& PresetFile::presetConfiguration() {
     return presetStorage;

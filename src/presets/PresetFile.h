@@ -31,7 +31,7 @@ public:
     /// library's error.
     static void renamePreset(std::string oldPath, std::string newName, std::string newPath);
 
-    // --- Pieces ---
+    // --- Header and body ---
     /// The one storage configuration, built at start-up.
     static OV4Temp::PresetStorageConfiguration const& presetConfiguration();
     /// The header properties a written file carries besides the stream version.

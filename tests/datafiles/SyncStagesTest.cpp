@@ -177,6 +177,19 @@ TEST_F(SyncStagesTest, ATuningWithoutBrandAndSeriesJoinsNoGroupButStaysAnItem) {
     EXPECT_NE(group("Other.S"), nullptr);
 }
 
+TEST_F(SyncStagesTest, ATuningNestedTooDeeplyToReadJoinsNoGroupAndEndsNothing) {
+    startUnit(95);
+    // Deep enough to take the recursive XML reader off the stack; five bytes stand for the header.
+    std::string payload = "xxxxx<SpeakerTuning Brand='Deep' Series='S'>";
+    for (int i = 0; i < 200000; ++i) payload += "<a>";
+    writeText(localTunings() / at("Deep_S_X", 1), payload);
+    speaker(localTunings(), at(kY, 1));
+    listAll();
+    EXPECT_EQ(manager().itemInfos.size(), 2u);
+    EXPECT_EQ(group("Deep.S"), nullptr);
+    EXPECT_NE(group("BrandA.SeriesB"), nullptr);
+}
+
 TEST_F(SyncStagesTest, ATuningAndAnAmplifierDataFileOfOneNameAreKeptApart) {
     startUnit(86);
     // A powered speaker: its tuning and its amplifier data share the item name.

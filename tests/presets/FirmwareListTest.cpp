@@ -163,6 +163,10 @@ TEST_F(FirmwareListTest, AnUnreadableListThrows) {
         EXPECT_THROW(read(xml), std::exception) << xml;
     }
     EXPECT_THROW(FirmwareUpdate::latestVersionFromXML(_temp / "missing.xml"), std::exception);
+    // Nesting as deep as this would drive a recursive reader off the worker's stack.
+    std::string deep = "<xml><config><Maker Name=\"kov\">";
+    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    EXPECT_THROW(read(deep), std::exception);
 }
 
 TEST_F(FirmwareListTest, ANamelessEntryAfterTheMakersEntryIsNeverReached) {

@@ -24,7 +24,7 @@ using rz4test::operator+;
 
 namespace {
 
-// --- Fixtures: a preset file in pieces ---
+// --- Fixtures: a preset file built up field by field ---
 
 const Bytes kWrittenHeader = hex("00000001 00000003 00000000 00000009 00000001 00000002 0000000A 00000002");
 

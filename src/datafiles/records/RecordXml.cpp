@@ -25,8 +25,10 @@ void readNumber(TiXmlElement const& element, const char* name, T& field) {
     field = number;
 }
 
-// Counts element nesting without building a tree, skipping quoted attribute values, comments,
-// declarations and CDATA, so that a hostile payload is refused before the recursive parser sees it.
+}  // namespace
+
+// Counts nesting without building a tree, skipping quoted attribute values, comments, declarations and
+// CDATA.
 bool nestingWithin(std::string const& text, int limit) {
     int depth = 0;
     size_t i = 0;
@@ -68,7 +70,6 @@ bool nestingWithin(std::string const& text, int limit) {
     }
     return true;
 }
-}  // namespace
 
 void readFloat(TiXmlElement const& element, const char* name, float& field) { readNumber(element, name, field); }
 

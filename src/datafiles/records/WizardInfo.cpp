@@ -186,15 +186,13 @@ void WizardInfo::buildInfo() {
 void WizardInfo::parseSpeakerTunings() {
     speakerTunings.clear();
     forEachPayload(strSpeakerXmlFolder, [this](std::string const& path, std::string const& payload) {
-        try {
-            DataFiles::XmlDocument doc(payload);
-            if (!doc.firstIs("SpeakerTuning")) return;
+        // A file that does not read whole is left out of the catalogue.
+        DataFiles::parseFirstElement(payload, "SpeakerTuning", [this, &path](TiXmlElement const& root) {
             SpeakerTuningInfo info;
             info.filePath = path;
-            info.parse(*doc.firstElement());
+            info.parse(root);
             speakerTunings.push_back(info);
-        } catch (OV4::OV4Exception const&) {
-        }
+        });
     });
 }
 
@@ -304,11 +302,8 @@ void WizardInfo::parseFullSpeakerTuning(SpeakerTuning& tuning, OV4::KivString co
     if (!fs::exists(fs::path(std::string(path)), ec)) throw failure;
     std::string payload;
     if (!readPayload(path, payload)) throw failure;
-    try {
-        DataFiles::XmlDocument doc(payload);
-        if (!doc.firstElement()) throw failure;
-        if (doc.firstIs("SpeakerTuning")) tuning.parse(*doc.firstElement());
-    } catch (OV4::OV4Exception const&) {
+    if (!DataFiles::parseFirstElement(payload, "SpeakerTuning",
+                                      [&tuning](TiXmlElement const& root) { tuning.parse(root); })) {
         throw failure;
     }
 }
@@ -322,11 +317,9 @@ void WizardInfo::parseFullAmplifier(AmplifierInfo& info) {
     if (!fs::exists(fs::path(std::string(file->second)), ec)) throw failure;
     std::string payload;
     if (!readPayload(file->second, payload)) throw failure;
-    try {
-        DataFiles::XmlDocument doc(payload);
-        if (!doc.firstElement()) throw failure;
-        if (doc.firstIs("AmplifierData")) loadedAmplifiers[info].parse(*doc.firstElement());
-    } catch (OV4::OV4Exception const&) {
+    if (!DataFiles::parseFirstElement(payload, "AmplifierData", [this, &info](TiXmlElement const& root) {
+            loadedAmplifiers[info].parse(root);
+        })) {
         throw failure;
     }
 }
