@@ -34,7 +34,7 @@
 namespace {
 
 using Tarnhollow::NetPath;
-namespace spec = nsGuiSpecification;
+namespace ui = nsGuiSpecification;
 
 constexpr char const* kTitleFont = "Fonts/HelNeueBold30.fnt";
 constexpr char const* kSearching = "Searching for devices";
@@ -102,13 +102,13 @@ std::string DiscoLayer::getSubnetBroadcastAddress(std::string const& address, st
 fw::CCSize DiscoLayer::getWindowSize() const {
     const fw::CCSize design = designSize();
     return fw::CCSize(design.width - 40.f,
-                      design.height - spec::MENU_BAR_TOP_TILE_HEIGHT - 20.f - spec::BUTTON_HEIGHT - 100.f);
+                      design.height - ui::MENU_BAR_TOP_TILE_HEIGHT - 20.f - ui::BUTTON_HEIGHT - 100.f);
 }
 
 fw::CCPoint DiscoLayer::getWindowCentre() const {
     const fw::CCSize design = designSize();
     return fw::CCPoint(design.width * 0.5f,
-                       (design.height - spec::MENU_BAR_TOP_TILE_HEIGHT - 20.f - spec::BUTTON_HEIGHT) * 0.5f);
+                       (design.height - ui::MENU_BAR_TOP_TILE_HEIGHT - 20.f - ui::BUTTON_HEIGHT) * 0.5f);
 }
 
 // ============================================================================================
@@ -118,7 +118,7 @@ fw::CCPoint DiscoLayer::getWindowCentre() const {
 void DiscoLayer::onLoad() {
     fw::CCDirector::sharedDirector()->setDisplayStats(false);
     const fw::CCSize design = designSize();
-    const float top = design.height - spec::MENU_BAR_TOP_TILE_HEIGHT - 20.f;
+    const float top = design.height - ui::MENU_BAR_TOP_TILE_HEIGHT - 20.f;
     const auto action = cccontrol_selector(DiscoLayer::handleButton);
 
     if (fw::CCLabelBMFont* title = fw::CCLabelBMFont::create(getDisplayName(), kTitleFont)) {
@@ -129,9 +129,9 @@ void DiscoLayer::onLoad() {
 
     const fw::CCSize window = getWindowSize();
     const fw::CCPoint centre = getWindowCentre();
-    const fw::ccColor3B grey = spec::ccVERY_LIGHT_GREY;
+    const fw::ccColor3B grey = ui::ccVERY_LIGHT_GREY;
     fw::CCLayerColor* backdrop = fw::CCLayerColor::create(
-        fw::ccColor4B{grey.r, grey.g, grey.b, static_cast<unsigned char>(spec::OPACITY_MEDIUM)}, window.width,
+        fw::ccColor4B{grey.r, grey.g, grey.b, static_cast<unsigned char>(ui::OPACITY_MEDIUM)}, window.width,
         window.height);
     backdrop->setPosition(fw::CCPoint(centre.x - window.width * 0.5f, centre.y - window.height * 0.5f));
     addChild(backdrop);
@@ -149,18 +149,18 @@ void DiscoLayer::onLoad() {
     const fw::CCPoint dialogCentre(design.width * 0.5f, 500.f);
     _addressDialog = RZ4Dialog::create(*this, dialogCentre, action, TAG_ADDRESS_OK, TAG_ADDRESS_CANCEL,
                                        TAG_ADDRESS_BOX, "Enter manual device IP address", "IP Address",
-                                       RZ4TextBox::kRZ4TextBoxInputModeIPv4, spec::ZORDER_DIALOG_BOX);
+                                       RZ4TextBox::kRZ4TextBoxInputModeIPv4, ui::ZORDER_DIALOG_BOX);
     if (_addressDialog) {
         _addressDialog->attachErrorDialog(_messageBox);
-        addChild(_addressDialog, spec::ZORDER_DIALOG_BOX);
+        addChild(_addressDialog, ui::ZORDER_DIALOG_BOX);
     }
     _passwordDialog = RZ4Dialog::create(*this, dialogCentre, action, TAG_PASSWORD_OK, TAG_PASSWORD_CANCEL,
                                         TAG_PASSWORD_BOX, "Enter password to login", "Password",
-                                        RZ4TextBox::kRZ4TextBoxInputModeAny, spec::ZORDER_DIALOG_BOX);
+                                        RZ4TextBox::kRZ4TextBoxInputModeAny, ui::ZORDER_DIALOG_BOX);
     if (_passwordDialog) {
         _passwordDialog->attachErrorDialog(_messageBox);
         _passwordDialog->setSecureTextEntry(true);
-        addChild(_passwordDialog, spec::ZORDER_DIALOG_BOX);
+        addChild(_passwordDialog, ui::ZORDER_DIALOG_BOX);
     }
 
     _discovery = new Tarnhollow::TarnhollowConsoleDiscovery(*_manager, discoveryTiming());
@@ -444,12 +444,12 @@ void DiscoLayer::layoutGrid() {
             button->addChild(picture, 1);
         }
         const std::string name = row.discoveryMethod == DeviceDefinition::DM_MANUAL ? "(manual)" : row.name;
-        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(name.c_str(), spec::FONT_TYPE)) {
+        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(name.c_str(), ui::FONT_TYPE)) {
             label->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
             label->setPosition(fw::CCPoint(100.f, 40.f));
             button->addChild(label, 1);
         }
-        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(row.address.c_str(), spec::FONT_TYPE)) {
+        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(row.address.c_str(), ui::FONT_TYPE)) {
             label->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
             label->setPosition(fw::CCPoint(100.f, 20.f));
             button->addChild(label, 1);

@@ -43,7 +43,8 @@ uint32_t crcUpdate(uint32_t crc, unsigned char const* data, size_t length) {
 
 // CRC-32 over the file's name and then the plain payload: a file renamed fails its check.
 uint32_t nameAndPayloadCrc(std::string const& fileName, unsigned char const* payload, size_t length) {
-    uint32_t crc = crcUpdate(0xFFFFFFFFu, reinterpret_cast<unsigned char const*>(fileName.data()), fileName.size());
+    uint32_t crc =
+        crcUpdate(0xFFFFFFFFu, reinterpret_cast<unsigned char const*>(fileName.data()), fileName.size());
     return crcUpdate(crc, payload, length) ^ 0xFFFFFFFFu;
 }
 
@@ -118,7 +119,8 @@ bool WizardInfo::checkData(unsigned char* data, unsigned int length, unsigned in
     unsigned char flag = data[0];
     payloadOffset = 1;
     if (length < 5) return false;
-    uint32_t stored = (uint32_t(data[1]) << 24) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 8) | data[4];
+    uint32_t stored =
+        (uint32_t(data[1]) << 24) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 8) | data[4];
     payloadOffset = 5;
     if (flag == 1) applyKeystream(stored, data + 5, length - 5);
     return nameAndPayloadCrc(fileName, data + 5, length - 5) == stored;
@@ -138,7 +140,8 @@ bool WizardInfo::checksumFile(std::string const& sourcePath, std::string const& 
     std::ofstream out(destinationPath, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     const char header[5] = {static_cast<char>(scramble ? 1 : 0), static_cast<char>(crc >> 24),
-                            static_cast<char>(crc >> 16), static_cast<char>(crc >> 8), static_cast<char>(crc)};
+                            static_cast<char>(crc >> 16), static_cast<char>(crc >> 8),
+                            static_cast<char>(crc)};
     out.write(header, 5);
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     out.close();
@@ -146,7 +149,8 @@ bool WizardInfo::checksumFile(std::string const& sourcePath, std::string const& 
 }
 
 bool WizardInfo::decodeFileName(std::string const& name, std::string& base, unsigned int& year,
-                                unsigned int& month, unsigned int& day, unsigned int& hour, unsigned int& minute) {
+                                unsigned int& month, unsigned int& day, unsigned int& hour,
+                                unsigned int& minute) {
     std::string fields[5];
     int found = splitDateFields(name, base, fields);
     unsigned int* outputs[5] = {&minute, &hour, &day, &month, &year};
@@ -164,8 +168,8 @@ bool WizardInfo::readPayload(std::string const& path, std::string& payload) {
     }
     unsigned int offset = 0;
     if (bytes.size() > 0xFFFFFFFFu) return false;
-    if (!checkData(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()), offset,
-                   p.filename().string()))
+    if (!checkData(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
+                   offset, p.filename().string()))
         return false;
     payload = bytes.substr(offset);
     return true;
@@ -275,9 +279,13 @@ void WizardInfo::buildCabinetInfo(bool subwoofers, std::map<CabinetInfo, OV4::Ki
     for (auto const& entry : texts) list.push_back(entry.second);
 }
 
-void WizardInfo::buildMainSpeakerInfo() { buildCabinetInfo(false, mainSpeakerTexts, mainSpeakerList); }
+void WizardInfo::buildMainSpeakerInfo() {
+    buildCabinetInfo(false, mainSpeakerTexts, mainSpeakerList);
+}
 
-void WizardInfo::buildSubInfo() { buildCabinetInfo(true, subTexts, subList); }
+void WizardInfo::buildSubInfo() {
+    buildCabinetInfo(true, subTexts, subList);
+}
 
 void WizardInfo::buildAmplifierInfo() {
     amplifierList.clear();
@@ -336,19 +344,19 @@ unsigned int WizardInfo::getMaxSpeakerInputs(CabinetInfo cabinet) {
 
 void WizardInfo::getAmpSpecs(AmplifierInfo& info, std::vector<OV4::KivString>& names) {
     parseFullAmplifier(info);
-    for (auto const& spec : loadedAmplifiers[info].specifications)
-        names.push_back(spec.sensitivity.empty() ? spec.maxAnalogInput : spec.sensitivity);
+    for (auto const& setting : loadedAmplifiers[info].specifications)
+        names.push_back(setting.sensitivity.empty() ? setting.maxAnalogInput : setting.sensitivity);
 }
 
 void WizardInfo::getAmpSpecData(AmplifierInfo& info, OV4::KivString const& name,
                                 std::vector<OV4::KivString>& selections) {
-    for (auto const& spec : loadedAmplifiers[info].specifications) {
-        if (spec.sensitivity != name && spec.maxAnalogInput != name) continue;
-        for (auto const& data : spec.data) selections.push_back(data.selection);
+    for (auto const& setting : loadedAmplifiers[info].specifications) {
+        if (setting.sensitivity != name && setting.maxAnalogInput != name) continue;
+        for (auto const& data : setting.data) selections.push_back(data.selection);
     }
 }
 
 void WizardInfo::getAmpSpecAttributes(AmplifierInfo& info, OV4::KivString const& name, AmpSpecs& out) {
-    for (auto const& spec : loadedAmplifiers[info].specifications)
-        if (spec.sensitivity == name || spec.maxAnalogInput == name) out = spec;
+    for (auto const& setting : loadedAmplifiers[info].specifications)
+        if (setting.sensitivity == name || setting.maxAnalogInput == name) out = setting;
 }

@@ -38,7 +38,8 @@ public:
     /// Splits the five date fields off the end of a name without extension; true when all five were
     /// found. Outputs for missing fields keep their values.
     static bool decodeFileName(std::string const& name, std::string& base, unsigned int& year,
-                               unsigned int& month, unsigned int& day, unsigned int& hour, unsigned int& minute);
+                               unsigned int& month, unsigned int& day, unsigned int& hour,
+                               unsigned int& minute);
 
     // --- Catalogue ---
     void buildInfo();
@@ -57,8 +58,9 @@ public:
     void parseFullAmplifier(AmplifierInfo& info);
     unsigned int getMaxSpeakerInputs(CabinetInfo cabinet);
     void getAmpSpecs(AmplifierInfo& info, std::vector<OV4::KivString>& names);
-    void getAmpSpecData(AmplifierInfo& info, OV4::KivString const& spec, std::vector<OV4::KivString>& selections);
-    void getAmpSpecAttributes(AmplifierInfo& info, OV4::KivString const& spec, AmpSpecs& out);
+    void getAmpSpecData(AmplifierInfo& info, OV4::KivString const& setting,
+                        std::vector<OV4::KivString>& selections);
+    void getAmpSpecAttributes(AmplifierInfo& info, OV4::KivString const& setting, AmpSpecs& out);
 
     /// The newest file seen so far for one undated name during duplicate removal.
     struct FileInfo {

@@ -37,7 +37,8 @@ protected:
         std::ofstream out(path, std::ios::binary);
         out << text;
     }
-    void writeData(fs::path const& folder, std::string const& name, std::string const& xml, bool scramble = true) {
+    void writeData(fs::path const& folder, std::string const& name, std::string const& xml,
+                   bool scramble = true) {
         fs::path plain = root_ / "plain.tmp";
         writePlain(plain, xml);
         ASSERT_TRUE(WizardInfo().checksumFile(plain.string(), (folder / name).string(), name, scramble));
@@ -77,9 +78,11 @@ TEST_F(Catalogue, DuplicateRemovalKeepsOnlyTheNewestDatedVersion) {
     WizardInfo().removeDuplicates(speakers_.string());
     std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(out, "Duplicate file found. Removing " + (speakers_ / "NRV_X_M1_2013_01_02_03_04.zmt").string() + "\n");
+    EXPECT_EQ(out, "Duplicate file found. Removing " +
+                       (speakers_ / "NRV_X_M1_2013_01_02_03_04.zmt").string() + "\n");
     EXPECT_TRUE(fs::exists(speakers_ / "NRV_X_M1_2014_01_01_00_00.xml"));
-    for (const char* kept : {"A_B.xml", "A_C.xml", "My_Big_Room_Tuning_Alpha_One.xml", "My_Small_Room_Tuning_Beta_Two.xml"})
+    for (const char* kept :
+         {"A_B.xml", "A_C.xml", "My_Big_Room_Tuning_Alpha_One.xml", "My_Small_Room_Tuning_Beta_Two.xml"})
         EXPECT_TRUE(fs::exists(speakers_ / kept)) << kept;
 }
 
@@ -89,15 +92,17 @@ TEST_F(Catalogue, DuplicatesWithEqualDatesLoseTheOneListedSecond) {
     testing::internal::CaptureStdout();
     WizardInfo().removeDuplicates(speakers_.string());
     std::string out = testing::internal::GetCapturedStdout();
-    int left = fs::exists(speakers_ / "NRV_X_M1_2013_01_02_03_04.xml") + fs::exists(speakers_ / "NRV_X_M1_2013_01_02_03_04.zmt");
+    int left = fs::exists(speakers_ / "NRV_X_M1_2013_01_02_03_04.xml") +
+               fs::exists(speakers_ / "NRV_X_M1_2013_01_02_03_04.zmt");
     EXPECT_EQ(left, 1);
     EXPECT_EQ(out.rfind("Duplicate file found. Removing ", 0), 0u);
 }
 
 TEST_F(Catalogue, ScansListReadableFilesAndSplitMainsFromSubs) {
     writeData(speakers_, "NRV_X_M1_2013_01_01_00_00.zmt",
-              tuning("NRV", "<Cabinet Type='Top' Brand='NRV' Series='X' Model='M1' InputCount='2'/>"
-                            "<Cabinet Type='Subwoofer' Brand='NRV' Series='X' Model='S1'/>"));
+              tuning("NRV",
+                     "<Cabinet Type='Top' Brand='NRV' Series='X' Model='M1' InputCount='2'/>"
+                     "<Cabinet Type='Subwoofer' Brand='NRV' Series='X' Model='S1'/>"));
     writePlain(speakers_ / "Zeta_Y_M9_2013_01_01_00_00.xml",
                tuning("Zeta", "<Cabinet Type='Top' Brand='zeta' Series='y' Model='m9' InputCount='1'/>"));
     // A later tuning of the same cabinet (ignoring case) replaces the text of the earlier one.
@@ -106,7 +111,8 @@ TEST_F(Catalogue, ScansListReadableFilesAndSplitMainsFromSubs) {
     // Damaged container, wrong extensions, wrong root: none listed, none deleted.
     writeData(speakers_, "Bad_X_M1_2013_01_01_00_00.zmt", tuning("Bad", "<Cabinet Type='Top'/>"));
     {
-        std::fstream f(speakers_ / "Bad_X_M1_2013_01_01_00_00.zmt", std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(speakers_ / "Bad_X_M1_2013_01_01_00_00.zmt",
+                       std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(1);
         f.put('\x55');
     }
@@ -134,13 +140,16 @@ TEST_F(Catalogue, ScansListReadableFilesAndSplitMainsFromSubs) {
 }
 
 TEST_F(Catalogue, LaterCabinetTextWinsForEqualCabinets) {
-    writePlain(speakers_ / "A_X_M_2013_01_01_00_00.xml", tuning("A", "<Cabinet Type='Top' Brand='A' Model='m' InputCount='2'/>"));
-    writePlain(speakers_ / "B_X_M_2013_01_01_00_00.xml", tuning("A", "<Cabinet Type='Top' Brand='a' Model='M' InputCount='4'/>"));
+    writePlain(speakers_ / "A_X_M_2013_01_01_00_00.xml",
+               tuning("A", "<Cabinet Type='Top' Brand='A' Model='m' InputCount='2'/>"));
+    writePlain(speakers_ / "B_X_M_2013_01_01_00_00.xml",
+               tuning("A", "<Cabinet Type='Top' Brand='a' Model='M' InputCount='4'/>"));
     WizardInfo info;
     info.buildInfo();
     ASSERT_EQ(info.mainSpeakerList.size(), 1u);
     // Listing order is the file system's: the text must be the one of the tuning read later.
-    std::string later = info.speakerTunings.back().cabinets[0].inputCount == 4 ? "InputCount='4'" : "InputCount='2'";
+    std::string later =
+        info.speakerTunings.back().cabinets[0].inputCount == 4 ? "InputCount='4'" : "InputCount='2'";
     EXPECT_NE(info.mainSpeakerList[0].find(later), std::string::npos);
     CabinetInfo query;
     query.brand = "A";
@@ -149,11 +158,12 @@ TEST_F(Catalogue, LaterCabinetTextWinsForEqualCabinets) {
 }
 
 TEST_F(Catalogue, AmplifiersAreListedByKindAndLoadedWholeOnDemand) {
-    writeData(amps_, "Tavel_S_M10_2013_01_01_00_00.zmt",
-              "<?xml version='1.0'?><AmplifierData Brand='Tavel' Series='S' Model='M10' DSP='True'>"
-              "<Specification Sensitivity='26dB'><Data Selection='a'/></Specification>"
-              "<Specification MaxAnalogInput='1.4V'><Data Selection='b'/><Data Selection='c'/></Specification>"
-              "</AmplifierData>");
+    writeData(
+        amps_, "Tavel_S_M10_2013_01_01_00_00.zmt",
+        "<?xml version='1.0'?><AmplifierData Brand='Tavel' Series='S' Model='M10' DSP='True'>"
+        "<Specification Sensitivity='26dB'><Data Selection='a'/></Specification>"
+        "<Specification MaxAnalogInput='1.4V'><Data Selection='b'/><Data Selection='c'/></Specification>"
+        "</AmplifierData>");
     writePlain(amps_ / "P_S_M1_2013_01_01_00_00.xml", "<AmplifierData Brand='P' PoweredSpeaker='True'/ >");
     writePlain(amps_ / "E_S_M1_2013_01_01_00_00.xml", "<AmplifierData Brand='Empty'/>");
     writePlain(amps_ / "N_S_M1_2013_01_01_00_00.xml", "<SpeakerTuning/>");
@@ -162,7 +172,8 @@ TEST_F(Catalogue, AmplifiersAreListedByKindAndLoadedWholeOnDemand) {
     WizardInfo info;
     info.buildInfo();
     ASSERT_EQ(info.amplifierList.size(), 1u);
-    EXPECT_EQ(info.amplifierList[0], "<AmplifierInfo Brand='Tavel' Series='S' Model='M10' PoweredSpeaker='False' DSP='True'/>");
+    EXPECT_EQ(info.amplifierList[0],
+              "<AmplifierInfo Brand='Tavel' Series='S' Model='M10' PoweredSpeaker='False' DSP='True'/>");
     ASSERT_EQ(info.poweredSpeakerList.size(), 1u);
     EXPECT_NE(info.poweredSpeakerList[0].find("Brand='Q'"), std::string::npos);
 
@@ -174,9 +185,9 @@ TEST_F(Catalogue, AmplifiersAreListedByKindAndLoadedWholeOnDemand) {
     std::vector<OV4::KivString> selections;
     info.getAmpSpecData(tavel, "1.4V", selections);
     EXPECT_EQ(selections, (std::vector<OV4::KivString>{"b", "c"}));
-    AmpSpecs spec;
-    info.getAmpSpecAttributes(tavel, "26dB", spec);
-    EXPECT_EQ(spec.sensitivity, "26dB");
+    AmpSpecs setting;
+    info.getAmpSpecAttributes(tavel, "26dB", setting);
+    EXPECT_EQ(setting.sensitivity, "26dB");
 
     AmplifierInfo unknown;
     unknown.brand = "Nobody";
@@ -194,8 +205,10 @@ TEST_F(Catalogue, AmplifiersAreListedByKindAndLoadedWholeOnDemand) {
 }
 
 TEST_F(Catalogue, CustomAmplifiersShareOneEntryShowingTheFirstSummaryAndTheLastPath) {
-    writePlain(amps_ / "Custom_A_One_2013_01_01_00_00.xml", "<AmplifierData Brand='Custom' Model='One'></AmplifierData>");
-    writePlain(amps_ / "Custom_B_Two_2013_01_01_00_00.xml", "<AmplifierData Brand='Custom' Model='Two'></AmplifierData>");
+    writePlain(amps_ / "Custom_A_One_2013_01_01_00_00.xml",
+               "<AmplifierData Brand='Custom' Model='One'></AmplifierData>");
+    writePlain(amps_ / "Custom_B_Two_2013_01_01_00_00.xml",
+               "<AmplifierData Brand='Custom' Model='Two'></AmplifierData>");
     std::vector<std::string> order;
     for (auto const& e : fs::directory_iterator(amps_)) order.push_back(e.path().filename().string());
     WizardInfo info;
