@@ -78,8 +78,8 @@ void AmplifierData::parse(TiXmlElement const& element) {
     readText(element, "SourceProduct", sourceProduct);
     readFlag(element, "PoweredSpeaker", poweredSpeaker);
     readFlag(element, "DSP", dsp);
-    specifications.clear();
-    appendChildren(element, elementName(kSettingTag), specifications);
+    specs.clear();
+    appendChildren(element, elementName(kSettingTag), specs);
 }
 
 void AmplifierData::createXML(OV4::KivString& out) const {

@@ -56,5 +56,5 @@ public:
     bool dsp = false;
     OV4::KivString sourceProduct;
     OV4::KivString targetProduct;
-    std::vector<AmpSpecs> specifications;
+    std::vector<AmpSpecs> specs;
 };

@@ -344,19 +344,19 @@ unsigned int WizardInfo::getMaxSpeakerInputs(CabinetInfo cabinet) {
 
 void WizardInfo::getAmpSpecs(AmplifierInfo& info, std::vector<OV4::KivString>& names) {
     parseFullAmplifier(info);
-    for (auto const& setting : loadedAmplifiers[info].specifications)
+    for (auto const& setting : loadedAmplifiers[info].specs)
         names.push_back(setting.sensitivity.empty() ? setting.maxAnalogInput : setting.sensitivity);
 }
 
 void WizardInfo::getAmpSpecData(AmplifierInfo& info, OV4::KivString const& name,
                                 std::vector<OV4::KivString>& selections) {
-    for (auto const& setting : loadedAmplifiers[info].specifications) {
+    for (auto const& setting : loadedAmplifiers[info].specs) {
         if (setting.sensitivity != name && setting.maxAnalogInput != name) continue;
         for (auto const& data : setting.data) selections.push_back(data.selection);
     }
 }
 
 void WizardInfo::getAmpSpecAttributes(AmplifierInfo& info, OV4::KivString const& name, AmpSpecs& out) {
-    for (auto const& setting : loadedAmplifiers[info].specifications)
+    for (auto const& setting : loadedAmplifiers[info].specs)
         if (setting.sensitivity == name || setting.maxAnalogInput == name) out = setting;
 }

@@ -245,16 +245,16 @@ TEST(SummaryTexts, NestingDeeperThanTheBoundIsUnreadable) {
     EXPECT_FALSE(cabinet.parseStringXML(nested(100000)));
 }
 
-TEST(AmplifierRecords, SpecificationListsReplaceWhileDataListsAppend) {
+TEST(AmplifierRecords, InputSettingListsReplaceWhileDataListsAppend) {
     const std::string xml =
         "<AmplifierData Brand='Tavel'><Specification Sensitivity='26dB'><Data Selection='1'/></Specification>"
         "<Specification MaxAnalogInput='1.4V' Bridge4Ohms='True'/></AmplifierData>";
     AmplifierData amp;
     parseInto(amp, xml);
     parseInto(amp, xml);
-    ASSERT_EQ(amp.specifications.size(), 2u);
-    EXPECT_TRUE(amp.specifications[1].bridge4Ohms);
-    EXPECT_FALSE(amp.specifications[1].bridge8Ohms);
+    ASSERT_EQ(amp.specs.size(), 2u);
+    EXPECT_TRUE(amp.specs[1].bridge4Ohms);
+    EXPECT_FALSE(amp.specs[1].bridge8Ohms);
 
     AmpSpecs specs;
     parseInto(specs, "<Specification Selections='3x'><Data/><Data Selection='2' Gain='1.5'/></Specification>");
