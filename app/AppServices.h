@@ -10,9 +10,9 @@
 
 class AppServices {
 public:
-    /// Registers the screen creators, the data-file manager as the file-manager service and the
-    /// firmware update as the firmware service (pointed at the download store, reading the
-    /// connected unit, rebooting it through the device link).
+    /// Registers the screen creators, the graphs with the panel loader, the data-file manager as
+    /// the file-manager service and the firmware update as the firmware service (pointed at the
+    /// download store, reading the connected unit, rebooting it through the device link).
     static void install();
 
     /// Sets the "Reboot" state variable of virtual device "Node" of the unit at `address` to

@@ -1,0 +1,5 @@
+#include "GraphRegistration.h"
+
+void GraphRegistration::registerGraphs() {
+    // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
+}

@@ -1,0 +1,241 @@
+#include "RZ4Graph.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "CCDrawingPrimitives.h"
+#include "CCLabelBMFont.h"
+#include "CCTouch.h"
+#include "PanelLoader.h"
+#include "ccGLState.h"
+
+namespace {
+
+constexpr char const* kLabelFont = "Fonts/HelNeueMedium15.fnt";
+constexpr float kMobileLabelScale = 0.666f;
+
+constexpr fw::ccColor4F kBackground{0.2f, 0.2f, 0.2f, 1.f};
+constexpr fw::ccColor4F kBold{1.f, 1.f, 1.f, 1.f};
+constexpr fw::ccColor4F kGrid{1.f, 1.f, 1.f, 0.4f};
+constexpr fw::ccColor4F kMinor{1.f, 1.f, 1.f, 0.2f};
+constexpr float kBoldWidth = 2.f;
+constexpr float kThinWidth = 1.f;
+constexpr float kTickWidth = 2.f;
+
+struct Margins {
+    float left, right, top, bottom, tick, gap;
+};
+constexpr Margins kTablet{45.f, 30.f, 30.f, 45.f, 5.f, 8.f};
+constexpr Margins kMobile{30.f, 20.f, 20.f, 30.f, 4.f, 5.f};
+
+bool tabletLayout() {
+    return PanelLoader::getInstance()->layout == 1;
+}
+
+/// t in 0..1 across the range (outside it for values outside).
+float fraction(float v, float lo, float hi, bool log) {
+    return log ? std::log10(v / lo) / std::log10(hi / lo) : (v - lo) / (hi - lo);
+}
+
+float valueAt(float t, float lo, float hi, bool log) {
+    return log ? lo * std::pow(10.f, t * std::log10(hi / lo)) : lo + t * (hi - lo);
+}
+
+float clampTo(float v, float lo, float hi) {
+    if (v <= lo) return lo;
+    if (v >= hi) return hi;
+    return v;
+}
+
+}  // namespace
+
+RZ4Graph::RZ4Graph(std::string const& name) : objectName(name) {}
+
+RZ4Graph::~RZ4Graph() = default;
+
+// ============================================================================================
+// Life cycle
+// ============================================================================================
+
+bool RZ4Graph::init() {
+    if (!CCControl::init()) return false;
+    ignoreAnchorPointForPosition(false);
+    const Margins& m = tabletLayout() ? kTablet : kMobile;
+    marginLeft = m.left;
+    marginRight = m.right;
+    marginTop = m.top;
+    marginBottom = m.bottom;
+    tickLength = m.tick;
+    labelGap = m.gap;
+    return true;
+}
+
+// ============================================================================================
+// Drawing
+// ============================================================================================
+
+void RZ4Graph::draw() {
+    fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
+
+    const float left = marginLeft;
+    const float bottom = marginBottom;
+    const float right = preferredSize.width - marginRight;
+    const float top = preferredSize.height - marginTop;
+    fw::ccDrawSolidRect(fw::CCPoint(left, bottom), fw::CCPoint(right, top), kBackground);
+
+    auto horizontal = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
+        for (float v : values) {
+            const float y = graphToNodeY(v);
+            _drawLine(fw::CCPoint(left, y), fw::CCPoint(right, y), width, colour);
+        }
+    };
+    auto vertical = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
+        for (float v : values) {
+            const float x = graphToNodeX(v);
+            _drawLine(fw::CCPoint(x, bottom), fw::CCPoint(x, top), width, colour);
+        }
+    };
+
+    horizontal(yBoldLines, kBoldWidth, kBold);
+    horizontal(yGridLines, kThinWidth, kGrid);
+    horizontal(yMinorLines, kThinWidth, kMinor);
+    for (float v : yLabelValues) {
+        const float y = graphToNodeY(v);
+        _drawLine(fw::CCPoint(left, y), fw::CCPoint(left - tickLength, y), kTickWidth, kBold);
+    }
+
+    vertical(xBoldLines, kBoldWidth, kBold);
+    vertical(xGridLines, kThinWidth, kGrid);
+    vertical(xMinorLines, kThinWidth, kMinor);
+    for (float v : xLabelValues) {
+        const float x = graphToNodeX(v);
+        _drawLine(fw::CCPoint(x, bottom), fw::CCPoint(x, bottom - tickLength), kTickWidth, kBold);
+    }
+}
+
+void RZ4Graph::drawFinished() {
+    fw::ccGLBlendFunc(fw::BlendFactor::One, fw::BlendFactor::OneMinusSrcAlpha);
+}
+
+void RZ4Graph::_drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float width,
+                         fw::ccColor4F const& colour) {
+    const double half = double(width) / 2.0;
+    if (from.x == to.x) {
+        fw::ccDrawSolidRect(fw::CCPoint(float(from.x - half), from.y),
+                            fw::CCPoint(float(from.x + half), to.y), colour);
+    } else {
+        fw::ccDrawSolidRect(fw::CCPoint(from.x, float(from.y - half)), fw::CCPoint(to.x, float(to.y + half)),
+                            colour);
+    }
+}
+
+// ============================================================================================
+// Size and labels
+// ============================================================================================
+
+fw::CCSize RZ4Graph::getPreferredSize() {
+    return preferredSize;
+}
+
+void RZ4Graph::setPreferredSize(fw::CCSize size) {
+    setContentSize(size);
+    preferredSize = size;
+
+    for (fw::CCNode* label : labelNodes) label->removeFromParent();
+    labelNodes.clear();
+
+    const bool mobile = !tabletLayout();
+    for (float v : yLabelValues)
+        addLabel(v, fw::CCPoint(1.f, 0.5f), fw::CCPoint(marginLeft - labelGap, graphToNodeY(v)), mobile);
+    for (float v : xLabelValues)
+        addLabel(v, fw::CCPoint(0.5f, 1.f), fw::CCPoint(graphToNodeX(v), marginBottom - labelGap), mobile);
+}
+
+void RZ4Graph::addLabel(float value, fw::CCPoint const& anchor, fw::CCPoint const& position, bool mobile) {
+    // A missing font leaves the graph without that label rather than without the graph.
+    fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(_makeLabelString(value).c_str(), kLabelFont);
+    if (!label) return;
+    label->setAnchorPoint(anchor);
+    label->setPosition(position);
+    addChild(label);
+    if (mobile) label->setScale(kMobileLabelScale);
+    labelNodes.push_back(label);
+}
+
+std::string RZ4Graph::_makeLabelString(float v) {
+    // Truncating a value beyond int's range would be undefined; no axis comes near it.
+    long n = 0;
+    if (v >= float(INT_MAX))
+        n = INT_MAX;
+    else if (v <= float(INT_MIN))
+        n = INT_MIN;
+    else if (!std::isnan(v))
+        n = static_cast<long>(v);
+    char text[32];
+    if (std::labs(n) < 1000)
+        std::snprintf(text, sizeof text, "%ld", n);
+    else
+        std::snprintf(text, sizeof text, "%ldk", n / 1000);
+    return text;
+}
+
+// ============================================================================================
+// Transforms and clamping
+// ============================================================================================
+
+float RZ4Graph::graphToNodeX(float x) {
+    const float width = preferredSize.width - marginLeft - marginRight;
+    return marginLeft + fraction(x, xMin, xMax, logX) * width;
+}
+
+float RZ4Graph::graphToNodeY(float y) {
+    const float height = preferredSize.height - marginBottom - marginTop;
+    return marginBottom + fraction(y, yMin, yMax, logY) * height;
+}
+
+float RZ4Graph::nodeToGraphX(float nx) {
+    const float t = (nx - marginLeft) / (preferredSize.width - marginLeft - marginRight);
+    return valueAt(t, xMin, xMax, logX);
+}
+
+float RZ4Graph::nodeToGraphY(float ny) {
+    const float t = (ny - marginBottom) / (preferredSize.height - marginBottom - marginTop);
+    return valueAt(t, yMin, yMax, logY);
+}
+
+fw::CCPoint RZ4Graph::graphToNode(fw::CCPoint const& p) {
+    return fw::CCPoint(graphToNodeX(p.x), graphToNodeY(p.y));
+}
+
+fw::CCPoint RZ4Graph::nodeToGraph(fw::CCPoint const& p) {
+    return fw::CCPoint(nodeToGraphX(p.x), nodeToGraphY(p.y));
+}
+
+float RZ4Graph::clampGraphX(float x) {
+    return clampTo(x, xMin, xMax);
+}
+
+float RZ4Graph::clampGraphY(float y) {
+    return clampTo(y, yMin, yMax);
+}
+
+fw::CCPoint RZ4Graph::clampGraph(fw::CCPoint const& p) {
+    return fw::CCPoint(clampGraphX(p.x), clampGraphY(p.y));
+}
+
+float RZ4Graph::clampNodeX(float nx) {
+    return clampTo(nx, graphToNodeX(xMin), graphToNodeX(xMax));
+}
+
+float RZ4Graph::clampNodeY(float ny) {
+    return clampTo(ny, graphToNodeY(yMin), graphToNodeY(yMax));
+}
+
+fw::CCPoint RZ4Graph::clampNode(fw::CCPoint const& p) {
+    return fw::CCPoint(clampNodeX(p.x), clampNodeY(p.y));
+}
+
+fw::CCPoint RZ4Graph::locationFromTouch(fw::CCTouch* touch) {
+    return convertToNodeSpace(touch->getLocation());
+}
