@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CCArray.h"
 #include "CCDrawingPrimitives.h"
 #include "CCLabelBMFont.h"
 #include "CCTouch.h"
@@ -142,7 +143,10 @@ void RZ4Graph::setPreferredSize(fw::CCSize size) {
     setContentSize(size);
     preferredSize = size;
 
-    for (fw::CCNode* label : labelNodes) label->removeFromParent();
+    // Only labels still among the children are touched: one a subclass removed may be gone.
+    fw::CCArray* children = getChildren();
+    for (fw::CCNode* label : labelNodes)
+        if (children && children->containsObject(label)) removeChild(label, true);
     labelNodes.clear();
 
     const bool mobile = !tabletLayout();

@@ -217,6 +217,12 @@ TEST_F(GraphStageTest, SizingAgainReplacesTheLabelsWithOneSetAtTheNewSize) {
     EXPECT_EQ(g->labelNodes.size(), 15u);
     EXPECT_EQ(g->getChildrenCount(), 15u);
     EXPECT_FLOAT_EQ(g->labelNodes.back()->getPositionX(), 845.f) << "20k at the new right edge";
+
+    scene->addChild(g);
+    g->removeAllChildren();  // labels a subclass took away are not touched again
+    step();                  // and are freed by now
+    g->setPreferredSize(kSize);
+    EXPECT_EQ(g->getChildrenCount(), 15u);
 }
 
 // ============================================================================================
