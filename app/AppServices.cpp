@@ -15,12 +15,14 @@
 #include "NetPath.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
+#include "WizardWidgets.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
+    WizardWidgets::registerFactories();
 
     FileManagerService::setInstance(FTPFileManager::getInstance());
 

@@ -1,0 +1,46 @@
+#include "FilterTable.h"
+
+#include "WizardTableParts.h"
+#include "nsGuiSpecification.h"
+
+namespace {
+
+constexpr float kCaptionGap = 10.f;
+
+}  // namespace
+
+FilterTable* FilterTable::create(fw::CCSize size) {
+    auto* filter = new FilterTable();
+    if (!filter->init(size)) {
+        delete filter;
+        return nullptr;
+    }
+    filter->autorelease();
+    return filter;
+}
+
+bool FilterTable::init(fw::CCSize size) {
+    if (!fw::CCNode::init()) return false;
+    columns = Columns({static_cast<float>(static_cast<int>(size.width))});
+    table = WizardTableParts::makeTable<FilterCell, FilterDefinitionBase>(*this, source, size, columns);
+    return true;
+}
+
+void FilterTable::addItem(char const* name) {
+    if (!headerCreated) {
+        table->createHeader(FilterDefinitionBase("Brand"), WizardTableParts::ROW_HEIGHT,
+                            nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
+        headerCreated = true;
+        table->setTableLabel("Filter by:", kCaptionGap);
+    }
+    source.rows.push_back(new FilterDefinitionBase(name ? name : ""));
+    source.dirty = true;
+}
+
+void FilterTable::clearItems() {
+    WizardTableParts::emptyRows(source);
+}
+
+void FilterTable::update(float dt) {
+    table->update(dt);
+}
