@@ -1,19 +1,13 @@
-// EquipmentCell: a row of the equipment chooser: brand, series and model labels (tags 0, 1, 2) over
-// the common cell frame. Made, reused and released by the chooser's table view; GUI thread only.
+// EquipmentCell: a row of the equipment chooser: brand, series and model labels (tags 0, 1, 2).
 #pragma once
 
-#include "CellBase.h"
+#include <string>
+#include <vector>
 
-class EquipmentCell : public CellBase {
+#include "ColumnLabelCell.h"
+
+class EquipmentCell : public ColumnLabelCell<EquipmentCell> {
 public:
-    /// A new, empty cell; autoreleased.
-    static EquipmentCell* create();
-    /// Adds the three labels of row (an EquipmentDefinitionBase, else std::bad_cast), then the frame.
-    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                         fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                         float textInset);
-    /// Gives the existing labels the row's texts and textColour, then recolours the frame.
-    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                           fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                           float textInset);
+    /// Brand, series and model of row, an EquipmentDefinitionBase.
+    static std::vector<std::string> texts(DefinitionBase const& row);
 };

@@ -1,19 +1,13 @@
-// FilterCell: a row of the brand filter table: the brand label (tag 0) over the common cell frame.
-// Made, reused and released by the filter table's view; GUI thread only.
+// FilterCell: a row of the brand filter table: the brand label (tag 0).
 #pragma once
 
-#include "CellBase.h"
+#include <string>
+#include <vector>
 
-class FilterCell : public CellBase {
+#include "ColumnLabelCell.h"
+
+class FilterCell : public ColumnLabelCell<FilterCell> {
 public:
-    /// A new, empty cell; autoreleased.
-    static FilterCell* create();
-    /// Adds the label of row (a FilterDefinitionBase, else std::bad_cast), then the frame.
-    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                         fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                         float textInset);
-    /// Gives the label, when present, the row's name and textColour, then recolours the frame.
-    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                           fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                           float textInset);
+    /// The name of row, a FilterDefinitionBase.
+    static std::vector<std::string> texts(DefinitionBase const& row);
 };

@@ -35,50 +35,23 @@ T* component(PanelLoader::PanelInfo const& panel, std::string const& id) {
     return it == panel.idMap.end() ? nullptr : dynamic_cast<T*>(it->second);
 }
 
-/// Pixels in the design rectangle whose red, green and blue are all at least `floor`.
-int brightPixels(fw::FrameImage const& frame, float x, float y, float w, float h, int floor) {
-    int count = 0;
-    for (float py = y; py < y + h; py += 1.f)
-        for (float px = x; px < x + w; px += 1.f) {
-            const Rgb c = gltest::colorAt(frame, px + 0.5f, py + 0.5f);
-            if (c.r >= floor && c.g >= floor && c.b >= floor) ++count;
-        }
-    return count;
-}
-
-class WizardRenderTest : public ::testing::Test {
+class WizardRenderTest : public gltest::GLSceneTest {
 protected:
+    WizardRenderTest() : GLSceneTest(fw::ccc4(24, 26, 30, 255)) {}
     void SetUp() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::CCDirector* director = fw::CCDirector::sharedDirector();
-        director->setRenderer(&gl.renderer());
-        fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
-        view->setFrameSize(float(gl.window().drawableWidth()), float(gl.window().drawableHeight()));
-        view->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
+        GLSceneTest::SetUp();
+        // The panel fixtures after the application's own folders.
         fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
             {RZ4_BINARY_DIR "/resources/medium", RZ4_BINARY_DIR "/resources/data", RZ4_FIXTURES_DIR "/panels"});
-        scene = fw::CCScene::create();
-        scene->addChild(fw::CCLayerColor::create(fw::ccc4(24, 26, 30, 255), 1024, 768), -10);
-        director->runWithScene(scene);
         PanelLoader::getInstance()->layout = 1;
         WizardWidgets::registerFactories();
     }
     void TearDown() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::Renderer::setCurrent(nullptr);
-        fw::CCTextureCache::purgeSharedTextureCache();
-        fw::CCBMFontConfiguration::purgeCachedData();
+        GLSceneTest::TearDown();
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths({});
         FTPFileManager::getInstance()->itemGroups.clear();
     }
-    fw::FrameImage drawFrame() {
-        fw::CCDirector::sharedDirector()->step(1.f / 30.f);
-        return gl.renderer().readFrame();
-    }
-
-    gltest::GLTestContext gl;
-    fw::CCScene* scene = nullptr;
 };
 
 TEST_F(WizardRenderTest, OnePanelShowsTheSelectedChoiceTheKnobAndTheLitMicrophonePosition) {
@@ -137,7 +110,7 @@ TEST_F(WizardRenderTest, OnePanelShowsTheSelectedChoiceTheKnobAndTheLitMicrophon
     const fw::CCPoint tip = KnobAdjust::pointerEnd(70.f);
     EXPECT_TRUE(gltest::pointIs(frame, 860.f + tip.x / 2.f, 120.f + tip.y / 2.f, Rgb{255, 255, 255}, 90));
     EXPECT_TRUE(gltest::regionIs(frame, 860.f - tip.x / 2.f - 3.f, 120.f - tip.y / 2.f - 3.f, 6, 6, kBackground, 4));
-    EXPECT_GT(brightPixels(frame, 670, 100, 80, 40, 200), 40) << "the label \"70%\"";
+    EXPECT_GT(gltest::brightPixels(frame, fw::CCRect(670, 100, 80, 40), 200), 40) << "the label \"70%\"";
 
     // The map lights position 2 of 3, at (816, 423); positions 1 and 3 are not lit.
     EXPECT_TRUE(gltest::regionIs(frame, 816 - 19, 420, 5, 6, kMarker, 12));
