@@ -20,17 +20,17 @@ public:
 
     /// Adds a label per text of row (tags 0, 1, ...), left-aligned in its column less textInset on
     /// each side, 17 points up, in textColour; then the frame.
-    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                         fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                         float textInset) {
+    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                         fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                         Columns const& columns, float textInset) {
         WizardTableParts::addColumnLabels(cell, Cell::texts(row), columns, textInset, textColour);
         CellBase::populate(cell, row, size, rowColour, textColour, highlightColour, columns, 0.f);
     }
 
     /// Gives the labels that exist the row's texts and textColour, then recolours the frame.
-    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                           fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                           float textInset) {
+    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                           fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                           Columns const& columns, float textInset) {
         WizardTableParts::refreshColumnLabels(cell, Cell::texts(row), textColour);
         CellBase::repopulate(cell, row, size, rowColour, textColour, highlightColour, columns, textInset);
     }

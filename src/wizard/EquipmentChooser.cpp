@@ -5,6 +5,7 @@
 #include "CaseInsensitiveStringComparator.h"
 #include "RecordXml.h"
 #include "WizardTableParts.h"
+#include "ccCreate.h"
 #include "nsGuiSpecification.h"
 
 namespace {
@@ -21,20 +22,15 @@ std::string attributeOf(TiXmlElement const* element, char const* name) {
 // --- Creation ---
 
 EquipmentChooser* EquipmentChooser::create(fw::CCSize size) {
-    auto* chooser = new EquipmentChooser();
-    if (!chooser->init(size)) {
-        delete chooser;
-        return nullptr;
-    }
-    chooser->autorelease();
-    return chooser;
+    return fw::ccCreate<EquipmentChooser>([&](EquipmentChooser* made) { return made->init(size); });
 }
 
 bool EquipmentChooser::init(fw::CCSize size) {
     if (!fw::CCNode::init()) return false;
     const float third = static_cast<float>(static_cast<int>(size.width) / 3);
     columns = Columns({third, third, third});
-    table = WizardTableParts::makeTable<EquipmentCell, EquipmentDefinitionBase>(*this, shownItems, size, columns);
+    table =
+        WizardTableParts::makeTable<EquipmentCell, EquipmentDefinitionBase>(*this, shownItems, size, columns);
     return true;
 }
 
@@ -62,8 +58,10 @@ void EquipmentChooser::addItem(char const* text) {
     std::string series = attributeOf(element, "Series");
     std::string model = attributeOf(element, "Model");
     if (brand == "Custom" && series == "Custom") {
-        shownItems.rows.insert(shownItems.rows.begin(), new EquipmentDefinitionBase(NOT_LISTED, "", "", itemText));
-        allItems.rows.insert(allItems.rows.begin(), new EquipmentDefinitionBase(NOT_LISTED, "", "", itemText));
+        shownItems.rows.insert(shownItems.rows.begin(),
+                               new EquipmentDefinitionBase(NOT_LISTED, "", "", itemText));
+        allItems.rows.insert(allItems.rows.begin(),
+                             new EquipmentDefinitionBase(NOT_LISTED, "", "", itemText));
     } else {
         shownItems.rows.push_back(new EquipmentDefinitionBase(brand, series, model, itemText));
         allItems.rows.push_back(new EquipmentDefinitionBase(brand, series, model, itemText));

@@ -4,7 +4,10 @@
 
 EquipmentDefinitionBase::EquipmentDefinitionBase(std::string brand, std::string series, std::string model,
                                                  std::string itemText)
-    : brand(std::move(brand)), series(std::move(series)), model(std::move(model)), itemText(std::move(itemText)) {}
+    : brand(std::move(brand)),
+      series(std::move(series)),
+      model(std::move(model)),
+      itemText(std::move(itemText)) {}
 
 void EquipmentDefinitionBase::reset() {
     DefinitionBase::reset();
@@ -15,5 +18,6 @@ void EquipmentDefinitionBase::reset() {
 }
 
 bool EquipmentDefinitionBase::operator==(EquipmentDefinitionBase const& other) const {
-    return brand == other.brand && series == other.series && model == other.model && itemText == other.itemText;
+    return brand == other.brand && series == other.series && model == other.model &&
+           itemText == other.itemText;
 }

@@ -1,6 +1,7 @@
 #include "FilterTable.h"
 
 #include "WizardTableParts.h"
+#include "ccCreate.h"
 #include "nsGuiSpecification.h"
 
 namespace {
@@ -10,13 +11,7 @@ constexpr float kCaptionGap = 10.f;
 }  // namespace
 
 FilterTable* FilterTable::create(fw::CCSize size) {
-    auto* filter = new FilterTable();
-    if (!filter->init(size)) {
-        delete filter;
-        return nullptr;
-    }
-    filter->autorelease();
-    return filter;
+    return fw::ccCreate<FilterTable>([&](FilterTable* made) { return made->init(size); });
 }
 
 bool FilterTable::init(fw::CCSize size) {

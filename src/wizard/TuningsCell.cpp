@@ -8,10 +8,14 @@ namespace {
 
 char const* stateText(int state) {
     switch (state) {
-        case FTPFileManager::ItemGroup::HAS_UPDATE: return "Has Update";
-        case FTPFileManager::ItemGroup::LOADED: return "Loaded";
-        case FTPFileManager::ItemGroup::NOT_LOADED: return "Not Loaded";
-        default: return "?";
+        case FTPFileManager::ItemGroup::HAS_UPDATE:
+            return "Has Update";
+        case FTPFileManager::ItemGroup::LOADED:
+            return "Loaded";
+        case FTPFileManager::ItemGroup::NOT_LOADED:
+            return "Not Loaded";
+        default:
+            return "?";
     }
 }
 

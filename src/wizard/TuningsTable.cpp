@@ -1,16 +1,11 @@
 #include "TuningsTable.h"
 
 #include "WizardTableParts.h"
+#include "ccCreate.h"
 #include "nsGuiSpecification.h"
 
 TuningsTable* TuningsTable::create(fw::CCSize size) {
-    auto* tunings = new TuningsTable();
-    if (!tunings->init(size)) {
-        delete tunings;
-        return nullptr;
-    }
-    tunings->autorelease();
-    return tunings;
+    return fw::ccCreate<TuningsTable>([&](TuningsTable* made) { return made->init(size); });
 }
 
 bool TuningsTable::init(fw::CCSize size) {

@@ -11,8 +11,9 @@
 #include "TuningsTable.h"
 
 void WizardWidgets::registerFactories() {
-    PanelElementRegistry::registerWidget(
-        "EquipmentChooser", [](TiXmlElement const&, fw::CCSize frame) { return EquipmentChooser::create(frame); });
+    PanelElementRegistry::registerWidget("EquipmentChooser", [](TiXmlElement const&, fw::CCSize frame) {
+        return EquipmentChooser::create(frame);
+    });
     PanelElementRegistry::registerWidget(
         "FilterTable", [](TiXmlElement const&, fw::CCSize frame) { return FilterTable::create(frame); });
     PanelElementRegistry::registerWidget(
@@ -20,6 +21,6 @@ void WizardWidgets::registerFactories() {
     PanelElementRegistry::registerWidget("MicMap", [](TiXmlElement const& element, fw::CCSize) {
         return MicMap::create(PanelAttributes::text(&element, "forcePos1") == "yes");
     });
-    PanelElementRegistry::registerWidget("KnobAdjust",
-                                         [](TiXmlElement const&, fw::CCSize) { return KnobAdjust::create(); });
+    PanelElementRegistry::registerWidget(
+        "KnobAdjust", [](TiXmlElement const&, fw::CCSize) { return KnobAdjust::create(); });
 }

@@ -75,7 +75,8 @@ TEST_F(ChooserTest, CustomChoicesComeFirstAsNotListedTheLaterOneFirst) {
     EquipmentChooser* chooser = add(fw::CCSize(700.f, 300.f), EquipmentChooser::AMPLIFIERS);
     for (std::string const& text : {item("Acme", "Line", "L1"), kCustom1, item("Bolt", "X", "X2"), kCustom2})
         chooser->addItem(text.c_str());
-    const std::vector<std::string> expected{"Not Listed???||", "Not Listed???||", "Acme|Line|L1", "Bolt|X|X2"};
+    const std::vector<std::string> expected{"Not Listed???||", "Not Listed???||", "Acme|Line|L1",
+                                            "Bolt|X|X2"};
     EXPECT_EQ(rows(chooser->shownItems), expected);
     EXPECT_EQ(rows(chooser->allItems), expected);
     EXPECT_EQ(chooser->shownItems.getAtIndex<EquipmentDefinitionBase>(0).itemText, kCustom2);
@@ -129,8 +130,8 @@ TEST_F(ChooserTest, ATextThatIsNotAReadableElementGivesEmptyCellsAndKeepsItsText
 
 TEST_F(ChooserTest, TheFilterKeepsOneBrandInAnyLetterCaseAndTheNotListedRow) {
     EquipmentChooser* chooser = add(fw::CCSize(600.f, 200.f), EquipmentChooser::SPEAKERS);
-    for (std::string const& text : {item("Acme", "A", "1"), item("nrv", "N", "2"), kCustom1, item("acme", "B", "3"),
-                                    item("Tavel", "T", "4"), item("NRV", "M", "5")})
+    for (std::string const& text : {item("Acme", "A", "1"), item("nrv", "N", "2"), kCustom1,
+                                    item("acme", "B", "3"), item("Tavel", "T", "4"), item("NRV", "M", "5")})
         chooser->addItem(text.c_str());
     const struct {
         const char* brand;
@@ -158,8 +159,8 @@ TEST_F(ChooserTest, TheFilterKeepsOneBrandInAnyLetterCaseAndTheNotListedRow) {
 
 TEST_F(ChooserTest, BrandsAreListedOnceInByteOrderWithoutNotListed) {
     EquipmentChooser* chooser = add(fw::CCSize(600.f, 200.f), EquipmentChooser::SPEAKERS);
-    for (std::string const& text : {item("acme", "", ""), item("\xC3\x89lan", "", ""), kCustom1, item("Zed", "", ""),
-                                    item("Acme", "", ""), item("acme", "", "")})
+    for (std::string const& text : {item("acme", "", ""), item("\xC3\x89lan", "", ""), kCustom1,
+                                    item("Zed", "", ""), item("Acme", "", ""), item("acme", "", "")})
         chooser->addItem(text.c_str());
     const std::set<std::string> brands = chooser->getBrands();
     const std::vector<std::string> order(brands.begin(), brands.end());
@@ -168,7 +169,8 @@ TEST_F(ChooserTest, BrandsAreListedOnceInByteOrderWithoutNotListed) {
 
 TEST_F(ChooserTest, ClearingDropsTheSelectionAndARefillAfterResetHoldsOnlyTheNewChoices) {
     EquipmentChooser* chooser = add(fw::CCSize(600.f, 200.f), EquipmentChooser::SPEAKERS);
-    for (std::string const& text : {item("Acme", "A", "1"), item("Bolt", "B", "2")}) chooser->addItem(text.c_str());
+    for (std::string const& text : {item("Acme", "A", "1"), item("Bolt", "B", "2")})
+        chooser->addItem(text.c_str());
     chooser->update(0.f);
     ASSERT_TRUE(chooser->shownItems.selectDataElementByIndex(1));
     EXPECT_EQ(chooser->shownItems.getAtSelected<EquipmentDefinitionBase>().brand, "Bolt");
@@ -192,10 +194,11 @@ TEST_F(ChooserTest, ClearingDropsTheSelectionAndARefillAfterResetHoldsOnlyTheNew
 
 TEST_F(ChooserTest, TheSelectedRowIsRedWithBlackTextAndFoundByItsChoiceText) {
     EquipmentChooser* chooser = add(fw::CCSize(600.f, 200.f), EquipmentChooser::SPEAKERS);
-    for (std::string const& text : {item("Acme", "A", "1"), item("Bolt", "B", "2")}) chooser->addItem(text.c_str());
+    for (std::string const& text : {item("Acme", "A", "1"), item("Bolt", "B", "2")})
+        chooser->addItem(text.c_str());
     chooser->update(0.f);
-    EXPECT_TRUE(chooser->shownItems.selectDataElement(EquipmentDefinitionBase("", "", "", item("Bolt", "B", "2")),
-                                                      false));
+    EXPECT_TRUE(chooser->shownItems.selectDataElement(
+        EquipmentDefinitionBase("", "", "", item("Bolt", "B", "2")), false));
     EXPECT_EQ(chooser->shownItems.selectedIndex, 1u);
     chooser->update(0.f);
     fw::extension::CCTableViewCell* cell = chooser->table->getView()->cellAtIndex(1);

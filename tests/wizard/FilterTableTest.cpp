@@ -25,7 +25,8 @@ protected:
         std::vector<fw::CCLabelBMFont*> out;
         fw::CCArray* children = filter->table->getChildren();
         for (unsigned int i = 0; children && i < children->count(); ++i)
-            if (auto* label = dynamic_cast<fw::CCLabelBMFont*>(children->objectAtIndex(i))) out.push_back(label);
+            if (auto* label = dynamic_cast<fw::CCLabelBMFont*>(children->objectAtIndex(i)))
+                out.push_back(label);
         return out;
     }
 };
@@ -95,7 +96,8 @@ TEST(CaseInsensitiveStringComparator, OrdersByUpperCaseBytesAsUnsignedValues) {
     const CaseInsensitiveStringComparator less;
     for (const auto& c : cases) EXPECT_EQ(less(c.a, c.b), c.less) << '"' << c.a << "\" < \"" << c.b << '"';
 
-    const std::set<std::string, CaseInsensitiveStringComparator> brands{"NRV", "acme", "Tavel", "Acme", "nrv"};
+    const std::set<std::string, CaseInsensitiveStringComparator> brands{"NRV", "acme", "Tavel", "Acme",
+                                                                        "nrv"};
     EXPECT_EQ(std::vector<std::string>(brands.begin(), brands.end()),
               (std::vector<std::string>{"acme", "NRV", "Tavel"}))
         << "a brand differing only in case is kept once, as first inserted";

@@ -68,8 +68,8 @@ TEST_F(KnobAdjustTest, TheLabelShowsTheTruncatedLevelAndThePointerTurnsClockwise
         const char* label;
         float x, y;  // pointer end from the centre
     } cases[] = {
-        {0.f, "0%", -19.13f, -46.19f},   {100.f, "100%", 19.13f, -46.19f}, {50.f, "50%", 0.f, 50.f},
-        {42.7f, "42%", -19.53f, 46.03f}, {-3.5f, "-3%", -9.95f, -49.f},  // a little past 0, towards down
+        {0.f, "0%", -19.13f, -46.19f},    {100.f, "100%", 19.13f, -46.19f}, {50.f, "50%", 0.f, 50.f},
+        {42.7f, "42%", -19.53f, 46.03f},  {-3.5f, "-3%", -9.95f, -49.f},  // a little past 0, towards down
         {150.f, "150%", -35.36f, 35.36f},
     };
     for (const auto& c : cases) {
@@ -87,8 +87,12 @@ TEST_F(KnobAdjustTest, TheLabelShowsTheTruncatedLevelAndThePointerTurnsClockwise
 
 TEST_F(KnobAdjustTest, AValueWithoutAWholeNumberFormChangesNothing) {
     knob->set(42.f);
-    const float rejected[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 2147483648.f, 3e9f, -2147483904.f,
+    const float rejected[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              2147483648.f,
+                              3e9f,
+                              -2147483904.f,
                               std::numeric_limits<float>::max()};
     for (float value : rejected) {
         knob->set(value);

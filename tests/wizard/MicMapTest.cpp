@@ -132,8 +132,9 @@ TEST_F(MicMapTest, TheLiveFormFollowsTheUnitsMeasurementStateAndUnsubscribesWhen
     map->removeFromParent();
     step();  // the frame's end drains the autorelease pool, which held the map's last reference
     EXPECT_TRUE(OV4GuiControl::_allGuiControls.empty()) << "the bindings went with the map";
-    EXPECT_TRUE(link.pump(
-        [&] { return !link.unit.isSubscribed(kMeasurements, "\\*") && !link.unit.isSubscribed(kPosition, "\\*"); }));
+    EXPECT_TRUE(link.pump([&] {
+        return !link.unit.isSubscribed(kMeasurements, "\\*") && !link.unit.isSubscribed(kPosition, "\\*");
+    }));
 }
 
 TEST_F(MicMapTest, AValueTheMirrorAlreadyHoldsIsShownOnceTheMapIsBuilt) {
@@ -143,7 +144,8 @@ TEST_F(MicMapTest, AValueTheMirrorAlreadyHoldsIsShownOnceTheMapIsBuilt) {
     wizardtest::ConnectedUnit link(table);
     ASSERT_TRUE(link.connected);
     MicMap* first = add(false);
-    ASSERT_TRUE(link.pump([&] { return first->getCurrentPosition() == 1 && first->getPositionCount() == 2; }));
+    ASSERT_TRUE(
+        link.pump([&] { return first->getCurrentPosition() == 1 && first->getPositionCount() == 2; }));
     // The second map's bindings find the values in the mirror and deliver them while it is built.
     MicMap* second = add(false);
     EXPECT_EQ(shown(*second), (Shown{"1g2w", "-44,-57", "-"}));

@@ -40,10 +40,7 @@ protected:
     WizardRenderTest() : GLSceneTest(fw::ccc4(24, 26, 30, 255)) {}
     void SetUp() override {
         GLSceneTest::SetUp();
-        // The panel fixtures after the application's own folders.
-        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
-            {RZ4_BINARY_DIR "/resources/medium", RZ4_BINARY_DIR "/resources/data", RZ4_FIXTURES_DIR "/panels"});
+        wizardtest::useAssetsAndPanelFixtures();
         PanelLoader::getInstance()->layout = 1;
         WizardWidgets::registerFactories();
     }
@@ -103,13 +100,14 @@ TEST_F(WizardRenderTest, OnePanelShowsTheSelectedChoiceTheKnobAndTheLitMicrophon
     // to the right; the other way from the centre is background.
     for (int degrees = 0; degrees < 360; degrees += 45) {
         const float a = float(degrees) * float(M_PI) / 180.f;
-        EXPECT_TRUE(gltest::pointIs(frame, 860.f + 50.f * std::cos(a), 120.f + 50.f * std::sin(a), Rgb{255, 255, 255},
-                                    90))
+        EXPECT_TRUE(gltest::pointIs(frame, 860.f + 50.f * std::cos(a), 120.f + 50.f * std::sin(a),
+                                    Rgb{255, 255, 255}, 90))
             << degrees << " degrees";
     }
     const fw::CCPoint tip = KnobAdjust::pointerEnd(70.f);
     EXPECT_TRUE(gltest::pointIs(frame, 860.f + tip.x / 2.f, 120.f + tip.y / 2.f, Rgb{255, 255, 255}, 90));
-    EXPECT_TRUE(gltest::regionIs(frame, 860.f - tip.x / 2.f - 3.f, 120.f - tip.y / 2.f - 3.f, 6, 6, kBackground, 4));
+    EXPECT_TRUE(
+        gltest::regionIs(frame, 860.f - tip.x / 2.f - 3.f, 120.f - tip.y / 2.f - 3.f, 6, 6, kBackground, 4));
     EXPECT_GT(gltest::brightPixels(frame, fw::CCRect(670, 100, 80, 40), 200), 40) << "the label \"70%\"";
 
     // The map lights position 2 of 3, at (816, 423); positions 1 and 3 are not lit.

@@ -37,6 +37,13 @@ protected:
     }
 };
 
+/// The application's assets and, after them, the panel fixtures as the file search paths.
+inline void useAssetsAndPanelFixtures() {
+    fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
+    fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
+        {RZ4_BINARY_DIR "/resources/medium", RZ4_BINARY_DIR "/resources/data", RZ4_FIXTURES_DIR "/panels"});
+}
+
 /// The texts of the labels tagged 0 .. count-1 of a cell or header; "<none>" where a label is missing.
 inline std::vector<std::string> labelsOf(fw::CCNode* node, int count) {
     std::vector<std::string> out;

@@ -37,11 +37,10 @@ class WizardPanelTest : public wizardtest::WizardStageTest {
 protected:
     void SetUp() override {
         WizardStageTest::SetUp();
-        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
-            {RZ4_BINARY_DIR "/resources/medium", RZ4_BINARY_DIR "/resources/data", RZ4_FIXTURES_DIR "/panels"});
+        wizardtest::useAssetsAndPanelFixtures();
         PanelLoader::getInstance()->layout = 1;
-        PanelLoader::getInstance()->setDiagnosticHandler([this](std::string const& text) { diagnostics.push_back(text); });
+        PanelLoader::getInstance()->setDiagnosticHandler(
+            [this](std::string const& text) { diagnostics.push_back(text); });
         WizardWidgets::registerFactories();
     }
     void TearDown() override {
