@@ -50,8 +50,9 @@ void EquipmentChooser::addItem(char const* text) {
                             nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
         headerCreated = true;
     }
-    // The unit's text goes through the data files' bounded reader: deep nesting or a text cut inside
-    // a UTF-8 sequence is refused there and leaves the three columns empty.
+    // The unit's text goes through the data files' bounded reader, which refuses deep nesting (the
+    // XML reader recurses per level) and never reads past a text cut inside a UTF-8 sequence; a
+    // refused text leaves the three columns empty.
     DataFiles::XmlDocument document(itemText);
     TiXmlElement const* element = document.firstElement();
     std::string brand = attributeOf(element, "Brand");
