@@ -16,6 +16,7 @@
 #include "NetPath.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
+#include "WizardWidgets.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
@@ -23,6 +24,7 @@ void AppServices::install() {
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
+    WizardWidgets::registerFactories();
 
     FileManagerService::setInstance(FTPFileManager::getInstance());
 
