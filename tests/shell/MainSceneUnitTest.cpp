@@ -366,6 +366,30 @@ TEST_F(MainSceneUnitTest, EveryConfigurationReportResubscribesTheScreenUnlessItS
     EXPECT_EQ(log.resubscribed, onGeq);
 }
 
+TEST_F(MainSceneUnitTest, AConfigurationReportedAgainUnchangedChangesNothing) {
+    connect();
+    // The scene has applied the string; the unit now repeats it word for word. A later report on
+    // the same connection shows the repetitions were handled.
+    struct Case {
+        int screen;
+        const char* changed;
+    };
+    const Case cases[] = {{MainScene::SCREEN_HOME, "Changed"}, {MainScene::SCREEN_COMPRESSOR, "Unchanged"}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.screen);
+        show(c.screen);
+        const int resubscribed = log.resubscribed;
+        const int rebuilds = onOffRebuilds;
+        for (int i = 0; i < 3; ++i) unit->pushReports(kConfigString);
+        unitReports(kChanged, c.changed);
+        step();
+        EXPECT_EQ(log.resubscribed, resubscribed);
+        EXPECT_EQ(onOffRebuilds, rebuilds);
+        EXPECT_EQ(mainScene->geqMode, 1);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 class MainSceneWithoutPresetTest : public MainSceneUnitTest {
 protected:
     bool withCurrentPreset() const override { return false; }

@@ -44,6 +44,9 @@ public:
     ~KovWizardGuiHelper() = default;
     KovWizardGuiHelper(KovWizardGuiHelper const&) = delete;
     KovWizardGuiHelper& operator=(KovWizardGuiHelper const&) = delete;
+    /// Moving keeps every object where it is, so pointers into the model stay valid.
+    KovWizardGuiHelper(KovWizardGuiHelper&&) = default;
+    KovWizardGuiHelper& operator=(KovWizardGuiHelper&&) = default;
 
     /// Removes all rows and the configuration name and puts the parser at rest; the stored
     /// configuration string stays.
