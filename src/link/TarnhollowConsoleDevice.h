@@ -62,9 +62,11 @@ public:
     /// Forgets the mirrors and the open list, then ends the I/O threads; returns promptly in every
     /// state (connecting, logging in, logged in, waiting to retry).
     void stop() override;
-    /// Applies the lines that were received when it starts (later ones wait for the next call), then,
-    /// once the received lines are all applied after a lost connection, resets every mirror (marks
-    /// cleared, 6 and 7 fire), empties the output queue and subscribes the mirrors again.
+    /// Applies the lines that were received when it starts, until the frame budget runs out (the
+    /// rest, and later ones, wait for the next calls, in order), then, once the received lines are
+    /// all applied after a lost connection, resets every mirror (marks cleared, 6 and 7 fire),
+    /// empties the output queue and subscribes the mirrors again. Drops the connection when a poll
+    /// has gone unanswered for the poll time-out.
     void process() override;
 
     bool isConnected() const override { return _loggedIn; }

@@ -96,8 +96,10 @@ protected:
         // From here on the scene talks to the fake unit over the real console link.
         ControlServices::_deviceDefinition.address = unit->address();
         Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
+        manager.setConnectionFactory([this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
+            auto device = std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
+            link = device;
+            return device;
         });
         Tarnhollow::NetPath node;
         node.setNode(unit->address());
@@ -119,6 +121,8 @@ protected:
         std::filesystem::remove_all(_settings, ec);
     }
     virtual bool withCurrentPreset() const { return true; }
+    /// The connection to the unit, once the manager has made it.
+    std::weak_ptr<Tarnhollow::TarnhollowConsoleDevice> link;
 
     /// Runs frames until the condition holds (hang guard of 10 s).
     bool frame(std::function<bool()> const& condition) {
@@ -388,6 +392,18 @@ TEST_F(MainSceneUnitTest, AConfigurationReportedAgainUnchangedChangesNothing) {
         EXPECT_EQ(mainScene->geqMode, 1);
     }
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainSceneUnitTest, AUnitThatFallsSilentSendsTheSceneBackToDiscovery) {
+    connect();
+    show(MainScene::SCREEN_HOME);
+    ASSERT_EQ(mainScene->currentScreen, MainScene::SCREEN_HOME);
+    // The menu bar's meters keep polling; from now on nothing answers them.
+    auto device = link.lock();
+    ASSERT_TRUE(device);
+    device->setPollTimeout(std::chrono::milliseconds(300));
+    unit->setSilentAfterLogin(true);
+    ASSERT_TRUE(frame([&] { return mainScene->currentScreen == MainScene::SCREEN_DISCOVERY; }));
 }
 
 class MainSceneWithoutPresetTest : public MainSceneUnitTest {
