@@ -163,6 +163,28 @@ struct FakeUnit::Impl {
     bool answerDiscovery = true;
     bool overrideDiscovery = false;
     std::string discoveryReply;
+    long endlessChoices = 0;
+    bool silentAfterLogin = false;
+    std::chrono::milliseconds answerDelay{0};
+
+    // misbehaviour in progress
+    struct Stream {
+        std::function<std::string(long)> line;
+        long count = 0;
+        long sent = 0;
+        int perSecond = 0;
+        int connection = 0;  ///< 0: every logged-in connection
+        Clock::time_point start;
+        Clock::time_point end;
+        std::string last;
+        bool ended = true;
+    } stream;
+    struct DelayedLine {
+        Clock::time_point due;
+        int connection;
+        std::string text;
+    };
+    std::deque<DelayedLine> delayed;
 
     // log and counters
     std::vector<ReceivedLine> lines;
@@ -193,6 +215,16 @@ struct FakeUnit::Impl {
     /// Stops holding and sends what was held, in order, to the connections still open.
     void release(bool Impl::*holding, Held Impl::*held);
     void echo(int id, char direction, std::string const& text) const;
+
+    // --- misbehaviour (unit thread) ---
+    void startStream(std::function<std::string(long)> line, long count, int perSecond,
+                     std::chrono::milliseconds duration, int connection);
+    void feedStream();
+    /// Holds a logged-in connection's line back for the answer delay; false when there is none.
+    bool delayLine(Connection& c, std::string const& line);
+    void handleDueLines();
+    /// How long the loop may sleep before a stream or a delayed line needs it (-1: no limit).
+    int misbehaviourTimeout() const;
 };
 
 // ============================================================================================
@@ -283,7 +315,9 @@ void FakeUnit::Impl::run() {
         if (listenFd >= 0 && !options.backlogFull) fds.push_back({listenFd, POLLIN, 0});
         if (udpFd >= 0) fds.push_back({udpFd, POLLIN, 0});
         size_t firstConnection = fds.size();
-        int timeout = -1;
+        handleDueLines();
+        feedStream();
+        int timeout = misbehaviourTimeout();
         Clock::time_point now = Clock::now();
         for (auto& [id, c] : connections) {
             short events = POLLIN;
@@ -439,6 +473,7 @@ void FakeUnit::Impl::handleLine(Connection& c, std::string const& line) {
         c.closing = true;
         return;
     }
+    if (silentAfterLogin || delayLine(c, line)) return;
     std::vector<std::string> tokens = tokenise(line);
     if (tokens.size() >= 2) handleCommand(c, tokens);
 }
@@ -532,6 +567,11 @@ void FakeUnit::Impl::handleCommand(Connection& c, std::vector<std::string> const
             return;
         }
         queue(c, "lc " + quoted(path) + "\n");
+        if (endlessChoices > 0) {
+            startStream([](long n) { return "  " + quoted("Choice " + std::to_string(n)) + "\n"; },
+                        endlessChoices, 0, std::chrono::hours(1), c.id);
+            return;
+        }
         for (auto const& choice : v->choices) queue(c, "  " + quoted(choice) + "\n");
         queue(c, "endlc\n");
     }
@@ -542,7 +582,7 @@ void FakeUnit::Impl::reportToSubscribers(std::string const& base) {
     UnitVariable* v = table.find(base);
     auto attribute = table.attributes.find(base);
     for (auto& [id, c] : connections) {
-        if (!c.loggedIn || c.closing) continue;
+        if (!c.loggedIn || c.closing || silentAfterLogin) continue;
         for (auto const& [path, suffix] : c.subscriptions) {
             if (path != base) continue;
             if (v) {
@@ -553,6 +593,92 @@ void FakeUnit::Impl::reportToSubscribers(std::string const& base) {
         }
         flush(c);
     }
+}
+
+// ============================================================================================
+// Misbehaviour: streams, silence and slowness
+// ============================================================================================
+
+namespace {
+// A stream tops a connection up to this many unsent writes: enough to keep the socket busy, little
+// enough that a peer that stops reading holds the stream back at once.
+const size_t kStreamBacklog = 64;
+}  // namespace
+
+void FakeUnit::Impl::startStream(std::function<std::string(long)> line, long count, int perSecond,
+                                 std::chrono::milliseconds duration, int connection) {
+    stream = Stream{};
+    stream.line = std::move(line);
+    stream.count = count;
+    stream.perSecond = perSecond;
+    stream.connection = connection;
+    stream.start = Clock::now();
+    stream.end = stream.start + duration;
+    stream.ended = count <= 0;
+}
+
+void FakeUnit::Impl::feedStream() {
+    if (stream.ended) return;
+    const Clock::time_point now = Clock::now();
+    if (now >= stream.end) {
+        stream.ended = true;
+        return;
+    }
+    long due = stream.count;
+    if (stream.perSecond > 0) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - stream.start).count();
+        due = std::min<long>(due, static_cast<long>(elapsed * stream.perSecond / 1000000) + 1);
+    }
+    std::vector<Connection*> targets;
+    for (auto& [id, c] : connections) {
+        if (!c.loggedIn || c.closing || (stream.connection != 0 && id != stream.connection)) continue;
+        targets.push_back(&c);
+    }
+    if (stream.connection != 0 && targets.empty()) {
+        stream.ended = true;
+        return;
+    }
+    while (stream.sent < due) {
+        bool room = !targets.empty();
+        for (Connection* c : targets) room = room && c->output.size() < kStreamBacklog;
+        if (!room) break;
+        stream.last = stream.line(stream.sent++);
+        for (Connection* c : targets) {
+            queue(*c, stream.last);
+            flush(*c);
+        }
+    }
+    if (stream.sent >= stream.count) stream.ended = true;
+}
+
+bool FakeUnit::Impl::delayLine(Connection& c, std::string const& line) {
+    if (answerDelay.count() <= 0) return false;
+    delayed.push_back({Clock::now() + answerDelay, c.id, line});
+    return true;
+}
+
+void FakeUnit::Impl::handleDueLines() {
+    while (!delayed.empty() && delayed.front().due <= Clock::now()) {
+        DelayedLine d = std::move(delayed.front());
+        delayed.pop_front();
+        auto it = connections.find(d.connection);
+        if (it == connections.end() || it->second.closing) continue;
+        std::vector<std::string> tokens = tokenise(d.text);
+        if (tokens.size() >= 2) handleCommand(it->second, tokens);
+        flush(it->second);
+    }
+}
+
+int FakeUnit::Impl::misbehaviourTimeout() const {
+    int timeout = -1;
+    if (!stream.ended && stream.perSecond > 0) timeout = 1;
+    if (!delayed.empty()) {
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(delayed.front().due - Clock::now()).count() + 1;
+        const int ms = static_cast<int>(std::max<long long>(0, wait));
+        if (timeout < 0 || ms < timeout) timeout = ms;
+    }
+    return timeout;
 }
 
 // ============================================================================================
@@ -694,7 +820,41 @@ void FakeUnit::clearDiscoveryReply() {
     FAKEUNIT_SET(_impl->overrideDiscovery = false);
 }
 
+void FakeUnit::setEndlessChoices(long count) {
+    FAKEUNIT_SET(_impl->endlessChoices = count);
+}
+void FakeUnit::setSilentAfterLogin(bool silent) {
+    FAKEUNIT_SET(_impl->silentAfterLogin = silent);
+}
+void FakeUnit::setAnswerDelay(std::chrono::milliseconds delay) {
+    FAKEUNIT_SET(_impl->answerDelay = delay);
+}
+
 #undef FAKEUNIT_SET
+
+void FakeUnit::startStream(std::function<std::string(long)> line, long count, int perSecond,
+                           std::chrono::milliseconds duration) {
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        _impl->startStream(std::move(line), count, perSecond, duration, 0);
+    }
+    _impl->wake();
+}
+
+long FakeUnit::streamedLines() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->stream.sent;
+}
+
+std::string FakeUnit::lastStreamedLine() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->stream.last;
+}
+
+bool FakeUnit::streamEnded() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->stream.ended;
+}
 
 void FakeUnit::Impl::release(bool Impl::*holding, Held Impl::*held) {
     {

@@ -94,6 +94,27 @@ public:
     void setDiscoveryReply(std::string const& bytes);
     void clearDiscoveryReply();
 
+    // --- Floods, endless lists, silence and slowness ---
+
+    /// Sends the lines `line(0)` .. `line(count - 1)` to every logged-in connection, at most
+    /// `perSecond` a second (0: as fast as the connection takes them), ending early after
+    /// `duration`. A line is made only while the connection's unsent output is short, so a peer
+    /// that stops reading slows the stream instead of growing the unit. A new stream replaces the
+    /// one running. `line` runs on the unit's thread.
+    void startStream(std::function<std::string(long)> line, long count, int perSecond = 0,
+                     std::chrono::milliseconds duration = std::chrono::hours(1));
+    /// Lines the last stream has queued so far, the last of them, and whether it has ended.
+    long streamedLines() const;
+    std::string lastStreamedLine() const;
+    bool streamEnded() const;
+    /// Answers an "lc" request with the list's header, then streams `count` choices and never
+    /// "endlc"; 0 turns it off.
+    void setEndlessChoices(long count);
+    /// After the login nothing is answered or reported any more; the connection stays open.
+    void setSilentAfterLogin(bool silent);
+    /// Each line of a logged-in connection is handled this much later (0: at once).
+    void setAnswerDelay(std::chrono::milliseconds delay);
+
     // --- The unit's own changes ---
 
     /// A copy of the variable at a suffix-free path; a default one with an empty path when unknown.
