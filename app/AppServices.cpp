@@ -16,12 +16,14 @@
 #include "NetPath.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
+#include "WizardLayer.h"
 #include "WizardWidgets.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();
