@@ -194,4 +194,117 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     EXPECT_EQ(unit.loginsAccepted(), 1);
 }
 
+// The wizard screen, with the test playing the unit's wizard: from the menu bar's wizard tile to the
+// main menu, a room measurement through the level check, the microphone position and the result
+// back to the menu, then the set-up to its amplifier level and error pages, and home once the
+// unit's wizard ends with WizardExit "Yes".
+TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-wizard-";
+    const std::vector<std::string> names = {"menu", "light", "map", "result", "menu-again", "knob", "error"};
+    for (std::string const& name : names) std::remove((shot + name + ".png").c_str());
+
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-wizard-dirs";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    for (char const* proxy : {"http_proxy", "https_proxy", "ftp_proxy", "HTTP_PROXY", "HTTPS_PROXY", "FTP_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(proxy);
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 1\n"
+                             "touch 572 35          # the menu bar's wizard tile\n"
+                             "wait-screen 20 30\n"
+                             "wait 1\n"
+                             "screenshot " << shot << "menu.png\n"
+                             "touch-id WizardSelectAutoEQ\n"
+                             "say autoeq-asked\n"
+                             "wait 3\n"
+                             "screenshot " << shot << "light.png\n"
+                             "say light-shot\n"
+                             "wait 3\n"
+                             "screenshot " << shot << "map.png\n"
+                             "say map-shot\n"
+                             "wait 3\n"
+                             "screenshot " << shot << "result.png\n"
+                             "say result-shot\n"
+                             "wait 3\n"
+                             "screenshot " << shot << "menu-again.png\n"
+                             "touch-id WizardSelectSetup\n"
+                             "wait 1\n"
+                             "touch-id SetupSelectSpeakerAmp\n"
+                             "say setup-asked\n"
+                             "wait 3\n"
+                             "screenshot " << shot << "knob.png\n"
+                             "say knob-shot\n"
+                             "wait 3\n"
+                             "screenshot " << shot << "error.png\n"
+                             "say error-shot\n"
+                             "wait-screen 3 30\n"
+                             "say home-again\n"
+                             "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const std::string state = "\\\\Node\\Wizard\\SV\\WizardState";
+    auto unitHolds = [&](std::string const& step) {
+        return unit.waitUntil([&] { return unit.variable(state).text == step; }, std::chrono::seconds(30));
+    };
+    auto saw = [&](char const* marker) { return app.waitForLine(std::string("script: ") + marker, std::chrono::seconds(120)); };
+    bool walked = saw("autoeq-asked") && unitHolds("StartAutoEQ");
+    if (walked) unit.changeValue(state, "", {"GetReference"});
+    walked = walked && saw("light-shot");
+    if (walked) unit.changeValue(state, "", {"AutoEQPlaceMic"});
+    walked = walked && saw("map-shot");
+    if (walked) unit.changeValue(state, "", {"AutoEQResult"});
+    walked = walked && saw("result-shot");
+    if (walked) unit.changeValue(state, "", {"Inactive"});
+    walked = walked && saw("setup-asked") && unitHolds("StartSpeaker");
+    if (walked) unit.changeValue(state, "", {"SelectHighAmplifierLevel"});
+    walked = walked && saw("knob-shot");
+    if (walked) unit.changeValue(state, "", {"DisplayError"});
+    walked = walked && saw("error-shot");
+    if (walked) {
+        unit.changeValue("\\\\Node\\Wizard\\SV\\WizardExit", "", {"Yes"});
+        unit.changeValue(state, "", {"Inactive"});
+    }
+    const bool home = walked && saw("home-again");
+    unit.stop();
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(home) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+
+    auto load = [&](char const* name) { return fw::FrameImage::loadPng(shot + name + ".png"); };
+    // The main menu's buttons, in the buttons' own grey, down the middle; again after the result.
+    for (char const* menu : {"menu", "menu-again"}) {
+        const fw::FrameImage image = load(menu);
+        ASSERT_EQ(image.width(), 1024);
+        EXPECT_GT(countColour(image, 320, 330, 400, 350, 0x2b3038), 500) << menu;
+    }
+    // The level check lights the high left output's lamp (the demo's meters are loud enough).
+    EXPECT_GT(countColour(load("light"), 385, 330, 415, 360, 0x39d353), 100);
+    // The microphone map marks the position being measured.
+    EXPECT_GT(countColour(load("map"), 570, 150, 870, 450, 0x2e86de), 50);
+    // The amplifier level's knob is drawn in white.
+    EXPECT_GT(countColour(load("knob"), 540, 270, 660, 390, 0xffffff), 50);
+    // The error page shows the unit's load status across the middle.
+    int bright = 0;
+    const fw::FrameImage error = load("error");
+    for (int y = 410; y < 450; ++y)
+        for (int x = 100; x < 924; ++x) bright += (colourAt(error, x, y) >> 16) > 200 ? 1 : 0;
+    EXPECT_GT(bright, 100);
+}
+
 }  // namespace
