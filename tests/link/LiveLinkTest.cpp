@@ -72,7 +72,8 @@ TEST_F(LiveLink, ARefusedLoginWaitsForNewCredentials) {
     EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGIN_REFUSED);
 
     manager.setUserAndPassword(node(address), "administrator", "quellbrightox");
-    EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_NOT_LOGGED_IN);
+    // The input thread may log in with the new credentials before this thread looks again.
+    EXPECT_NE(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGIN_REFUSED);
     ASSERT_TRUE(
         pumpUntil([&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGGED_IN; }));
     EXPECT_EQ(unit.loginAttempts(), 2);
