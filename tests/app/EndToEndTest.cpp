@@ -194,4 +194,44 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     EXPECT_EQ(unit.loginsAccepted(), 1);
 }
 
+TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizardState) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-typed-dirs";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+
+    // Discovery looks where no unit answers: the unit is only reached through the typed address.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait 1\n"
+                             "touch-node 1           # Manual Entry\n"
+                             "wait 0.5\n"
+                             "type "
+                          << unit.address()
+                          << "\n"
+                             "key return\n"
+                             "wait-node 1000 30\n"
+                             "drag 300 400 300 600 8 # across the grid\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait-wizard Inactive 30\n"
+                             "say wizard-inactive\n"
+                             "quit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", "127.0.0.1",
+                     "--script", script});
+    const bool reached = app.waitForLine("script: wizard-inactive", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(reached) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.loginsAccepted(), 1);
+}
+
 }  // namespace
