@@ -7,8 +7,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +25,7 @@
 #include "FrameImage.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
-#include "support/ConsoleClient.h"
+#include "support/RawClient.h"
 
 namespace {
 
@@ -233,8 +233,8 @@ TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizard
                              "wait-wizard Inactive 30\n"
                              "say wizard-inactive\n"
                              "quit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", "127.0.0.1",
-                     "--script", script});
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     "127.0.0.1", "--script", script});
     const bool reached = app.waitForLine("script: wizard-inactive", std::chrono::seconds(120));
     const int code = app.wait(std::chrono::seconds(120));
     ASSERT_TRUE(reached) << app.output();
@@ -252,6 +252,7 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
     setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
     setenv("RZ4_RUN_BUILD_DIR", RZ4_BINARY_DIR, 1);
     setenv("RZ4_DEMO_ADDRESS", address.c_str(), 1);
+    rz4test::clearProxyVariables();
     unsetenv("SDL_VIDEODRIVER");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
 
@@ -267,8 +268,8 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
                              "say connected\n"
                              "wait-wizard Looked 60\n"
                              "quit\n";
-    Application run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", RZ4_SOURCE_DIR "/scripts/run", "--demo",
-                     "--script", script});
+    Application run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", RZ4_SOURCE_DIR "/scripts/run",
+                     "--demo", "--script", script});
     const bool connected = run.waitForLine("script: connected", std::chrono::seconds(120));
     ASSERT_TRUE(connected) << run.output();
 
@@ -281,7 +282,6 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
     const int ftpPort = std::atoi(out.c_str() + ftpAt + 16);
     const int storePort = std::atoi(out.c_str() + storeAt + 21 + address.size());
     auto ask = [&](int port, std::string const& request) {
-        rz4test::clearProxyVariables();
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
@@ -301,7 +301,8 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
         return answer;
     };
     EXPECT_EQ(ask(ftpPort, "").rfind("220 ", 0), 0u) << "no FTP greeting on port " << ftpPort;
-    EXPECT_NE(ask(storePort, "GET /vexo-rz4-update/update.xml HTTP/1.0\r\n\r\n").find("200"), std::string::npos);
+    EXPECT_NE(ask(storePort, "GET /vexo-rz4-update/update.xml HTTP/1.0\r\n\r\n").find("200"),
+              std::string::npos);
 
     {
         rz4test::RawClient unit(address);

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "FakeUnit.h"
-#include "support/ConsoleClient.h"
+#include "support/RawClient.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "FakeUnit.h"
 #include "LinkTestSupport.h"
-#include "support/ConsoleClient.h"
+#include "support/RawClient.h"
 
 using namespace linktest;
 using fakeunit::FakeUnit;

@@ -43,9 +43,11 @@ TEST(DemoFolders, HoldTheUnitsPresetsValidDataFilesAndAListWithNothingNewer) {
         std::string name = entry.path().filename().string();
         EXPECT_TRUE(DataFileNames::fileIsValid(name)) << name;
         std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         unsigned int payload = 0;
-        EXPECT_TRUE(WizardInfo().checkData(bytes.data(), static_cast<unsigned int>(bytes.size()), payload, name))
+        EXPECT_TRUE(
+            WizardInfo().checkData(bytes.data(), static_cast<unsigned int>(bytes.size()), payload, name))
             << name;
         containers.insert(entry.path().parent_path().filename().string() + "/" + name);
     }
@@ -57,7 +59,8 @@ TEST(DemoFolders, HoldTheUnitsPresetsValidDataFilesAndAListWithNothingNewer) {
         EXPECT_GT(listed, 0) << store;
     }
 
-    firmwareVersion newest = FirmwareUpdate::latestVersionFromXML(out.file("store/vexo-rz4-update/update.xml"));
+    firmwareVersion newest =
+        FirmwareUpdate::latestVersionFromXML(out.file("store/vexo-rz4-update/update.xml"));
     EXPECT_FALSE(newest.imageUrl.empty());
     EXPECT_FALSE(newest.isNewerThan(firmwareVersion(unit.attributes.at("\\\\Node\\AT\\Software_Version"))));
 }

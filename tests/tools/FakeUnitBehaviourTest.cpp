@@ -17,7 +17,7 @@
 #include "PresetTransfer.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
-#include "support/ConsoleClient.h"
+#include "support/RawClient.h"
 #include "support/TempDir.h"
 
 namespace {
