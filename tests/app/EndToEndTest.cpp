@@ -133,6 +133,21 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
+/// A folder of one run's own under the output folder, holding its settings and writable folder,
+/// and the environment of the run: no proxy, a real X server, the GL leak suppressions.
+std::filesystem::path prepareRun(std::string const& name) {
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    rz4test::clearProxyVariables();
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    return scratch;
+}
+
 TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
@@ -142,18 +157,7 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     const std::string back = kOutputFolder + "/end-to-end-back.png";
     for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
 
-    // Settings and the writable folder of this run only.
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-home-dirs";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("ftp_proxy");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::filesystem::path scratch = prepareRun("end-to-end-home-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -205,14 +209,7 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
 TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizardState) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-typed-dirs";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::filesystem::path scratch = prepareRun("end-to-end-typed-dirs");
 
     // Discovery looks where no unit answers: the unit is only reached through the typed address.
     const std::string script = (scratch / "script.txt").string();
@@ -244,17 +241,9 @@ TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizard
 
 TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehind) {
     const std::string address = "127.0.31.7";  // none of the fake units' own 127.0.0.N
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "demo-run-dirs";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    const std::filesystem::path scratch = prepareRun("demo-run-dirs");
     setenv("RZ4_RUN_BUILD_DIR", RZ4_BINARY_DIR, 1);
     setenv("RZ4_DEMO_ADDRESS", address.c_str(), 1);
-    rz4test::clearProxyVariables();
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
 
     // The application waits on the home screen until this test has looked at the peers and moved
     // the unit's wizard on; then it quits, as a person closing the window would.
