@@ -1,5 +1,6 @@
 #include "TestScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,11 +10,13 @@
 
 #include "CCDirector.h"
 #include "CCEGLView.h"
+#include "CCIMEDispatcher.h"
 #include "CCNode.h"
 #include "CCScheduler.h"
 #include "ControlLayer.h"
 #include "EAGLView.h"
 #include "MainScene.h"
+#include "OV4GuiSVString.h"
 
 namespace {
 
@@ -26,10 +29,18 @@ struct Form {
     size_t most;
 };
 constexpr Form kForms[] = {
-    {"wait-screen", 1, 2}, {"wait-node", 1, 2},    {"touch", 2, 2},
-    {"touch-node", 1, 1},  {"touch-id", 1, 1},     {"wait", 1, 1},
-    {"screenshot", 1, 1},  {"say", 0, size_t(-1)}, {"quit", 0, 0},
+    {"wait-screen", 1, 2}, {"wait-node", 1, 2}, {"touch", 2, 2},         {"touch-node", 1, 1},
+    {"touch-id", 1, 1},    {"wait", 1, 1},      {"screenshot", 1, 1},    {"say", 0, size_t(-1)},
+    {"quit", 0, 0},        {"drag", 4, 5},      {"type", 1, size_t(-1)}, {"key", 1, 1},
+    {"wait-wizard", 1, 2},
 };
+
+/// The words of a step's arguments joined by single blanks.
+std::string joined(std::vector<std::string> const& words) {
+    std::string text;
+    for (std::string const& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
 
 double number(std::string const& text) {
     return std::strtod(text.c_str(), nullptr);
@@ -56,6 +67,10 @@ TestScript* TestScript::load(std::string const& file) {
             if (step.word != form.word) continue;
             known = step.arguments.size() >= form.least && step.arguments.size() <= form.most;
         }
+        if (known && step.word == "key")
+            known = step.arguments[0] == "return" || step.arguments[0] == "backspace";
+        if (known && step.word == "drag" && step.arguments.size() == 5)
+            known = std::atoi(step.arguments[4].c_str()) > 0;
         if (!known)
             throw std::runtime_error("script: line " + std::to_string(line) + ": cannot read \"" + text +
                                      "\"");
@@ -143,9 +158,36 @@ bool TestScript::run(Step const& step) {
         view->capturedFrame().savePng(a[0]);
         return true;
     }
+    if (step.word == "drag") return dragFrame(step);
+    if (step.word == "type") {
+        // One character at a time, as the window hands over typed keys.
+        const std::string text = joined(a);
+        for (char c : text) fw::CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(&c, 1);
+        return true;
+    }
+    if (step.word == "key") {
+        fw::CCIMEDispatcher* ime = fw::CCIMEDispatcher::sharedDispatcher();
+        if (a[0] == "return") {
+            ime->dispatchInsertText("\r", 1);
+        } else {
+            ime->dispatchDeleteBackward();
+        }
+        return true;
+    }
+    if (step.word == "wait-wizard") {
+        MainScene* scene = MainScene::_instance;
+        if (scene && scene->wizardStateSV) {
+            try {
+                if (scene->wizardStateSV->getValue() == a[0]) return true;
+            } catch (std::exception const&) {
+                // no value from the unit yet
+            }
+        }
+        if (timedOut(step, kDefaultWait)) fail(step, "the unit's wizard did not reach " + a[0]);
+        return false;
+    }
     if (step.word == "say") {
-        std::string text;
-        for (std::string const& word : a) text += (text.empty() ? "" : " ") + word;
+        const std::string text = joined(a);
         std::printf("script: %s\n", text.c_str());
         std::fflush(stdout);
         return true;
@@ -168,16 +210,49 @@ void TestScript::fail(Step const& step, std::string const& why) {
     fw::CCDirector::sharedDirector()->end();
 }
 
-void TestScript::tap(float viewX, float viewY) {
+void TestScript::toFrame(float viewX, float viewY, float& x, float& y) {
     fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
     const fw::CCRect viewport = view->getViewPortRect();
     const fw::CCSize design = view->getDesignResolutionSize();
-    const float x = viewport.origin.x + viewX * view->getScaleX();
-    const float y =
-        view->getFrameSize().height - (viewport.origin.y + (design.height - viewY) * view->getScaleY());
+    x = viewport.origin.x + viewX * view->getScaleX();
+    y = view->getFrameSize().height - (viewport.origin.y + (design.height - viewY) * view->getScaleY());
+}
+
+void TestScript::tap(float viewX, float viewY) {
+    fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
+    float x = 0.f;
+    float y = 0.f;
+    toFrame(viewX, viewY, x, y);
     const int id = ++_touchId;
     view->handleTouchesBegin(1, &id, &x, &y);
     view->handleTouchesEnd(1, &id, &x, &y);
+}
+
+bool TestScript::dragFrame(Step const& step) {
+    std::vector<std::string> const& a = step.arguments;
+    const float x1 = float(number(a[0]));
+    const float y1 = float(number(a[1]));
+    const int moves = a.size() > 4 ? std::atoi(a[4].c_str()) : 10;
+    fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
+    float x = 0.f;
+    float y = 0.f;
+    if (_dragMoves < 0) {
+        toFrame(x1, y1, x, y);
+        ++_touchId;
+        view->handleTouchesBegin(1, &_touchId, &x, &y);
+        _dragMoves = 0;
+        return false;
+    }
+    const float along = float(std::min(_dragMoves + 1, moves)) / float(moves);
+    toFrame(x1 + (float(number(a[2])) - x1) * along, y1 + (float(number(a[3])) - y1) * along, x, y);
+    if (_dragMoves < moves) {
+        view->handleTouchesMove(1, &_touchId, &x, &y);
+        ++_dragMoves;
+        return false;
+    }
+    view->handleTouchesEnd(1, &_touchId, &x, &y);
+    _dragMoves = -1;
+    return true;
 }
 
 void TestScript::tapNode(fw::CCNode& node) {

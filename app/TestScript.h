@@ -11,6 +11,11 @@
 //   touch X Y                   a tap at view points (origin top-left, y down)
 //   touch-node TAG              a tap on the centre of the shown screen's child with that tag
 //   touch-id ID                 a tap on the centre of the shown screen's component with that id
+//   drag X1 Y1 X2 Y2 [STEPS]    press at X1 Y1, move to X2 Y2 in STEPS moves (default 10), one a
+//                               frame, then release
+//   type TEXT                   typed text, one character at a time, through the IME dispatcher
+//   key return|backspace        the Return key ("\r") or Backspace, through the IME dispatcher
+//   wait-wizard NAME [SECONDS]  until the unit's wizard state, as the scene has it, reads NAME
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
 //   say TEXT                    print "script: TEXT" on standard output, at once
@@ -55,6 +60,10 @@ private:
     void fail(Step const& step, std::string const& why);
     bool timedOut(Step const& step, double defaultSeconds) const;
     void tap(float viewX, float viewY);
+    /// One drag frame; true when the release has been sent.
+    bool dragFrame(Step const& step);
+    /// View points (origin top-left, y down) to the window's frame coordinates.
+    static void toFrame(float viewX, float viewY, float& x, float& y);
     /// A tap on the centre of the node's content rectangle.
     void tapNode(fw::CCNode& node);
     static fw::CCNode* screenChild(int tag);
@@ -66,5 +75,6 @@ private:
     bool _stepBegun = false;
     bool _captureRequested = false;
     int _touchId = 1000;
+    int _dragMoves = -1;  ///< moves sent by the drag in progress; -1 before its press
     bool _failed = false;
 };

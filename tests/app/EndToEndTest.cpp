@@ -4,12 +4,16 @@
 // returns to the discovery screen. The screenshots stay in the test's output folder.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +24,8 @@
 #include "FakeUnit.h"
 #include "FrameImage.h"
 #include "UnitTable.h"
+#include "peers/FtpPeer.h"
+#include "support/RawClient.h"
 
 namespace {
 
@@ -89,6 +95,8 @@ public:
         return -1;
     }
     std::string const& output() const { return output_; }
+    /// The process id, which is also its process group's.
+    pid_t pid() const { return pid_; }
 
 private:
     bool readSome(Clock::time_point deadline) {
@@ -125,6 +133,21 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
+/// A folder of one run's own under the output folder, holding its settings and writable folder,
+/// and the environment of the run: no proxy, a real X server, the GL leak suppressions.
+std::filesystem::path prepareRun(std::string const& name) {
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    rz4test::clearProxyVariables();
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    return scratch;
+}
+
 TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
@@ -134,18 +157,7 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     const std::string back = kOutputFolder + "/end-to-end-back.png";
     for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
 
-    // Settings and the writable folder of this run only.
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-home-dirs";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("ftp_proxy");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::filesystem::path scratch = prepareRun("end-to-end-home-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -192,6 +204,109 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     const fw::FrameImage returned = fw::FrameImage::loadPng(back);
     EXPECT_NE(colourAt(returned, 390, 520), 0x2e86deu);
     EXPECT_EQ(unit.loginsAccepted(), 1);
+}
+
+TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizardState) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-typed-dirs");
+
+    // Discovery looks where no unit answers: the unit is only reached through the typed address.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait 1\n"
+                             "touch-node 1           # Manual Entry\n"
+                             "wait 0.5\n"
+                             "type "
+                          << unit.address()
+                          << "\n"
+                             "key return\n"
+                             "wait-node 1000 30\n"
+                             "drag 300 400 300 600 8 # across the grid\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait-wizard Inactive 30\n"
+                             "say wizard-inactive\n"
+                             "quit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     "127.0.0.1", "--script", script});
+    const bool reached = app.waitForLine("script: wizard-inactive", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(reached) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.loginsAccepted(), 1);
+}
+
+TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehind) {
+    const std::string address = "127.0.31.7";  // none of the fake units' own 127.0.0.N
+    const std::filesystem::path scratch = prepareRun("demo-run-dirs");
+    setenv("RZ4_RUN_BUILD_DIR", RZ4_BINARY_DIR, 1);
+    setenv("RZ4_DEMO_ADDRESS", address.c_str(), 1);
+
+    // The application waits on the home screen until this test has looked at the peers and moved
+    // the unit's wizard on; then it quits, as a person closing the window would.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "say connected\n"
+                             "wait-wizard Looked 60\n"
+                             "quit\n";
+    Application run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", RZ4_SOURCE_DIR "/scripts/run",
+                     "--demo", "--script", script});
+    const bool connected = run.waitForLine("script: connected", std::chrono::seconds(120));
+    ASSERT_TRUE(connected) << run.output();
+
+    // The script announced the FTP port and the store; both answer on the demonstration address.
+    const std::string& out = run.output();
+    const size_t ftpAt = out.find("its FTP on port ");
+    const size_t storeAt = out.find("the store at http://" + address + ":");
+    ASSERT_NE(ftpAt, std::string::npos) << out;
+    ASSERT_NE(storeAt, std::string::npos) << out;
+    const int ftpPort = std::atoi(out.c_str() + ftpAt + 16);
+    const int storePort = std::atoi(out.c_str() + storeAt + 21 + address.size());
+    auto ask = [&](int port, std::string const& request) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+        std::string answer;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+            if (!request.empty()) send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[512];
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) == 1) {
+                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n > 0) answer.assign(buffer, size_t(n));
+            }
+        }
+        close(fd);
+        return answer;
+    };
+    EXPECT_EQ(ask(ftpPort, "").rfind("220 ", 0), 0u) << "no FTP greeting on port " << ftpPort;
+    EXPECT_NE(ask(storePort, "GET /vexo-rz4-update/update.xml HTTP/1.0\r\n\r\n").find("200"),
+              std::string::npos);
+
+    {
+        rz4test::RawClient unit(address);
+        unit.login();
+        unit.send("set \"\\\\Node\\Wizard\\SV\\WizardState\\$\" \"Looked\"\n");
+        EXPECT_EQ(unit.readLine().rfind("setr ", 0), 0u);
+    }
+    EXPECT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.output();
+    // Nothing of the run is left: its process group is empty.
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = kill(-run.pid(), 0) != 0 && errno == ESRCH;
+        if (!gone) usleep(20000);
+    }
+    EXPECT_TRUE(gone) << "a process of the demonstration is still running";
 }
 
 }  // namespace
