@@ -138,9 +138,53 @@ TEST_F(EAGLViewTest, KeysReachTheAttachedTextDelegateAndNothingWhenNoneIsAttache
     push(text("1"));
     push(key(SDLK_BACKSPACE, 0));
     push(key(SDLK_v, KMOD_LCTRL));
+    push(key(SDLK_TAB, 0));
+    push(key(SDLK_ESCAPE, 0));
+    push(text("\xC3\xBC\xE2\x82\xAC"));
     push(key(SDLK_RETURN, 0));
     deliver();
-    EXPECT_EQ(box.typed, "1<v\r");
+    EXPECT_EQ(box.typed, "1<v\xC3\xBC\xE2\x82\xAC\r");
+    box.detachWithIME();
+}
+
+// Counts the Escape and Return keys it is handed.
+class KeyRecorder : public fw::CCLayer {
+public:
+    void keyEscapeClicked() override { keys += 'E'; }
+    void keyReturnClicked() override { keys += 'R'; }
+    void keyBackClicked() override { keys += 'B'; }
+    std::string keys;
+};
+
+TEST_F(EAGLViewTest, EscapeIsAlwaysAKeyAndReturnIsOneOnlyWhileNoTextFieldHasTheKeyboard) {
+    fw::CCScene* scene = fw::CCScene::create();
+    auto* recorder = new KeyRecorder();
+    recorder->init();
+    recorder->autorelease();
+    scene->addChild(recorder);
+    recorder->setKeypadEnabled(true);
+    fw::CCDirector::sharedDirector()->runWithScene(scene);
+    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+    auto key = [](SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        return e;
+    };
+
+    push(key(SDLK_ESCAPE));
+    push(key(SDLK_RETURN));
+    push(key(SDLK_KP_ENTER));
+    deliver();
+    EXPECT_EQ(recorder->keys, "ERR");
+
+    TextRecorder box;
+    ASSERT_TRUE(box.attachWithIME());
+    push(key(SDLK_ESCAPE));
+    push(key(SDLK_RETURN));
+    deliver();
+    EXPECT_EQ(recorder->keys, "ERRE") << "Return went to the text field";
+    EXPECT_EQ(box.typed, "\r");
     box.detachWithIME();
 }
 
