@@ -174,6 +174,8 @@ void DiscoLayer::onLoad() {
 
 void DiscoLayer::onUnload() {
     destroyInfoBindings();
+    // Leaving the screen before the unit was handed over leaves no connection behind.
+    if (loginRunning()) _manager->reset();
     if (_discovery) {
         _manager->removeDiscovery(_discovery);
         _discovery = nullptr;
@@ -330,6 +332,11 @@ void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
     const int tag = node->getTag();
     switch (tag) {
         case TAG_MANUAL_ENTRY:
+            // The login under way is dropped: nothing would ever finish or close it.
+            if (loginRunning()) {
+                if (_passwordDialog) _passwordDialog->show(false);
+                abandonLogin();
+            }
             _state = STATE_MANUAL_ENTRY;
             return;
         case TAG_PASSWORD_OK:
@@ -500,6 +507,23 @@ void DiscoLayer::makeInfoBindings(std::string const& address) {
 void DiscoLayer::destroyInfoBindings() {
     _versionBinding.reset();
     _nameBinding.reset();
+}
+
+bool DiscoLayer::loginRunning() const {
+    switch (_state) {
+        case STATE_CONNECT:
+        case STATE_LOGIN:
+        case STATE_WAIT_LOGIN:
+        case STATE_ASK_PASSWORD:
+        case STATE_PASSWORD_OPEN:
+        case STATE_LOGGED_IN:
+        case STATE_READ_INFO:
+        case STATE_CONNECTED:
+        case STATE_PASSWORD_FAILED:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void DiscoLayer::abandonLogin() {

@@ -260,11 +260,14 @@ void MenuBarLayer::subscribe() {
 
 void MenuBarLayer::unsubscribe() {
     _miniMeters->unsubscribe();
+    // The unit is gone: its last levels must not show beside the next unit's first ones.
+    _miniMeters->clearReadings();
 }
 
 void MenuBarLayer::resubscribe() {
-    unsubscribe();
-    subscribe();
+    // The same unit with a new configuration: the levels stay until fresh ones arrive.
+    _miniMeters->unsubscribe();
+    _miniMeters->subscribe();
 }
 
 // ============================================================================================

@@ -106,6 +106,7 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
         _textBox->setTouchEnabled(false);
         _panel->addChild(_textBox, z, editBoxTag);
     }
+    setKeypadEnabled(true);
     return true;
 }
 
@@ -238,4 +239,17 @@ void RZ4Dialog::ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) {
 
 void RZ4Dialog::registerWithTouchDispatcher() {
     fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, INT_MIN + 1, true);
+}
+
+// ============================================================================================
+// Keys
+// ============================================================================================
+
+void RZ4Dialog::keyEscapeClicked() {
+    if (_shown && _cancel->isEnabled())
+        _cancel->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
+}
+
+void RZ4Dialog::keyReturnClicked() {
+    if (_shown && _ok->isEnabled()) _ok->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
 }

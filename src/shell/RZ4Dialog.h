@@ -4,7 +4,8 @@
 // nothing itself: the buttons, and Return in the text box, call one action of the owning screen
 // with the pressed control as sender, and the screen tells them apart by the tags it gave at
 // creation; it then reads the text, checks it and hides the dialog. While shown the dialog takes
-// every touch of the system and hands each one to the control that claimed its start. Created
+// every touch of the system and hands each one to the control that claimed its start, and the
+// keyboard's Escape acts as "Cancel" and Return (where the text box does not take it) as "OK". Created
 // hidden by a screen, which adds it to itself (and so owns it); GUI thread only.
 #pragma once
 
@@ -93,6 +94,12 @@ public:
     void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority -2147483647, swallowing what it claims; registered only while shown.
     void registerWithTouchDispatcher() override;
+
+    // --- Keys ---
+    /// While shown: Escape presses "Cancel", Return presses "OK" (the owner's action with that
+    /// button as sender). Return reaches here only while no text box has the keyboard.
+    void keyEscapeClicked() override;
+    void keyReturnClicked() override;
 
     // --- Inspection ---
     fw::CCLayerColor* getPanel() const { return _panel; }

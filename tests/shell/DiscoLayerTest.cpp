@@ -4,6 +4,8 @@
 // update stands for the screen's half-second tick.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,6 +415,10 @@ TEST_F(DiscoLayerTest, ReturningToTheScreenKeepsTheManualEntriesAndEndsTheConnec
     toGrid(screen);
     units->nextStatus = DeviceInfo::STATUS_LOGGED_IN;
     ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.4");
+    updateUntil(screen, DiscoLayer::STATE_READ_INFO, 3);
+    units->receive(*unit, {"get \"\\\\Node\\AT\\Software_Version\" \"3.2.2\"",
+                           "get \"\\\\Node\\AT\\Instance_Name\" \"Balcony\""});
+    updateUntil(screen, DiscoLayer::STATE_DONE, 3);
     screen->unload();
     screen->removeFromParentAndCleanup(true);
     EXPECT_FALSE(unit->stopped) << "leaving keeps the connection for the screens that follow";
@@ -422,6 +428,33 @@ TEST_F(DiscoLayerTest, ReturningToTheScreenKeepsTheManualEntriesAndEndsTheConnec
     again->update(0.5f);
     EXPECT_EQ(again->getState(), DiscoLayer::STATE_SETTLING) << "the manual entry is listed at once";
     ASSERT_EQ(DiscoLayer::_manualDevices.size(), 1u);
+}
+
+TEST_F(DiscoLayerTest, ALoginLeftForAnyOtherStateIsDropped) {
+    // Every way out of a login under way that the screen does not handle as a failure itself.
+    struct Case {
+        const char* what;
+        std::function<void(DiscoLayer*)> leave;
+    };
+    const Case cases[] = {
+        {"manual entry", [this](DiscoLayer* s) { press(s, s->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY)); }},
+        {"leaving the screen", [](DiscoLayer* s) { s->unload(); }},
+    };
+    for (const Case& c : cases) {
+        hear("127.0.0.2", "Stage Left");
+        DiscoLayer* screen = open();
+        toGrid(screen);
+        ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+        ASSERT_NE(unit, nullptr) << c.what;
+        c.leave(screen);
+        EXPECT_TRUE(unit->stopped) << c.what;
+        if (screen->getState() == DiscoLayer::STATE_MANUAL_ENTRY) {
+            screen->update(0.5f);
+            EXPECT_TRUE(screen->getAddressDialog()->isShown()) << c.what;
+            screen->unload();
+        }
+        screen->removeFromParentAndCleanup(true);
+    }
 }
 
 }  // namespace

@@ -199,6 +199,30 @@ TEST_F(RZ4DialogTest, ReturnInTheTextBoxCallsTheActionWithTheEditBoxTagOnlyWhile
     EXPECT_EQ(owner->take(), std::vector<std::string>{});
 }
 
+TEST_F(RZ4DialogTest, EscapePressesCancelAndReturnPressesOkOnlyWhileShown) {
+    fw::CCKeypadDispatcher* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+    const std::string ok = std::to_string(kOk) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    const std::string cancel =
+        std::to_string(kCancel) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    for (int editBoxTag : {kEdit, int(RZ4Dialog::kNoTextBox)}) {
+        RZ4Dialog* dialog = makeDialog(editBoxTag);
+        keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{}) << "hidden: " << editBoxTag;
+
+        dialog->show(true);
+        keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{cancel}) << editBoxTag;
+        keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{ok}) << editBoxTag;
+        // The screens' own back key is not the dialog's business.
+        keys->dispatchKeypadMSG(fw::kTypeBackClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{}) << editBoxTag;
+        dialog->show(false);
+        owner->removeChild(dialog, true);
+    }
+}
+
 TEST_F(RZ4DialogTest, ContentTheInputModeRefusesLeavesTheBoxEmpty) {
     RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeIPv4);
     struct Case {
