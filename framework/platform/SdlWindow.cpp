@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace fw {
 
@@ -38,11 +39,38 @@ void requestContext(bool es) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 }
 
+bool isSet(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value && *value;
+}
+
+// SDL falls back to its offscreen driver when no display server answers, and the window would then
+// run where nobody can see it. Unless a driver is asked for by name, only a real display will do.
+// Each check gives the reason, or nothing when the display is fine so far.
+std::string displayNotNamed() {
+    if (isSet("SDL_VIDEODRIVER") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return {};
+    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+std::string displayNotReached() {
+    if (isSet("SDL_VIDEODRIVER")) return {};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy") return {};
+    const char* display = SDL_getenv(isSet("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
+    return std::string("no display: cannot connect to display \"") + (display ? display : "") + "\"";
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const Options& options) {
+    if (std::string problem = displayNotNamed(); !problem.empty()) throw std::runtime_error(problem);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    if (std::string problem = displayNotReached(); !problem.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error(problem);
+    }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
                    (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     for (bool es : {false, true}) {

@@ -106,4 +106,16 @@ TEST_F(Smoke, TheScreenshotShowsTheStartScreenWithTheMenuBarHidden) {
     EXPECT_GT(emblem.size(), 100u) << "the emblem's light text";
 }
 
+TEST(NoDisplay, WithoutAReachableDisplayTheApplicationSaysSoOnOneLineAndExits1) {
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string errors = kOutputFolder + "/no-display-stderr.txt";
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    // No display named and no driver asked for: SDL's offscreen fallback must not be taken.
+    const int code = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " +
+                         quoted(kExecutable) + " 2> " + quoted(errors));
+    EXPECT_EQ(code, 1);
+    const std::string said = readFile(errors);
+    EXPECT_EQ(said, "rz4control: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+}
+
 }  // namespace
