@@ -1,7 +1,11 @@
 #include "TestScript.h"
 
+#include <SDL2/SDL_events.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -29,10 +33,41 @@ constexpr Form kForms[] = {
     {"wait-screen", 1, 2}, {"wait-node", 1, 2},    {"touch", 2, 2},
     {"touch-node", 1, 1},  {"touch-id", 1, 1},     {"wait", 1, 1},
     {"screenshot", 1, 1},  {"say", 0, size_t(-1)}, {"quit", 0, 0},
+    {"type", 1, size_t(-1)}, {"key", 1, 1},
 };
+
+// The keys a script can press, by the name it uses.
+struct Key {
+    char const* name;
+    SDL_Keycode code;
+};
+constexpr Key kKeys[] = {
+    {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"tab", SDLK_TAB}, {"backspace", SDLK_BACKSPACE},
+};
+
+// Queues text as the window system would deliver it: text events of at most the event's capacity,
+// each holding whole UTF-8 characters.
+void queueText(std::string const& text) {
+    const size_t capacity = sizeof(SDL_TextInputEvent::text) - 1;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.size(), at + capacity);
+        while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::memcpy(event.text.text, text.data() + at, end - at);
+        SDL_PushEvent(&event);
+        at = end;
+    }
+}
 
 double number(std::string const& text) {
     return std::strtod(text.c_str(), nullptr);
+}
+
+std::string joined(std::vector<std::string> const& words) {
+    std::string text;
+    for (std::string const& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
 }  // namespace
@@ -144,11 +179,26 @@ bool TestScript::run(Step const& step) {
         return true;
     }
     if (step.word == "say") {
-        std::string text;
-        for (std::string const& word : a) text += (text.empty() ? "" : " ") + word;
-        std::printf("script: %s\n", text.c_str());
+        std::printf("script: %s\n", joined(a).c_str());
         std::fflush(stdout);
         return true;
+    }
+    if (step.word == "type") {
+        queueText(joined(a));
+        return true;
+    }
+    if (step.word == "key") {
+        for (Key const& key : kKeys) {
+            if (a[0] != key.name) continue;
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.sym = key.code;
+            SDL_PushEvent(&event);
+            return true;
+        }
+        fail(step, "no key named \"" + a[0] + "\"");
+        return false;
     }
     // quit
     fw::CCDirector::sharedDirector()->end();

@@ -14,6 +14,8 @@
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
 //   say TEXT                    print "script: TEXT" on standard output, at once
+//   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
+//   key NAME                    a press of return, escape, tab or backspace
 //   quit                        end the application (exit code 0 unless a step failed)
 //
 // Main thread only; one script per process.

@@ -28,6 +28,7 @@
 
 class OV4GuiAttribute;  // a binding of one attribute of the unit
 class OV4GuiControl;    // the binding a value comes from
+class RZ4ControlButton;  // "Manual Entry"
 class RZ4Dialog;        // the password and address dialogs
 class RZ4MessageBox;    // the screen's status line
 
@@ -162,7 +163,11 @@ private:
     /// Drops the connection of an abandoned login and starts the discovery again (the manager's
     /// reset stops it too). The bindings go first: nothing may use a dropped connection's mirrors.
     void abandonLogin();
+    /// Shows the text in the screen's message box: at the window's centre, or below an open dialog.
     void message(std::string const& text, unsigned int flags);
+    /// Gives a standard button the start screen's title colour and shrinks its title to fit `width`
+    /// with room at both ends.
+    static void fitTitle(RZ4ControlButton& button, float width);
 
     Tarnhollow::ControllerManager* _manager;
     State _state = STATE_SEARCHING;

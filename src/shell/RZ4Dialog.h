@@ -75,7 +75,8 @@ public:
 
     // --- Layout ---
     /// The panel and its shadow take the height (their width stays); the title stays 33 points
-    /// below the panel's top.
+    /// below the panel's top. A dialog with a text box grows taller than that when its title,
+    /// wrapped between words, would otherwise come down to the box.
     void setDialogHeight(float height);
 
     // --- Links and tags ---
@@ -114,6 +115,9 @@ public:
 private:
     RZ4Dialog() = default;
     void applyContent(std::string const* content);
+    void applyHeight(float height);
+    /// The panel at its set height, or taller when the title would come down to the text box.
+    void makeRoomForTitle();
 
     bool _noTextBox = false;
     bool _shown = false;
@@ -123,6 +127,7 @@ private:
     RZ4ControlButton* _cancel = nullptr;  ///< child of the panel
     RZ4TextBox* _textBox = nullptr;       ///< child of the panel, or null
     fw::CCLabelBMFont* _title = nullptr;  ///< child of the panel
+    float _height = 0.f;                  ///< the panel's height as made or set, before any growth
     std::string _placeholder;
     RZ4MessageBox* _errorBox = nullptr;         ///< not owned
     fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch
