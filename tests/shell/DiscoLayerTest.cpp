@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CCBMFontConfiguration.h"
+#include "CCLabelBMFont.h"
 #include "CCString.h"
+#include "ccUTF8.h"
 #include "DiscoLayer.h"
 #include "DiscoUnitList.h"
 #include "OV4Exception.h"
@@ -158,6 +161,58 @@ TEST_F(DiscoLayerTest, OnlyProcessorsAreListedAndTheGridShowsTheFirstSixteen) {
     EXPECT_EQ(screen->getChildrenCount(), children);
 }
 
+TEST_F(DiscoLayerTest, NamesFitTheirButtonsWholeCharactersCutWithAnEllipsisAndManualEntryFitsItsButton) {
+    struct Case {
+        const char* name;
+        const char* shown;  // null: cut with "..."
+    };
+    const Case cases[] = {
+        {"Stage Left", "Stage Left"},
+        {"B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 \xC3\x91" "and\xC3\xBA", "B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 \xC3\x91" "and\xC3\xBA"},
+        {"Front of House Main Left Array Processor", nullptr},
+        {"\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C"
+         "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C",
+         nullptr},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) hear("127.0.2." + std::to_string(i + 1), cases[i].name);
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    const fw::CCBMFontConfiguration* font = fw::CCBMFontConfiguration::createWithFNTFile("Fonts/HelMid15pt.fnt");
+    ASSERT_NE(font, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        RZ4ControlButton* button = unitButton(screen, int(i));
+        ASSERT_NE(button, nullptr) << i;
+        fw::CCLabelBMFont* name = nullptr;
+        fw::CCArray* children = button->getChildren();
+        for (unsigned int c = 0; children && c < children->count(); ++c) {
+            auto* label = dynamic_cast<fw::CCLabelBMFont*>(children->objectAtIndex(c));
+            if (label && label->getPosition().y == 40.f) name = label;
+        }
+        ASSERT_NE(name, nullptr) << i;
+        const std::string shown = name->getString();
+        if (cases[i].shown) {
+            EXPECT_EQ(shown, cases[i].shown) << i;
+        } else {
+            ASSERT_GE(shown.size(), 3u) << i;
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...") << i;
+            const std::string kept = shown.substr(0, shown.size() - 3);
+            EXPECT_EQ(std::string(cases[i].name).compare(0, kept.size(), kept), 0) << i;
+            EXPECT_GT(kept.size(), 0u) << i;
+        }
+        EXPECT_LE(name->getContentSize().width, 200.f - 2 * 10.f) << i;
+        for (uint32_t c : fw::ccUTF8ToCodePoints(shown)) EXPECT_NE(font->glyph(c), nullptr) << i << ": U+" << c;
+    }
+
+    auto* manual = dynamic_cast<RZ4ControlButton*>(screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
+    ASSERT_NE(manual, nullptr);
+    fw::CCNode* title = manual->getTitleLabelForState(fw::extension::CCControlStateNormal);
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(manual->getContentSize().width, 160.f);
+    EXPECT_LE(title->boundingBox().size.width, 160.f - 2 * 10.f);
+    const fw::ccColor3B colour = manual->getTitleColorForState(fw::extension::CCControlStateNormal);
+    EXPECT_EQ(colour.r + colour.g + colour.b, 3 * 255) << "the start screen's text on the accent button";
+}
+
 // --- Logging in ------------------------------------------------------------------------------
 
 TEST_F(DiscoLayerTest, TheDefaultPasswordAcceptedMakesTheUnitTheConnectedOne) {
@@ -232,6 +287,9 @@ TEST_F(DiscoLayerTest, ARefusedTypedPasswordIsReportedOnlyWhenTheCountdownRunsOu
     EXPECT_TRUE(screen->getPasswordDialog()->isShown());
     EXPECT_EQ(screen->getPasswordDialog()->getContentText(), "");
     EXPECT_FALSE(unit->stopped) << "the dialog is open again for the same unit";
+    // The message keeps clear of the dialog's buttons.
+    const fw::CCRect panel = screen->getPasswordDialog()->getPanel()->boundingBox();
+    EXPECT_LT(screen->getMessageBox()->boundingBox().getMaxY(), panel.getMinY());
 }
 
 TEST_F(DiscoLayerTest, ALoginThatTimesOutFailsTheConnectionAndIsDropped) {
