@@ -11,13 +11,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "CCArray.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CCNode.h"
 #include "CCScheduler.h"
+#include "CCString.h"
 #include "ControlLayer.h"
 #include "EAGLView.h"
 #include "MainScene.h"
+#include "RZ4MessageBox.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ constexpr Form kForms[] = {
     {"wait-screen", 1, 2}, {"wait-node", 1, 2},    {"touch", 2, 2},
     {"touch-node", 1, 1},  {"touch-id", 1, 1},     {"wait", 1, 1},
     {"screenshot", 1, 1},  {"say", 0, size_t(-1)}, {"quit", 0, 0},
-    {"type", 1, size_t(-1)}, {"key", 1, 1},
+    {"type", 1, size_t(-1)}, {"key", 1, 1}, {"wait-message", 1, size_t(-1)},
 };
 
 // The keys a script can press, by the name it uses.
@@ -135,6 +138,12 @@ bool TestScript::run(Step const& step) {
     if (step.word == "wait-node") {
         if (screenChild(std::atoi(a[0].c_str()))) return true;
         if (timedOut(step, kDefaultWait)) fail(step, "no node tagged " + a[0] + " showed");
+        return false;
+    }
+    if (step.word == "wait-message") {
+        if (screenMessage() == joined(a)) return true;
+        // Every argument is the text, so the default time-out holds.
+        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait) fail(step, "the message \"" + joined(a) + "\" did not show");
         return false;
     }
     if (step.word == "touch") {
@@ -243,6 +252,19 @@ fw::CCNode* TestScript::screenComponent(std::string const& id) {
     if (!screen) return nullptr;
     auto it = screen->components->find(id);
     return it == screen->components->end() ? nullptr : it->second;
+}
+
+std::string TestScript::screenMessage() {
+    MainScene* scene = MainScene::_instance;
+    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    fw::CCArray* children = screen ? screen->getChildren() : nullptr;
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* box = dynamic_cast<RZ4MessageBox*>(children->objectAtIndex(i));
+        if (!box || !box->isActive() || !box->isVisible()) continue;
+        fw::CCString* title = box->getTitleForState(fw::extension::CCControlStateNormal);
+        if (title) return title->getCString();
+    }
+    return {};
 }
 
 fw::CCNode* TestScript::screenChild(int tag) {

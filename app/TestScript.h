@@ -8,6 +8,7 @@
 //
 //   wait-screen N [SECONDS]     until the scene shows screen N (default 30 s)
 //   wait-node TAG [SECONDS]     until the screen shown has a child with that tag
+//   wait-message TEXT [...]     until a message box of the shown screen shows TEXT (30 s at most)
 //   touch X Y                   a tap at view points (origin top-left, y down)
 //   touch-node TAG              a tap on the centre of the shown screen's child with that tag
 //   touch-id ID                 a tap on the centre of the shown screen's component with that id
@@ -61,6 +62,8 @@ private:
     void tapNode(fw::CCNode& node);
     static fw::CCNode* screenChild(int tag);
     static fw::CCNode* screenComponent(std::string const& id);
+    /// The text of the shown screen's active message box, or "" when none shows one.
+    static std::string screenMessage();
 
     std::vector<Step> _steps;
     size_t _next = 0;
