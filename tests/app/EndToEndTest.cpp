@@ -126,17 +126,10 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
-TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
-    unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
-    const std::string home = kOutputFolder + "/end-to-end-home.png";
-    const std::string back = kOutputFolder + "/end-to-end-back.png";
-    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
-
-    // Settings and the writable folder of this run only.
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-home-dirs";
+/// A fresh folder under the output folder whose "config" and "cache" hold the settings and the
+/// writable folder of the next run only; the run finds no proxy and opens a real (virtual) display.
+std::filesystem::path isolatedRun(std::string const& name) {
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "cache");
@@ -147,6 +140,19 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     unsetenv("ftp_proxy");
     unsetenv("SDL_VIDEODRIVER");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    return scratch;
+}
+
+TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
+    const std::string home = kOutputFolder + "/end-to-end-home.png";
+    const std::string back = kOutputFolder + "/end-to-end-back.png";
+    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
+
+    const std::filesystem::path scratch = isolatedRun("end-to-end-home-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -249,14 +255,7 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     const std::string password = kOutputFolder + "/end-to-end-password-dialog.png";
     const std::string failed = kOutputFolder + "/end-to-end-password-failed.png";
     for (std::string const& file : {names, address, password, failed}) std::remove(file.c_str());
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-names-dirs";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::filesystem::path scratch = isolatedRun("end-to-end-names-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"

@@ -69,6 +69,18 @@ protected:
         view.reset();
     }
     void push(SDL_Event e) { SDL_PushEvent(&e); }
+    /// A new layer alone on a running scene, after one frame.
+    template <typename Layer>
+    Layer* stage() {
+        fw::CCScene* scene = fw::CCScene::create();
+        auto* layer = new Layer();
+        layer->init();
+        layer->autorelease();
+        scene->addChild(layer);
+        fw::CCDirector::sharedDirector()->runWithScene(scene);
+        fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+        return layer;
+    }
     void deliver() {
         for (const auto& input : view->pollInput()) view->dispatch(input);
     }
@@ -92,14 +104,8 @@ SDL_Event mouse(Uint32 type, int x, int y) {
 }
 
 TEST_F(EAGLViewTest, AMouseDragReachesTheTouchHandlerInDesignCoordinatesWithYUp) {
-    fw::CCScene* scene = fw::CCScene::create();
-    auto* recorder = new TouchRecorder();
-    recorder->init();
-    recorder->autorelease();
-    scene->addChild(recorder);
+    auto* recorder = stage<TouchRecorder>();
     recorder->setTouchEnabled(true);
-    fw::CCDirector::sharedDirector()->runWithScene(scene);
-    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
 
     push(mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
     push(mouse(SDL_MOUSEMOTION, 120, 60));
@@ -157,14 +163,8 @@ public:
 };
 
 TEST_F(EAGLViewTest, EscapeIsAlwaysAKeyAndReturnIsOneOnlyWhileNoTextFieldHasTheKeyboard) {
-    fw::CCScene* scene = fw::CCScene::create();
-    auto* recorder = new KeyRecorder();
-    recorder->init();
-    recorder->autorelease();
-    scene->addChild(recorder);
+    auto* recorder = stage<KeyRecorder>();
     recorder->setKeypadEnabled(true);
-    fw::CCDirector::sharedDirector()->runWithScene(scene);
-    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
     auto key = [](SDL_Keycode sym) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
