@@ -321,6 +321,9 @@ TEST_F(MenuBarLayerTest, ResubscribingKeepsTheLevelsAndUnsubscribingForTheUnitsG
     bar->unsubscribe();
     EXPECT_FALSE(bar->getMiniMeters()->isSubscribed());
     EXPECT_FALSE(bar->getMiniMeters()->hasReading(0)) << "the unit went: its level goes with it";
+    bar->subscribe();
+    EXPECT_FALSE(bar->getMiniMeters()->hasReading(0)) << "the next connection starts blank";
+    bar->unsubscribe();
 }
 
 }  // namespace
