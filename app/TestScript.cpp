@@ -33,10 +33,9 @@ struct Form {
     size_t most;
 };
 constexpr Form kForms[] = {
-    {"wait-screen", 1, 2}, {"wait-node", 1, 2},    {"touch", 2, 2},
-    {"touch-node", 1, 1},  {"touch-id", 1, 1},     {"wait", 1, 1},
-    {"screenshot", 1, 1},  {"say", 0, size_t(-1)}, {"quit", 0, 0},
-    {"type", 1, size_t(-1)}, {"key", 1, 1}, {"wait-message", 1, size_t(-1)},
+    {"wait-screen", 1, 2}, {"wait-node", 1, 2},     {"touch", 2, 2},      {"touch-node", 1, 1},
+    {"touch-id", 1, 1},    {"wait", 1, 1},          {"screenshot", 1, 1}, {"say", 0, size_t(-1)},
+    {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
 };
 
 // The keys a script can press, by the name it uses.
@@ -45,7 +44,10 @@ struct Key {
     SDL_Keycode code;
 };
 constexpr Key kKeys[] = {
-    {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"tab", SDLK_TAB}, {"backspace", SDLK_BACKSPACE},
+    {"return", SDLK_RETURN},
+    {"escape", SDLK_ESCAPE},
+    {"tab", SDLK_TAB},
+    {"backspace", SDLK_BACKSPACE},
 };
 
 // Queues text as the window system would deliver it: text events of at most the event's capacity,
@@ -143,7 +145,8 @@ bool TestScript::run(Step const& step) {
     if (step.word == "wait-message") {
         if (screenMessage() == joined(a)) return true;
         // Every argument is the text, so the default time-out holds.
-        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait) fail(step, "the message \"" + joined(a) + "\" did not show");
+        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
+            fail(step, "the message \"" + joined(a) + "\" did not show");
         return false;
     }
     if (step.word == "touch") {

@@ -85,7 +85,8 @@ void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEven
     const bool altGr = mod & (KMOD_RALT | KMOD_MODE);
     if (!altGr && (mod & (KMOD_CTRL | KMOD_LALT)) && sym >= SDLK_a && sym <= SDLK_z) {
         const char letter = char(sym);
-        input(InputEvent::Kind::InsertText, std::string(1, (mod & KMOD_SHIFT) ? char(letter - 'a' + 'A') : letter));
+        input(InputEvent::Kind::InsertText,
+              std::string(1, (mod & KMOD_SHIFT) ? char(letter - 'a' + 'A') : letter));
         dropNextText_ = true;
     }
 }

@@ -146,8 +146,9 @@ void DiscoLayer::onLoad() {
     backdrop->setPosition(fw::CCPoint(centre.x - window.width * 0.5f, centre.y - window.height * 0.5f));
     addChild(backdrop);
 
-    if (RZ4ControlButton* manual = ButtonFactory::create(*this, "Manual Entry", design.width - 20.f, top, action,
-                                                         *this, TAG_MANUAL_ENTRY, kManualEntryWidth, 0, true)) {
+    if (RZ4ControlButton* manual =
+            ButtonFactory::create(*this, "Manual Entry", design.width - 20.f, top, action, *this,
+                                  TAG_MANUAL_ENTRY, kManualEntryWidth, 0, true)) {
         fitTitle(*manual, kManualEntryWidth);
         manual->setAnchorPoint(fw::CCPoint(1.f, 1.f));
     }

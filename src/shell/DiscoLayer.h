@@ -26,11 +26,11 @@
 #include "TableDataSource.h"
 #include "TarnhollowConsoleDiscovery.h"
 
-class OV4GuiAttribute;  // a binding of one attribute of the unit
-class OV4GuiControl;    // the binding a value comes from
+class OV4GuiAttribute;   // a binding of one attribute of the unit
+class OV4GuiControl;     // the binding a value comes from
 class RZ4ControlButton;  // "Manual Entry"
-class RZ4Dialog;        // the password and address dialogs
-class RZ4MessageBox;    // the screen's status line
+class RZ4Dialog;         // the password and address dialogs
+class RZ4MessageBox;     // the screen's status line
 
 class DiscoLayer : public ControlLayer {
 public:

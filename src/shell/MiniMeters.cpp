@@ -2,8 +2,8 @@
 
 #include <cassert>
 #include <cmath>
-#include <limits>
 #include <exception>
+#include <limits>
 
 #include "CCDrawingPrimitives.h"
 #include "ControlSVT.h"

@@ -46,9 +46,10 @@ public:
 
     // --- Subscription ---
     /// Binds the 16 meter slots (control type 4: read on request, every reply notified) in the
-    /// order 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, then the six mutes (control type 0), on the connected unit
-    /// (ControlServices::_deviceDefinition) through the one manager. Must be unsubscribed (asserted).
-    /// A failing binding passes its exception on; the ones made before it stay until unsubscribe().
+    /// order 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, then the six mutes (control type 0), on
+    /// the connected unit (ControlServices::_deviceDefinition) through the one manager. Must be unsubscribed
+    /// (asserted). A failing binding passes its exception on; the ones made before it stay until
+    /// unsubscribe().
     void subscribe();
     /// Destroys every meter binding, then every mute binding (each ends its subscription). The values
     /// and mutes keep their last numbers.
@@ -82,8 +83,8 @@ private:
     void drawMeter(int slot);
 
     std::vector<OV4GuiSVUnits<float>*> _meterSVs;  ///< owned; subscription order
-    float _values[kSlotCount];  ///< NaN until the binding writes a reading
-    std::vector<OV4GuiSVUnits<int>*> _muteSVs;  ///< owned
+    float _values[kSlotCount];                     ///< NaN until the binding writes a reading
+    std::vector<OV4GuiSVUnits<int>*> _muteSVs;     ///< owned
     int _mutes[kMuteCount] = {};
     bool _mobile;
 };

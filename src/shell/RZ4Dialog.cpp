@@ -273,5 +273,6 @@ void RZ4Dialog::keyEscapeClicked() {
 }
 
 void RZ4Dialog::keyReturnClicked() {
-    if (_shown && _ok->isEnabled()) _ok->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
+    if (_shown && _ok->isEnabled())
+        _ok->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
 }

@@ -58,7 +58,8 @@ void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
             if (MainScene::_instance) MainScene::_instance->requestedScreen = MainScene::SCREEN_DISCOVERY;
             break;
         case TAG_WATCH_APP_DEMO:
-            if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox) _messageBox->displayMessage(kNoBrowserText, 0);
+            if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox)
+                _messageBox->displayMessage(kNoBrowserText, 0);
             break;
         default:
             break;

@@ -235,7 +235,10 @@ bool sameRegion(fw::FrameImage const& a, fw::FrameImage const& b, int x0, int y0
 
 TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     const std::string longName = "Front of House Main Left Array Processor";
-    const std::string utf8Name = "B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 \xC3\x91" "and\xC3\xBA";
+    const std::string utf8Name =
+        "B\xC3\xBChne S\xC3\xBC"
+        "d \xE2\x80\x93 \xC3\x91"
+        "and\xC3\xBA";
     fakeunit::FakeUnit longUnit(namedUnit(longName));
     fakeunit::FakeUnit utf8Unit(namedUnit(utf8Name));
     fakeunit::FakeUnit locked(namedUnit("Locked", "backstage"));
@@ -263,24 +266,34 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
                              "wait-screen 2\n"
                              "wait-node 1002 30\n"
                              "wait 0.5\n"
-                             "screenshot " << names << "\n"
+                             "screenshot "
+                          << names
+                          << "\n"
                              "touch-node 1          # Manual Entry\n"
                              "wait 1.5              # the dimming has faded in\n"
-                             "screenshot " << address << "\n"
+                             "screenshot "
+                          << address
+                          << "\n"
                              "key escape            # Cancel\n"
                              "wait 1.5\n"
-                             "touch-node " << 1000 + cell(locked) << "\n"
+                             "touch-node "
+                          << 1000 + cell(locked)
+                          << "\n"
                              "wait-message Connecting\n"
                              "wait 4                # the default password is refused\n"
-                             "screenshot " << password << "\n"
+                             "screenshot "
+                          << password
+                          << "\n"
                              "type wrong\n"
                              "key return\n"
                              "wait-message Password Failed\n"
-                             "screenshot " << failed << "\n"
+                             "screenshot "
+                          << failed
+                          << "\n"
                              "quit\n";
 
-    std::vector<std::string> command{"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--script",
-                                     script};
+    std::vector<std::string> command{"xvfb-run",  "-a",       "-s",  "-screen 0 1280x1024x24",
+                                     kExecutable, "--script", script};
     for (std::string const& a : order) {
         command.push_back("--interface");
         command.push_back(a);
@@ -293,13 +306,13 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     const fw::FrameImage grid = fw::FrameImage::loadPng(names);
     const int rowY0 = 768 - 296, rowY1 = 768 - 280;
     auto cellLeft = [](int i) { return 143 + 246 * i - 100; };
-    const auto longText = lightColumns(grid, cellLeft(cell(longUnit)) - 40, rowY0, cellLeft(cell(longUnit)) + 240,
-                                       rowY1, 180);
+    const auto longText =
+        lightColumns(grid, cellLeft(cell(longUnit)) - 40, rowY0, cellLeft(cell(longUnit)) + 240, rowY1, 180);
     ASSERT_GE(longText.first, 0) << "no name under the long-named unit";
     EXPECT_GE(longText.first, cellLeft(cell(longUnit))) << "the long name runs out of its button";
     EXPECT_LT(longText.second, cellLeft(cell(longUnit)) + 200) << "the long name runs out of its button";
-    const auto utf8Text = lightColumns(grid, cellLeft(cell(utf8Unit)), rowY0, cellLeft(cell(utf8Unit)) + 200, rowY1,
-                                       180);
+    const auto utf8Text =
+        lightColumns(grid, cellLeft(cell(utf8Unit)), rowY0, cellLeft(cell(utf8Unit)) + 200, rowY1, 180);
     // The whole name is about 150 points wide; a missing dash or accented letter would narrow it.
     EXPECT_GE(utf8Text.second - utf8Text.first, 140) << utf8Text.first << ".." << utf8Text.second;
 

@@ -328,7 +328,8 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
 TEST_F(RZ4TextBoxTest, WhileFocusedAndEmptyTheCaretStandsBeforeThePlaceholderNotOnIt) {
     RZ4TextBox* box = addBox("box");
     run(0.5f);
-    EXPECT_NEAR(box->getTextView()->getContentOffset().x, 0.f, 0.01f) << "unfocused: the placeholder at the start";
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, 0.f, 0.01f)
+        << "unfocused: the placeholder at the start";
 
     box->setFocus(true);
     run(1.f);

@@ -13,7 +13,6 @@
 #include "CCBMFontConfiguration.h"
 #include "CCLabelBMFont.h"
 #include "CCString.h"
-#include "ccUTF8.h"
 #include "DiscoLayer.h"
 #include "DiscoUnitList.h"
 #include "OV4Exception.h"
@@ -22,6 +21,7 @@
 #include "RZ4MessageBox.h"
 #include "ScreenTestSupport.h"
 #include "TableDataSource.h"
+#include "ccUTF8.h"
 
 namespace {
 
@@ -168,16 +168,23 @@ TEST_F(DiscoLayerTest, NamesFitTheirButtonsWholeCharactersCutWithAnEllipsisAndMa
     };
     const Case cases[] = {
         {"Stage Left", "Stage Left"},
-        {"B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 \xC3\x91" "and\xC3\xBA", "B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 \xC3\x91" "and\xC3\xBA"},
+        {"B\xC3\xBChne S\xC3\xBC"
+         "d \xE2\x80\x93 \xC3\x91"
+         "and\xC3\xBA",
+         "B\xC3\xBChne S\xC3\xBC"
+         "d \xE2\x80\x93 \xC3\x91"
+         "and\xC3\xBA"},
         {"Front of House Main Left Array Processor", nullptr},
-        {"\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C"
+        {"\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C"
+         "\xC3\x9C\xC3\x9C"
          "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C",
          nullptr},
     };
     for (size_t i = 0; i < std::size(cases); ++i) hear("127.0.2." + std::to_string(i + 1), cases[i].name);
     DiscoLayer* screen = open();
     toGrid(screen);
-    const fw::CCBMFontConfiguration* font = fw::CCBMFontConfiguration::createWithFNTFile("Fonts/HelMid15pt.fnt");
+    const fw::CCBMFontConfiguration* font =
+        fw::CCBMFontConfiguration::createWithFNTFile("Fonts/HelMid15pt.fnt");
     ASSERT_NE(font, nullptr);
     for (size_t i = 0; i < std::size(cases); ++i) {
         RZ4ControlButton* button = unitButton(screen, int(i));
@@ -200,7 +207,8 @@ TEST_F(DiscoLayerTest, NamesFitTheirButtonsWholeCharactersCutWithAnEllipsisAndMa
             EXPECT_GT(kept.size(), 0u) << i;
         }
         EXPECT_LE(name->getContentSize().width, 200.f - 2 * 10.f) << i;
-        for (uint32_t c : fw::ccUTF8ToCodePoints(shown)) EXPECT_NE(font->glyph(c), nullptr) << i << ": U+" << c;
+        for (uint32_t c : fw::ccUTF8ToCodePoints(shown))
+            EXPECT_NE(font->glyph(c), nullptr) << i << ": U+" << c;
     }
 
     auto* manual = dynamic_cast<RZ4ControlButton*>(screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -264,8 +264,8 @@ TEST_F(MiniMetersTest, NoBarShowsBeforeTheFirstReadingAndClearedReadingsShowNoth
     EXPECT_EQ(rectangles(renderer).size(), 0u) << "asked, not yet answered";
     for (int slot = 0; slot < MiniMeters::kSlotCount; ++slot) EXPECT_FALSE(meters->hasReading(slot)) << slot;
 
-    unit.receive({meterReply("OutputMeters", "HighRightOutput", "-10"),
-                  muteReport("subr", "LowLeftOutputMute", "1")});
+    unit.receive(
+        {meterReply("OutputMeters", "HighRightOutput", "-10"), muteReport("subr", "LowLeftOutputMute", "1")});
     step();
     EXPECT_EQ(rectangles(renderer).size(), 1u);
     EXPECT_TRUE(meters->hasReading(7));

@@ -201,7 +201,8 @@ TEST_F(RZ4DialogTest, ReturnInTheTextBoxCallsTheActionWithTheEditBoxTagOnlyWhile
 
 TEST_F(RZ4DialogTest, EscapePressesCancelAndReturnPressesOkOnlyWhileShown) {
     fw::CCKeypadDispatcher* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
-    const std::string ok = std::to_string(kOk) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    const std::string ok =
+        std::to_string(kOk) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
     const std::string cancel =
         std::to_string(kCancel) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
     for (int editBoxTag : {kEdit, int(RZ4Dialog::kNoTextBox)}) {
@@ -251,7 +252,8 @@ TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextB
         EXPECT_FLOAT_EQ(label->getContentSize().height, 20.f * float(c.lines)) << c.title;
         const fw::CCRect panel = dialog->getPanel()->boundingBox();
         const float titleBottom = label->boundingBox().getMinY();
-        const float boxTop = dialog->getTextBox()->getPositionY() + dialog->getTextBox()->getContentSize().height / 2;
+        const float boxTop =
+            dialog->getTextBox()->getPositionY() + dialog->getTextBox()->getContentSize().height / 2;
         EXPECT_GE(titleBottom - boxTop, 10.f) << c.title;
         EXPECT_FLOAT_EQ(label->boundingBox().getMaxY(), panel.size.height - 33.f) << c.title;
         if (c.lines == 1) {

@@ -115,9 +115,16 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
          {keyDown(SDLK_e, KMOD_RALT), text("\xE2\x82\xAC")},
          "[\xE2\x82\xAC]"},
         {"a pasted UTF-8 run arrives as one insertion",
-         {text("B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 \xC3\x91" "and\xC3\xBA")},
-         "[B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 \xC3\x91" "and\xC3\xBA]"},
-        {"control characters in a text event are left out", {text("a\tb\x1b" "c\r\x7F")}, "[abc]"},
+         {text("B\xC3\xBChne S\xC3\xBC"
+               "d \xE2\x80\x93 \xC3\x91"
+               "and\xC3\xBA")},
+         "[B\xC3\xBChne S\xC3\xBC"
+         "d \xE2\x80\x93 \xC3\x91"
+         "and\xC3\xBA]"},
+        {"control characters in a text event are left out",
+         {text("a\tb\x1b"
+               "c\r\x7F")},
+         "[abc]"},
         {"a C1 control character is left out", {text("x\xC2\x85y")}, "[xy]"},
         {"a broken sequence is left out, the characters around it kept", {text("a\xC3z\xE2\x82")}, "[az]"},
         {"a text event of control characters only gives nothing", {text("\t\x1b")}, ""},
