@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -45,31 +46,41 @@ bool isSet(const char* name) {
 }
 
 // SDL falls back to its offscreen driver when no display server answers, and the window would then
-// run where nobody can see it. Unless a driver is asked for by name, only a real display will do.
-// Each check gives the reason, or nothing when the display is fine so far.
-std::string displayNotNamed() {
-    if (isSet("SDL_VIDEODRIVER") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return {};
-    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+// run where nobody can see it. Unless a driver is asked for by name in SDL_VIDEODRIVER, only the
+// drivers of the displays the session names are tried; that also keeps the probes of other
+// drivers from complaining on standard error. The drivers to try, or the reason there are none.
+struct DisplayDrivers {
+    std::string drivers;  ///< for SDL_HINT_VIDEODRIVER; empty: SDL's own choice
+    std::string problem;  ///< set when no display is named
+};
+
+DisplayDrivers displayDrivers() {
+    if (isSet("SDL_VIDEODRIVER")) return {};
+    std::vector<std::string> drivers;
+    if (isSet("DISPLAY")) drivers.push_back("x11");
+    if (isSet("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+    if (drivers.empty()) return {{}, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    return {drivers.size() == 1 ? drivers[0] : drivers[0] + "," + drivers[1], {}};
 }
 
-std::string displayNotReached() {
-    if (isSet("SDL_VIDEODRIVER")) return {};
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string name = driver ? driver : "";
-    if (name != "offscreen" && name != "dummy") return {};
-    const char* display = SDL_getenv(isSet("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
-    return std::string("no display: cannot connect to display \"") + (display ? display : "") + "\"";
+std::string unreachableDisplay() {
+    std::string names;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!isSet(variable)) continue;
+        names += std::string(names.empty() ? "" : " or ") + "\"" + SDL_getenv(variable) + "\"";
+    }
+    return "no display: cannot connect to display " + names;
 }
 
 }  // namespace
 
 SdlWindow::SdlWindow(const Options& options) {
-    if (std::string problem = displayNotNamed(); !problem.empty()) throw std::runtime_error(problem);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    const DisplayDrivers display = displayDrivers();
+    if (!display.problem.empty()) throw std::runtime_error(display.problem);
+    if (!display.drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, display.drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!display.drivers.empty()) throw std::runtime_error(unreachableDisplay());
         throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
-    if (std::string problem = displayNotReached(); !problem.empty()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw std::runtime_error(problem);
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
                    (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
