@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace fw {
 
@@ -56,11 +55,11 @@ struct DisplayDrivers {
 
 DisplayDrivers displayDrivers() {
     if (isSet("SDL_VIDEODRIVER")) return {};
-    std::vector<std::string> drivers;
-    if (isSet("DISPLAY")) drivers.push_back("x11");
-    if (isSet("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+    std::string drivers;
+    if (isSet("DISPLAY")) drivers = "x11";
+    if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
     if (drivers.empty()) return {{}, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
-    return {drivers.size() == 1 ? drivers[0] : drivers[0] + "," + drivers[1], {}};
+    return {drivers, {}};
 }
 
 std::string unreachableDisplay() {
