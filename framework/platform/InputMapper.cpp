@@ -1,5 +1,7 @@
 #include "InputMapper.h"
 
+#include <cstring>
+
 #include "ccUTF8.h"
 
 namespace fw {
@@ -96,15 +98,16 @@ void InputMapper::mapText(const SDL_TextInputEvent& text, std::vector<InputEvent
         dropNextText_ = false;
         return;
     }
-    std::string printable = printableText(text.text);
+    // The event's buffer ends with a NUL within its size; a buffer without one is read to its end only.
+    std::string printable = printableText(std::string(text.text, strnlen(text.text, sizeof text.text)));
     if (printable.empty()) return;
     out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, std::move(printable)});
 }
 
-std::string InputMapper::printableText(const char* utf8) {
+std::string InputMapper::printableText(const std::string& utf8) {
     std::string printable;
     // The decoder turns every byte that is not part of a character into U+FFFD.
-    for (const uint32_t c : ccUTF8ToCodePoints(utf8 ? std::string(utf8) : std::string())) {
+    for (const uint32_t c : ccUTF8ToCodePoints(utf8)) {
         if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD) continue;
         if (c < 0x80) {
             printable += char(c);

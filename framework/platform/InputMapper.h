@@ -41,7 +41,7 @@ public:
 
     /// The printable part of a UTF-8 text: whole characters only, without C0 and C1 control
     /// characters, DEL, or bytes that do not form a character.
-    static std::string printableText(const char* utf8);
+    static std::string printableText(const std::string& utf8);
 
 private:
     void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);

@@ -37,6 +37,14 @@ SDL_Event text(const char* utf8) {
     return e;
 }
 
+// A text event whose buffer is full to its last byte, with no NUL.
+SDL_Event unterminatedText() {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::memset(e.text.text, 'z', sizeof(e.text.text));
+    return e;
+}
+
 SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -128,6 +136,9 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
         {"a C1 control character is left out", {text("x\xC2\x85y")}, "[xy]"},
         {"a broken sequence is left out, the characters around it kept", {text("a\xC3z\xE2\x82")}, "[az]"},
         {"a text event of control characters only gives nothing", {text("\t\x1b")}, ""},
+        {"a buffer without its NUL is read to its end only",
+         {unterminatedText()},
+         "[" + std::string(32, 'z') + "]"},
         {"ctrl with a letter is the plain letter", {keyDown(SDLK_k, KMOD_LCTRL)}, "[k]"},
         {"alt with a letter is the plain letter, its text event dropped",
          {keyDown(SDLK_k, KMOD_LALT), text("k")},
