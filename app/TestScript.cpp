@@ -1,22 +1,27 @@
 #include "TestScript.h"
 
+#include <SDL2/SDL_events.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "CCArray.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
-#include "CCIMEDispatcher.h"
 #include "CCNode.h"
 #include "CCScheduler.h"
+#include "CCString.h"
 #include "ControlLayer.h"
 #include "EAGLView.h"
 #include "MainScene.h"
 #include "OV4GuiSVString.h"
+#include "RZ4MessageBox.h"
 
 namespace {
 
@@ -29,21 +34,47 @@ struct Form {
     size_t most;
 };
 constexpr Form kForms[] = {
-    {"wait-screen", 1, 2}, {"wait-node", 1, 2}, {"touch", 2, 2},         {"touch-node", 1, 1},
-    {"touch-id", 1, 1},    {"wait", 1, 1},      {"screenshot", 1, 1},    {"say", 0, size_t(-1)},
-    {"quit", 0, 0},        {"drag", 4, 5},      {"type", 1, size_t(-1)}, {"key", 1, 1},
-    {"wait-wizard", 1, 2},
+    {"wait-screen", 1, 2}, {"wait-node", 1, 2},     {"touch", 2, 2},      {"touch-node", 1, 1},
+    {"touch-id", 1, 1},    {"wait", 1, 1},          {"screenshot", 1, 1}, {"say", 0, size_t(-1)},
+    {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
+    {"drag", 4, 5},        {"wait-wizard", 1, 2},
 };
 
-/// The words of a step's arguments joined by single blanks.
-std::string joined(std::vector<std::string> const& words) {
-    std::string text;
-    for (std::string const& word : words) text += (text.empty() ? "" : " ") + word;
-    return text;
+// The keys a script can press, by the name it uses.
+struct Key {
+    char const* name;
+    SDL_Keycode code;
+};
+constexpr Key kKeys[] = {
+    {"return", SDLK_RETURN},
+    {"escape", SDLK_ESCAPE},
+    {"tab", SDLK_TAB},
+    {"backspace", SDLK_BACKSPACE},
+};
+
+// Queues text as the window system would deliver it: text events of at most the event's capacity,
+// each holding whole UTF-8 characters.
+void queueText(std::string const& text) {
+    const size_t capacity = sizeof(SDL_TextInputEvent::text) - 1;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.size(), at + capacity);
+        while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::memcpy(event.text.text, text.data() + at, end - at);
+        SDL_PushEvent(&event);
+        at = end;
+    }
 }
 
 double number(std::string const& text) {
     return std::strtod(text.c_str(), nullptr);
+}
+
+std::string joined(std::vector<std::string> const& words) {
+    std::string text;
+    for (std::string const& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
 }  // namespace
@@ -117,6 +148,13 @@ bool TestScript::run(Step const& step) {
         if (timedOut(step, kDefaultWait)) fail(step, "no node tagged " + a[0] + " showed");
         return false;
     }
+    if (step.word == "wait-message") {
+        if (screenMessage() == joined(a)) return true;
+        // Every argument is the text, so the default time-out holds.
+        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
+            fail(step, "the message \"" + joined(a) + "\" did not show");
+        return false;
+    }
     if (step.word == "touch") {
         tap(float(number(a[0])), float(number(a[1])));
         return true;
@@ -159,21 +197,6 @@ bool TestScript::run(Step const& step) {
         return true;
     }
     if (step.word == "drag") return dragFrame(step);
-    if (step.word == "type") {
-        // One character at a time, as the window hands over typed keys.
-        const std::string text = joined(a);
-        for (char c : text) fw::CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(&c, 1);
-        return true;
-    }
-    if (step.word == "key") {
-        fw::CCIMEDispatcher* ime = fw::CCIMEDispatcher::sharedDispatcher();
-        if (a[0] == "return") {
-            ime->dispatchInsertText("\r", 1);
-        } else {
-            ime->dispatchDeleteBackward();
-        }
-        return true;
-    }
     if (step.word == "wait-wizard") {
         MainScene* scene = MainScene::_instance;
         if (scene && scene->wizardStateSV) {
@@ -187,10 +210,26 @@ bool TestScript::run(Step const& step) {
         return false;
     }
     if (step.word == "say") {
-        const std::string text = joined(a);
-        std::printf("script: %s\n", text.c_str());
+        std::printf("script: %s\n", joined(a).c_str());
         std::fflush(stdout);
         return true;
+    }
+    if (step.word == "type") {
+        queueText(joined(a));
+        return true;
+    }
+    if (step.word == "key") {
+        for (Key const& key : kKeys) {
+            if (a[0] != key.name) continue;
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.sym = key.code;
+            SDL_PushEvent(&event);
+            return true;
+        }
+        fail(step, "no key named \"" + a[0] + "\"");
+        return false;
     }
     // quit
     fw::CCDirector::sharedDirector()->end();
@@ -268,6 +307,19 @@ fw::CCNode* TestScript::screenComponent(std::string const& id) {
     if (!screen) return nullptr;
     auto it = screen->components->find(id);
     return it == screen->components->end() ? nullptr : it->second;
+}
+
+std::string TestScript::screenMessage() {
+    MainScene* scene = MainScene::_instance;
+    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    fw::CCArray* children = screen ? screen->getChildren() : nullptr;
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* box = dynamic_cast<RZ4MessageBox*>(children->objectAtIndex(i));
+        if (!box || !box->isActive() || !box->isVisible()) continue;
+        fw::CCString* title = box->getTitleForState(fw::extension::CCControlStateNormal);
+        if (title) return title->getCString();
+    }
+    return {};
 }
 
 fw::CCNode* TestScript::screenChild(int tag) {

@@ -8,17 +8,18 @@
 //
 //   wait-screen N [SECONDS]     until the scene shows screen N (default 30 s)
 //   wait-node TAG [SECONDS]     until the screen shown has a child with that tag
+//   wait-message TEXT [...]     until a message box of the shown screen shows TEXT (30 s at most)
 //   touch X Y                   a tap at view points (origin top-left, y down)
 //   touch-node TAG              a tap on the centre of the shown screen's child with that tag
 //   touch-id ID                 a tap on the centre of the shown screen's component with that id
 //   drag X1 Y1 X2 Y2 [STEPS]    press at X1 Y1, move to X2 Y2 in STEPS moves (default 10), one a
 //                               frame, then release
-//   type TEXT                   typed text, one character at a time, through the IME dispatcher
-//   key return|backspace        the Return key ("\r") or Backspace, through the IME dispatcher
 //   wait-wizard NAME [SECONDS]  until the unit's wizard state, as the scene has it, reads NAME
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
 //   say TEXT                    print "script: TEXT" on standard output, at once
+//   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
+//   key NAME                    a press of return, escape, tab or backspace
 //   quit                        end the application (exit code 0 unless a step failed)
 //
 // Main thread only; one script per process.
@@ -68,6 +69,8 @@ private:
     void tapNode(fw::CCNode& node);
     static fw::CCNode* screenChild(int tag);
     static fw::CCNode* screenComponent(std::string const& id);
+    /// The text of the shown screen's active message box, or "" when none shows one.
+    static std::string screenMessage();
 
     std::vector<Step> _steps;
     size_t _next = 0;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -307,6 +308,135 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
         if (!gone) usleep(20000);
     }
     EXPECT_TRUE(gone) << "a process of the demonstration is still running";
+
+/// The unit's table with another name and, when given, another password.
+fakeunit::UnitTable namedUnit(std::string const& name, std::string const& password = {}) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    table.attributes["\\\\Node\\AT\\Instance_Name"] = name;
+    if (!password.empty()) table.password = password;
+    return table;
+}
+
+/// The columns, left to right, that hold a pixel brighter than `level` in every channel within the
+/// rectangle (design points, y upward): the extent of light text there.
+std::pair<int, int> lightColumns(fw::FrameImage const& image, int x0, int y0, int x1, int y1, int level) {
+    int first = -1, last = -1;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t c = colourAt(image, x, y);
+            if (int(c >> 16) > level && int((c >> 8) & 0xff) > level && int(c & 0xff) > level) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+/// Whether two shots hold the same pixels within the rectangle (design points, y upward).
+bool sameRegion(fw::FrameImage const& a, fw::FrameImage const& b, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (colourAt(a, x, y) != colourAt(b, x, y)) return false;
+    return true;
+}
+
+TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
+    const std::string longName = "Front of House Main Left Array Processor";
+    const std::string utf8Name =
+        "B\xC3\xBChne S\xC3\xBC"
+        "d \xE2\x80\x93 \xC3\x91"
+        "and\xC3\xBA";
+    fakeunit::FakeUnit longUnit(namedUnit(longName));
+    fakeunit::FakeUnit utf8Unit(namedUnit(utf8Name));
+    fakeunit::FakeUnit locked(namedUnit("Locked", "backstage"));
+    for (fakeunit::FakeUnit* unit : {&longUnit, &utf8Unit, &locked}) unit->start();
+    // The grid lists the units in the link's order of addresses: shorter text first, then by bytes.
+    std::vector<std::string> order{longUnit.address(), utf8Unit.address(), locked.address()};
+    std::sort(order.begin(), order.end(), [](std::string const& a, std::string const& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    auto cell = [&](fakeunit::FakeUnit const& unit) {
+        return int(std::find(order.begin(), order.end(), unit.address()) - order.begin());
+    };
+
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string names = kOutputFolder + "/end-to-end-names.png";
+    const std::string address = kOutputFolder + "/end-to-end-address-dialog.png";
+    const std::string password = kOutputFolder + "/end-to-end-password-dialog.png";
+    const std::string failed = kOutputFolder + "/end-to-end-password-failed.png";
+    for (std::string const& file : {names, address, password, failed}) std::remove(file.c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-names-dirs");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1002 30\n"
+                             "wait 0.5\n"
+                             "screenshot "
+                          << names
+                          << "\n"
+                             "touch-node 1          # Manual Entry\n"
+                             "wait 1.5              # the dimming has faded in\n"
+                             "screenshot "
+                          << address
+                          << "\n"
+                             "key escape            # Cancel\n"
+                             "wait 1.5\n"
+                             "touch-node "
+                          << 1000 + cell(locked)
+                          << "\n"
+                             "wait-message Connecting\n"
+                             "wait 4                # the default password is refused\n"
+                             "screenshot "
+                          << password
+                          << "\n"
+                             "type wrong\n"
+                             "key return\n"
+                             "wait-message Password Failed\n"
+                             "screenshot "
+                          << failed
+                          << "\n"
+                             "quit\n";
+
+    std::vector<std::string> command{"xvfb-run",  "-a",       "-s",  "-screen 0 1280x1024x24",
+                                     kExecutable, "--script", script};
+    for (std::string const& a : order) {
+        command.push_back("--interface");
+        command.push_back(a);
+    }
+    Application app(command);
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The names row of the grid, 8 to 24 points above the addresses' row (design y 280 to 296).
+    const fw::FrameImage grid = fw::FrameImage::loadPng(names);
+    const int rowY0 = 768 - 296, rowY1 = 768 - 280;
+    auto cellLeft = [](int i) { return 143 + 246 * i - 100; };
+    const auto longText =
+        lightColumns(grid, cellLeft(cell(longUnit)) - 40, rowY0, cellLeft(cell(longUnit)) + 240, rowY1, 180);
+    ASSERT_GE(longText.first, 0) << "no name under the long-named unit";
+    EXPECT_GE(longText.first, cellLeft(cell(longUnit))) << "the long name runs out of its button";
+    EXPECT_LT(longText.second, cellLeft(cell(longUnit)) + 200) << "the long name runs out of its button";
+    const auto utf8Text =
+        lightColumns(grid, cellLeft(cell(utf8Unit)), rowY0, cellLeft(cell(utf8Unit)) + 200, rowY1, 180);
+    // The whole name is about 150 points wide; a missing dash or accented letter would narrow it.
+    EXPECT_GE(utf8Text.second - utf8Text.first, 140) << utf8Text.first << ".." << utf8Text.second;
+
+    // The address dialog over the units: its panel is opaque, so where the names lie under it
+    // (below the text box, above the buttons) it shows its own grey only, that of its top corner.
+    const fw::FrameImage overlay = fw::FrameImage::loadPng(address);
+    const uint32_t panelGrey = colourAt(overlay, 300, 768 - 170);
+    EXPECT_EQ(countColour(overlay, 300, 768 - 300, 720, 768 - 284, panelGrey), 420 * 16)
+        << "something shows through the panel";
+
+    // "Password Failed" shows below the password dialog and leaves its buttons as they were.
+    const fw::FrameImage asked = fw::FrameImage::loadPng(password);
+    const fw::FrameImage refused = fw::FrameImage::loadPng(failed);
+    EXPECT_TRUE(sameRegion(asked, refused, 360, 768 - 360, 665, 768 - 305)) << "the buttons were covered";
+    EXPECT_FALSE(sameRegion(asked, refused, 300, 768 - 560, 720, 768 - 440)) << "no message below the dialog";
+    EXPECT_EQ(locked.loginsAccepted(), 0);
 }
 
 }  // namespace
