@@ -308,6 +308,7 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
         if (!gone) usleep(20000);
     }
     EXPECT_TRUE(gone) << "a process of the demonstration is still running";
+}
 
 /// The unit's table with another name and, when given, another password.
 fakeunit::UnitTable namedUnit(std::string const& name, std::string const& password = {}) {
