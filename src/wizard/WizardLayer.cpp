@@ -57,7 +57,7 @@ constexpr char const* kWizardEvent = "Node;Wizard;WizardEvent";
 constexpr char const* kWizardRunAll = "Node;Wizard;WizardRunAll";
 
 /// The six output meters, High, Mid, Low left then right: the order of signalHold.
-constexpr char const* kOutputMeters[6] = {"HighLeftOutput", "MidLeftOutput",  "LowLeftOutput",
+constexpr char const* kOutputMeters[6] = {"HighLeftOutput",  "MidLeftOutput",  "LowLeftOutput",
                                           "HighRightOutput", "MidRightOutput", "LowRightOutput"};
 
 const WizardLayer::ChooserPage kChooserPages[] = {
@@ -100,9 +100,9 @@ OV4GuiSVString* _sv(WizardLayer::Binding const& b) {
         .setVD(b.virtualDevice)
         .addObject(b.object)
         .setSV(b.stateVariable);
-    OV4GuiSVString* binding = OV4GuiSVString::create(*ControlLayer::getCtrlMgr(), path,
-                                                     static_cast<std::string*>(nullptr),
-                                                     b.meter ? CT_METER_ON_REQUEST : CT_SUBSCRIBE);
+    OV4GuiSVString* binding =
+        OV4GuiSVString::create(*ControlLayer::getCtrlMgr(), path, static_cast<std::string*>(nullptr),
+                               b.meter ? CT_METER_ON_REQUEST : CT_SUBSCRIBE);
     if (b.meter)
         if (ControlSVT<std::string>* sv = binding->getTypedControlSV()) sv->requestMeterValue(true);
     return binding;
@@ -260,7 +260,9 @@ char const* WizardLayer::panelName(int subState) {
         std::vector<std::string> table(kLastPage + 1);
         for (int n = 1; n <= MainScene::WIZARD_LAST_UNIT_PAGE; ++n) {
             char const* step = MainScene::wizardStepName(n);
-            char const* folder = n <= kLastAutoEQPage ? "Wizard/EQ/" : n <= kLastSetupPage ? "Wizard/Setup/" : "Wizard/ZRN/";
+            char const* folder = n <= kLastAutoEQPage  ? "Wizard/EQ/"
+                                 : n <= kLastSetupPage ? "Wizard/Setup/"
+                                                       : "Wizard/ZRN/";
             table[n] = std::string(folder) + (step ? step : "");
         }
         table[MainScene::WIZARD_MANAGE_TUNINGS] = "Wizard/ManageTunings";
@@ -280,28 +282,49 @@ WizardLayer::ChooserPage const* WizardLayer::chooserPage(int subState) {
 }
 
 std::vector<char const*> const& WizardLayer::buttonIds() {
-    static const std::vector<char const*> ids = {
-        "NextButton",         "BackButton",        "CancelButton",         "ChooserNextButton",
-        "WizardSelectRunAll", "WizardSelectSetup", "WizardSelectAutoEQ",   "WizardSelectZRN",
-        "WizardSelectOptions", "SetupSelectRunAll", "SetupSelectInput",     "SetupSelectGEQ",
-        "SetupSelectSpeakerAmp", "SetupManageTunings", "MenuBack",          "MenuApply",
-        "UpdateFromCloud",    "Action1",           "Action2",              "Choice1",
-        "Choice2",            "Choice3",           "Choice4",              "RoomButton",
-        "TargetButton",       "ResponseButton"};
+    static const std::vector<char const*> ids = {"NextButton",
+                                                 "BackButton",
+                                                 "CancelButton",
+                                                 "ChooserNextButton",
+                                                 "WizardSelectRunAll",
+                                                 "WizardSelectSetup",
+                                                 "WizardSelectAutoEQ",
+                                                 "WizardSelectZRN",
+                                                 "WizardSelectOptions",
+                                                 "SetupSelectRunAll",
+                                                 "SetupSelectInput",
+                                                 "SetupSelectGEQ",
+                                                 "SetupSelectSpeakerAmp",
+                                                 "SetupManageTunings",
+                                                 "MenuBack",
+                                                 "MenuApply",
+                                                 "UpdateFromCloud",
+                                                 "Action1",
+                                                 "Action2",
+                                                 "Choice1",
+                                                 "Choice2",
+                                                 "Choice3",
+                                                 "Choice4",
+                                                 "RoomButton",
+                                                 "TargetButton",
+                                                 "ResponseButton"};
     return ids;
 }
 
 std::string WizardLayer::speakerWord(std::string const& output) {
     static const std::pair<char const*, char const*> words[] = {
-        {"MidLeft", "left mid"}, {"MidRight", "right mid"}, {"HighLeft", "left high"}, {"HighRight", "right high"},
-        {"LowLeft", "left low"}, {"LowRight", "right low"}, {"LowSub", "sub"}};
+        {"MidLeft", "left mid"},   {"MidRight", "right mid"},
+        {"HighLeft", "left high"}, {"HighRight", "right high"},
+        {"LowLeft", "left low"},   {"LowRight", "right low"},
+        {"LowSub", "sub"}};
     for (auto const& word : words)
         if (output == word.first) return word.second;
     return "unknown";
 }
 
 std::string WizardLayer::micPositionWord(std::string const& position) {
-    static const std::pair<char const*, char const*> words[] = {{"One", "1"}, {"Two", "2"}, {"Three", "3"}, {"Four", "4"}};
+    static const std::pair<char const*, char const*> words[] = {
+        {"One", "1"}, {"Two", "2"}, {"Three", "3"}, {"Four", "4"}};
     for (auto const& word : words)
         if (position == word.first) return word.second;
     return position;
@@ -314,15 +337,16 @@ bool WizardLayer::adjustText(std::string const& amount, std::string& out) {
     const double magnitude = std::floor(std::fabs(value) + 0.5);
     if (magnitude > static_cast<double>(std::numeric_limits<int>::max())) return false;
     const bool down = !amount.empty() && amount[0] == '-';
-    out = std::string(down ? "Turn down " : "Turn up ") + std::to_string(static_cast<int>(magnitude)) + " dB.";
+    out =
+        std::string(down ? "Turn down " : "Turn up ") + std::to_string(static_cast<int>(magnitude)) + " dB.";
     return true;
 }
 
 char const* WizardLayer::signalImage(int bits) {
     static char const* const images[8] = {
-        "Wizard/Auto-Levels_2spk_Off.png",     "Wizard/Auto-Levels_2spk_LowON.png",
-        "Wizard/Auto-Levels_2spk_MidON.png",   "Wizard/Auto-Levels_2spk_MidLowON.png",
-        "Wizard/Auto-Levels_2spk_HighON.png",  "Wizard/Auto-Levels_2spk_HighLowON.png",
+        "Wizard/Auto-Levels_2spk_Off.png",       "Wizard/Auto-Levels_2spk_LowON.png",
+        "Wizard/Auto-Levels_2spk_MidON.png",     "Wizard/Auto-Levels_2spk_MidLowON.png",
+        "Wizard/Auto-Levels_2spk_HighON.png",    "Wizard/Auto-Levels_2spk_HighLowON.png",
         "Wizard/Auto-Levels_2spk_HighMidON.png", "Wizard/Auto-Levels_2spk_AllON.png"};
     return images[bits & 7];
 }
@@ -495,13 +519,15 @@ void WizardLayer::updateSignalLights() {
         std::string text;
         if (boundText(index, text)) {
             if (!readNumber(text, level) || std::isnan(level)) level = kSilentLevel;
-            if (ControlSVT<std::string>* sv = boundSVs[index]->getTypedControlSV()) sv->requestMeterValue(true);
+            if (ControlSVT<std::string>* sv = boundSVs[index]->getTypedControlSV())
+                sv->requestMeterValue(true);
         }
         if (signalHold[i] > 0) --signalHold[i];
         if (level >= kSignalThreshold) signalHold[i] = kSignalHoldTicks;
     }
     auto bits = [this](int first) {
-        return (signalHold[first] > 0 ? 4 : 0) | (signalHold[first + 1] > 0 ? 2 : 0) | (signalHold[first + 2] > 0 ? 1 : 0);
+        return (signalHold[first] > 0 ? 4 : 0) | (signalHold[first + 1] > 0 ? 2 : 0) |
+               (signalHold[first + 2] > 0 ? 1 : 0);
     };
     fw::CCTextureCache* cache = fw::CCTextureCache::sharedTextureCache();
     const std::pair<char const*, int> images[] = {{"Image1", 0}, {"Image2", 3}};
@@ -530,14 +556,18 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
     switch (tag) {
         case TAG_NEXT: {
             const std::string state = setting("nextState");
-            if (!state.empty()) scene->setWizardStateSV(state);
-            else scene->setWizardEventNext();
+            if (!state.empty())
+                scene->setWizardStateSV(state);
+            else
+                scene->setWizardEventNext();
             break;
         }
         case TAG_BACK: {
             const std::string state = setting("backState");
-            if (!state.empty()) scene->setWizardStateSV(state);
-            else scene->setWizardEventPrevious();
+            if (!state.empty())
+                scene->setWizardStateSV(state);
+            else
+                scene->setWizardEventPrevious();
             break;
         }
         case TAG_CANCEL:
@@ -582,11 +612,13 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
                                               : MainScene::WIZARD_MAIN_MENU;
             break;
         case TAG_MENU_APPLY:
-            if (!files().busy) files().applyChanges(_applyChangesDone, _applyChangesProgress, _applyChangesTimeout);
+            if (!files().busy)
+                files().applyChanges(_applyChangesDone, _applyChangesProgress, _applyChangesTimeout);
             break;
         case TAG_UPDATE_FROM_CLOUD:
             if (!files().busy)
-                files().updateFromCloud(_updateFromCloudDone, _updateFromCloudProgress, _updateFromCloudTimeout);
+                files().updateFromCloud(_updateFromCloudDone, _updateFromCloudProgress,
+                                        _updateFromCloudTimeout);
             break;
         case TAG_ACTION1:
         case TAG_ACTION2:
@@ -602,14 +634,16 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
 
 void WizardLayer::startWizard(char const* runAll, char const* state) const {
     const std::string step = state;
-    SVHelper::setSV(kWizardRunAll, runAll,
-                    [step](std::string const& key, std::string const& value) { _changeWizardState(key, value, step); });
+    SVHelper::setSV(kWizardRunAll, runAll, [step](std::string const& key, std::string const& value) {
+        _changeWizardState(key, value, step);
+    });
 }
 
 void WizardLayer::chooseAnswer(int number) const {
     const std::string n = std::to_string(number);
-    SVHelper::setSV(setting("choice" + n + "sv"), setting("choice" + n + "value"),
-                    [](std::string const& key, std::string const& value) { _setWizardEvent(key, value, "Next"); });
+    SVHelper::setSV(
+        setting("choice" + n + "sv"), setting("choice" + n + "value"),
+        [](std::string const& key, std::string const& value) { _setWizardEvent(key, value, "Next"); });
 }
 
 void WizardLayer::setGroupAction(int which) {
@@ -690,7 +724,8 @@ void WizardLayer::updateChooserChoices(EquipmentChooser& chooser) {
     for (std::string const& text : chooserChoices) chooser.addItem(text.c_str());
     if (auto* filter = component<FilterTable>("FilterTable")) {
         std::set<std::string> const byteOrder = chooser.getBrands();
-        fillBrandRows(*filter, std::set<std::string, CaseInsensitiveStringComparator>(byteOrder.begin(), byteOrder.end()));
+        fillBrandRows(*filter, std::set<std::string, CaseInsensitiveStringComparator>(byteOrder.begin(),
+                                                                                      byteOrder.end()));
     }
 }
 
@@ -715,7 +750,8 @@ void WizardLayer::_updateManageTunings(float dt) {
 
     if (manager.networkError) {
         if (messageBox) {
-            messageBox->displayMessage("Network error...", RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
+            messageBox->displayMessage("Network error...",
+                                       RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
             messageBox->setVisible(true);
         }
         setButtonVisible("MenuBack", true);
@@ -735,12 +771,14 @@ void WizardLayer::_updateManageTunings(float dt) {
     if (operationShown && !busy) {
         if (messageBox) messageBox->endMessage(false);
         operationShown = false;
-        if (manager.operation == FTPFileManager::GET_LISTINGS || manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
+        if (manager.operation == FTPFileManager::GET_LISTINGS ||
+            manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
             rebuildTunings();
     } else if (!operationShown && busy) {
-        char const* text = manager.operation == FTPFileManager::GET_LISTINGS        ? "Initializing... 0%"
-                           : manager.operation == FTPFileManager::UPDATE_FROM_CLOUD ? "Updating From Cloud... 0%"
-                                                                                    : "Applying Changes... 0%";
+        char const* text = manager.operation == FTPFileManager::GET_LISTINGS ? "Initializing... 0%"
+                           : manager.operation == FTPFileManager::UPDATE_FROM_CLOUD
+                               ? "Updating From Cloud... 0%"
+                               : "Applying Changes... 0%";
         if (messageBox) messageBox->displayMessage(text, RZ4MessageBox::kTransparent);
         for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud", "Action1", "Action2"})
             setButtonVisible(id, false);
@@ -798,18 +836,26 @@ void WizardLayer::updateTuningsActions(float dt) {
         const int resolution = found->second->resolution;
         switch (found->second->state) {
             case Group::HAS_UPDATE:
-                if (resolution == Group::LOAD) offer(0, "Don't Change", Group::NO_CHANGE);
-                else offer(0, "Update", Group::LOAD);
-                if (resolution == Group::REMOVE) offer(1, "Don't Change", Group::NO_CHANGE);
-                else offer(1, "Remove", Group::REMOVE);
+                if (resolution == Group::LOAD)
+                    offer(0, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(0, "Update", Group::LOAD);
+                if (resolution == Group::REMOVE)
+                    offer(1, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(1, "Remove", Group::REMOVE);
                 break;
             case Group::LOADED:
-                if (resolution == Group::REMOVE) offer(0, "Don't Change", Group::NO_CHANGE);
-                else offer(0, "Remove", Group::REMOVE);
+                if (resolution == Group::REMOVE)
+                    offer(0, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(0, "Remove", Group::REMOVE);
                 break;
             case Group::NOT_LOADED:
-                if (resolution == Group::LOAD) offer(0, "Don't Change", Group::NO_CHANGE);
-                else offer(0, "Load", Group::LOAD);
+                if (resolution == Group::LOAD)
+                    offer(0, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(0, "Load", Group::LOAD);
                 break;
             default:
                 break;

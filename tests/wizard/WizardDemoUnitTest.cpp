@@ -23,7 +23,7 @@ TEST(DemoUnit, ServesEveryStateVariableTheWizardPagesReadOrAnswer) {
     for (int n = 1; n <= 105; ++n)
         if (!WizardLayer::chooserPage(n))
             for (WizardLayer::Binding const& b : WizardLayer::pageBindings(n))
-            wanted.insert("\\\\" + b.virtualDevice + "\\" + b.object + "\\SV\\" + b.stateVariable);
+                wanted.insert("\\\\" + b.virtualDevice + "\\" + b.object + "\\SV\\" + b.stateVariable);
     for (char const* key : {"Node;Wizard;WizardRunAll", "Node;Wizard;WizardState", "Node;Wizard;WizardEvent"})
         wanted.insert(pathOfKey(key));
 

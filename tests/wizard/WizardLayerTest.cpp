@@ -34,8 +34,8 @@ protected:
     }
     /// Every meter reads the texts given (High, Mid, Low left, then right) on the page's bindings.
     void meters(std::vector<std::string> const& texts) {
-        char const* names[6] = {"HighLeftOutput", "MidLeftOutput", "LowLeftOutput", "HighRightOutput",
-                                "MidRightOutput", "LowRightOutput"};
+        char const* names[6] = {"HighLeftOutput",  "MidLeftOutput",  "LowLeftOutput",
+                                "HighRightOutput", "MidRightOutput", "LowRightOutput"};
         for (int i = 0; i < 6; ++i) {
             fakeunit::UnitVariable v = wizardtest::textVariable(meterPath(names[i]), texts[i]);
             unit->unit.setVariable(v);
@@ -98,8 +98,7 @@ TEST_F(WizardLayerTest, EveryShippedPageLoadsItsOwnFileWithTheComponentsItsPageU
     }
     PanelLoader::getInstance()->setDiagnosticHandler({});
     // Page 44's result graph is the one element allowed to be missing until the graph exists.
-    for (std::string const& d : diagnostics)
-        EXPECT_NE(d.find("PEQGraph"), std::string::npos) << d;
+    for (std::string const& d : diagnostics) EXPECT_NE(d.find("PEQGraph"), std::string::npos) << d;
 }
 
 TEST_F(WizardLayerTest, TheUnitsStepChoosesThePageAndEachStepMakesANewPage) {
@@ -115,7 +114,8 @@ TEST_F(WizardLayerTest, TheUnitsStepChoosesThePageAndEachStepMakesANewPage) {
     EXPECT_NE(page(), first);
     EXPECT_EQ(page()->pageState, 33);
     first->release();
-    for (char const* toMenu : {"StorePreset", "AutoEQPlaceMic", "QueryStoreAsPreset", "AutoEQPlaceMic", "WizardComplete"}) {
+    for (char const* toMenu :
+         {"StorePreset", "AutoEQPlaceMic", "QueryStoreAsPreset", "AutoEQPlaceMic", "WizardComplete"}) {
         unitStep(toMenu);
         ASSERT_NE(page(), nullptr) << toMenu;
         EXPECT_EQ(page()->pageState, std::string(toMenu) == "AutoEQPlaceMic" ? 33 : 103) << toMenu;
@@ -153,7 +153,10 @@ TEST_F(WizardLayerTest, EachPageBindsItsStateVariablesInOrderWithTheMetersLast) 
         {34, with({}, true), 0},
         {16, with({wizardPath("LevelAssistOutput")}, true), 1},
         {24, with({wizardPath("LevelAssistOutput")}, true), 1},
-        {23, {wizardPath("LevelAssistOutput"), unitPath("Preset", "LevelAssist", "SingleSpeakerAdjustAmountMeter")}, -1},
+        {23,
+         {wizardPath("LevelAssistOutput"),
+          unitPath("Preset", "LevelAssist", "SingleSpeakerAdjustAmountMeter")},
+         -1},
         {31, {wizardPath("LevelAssistOutput"), unitPath("Preset", "LevelAssist", "AdjustAmountMeter")}, -1},
         {33, with({wizardPath("CurrentMicPosition")}, true), 1},
         {66, {choicePath("HighAmplifierLevel")}, -1},
@@ -183,7 +186,8 @@ TEST_F(WizardLayerTest, EachPageBindsItsStateVariablesInOrderWithTheMetersLast) 
             // rest subscribed.
             const bool meter = c.firstMeter >= 0 && int(i) >= c.firstMeter;
             if (!meter || &c == cases) {
-                EXPECT_TRUE(unit->unit.waitUntil([&] { return linesNaming(c.paths[i]) > 0; })) << c.page << " " << c.paths[i];
+                EXPECT_TRUE(unit->unit.waitUntil([&] { return linesNaming(c.paths[i]) > 0; }))
+                    << c.page << " " << c.paths[i];
             }
         }
     }
@@ -201,10 +205,11 @@ TEST_F(WizardLayerTest, MetersAreAskedForAgainEveryTick) {
 // --- Texts ---------------------------------------------------------------------------------
 
 TEST_F(WizardLayerTest, TheLevelCheckNamesTheOutputBeingLevelled) {
-    const std::pair<char const*, char const*> cases[] = {
-        {"LowSub", "Checking sub level..."},       {"MidLeft", "Checking left mid level..."},
-        {"HighRight", "Checking right high level..."}, {"lowsub", "Checking unknown level..."},
-        {"Bass", "Checking unknown level..."}};
+    const std::pair<char const*, char const*> cases[] = {{"LowSub", "Checking sub level..."},
+                                                         {"MidLeft", "Checking left mid level..."},
+                                                         {"HighRight", "Checking right high level..."},
+                                                         {"lowsub", "Checking unknown level..."},
+                                                         {"Bass", "Checking unknown level..."}};
     for (int pageNumber : {16, 24}) {
         show(pageNumber);
         for (auto const& c : cases) {
@@ -220,9 +225,9 @@ TEST_F(WizardLayerTest, TheAdjustPageRoundsTheAmountAndKeepsItsTextForAnUnreadab
     unitSays(wizardPath("LevelAssistOutput"), "HighLeft");
     const std::string amount = unitPath("Preset", "LevelAssist", "SingleSpeakerAdjustAmountMeter");
     const std::pair<char const*, char const*> cases[] = {
-        {"-2.6", "Turn down 3 dB."}, {"2.4", "Turn up 2 dB."},   {"-0.4", "Turn down 0 dB."},
-        {"0", "Turn up 0 dB."},      {"2.5", "Turn up 3 dB."},   {"nan", "Turn up 3 dB."},
-        {"1e300", "Turn up 3 dB."},  {"-inf", "Turn up 3 dB."},  {"loud", "Turn up 3 dB."},
+        {"-2.6", "Turn down 3 dB."},   {"2.4", "Turn up 2 dB."},  {"-0.4", "Turn down 0 dB."},
+        {"0", "Turn up 0 dB."},        {"2.5", "Turn up 3 dB."},  {"nan", "Turn up 3 dB."},
+        {"1e300", "Turn up 3 dB."},    {"-inf", "Turn up 3 dB."}, {"loud", "Turn up 3 dB."},
         {"-7.5 dB", "Turn down 8 dB."}};
     for (auto const& c : cases) {
         unitSays(amount, c.first, 1);
@@ -258,7 +263,8 @@ TEST_F(WizardLayerTest, TheErrorPageShowsTheLastLoadStatusAndTheKnobPagesTheAmpl
     EXPECT_EQ(label("ErrorMessage"), "Amplifier file damaged");
 
     for (auto const& [pageNumber, level] : {std::pair<int, char const*>{66, "HighAmplifierLevel"},
-                                            {71, "MidAmplifierLevel"}, {77, "LowAmplifierLevel"}}) {
+                                            {71, "MidAmplifierLevel"},
+                                            {77, "LowAmplifierLevel"}}) {
         show(pageNumber);
         unitSays(choicePath(level), "63.5");
         tick();
@@ -281,11 +287,8 @@ TEST_F(WizardLayerTest, ALightComesOnAtMinusSixtyAndStaysForTheLoudTickAndTwoMor
         int highLeft, midLeft;
     };
     const Tick ticks[] = {
-        {{"-60.0", "-60.1", q, q, q, q}, 3, 0},
-        {{q, q, q, q, q, q}, 2, 0},
-        {{q, q, q, q, q, q}, 1, 0},
-        {{q, "-12", q, q, q, q}, 0, 3},
-        {{"0", q, q, q, q, q}, 3, 2},
+        {{"-60.0", "-60.1", q, q, q, q}, 3, 0}, {{q, q, q, q, q, q}, 2, 0},   {{q, q, q, q, q, q}, 1, 0},
+        {{q, "-12", q, q, q, q}, 0, 3},         {{"0", q, q, q, q, q}, 3, 2},
     };
     int n = 0;
     for (Tick const& t : ticks) {
@@ -319,7 +322,8 @@ TEST_F(WizardLayerTest, HighAndLowLitShowTheirImageAndAnUnreadableMeterIsSilentA
     EXPECT_TRUE(unit->unit.waitUntil([&] { return linesNaming(meterPath("HighLeftOutput")) > 0; }));
     EXPECT_EQ(linesNaming(meterPath("LowRightOutput")), 0);
     for (int bits = 0; bits < 8; ++bits)
-        EXPECT_NE(fw::CCTextureCache::sharedTextureCache()->addImage(WizardLayer::signalImage(bits)), nullptr) << bits;
+        EXPECT_NE(fw::CCTextureCache::sharedTextureCache()->addImage(WizardLayer::signalImage(bits)), nullptr)
+            << bits;
 }
 
 // --- The data-file queue -------------------------------------------------------------------
@@ -376,7 +380,8 @@ TEST_F(WizardLayerTest, TheButtonsWriteEventsStepsRunModesAndOpenTheMenus) {
         const size_t expected = c.runAll.size() + c.state.size() + c.event.size();
         ASSERT_TRUE(pump([&] {
             return setsOf(wizardPath("WizardRunAll")).size() + setsOf(wizardPath("WizardState")).size() +
-                       setsOf(wizardPath("WizardEvent")).size() >= expected;
+                       setsOf(wizardPath("WizardEvent")).size() >=
+                   expected;
         })) << c.button;
         // Whatever else would follow has had the unit's round trip to show up.
         unit->unit.waitForLine("never", std::chrono::milliseconds(50));

@@ -45,15 +45,15 @@ inline std::string meterPath(std::string const& sv) {
 inline fakeunit::UnitTable wizardUnit() {
     fakeunit::UnitTable table;
     table.attributes["\\\\Node\\AT\\Class_Name"] = "kovOrbitlineRZ4";
-    for (auto const& [sv, text] : std::vector<std::pair<std::string, std::string>>{
-             {"WizardState", "Inactive"},
-             {"WizardExit", "No"},
-             {"WizardEvent", "None"},
-             {"WizardRunAll", "None"},
-             {"LevelAssistOutput", "LowSub"},
-             {"CurrentMicPosition", "One"},
-             {"AutoEQMeasurements", "3 (Better)"},
-             {"LastLoadStatus", "Speaker file missing"}})
+    for (auto const& [sv, text] :
+         std::vector<std::pair<std::string, std::string>>{{"WizardState", "Inactive"},
+                                                          {"WizardExit", "No"},
+                                                          {"WizardEvent", "None"},
+                                                          {"WizardRunAll", "None"},
+                                                          {"LevelAssistOutput", "LowSub"},
+                                                          {"CurrentMicPosition", "One"},
+                                                          {"AutoEQMeasurements", "3 (Better)"},
+                                                          {"LastLoadStatus", "Speaker file missing"}})
         table.add(textVariable(wizardPath(sv), text));
     for (char const* meter : {"HighLeftOutput", "MidLeftOutput", "LowLeftOutput", "HighRightOutput",
                               "MidRightOutput", "LowRightOutput"})
@@ -120,7 +120,12 @@ protected:
 
     /// The manager's processing until the condition holds (10 s hang guard); the page does not tick.
     bool pump(std::function<bool()> const& condition) {
-        return until([] { ConnectedUnit::manager().process(); SVHelper::cleanup(); }, condition);
+        return until(
+            [] {
+                ConnectedUnit::manager().process();
+                SVHelper::cleanup();
+            },
+            condition);
     }
     /// Scene frames (the scene switches pages) until the condition holds; the page may tick.
     bool frames(std::function<bool()> const& condition) {
@@ -139,7 +144,8 @@ protected:
     /// The unit changes a text and the page's binding i has it.
     void unitSays(std::string const& path, std::string const& text, size_t binding = 0) {
         unit->unit.changeValue(path, "", {text});
-        ASSERT_TRUE(pump([&] { return valueOf(*page()->boundSVs.at(binding)) == text; })) << path << " " << text;
+        ASSERT_TRUE(pump([&] { return valueOf(*page()->boundSVs.at(binding)) == text; }))
+            << path << " " << text;
     }
     template <typename T>
     T* component(std::string const& id) const {
@@ -156,8 +162,10 @@ protected:
         std::vector<std::string> values;
         for (fakeunit::ReceivedLine const& line : unit->unit.receivedLines()) {
             const std::vector<std::string> tokens = fakeunit::tokenise(line.text);
-            if (tokens.size() < 3 || tokens[0] != "set" || tokens[1].compare(0, path.size(), path) != 0) continue;
-            if (tokens[1].size() == path.size() || tokens[1][path.size()] == '\\') values.push_back(tokens[2]);
+            if (tokens.size() < 3 || tokens[0] != "set" || tokens[1].compare(0, path.size(), path) != 0)
+                continue;
+            if (tokens[1].size() == path.size() || tokens[1][path.size()] == '\\')
+                values.push_back(tokens[2]);
         }
         return values;
     }
