@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -21,9 +22,8 @@ std::string pathOfKey(std::string const& key) {
 TEST(DemoUnit, ServesEveryStateVariableTheWizardPagesReadOrAnswer) {
     std::set<std::string> wanted;
     for (int n = 1; n <= 105; ++n)
-        if (!WizardLayer::chooserPage(n))
-            for (WizardLayer::Binding const& b : WizardLayer::pageBindings(n))
-                wanted.insert("\\\\" + b.virtualDevice + "\\" + b.object + "\\SV\\" + b.stateVariable);
+        for (WizardLayer::Binding const& b : WizardLayer::pageBindings(n))
+            wanted.insert("\\\\" + b.virtualDevice + "\\" + b.object + "\\SV\\" + b.stateVariable);
     for (char const* key : {"Node;Wizard;WizardRunAll", "Node;Wizard;WizardState", "Node;Wizard;WizardEvent"})
         wanted.insert(pathOfKey(key));
 
@@ -50,6 +50,26 @@ TEST(DemoUnit, ServesEveryStateVariableTheWizardPagesReadOrAnswer) {
         fakeunit::UnitVariable* v = demo.find(path);
         ASSERT_NE(v, nullptr) << path;
         EXPECT_TRUE(v->exists && v->enabled) << path;
+    }
+}
+
+TEST(DemoUnit, OffersAListForEveryEquipmentPageAndItsWizardReachesEachOfThem) {
+    fakeunit::UnitTable demo = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    for (int n = 1; n <= 101; ++n) {
+        WizardLayer::ChooserPage const* page = WizardLayer::chooserPage(n);
+        if (!page) continue;
+        fakeunit::UnitVariable* v = demo.find(pathOfKey(page->path));
+        ASSERT_NE(v, nullptr) << page->path;
+        EXPECT_GE(v->choices.size(), 3u) << page->path;
+        EXPECT_NE(std::find(v->choices.begin(), v->choices.end(), v->text), v->choices.end()) << page->path;
+        for (std::string const& choice : v->choices)
+            EXPECT_EQ(choice.find('"'), std::string::npos) << "the console cannot send " << choice;
+        // The step is in the table and some other step leads to it.
+        const std::string step = std::string(WizardLayer::panelName(n)).substr(std::string("Wizard/Setup/").size());
+        EXPECT_EQ(demo.wizardSteps.count(step), 1u) << step;
+        bool reached = false;
+        for (auto const& entry : demo.wizardSteps) reached = reached || entry.second.next == step;
+        EXPECT_TRUE(reached) << step;
     }
 }
 
