@@ -65,7 +65,8 @@ TEST(DemoUnit, OffersAListForEveryEquipmentPageAndItsWizardReachesEachOfThem) {
         for (std::string const& choice : v->choices)
             EXPECT_EQ(choice.find('"'), std::string::npos) << "the console cannot send " << choice;
         // The step is in the table and some other step leads to it.
-        const std::string step = std::string(WizardLayer::panelName(n)).substr(std::string("Wizard/Setup/").size());
+        const std::string step =
+            std::string(WizardLayer::panelName(n)).substr(std::string("Wizard/Setup/").size());
         EXPECT_EQ(demo.wizardSteps.count(step), 1u) << step;
         bool reached = false;
         for (auto const& entry : demo.wizardSteps) reached = reached || entry.second.next == step;
