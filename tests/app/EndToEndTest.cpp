@@ -26,6 +26,7 @@
 #include "FrameImage.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
+#include "peers/HttpPeer.h"
 #include "support/RawClient.h"
 
 namespace {
@@ -442,9 +443,8 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
 
 // The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
 // main menu, a room measurement through the level check, the microphone position and the result
-// back to the menu, then the set-up from its menu to the amplifier level and error pages, and home
-// once the unit's wizard ends with WizardExit "Yes". The equipment pages between are skipped by the
-// test moving the unit on.
+// back to the menu, then the set-up from its menu through every equipment page (the amplifier
+// level among them) to the error page, and home once the unit's wizard ends with WizardExit "Yes".
 TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
@@ -454,9 +454,12 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
         std::remove((shot + name + ".png").c_str());
     const std::filesystem::path scratch = prepareRun("end-to-end-wizard-dirs");
 
-    // Next on a unit page, then the unit's step that follows.
+    // Next on a unit page, or the first answer on a question page, then the unit's step that follows.
     auto next = [](char const* step) {
         return std::string("touch-id NextButton\nwait-wizard ") + step + " 30\nwait 0.5\n";
+    };
+    auto answer = [](char const* step) {
+        return std::string("touch-id Choice1\nwait-wizard ") + step + " 30\nwait 0.5\n";
     };
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -482,12 +485,20 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
                           << next("AutoEQComplete") << next("Inactive")
                           << "wait 1\nscreenshot " << shot << "menu-again.png\n"
                           << "touch-id WizardSelectSetup\nwait 1\n"
-                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\n"
-                             "say at-speakers\n"
-                             "wait-wizard SelectHighAmplifierLevel 30\nwait 1.5\n"
-                          << "screenshot " << shot << "knob.png\n"
-                          << "say at-knob\n"
-                             "wait-wizard PromptApplySetup 30\nwait 0.5\n"
+                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
+                          << next("SelectMainSpeaker") << next("SelectMainSpeakerMode")
+                          << answer("PromptUsingSubs") << answer("SelectSubSpeaker") << next("SelectSubSpeakerMode")
+                          << answer("SelectHighAmplifier") << next("PoweredHighAmplifier")
+                          << next("SelectHighAmplifierSensitivity") << next("SelectHighAmplifierLevel")
+                          << "wait 1\nscreenshot " << shot << "knob.png\n"
+                          << next("SelectHighAmplifierMaxAnalogInputQarvo") << next("SelectHighAmplifierSensitivityQarvo")
+                          << next("SelectMidAmplifier") << next("SelectMidAmplifierSensitivity")
+                          << next("SelectMidAmplifierLevel") << next("SelectMidAmplifierMaxAnalogInputQarvo")
+                          << next("SelectMidAmplifierSensitivityQarvo") << next("SelectLowAmplifier")
+                          << next("PoweredLowAmplifier") << next("SelectLowAmplifierSensitivity")
+                          << next("SelectLowAmplifierLevel") << next("SelectLowAmplifierMaxAnalogInputQarvo")
+                          << next("SelectLowAmplifierSensitivityQarvo") << next("SelectLowAmpBridgeMode")
+                          << answer("SpeakerComplete") << next("PromptApplySetup")
                           << next("SetupApply") << next("DisplayError")
                           << "wait 1\nscreenshot " << shot << "error.png\n"
                           << "touch-id NextButton\n"
@@ -497,15 +508,7 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
-    const std::string state = "\\\\Node\\Wizard\\SV\\WizardState";
-    auto saw = [&](char const* marker) {
-        return app.waitForLine(std::string("script: ") + marker, std::chrono::seconds(120));
-    };
-    bool walked = saw("at-speakers");
-    if (walked) unit.changeValue(state, "", {"SelectHighAmplifierLevel"});
-    walked = walked && saw("at-knob");
-    if (walked) unit.changeValue(state, "", {"PromptApplySetup"});
-    const bool home = walked && saw("home-again");
+    const bool home = app.waitForLine("script: home-again", std::chrono::seconds(240));
     const int code = app.wait(std::chrono::seconds(120));
     unit.stop();
     ASSERT_TRUE(home) << app.output();
@@ -532,5 +535,102 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
         for (int x = 100; x < 924; ++x) bright += (colourAt(error, x, y) >> 16) > 200 ? 1 : 0;
     EXPECT_GT(bright, 100);
 }
+
+// The wizard's equipment and tunings pages in the real executable, against the demonstration unit
+// with its FTP server (on a port of its own) and download store: a brand and a speaker chosen on
+// SelectMainSpeaker write that one choice; on the tunings page the store's newer files come in and
+// the group only the store has is loaded onto the unit.
+TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-equipment-";
+    for (char const* name : {"chooser", "tunings", "action"}) std::remove((shot + name + ".png").c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-equipment-dirs");
+    const std::string folders = (scratch / "demo").string();
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
+    rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 1\n"
+                             "touch 572 35          # the menu bar's wizard tile\n"
+                             "wait-screen 20 30\n"
+                             "wait 1\n"
+                             "touch-id WizardSelectSetup\n"
+                             "wait 1\n"
+                             "touch-id SetupSelectSpeakerAmp\n"
+                             "wait-wizard StartSpeaker 30\n"
+                             "wait 0.5\n"
+                             "touch-id NextButton\n"
+                             "wait-wizard SelectMainSpeaker 30\n"
+                             "wait 1.5\n"
+                             "touch 140 380         # the filter's third row: Tavel\n"
+                             "wait 0.5\n"
+                             "touch 600 345         # the chooser's second row: Tavel's speaker\n"
+                             "wait 1\n"
+                          << "screenshot " << shot << "chooser.png\n"
+                          << "say chosen\n"
+                             "touch-id CancelButton\n"
+                             "wait-wizard Inactive 30\n"
+                             "wait 1\n"
+                             "touch-id SetupManageTunings\n"
+                             "wait 6\n"
+                             "touch-id UpdateFromCloud\n"
+                             "wait 8\n"
+                          << "screenshot " << shot << "tunings.png\n"
+                          << "touch 600 291         # the first group: Borrow.Mini, only in the store\n"
+                             "wait 1\n"
+                          << "screenshot " << shot << "action.png\n"
+                          << "touch-id Action1\n"
+                             "wait 0.5\n"
+                             "touch-id MenuApply\n"
+                             "wait 8\n"
+                             "say applied\n"
+                             "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
+    const bool chosen = app.waitForLine("script: chosen", std::chrono::seconds(120));
+    const bool applied = chosen && app.waitForLine("script: applied", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_TRUE(applied) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // One write of the speaker: Tavel's, its whole item text.
+    std::vector<std::string> sets;
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
+        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
+        if (tokens.size() >= 3 && tokens[0] == "set" && tokens[1].find("MainSpeaker") != std::string::npos)
+            sets.push_back(tokens[2]);
+    }
+    EXPECT_EQ(sets, std::vector<std::string>{"<Speaker Brand='Tavel' Series='Line' Model='L8'/>"});
+    // The group only the store had went onto the unit.
+    std::vector<std::string> stored;
+    for (std::string const& command : ftp.commands())
+        if (command.rfind("STOR ", 0) == 0) stored.push_back(command);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "STOR Borrow_Mini_M5_2026_11_20_08_15.zmt"), stored.end())
+        << ::testing::PrintToString(ftp.commands());
+
+    // The selected rows in the tables' red: the chooser's and the filter's, then the tunings group's.
+    const fw::FrameImage chooser = fw::FrameImage::loadPng(shot + "chooser.png");
+    ASSERT_EQ(chooser.width(), 1024);
+    EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000) << "no selected speaker row";
+    EXPECT_GT(countColour(chooser, 50, 768 - 395, 200, 768 - 365, 0xa60d0d), 500) << "no selected brand row";
+    const fw::FrameImage action = fw::FrameImage::loadPng(shot + "action.png");
+    EXPECT_GT(countColour(action, 300, 768 - 305, 900, 768 - 278, 0xa60d0d), 1000) << "no selected group row";
+    // The action button appeared over the tables, in the buttons' grey.
+    EXPECT_GT(countColour(action, 630, 570, 790, 590, 0x2b3038), 500) << "no action button";
+    const fw::FrameImage tunings = fw::FrameImage::loadPng(shot + "tunings.png");
+    EXPECT_EQ(countColour(tunings, 630, 570, 790, 590, 0x2b3038), 0) << "an action button before a selection";
+}
+
 
 }  // namespace
