@@ -1,9 +1,12 @@
 #include "SV.h"
 
+#include <cmath>
+
 #include "BadAttributeException.h"
 #include "InternalAddress.h"
 #include "KivBlock.h"
 #include "SecurityException.h"
+#include "model/laws/BadSVTypeException.h"
 #include "model/laws/ControlLawTraits.h"
 #include "model/objects/KivObject.h"
 
@@ -18,6 +21,16 @@ constexpr unsigned int kSetMask = 0x20000;
 template <class T>
 bool sameValue(T const& a, T const& b) {
     return ControlLawTraits<T>::key(a) == ControlLawTraits<T>::key(b);
+}
+
+// The enum text a number stands for: only a finite number that truncates into 0..count-1 (so -0.5
+// still gives 0). NaN, infinities and huge numbers fall back to the law's text.
+bool enumIndex(double x, size_t count, size_t& index) {
+    if (!std::isfinite(x)) return false;
+    double whole = std::trunc(x);
+    if (whole < 0.0 || whole >= static_cast<double>(count)) return false;
+    index = static_cast<size_t>(whole);
+    return true;
 }
 
 }  // namespace
@@ -71,35 +84,76 @@ unsigned int SV<T>::getFlags() const {
 // --- Conversions: units, normalised positions, typed values, steps ---
 
 template <class T>
-void SV<T>::setValueFromUnits(double, GlobalAddress const&, bool) {}
-
-template <class T>
-void SV<T>::bumpValueFromUnits(double, GlobalAddress const&, bool) {}
-
-template <class T>
-double SV<T>::getValueAsUnits(GlobalAddress const&, bool) const {
-    return 0.0;
+void SV<T>::setValueFromUnits(double units, GlobalAddress const& requester, bool notify) {
+    setValue(getControlLaw().fromUnits(units), requester, notify);
 }
 
 template <class T>
-void SV<T>::setValueFromNormalized(double, GlobalAddress const&, bool) {}
-
-template <class T>
-void SV<T>::bumpValueFromNormalized(double, GlobalAddress const&, bool) {}
-
-template <class T>
-double SV<T>::getValueAsNormalized(GlobalAddress const&, bool) const {
-    return 0.0;
+void SV<T>::bumpValueFromUnits(double units, GlobalAddress const& requester, bool notify) {
+    ControlLaw<T> const& law = getControlLaw();
+    double current = getValueAsUnits(requester, notify);
+    setValue(law.fromUnits(current + units), requester, notify);
 }
 
 template <class T>
-void SV<T>::setValueFromKivValue(KivValue const&, GlobalAddress const&, bool) {}
+double SV<T>::getValueAsUnits(GlobalAddress const& requester, bool notify) const {
+    ControlLaw<T> const& law = getControlLaw();
+    return law.toUnits(getValue(requester, notify));
+}
 
 template <class T>
-void SV<T>::bumpValueFromSteps(int, GlobalAddress const&, bool) {}
+void SV<T>::setValueFromNormalized(double position, GlobalAddress const& requester, bool notify) {
+    ControlLaw<T> const& law = getControlLaw();
+    // The stored value is only what a non-numerical law hands back; it needs no read permission.
+    setValue(law.fromNormalized(position, getMin(), getMax(), _value), requester, notify);
+}
 
 template <class T>
-void SV<T>::peekSetValueFromKivValue(KivValue&, GlobalAddress const&) {}
+void SV<T>::bumpValueFromNormalized(double position, GlobalAddress const& requester, bool notify) {
+    ControlLaw<T> const& law = getControlLaw();
+    double current = getValueAsNormalized(requester, notify);
+    setValue(law.fromNormalized(current + position, getMin(), getMax(), _value), requester, notify);
+}
+
+template <class T>
+double SV<T>::getValueAsNormalized(GlobalAddress const& requester, bool notify) const {
+    ControlLaw<T> const& law = getControlLaw();
+    return law.toNormalized(getValue(requester, notify), getMin(), getMax());
+}
+
+template <class T>
+void SV<T>::setValueFromKivValue(KivValue const& value, GlobalAddress const& requester, bool notify) {
+    try {
+        KivDataType code = value.getKivDataType();
+        if (code == getKivDataType())
+            setValue(value.get<T>(), requester, notify);
+        else if (code == KIV_UNITS)
+            setValueFromUnits(value.get<KivUnits>().value, requester, notify);
+        else if (code == KIV_PERCENT)
+            setValueFromNormalized(value.get<KivPercent>().value / 100.0, requester, notify);
+        else
+            setValueFromString(value.toString(), requester, notify);
+    } catch (KivValueTypeException const&) {
+        throw BadSVTypeException(getId());
+    }
+}
+
+template <class T>
+void SV<T>::bumpValueFromSteps(int steps, GlobalAddress const& requester, bool notify) {
+    ControlLaw<T> const& law = getControlLaw();
+    T moved = _value;
+    law.step(steps, getMin(), getMax(), usesMinOut(), usesMaxOut(), moved);
+    setValue(moved, requester, notify);
+}
+
+template <class T>
+void SV<T>::peekSetValueFromKivValue(KivValue& value, GlobalAddress const& requester) {
+    try {
+        peekSetValue(value.getRef<T>(), requester);
+    } catch (KivValueTypeException const&) {
+        throw BadSVTypeException(getId());
+    }
+}
 
 // --- Properties and stream forms ---
 
@@ -128,8 +182,8 @@ void SV<T>::deserializeValue(KivStream&, GlobalAddress const&) {}
 // --- Values and attributes as KivValue ---
 
 template <class T>
-KivValue SV<T>::getValueAsKivValue(GlobalAddress const&, bool) const {
-    return KivValue(_value);
+KivValue SV<T>::getValueAsKivValue(GlobalAddress const& requester, bool notify) const {
+    return KivValue(getValue(requester, notify));
 }
 
 template <class T>
@@ -194,14 +248,44 @@ void SV<T>::setAttributeFromKivValue(unsigned short attributeId, KivValue const&
 // --- Text ---
 
 template <class T>
-void SV<T>::setValueFromString(KivString const&, GlobalAddress const&, bool) {}
+void SV<T>::setValueFromString(KivString const& text, GlobalAddress const& requester, bool notify) {
+    ControlLaw<T> const& law = getControlLaw();
+    if constexpr (ControlLawTraits<T>::numerical) {
+        std::vector<KivString> const& enums = getEnums();
+        for (size_t i = 0; i < enums.size(); ++i) {
+            // An enum text stands for the value whose units are its index.
+            if (enums[i] == text) {
+                setValueFromUnits(static_cast<double>(i), requester, notify);
+                return;
+            }
+        }
+    }
+    setValue(law.fromString(text), requester, notify);
+}
 
 template <class T>
-void SV<T>::bumpValueFromString(KivString const&, GlobalAddress const&, bool) {}
+void SV<T>::bumpValueFromString(KivString const& text, GlobalAddress const& requester, bool notify) {
+    ControlLaw<T> const& law = getControlLaw();
+    // The amount is read as a value of the law, so its clamping, unit tokens and labels apply to it.
+    double amount = law.toUnits(law.fromString(text));
+    double current = getValueAsUnits(requester, notify);
+    setValueFromUnits(amount + current, requester, notify);
+}
 
 template <class T>
-KivString SV<T>::getValueAsString(GlobalAddress const&, ControlLawStringFormat const&, bool) const {
-    return KivString();
+KivString SV<T>::getValueAsString(GlobalAddress const& requester, ControlLawStringFormat const& format,
+                                  bool notify) const {
+    ControlLaw<T> const& law = getControlLaw();
+    T value = getValue(requester, notify);
+    if constexpr (ControlLawTraits<T>::numerical) {
+        if (!getEnums().empty()) {
+            double units = getValueAsUnits(requester, notify);
+            std::vector<KivString> const& enums = getEnums();
+            size_t index = 0;
+            if (enumIndex(units, enums.size(), index)) return enums[index];
+        }
+    }
+    return law.toString(value, getMin(), getMax(), usesMinOut(), usesMaxOut(), format);
 }
 
 // --- Out values and enum texts ---
@@ -235,33 +319,52 @@ void SV<T>::setEnums(std::vector<KivString> const& enums) {
 // --- Value-free conversions ---
 
 template <class T>
-double SV<T>::getNormalizedFromKivValue(KivValue const&) const {
-    return 0.0;
+double SV<T>::getNormalizedFromKivValue(KivValue const& value) const {
+    ControlLaw<T> const& law = getControlLaw();
+    if (value.getKivDataType() != law.getKivDataType()) return 0.0;
+    return law.toNormalized(value.get<T>(), getMin(), getMax());
 }
 
 template <class T>
-KivString SV<T>::getStringFromKivValue(KivValue const&, ControlLawStringFormat const&) const {
-    return KivString();
+KivString SV<T>::getStringFromKivValue(KivValue const& value, ControlLawStringFormat const& format) const {
+    ControlLaw<T> const& law = getControlLaw();
+    if (value.getKivDataType() != law.getKivDataType()) return KivString();
+    if constexpr (ControlLawTraits<T>::numerical) {
+        // Indexed by the raw value, where getValueAsString indexes by units.
+        std::vector<KivString> const& enums = getEnums();
+        size_t index = 0;
+        if (enumIndex(value.toDouble(), enums.size(), index)) return enums[index];
+    }
+    return law.toString(value, getMin(), getMax(), usesMinOut(), usesMaxOut(), format);
 }
 
 template <class T>
-double SV<T>::getUnitsFromKivValue(KivValue const&) const {
-    return 0.0;
+double SV<T>::getUnitsFromKivValue(KivValue const& value) const {
+    ControlLaw<T> const& law = getControlLaw();
+    if (value.getKivDataType() != law.getKivDataType()) return 0.0;
+    return law.toUnits(value);
 }
 
 template <class T>
-KivValue SV<T>::getKivValueFromNormalized(double) const {
-    return KivValue(getDefault());
+KivValue SV<T>::getKivValueFromNormalized(double position) const {
+    ControlLaw<T> const& law = getControlLaw();
+    return KivValue(law.fromNormalized(position, getMin(), getMax(), getDefault()));
 }
 
 template <class T>
-KivValue SV<T>::getKivValueFromUnits(double) const {
-    return KivValue(getDefault());
+KivValue SV<T>::getKivValueFromUnits(double units) const {
+    return KivValue(getControlLaw().fromUnits(units));
 }
 
 template <class T>
-KivValue SV<T>::getKivValueFromString(KivString const&) const {
-    return KivValue(getDefault());
+KivValue SV<T>::getKivValueFromString(KivString const& text) const {
+    ControlLaw<T> const& law = getControlLaw();
+    if constexpr (ControlLawTraits<T>::numerical) {
+        std::vector<KivString> const& enums = getEnums();
+        for (size_t i = 0; i < enums.size(); ++i)
+            if (enums[i] == text) return getKivValueFromUnits(static_cast<double>(i));
+    }
+    return KivValue(law.fromString(text));
 }
 
 // --- Rest ---

@@ -132,10 +132,11 @@ OV4::ControlLaw<T> law(T min, T max, OV4::OutValue<T> lower = {}, OV4::OutValue<
     return OV4::ControlLaw<T>(OV4::UnitsFormatter(), min, max, lower, upper);
 }
 
-/// A definition with its owner set and an SV of id 5 made from it, for one test.
+/// A definition with its owner set and an SV (id 5 unless given) made from it, for one test.
 template <class T>
 struct Fixture {
-    Fixture(T min, T max, T defaultValue) : definition(min, max, defaultValue), sv(5, setOwner()) {}
+    Fixture(T min, T max, T defaultValue, unsigned short id = 5)
+        : definition(min, max, defaultValue), sv(id, setOwner()) {}
 
     OV4::ISVDefinition<T> const& setOwner() {
         definition.owner = &owner;
