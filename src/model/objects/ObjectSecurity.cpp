@@ -16,15 +16,17 @@ unsigned int ObjectSecurity::getSVUserPermissions(unsigned short user, unsigned 
                                                   unsigned int mask) const {
     SVUser key(svId, user);
     if (_cacheValid && _cachedKey == key) return mask & _cachedMask;
-    unsigned int granted = objectMask(user);
-    if ((mask & granted) == mask) return mask;
-    auto it = _svPermissions.find(key);
-    if (it != _svPermissions.end()) granted |= it->second;
+    if ((mask & objectMask(user)) == mask) return mask;
     // The whole combined mask is kept, so a later question for other bits is answered right too.
     _cachedKey = key;
-    _cachedMask = granted;
+    _cachedMask = combinedMask(key);
     _cacheValid = true;
-    return mask & granted;
+    return mask & _cachedMask;
+}
+
+unsigned int ObjectSecurity::getSVUserPermissionsUncached(unsigned short user, unsigned short svId,
+                                                          unsigned int mask) const {
+    return mask & combinedMask(SVUser(svId, user));
 }
 
 // --- Changes ---
@@ -81,6 +83,13 @@ void ObjectSecurity::deserialize(KivStream& in) {
 
 unsigned int ObjectSecurity::objectMask(unsigned short user) const {
     return user < _userPermissions.size() ? _userPermissions[user] : 0;
+}
+
+unsigned int ObjectSecurity::combinedMask(SVUser const& key) const {
+    unsigned int granted = objectMask(key.userId);
+    auto it = _svPermissions.find(key);
+    if (it != _svPermissions.end()) granted |= it->second;
+    return granted;
 }
 
 void ObjectSecurity::growTo(unsigned short user) {

@@ -27,6 +27,9 @@ public:
     /// mask AND (the object-wide mask OR the user's entry for the SV). When the object-wide mask
     /// alone grants the whole mask the entry is not looked at.
     unsigned int getSVUserPermissions(unsigned short user, unsigned short svId, unsigned int mask) const;
+    /// The same answer without using or filling the cache, for questions that must leave the record
+    /// exactly as it was.
+    unsigned int getSVUserPermissionsUncached(unsigned short user, unsigned short svId, unsigned int mask) const;
 
     // --- Changes ---
     void setUserPermissions(unsigned short user, unsigned int mask);
@@ -47,6 +50,8 @@ public:
 
 private:
     unsigned int objectMask(unsigned short user) const;
+    /// The object-wide mask OR the SV entry.
+    unsigned int combinedMask(SVUser const& key) const;
     void growTo(unsigned short user);
     void invalidateCache() { _cacheValid = false; }
 
