@@ -219,17 +219,9 @@ KivObject* KivObject::findChildObject(unsigned int id, GlobalAddress const& requ
 }
 
 KivObject* KivObject::findChildObject(KivString const& name, GlobalAddress const& requester, bool caseSensitive) {
-    if (checkPermissions(requester, PERMISSION_SEE)) {
-        if (caseSensitive) {
-            auto it = _childrenByName.find(name);
-            if (it != _childrenByName.end()) return it->second;
-        } else {
-            KivString wanted = lowered(name);
-            for (auto const& entry : _childrenByName)
-                if (lowered(entry.first) == wanted) return entry.second;
-        }
-    }
-    throw BadObjectException(name);
+    KivObject* child = checkPermissions(requester, PERMISSION_SEE) ? childNamed(name, caseSensitive) : nullptr;
+    if (!child) throw BadObjectException(name);
+    return child;
 }
 
 bool KivObject::hasProcessingObject(unsigned int id, GlobalAddress const& requester) {
@@ -240,20 +232,26 @@ bool KivObject::hasProcessingObject(unsigned int id, GlobalAddress const& reques
 
 bool KivObject::hasProcessingObject(KivString const& name, GlobalAddress const& requester, bool caseSensitive) {
     if (!checkPermissions(requester, PERMISSION_SEE)) return false;
-    if (caseSensitive) {
-        auto it = _childrenByName.find(name);
-        return it != _childrenByName.end() && it->second != this;
-    }
-    KivString wanted = lowered(name);
-    for (auto const& entry : _childrenByName)
-        if (lowered(entry.first) == wanted) return true;
-    return false;
+    KivObject* child = childNamed(name, caseSensitive);
+    // A VD's own entry does not make its name taken; a lowered match counts whatever it is.
+    return child != nullptr && (!caseSensitive || child != this);
 }
 
 void KivObject::getObjectIds(std::vector<unsigned int>& ids, GlobalAddress const& requester) const {
     ids.clear();
     for (auto const& entry : _children)
         if (entry.second->checkPermissions(requester, PERMISSION_SEE)) ids.push_back(entry.first);
+}
+
+KivObject* KivObject::childNamed(KivString const& name, bool caseSensitive) const {
+    if (caseSensitive) {
+        auto it = _childrenByName.find(name);
+        return it == _childrenByName.end() ? nullptr : it->second;
+    }
+    KivString wanted = lowered(name);
+    for (auto const& entry : _childrenByName)
+        if (lowered(entry.first) == wanted) return entry.second;
+    return nullptr;
 }
 
 // --- Permissions ---

@@ -142,6 +142,8 @@ public:
 
 private:
     bool passesEverything(GlobalAddress const& requester) const;
+    /// The child of that name (exact, or the first lowered match in name order); null when none.
+    KivObject* childNamed(KivString const& name, bool caseSensitive) const;
     bool hasParentAbove() const { return _parent != nullptr && _parent != this; }
 
     unsigned int _objectId = 0;

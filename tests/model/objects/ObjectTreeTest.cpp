@@ -5,24 +5,16 @@
 #include "model/objects/ParentPoAlreadySetException.h"
 #include "model/objects/ParentPoNotSetException.h"
 #include "model/structure/KivObjectFactory.h"
+#include "support/ExceptionText.h"
 
 using namespace OV4;
+using testsupport::messageOf;
 using objtest::Log;
 using objtest::TestObject;
 using objtest::TestRoot;
 using objtest::take;
 
 namespace {
-
-template <class F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (OV4Exception const& e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 std::vector<unsigned int> idsOf(KivObject& object, GlobalAddress const& requester = Admin) {
     std::vector<unsigned int> ids{999};

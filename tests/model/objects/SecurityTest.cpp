@@ -6,21 +6,11 @@
 #include "model/objects/ObjectSecurity.h"
 #include "model/objects/SecurityManager.h"
 #include "model/objects/UserNotFoundException.h"
+#include "support/ExceptionText.h"
 
 using namespace OV4;
+using testsupport::messageOf;
 using rz4test::hex;
-
-namespace {
-template <class F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (OV4Exception const& e) {
-        return e.what();
-    }
-    return "no exception";
-}
-}  // namespace
 
 // --- Users and logins ---
 

@@ -2,21 +2,12 @@
 
 #include "SVTestSupport.h"
 #include "model/sv/BadAttributeException.h"
+#include "support/ExceptionText.h"
 
 using namespace OV4;
+using testsupport::messageOf;
 using svtest::Fixture;
 using svtest::requester;
-
-namespace {
-std::string badAttribute(std::function<void()> const& f) {
-    try {
-        f();
-    } catch (BadAttributeException const& e) {
-        return e.what();
-    }
-    return "no exception";
-}
-}  // namespace
 
 TEST(SVAttributes, EachIdReadsItsOwnTypeAndValue) {
     Fixture<float> f(-1.0f, 9.0f, 2.0f);
@@ -50,12 +41,12 @@ TEST(SVAttributes, EachIdReadsItsOwnTypeAndValue) {
 
 TEST(SVAttributes, UnknownIdsAndNamesAreNotFound) {
     Fixture<float> f(0.0f, 9.0f, 2.0f);
-    EXPECT_EQ(badAttribute([&] { f.sv.getAttributeAsKivValue(11); }), "Attribute not found. Attrib id = 11");
-    EXPECT_EQ(badAttribute([&] { f.sv.getAttributeAsKivValue(0); }), "Attribute not found. Attrib id = 0");
-    EXPECT_EQ(badAttribute([&] { f.sv.setAttributeFromKivValue(11, KivValue(1.0f), requester); }),
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue(11); }), "Attribute not found. Attrib id = 11");
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue(0); }), "Attribute not found. Attrib id = 0");
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.setAttributeFromKivValue(11, KivValue(1.0f), requester); }),
               "Attribute not found. Attrib id = 11");
-    EXPECT_EQ(badAttribute([&] { f.sv.getAttributeAsKivValue("min"); }), "Attribute not found. Attrib name = min");
-    EXPECT_EQ(badAttribute([&] { f.sv.setAttributeFromKivValue("Maximum", KivValue(1.0f), requester); }),
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue("min"); }), "Attribute not found. Attrib name = min");
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.setAttributeFromKivValue("Maximum", KivValue(1.0f), requester); }),
               "Attribute not found. Attrib name = Maximum");
     EXPECT_EQ(f.owner.take(), "");
 }

@@ -6,35 +6,23 @@
 #include "SVTestSupport.h"
 #include "model/laws/BadSVTypeException.h"
 #include "model/sv/SecurityException.h"
+#include "support/ExceptionText.h"
 
 using namespace OV4;
+using testsupport::messageOf;
 using svtest::Fixture;
 using svtest::requester;
+using lawtest::format;
 
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-ControlLawStringFormat format(const char* text) {
-    ControlLawStringFormat f;
-    f.fromString(text);
-    return f;
-}
-
-template <class E, class F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (E const& e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 // A float SV limited to lo..hi under a law of the same range (m 1, c 0).
 struct FloatSV : Fixture<float> {
-    FloatSV(float lo, float hi) : Fixture<float>(lo, hi, 0.0f), law(svtest::law<float>(lo, hi)) {
+    FloatSV(float lo, float hi) : Fixture<float>(lo, hi, 0.0f), law(lawtest::law<float>(lo, hi)) {
         definition.law = &law;
     }
     float value() { return sv.getValue(Admin, false); }
@@ -43,7 +31,7 @@ struct FloatSV : Fixture<float> {
 
 // An int SV of 0..100 under a law of 0..100 holding 50.
 struct IntSV : Fixture<int> {
-    IntSV(OutValue<int> upper = {}) : Fixture<int>(0, 100, 50), law(svtest::law<int>(0, 100, {}, upper)) {
+    IntSV(OutValue<int> upper = {}) : Fixture<int>(0, 100, 50), law(lawtest::law<int>(0, 100, {}, upper)) {
         definition.law = &law;
     }
     int value() { return sv.getValue(Admin, false); }
@@ -77,13 +65,13 @@ TEST(SVConversions, ATypedValueTakesTheBranchOfItsTypeCode) {
 
 TEST(SVConversions, UnitsAndPercentSVsStoreValuesOfTheirOwnTypeUnconverted) {
     Fixture<KivPercent> percent(KivPercent{0.0}, KivPercent{100.0}, KivPercent{0.0});
-    ControlLaw<KivPercent> percentLaw = svtest::law(KivPercent{0.0}, KivPercent{100.0});
+    ControlLaw<KivPercent> percentLaw = lawtest::law(KivPercent{0.0}, KivPercent{100.0});
     percent.definition.law = &percentLaw;
     percent.sv.setValueFromKivValue(KivValue(KivPercent{50.0}), requester, true);
     EXPECT_EQ(percent.sv.getValue(Admin, false).value, 50.0);
 
     Fixture<KivUnits> units(KivUnits{0.0}, KivUnits{10.0}, KivUnits{0.0});
-    ControlLaw<KivUnits> unitsLaw = svtest::law(KivUnits{0.0}, KivUnits{10.0});
+    ControlLaw<KivUnits> unitsLaw = lawtest::law(KivUnits{0.0}, KivUnits{10.0});
     unitsLaw.setLinearMappingMC(2.0, 0.0);
     units.definition.law = &unitsLaw;
     units.sv.setValueFromKivValue(KivValue(KivUnits{2.0}), requester, true);
@@ -146,7 +134,7 @@ TEST(SVConversions, NumbersThatIndexNothingGiveTheLawsTextWithoutUndefinedBehavi
     FloatSV f(-10.0f, 10.0f);
     f.definition.enums = {"Off", "On"};
     ControlLawStringFormat oneDigit = format(".1f[A]");
-    ControlLaw<float> wide = svtest::law<float>(-std::numeric_limits<float>::max(),
+    ControlLaw<float> wide = lawtest::law<float>(-std::numeric_limits<float>::max(),
                                                 std::numeric_limits<float>::max());
     f.definition.law = &wide;
     f.definition.min = -std::numeric_limits<float>::max();
@@ -174,7 +162,7 @@ TEST(SVConversions, ATextWithEnumTextsReadsTheValueTwice) {
 
 TEST(SVConversions, TheValueFreeTextIndexesByTheRawValueAndTheSVsTextByUnits) {
     Fixture<int> f(0, 100, 0);
-    ControlLaw<int> law = svtest::law<int>(0, 100);
+    ControlLaw<int> law = lawtest::law<int>(0, 100);
     law.setLinearMappingMC(2.0, 1.0);
     f.definition.law = &law;
     f.definition.enums = {"A", "B", "C"};
@@ -310,7 +298,7 @@ TEST(SVConversions, BumpsLandOnTheRangeEnds) {
         EXPECT_EQ(f.value(), 0);
     }
     {
-        IntSV f(svtest::outValue(999, "Full"));
+        IntSV f(lawtest::outValue(999, "Full"));
         f.sv.setInstanceFlags(SVBase::INSTANCE_FLAG_USE_MAX_OUT, Admin);
         f.sv.bumpValueFromUnits(1000.0, requester, true);
         EXPECT_EQ(f.value(), 999);

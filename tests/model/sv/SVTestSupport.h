@@ -11,6 +11,7 @@
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
 #include "model/laws/ControlLaw.h"
+#include "model/laws/LawTestHelpers.h"
 #include "model/objects/KivObject.h"
 #include "model/sv/ISVDefinition.h"
 #include "model/sv/OwnerNotSetException.h"
@@ -115,22 +116,6 @@ public:
     std::map<OV4::KivString, OV4::KivValue> properties;
     OV4::ControlLaw<T> const* law = &OV4::SVDefinition<T>::_defaultControlLaw;
 };
-
-/// An out value in use.
-template <class T>
-OV4::OutValue<T> outValue(T value, const char* label) {
-    OV4::OutValue<T> out;
-    out.used = true;
-    out.label = label;
-    out.value = value;
-    return out;
-}
-
-/// A law over min..max with no unit and the given out values.
-template <class T>
-OV4::ControlLaw<T> law(T min, T max, OV4::OutValue<T> lower = {}, OV4::OutValue<T> upper = {}) {
-    return OV4::ControlLaw<T>(OV4::UnitsFormatter(), min, max, lower, upper);
-}
 
 /// A definition with its owner set and an SV (id 5 unless given) made from it, for one test.
 template <class T>

@@ -6,23 +6,16 @@
 #include "KivBlock.h"
 #include "SVTestSupport.h"
 #include "model/sv/SecurityException.h"
+#include "support/ExceptionText.h"
 
 using namespace OV4;
+using testsupport::messageOf;
 using svtest::Fixture;
 using svtest::requester;
 
 namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-template <class E, class F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (E const& e) {
-        return e.what();
-    }
-    return "no exception";
-}
 }  // namespace
 
 // --- setValue: range check and the changed flag ---
@@ -59,7 +52,7 @@ TEST(SVValueProtocol, NonNumericalValuesOutsideTheLimitsAreStoredAsGiven) {
 
 TEST(SVValueProtocol, AValueAtOrBelowTheMinimumBecomesTheLowerOutValueWhenTheSVUsesIt) {
     Fixture<int> f(0, 10, 5);
-    ControlLaw<int> law = svtest::law<int>(-200, 200, svtest::outValue(-101, "Off"));
+    ControlLaw<int> law = lawtest::law<int>(-200, 200, lawtest::outValue(-101, "Off"));
     f.definition.law = &law;
     f.sv.setInstanceFlags(SVBase::INSTANCE_FLAG_USE_MIN_OUT, requester);
     for (int given : {-3, 0}) {
@@ -241,7 +234,7 @@ TEST(SVValueProtocol, IsMinOutReadsTheValueOnlyWhenTheLawHasALowerOutValue) {
     EXPECT_EQ(f.sv.getMinOut(), 0);
     EXPECT_EQ(f.sv.getMaxOut(), 10);
 
-    ControlLaw<int> law = svtest::law<int>(-200, 200, svtest::outValue(-101, "Off"));
+    ControlLaw<int> law = lawtest::law<int>(-200, 200, lawtest::outValue(-101, "Off"));
     f.definition.law = &law;
     f.sv.setInstanceFlags(SVBase::INSTANCE_FLAG_USE_MIN_OUT, Admin);
     f.owner.take();
@@ -254,7 +247,7 @@ TEST(SVValueProtocol, IsMinOutReadsTheValueOnlyWhenTheLawHasALowerOutValue) {
 
 TEST(SVValueProtocol, SettingTheMinOutFlagMovesTheValueButAttributeTenDoesNot) {
     Fixture<int> f(0, 10, 0);
-    ControlLaw<int> law = svtest::law<int>(-200, 200, svtest::outValue(-101, "Off"));
+    ControlLaw<int> law = lawtest::law<int>(-200, 200, lawtest::outValue(-101, "Off"));
     f.definition.law = &law;
 
     f.sv.setAttributeFromKivValue(SVBase::ATTRIBUTE_INSTANCE_FLAGS, KivValue(static_cast<unsigned short>(0x3)),
