@@ -44,10 +44,10 @@ void typedAttribute(const uint8_t* data, size_t size) {
     requireSame(once.getBytes(), twice.getBytes());
 }
 
-const OV4::KivDataType kCodes[] = {
-    OV4::KIV_BYTE,   OV4::KIV_UBYTE,  OV4::KIV_WORD,    OV4::KIV_UWORD,    OV4::KIV_LONG,  OV4::KIV_ULONG,
-    OV4::KIV_FLOAT32, OV4::KIV_FLOAT64, OV4::KIV_BLOCK, OV4::KIV_STRING,   OV4::KIV_LONG64, OV4::KIV_ULONG64,
-    OV4::KIV_BIGBLOCK, OV4::KIV_UNITS, OV4::KIV_PERCENT, OV4::KIV_ERROR};
+const OV4::KivDataType kCodes[] = {OV4::KIV_BYTE,     OV4::KIV_UBYTE,  OV4::KIV_WORD,    OV4::KIV_UWORD,
+                                   OV4::KIV_LONG,     OV4::KIV_ULONG,  OV4::KIV_FLOAT32, OV4::KIV_FLOAT64,
+                                   OV4::KIV_BLOCK,    OV4::KIV_STRING, OV4::KIV_LONG64,  OV4::KIV_ULONG64,
+                                   OV4::KIV_BIGBLOCK, OV4::KIV_UNITS,  OV4::KIV_PERCENT, OV4::KIV_ERROR};
 
 void attributeValue(const uint8_t* data, size_t size) {
     if (size == 0) return;

@@ -102,7 +102,8 @@ KivObject* KivObject::getParentObject() const {
 }
 
 void KivObject::addChildPO(KivObject* child) {
-    if (child != this && hasProcessingObject(child->_objectId, Admin)) throw BadObjectException(child->_objectId);
+    if (child != this && hasProcessingObject(child->_objectId, Admin))
+        throw BadObjectException(child->_objectId);
     if (hasProcessingObject(child->_name, Admin, true)) throw BadObjectException(child->_name);
     // Tested before registering: a child with two parents would be deleted twice.
     if (child->_parent) throw ParentPoAlreadySetException();
@@ -213,13 +214,16 @@ void KivObject::onChildObjectDestroyed(KivObject* child) {
 KivObject* KivObject::findChildObject(unsigned int id, GlobalAddress const& requester) {
     if (checkPermissions(requester, PERMISSION_SEE)) {
         auto it = _children.find(id);
-        if (it != _children.end() && it->second->checkPermissions(requester, PERMISSION_SEE)) return it->second;
+        if (it != _children.end() && it->second->checkPermissions(requester, PERMISSION_SEE))
+            return it->second;
     }
     throw BadObjectException(id);
 }
 
-KivObject* KivObject::findChildObject(KivString const& name, GlobalAddress const& requester, bool caseSensitive) {
-    KivObject* child = checkPermissions(requester, PERMISSION_SEE) ? childNamed(name, caseSensitive) : nullptr;
+KivObject* KivObject::findChildObject(KivString const& name, GlobalAddress const& requester,
+                                      bool caseSensitive) {
+    KivObject* child =
+        checkPermissions(requester, PERMISSION_SEE) ? childNamed(name, caseSensitive) : nullptr;
     if (!child) throw BadObjectException(name);
     return child;
 }
@@ -230,7 +234,8 @@ bool KivObject::hasProcessingObject(unsigned int id, GlobalAddress const& reques
     return it != _children.end() && it->second->checkPermissions(requester, PERMISSION_SEE);
 }
 
-bool KivObject::hasProcessingObject(KivString const& name, GlobalAddress const& requester, bool caseSensitive) {
+bool KivObject::hasProcessingObject(KivString const& name, GlobalAddress const& requester,
+                                    bool caseSensitive) {
     if (!checkPermissions(requester, PERMISSION_SEE)) return false;
     KivObject* child = childNamed(name, caseSensitive);
     // A VD's own entry does not make its name taken; a lowered match counts whatever it is.
@@ -276,7 +281,8 @@ unsigned int KivObject::getSVPermissions(GlobalAddress const& requester, unsigne
                                                   PERMISSION_SV_READ | PERMISSION_SV_SET);
 }
 
-bool KivObject::checkSVPermissions(GlobalAddress const& requester, unsigned short svId, unsigned int mask) const {
+bool KivObject::checkSVPermissions(GlobalAddress const& requester, unsigned short svId,
+                                   unsigned int mask) const {
     if (passesEverything(requester)) return true;
     return _security.getSVUserPermissionsUncached(requester.getSession().getUserId(), svId, mask) == mask;
 }

@@ -106,10 +106,12 @@ public:
     /// Not there or not visible: BadObjectException(id).
     virtual KivObject* findChildObject(unsigned int id, GlobalAddress const& requester);
     /// Exact, or with caseSensitive false the first child (in name order) whose lowered name matches.
-    virtual KivObject* findChildObject(KivString const& name, GlobalAddress const& requester, bool caseSensitive);
+    virtual KivObject* findChildObject(KivString const& name, GlobalAddress const& requester,
+                                       bool caseSensitive);
     virtual bool hasProcessingObject(unsigned int id, GlobalAddress const& requester);
     /// Exact: registered for an object other than this one; lowered: the first match, whatever it is.
-    virtual bool hasProcessingObject(KivString const& name, GlobalAddress const& requester, bool caseSensitive);
+    virtual bool hasProcessingObject(KivString const& name, GlobalAddress const& requester,
+                                     bool caseSensitive);
     /// Every registered id (a VD's own 0 too) whose object grants the requester bit 1, in id order.
     void getObjectIds(std::vector<unsigned int>& ids, GlobalAddress const& requester) const;
 
@@ -118,7 +120,8 @@ public:
     virtual bool checkPermissions(GlobalAddress const& requester, unsigned int mask) const;
     /// The read and set bits (0x30000) the requester holds for the SV.
     virtual unsigned int getSVPermissions(GlobalAddress const& requester, unsigned short svId) const;
-    virtual bool checkSVPermissions(GlobalAddress const& requester, unsigned short svId, unsigned int mask) const;
+    virtual bool checkSVPermissions(GlobalAddress const& requester, unsigned short svId,
+                                    unsigned int mask) const;
     ObjectSecurity& getSecurity() { return _security; }
 
     // --- Owner operations of state variables ---

@@ -29,7 +29,8 @@ public:
     unsigned int getSVUserPermissions(unsigned short user, unsigned short svId, unsigned int mask) const;
     /// The same answer without using or filling the cache, for questions that must leave the record
     /// exactly as it was.
-    unsigned int getSVUserPermissionsUncached(unsigned short user, unsigned short svId, unsigned int mask) const;
+    unsigned int getSVUserPermissionsUncached(unsigned short user, unsigned short svId,
+                                              unsigned int mask) const;
 
     // --- Changes ---
     void setUserPermissions(unsigned short user, unsigned int mask);
@@ -37,7 +38,8 @@ public:
     /// Entry = (entry OR set) AND NOT clear.
     void modifyUserPermissions(unsigned short user, unsigned int set, unsigned int clear);
     /// As modifyUserPermissions; a missing entry is created with `set`.
-    void modifySVUserPermissions(unsigned short user, unsigned short svId, unsigned int set, unsigned int clear);
+    void modifySVUserPermissions(unsigned short user, unsigned short svId, unsigned int set,
+                                 unsigned int clear);
     /// Clears the user's object-wide mask and removes the user's SV entries.
     void deleteUser(unsigned short user);
 

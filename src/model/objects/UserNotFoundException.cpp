@@ -4,6 +4,7 @@ namespace OV4 {
 
 UserNotFoundException::UserNotFoundException() : OV4Exception("User not found") {}
 
-UserNotFoundException::UserNotFoundException(KivString const& name) : OV4Exception("User not found : " + name) {}
+UserNotFoundException::UserNotFoundException(KivString const& name)
+    : OV4Exception("User not found : " + name) {}
 
 }  // namespace OV4

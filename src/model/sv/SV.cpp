@@ -37,7 +37,9 @@ bool enumIndex(double x, size_t count, size_t& index) {
 
 template <class T>
 SV<T>::SV(unsigned short id, ISVDefinition<T> const& definition)
-    : SVBase(id, definition.getDefaultInstanceFlags()), _value(definition.getDefault()), _definition(definition) {}
+    : SVBase(id, definition.getDefaultInstanceFlags()),
+      _value(definition.getDefault()),
+      _definition(definition) {}
 
 template <class T>
 SV<T>::~SV() = default;
@@ -392,10 +394,12 @@ ControlLaw<T> const& SV<T>::getControlLaw() const {
 template <class T>
 void SV<T>::setValue(T const& value, GlobalAddress const& requester, bool notify) {
     KivObject* owner = getOwner();
-    if (!owner->checkSVPermissions(requester, getId(), kSetMask)) throw SecurityException("user cannot set sv");
+    if (!owner->checkSVPermissions(requester, getId(), kSetMask))
+        throw SecurityException("user cannot set sv");
     if (owner->isValidationEnabled() && !isEnabled()) return;
     KivValue proposed(value);
-    if (notify && owner->isValidationEnabled() && !isSensor()) owner->validateSVChange(*this, proposed, requester);
+    if (notify && owner->isValidationEnabled() && !isSensor())
+        owner->validateSVChange(*this, proposed, requester);
     // Validation sees the value as given; what it leaves is then brought into range.
     T stored = proposed.get<T>();
     rangeCheckValue(stored);
@@ -419,7 +423,8 @@ void SV<T>::peekSetValue(T& value, GlobalAddress const& requester) {
 template <class T>
 T SV<T>::getValue(GlobalAddress const& requester, bool notify) const {
     KivObject* owner = getOwner();
-    if (!owner->checkSVPermissions(requester, getId(), kReadMask)) throw SecurityException("user cannot read sv");
+    if (!owner->checkSVPermissions(requester, getId(), kReadMask))
+        throw SecurityException("user cannot read sv");
     if (notify) owner->onSVRead(getId(), *this);
     return _value;
 }

@@ -79,7 +79,8 @@ public:
 
     // --- Value-free conversions ---
     double getNormalizedFromKivValue(KivValue const& value) const override;
-    KivString getStringFromKivValue(KivValue const& value, ControlLawStringFormat const& format) const override;
+    KivString getStringFromKivValue(KivValue const& value,
+                                    ControlLawStringFormat const& format) const override;
     double getUnitsFromKivValue(KivValue const& value) const override;
     KivValue getKivValueFromNormalized(double position) const override;
     KivValue getKivValueFromUnits(double units) const override;

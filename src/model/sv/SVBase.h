@@ -105,7 +105,8 @@ public:
     virtual void serializeValue(KivStream& out) const = 0;
     virtual void deserializeValue(KivStream& in, GlobalAddress const& requester) = 0;
     virtual void serializeAttribute(KivStream& out, unsigned short attributeId) const;
-    virtual void deserializeAttribute(KivStream& in, unsigned short attributeId, GlobalAddress const& requester);
+    virtual void deserializeAttribute(KivStream& in, unsigned short attributeId,
+                                      GlobalAddress const& requester);
 
     // --- Values and attributes as KivValue ---
     virtual KivValue getValueAsKivValue(GlobalAddress const& requester, bool notify) const = 0;
@@ -134,7 +135,8 @@ public:
 
     // --- Value-free conversions: no requester, no notice, the stored value untouched ---
     virtual double getNormalizedFromKivValue(KivValue const& value) const = 0;
-    virtual KivString getStringFromKivValue(KivValue const& value, ControlLawStringFormat const& format) const = 0;
+    virtual KivString getStringFromKivValue(KivValue const& value,
+                                            ControlLawStringFormat const& format) const = 0;
     virtual double getUnitsFromKivValue(KivValue const& value) const = 0;
     virtual KivValue getKivValueFromNormalized(double position) const = 0;
     virtual KivValue getKivValueFromUnits(double units) const = 0;

@@ -38,10 +38,14 @@ TEST(ObjectPermissions, WhatEachRequesterAndRecordMayDo) {
         {"user 1", [](KivObject&) {}, false, 1, {true, true, true, true, true, 0xFFFFFFFF}},
         {"object mask 0x10000",
          [](KivObject& o) { o.getSecurity().setUserPermissions(2, 0x10000); },
-         false, 2, {false, true, false, true, false, 0x10000}},
+         false,
+         2,
+         {false, true, false, true, false, 0x10000}},
         {"SV (7, user 2) = 0x30000",
          [](KivObject& o) { o.getSecurity().setSVUserPermissions(2, 7, 0x30000); },
-         false, 2, {false, true, true, false, false, 0x30000}},
+         false,
+         2,
+         {false, true, true, false, false, 0x30000}},
     };
     for (auto const& c : cases) {
         Log log;

@@ -66,7 +66,8 @@ private:
 /// through them, so lookups by id on it find objects at any depth; the index refuses a taken id.
 class TestRoot : public OV4::KivObject {
 public:
-    TestRoot(OV4::KivString const& name, Log& log) : OV4::KivObject(0, 1, name, FakeStructure(log, name)), _log(log) {
+    TestRoot(OV4::KivString const& name, Log& log)
+        : OV4::KivObject(0, 1, name, FakeStructure(log, name)), _log(log) {
         addChildPO(this);
         _log.clear();
     }
@@ -97,14 +98,16 @@ public:
 
     OV4::KivObject* findChildObject(unsigned int id, OV4::GlobalAddress const& requester) override {
         auto it = _index.find(id);
-        if (!checkPermissions(requester, 1) || it == _index.end() || !it->second->checkPermissions(requester, 1))
+        if (!checkPermissions(requester, 1) || it == _index.end() ||
+            !it->second->checkPermissions(requester, 1))
             throw OV4::BadObjectException(id);
         return it->second;
     }
     using OV4::KivObject::findChildObject;
     bool hasProcessingObject(unsigned int id, OV4::GlobalAddress const& requester) override {
         auto it = _index.find(id);
-        return checkPermissions(requester, 1) && it != _index.end() && it->second->checkPermissions(requester, 1);
+        return checkPermissions(requester, 1) && it != _index.end() &&
+               it->second->checkPermissions(requester, 1);
     }
     using OV4::KivObject::hasProcessingObject;
 

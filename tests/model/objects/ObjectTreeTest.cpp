@@ -8,11 +8,11 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
-using testsupport::messageOf;
 using objtest::Log;
+using objtest::take;
 using objtest::TestObject;
 using objtest::TestRoot;
-using objtest::take;
+using testsupport::messageOf;
 
 namespace {
 
@@ -108,8 +108,9 @@ TEST(ObjectTree, SelfRegistrationSkipsOnlyTheIdTest) {
 TEST(ObjectTree, RemovingAChildReportsItsDescendantsFirstAndDeletesEachOnce) {
     Tree t;
     t.root.removeChildPO(1);
-    EXPECT_EQ(take(t.log), "destroyed Gain, delete Gain, structure Gain, destroyed Trim, delete Trim, "
-                           "structure Trim, destroyed Ch1, delete Ch1, structure Ch1");
+    EXPECT_EQ(take(t.log),
+              "destroyed Gain, delete Gain, structure Gain, destroyed Trim, delete Trim, "
+              "structure Trim, destroyed Ch1, delete Ch1, structure Ch1");
     EXPECT_EQ(idsOf(t.root), (std::vector<unsigned int>{0, 4}));
     EXPECT_THROW(t.root.findChildObject("Ch1", Admin, true), BadObjectException);
     EXPECT_EQ(t.root.index().size(), 2u);
@@ -132,9 +133,10 @@ TEST(ObjectTree, RemoveChildrenOnTheRootEmptiesBothMapsOwnEntryIncluded) {
     t.root.removeChildren();
     EXPECT_EQ(idsOf(t.root), std::vector<unsigned int>{});
     EXPECT_THROW(t.root.findChildObject("Ch2", Admin, false), BadObjectException);
-    EXPECT_EQ(take(t.log), "destroyed Gain, delete Gain, structure Gain, destroyed Trim, delete Trim, "
-                           "structure Trim, destroyed Ch1, delete Ch1, structure Ch1, destroyed Ch2, "
-                           "delete Ch2, structure Ch2");
+    EXPECT_EQ(take(t.log),
+              "destroyed Gain, delete Gain, structure Gain, destroyed Trim, delete Trim, "
+              "structure Trim, destroyed Ch1, delete Ch1, structure Ch1, destroyed Ch2, "
+              "delete Ch2, structure Ch2");
 }
 
 TEST(ObjectTree, DeletingAnObjectDeletesItsChildrenThenItsStructure) {
@@ -169,7 +171,8 @@ TEST(ObjectTree, RefusedRenumberingsAndRenamingsLeaveTheTreeAsItWas) {
     Tree t;
     // Taken among the siblings.
     EXPECT_EQ(messageOf([&] { t.ch1->changeObjectId(2, 3); }), "Object not found. Object id = 3");
-    EXPECT_EQ(messageOf([&] { t.ch1->changeObjectName("Gain", "Trim"); }), "Object not found. Object id = Trim");
+    EXPECT_EQ(messageOf([&] { t.ch1->changeObjectName("Gain", "Trim"); }),
+              "Object not found. Object id = Trim");
     // Taken elsewhere in the tree: the root's index refuses after the parent re-keyed.
     EXPECT_EQ(messageOf([&] { t.gain->setObjectId(4); }), "Object not found. Object id = 4");
     EXPECT_EQ(t.gain->getObjectId(), 2u);
@@ -189,7 +192,8 @@ TEST(ObjectTree, RefusedRenumberingsAndRenamingsLeaveTheTreeAsItWas) {
 
 TEST(ObjectTree, NamesAreFoundExactlyOrLoweredInMapOrder) {
     Tree t;
-    EXPECT_EQ(messageOf([&] { t.ch1->findChildObject("gain", Admin, true); }), "Object not found. Object id = gain");
+    EXPECT_EQ(messageOf([&] { t.ch1->findChildObject("gain", Admin, true); }),
+              "Object not found. Object id = gain");
     EXPECT_EQ(t.ch1->findChildObject("gain", Admin, false), t.gain);
     EXPECT_FALSE(t.ch1->hasProcessingObject("gain", Admin, true));
     EXPECT_TRUE(t.ch1->hasProcessingObject("gain", Admin, false));

@@ -9,8 +9,8 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
-using testsupport::messageOf;
 using rz4test::hex;
+using testsupport::messageOf;
 
 // --- Users and logins ---
 
@@ -137,7 +137,8 @@ TEST(ObjectSecurity, TheStreamFormListsMasksThenEntriesByUserThenSV) {
     for (unsigned short user : {0, 1, 2, 3, 4})
         for (unsigned short sv : {1, 4, 9})
             for (unsigned int mask : {0x1u, 0x10000u, 0x20000u, 0x30000u})
-                EXPECT_EQ(back.getSVUserPermissions(user, sv, mask), record.getSVUserPermissions(user, sv, mask))
+                EXPECT_EQ(back.getSVUserPermissions(user, sv, mask),
+                          record.getSVUserPermissions(user, sv, mask))
                     << user << " " << sv << " " << mask;
 }
 

@@ -81,7 +81,8 @@ TEST(Attributes, SettersConvertThenClampNumericalValues) {
         KivValue given;
         short stored;
     };
-    const Case cases[] = {{KivValue(2.5), 3}, {KivValue(-2.5), -3}, {KivValue(7.2), 5}, {KivValue(KivString("1.5")), 1}};
+    const Case cases[] = {
+        {KivValue(2.5), 3}, {KivValue(-2.5), -3}, {KivValue(7.2), 5}, {KivValue(KivString("1.5")), 1}};
     for (auto const& c : cases) {
         if (c.given.getKivDataType() == KIV_FLOAT64)
             w.setValueFromDouble(c.given.toDouble());
@@ -172,7 +173,8 @@ TEST(Attributes, InstancePropertiesWinInLookupsButNotInTheMap) {
     EXPECT_EQ(a.getProperty("w", KivValue(9)), KivValue(9));
     std::map<KivString, KivValue> all{{"stale", KivValue(0)}};
     a.getProperties(all);
-    EXPECT_EQ(all, (std::map<KivString, KivValue>{{"x", KivValue(2)}, {"y", KivValue(3)}, {"z", KivValue(4)}}));
+    EXPECT_EQ(all,
+              (std::map<KivString, KivValue>{{"x", KivValue(2)}, {"y", KivValue(3)}, {"z", KivValue(4)}}));
 
     Attribute<int> bare(1, "A", 0, 10, 0, nullptr);
     bare.setInstanceProperty("z", KivValue(4));
@@ -201,7 +203,8 @@ TEST(Attributes, TheBodyIsWrittenFieldByField) {
 TEST(Attributes, FloatingBodiesCarryTheirBitPatterns) {
     KivMemoryStream single(16);
     Attribute<float>(1, "", 0.0f, 1.0f, -2.0f, nullptr).serialize(single);
-    EXPECT_EQ(written(single), hex("00 01  00 00 00 00  00 00 00 00  3F 80 00 00  C0 00 00 00  00 00 00 00  00 00 00 00"));
+    EXPECT_EQ(written(single),
+              hex("00 01  00 00 00 00  00 00 00 00  3F 80 00 00  C0 00 00 00  00 00 00 00  00 00 00 00"));
 
     KivMemoryStream dbl(16);
     Attribute<double>(1, "", 0.0, 1.0, 0.5, nullptr).serialize(dbl);

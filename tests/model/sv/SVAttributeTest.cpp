@@ -5,9 +5,9 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
-using testsupport::messageOf;
 using svtest::Fixture;
 using svtest::requester;
+using testsupport::messageOf;
 
 TEST(SVAttributes, EachIdReadsItsOwnTypeAndValue) {
     Fixture<float> f(-1.0f, 9.0f, 2.0f);
@@ -41,12 +41,17 @@ TEST(SVAttributes, EachIdReadsItsOwnTypeAndValue) {
 
 TEST(SVAttributes, UnknownIdsAndNamesAreNotFound) {
     Fixture<float> f(0.0f, 9.0f, 2.0f);
-    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue(11); }), "Attribute not found. Attrib id = 11");
-    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue(0); }), "Attribute not found. Attrib id = 0");
-    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.setAttributeFromKivValue(11, KivValue(1.0f), requester); }),
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue(11); }),
               "Attribute not found. Attrib id = 11");
-    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue("min"); }), "Attribute not found. Attrib name = min");
-    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.setAttributeFromKivValue("Maximum", KivValue(1.0f), requester); }),
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue(0); }),
+              "Attribute not found. Attrib id = 0");
+    EXPECT_EQ(messageOf<BadAttributeException>(
+                  [&] { f.sv.setAttributeFromKivValue(11, KivValue(1.0f), requester); }),
+              "Attribute not found. Attrib id = 11");
+    EXPECT_EQ(messageOf<BadAttributeException>([&] { f.sv.getAttributeAsKivValue("min"); }),
+              "Attribute not found. Attrib name = min");
+    EXPECT_EQ(messageOf<BadAttributeException>(
+                  [&] { f.sv.setAttributeFromKivValue("Maximum", KivValue(1.0f), requester); }),
               "Attribute not found. Attrib name = Maximum");
     EXPECT_EQ(f.owner.take(), "");
 }
@@ -81,6 +86,7 @@ TEST(SVAttributes, AcceptedSetsChangeTheAttributeAndTellTheOwner) {
 TEST(SVAttributes, AnAcceptedSetWithoutOwnerHasAlreadyChangedTheAttribute) {
     svtest::FakeDefinition<int> definition(0, 10, 3);
     SV<int> sv(5, definition);
-    EXPECT_THROW(sv.setAttributeFromKivValue(SVBase::ATTRIBUTE_DEFAULT, KivValue(8), Admin), OwnerNotSetException);
+    EXPECT_THROW(sv.setAttributeFromKivValue(SVBase::ATTRIBUTE_DEFAULT, KivValue(8), Admin),
+                 OwnerNotSetException);
     EXPECT_EQ(sv.getDefault(), 8);
 }

@@ -9,16 +9,15 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
-using testsupport::messageOf;
+using lawtest::format;
 using svtest::Fixture;
 using svtest::requester;
-using lawtest::format;
+using testsupport::messageOf;
 
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 
 // A float SV limited to lo..hi under a law of the same range (m 1, c 0).
 struct FloatSV : Fixture<float> {
@@ -48,12 +47,12 @@ TEST(SVConversions, ATypedValueTakesTheBranchOfItsTypeCode) {
         float stored;
     };
     const Case cases[] = {
-        {KivValue(4.0f), 4.0f},                      // own type, no law
-        {KivValue(KivUnits{3.0}), 3.0f},             // fromUnits
-        {KivValue(KivPercent{50.0}), 5.0f},          // normalised 0.5
-        {KivValue(KivPercent{150.0}), 10.0f},        // position clamped to 1
-        {KivValue(1), 1.0f},                         // through the text "1"
-        {KivValue(KivString("abc")), 0.0f},          // the law's parser finds no number
+        {KivValue(4.0f), 4.0f},                // own type, no law
+        {KivValue(KivUnits{3.0}), 3.0f},       // fromUnits
+        {KivValue(KivPercent{50.0}), 5.0f},    // normalised 0.5
+        {KivValue(KivPercent{150.0}), 10.0f},  // position clamped to 1
+        {KivValue(1), 1.0f},                   // through the text "1"
+        {KivValue(KivString("abc")), 0.0f},    // the law's parser finds no number
     };
     for (auto const& c : cases) {
         FloatSV f(0.0f, 10.0f);
@@ -100,10 +99,10 @@ TEST(SVConversions, EnumTextsSelectTheValueWhoseUnitsAreTheirIndex) {
         float stored;
     };
     const Case cases[] = {
-        {KivValue(KivString("On")), 1.0f},   // the first of two equal texts wins
-        {KivValue(KivString("on")), 0.0f},   // case matters: the law's parser reads no number
-        {KivValue(KivString("6")), 6.0f},    // no text: the law's parser
-        {KivValue(1), 1.0f},                 // "1" is no enum text
+        {KivValue(KivString("On")), 1.0f},  // the first of two equal texts wins
+        {KivValue(KivString("on")), 0.0f},  // case matters: the law's parser reads no number
+        {KivValue(KivString("6")), 6.0f},   // no text: the law's parser
+        {KivValue(1), 1.0f},                // "1" is no enum text
     };
     for (auto const& c : cases) {
         f.sv.setValue(5.0f, Admin, false);
@@ -134,8 +133,8 @@ TEST(SVConversions, NumbersThatIndexNothingGiveTheLawsTextWithoutUndefinedBehavi
     FloatSV f(-10.0f, 10.0f);
     f.definition.enums = {"Off", "On"};
     ControlLawStringFormat oneDigit = format(".1f[A]");
-    ControlLaw<float> wide = lawtest::law<float>(-std::numeric_limits<float>::max(),
-                                                std::numeric_limits<float>::max());
+    ControlLaw<float> wide =
+        lawtest::law<float>(-std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
     f.definition.law = &wide;
     f.definition.min = -std::numeric_limits<float>::max();
     f.definition.max = std::numeric_limits<float>::max();
@@ -233,8 +232,9 @@ TEST(SVConversions, OnlyTypeMismatchesBecomeBadSVType) {
     Fixture<float> f(0.0f, 10.0f, 0.0f, 7);
     f.owner.validating = true;
     f.owner.validator = [](KivValue& v) { v = KivValue(1); };
-    EXPECT_EQ(messageOf<BadSVTypeException>([&] { f.sv.setValueFromKivValue(KivValue(3.0f), requester, true); }),
-              "SV type missmatch. SV id = 7");
+    EXPECT_EQ(
+        messageOf<BadSVTypeException>([&] { f.sv.setValueFromKivValue(KivValue(3.0f), requester, true); }),
+        "SV type missmatch. SV id = 7");
     KivValue trial(3.0f);
     EXPECT_THROW(f.sv.peekSetValueFromKivValue(trial, requester), BadSVTypeException);
     EXPECT_EQ(trial, KivValue(3.0f));

@@ -55,7 +55,9 @@ public:
         log.push_back("attribute(" + std::to_string(id) + "," + std::to_string(userOf(who)) + ")");
     }
     void overrideSvFlags(OV4::SVBase const&, unsigned int& flags) override { flags |= addedFlags; }
-    void startSensorRead(OV4::SVBase& sv) override { log.push_back("sensor(" + std::to_string(sv.getId()) + ")"); }
+    void startSensorRead(OV4::SVBase& sv) override {
+        log.push_back("sensor(" + std::to_string(sv.getId()) + ")");
+    }
 
     /// The log as one line, entries separated by blanks; emptied by the call.
     std::string take() {

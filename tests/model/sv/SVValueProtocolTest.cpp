@@ -9,9 +9,9 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
-using testsupport::messageOf;
 using svtest::Fixture;
 using svtest::requester;
+using testsupport::messageOf;
 
 namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -250,14 +250,14 @@ TEST(SVValueProtocol, SettingTheMinOutFlagMovesTheValueButAttributeTenDoesNot) {
     ControlLaw<int> law = lawtest::law<int>(-200, 200, lawtest::outValue(-101, "Off"));
     f.definition.law = &law;
 
-    f.sv.setAttributeFromKivValue(SVBase::ATTRIBUTE_INSTANCE_FLAGS, KivValue(static_cast<unsigned short>(0x3)),
-                                  requester);
+    f.sv.setAttributeFromKivValue(SVBase::ATTRIBUTE_INSTANCE_FLAGS,
+                                  KivValue(static_cast<unsigned short>(0x3)), requester);
     EXPECT_EQ(f.sv.getInstanceFlags(), 0x3);
     EXPECT_EQ(f.sv.getValue(Admin, false), 0);
     EXPECT_EQ(f.owner.take(), "attribute(10,2)");
 
-    f.sv.setAttributeFromKivValue(SVBase::ATTRIBUTE_INSTANCE_FLAGS, KivValue(static_cast<unsigned short>(0x1)),
-                                  requester);
+    f.sv.setAttributeFromKivValue(SVBase::ATTRIBUTE_INSTANCE_FLAGS,
+                                  KivValue(static_cast<unsigned short>(0x1)), requester);
     f.owner.take();
     f.sv.setInstanceFlags(0x2, requester);
     EXPECT_EQ(f.sv.getValue(Admin, false), -101);
