@@ -14,6 +14,7 @@
 #include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
+#include "PEQLayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
 
@@ -21,6 +22,8 @@ void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
 

@@ -1,5 +1,8 @@
 #include "GraphRegistration.h"
 
+#include "PEQGraph.h"
+
 void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
+    add<PEQGraph>("PEQGraph");
 }
