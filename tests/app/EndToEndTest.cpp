@@ -126,17 +126,10 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
-TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
-    unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
-    const std::string home = kOutputFolder + "/end-to-end-home.png";
-    const std::string back = kOutputFolder + "/end-to-end-back.png";
-    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
-
-    // Settings and the writable folder of this run only.
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-home-dirs";
+/// Settings and the writable folder of one run only, in an emptied folder of that name under the
+/// output folder, no proxies and the default video driver; returns the folder.
+std::filesystem::path freshRun(std::string const& name) {
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "cache");
@@ -147,6 +140,19 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     unsetenv("ftp_proxy");
     unsetenv("SDL_VIDEODRIVER");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    return scratch;
+}
+
+TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
+    const std::string home = kOutputFolder + "/end-to-end-home.png";
+    const std::string back = kOutputFolder + "/end-to-end-back.png";
+    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
+
+    const std::filesystem::path scratch = freshRun("end-to-end-home-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -206,17 +212,7 @@ void showFromHome(std::string const& block, int screen, std::string const& shot)
     unit.start();
     mkdir(kOutputFolder.c_str(), 0755);
     std::remove(shot.c_str());
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / ("end-to-end-" + block + "-dirs");
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("ftp_proxy");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::filesystem::path scratch = freshRun("end-to-end-" + block + "-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
