@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CompressorLayer.h"
 #include "ControlLayer.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
@@ -24,6 +25,7 @@ void AppServices::install() {
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
 
