@@ -280,3 +280,59 @@ TEST_F(CompressorGraphTest, AFailedBaseInitFailsTheGraphSoTheLoaderGetsNone) {
     EXPECT_EQ(FailingCompressorGraph::create(), nullptr);
     EXPECT_NE(CompressorGraph::create(), nullptr);
 }
+
+TEST_F(CompressorGraphTest, DragsWriteTheThresholdGainAndRatioTheHandleStandsFor) {
+    CompressorGraph* c = placed(0.f, 0, 1.f, 0.f);
+    c->bindVariablesToSV();
+    auto sv = [](std::string const& name) { return R"("\\Preset\Compressor\SV\)" + name; };
+    receive({"subr " + sv("Threshold") + R"(\*" "-20.0 dB" "-20" "66" "-20")",
+             "subr " + sv("Ratio") + R"(\*" "4.0:1" "4" "3" "4")",
+             "subr " + sv("Gain") + R"(\*" "0.0 dB" "0" "0" "0")",
+             "subr " + sv("SilkBend") + R"(\*" "10 dB" "10" "33" "10")",
+             "subr " + sv("MaxInputLevel") + R"(\*" "75 %" "75" "75" "75")"});
+    ASSERT_FLOAT_EQ(c->threshold, -20.f);
+    ASSERT_EQ(c->silkBend, 10);
+    EXPECT_FLOAT_EQ(c->maxInputLevel, 75.f);
+    sent();
+
+    struct Case {
+        CCPoint from, to;  // dB: the handle, then where the finger goes
+        std::vector<std::string> sets;
+    };
+    auto setLine = [&](char const* name, char const* value) {
+        return "set " + sv(name) + "\\f\" \"" + value + "\"\n";
+    };
+    const Case cases[] = {
+        {CCPoint(-20.f, -20.f), CCPoint(-30.f, -10.f), {setLine("Threshold", "-20")}},
+        {CCPoint(-60.f, -60.f), CCPoint(-40.f, -30.f), {setLine("Gain", "10")}},
+        {CCPoint(0.f, -15.f), CCPoint(-10.f, -17.5f), {setLine("Ratio", "4")}},
+        {CCPoint(0.f, -15.f), CCPoint(-10.f, -25.f), {}},  // leaves the plot left of the threshold
+        {CCPoint(0.f, -15.f), CCPoint(-19.f, 0.f), {setLine("Ratio", "1")}},  // 0.05 goes as 1
+        {CCPoint(0.f, -15.f), CCPoint(-20.f, -20.f), {}},  // exactly on the threshold point
+        {CCPoint(-20.f, -20.f), CCPoint(-70.f, -70.f), {setLine("Threshold", "-60")}},  // kept in the plot
+    };
+    for (Case const& k : cases) {
+        down(node(k.from.x), node(k.from.y));
+        move(node(k.to.x), node(k.to.y));
+        up(node(k.to.x), node(k.to.y));
+        const std::vector<std::string> lines = sent();
+        EXPECT_EQ(lines, k.sets) << k.to.x << ", " << k.to.y;
+        EXPECT_FLOAT_EQ(c->threshold, -20.f) << "the curve waits for the unit's report";
+        // The unit takes each write (the next write of a value waits for that), then the test puts
+        // the curve back.
+        ctltest::Lines answers;
+        for (std::string const& line : lines) answers.push_back("setr" + line.substr(3, line.size() - 4));
+        if (!answers.empty()) receive(answers);
+        CompressorGraphTest::set(c, -20.f, 10, 4.f, 0.f, -15.f);
+    }
+
+    // Above a threshold point over the plot, a line falling to the right gives a negative ratio,
+    // which goes as 100.
+    receive({"subr " + sv("Gain") + R"(\*" "30.0 dB" "30" "100" "30")"});
+    down(node(-40.f), node(-10.f));
+    ASSERT_FALSE(c->thresholdTouched || c->ratioTouched || c->gainTouched);
+    c->ratioTouched = true;
+    move(node(-10.f), node(5.f));
+    EXPECT_EQ(sent(), std::vector<std::string>{setLine("Ratio", "100")});
+    up(node(-10.f), node(5.f));
+}
