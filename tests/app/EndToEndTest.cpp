@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -292,4 +293,31 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
               100);
     // No measurement on an output: no target line.
     EXPECT_LT(countWhere(out, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 20);
+}
+
+TEST(EndToEnd, HomeOpensTheCompressorWithItsCurveShadingAndMeter) {
+    const std::string shot = kOutputFolder + "/end-to-end-compressor.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("Compressor", 14, shot));
+    const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(image.width(), 1024);
+    // The graph spans (20, 90) to (540, 610); its plot runs from -60 dB to 0 dB over x 65 to 510
+    // and y 135 to 580. The demonstration compressor: T -24, R 4, G 3, K 6, input at -15 dB.
+    auto pixel = [&](float x, float y) {
+        return image.pixelFromBottom(int(65.f + 445.f * (x + 60.f) / 60.f), int(135.f + 445.f * (y + 60.f) / 60.f));
+    };
+    // Green under the curve below the knee.
+    const auto signal = pixel(-40.f, -50.f);
+    EXPECT_GT(int(signal.g), int(signal.r) + 40);
+    EXPECT_GT(int(signal.g), int(signal.b) + 40);
+    // Red-orange gain reduction above the knee, between the curve (-19 dB) and y = x + G (-13 dB).
+    const auto reduction = pixel(-16.f, -16.f);
+    EXPECT_GT(reduction.r, 120);
+    EXPECT_GT(int(reduction.r), int(reduction.g) + 60);
+    EXPECT_LT(reduction.b, 80);
+    // Nothing shaded beyond the input level.
+    const auto beyond = pixel(-8.f, -45.f);
+    EXPECT_LT(int(beyond.g), int(signal.g) - 40);
+    // One meter image lit beside the graph: green, yellow or red.
+    const auto meter = image.pixelFromBottom(578, 350);
+    EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
 }

@@ -161,3 +161,25 @@ TEST(DemoUnit, ServesTheParametricEqualisersBandsAndTheRoomsMeasurements) {
     ASSERT_EQ(aim.size(), 674u);
     EXPECT_LT(aim[672], aim[673]);
 }
+
+TEST(DemoUnit, ServesTheCompressorsCurveInputLevelAndAMovingThresholdMeter) {
+    UnitTable table = demo();
+    struct Range {
+        char const* sv;
+        double min, max;
+    };
+    for (Range const& r : {Range{"Threshold", -60, 0}, Range{"Ratio", 1, 100}, Range{"Gain", 0, 24},
+                           Range{"SilkBend", 0, 30}, Range{"MaxInputLevel", 0, 100}, Range{"ThresholdMeter", 0, 3}}) {
+        UnitVariable* v = table.find(preset("Compressor", r.sv));
+        ASSERT_NE(v, nullptr) << r.sv;
+        EXPECT_TRUE(v->linked) << r.sv;
+        EXPECT_EQ(v->min, r.min) << r.sv;
+        EXPECT_EQ(v->max, r.max) << r.sv;
+        // Only the meter the screen polls moves.
+        EXPECT_EQ(v->moving, std::string(r.sv) == "ThresholdMeter") << r.sv;
+    }
+    EXPECT_EQ(table.find(preset("Compressor", "Threshold"))->units, -24.0);
+    EXPECT_EQ(table.find(preset("Compressor", "Ratio"))->units, 4.0);
+    EXPECT_EQ(table.find(preset("Compressor", "SilkBend"))->units, 6.0);
+    EXPECT_GT(table.find(preset("Compressor", "MaxInputLevel"))->percent, 50.0);
+}
