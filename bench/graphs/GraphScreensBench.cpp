@@ -3,12 +3,15 @@
 // (taskset -c 0,1) with software GL.
 //   PEQ: eight bands with handles, the room response, result, sum and target lines and both shades,
 //   steady (curves stored) and recomputing the 8 x 201 band points every frame.
+//   Compressor: its worst frame, T -30 with a 30 dB knee (about 600 knee circles, both knee strips
+//   full at an input of 0 dB), a selected handle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
 
 #include "ControlServices.h"
+#include "CompressorGraph.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
 #include "FrameBench.h"
@@ -73,8 +76,24 @@ void BM_PEQRecomputing(benchmark::State& state) {
     peqFrame(state, true);
 }
 
+void BM_CompressorWorstFrame(benchmark::State& state) {
+    framebench::Stage stage;
+    CompressorGraph* graph = CompressorGraph::create();
+    _ticksForGraphType(graph, "CompressorGraph");
+    graph->setPreferredSize(fw::CCSize(520.f, 520.f));
+    graph->setPosition(20.f, 90.f);
+    graph->threshold = -30.f;
+    graph->silkBend = 30;
+    graph->ratio = 4.f;
+    graph->gain = 6.f;
+    graph->maxInputLevel = 100.f;
+    graph->ratioTouched = true;
+    framebench::timeFrames(state, stage, graph);
+}
+
 BENCHMARK(BM_PEQSteady)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PEQRecomputing)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CompressorWorstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

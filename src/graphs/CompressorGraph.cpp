@@ -8,6 +8,7 @@
 #include "NetPath.h"
 #include "OV4GuiSVPercent.h"
 #include "OV4GuiSVUnits.h"
+#include "ccGLState.h"
 
 CompressorGraph::CompressorGraph() : DynamicsGraph("") {}
 
@@ -146,8 +147,11 @@ void CompressorGraph::draw() {
         region(b, std::min(level, 0.f), level >= 0.f, 0.f, curve, unity, kReduction);
     }
 
-    // The knee, dotted.
+    // The knee, dotted. The dots are half a point across: smoothing shows nothing on them and
+    // would cost a software rasteriser most of the frame.
+    fw::ccGLEnableLineSmooth(false);
     stepDb(a, b, [&](float x) { drawCircle(0, 0.5f, 0.5f, fw::CCPoint(x, curve(x))); });
+    fw::ccGLEnableLineSmooth(true);
 
     // The curve below and above the knee, and what of it runs along the top edge.
     const fw::CCPoint p1(g >= 0.f ? kFloor : std::min(-60.f - g, 0.f), curve(kFloor));
