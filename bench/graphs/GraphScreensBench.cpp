@@ -10,8 +10,8 @@
 #include <cmath>
 #include <string>
 
-#include "ControlServices.h"
 #include "CompressorGraph.h"
+#include "ControlServices.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
 #include "FrameBench.h"

@@ -125,7 +125,8 @@ void CompressorGraph::draw() {
     // The shaded regions, each from its start up to the input level, closed at its end once the
     // level reaches it.
     std::vector<fw::CCPoint> v;
-    auto region = [&](float from, float to, bool close, float end, auto lower, auto upper, fw::ccColor4B colour) {
+    auto region = [&](float from, float to, bool close, float end, auto lower, auto upper,
+                      fw::ccColor4B colour) {
         v.clear();
         stepDb(from, to, [&](float x) {
             v.emplace_back(x, lower(x));
@@ -157,7 +158,8 @@ void CompressorGraph::draw() {
     const fw::CCPoint p1(g >= 0.f ? kFloor : std::min(-60.f - g, 0.f), curve(kFloor));
     const fw::CCPoint p2(yForX(a) <= 0.f ? a : firstAtTop(), curve(a));
     drawLine(0, 2.f, p1, p2);
-    const fw::CCPoint p3 = yForX(b) >= kFloor ? fw::CCPoint(std::max(b, kFloor), curve(b)) : fw::CCPoint(0.f, kFloor);
+    const fw::CCPoint p3 =
+        yForX(b) >= kFloor ? fw::CCPoint(std::max(b, kFloor), curve(b)) : fw::CCPoint(0.f, kFloor);
     const float xR = yForX(0.f) <= 0.f ? 0.f : firstAtTop();
     const fw::CCPoint p4(clampDb(xR), curve(0.f));
     drawLine(0, 2.f, p3, p4);
@@ -168,14 +170,16 @@ void CompressorGraph::draw() {
         for (float x = a; x <= 0.f; x += 1.f) {
             const double x2 = double(x) + 0.5;
             if (x2 + double(g) > 0.0) break;
-            drawLine(0, 2.f, fw::CCPoint(x, clampDb(x + g)), fw::CCPoint(float(x2), clampDb(float(x2 + double(g)))));
+            drawLine(0, 2.f, fw::CCPoint(x, clampDb(x + g)),
+                     fw::CCPoint(float(x2), clampDb(float(x2 + double(g)))));
         }
     }
     if (b >= kFloor) {
         for (float x = kFloor; x <= b; x += 1.f) {
             const double x2 = double(x) + 0.5;
             const float y1 = std::max(t + g + (x - t) / ratio, kFloor);
-            const double y2 = std::max(double(t) + double(g) + (x2 - double(t)) / double(ratio), double(kFloor));
+            const double y2 =
+                std::max(double(t) + double(g) + (x2 - double(t)) / double(ratio), double(kFloor));
             if (x2 > 0.0 || y1 > 0.f || y2 > 0.0) break;
             drawLine(0, 2.f, fw::CCPoint(x, y1), fw::CCPoint(float(x2), float(y2)));
         }
@@ -221,7 +225,8 @@ void CompressorGraph::ccTouchMoved(fw::CCTouch* touch, fw::CCEvent*) {
     if (thresholdTouched) {
         // The foot of the touch on the line y = x + G.
         const float d = std::fabs(v.y - (v.x + g)) / 2.f;
-        const fw::CCPoint foot = v.y > v.x + g ? fw::CCPoint(v.x + d, v.x + g + d) : fw::CCPoint(v.x - d, v.x + g - d);
+        const fw::CCPoint foot =
+            v.y > v.x + g ? fw::CCPoint(v.x + d, v.x + g + d) : fw::CCPoint(v.x - d, v.x + g - d);
         write(thresholdControl, clampDb(convertToVisualSpace(convertToGraphSpace(foot)).x));
     } else if (gainTouched) {
         write(gainControl, v.y - v.x);

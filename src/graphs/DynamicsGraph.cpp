@@ -62,14 +62,27 @@ float DynamicsGraph::levelFromPercent(float percent) {
 
 void DynamicsGraph::setColor(int colour) {
     switch (colour) {
-        case 0: fw::ccDrawColor4F(0.8f, 0.8f, 0.8f, 1.f); break;
-        case 1: fw::ccDrawColor4F(0.5f, 0.5f, 0.5f, 0.5f); break;
-        case 2: fw::ccDrawColor4F(0.3f, 0.3f, 0.3f, 1.f); break;
+        case 0:
+            fw::ccDrawColor4F(0.8f, 0.8f, 0.8f, 1.f);
+            break;
+        case 1:
+            fw::ccDrawColor4F(0.5f, 0.5f, 0.5f, 0.5f);
+            break;
+        case 2:
+            fw::ccDrawColor4F(0.3f, 0.3f, 0.3f, 1.f);
+            break;
         case 3:
-        case 4: fw::ccDrawColor4F(1.f, 1.f, 0.f, 1.f); break;
-        case 5: fw::ccDrawColor4F(1.f, 0.f, 0.f, 1.f); break;
-        case 6: fw::ccDrawColor4F(0.f, 1.f, 0.f, 1.f); break;
-        default: break;
+        case 4:
+            fw::ccDrawColor4F(1.f, 1.f, 0.f, 1.f);
+            break;
+        case 5:
+            fw::ccDrawColor4F(1.f, 0.f, 0.f, 1.f);
+            break;
+        case 6:
+            fw::ccDrawColor4F(0.f, 1.f, 0.f, 1.f);
+            break;
+        default:
+            break;
     }
 }
 
@@ -92,9 +105,11 @@ void DynamicsGraph::drawControlPoint(int colour, float width, fw::CCPoint const&
     fw::ccGLLineWidth(width);
     const fw::CCPoint at = convertToGraphSpace(db);
     if (selected) {
-        fw::ccDrawSolidCircle(at, kHandleRadius, float(M_PI), kHandleSegments, kSelectedScale, kSelectedScale);
+        fw::ccDrawSolidCircle(at, kHandleRadius, float(M_PI), kHandleSegments, kSelectedScale,
+                              kSelectedScale);
         fw::ccDrawColor4F(0.8f, 0.8f, 0.8f, 1.f);
-        fw::ccDrawCircle(at, kHandleRadius, float(M_PI), kHandleSegments, false, kSelectedScale, kSelectedScale);
+        fw::ccDrawCircle(at, kHandleRadius, float(M_PI), kHandleSegments, false, kSelectedScale,
+                         kSelectedScale);
     } else {
         fw::ccDrawCircle(at, kHandleRadius, float(M_PI), kHandleSegments, false);
     }

@@ -13,8 +13,8 @@
 
 class DynamicsGraph : public RZ4Graph {
 public:
-    static constexpr float kFloor = -60.f;  ///< dB at the left and bottom edges; 0 dB at the others
-    static constexpr float kStep = 0.1f;    ///< dB between the points of a region or the dotted knee
+    static constexpr float kFloor = -60.f;        ///< dB at the left and bottom edges; 0 dB at the others
+    static constexpr float kStep = 0.1f;          ///< dB between the points of a region or the dotted knee
     static constexpr float kPickDistance = 32.f;  ///< points: a handle farther away is not picked
     /// Colours of the shaded regions.
     static const fw::ccColor4B kKneeReduction;  ///< yellow

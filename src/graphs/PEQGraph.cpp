@@ -62,16 +62,16 @@ fw::ccColor4F bandColour(int band, float alpha) {
 // The frequencies of 100 Hz to 987 Hz that repeat a decade up; the table's other entries derive
 // from them.
 const float kDecade[160] = {
-    100,   101.5, 103, 104.5, 106, 107.5, 109, 110.5, 112, 113.5, 115, 116.5, 118, 120, 122, 123.5,
-    125,   126.5, 128, 130,   132, 134,   136, 138,   140, 142.5, 145, 147.5, 150, 152.5, 155, 157.5,
-    160,   162.5, 165, 167.5, 170, 172.5, 175, 177.5, 180, 182.5, 185, 187.5, 190, 192.5, 195, 197.5,
-    200,   203,   206, 209,   212, 215,   218, 221,   224, 227,   230, 233,   236, 239,   243, 246,
-    250,   254,   258, 261,   265, 268,   272, 276,   280, 285,   290, 295,   300, 303,   307, 311,
-    315,   320,   325, 330,   335, 340,   345, 350,   355, 360,   365, 370,   375, 381,   387, 393,
-    400,   406,   412, 418,   425, 431,   437, 443,   450, 456,   462, 468,   475, 481,   487, 493,
-    500,   507,   515, 522,   530, 537,   545, 552,   560, 570,   580, 590,   600, 607,   615, 622,
-    630,   640,   650, 660,   670, 680,   690, 700,   710, 720,   730, 740,   750, 762,   775, 787,
-    800,   812,   825, 837,   850, 862,   875, 887,   900, 912,   925, 937,   950, 962,   975, 987};
+    100, 101.5, 103, 104.5, 106, 107.5, 109, 110.5, 112, 113.5, 115, 116.5, 118, 120,   122, 123.5,
+    125, 126.5, 128, 130,   132, 134,   136, 138,   140, 142.5, 145, 147.5, 150, 152.5, 155, 157.5,
+    160, 162.5, 165, 167.5, 170, 172.5, 175, 177.5, 180, 182.5, 185, 187.5, 190, 192.5, 195, 197.5,
+    200, 203,   206, 209,   212, 215,   218, 221,   224, 227,   230, 233,   236, 239,   243, 246,
+    250, 254,   258, 261,   265, 268,   272, 276,   280, 285,   290, 295,   300, 303,   307, 311,
+    315, 320,   325, 330,   335, 340,   345, 350,   355, 360,   365, 370,   375, 381,   387, 393,
+    400, 406,   412, 418,   425, 431,   437, 443,   450, 456,   462, 468,   475, 481,   487, 493,
+    500, 507,   515, 522,   530, 537,   545, 552,   560, 570,   580, 590,   600, 607,   615, 622,
+    630, 640,   650, 660,   670, 680,   690, 700,   710, 720,   730, 740,   750, 762,   775, 787,
+    800, 812,   825, 837,   850, 862,   875, 887,   900, 912,   925, 937,   950, 962,   975, 987};
 
 const float kBelowTen[17] = {7.9f, 8.0f, 8.1f, 8.2f, 8.4f, 8.5f, 8.6f, 8.7f, 8.9f,
                              9.0f, 9.1f, 9.2f, 9.4f, 9.5f, 9.6f, 9.7f, 9.9f};
@@ -189,20 +189,25 @@ bool PEQGraph::init() {
         const std::string band = "Band_" + std::to_string(b + 1) + "_";
         freqControls.emplace_back(
             OV4GuiSVUnits<double>::create(manager, path(band + "Frequency"), &row.frequency, CT_SUBSCRIBE));
-        gainControls.emplace_back(OV4GuiSVUnits<double>::create(manager, path(band + "Gain"), &row.gain, CT_SUBSCRIBE));
-        qControls.emplace_back(OV4GuiSVUnits<double>::create(manager, path(band + "Q"), &row.q, CT_SUBSCRIBE));
+        gainControls.emplace_back(
+            OV4GuiSVUnits<double>::create(manager, path(band + "Gain"), &row.gain, CT_SUBSCRIBE));
+        qControls.emplace_back(
+            OV4GuiSVUnits<double>::create(manager, path(band + "Q"), &row.q, CT_SUBSCRIBE));
         slopeControls.emplace_back(
             OV4GuiSVUnits<double>::create(manager, path(band + "Slope"), &row.slope, CT_SUBSCRIBE));
-        typeControls.emplace_back(OV4GuiSVUnits<int>::create(manager, path(band + "Type"), &row.type, CT_SUBSCRIBE));
+        typeControls.emplace_back(
+            OV4GuiSVUnits<int>::create(manager, path(band + "Type"), &row.type, CT_SUBSCRIBE));
     }
     responseControl.reset(OV4GuiSVString::create(
         manager, path("Response"), [this](std::string text) { responseStringSVChanged(std::move(text)); },
         CT_METER_ON_REQUEST));
-    if (auto* sv = dynamic_cast<ControlSVT<std::string>*>(responseControl->getControlSV())) sv->requestValue(true);
+    if (auto* sv = dynamic_cast<ControlSVT<std::string>*>(responseControl->getControlSV()))
+        sv->requestValue(true);
     targetControl.reset(OV4GuiSVString::create(
         manager, path("Target"), [this](std::string text) { targetStringSVChanged(std::move(text)); },
         CT_METER_ON_REQUEST));
-    if (auto* sv = dynamic_cast<ControlSVT<std::string>*>(targetControl->getControlSV())) sv->requestValue(true);
+    if (auto* sv = dynamic_cast<ControlSVT<std::string>*>(targetControl->getControlSV()))
+        sv->requestValue(true);
 
     curves.assign(kPointCount, Point{});
     if (targetCurves.size() != size_t(kPointCount)) targetCurves.assign(kPointCount, Point{});
@@ -372,7 +377,8 @@ void PEQGraph::drawHump(fw::ccColor4F const& colour, int c, bool band) {
     if (handle) {
         const bool selected = c == selectedBand;
         char name[32];
-        std::snprintf(name, sizeof name, selected ? "Common/ButtonBG%dOn.png" : "Common/ButtonBG%d.png", c + 1);
+        std::snprintf(name, sizeof name, selected ? "Common/ButtonBG%dOn.png" : "Common/ButtonBG%d.png",
+                      c + 1);
         if (fw::CCTexture2D* texture = fw::CCTextureCache::sharedTextureCache()->addImage(name))
             if (handle->getTexture() != texture) handle->setTexture(texture);
         handle->setVisible(true);

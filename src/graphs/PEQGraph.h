@@ -102,13 +102,13 @@ public:
     bool showTarget = true;      ///< draw the target line
     bool showRoom = true;        ///< draw the measured room response
     std::array<fw::CCSprite*, kBandCount> handles{};  ///< children of the graph
-    std::vector<Point> curves;        ///< kPointCount points
+    std::vector<Point> curves;                        ///< kPointCount points
     std::vector<Point> targetCurves;  ///< the target in kMeasuredCurve (raw) and kResultCurve (clamped)
     bool hasResponse = false;
     bool hasTarget = false;
-    float shadeLow = 0.f;   ///< Hz: the low shaded region ends here; 0 for none
-    float shadeHigh = 0.f;  ///< Hz: the high shaded region starts here; 0 for none
-    int recomputeCount = 0;  ///< curve recomputations so far
+    float shadeLow = 0.f;     ///< Hz: the low shaded region ends here; 0 for none
+    float shadeHigh = 0.f;    ///< Hz: the high shaded region starts here; 0 for none
+    int recomputeCount = 0;   ///< curve recomputations so far
     int noFamilyReports = 0;  ///< times the missing filter family was reported
 
     std::vector<std::unique_ptr<OV4GuiSVUnits<double>>> freqControls, gainControls, qControls, slopeControls;
@@ -135,7 +135,7 @@ private:
     void recompute(int config);
 
     std::array<CurveCalculator::BandRow, kBandCount> lastRows{};  ///< the rows at the last recompute
-    int lastConfig = -2;       ///< the family at the last recompute; -2 before the first
+    int lastConfig = -2;             ///< the family at the last recompute; -2 before the first
     bool measurementChanged = true;  ///< a measurement text arrived since the last recompute
     bool familyReported = false;
 };

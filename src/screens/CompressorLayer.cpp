@@ -27,9 +27,9 @@ std::string CompressorLayer::getContext() const {
 }
 
 void CompressorLayer::onLoad() {
-    buttonNames = {"ButtonOnOff",         "Button166",         "Button163",        "ButtonThresholdUp",
-                   "ButtonThresholdDown", "ButtonGainUp",      "ButtonGainDown",   "ButtonRatioUp",
-                   "ButtonRatioDown",     "ButtonSilkbendUp",  "ButtonSilkbendDown", "ButtonMoreUp",
+    buttonNames = {"ButtonOnOff",         "Button166",        "Button163",          "ButtonThresholdUp",
+                   "ButtonThresholdDown", "ButtonGainUp",     "ButtonGainDown",     "ButtonRatioUp",
+                   "ButtonRatioDown",     "ButtonSilkbendUp", "ButtonSilkbendDown", "ButtonMoreUp",
                    "ButtonMoreDown"};
     sliderNames = {"ThresholdSlider", "GainSlider", "RatioSlider", "SilkbendSlider", "MoreSlider"};
     labelNames = {"ThresholdValueLabel", "GainValueLabel", "RatioValueLabel", "SilkbendValueLabel",
@@ -48,6 +48,9 @@ void CompressorLayer::hookUpSVsWithUIControls() {
     if (found != components->end())
         if (auto* graph = dynamic_cast<CompressorGraph*>(found->second)) graph->bindVariablesToSV();
     Tarnhollow::NetPath path;
-    path.setNode(ControlLayer::_deviceDefinition.address).setVD("Preset").addObject("Compressor").setSV("ThresholdMeter");
+    path.setNode(ControlLayer::_deviceDefinition.address)
+        .setVD("Preset")
+        .addObject("Compressor")
+        .setSV("ThresholdMeter");
     thresholdMeter.bind(*components, path);
 }

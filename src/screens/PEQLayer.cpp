@@ -85,12 +85,30 @@ Tarnhollow::NetPath PEQLayer::getSVPath(int band, std::string const& name) const
 // ============================================================================================
 
 void PEQLayer::onLoad() {
-    componentNames = {"Button1",        "Button2",         "Button3",          "Button4",
-                      "Button5",        "Button6",         "Button7",          "Button8",
-                      "TypeBellButton", "TypeLowShelfButton", "TypeHighShelfButton", "FlatRestoreButton",
-                      "OnOffButton",    "FreqNudgeLeft",   "FreqNudgeRight",   "GainNudgeLeft",
-                      "GainNudgeRight", "QSlopeNudgeLeft", "QSlopeNudgeRight", "RunWizard",
-                      "ResultButton",   "ResponseButton",  "TargetButton",     "RoomButton"};
+    componentNames = {"Button1",
+                      "Button2",
+                      "Button3",
+                      "Button4",
+                      "Button5",
+                      "Button6",
+                      "Button7",
+                      "Button8",
+                      "TypeBellButton",
+                      "TypeLowShelfButton",
+                      "TypeHighShelfButton",
+                      "FlatRestoreButton",
+                      "OnOffButton",
+                      "FreqNudgeLeft",
+                      "FreqNudgeRight",
+                      "GainNudgeLeft",
+                      "GainNudgeRight",
+                      "QSlopeNudgeLeft",
+                      "QSlopeNudgeRight",
+                      "RunWizard",
+                      "ResultButton",
+                      "ResponseButton",
+                      "TargetButton",
+                      "RoomButton"};
     schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
     PEQGraph* g = findGraph();
@@ -192,8 +210,8 @@ void PEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
 void PEQLayer::drawBandControls() {
     const int band = boundBand + 1;
     typeControl.reset();
-    typeControl.reset(OV4GuiSVUnits<int>::create(*getCtrlMgr(), getSVPath(band, "Type"),
-                                                 [this](int type) { subscribeQSlope(type); }, CT_SUBSCRIBE));
+    typeControl.reset(OV4GuiSVUnits<int>::create(
+        *getCtrlMgr(), getSVPath(band, "Type"), [this](int type) { subscribeQSlope(type); }, CT_SUBSCRIBE));
     for (char const* id : kFrequencyIds) subscribeSV(id, getSVPath(band, "Frequency"), false);
     for (char const* id : kGainIds) subscribeSV(id, getSVPath(band, "Gain"), false);
     for (char const* id : kTypeIds) subscribeSV(id, getSVPath(band, "Type"), false);

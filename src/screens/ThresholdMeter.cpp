@@ -10,7 +10,8 @@ ThresholdMeter::ThresholdMeter() = default;
 
 ThresholdMeter::~ThresholdMeter() = default;
 
-void ThresholdMeter::bind(std::map<std::string, fw::CCNode*> const& components, Tarnhollow::NetPath const& path) {
+void ThresholdMeter::bind(std::map<std::string, fw::CCNode*> const& components,
+                          Tarnhollow::NetPath const& path) {
     static char const* const ids[4] = {"ThresholdMeterGreen", "ThresholdMeterYellow", "ThresholdMeterRed",
                                        "ThresholdMeterOff"};
     for (size_t i = 0; i < sprites.size(); ++i) {
@@ -21,8 +22,8 @@ void ThresholdMeter::bind(std::map<std::string, fw::CCNode*> const& components, 
     // Green first: the binding delivers a value the unit already holds while it is made, and a
     // polled meter reports only changes after that.
     show(0);
-    control.reset(OV4GuiSVUnits<int>::create(*ControlLayer::getCtrlMgr(), path, [this](int v) { show(v); },
-                                             CT_METER_POLLED));
+    control.reset(OV4GuiSVUnits<int>::create(
+        *ControlLayer::getCtrlMgr(), path, [this](int v) { show(v); }, CT_METER_POLLED));
 }
 
 void ThresholdMeter::unbind() {

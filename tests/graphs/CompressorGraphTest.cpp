@@ -12,6 +12,7 @@
 #include "GraphTestSupport.h"
 
 using fw::CCPoint;
+using graphtest::commandsIn;
 using graphtest::GraphStageTest;
 
 namespace {
@@ -43,18 +44,6 @@ protected:
         c->ratio = r;
         c->gain = g;
         c->maxInputLevel = (level + 60.f) * 100.f / 60.f;
-    }
-    /// The last frame's commands of one kind whose first vertex has the colour.
-    std::vector<Command> drawn(fw::Primitive type, fw::ccColor4F c) {
-        std::vector<Command> out;
-        for (auto const& cmd : renderer.commands()) {
-            if (cmd.type != type || cmd.vertices.empty() || cmd.state.texture) continue;
-            fw::ccColor4F v = cmd.vertices[0].color;
-            if (std::fabs(v.r - c.r) < 2e-3f && std::fabs(v.g - c.g) < 2e-3f && std::fabs(v.b - c.b) < 2e-3f &&
-                std::fabs(v.a - c.a) < 2e-3f)
-                out.push_back(cmd);
-        }
-        return out;
     }
 };
 
@@ -118,8 +107,9 @@ TEST_F(CompressorGraphTest, TheShadedRegionsRunUpToTheInputLevelEachClosedAtItsE
     auto strips = [&] {
         std::vector<Command> out;
         for (auto const& cmd : renderer.commands())
-            if (cmd.type == fw::Primitive::TriangleStrip && cmd.state.program == fw::kCCShader_PositionColor &&
-                !cmd.vertices.empty() && cmd.vertices[0].color.a < 0.6f)
+            if (cmd.type == fw::Primitive::TriangleStrip &&
+                cmd.state.program == fw::kCCShader_PositionColor && !cmd.vertices.empty() &&
+                cmd.vertices[0].color.a < 0.6f)
                 out.push_back(cmd);
         return out;
     };
@@ -131,8 +121,8 @@ TEST_F(CompressorGraphTest, TheShadedRegionsRunUpToTheInputLevelEachClosedAtItsE
     step();
     auto mid = strips();
     ASSERT_EQ(mid.size(), 3u);
-    EXPECT_EQ(drawn(fw::Primitive::TriangleStrip, yellow).size(), 1u);
-    EXPECT_EQ(drawn(fw::Primitive::TriangleStrip, green).size(), 2u);
+    EXPECT_EQ(commandsIn(renderer, fw::Primitive::TriangleStrip, yellow).size(), 1u);
+    EXPECT_EQ(commandsIn(renderer, fw::Primitive::TriangleStrip, green).size(), 2u);
     const Command& below = mid[1];  // -60 to the knee start, closed there
     EXPECT_NEAR(below.vertices.front().x, node(-60.f), 1e-3f);
     EXPECT_NEAR(below.vertices.back().x, node(-30.f), 1e-3f);
@@ -146,7 +136,7 @@ TEST_F(CompressorGraphTest, TheShadedRegionsRunUpToTheInputLevelEachClosedAtItsE
     step();
     auto full = strips();
     ASSERT_EQ(full.size(), 5u);
-    EXPECT_EQ(drawn(fw::Primitive::TriangleStrip, red).size(), 1u);
+    EXPECT_EQ(commandsIn(renderer, fw::Primitive::TriangleStrip, red).size(), 1u);
     const float ends[5] = {-10.f, -30.f, -10.f, 0.f, 0.f};
     for (int i = 0; i < 5; ++i) {
         EXPECT_NEAR(full[size_t(i)].vertices.back().x, node(ends[i]), 1e-3f) << i;
@@ -161,14 +151,14 @@ TEST_F(CompressorGraphTest, TheKneeIsDottedTheCurveClippedAtTheTopAndTheDashesSt
     CompressorGraph* c = placed(-20.f, 10, 4.f, 20.f, -60.f);
     step();
     std::vector<Command> dots;
-    for (auto const& cmd : drawn(fw::Primitive::LineLoop, kLightGrey))
+    for (auto const& cmd : commandsIn(renderer, fw::Primitive::LineLoop, kLightGrey))
         if (cmd.state.lineWidth == 0.5f) dots.push_back(cmd);
     EXPECT_GE(dots.size(), 200u);
     EXPECT_LE(dots.size(), 202u);
     EXPECT_EQ(dots.front().vertices.size(), 30u);
 
     // Curve segments and dashes: light grey, 2 wide, never above 0 dB or right of it.
-    const auto lines = drawn(fw::Primitive::Lines, kLightGrey);
+    const auto lines = commandsIn(renderer, fw::Primitive::Lines, kLightGrey);
     ASSERT_FALSE(lines.empty());
     bool topEdge = false;
     for (auto const& cmd : lines) {
@@ -178,9 +168,10 @@ TEST_F(CompressorGraphTest, TheKneeIsDottedTheCurveClippedAtTheTopAndTheDashesSt
             EXPECT_LE(v.x, node(0.f) + 1e-3f);
         }
         // The part of the curve above the plot runs along its top edge to the right edge.
-        topEdge = topEdge || (std::fabs(cmd.vertices[0].y - node(0.f)) < 1e-3f &&
-                              std::fabs(cmd.vertices[1].y - node(0.f)) < 1e-3f &&
-                              std::fabs(cmd.vertices[1].x - node(0.f)) < 1e-3f && cmd.vertices[0].x < node(-16.f));
+        topEdge =
+            topEdge || (std::fabs(cmd.vertices[0].y - node(0.f)) < 1e-3f &&
+                        std::fabs(cmd.vertices[1].y - node(0.f)) < 1e-3f &&
+                        std::fabs(cmd.vertices[1].x - node(0.f)) < 1e-3f && cmd.vertices[0].x < node(-16.f));
     }
     EXPECT_TRUE(topEdge);
 
@@ -188,7 +179,7 @@ TEST_F(CompressorGraphTest, TheKneeIsDottedTheCurveClippedAtTheTopAndTheDashesSt
     set(c, -20.f, 0, 4.f, 0.f, -60.f);
     step();
     dots.clear();
-    for (auto const& cmd : drawn(fw::Primitive::LineLoop, kLightGrey))
+    for (auto const& cmd : commandsIn(renderer, fw::Primitive::LineLoop, kLightGrey))
         if (cmd.state.lineWidth == 0.5f) dots.push_back(cmd);
     ASSERT_EQ(dots.size(), 1u);
     float cx = 0.f, cy = 0.f;
@@ -204,7 +195,7 @@ TEST_F(CompressorGraphTest, HandlesInGreenRedAndYellowTheSelectedOneFilledLarger
     CompressorGraph* c = placed(-20.f, 10, 4.f, 0.f);
     auto handles = [&](fw::ccColor4F colour) {
         std::vector<Command> out;
-        for (auto const& cmd : drawn(fw::Primitive::LineLoop, colour))
+        for (auto const& cmd : commandsIn(renderer, fw::Primitive::LineLoop, colour))
             if (cmd.vertices.size() == 45u) out.push_back(cmd);
         return out;
     };
@@ -218,11 +209,11 @@ TEST_F(CompressorGraphTest, HandlesInGreenRedAndYellowTheSelectedOneFilledLarger
     ASSERT_EQ(handles(yellowC).size(), 1u);
     EXPECT_NEAR(radius(handles(yellowC)[0], CCPoint(node(-20.f), node(-20.f))), 15.f, 0.01f);
     EXPECT_NEAR(radius(handles(redC)[0], CCPoint(node(0.f), node(-15.f))), 15.f, 0.01f);
-    EXPECT_TRUE(drawn(fw::Primitive::TriangleFan, yellowC).empty());
+    EXPECT_TRUE(commandsIn(renderer, fw::Primitive::TriangleFan, yellowC).empty());
 
     c->thresholdTouched = true;
     step();
-    const auto fill = drawn(fw::Primitive::TriangleFan, yellowC);
+    const auto fill = commandsIn(renderer, fw::Primitive::TriangleFan, yellowC);
     ASSERT_EQ(fill.size(), 1u);
     const auto ring = handles(kLightGrey);
     ASSERT_EQ(ring.size(), 1u);

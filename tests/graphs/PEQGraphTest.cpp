@@ -16,6 +16,7 @@
 
 using fw::CCPoint;
 using fw::CCSize;
+using graphtest::commandsIn;
 using graphtest::GraphStageTest;
 
 namespace {
@@ -75,18 +76,6 @@ protected:
         scene->addChild(g);
         sent();
         return g;
-    }
-    /// The commands of the last frame drawn with one colour.
-    std::vector<fw::RecordingRenderer::Command> drawnIn(fw::ccColor4F c, fw::Primitive type) {
-        std::vector<fw::RecordingRenderer::Command> out;
-        for (auto const& cmd : renderer.commands()) {
-            if (cmd.type != type || cmd.vertices.empty() || cmd.state.texture) continue;
-            fw::ccColor4F v = cmd.vertices[0].color;
-            if (std::fabs(v.r - c.r) < 1e-3f && std::fabs(v.g - c.g) < 1e-3f && std::fabs(v.b - c.b) < 1e-3f &&
-                std::fabs(v.a - c.a) < 1e-3f)
-                out.push_back(cmd);
-        }
-        return out;
     }
     std::vector<fw::RecordingRenderer::Command> humps() {
         std::vector<fw::RecordingRenderer::Command> out;
@@ -159,8 +148,8 @@ TEST_F(PEQGraphTest, TheLevelTableRisesFromZeroToFortyKilohertzAndTextsParseUpTo
     const Case cases[] = {
         {"1 2.5 -3", {1.f, 2.5f, -3.f}},
         {"  1   2", {1.f, 2.f}},
-        {"1, 2 3", {}},          // the first number is followed by a comma
-        {"1 2x 3", {1.f}},        // stops at the first number that does not count
+        {"1, 2 3", {}},     // the first number is followed by a comma
+        {"1 2x 3", {1.f}},  // stops at the first number that does not count
         {"1 2 ", {1.f, 2.f}},
         {"abc", {}},
     };
@@ -213,13 +202,14 @@ TEST_F(PEQGraphTest, TargetShadesComeFromTheTwoNumbersAfterItsLevelsAndAreDrawnO
     const fw::ccColor4F shade{0.f, 0.f, 0.f, 0.5f};
     step();
     EXPECT_FLOAT_EQ(g->targetCurves[100][PEQGraph::kResultCurve], 20.f);
-    EXPECT_TRUE(drawnIn(shade, fw::Primitive::TriangleFan).empty() && drawnIn(shade, fw::Primitive::TriangleStrip).empty() &&
-                drawnIn(shade, fw::Primitive::Triangles).empty())
+    EXPECT_TRUE(commandsIn(renderer, fw::Primitive::TriangleFan, shade).empty() &&
+                commandsIn(renderer, fw::Primitive::TriangleStrip, shade).empty() &&
+                commandsIn(renderer, fw::Primitive::Triangles, shade).empty())
         << "no response: no shades";
     // Every target point lies on the +20 edge, so each segment is skipped.
-    EXPECT_TRUE(drawnIn({1.f, 1.f, 0.f, 1.f}, fw::Primitive::Triangles).empty());
-    EXPECT_TRUE(drawnIn({1.f, 1.f, 0.f, 1.f}, fw::Primitive::TriangleStrip).empty());
-    EXPECT_TRUE(drawnIn({1.f, 1.f, 0.f, 1.f}, fw::Primitive::TriangleFan).empty());
+    EXPECT_TRUE(commandsIn(renderer, fw::Primitive::Triangles, {1.f, 1.f, 0.f, 1.f}).empty());
+    EXPECT_TRUE(commandsIn(renderer, fw::Primitive::TriangleStrip, {1.f, 1.f, 0.f, 1.f}).empty());
+    EXPECT_TRUE(commandsIn(renderer, fw::Primitive::TriangleFan, {1.f, 1.f, 0.f, 1.f}).empty());
 
     g->responseStringSVChanged("0 0");
     step();
@@ -243,17 +233,15 @@ TEST_F(PEQGraphTest, TheFilterFamilyFollowsTheObjectAndTheOutputsPeqType) {
         int config;
     };
     const Case cases[] = {
-        {"RoomEQ", {0, 0, 0}, 0, 1},
-        {"High Outputs PEQ", {1, 0, 0}, 5, 0},
-        {"Mid Outputs PEQ", {0, 2, 0}, 5, 1},
-        {"Mid Outputs PEQ", {0, 3, 0}, 5, 2},  // QL+
-        {"Low Outputs PEQ", {3, 3, 3}, 5, 2},
-        {"Low Outputs PEQ", {1, 1, 0}, 5, -1},  // no such output
-        {"Mid Outputs PEQ", {0, 7, 0}, 5, 5},   // unknown type: unchanged
+        {"RoomEQ", {0, 0, 0}, 0, 1},          {"High Outputs PEQ", {1, 0, 0}, 5, 0},
+        {"Mid Outputs PEQ", {0, 2, 0}, 5, 1}, {"Mid Outputs PEQ", {0, 3, 0}, 5, 2},   // QL+
+        {"Low Outputs PEQ", {3, 3, 3}, 5, 2}, {"Low Outputs PEQ", {1, 1, 0}, 5, -1},  // no such output
+        {"Mid Outputs PEQ", {0, 7, 0}, 5, 5},  // unknown type: unchanged
         {"StereoGEQ", {1, 1, 1}, 0, -1},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(PEQGraph::configFor(c.object, c.current, c.types), c.config) << c.object << " " << c.types[1];
+        EXPECT_EQ(PEQGraph::configFor(c.object, c.current, c.types), c.config)
+            << c.object << " " << c.types[1];
 }
 
 TEST_F(PEQGraphTest, WithoutAFilterFamilyBandsDrawFlatReportedOnceAndRecomputeOnceTheFamilyIsKnown) {
@@ -350,8 +338,9 @@ TEST_F(PEQGraphTest, AFrameDrawsEightHumpsSelectedLastHandlesAtTheirBandsAndTheL
     }
 
     // Sum white and result green, 2 wide, and a segment per step where not on an edge.
-    const auto white = drawnIn({1.f, 1.f, 1.f, 1.f}, fw::Primitive::TriangleFan);
-    const auto green = drawnIn(colour(PEQGraph::bandColours[2], 1.f), fw::Primitive::TriangleFan);
+    const auto white = commandsIn(renderer, fw::Primitive::TriangleFan, {1.f, 1.f, 1.f, 1.f});
+    const auto green =
+        commandsIn(renderer, fw::Primitive::TriangleFan, colour(PEQGraph::bandColours[2], 1.f));
     EXPECT_GE(white.size(), 200u);
     EXPECT_GE(green.size(), 200u + 200u) << "the result line and band 3's outline";
 
@@ -393,7 +382,7 @@ TEST_F(PEQGraphTest, PickingTakesTheNearestShownHandleWithinThirtyTwoPoints) {
     struct Case {
         CCPoint at;  // node point relative to a handle or absolute
         int selectedBefore;
-        int picked;   // -1: no drag
+        int picked;  // -1: no drag
         int selected;
     };
     const CCPoint h3 = g->getChannelPeakPoint(2);

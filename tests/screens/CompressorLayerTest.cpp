@@ -17,8 +17,7 @@
 #include "extension/CCScale9Sprite.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
+#include "FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 
@@ -60,8 +59,10 @@ protected:
     }
     static Tarnhollow::NetPath meterPath() {
         Tarnhollow::NetPath path;
-        path.setNode(ControlServices::_deviceDefinition.address).setVD("Preset").addObject("Compressor").setSV(
-            "ThresholdMeter");
+        path.setNode(ControlServices::_deviceDefinition.address)
+            .setVD("Preset")
+            .addObject("Compressor")
+            .setSV("ThresholdMeter");
         return path;
     }
 };
@@ -156,39 +157,17 @@ fakeunit::UnitTable compressorUnit() {
     return table;
 }
 
-class CompressorLayerUnitTest : public CompressorLayerTest {
+class CompressorLayerUnitTest : public screenstest::FakeUnitScreenTest<CompressorLayerTest> {
 protected:
-    void SetUp() override {
-        fake = std::make_unique<fakeunit::FakeUnit>(compressorUnit());
-        fake->start();
-        CompressorLayerTest::SetUp();
-    }
-    void TearDown() override {
-        CompressorLayerTest::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
-    }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
-
-    std::unique_ptr<fakeunit::FakeUnit> fake;
+    fakeunit::UnitTable table() override { return compressorUnit(); }
 };
 
 TEST_F(CompressorLayerUnitTest, ADragSendsTheGainAndTheCurveFollowsOnlyTheUnitsReport) {
     open(kCompressor);
     auto* graph = component<CompressorGraph>("graph");
     ASSERT_NE(graph, nullptr);
-    ASSERT_TRUE(frameUntil([&] { return graph->silkBend == 10 && graph->ratio == 4.f && graph->threshold == -20.f; }));
+    ASSERT_TRUE(frameUntil(
+        [&] { return graph->silkBend == 10 && graph->ratio == 4.f && graph->threshold == -20.f; }));
     ASSERT_TRUE(frameUntil([&] { return shownImages() == std::vector<std::string>{"ThresholdMeterRed"}; }));
     EXPECT_NEAR(graph->maxInputLevel, 50.f, 0.01f);
     EXPECT_FLOAT_EQ(graph->yForX(-20.f), -21.875f);

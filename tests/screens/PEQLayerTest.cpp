@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CCLabelBMFont.h"
-#include "NetPath.h"
 #include "ControlSV.h"
+#include "NetPath.h"
 #include "OV4GuiControl.h"
 #include "OV4GuiSVUnits.h"
 #include "PEQGraph.h"
@@ -22,8 +22,7 @@
 #include "extension/CCScale9Sprite.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
+#include "FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 
@@ -64,8 +63,9 @@ protected:
     /// Whether some line sent since the last call names the state variable.
     static bool names(Lines const& lines, std::string const& object, std::string const& sv) {
         const std::string key = "\\" + object + "\\SV\\" + sv + "\\";
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](std::string const& l) { return l.rfind("sub ", 0) == 0 && l.find(key) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(), [&](std::string const& l) {
+            return l.rfind("sub ", 0) == 0 && l.find(key) != std::string::npos;
+        });
     }
     std::vector<int> litBandButtons() {
         std::vector<int> lit;
@@ -244,30 +244,9 @@ fakeunit::UnitTable equaliserUnit() {
     return table;
 }
 
-class PEQLayerUnitTest : public PEQLayerTest {
+class PEQLayerUnitTest : public screenstest::FakeUnitScreenTest<PEQLayerTest> {
 protected:
-    void SetUp() override {
-        fake = std::make_unique<fakeunit::FakeUnit>(equaliserUnit());
-        fake->start();
-        PEQLayerTest::SetUp();
-    }
-    void TearDown() override {
-        PEQLayerTest::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
-    }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
+    fakeunit::UnitTable table() override { return equaliserUnit(); }
 
     /// The values of the `set` lines the unit received on that state variable, in order.
     std::vector<double> setsOn(std::string const& sv) {
@@ -277,8 +256,6 @@ protected:
             if (line.text.rfind(prefix, 0) == 0) out.push_back(std::stod(line.text.substr(prefix.size())));
         return out;
     }
-
-    std::unique_ptr<fakeunit::FakeUnit> fake;
 };
 
 TEST_F(PEQLayerUnitTest, ADragSendsTheBandsFrequencyAndGainClampedAndTheHandleFollowsTheUnitsReport) {
