@@ -153,7 +153,7 @@ TEST(DemoUnit, ServesTheParametricEqualisersBandsAndTheRoomsMeasurements) {
     UnitTable table = demo();
     for (char const* object : {"RoomEQ", "High Outputs PEQ", "Mid Outputs PEQ", "Low Outputs PEQ"}) {
         for (int band = 1; band <= 8; ++band) {
-            for (char const* value : {"Frequency", "Gain", "Q", "Slope", "Type"}) {
+            for (char const* value : {"Frequency", "Gain", "Q", "Slope"}) {
                 const std::string path = preset(object, "Band_" + std::to_string(band) + "_" + value);
                 UnitVariable* v = table.find(path);
                 ASSERT_NE(v, nullptr) << path;
@@ -161,10 +161,12 @@ TEST(DemoUnit, ServesTheParametricEqualisersBandsAndTheRoomsMeasurements) {
                 EXPECT_GE(v->units, v->min) << path;
                 EXPECT_LE(v->units, v->max) << path;
             }
+            // The shape is a choice: its units are the index the screen's shape buttons light on.
             UnitVariable* type = table.find(preset(object, "Band_" + std::to_string(band) + "_Type"));
-            EXPECT_EQ(type->min, 0.0);
-            EXPECT_EQ(type->max, 2.0);
+            ASSERT_NE(type, nullptr);
             EXPECT_EQ(type->choices, (std::vector<std::string>{"Bell", "Low Shelf", "High Shelf"}));
+            ASSERT_LT(type->units, 3.0);
+            EXPECT_EQ(type->text, type->choices[size_t(type->units)]);
         }
         if (std::string(object) != "RoomEQ") {
             EXPECT_EQ(table.find(preset(object, "Response")), nullptr) << "only the room is measured";
