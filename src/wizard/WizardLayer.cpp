@@ -33,6 +33,7 @@
 #include "NetPath.h"
 #include "OV4Exception.h"
 #include "OV4GuiSVString.h"
+#include "PEQGraph.h"
 #include "PanelLoader.h"
 #include "RZ4ControlButton.h"
 #include "RZ4MessageBox.h"
@@ -51,6 +52,16 @@ constexpr int kLastAutoEQPage = 46;
 constexpr int kLastSetupPage = 88;
 constexpr char const* kShowAll = EquipmentChooser::SHOW_ALL;
 constexpr char const* kCustomGroup = "Custom.Custom";
+constexpr int kResultPage = 44;
+
+/// The result page's curve buttons and the graph switch each one stands for.
+struct CurveButton {
+    char const* id;
+    bool PEQGraph::*shown;
+};
+const CurveButton kCurveButtons[] = {{"RoomButton", &PEQGraph::showRoom},
+                                     {"TargetButton", &PEQGraph::showTarget},
+                                     {"ResponseButton", &PEQGraph::showResponse}};
 
 constexpr char const* kWizardState = "Node;Wizard;WizardState";
 constexpr char const* kWizardEvent = "Node;Wizard;WizardEvent";
@@ -418,6 +429,15 @@ void WizardLayer::onLoad() {
         }
     }
 
+    if (pageState == kResultPage) {
+        if (auto* graph = component<PEQGraph>("graph")) {
+            for (CurveButton const& curve : kCurveButtons) {
+                graph->*curve.shown = true;
+                if (auto* button = component<RZ4ControlButton>(curve.id)) button->setSelected(true);
+            }
+        }
+    }
+
     for (auto const& binding : boundSVs) binding->enable(true);
     schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
 }
@@ -506,6 +526,12 @@ void WizardLayer::updateTexts() {
         }
         case 88:
             if (boundText(0, main)) setLabel("ErrorMessage", main);
+            break;
+        case kResultPage:
+            if (auto* graph = component<PEQGraph>("graph"))
+                for (CurveButton const& curve : kCurveButtons)
+                    if (auto* button = component<RZ4ControlButton>(curve.id))
+                        button->setSelected(graph->*curve.shown);
             break;
         default:
             break;
@@ -624,12 +650,24 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
         case TAG_ACTION2:
             setGroupAction(tag - TAG_ACTION1);
             break;
+        case TAG_ROOM:
+        case TAG_TARGET:
+        case TAG_RESPONSE:
+            toggleCurve(*node, kCurveButtons[tag - TAG_ROOM].shown);
+            break;
         default:
+            // The chooser's own Next button has nothing to do, and tags past the table are nobody's.
             if (tag >= TAG_CHOICE1 && tag <= TAG_CHOICE4) chooseAnswer(tag - TAG_CHOICE1 + 1);
-            // The curve buttons switch the result graph's curves once that graph exists; the chooser's
-            // own Next button has nothing to do, and tags past the table are nobody's.
             break;
     }
+}
+
+void WizardLayer::toggleCurve(fw::CCNode& sender, bool PEQGraph::*shown) {
+    auto* graph = component<PEQGraph>("graph");
+    auto* button = dynamic_cast<RZ4ControlButton*>(&sender);
+    if (!graph || !button) return;
+    graph->*shown = !button->isSelected();
+    button->setSelected(!button->isSelected());
 }
 
 void WizardLayer::startWizard(char const* runAll, char const* state) const {

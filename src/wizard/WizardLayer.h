@@ -21,12 +21,14 @@
 
 class EquipmentChooser;  // the choice table of the equipment pages
 class OV4GuiSVString;    // a text binding of a state variable
+class PEQGraph;          // the room-measurement result graph
 class RZ4ControlButton;  // a panel button
 class RZ4MessageBox;     // the page's busy and error texts
 
 namespace fw {
+class CCNode;
 class CCObject;
-}
+}  // namespace fw
 
 class WizardLayer : public ControlLayer {
 public:
@@ -185,6 +187,8 @@ private:
     std::string setting(std::string const& name) const;
     void startWizard(char const* runAll, char const* state) const;
     void chooseAnswer(int number) const;
+    /// A curve button: the graph's switch follows the button's new state.
+    void toggleCurve(fw::CCNode& sender, bool PEQGraph::*shown);
     void setGroupAction(int which);
     void updateChooserSelection(EquipmentChooser& chooser);
     void updateChooserChoices(EquipmentChooser& chooser);

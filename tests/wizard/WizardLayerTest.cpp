@@ -10,6 +10,7 @@
 #include "CCTextureCache.h"
 #include "ControlSVT.h"
 #include "KnobAdjust.h"
+#include "PEQGraph.h"
 #include "RZ4MessageBox.h"
 #include "WizardScreenTestSupport.h"
 
@@ -324,6 +325,37 @@ TEST_F(WizardLayerTest, HighAndLowLitShowTheirImageAndAnUnreadableMeterIsSilentA
     for (int bits = 0; bits < 8; ++bits)
         EXPECT_NE(fw::CCTextureCache::sharedTextureCache()->addImage(WizardLayer::signalImage(bits)), nullptr)
             << bits;
+}
+
+// --- The result graph ----------------------------------------------------------------------
+
+TEST_F(WizardLayerTest, TheResultPagesButtonsAndCurvesStayInStep) {
+    show(44);
+    auto* graph = component<PEQGraph>("graph");
+    ASSERT_NE(graph, nullptr);
+    auto* response = component<RZ4ControlButton>("ResponseButton");
+    auto* target = component<RZ4ControlButton>("TargetButton");
+    auto* room = component<RZ4ControlButton>("RoomButton");
+    ASSERT_TRUE(response && target && room);
+    EXPECT_TRUE(graph->showResponse && graph->showTarget && graph->showRoom);
+    EXPECT_TRUE(response->isSelected() && target->isSelected() && room->isSelected());
+
+    press("ResponseButton");
+    EXPECT_FALSE(graph->showResponse);
+    EXPECT_FALSE(response->isSelected());
+    press("ResponseButton");
+    EXPECT_TRUE(graph->showResponse);
+    EXPECT_TRUE(response->isSelected());
+    press("RoomButton");
+    EXPECT_FALSE(graph->showRoom);
+    EXPECT_TRUE(graph->showTarget);
+
+    // Each tick the buttons show the graph's switches.
+    graph->showTarget = false;
+    graph->showRoom = true;
+    tick();
+    EXPECT_FALSE(target->isSelected());
+    EXPECT_TRUE(room->isSelected());
 }
 
 // --- The data-file queue -------------------------------------------------------------------

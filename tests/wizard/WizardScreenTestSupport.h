@@ -15,6 +15,7 @@
 #include "FTPFileManager.h"
 #include "FakeUnit.h"
 #include "FileManagerService.h"
+#include "GraphRegistration.h"
 #include "MainScene.h"
 #include "OV4GuiSVString.h"
 #include "PanelLoader.h"
@@ -75,6 +76,7 @@ protected:
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
         PanelLoader::getInstance()->layout = 1;
         WizardWidgets::registerFactories();
+        GraphRegistration::registerGraphs();
         unit = std::make_unique<ConnectedUnit>(table());
         ASSERT_TRUE(unit->connected);
         ScreenTable::clear();
