@@ -446,6 +446,19 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     EXPECT_EQ(locked.loginsAccepted(), 0);
 }
 
+/// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
+const char* const kToTheWizardMenu =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 1\n"
+    "touch 572 35          # the menu bar's wizard tile\n"
+    "wait-screen 20 30\n"
+    "wait 1\n";
+
 // The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
 // main menu, a room measurement through the level check, the microphone position and the result
 // back to the menu, then the set-up from its menu through every equipment page (the amplifier
@@ -467,16 +480,7 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
         return std::string("touch-id Choice1\nwait-wizard ") + step + " 30\nwait 0.5\n";
     };
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 1\n"
-                             "touch 572 35          # the menu bar's wizard tile\n"
-                             "wait-screen 20 30\n"
-                             "wait 1\n"
+    std::ofstream(script) << kToTheWizardMenu
                           << "screenshot " << shot << "menu.png\n"
                           << "touch-id WizardSelectAutoEQ\nwait-wizard StartAutoEQ 30\nwait 0.5\n"
                           << next("PromptAutoEQChoice") << next("RunningLevelAssist") << next("GetReference")
@@ -558,17 +562,7 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 1\n"
-                             "touch 572 35          # the menu bar's wizard tile\n"
-                             "wait-screen 20 30\n"
-                             "wait 1\n"
-                             "touch-id WizardSelectSetup\n"
+    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
                              "wait 1\n"
                              "touch-id SetupSelectSpeakerAmp\n"
                              "wait-wizard StartSpeaker 30\n"
