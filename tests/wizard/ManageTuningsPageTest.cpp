@@ -159,12 +159,12 @@ TEST_F(ManageTuningsPageTest, TheListingShowsItsProgressThenTheGroupsAndBrandsBu
     for (char const* id :
          {"MenuApply", "UpdateFromCloud", "Action1", "Action2", "TuningsTable", "FilterTable"})
         EXPECT_FALSE(visible(id)) << id;
-    // The first tick runs the first transfer; its progress is what the box shows.
+    // The first tick shows the operation's start, whatever the first step reported.
     tick();
     EXPECT_TRUE(page()->operationShown);
     EXPECT_TRUE(page()->messageBox->isVisible());
     EXPECT_FALSE(visible("MenuBack"));
-    EXPECT_EQ(message().rfind("Initializing... ", 0), 0u) << message();
+    EXPECT_EQ(message(), "Initializing... 0%");
     runOperation();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Initializing... 100%"), shown.end());
 

@@ -274,4 +274,25 @@ TEST_F(WizardChooserPageTest, AListReplacedByAnotherOfTheSameLengthIsRebuilt) {
     EXPECT_EQ(setsOf(path), std::vector<std::string>{replaced[4]});
 }
 
+/// A plain list longer than the chooser shows, answered with its last choice.
+class LongChoiceListTest : public WizardChooserPageTest {
+protected:
+    fakeunit::UnitTable table() override {
+        fakeunit::UnitTable t = WizardChooserPageTest::table();
+        std::vector<std::string> levels;
+        for (int i = 0; i < 30; ++i) levels.push_back(std::to_string(i) + " dB");
+        t.add(choiceVariable("HighAmplifierSensitivity", levels, levels.size() - 1));
+        return t;
+    }
+};
+
+TEST_F(LongChoiceListTest, TheChooserScrollsToTheUnitsAnswer) {
+    showWithList(65);
+    tick();
+    const float top = chooser()->table->getView()->getContentOffset().y;
+    tick();
+    EXPECT_EQ(selectedChoice(), "29 dB");
+    EXPECT_NE(chooser()->table->getView()->getContentOffset().y, top) << "the answer was scrolled to";
+}
+
 }  // namespace

@@ -425,6 +425,16 @@ TEST_F(WizardLayerTest, TheButtonsWriteEventsStepsRunModesAndOpenTheMenus) {
     }
 }
 
+TEST_F(WizardLayerTest, BackWritesThePagesBackStateInsteadOfTheEventWhenItHasOne) {
+    show(1);
+    page()->pageSettings["backState"] = "PromptRunAutoEQWizard";
+    unit->unit.clearLog();
+    press("BackButton");
+    ASSERT_TRUE(pump([&] { return !setsOf(wizardPath("WizardState")).empty(); }));
+    EXPECT_EQ(setsOf(wizardPath("WizardState")), std::vector<std::string>{"PromptRunAutoEQWizard"});
+    EXPECT_TRUE(setsOf(wizardPath("WizardEvent")).empty());
+}
+
 TEST_F(WizardLayerTest, MenuBackOnTheMainMenuStaysAndTagsPastTheTableDoNothing) {
     show(103);
     auto* button = component<RZ4ControlButton>("WizardSelectRunAll");
