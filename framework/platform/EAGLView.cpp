@@ -60,6 +60,9 @@ void EAGLView::dispatch(const InputEvent& input) {
             else
                 CCDirector::sharedDirector()->stopAnimation();
             break;
+        case InputEvent::Kind::Redraw:
+            CCDirector::sharedDirector()->setNeedsRedraw();
+            break;
         case InputEvent::Kind::StartAnimation:
             if (CCApplication* app = CCApplication::sharedApplication())
                 app->applicationWillEnterForeground();
@@ -67,6 +70,11 @@ void EAGLView::dispatch(const InputEvent& input) {
                 CCDirector::sharedDirector()->startAnimation();
             break;
     }
+}
+
+void EAGLView::captureNextFrame() {
+    captureNext_ = true;
+    CCDirector::sharedDirector()->setNeedsRedraw();
 }
 
 void EAGLView::swapBuffers() {

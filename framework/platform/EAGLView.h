@@ -4,8 +4,8 @@
 // size (so a high-density screen gets its full resolution). Each tick the run loop (MainLoop) asks it
 // for the platform's events and hands them over: the left mouse button as touches to
 // CCEGLView's touch handlers, typed ASCII and deletions to CCIMEDispatcher, minimising and restoring
-// to the application's background and foreground hooks, closing the window as the end of the
-// director. Install it with CCEGLView::setSharedOpenGLView. Main thread only.
+// to the application's background and foreground hooks, exposure as a redraw of the next frame,
+// closing the window as the end of the director. Install it with CCEGLView::setSharedOpenGLView. Main thread only.
 #pragma once
 
 #include <memory>
@@ -38,8 +38,9 @@ public:
     bool isClosed() const { return closed_; }
 
     // --- Frames ---
-    /// Makes the next swapBuffers() keep a copy of the frame it shows.
-    void captureNextFrame() { captureNext_ = true; }
+    /// Makes the next step draw, whether or not anything changed, and its swapBuffers() keep a copy
+    /// of the frame it shows.
+    void captureNextFrame();
     /// The frame kept by the last capture (empty before one).
     const FrameImage& capturedFrame() const { return captured_; }
 

@@ -6,7 +6,8 @@
 // character when that is ASCII and nothing otherwise.
 // A letter typed with Ctrl or Alt inserts the plain letter (capital with Shift), since SDL sends no
 // text for such keys on some systems and the matching text event, where one comes, is dropped.
-// Closing the window quits; minimising stops the animation and restoring starts it.
+// Closing the window quits; minimising stops the animation and restoring starts it; exposing,
+// showing or resizing it asks for a redraw.
 // Used on the main thread that polls the events.
 #pragma once
 

@@ -94,13 +94,15 @@ void MiniMeters::subscribe() {
     _meterSVs.reserve(kSlotCount);
     for (int slot : kSubscriptionOrder) {
         const Slot& s = kSlots[slot];
-        _meterSVs.push_back(OV4GuiSVUnits<float>::create(manager, unitPath(s.object, s.stateVariable),
-                                                         &_values[slot], CT_METER_ON_REQUEST));
+        _meterSVs.push_back(OV4GuiSVUnits<float>::create(
+            manager, unitPath(s.object, s.stateVariable),
+            [this, slot](float value) { store(_values[slot], value); }, CT_METER_ON_REQUEST));
     }
     _muteSVs.reserve(kMuteCount);
     for (int i = 0; i < kMuteCount; ++i) {
         _muteSVs.push_back(OV4GuiSVUnits<int>::create(
-            manager, unitPath("OutputGains", nsMiniMeters::MUTE_SV_STRINGS[i]), &_mutes[i], CT_SUBSCRIBE));
+            manager, unitPath("OutputGains", nsMiniMeters::MUTE_SV_STRINGS[i]),
+            [this, i](int mute) { store(_mutes[i], mute); }, CT_SUBSCRIBE));
     }
 }
 
@@ -124,6 +126,14 @@ void MiniMeters::update(float) {
             // A request that cannot go out now is asked again at the next round.
         }
     }
+}
+
+template <typename T>
+void MiniMeters::store(T& field, T value) {
+    // Readings repeat while the level stands still; only a change needs a frame.
+    if (field == value) return;
+    field = value;
+    setNeedsRedraw();
 }
 
 void MiniMeters::draw() {
