@@ -1,5 +1,6 @@
 #include "TestScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,6 +30,7 @@ constexpr Form kForms[] = {
     {"wait-screen", 1, 2}, {"wait-node", 1, 2},    {"touch", 2, 2},
     {"touch-node", 1, 1},  {"touch-id", 1, 1},     {"wait", 1, 1},
     {"screenshot", 1, 1},  {"say", 0, size_t(-1)}, {"quit", 0, 0},
+    {"screenshot-pair", 2, 2},
 };
 
 double number(std::string const& text) {
@@ -70,6 +72,15 @@ void TestScript::install() {
 }
 
 void TestScript::tick(float) {
+    _firstStepOfTick = true;
+    if (auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView())) {
+        const bool pairs = std::any_of(_steps.begin(), _steps.end(),
+                                       [](Step const& s) { return s.word == "screenshot-pair"; });
+        if (pairs && !view->keepsPresentedFrames()) {
+            view->keepPresentedFrames(true);
+            fw::CCDirector::sharedDirector()->setNeedsRedraw();  // so that a shown frame is kept
+        }
+    }
     while (_next < _steps.size()) {
         Step const& step = _steps[_next];
         if (!_stepBegun) {
@@ -86,6 +97,7 @@ void TestScript::tick(float) {
         if (!done) return;
         ++_next;
         _stepBegun = false;
+        _firstStepOfTick = false;
     }
 }
 
@@ -141,6 +153,21 @@ bool TestScript::run(Step const& step) {
         }
         _captureRequested = false;
         view->capturedFrame().savePng(a[0]);
+        return true;
+    }
+    if (step.word == "screenshot-pair") {
+        auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
+        if (!view) {
+            fail(step, "no window to take a screenshot of");
+            return false;
+        }
+        // The script's tick runs first in a step, so the state is the one the last step drew or
+        // left undrawn, as long as no earlier step of this tick changed it.
+        if (!_firstStepOfTick || view->presentedFrame().empty()) return false;
+        view->presentedFrame().savePng(a[0]);
+        view->captureNextFrame();
+        fw::CCDirector::sharedDirector()->drawScene();
+        view->capturedFrame().savePng(a[1]);
         return true;
     }
     if (step.word == "say") {

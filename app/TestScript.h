@@ -13,6 +13,10 @@
 //   touch-id ID                 a tap on the centre of the shown screen's component with that id
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
+//   screenshot-pair SHOWN FULL  at the start of the next tick, before anything changes: write the
+//                               frame on screen as the last step left it to SHOWN, then draw the
+//                               same state afresh and write that to FULL (the two must agree when
+//                               frames are drawn only on change)
 //   say TEXT                    print "script: TEXT" on standard output, at once
 //   quit                        end the application (exit code 0 unless a step failed)
 //
@@ -65,6 +69,7 @@ private:
     Clock::time_point _stepStarted{};
     bool _stepBegun = false;
     bool _captureRequested = false;
+    bool _firstStepOfTick = true;
     int _touchId = 1000;
     bool _failed = false;
 };

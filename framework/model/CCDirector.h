@@ -64,6 +64,9 @@ public:
     unsigned int getDrawnFrames() const { return m_uDrawnFrames; }
     /// Something drawn changed: the next step draws a frame.
     void setNeedsRedraw() { ++m_uChanges; }
+    /// Draws and presents the running scene at once, changed or not (between steps it shows the
+    /// state the last step left).
+    void drawScene();
     /// Draw every step, changed or not (the reference for comparing against the skipping).
     void setRedrawEveryFrame(bool always) { m_bRedrawEveryFrame = always; }
     bool isRedrawEveryFrame() const { return m_bRedrawEveryFrame; }
@@ -102,7 +105,6 @@ private:
     /// Takes the running scene off the stage and drops it; none runs afterwards.
     void exitRunningScene();
     void purge();
-    void drawScene();
 
     CCScheduler* m_pScheduler = nullptr;
     CCActionManager* m_pActionManager = nullptr;

@@ -78,9 +78,10 @@ void EAGLView::captureNextFrame() {
 }
 
 void EAGLView::swapBuffers() {
+    if (keepPresented_) presented_ = renderer_->readFrame();
     if (captureNext_) {
         captureNext_ = false;
-        captured_ = renderer_->readFrame();
+        captured_ = keepPresented_ ? presented_ : renderer_->readFrame();
     }
     window_->swap();
 }

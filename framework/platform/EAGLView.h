@@ -43,6 +43,12 @@ public:
     void captureNextFrame();
     /// The frame kept by the last capture (empty before one).
     const FrameImage& capturedFrame() const { return captured_; }
+    /// While on, every swapBuffers() keeps a copy of the frame it shows (slow: for tests that
+    /// compare what is on screen with a fresh drawing).
+    void keepPresentedFrames(bool keep) { keepPresented_ = keep; }
+    bool keepsPresentedFrames() const { return keepPresented_; }
+    /// The frame on screen, as kept by the last swap while keeping (empty before one).
+    const FrameImage& presentedFrame() const { return presented_; }
 
     // --- CCEGLView hooks ---
     void swapBuffers() override;
@@ -57,6 +63,8 @@ private:
     bool closed_ = false;
     bool captureNext_ = false;
     FrameImage captured_;
+    bool keepPresented_ = false;
+    FrameImage presented_;
 };
 
 }  // namespace fw
