@@ -166,7 +166,7 @@ bool TestScript::run(Step const& step) {
         if (!_firstStepOfTick || view->presentedFrame().empty()) return false;
         view->presentedFrame().savePng(a[0]);
         view->captureNextFrame();
-        fw::CCDirector::sharedDirector()->drawScene();
+        fw::CCDirector::sharedDirector()->drawSceneAfresh();
         view->capturedFrame().savePng(a[1]);
         return true;
     }

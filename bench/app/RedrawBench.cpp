@@ -289,7 +289,7 @@ void HomeAllocationsPerFrame(benchmark::State& state) {
                 state.counters["drawn_per_step"] = double(director->getDrawnFrames() - drawnBefore) / steps;
                 for (int i = 0; i < steps; ++i) {
                     rz4test::AllocationWindow window;
-                    director->drawScene();
+                    director->drawSceneAfresh();
                     drawAllocations += window.allocationsOnThisThread();
                 }
                 state.counters["allocs_per_step"] = double(stepAllocations) / steps;

@@ -114,13 +114,13 @@ void CCDirector::step(float dt) {
         m_pActionManager->update(dt);
         // A scene replaced during the ticks shows in this frame.
         if (m_pNextScene) switchScene();
-        if (m_bRedrawEveryFrame || m_uChanges != m_uDrawnChanges) drawScene();
+        if (m_bRedrawEveryFrame || m_uChanges != m_uDrawnChanges) drawScene(m_bRedrawEveryFrame);
         ++m_uTotalFrames;
     }
     CCAutoreleasePool::sharedPool()->clear();
 }
 
-void CCDirector::drawScene() {
+void CCDirector::drawScene(bool afresh) {
     // A change made while drawing (a draw() that marks itself) draws the next step too.
     m_uDrawnChanges = m_uChanges;
     ++m_uDrawnFrames;
@@ -131,6 +131,7 @@ void CCDirector::drawScene() {
     frame.viewport = view->getViewPortRect();
     frame.windowSize = view->getFrameSize();
     frame.pixelsPerPoint = view->getScaleX();
+    frame.onlyWhatChanged = !afresh;
     renderer->beginFrame(frame);
     if (m_pRunningScene) m_pRunningScene->visit();
     renderer->endFrame();

@@ -64,9 +64,9 @@ public:
     unsigned int getDrawnFrames() const { return m_uDrawnFrames; }
     /// Something drawn changed: the next step draws a frame.
     void setNeedsRedraw() { ++m_uChanges; }
-    /// Draws and presents the running scene at once, changed or not (between steps it shows the
-    /// state the last step left).
-    void drawScene();
+    /// Draws every pixel of the running scene afresh and presents it at once, changed or not
+    /// (between steps it shows the state the last step left).
+    void drawSceneAfresh() { drawScene(true); }
     /// Draw every step, changed or not (the reference for comparing against the skipping).
     void setRedrawEveryFrame(bool always) { m_bRedrawEveryFrame = always; }
     bool isRedrawEveryFrame() const { return m_bRedrawEveryFrame; }
@@ -105,6 +105,8 @@ private:
     /// Takes the running scene off the stage and drops it; none runs afterwards.
     void exitRunningScene();
     void purge();
+    /// Draws and presents; all of it when `afresh`, else the renderer may redraw only what changed.
+    void drawScene(bool afresh);
 
     CCScheduler* m_pScheduler = nullptr;
     CCActionManager* m_pActionManager = nullptr;
