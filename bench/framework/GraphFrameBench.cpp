@@ -135,6 +135,8 @@ void frameBench(benchmark::State& state) {
     scene->addChild(node);
     node->release();
     fw::CCDirector* director = fw::CCDirector::sharedDirector();
+    // Every iteration draws the whole frame, as when the graphs change everywhere at once.
+    director->setRedrawEveryFrame(true);
     director->runWithScene(scene);
     director->step(1.f / 30.f);  // first frame uploads the textures
     stage.view->renderer().finish();

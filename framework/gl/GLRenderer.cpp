@@ -709,6 +709,16 @@ void GLRenderer::Impl::replay() {
 
 void GLRenderer::Impl::present() {
     // The whole picture to the window, unblended, texel for pixel.
+    gl.Disable(GL_SCISSOR_TEST);
+    cache = Cache{};
+    if (gl.BlitFramebuffer) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.BlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, pictureWidth, pictureHeight);
     gl.Disable(GL_SCISSOR_TEST);
