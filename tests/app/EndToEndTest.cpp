@@ -126,17 +126,11 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
-TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
-    unit.start();
+/// A fresh folder under the output folder for one run's settings and writable files, where the
+/// application's environment points; no proxies, the X server's own video driver, drawing on change.
+std::filesystem::path isolatedRun(std::string const& name) {
     mkdir(kOutputFolder.c_str(), 0755);
-    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
-    const std::string home = kOutputFolder + "/end-to-end-home.png";
-    const std::string back = kOutputFolder + "/end-to-end-back.png";
-    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
-
-    // Settings and the writable folder of this run only.
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-home-dirs";
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "cache");
@@ -146,7 +140,21 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     unsetenv("https_proxy");
     unsetenv("ftp_proxy");
     unsetenv("SDL_VIDEODRIVER");
+    unsetenv("RZ4_FULL_REDRAW");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    return scratch;
+}
+
+TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
+    const std::string home = kOutputFolder + "/end-to-end-home.png";
+    const std::string back = kOutputFolder + "/end-to-end-back.png";
+    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
+
+    const std::filesystem::path scratch = isolatedRun("end-to-end-home-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -216,16 +224,7 @@ long differingPixels(std::string const& a, std::string const& b) {
 TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-redraw";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("RZ4_FULL_REDRAW");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::filesystem::path scratch = isolatedRun("end-to-end-redraw");
 
     // Each pair: the frame on screen as drawn only on change, and the same state drawn afresh.
     const std::vector<std::string> stages = {"start",      "discovery", "connecting", "home",
