@@ -171,6 +171,10 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     }
     // The children leave one by one; what their exit callbacks do to this list waits until all
     // have left, so a child added meanwhile stays.
+    ++m_nChildWalks;
+    ccScopeExit done([this] {
+        if (--m_nChildWalks == 0) applyChildEdits();
+    });
     walkChildren([this, cleanup](CCNode* child) {
         if (m_bRunning) {
             child->onExitTransitionDidStart();
@@ -178,10 +182,6 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
         }
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
-    });
-    ++m_nChildWalks;
-    ccScopeExit done([this] {
-        if (--m_nChildWalks == 0) applyChildEdits();
     });
     m_pChildren->removeAllObjects();
     setNeedsRedraw();

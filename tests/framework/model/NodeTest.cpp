@@ -178,6 +178,31 @@ TEST_F(NodeTest, ChildEditsMadeWhileDrawingTakeEffectWhenTheWalkEnds) {
     }
 }
 
+// A child that, as it leaves, puts a replacement in its place.
+class Replacing : public CCNode {
+public:
+    CCNode* replacement = nullptr;
+    void onExit() override {
+        CCNode::onExit();
+        if (replacement) getParent()->addChild(replacement);
+    }
+};
+
+TEST_F(NodeTest, AChildAddedByAnExitCallbackDuringRemoveAllChildrenStays) {
+    CCScene* scene = runScene();
+    auto* leaving = new Replacing();
+    leaving->autorelease();
+    leaving->replacement = LoggingNode::create(&log, "replacement");
+    scene->addChild(leaving);
+    scene->addChild(CCNode::create());
+    scene->removeAllChildren();
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren()->objectAtIndex(0), leaving->replacement);
+    EXPECT_EQ(leaving->replacement->getParent(), scene);
+    EXPECT_EQ(leaving->getParent(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter replacement"}));
+}
+
 TEST_F(NodeTest, LifecycleEntersParentsBeforeChildrenAndExitsOnRemoval) {
     CCScene* scene = runScene();
     CCNode* parent = LoggingNode::create(&log, "parent");
