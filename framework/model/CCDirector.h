@@ -7,6 +7,8 @@
 // Drawing and presenting are skipped while the picture stays as it was: every change to what is
 // drawn (nodes call setNeedsRedraw; so do scene switches, the view and the platform on exposure)
 // bumps a change count, and a step draws only when the count moved since the last drawn frame.
+// Such a frame lets the renderer redraw only where its commands differ from the last frame's
+// (FrameInfo::onlyWhatChanged); the GL renderer keeps its picture for that.
 // The environment variable RZ4_FULL_REDRAW=1 (or setRedrawEveryFrame) draws every step, as a
 // reference to compare against.
 #pragma once
