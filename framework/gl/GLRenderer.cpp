@@ -599,7 +599,12 @@ bool GLRenderer::Impl::startKeeping() {
     if (!framebuffer) gl.GenFramebuffers(1, &framebuffer);
     if (!picture) gl.GenTextures(1, &picture);
     gl.BindTexture(GL_TEXTURE_2D, picture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Desktop drivers give windows BGRA pixels; a picture laid out alike is copied without conversion
+    // (and a software rasteriser compiles no second set of shaders for it).
+    if (es)
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     // Copied to the window pixel for pixel.
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
