@@ -15,6 +15,7 @@
 #include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
+#include "RTALayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "WizardWidgets.h"
@@ -23,6 +24,7 @@ void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(11, [] { return RTALayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -440,4 +440,68 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     EXPECT_EQ(locked.loginsAccepted(), 0);
 }
 
+TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakTicks) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-rta.png";
+    std::remove(shot.c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-rta-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2\n"
+                             "touch-id RTA\n"
+                             "wait-screen 11\n"
+                             "wait 1                # the levels arrive, the peaks settle\n"
+                             "screenshot "
+                          << shot << "\nquit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The graph spans (32, 60) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
+    // points) and from -50 dB at y 105 to +10 dB at y 590.
+    const fw::FrameImage rta = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(rta.width(), 1024);
+    // Columns 5 points right of the slot centres, clear of the vertical grid lines at 1k and 20k.
+    auto slotX = [](int band) { return int(77.f + (float(band) + 0.5f) * 885.f / 31.f) + 5; };
+    auto gapX = [](int band) { return int(77.f + float(band + 1) * 885.f / 31.f); };
+    auto levelY = [](float db) { return int(105.f + (db + 50.f) * 485.f / 60.f); };
+    auto rgb = [&](int x, int y) { return rta.pixelFromBottom(x, y); };
+    // The demo's levels lie within 2.5 dB of pink noise in a room: 63 Hz near -20 dB, 20 kHz
+    // near -48 dB.
+    for (int band : {5, 17}) {
+        SCOPED_TRACE(band);
+        const auto foot = rgb(slotX(band), levelY(-47.f));
+        EXPECT_GT(foot.b, 180) << "blue at the foot";
+        EXPECT_LT(foot.r, 60);
+        EXPECT_LT(foot.g, 30);
+        const auto middle = rgb(slotX(band), levelY(-32.f));
+        EXPECT_GT(middle.r, 60) << "purple further up";
+        EXPECT_GT(middle.b, 140);
+        EXPECT_LT(middle.g, 30);
+        // The plot between two bars stays dark.
+        const auto gap = rgb(gapX(band), levelY(-32.f));
+        EXPECT_LT(gap.b, 100);
+        // A peak tick: a light band on the bar's column, above -32 dB, that the gap beside it
+        // does not share (grid lines cross both).
+        bool tick = false;
+        for (int y = levelY(-32.f); y < levelY(-10.f); ++y)
+            if (rgb(slotX(band), y).g > 100 && rgb(gapX(band), y).g < 80) tick = true;
+        EXPECT_TRUE(tick) << "no peak tick";
+        // Nothing of the bar near the top of the plot.
+        EXPECT_LT(rgb(slotX(band), levelY(5.f)).b, 100);
+    }
+    // The top band stands low: its bar ends below -40 dB (-38 clears the grid line).
+    EXPECT_LT(rgb(slotX(30), levelY(-38.f)).b, 100);
+    EXPECT_GT(rgb(slotX(30), levelY(-49.f)).b, 180);
+}
+
 }  // namespace

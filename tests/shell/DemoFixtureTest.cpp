@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,3 +148,25 @@ TEST(DemoUnit, OnlyAStateVariableWithARangeCanMove) {
 }
 
 }  // namespace
+
+TEST(DemoUnit, TheAnalysersLevelTextsEachHoldThirtyOneLevelsWithinItsRange) {
+    UnitTable table = demo();
+    UnitVariable* levels = table.find(preset("RTA", "AllMeters"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->isString);
+    std::vector<std::string> texts = levels->movingTexts;
+    EXPECT_GE(texts.size(), 2u) << "the bars move";
+    texts.push_back(levels->text);
+    for (std::string const& text : texts) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        EXPECT_TRUE(in.eof()) << "every entry is a number";
+        ASSERT_EQ(values.size(), 31u);
+        for (double v : values) {
+            EXPECT_GT(v, -50.0);
+            EXPECT_LT(v, 10.0);
+        }
+    }
+}
