@@ -19,11 +19,13 @@
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "WizardWidgets.h"
+#include "ZRNLayer.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(10, [] { return ZRNLayer::create(); });
     ScreenTable::setCreator(11, [] { return RTALayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();

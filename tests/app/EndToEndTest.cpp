@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -502,6 +503,59 @@ TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakT
     // The top band stands low: its bar ends below -40 dB (-38 clears the grid line).
     EXPECT_LT(rgb(slotX(30), levelY(-38.f)).b, 100);
     EXPECT_GT(rgb(slotX(30), levelY(-49.f)).b, 180);
+}
+
+TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirColours) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-zrn.png";
+    std::remove(shot.c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-zrn-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2\n"
+                             "touch-id ZRN\n"
+                             "wait-screen 10\n"
+                             "wait 1                # the notches and the mode arrive\n"
+                             "screenshot "
+                          << shot << "\nquit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The graph spans (32, 120) to (992, 620); its plot runs from 20 Hz at x 77 to 20 kHz at x 962
+    // (three decades) and from -20 dB at y 165 to 0 dB at y 590.
+    const fw::FrameImage zrn = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(zrn.width(), 1024);
+    auto freqX = [](float hz) { return int(77.f + 885.f * std::log10(hz / 20.f) / 3.f); };
+    auto levelY = [](float db) { return int(590.f + db * 425.f / 20.f); };
+    auto rgb = [&](int x, int y) { return zrn.pixelFromBottom(x, y); };
+    // The demo's notches: 250 Hz -9 dB (red), 630 Hz -12 dB (yellow), 1250 Hz -15 dB (green).
+    const auto red = rgb(freqX(250.f), levelY(-4.f));
+    EXPECT_GT(red.r, red.g + 40);
+    EXPECT_GT(red.r, red.b + 40);
+    const auto yellow = rgb(freqX(630.f), levelY(-5.f));
+    EXPECT_GT(yellow.r, 110);
+    EXPECT_GT(yellow.g, 110);
+    EXPECT_GT(yellow.r, yellow.b + 30);
+    const auto green = rgb(freqX(1250.f), levelY(-7.f));
+    EXPECT_GT(green.g, green.r + 40);
+    EXPECT_GT(green.g, green.b + 40);
+    // Between the notches and below them the plot stays grey: nothing hangs at 100 Hz or 10 kHz,
+    // nor under the 250 Hz notch's depth.
+    for (auto const& grey : {rgb(freqX(100.f), levelY(-6.f)), rgb(freqX(10000.f), levelY(-6.f)),
+                             rgb(freqX(250.f), levelY(-14.f))}) {
+        EXPECT_LT(std::abs(int(grey.r) - int(grey.g)), 12);
+        EXPECT_LT(std::abs(int(grey.g) - int(grey.b)), 12);
+    }
 }
 
 }  // namespace

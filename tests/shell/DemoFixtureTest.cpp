@@ -170,3 +170,32 @@ TEST(DemoUnit, TheAnalysersLevelTextsEachHoldThirtyOneLevelsWithinItsRange) {
         }
     }
 }
+
+TEST(DemoUnit, FeedbackSuppressionHasAboutSixNotchesAModeAndNothingToClear) {
+    UnitTable table = demo();
+    int active = 0;
+    for (int band = 1; band <= 12; ++band) {
+        const std::string prefix = "Band_" + std::to_string(band) + "_";
+        SCOPED_TRACE(prefix);
+        for (char const* sv : {"Frequency", "Gain", "Q", "FilterStatus"})
+            ASSERT_NE(table.find(preset("Zrn", prefix + sv)), nullptr) << sv;
+        const double frequency = table.find(preset("Zrn", prefix + "Frequency"))->units;
+        const double gain = table.find(preset("Zrn", prefix + "Gain"))->units;
+        EXPECT_GE(frequency, 20.0);
+        EXPECT_LE(frequency, 20000.0);
+        EXPECT_GT(table.find(preset("Zrn", prefix + "Q"))->units, 0.0);
+        if (gain != 0.0) {
+            ++active;
+            EXPECT_GE(gain, -15.0);
+            EXPECT_LE(gain, -3.0);
+        }
+    }
+    EXPECT_GE(active, 4);
+    EXPECT_LE(active, 8);
+    ASSERT_NE(table.find(preset("Zrn", "FilterMode")), nullptr);
+    EXPECT_FALSE(table.find(preset("Zrn", "FilterMode"))->text.empty());
+    for (char const* sv : {"ClearLive", "ClearAll"}) {
+        ASSERT_NE(table.find(preset("Zrn", sv)), nullptr) << sv;
+        EXPECT_EQ(table.find(preset("Zrn", sv))->text, "0") << sv;
+    }
+}
