@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CompressorLayer.h"
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
@@ -15,6 +16,7 @@
 #include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
+#include "PEQLayer.h"
 #include "RTALayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
@@ -25,6 +27,9 @@ void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(10, [] { return ZRNLayer::create(); });
     ScreenTable::setCreator(11, [] { return RTALayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);

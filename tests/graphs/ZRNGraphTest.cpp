@@ -59,16 +59,10 @@ protected:
                 out.push_back(cmd);
         return out;
     }
-    /// The frame's outline segments in that opaque colour (solid quads, drawn while the humps'
-    /// program is current but in their own colour).
+    /// The frame's outline segments in that opaque colour (solid quads).
     std::vector<fw::RecordingRenderer::Command> segments(fw::ccColor4F colour) {
         colour.a = 1.f;
-        std::vector<fw::RecordingRenderer::Command> out;
-        for (auto const& cmd : renderer.commands())
-            if (cmd.type != fw::Primitive::TriangleStrip && !cmd.state.texture && cmd.vertices.size() == 4 &&
-                sameColour(cmd.vertices[0].color, colour))
-                out.push_back(cmd);
-        return out;
+        return graphtest::commandsIn(renderer, fw::Primitive::TriangleFan, colour);
     }
     static void setBand(ZRNGraph* g, int band, double frequency, double gain, double q) {
         g->calculator.bandRows[band].frequency = frequency;

@@ -14,6 +14,11 @@
 #include "RTAGraph.h"
 #include "RTALayer.h"
 
+#if __has_include("FakeUnit.h")
+#include "FakeUnitScreenTest.h"
+#define RZ4_HAVE_FAKE_UNIT 1
+#endif
+
 namespace {
 
 constexpr int kRTA = 11;

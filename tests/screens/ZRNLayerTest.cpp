@@ -16,6 +16,11 @@
 #include "ZRNGraph.h"
 #include "ZRNLayer.h"
 
+#if __has_include("FakeUnit.h")
+#include "FakeUnitScreenTest.h"
+#define RZ4_HAVE_FAKE_UNIT 1
+#endif
+
 namespace {
 
 constexpr int kZRN = 10;
