@@ -84,8 +84,8 @@ void RTAGraph::parseLevels(std::string const& text) {
 
 void RTAGraph::advancePeaks() {
     for (Bar& bar : bars) {
-        // Whole frames are counted so the hold ends after exactly 15 of them; a float sum of
-        // thirtieths drifts past half a second a frame early.
+        // Whole frames are counted and the timer derived from them, so the hold is exactly 15
+        // frames whatever the rounding of a running sum of thirtieths.
         ++bar.peakFrames;
         bar.peakTimer = float(bar.peakFrames) * kFrame;
         if (bar.level >= bar.peak) {

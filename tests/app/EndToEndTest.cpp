@@ -604,7 +604,7 @@ TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakT
     }
     // The top band stands low: its bar ends below -40 dB (-38 clears the grid line).
     EXPECT_LT(rgb(slotX(30), levelY(-38.f)).b, 100);
-    EXPECT_GT(rgb(slotX(30), levelY(-49.f)).b, 180);
+    EXPECT_GT(rgb(slotX(30), levelY(-49.6f)).b, 180);
 }
 
 TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirColours) {
