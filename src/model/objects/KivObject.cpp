@@ -5,11 +5,17 @@
 #include "InternalAddress.h"
 #include "ParentPoAlreadySetException.h"
 #include "ParentPoNotSetException.h"
+#include "Scene.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructureBase.h"
 #include "model/sv/AttributeBase.h"
+#include "model/sv/BadAttributeException.h"
+#include "model/sv/BadSVException.h"
+#include "model/sv/DuplicateAttributeException.h"
+#include "model/sv/DuplicateSVException.h"
 #include "model/sv/SVBase.h"
+#include "model/sv/SecurityException.h"
 
 namespace OV4 {
 
@@ -18,6 +24,19 @@ namespace {
 KivString lowered(KivString text) {
     text.toLower();
     return text;
+}
+
+char lowerByte(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Whether the lowered form of `key` equals `wanted` (already lowered), without copying the key:
+/// name scans run over every SV of an object.
+bool matchesLowered(KivString const& key, KivString const& wanted) {
+    if (key.size() != wanted.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (lowerByte(key[i]) != wanted[i]) return false;
+    return true;
 }
 
 }  // namespace
@@ -36,6 +55,8 @@ KivObject::~KivObject() {
     // Scripts may still refer to the object; the host must let go before anything is torn down.
     ScriptManager::getScriptManager()->objectDestroyed(this);
     for (auto& entry : _svs) delete entry.second;
+    _svs.clear();
+    forgetSVLookup();
     for (auto& entry : _children)
         if (entry.second != this) delete entry.second;
     for (auto& entry : _attributes) delete entry.second;
@@ -43,6 +64,18 @@ KivObject::~KivObject() {
 }
 
 // --- Script variable context ---
+
+KivValue KivObject::getVariable(KivString const& name) {
+    auto attribute = _attributeNames.find(name);
+    if (attribute != _attributeNames.end()) return findAttribute(attribute->second)->getValueAsKivValue();
+    if (hasSV(name, Admin, true))
+        return findSV(findSV(name, Admin, true), Admin)->getValueAsKivValue(Admin, true);
+    return ScriptVariableContext::getVariable(name);
+}
+
+bool KivObject::hasVariable(KivString const& name) {
+    return hasAttribute(name) || hasSV(name, Admin, true);
+}
 
 ScriptVariableContext* KivObject::getParentContext() {
     return _parent;
@@ -64,6 +97,20 @@ void KivObject::addPath(KivStringOStream& out) {
 KivString KivObject::getPath() {
     KivStringOStream out;
     addPath(out);
+    return out.str();
+}
+
+KivString KivObject::getSVPath(unsigned short svId) {
+    KivStringOStream out;
+    addPath(out);
+    out << "\\SV\\" << findSV(svId, Admin)->getName();
+    return out.str();
+}
+
+KivString KivObject::getAttributePath(unsigned short attributeId) {
+    KivStringOStream out;
+    addPath(out);
+    out << "\\AT\\" << findAttribute(attributeId)->getName();
     return out.str();
 }
 
@@ -255,8 +302,186 @@ KivObject* KivObject::childNamed(KivString const& name, bool caseSensitive) cons
     }
     KivString wanted = lowered(name);
     for (auto const& entry : _childrenByName)
-        if (lowered(entry.first) == wanted) return entry.second;
+        if (matchesLowered(entry.first, wanted)) return entry.second;
     return nullptr;
+}
+
+// --- State variables ---
+
+void KivObject::addSV(std::unique_ptr<SVBase>&& sv) {
+    unsigned short const id = sv->getId();
+    if (_svs.count(id)) throw DuplicateSVException(id);
+    _svs[id] = sv.release();
+    forgetSVLookup();
+}
+
+void KivObject::addSV(std::unique_ptr<SVBase>&& sv, KivString const& name) {
+    unsigned short const id = sv->getId();
+    if (_svs.count(id)) throw DuplicateSVException(id);
+    if (_svNames.count(name)) throw DuplicateSVException(name);
+    _svNames[name] = id;
+    _svs[id] = sv.release();
+    forgetSVLookup();
+}
+
+void KivObject::addSVAlias(SVBase* sv, KivString const& alias) {
+    if (_svNames.count(alias)) throw DuplicateSVException(alias);
+    _svNames[alias] = sv->getId();
+}
+
+SVBase* KivObject::lookUpSV(unsigned short id) {
+    if (!_svLookupValid || _svLookupId != id) {
+        _svLookup = _svs.find(id);
+        _svLookupId = id;
+        _svLookupValid = true;
+    }
+    return _svLookup == _svs.end() ? nullptr : _svLookup->second;
+}
+
+SVBase* KivObject::findSV(unsigned short id, GlobalAddress const& requester) {
+    SVBase* sv = lookUpSV(id);
+    if (!sv || !checkSVPermissions(requester, id, PERMISSION_SV_READ)) throw BadSVException(id);
+    return sv;
+}
+
+bool KivObject::hasSV(unsigned short id, GlobalAddress const& requester) {
+    return lookUpSV(id) != nullptr && checkSVPermissions(requester, id, PERMISSION_SV_READ);
+}
+
+bool KivObject::findPermittedSVName(KivString const& name, GlobalAddress const& requester, bool caseSensitive,
+                                    unsigned short& id) const {
+    if (caseSensitive) {
+        auto it = _svNames.find(name);
+        if (it == _svNames.end() || !checkSVPermissions(requester, it->second, PERMISSION_SV_READ))
+            return false;
+        id = it->second;
+        return true;
+    }
+    KivString const wanted = lowered(name);
+    for (auto const& entry : _svNames) {
+        if (!matchesLowered(entry.first, wanted)) continue;
+        if (!checkSVPermissions(requester, entry.second, PERMISSION_SV_READ)) continue;
+        id = entry.second;
+        return true;
+    }
+    return false;
+}
+
+unsigned short KivObject::findSV(KivString const& name, GlobalAddress const& requester,
+                                 bool caseSensitive) const {
+    unsigned short id = 0;
+    if (findPermittedSVName(name, requester, caseSensitive, id)) return id;
+    // Dynamically named SVs are known only to the structure; an object still waiting for its
+    // stream has none.
+    if (!_structure) throw BadSVException(name);
+    return _structure->findSV(name);
+}
+
+bool KivObject::hasSV(KivString const& name, GlobalAddress const& requester, bool caseSensitive) const {
+    unsigned short id = 0;
+    if (findPermittedSVName(name, requester, caseSensitive, id)) return true;
+    return _structure && _structure->hasSV(name);
+}
+
+void KivObject::getSVIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const {
+    ids.clear();
+    for (auto const& entry : _svs)
+        if (checkSVPermissions(requester, entry.first, PERMISSION_SV_READ)) ids.push_back(entry.first);
+}
+
+void KivObject::getSVName(unsigned short svId, KivString& name) {
+    if (_structure) _structure->generateSVName(svId, name);
+}
+
+// --- Attributes ---
+
+void KivObject::addAttribute(std::unique_ptr<AttributeBase>&& attribute) {
+    unsigned short const id = attribute->getId();
+    if (_attributes.count(id) || _attributeNames.count(attribute->getName()))
+        throw DuplicateAttributeException(id);
+    _attributeNames[attribute->getName()] = id;
+    _attributes[id] = attribute.release();
+}
+
+AttributeBase* KivObject::findAttribute(unsigned short id) {
+    auto it = _attributes.find(id);
+    if (it == _attributes.end()) throw BadAttributeException(id);
+    return it->second;
+}
+
+unsigned short KivObject::findAttribute(KivString const& name) {
+    auto it = _attributeNames.find(name);
+    if (it == _attributeNames.end()) throw BadAttributeException(static_cast<unsigned short>(0));
+    return it->second;
+}
+
+bool KivObject::hasAttribute(unsigned short id) {
+    return _attributes.count(id) != 0;
+}
+
+bool KivObject::hasAttribute(KivString const& name) {
+    return _attributeNames.count(name) != 0;
+}
+
+void KivObject::getAttributeIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const {
+    if (!checkPermissions(requester, PERMISSION_SEE)) return;
+    ids.clear();
+    for (auto const& entry : _attributes) ids.push_back(entry.first);
+}
+
+AttributeBase& KivObject::attributeToChange(unsigned short id, GlobalAddress const& requester) {
+    if (!checkPermissions(requester, PERMISSION_CHANGE_ATTRIBUTES))
+        throw SecurityException("User cannot change attribute");
+    return *findAttribute(id);
+}
+
+void KivObject::setAttributeValueFromString(unsigned short id, KivString const& text,
+                                            GlobalAddress const& requester) {
+    AttributeBase& attribute = attributeToChange(id, requester);
+    attribute.setValueFromString(text);
+    onAttributeChange(id, attribute, requester);
+}
+
+void KivObject::setAttributeValueFromDouble(unsigned short id, double value, GlobalAddress const& requester) {
+    AttributeBase& attribute = attributeToChange(id, requester);
+    attribute.setValueFromDouble(value);
+    onAttributeChange(id, attribute, requester);
+}
+
+void KivObject::setAttributeValueFromKivValue(unsigned short id, KivValue const& value,
+                                              GlobalAddress const& requester) {
+    AttributeBase& attribute = attributeToChange(id, requester);
+    attribute.setValueFromKivValue(value);
+    onAttributeChange(id, attribute, requester);
+}
+
+void KivObject::onAttributeChange(unsigned short, AttributeBase&, GlobalAddress const&) {}
+
+// --- Properties ---
+
+KivValue KivObject::getProperty(KivString const& name, KivValue const& defaultValue) const {
+    auto it = _instanceProperties.find(name);
+    if (it != _instanceProperties.end()) return it->second;
+    return _structure ? _structure->getProperty(name, defaultValue) : defaultValue;
+}
+
+void KivObject::setInstanceProperty(KivString const& name, KivValue const& value) {
+    _instanceProperties[name] = value;
+}
+
+void KivObject::getProperties(std::map<KivString, KivValue>& properties) const {
+    properties.clear();
+    if (_structure) _structure->getProperties(properties);
+    // insert keeps an entry the structure already gave.
+    for (auto const& entry : _instanceProperties) properties.insert(entry);
+}
+
+// --- Scenes ---
+
+void KivObject::addToScene(Scene& scene) {
+    for (auto& entry : _svs) scene.add(*entry.second);
+    for (auto& entry : _children)
+        if (entry.second != this) entry.second->addToScene(scene);
 }
 
 // --- Permissions ---

@@ -1,7 +1,9 @@
 // KivObject: the processing object, a named node of the object tree of a virtual device.
 //
 // Owns its state variables, attributes, child objects and its own copy of its class structure; holds
-// per-user permissions and its network address. Children are kept by id and by name (names ordered
+// per-user permissions, instance properties and its network address. SVs are registered by id and
+// by name (names and aliases ordered by quickStringCompare), attributes by id and name; a hidden
+// SV is reported exactly as a missing one. Children are kept by id and by name (names ordered
 // by quickStringCompare); every lookup names a requester whose permissions apply (user 1 and the
 // object's own address pass everything). Child changes are passed up the parent chain, where the
 // virtual device keeps its index. It is also the script variable context of its structure. The
@@ -27,6 +29,7 @@ class Device;                  // the device that holds the object tree
 class DeviceAbstraction;       // a device abstraction the object may use
 class GlobalAddress;           // the requester of an access
 class KivObjectStructureBase;  // the object's copy of its class structure
+class Scene;                   // a snapshot of SV values
 class SVBase;                  // a state variable of the object
 
 class KivObject : public ScriptVariableContext {
@@ -49,6 +52,11 @@ public:
     KivObject& operator=(KivObject const&) = delete;
 
     // --- Script variable context ---
+    /// An attribute of that name, else the value of the SV of that name (read as Admin, with a read
+    /// notice), else a String "Variable Not Found!".
+    KivValue getVariable(KivString const& name) override;
+    /// An attribute or an SV of that name (exact).
+    bool hasVariable(KivString const& name) override;
     /// The parent object; null without one.
     ScriptVariableContext* getParentContext() override;
 
@@ -61,6 +69,10 @@ public:
     /// The parent's path, a backslash and the name.
     virtual void addPath(KivStringOStream& out);
     KivString getPath();
+    /// The path, then \SV\ and the SV's name; a missing SV throws BadSVException.
+    KivString getSVPath(unsigned short svId);
+    /// The path, then \AT\ and the attribute's name; a missing one throws BadAttributeException.
+    KivString getAttributePath(unsigned short attributeId);
     /// The parent's getDevice; null without a parent.
     virtual Device* getDevice();
     /// The parent fills the address, then the object id becomes this object's.
@@ -115,6 +127,66 @@ public:
     /// Every registered id (a VD's own 0 too) whose object grants the requester bit 1, in id order.
     void getObjectIds(std::vector<unsigned int>& ids, GlobalAddress const& requester) const;
 
+    // --- State variables (owned; reading needs SV permission 0x10000) ---
+    /// Registers the SV under its id; a taken id throws DuplicateSVException(id). Moves from `sv`
+    /// only when it registers, so a refused SV stays with the caller.
+    void addSV(std::unique_ptr<SVBase>&& sv);
+    /// Registers the SV under its id and `name`; a taken id or name throws DuplicateSVException and
+    /// leaves `sv` with the caller.
+    void addSV(std::unique_ptr<SVBase>&& sv, KivString const& name);
+    /// A second name for a registered SV; a taken name throws DuplicateSVException(alias).
+    void addSVAlias(SVBase* sv, KivString const& alias);
+    /// Missing or not readable by the requester: BadSVException(id). Repeated lookups of one id
+    /// are answered from a one-entry cache.
+    virtual SVBase* findSV(unsigned short id, GlobalAddress const& requester);
+    virtual bool hasSV(unsigned short id, GlobalAddress const& requester);
+    /// The id of the first name (exact, or with caseSensitive false lowered, in name order) that the
+    /// requester may read; else the structure's answer, or BadSVException(name) without structure.
+    virtual unsigned short findSV(KivString const& name, GlobalAddress const& requester,
+                                  bool caseSensitive) const;
+    /// As findSV by name; without a permitted hit the structure's hasSV, false without structure.
+    virtual bool hasSV(KivString const& name, GlobalAddress const& requester, bool caseSensitive) const;
+    /// Every readable SV id, ascending; the vector is emptied first.
+    void getSVIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const;
+    /// The structure's name for a dynamically named SV; `name` stays as it is without structure.
+    virtual void getSVName(unsigned short svId, KivString& name);
+
+    // --- Attributes (owned; lookups ask no permission) ---
+    /// Registers the attribute under its id and name; a taken id or name throws
+    /// DuplicateAttributeException(id) and leaves `attribute` with the caller.
+    virtual void addAttribute(std::unique_ptr<AttributeBase>&& attribute);
+    /// Missing: BadAttributeException(id).
+    virtual AttributeBase* findAttribute(unsigned short id);
+    /// The id of the attribute of that name; missing: BadAttributeException(0).
+    virtual unsigned short findAttribute(KivString const& name);
+    virtual bool hasAttribute(unsigned short id);
+    virtual bool hasAttribute(KivString const& name);
+    /// Every attribute id, ascending, after emptying the vector; without permission bit 1 the vector
+    /// is left as it was.
+    void getAttributeIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const;
+    /// Each needs object permission bit 2 (else SecurityException "User cannot change attribute"),
+    /// then sets the attribute and reports the change with onAttributeChange.
+    void setAttributeValueFromString(unsigned short id, KivString const& text,
+                                     GlobalAddress const& requester);
+    void setAttributeValueFromDouble(unsigned short id, double value, GlobalAddress const& requester);
+    void setAttributeValueFromKivValue(unsigned short id, KivValue const& value,
+                                       GlobalAddress const& requester);
+    /// After an attribute of this object changed.
+    virtual void onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
+                                   GlobalAddress const& requester);
+
+    // --- Properties ---
+    /// The instance property of that name, else the structure's, else `defaultValue`.
+    virtual KivValue getProperty(KivString const& name, KivValue const& defaultValue) const;
+    /// Inserts or replaces an instance property.
+    void setInstanceProperty(KivString const& name, KivValue const& value);
+    /// Replaces `properties` by the structure's, then adds the instance properties of other names.
+    virtual void getProperties(std::map<KivString, KivValue>& properties) const;
+
+    // --- Scenes ---
+    /// Hands every SV (id order) to the scene, then each child but the object itself.
+    virtual void addToScene(Scene& scene);
+
     // --- Permissions: user 1 and the own address pass everything ---
     virtual unsigned int getPermissions(GlobalAddress const& requester) const;
     virtual bool checkPermissions(GlobalAddress const& requester, unsigned int mask) const;
@@ -148,6 +220,15 @@ private:
     /// The child of that name (exact, or the first lowered match in name order); null when none.
     KivObject* childNamed(KivString const& name, bool caseSensitive) const;
     bool hasParentAbove() const { return _parent != nullptr && _parent != this; }
+    /// The registered SV of that id, through the one-entry cache; null when none.
+    SVBase* lookUpSV(unsigned short id);
+    /// The id of the first registered name matching `name` that the requester may read.
+    bool findPermittedSVName(KivString const& name, GlobalAddress const& requester, bool caseSensitive,
+                             unsigned short& id) const;
+    /// Every change of the SV map must forget the cached position.
+    void forgetSVLookup() { _svLookupValid = false; }
+    /// Checks permission bit 2 and finds the attribute to be set.
+    AttributeBase& attributeToChange(unsigned short id, GlobalAddress const& requester);
 
     unsigned int _objectId = 0;
     unsigned short _classId;
@@ -167,6 +248,10 @@ private:
     std::map<KivString, KivValue> _instanceProperties;
     ObjectSecurity _security;
     NetObjectAddress _myAddress;
+    // The last SV looked up by id: its id and map position (end() when it was missing).
+    std::map<unsigned short, SVBase*>::iterator _svLookup;
+    unsigned short _svLookupId = 0;
+    bool _svLookupValid = false;
 };
 
 }  // namespace OV4
