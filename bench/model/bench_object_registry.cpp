@@ -41,5 +41,3 @@ void BM_FindSVByNameIgnoringCase(benchmark::State& state) {
 BENCHMARK(BM_FindSVByNameIgnoringCase);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,8 +1,14 @@
 #include "KivObject.h"
 
+#include <algorithm>
+
 #include "BadObjectException.h"
+#include "CallbackComparison.h"
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
+#include "OV4Exception.h"
+#include "ObjectCallback.h"
+#include "ObjectCallbackOwner.h"
 #include "ParentPoAlreadySetException.h"
 #include "ParentPoNotSetException.h"
 #include "Scene.h"
@@ -41,6 +47,33 @@ bool matchesLowered(KivString const& key, KivString const& wanted) {
 
 }  // namespace
 
+// --- Dispatch guard ---
+
+class KivObject::DispatchGuard {
+public:
+    explicit DispatchGuard(KivObject& object) : _object(object) { ++_object._callbackCacheCheck; }
+    ~DispatchGuard() {
+        if (--_object._callbackCacheCheck == 0) _object.applyDeferredCallbackChanges();
+    }
+    DispatchGuard(DispatchGuard const&) = delete;
+    DispatchGuard& operator=(DispatchGuard const&) = delete;
+
+private:
+    KivObject& _object;
+};
+
+template <class Call>
+void KivObject::dispatch(CallbackRange range, Call&& call) {
+    DispatchGuard guard(*this);
+    // The registry does not change while the guard stands, so the range stays valid even when a
+    // callback removes or deletes itself or another; the dropped test reads only the pointer.
+    for (auto it = range.first; it != range.second; ++it) {
+        ObjectCallback* callback = *it;
+        if (isDropped(callback) || !callback->isActive()) continue;
+        call(*callback);
+    }
+}
+
 KivObject::KivObject(unsigned int objectId, unsigned short classId, KivString const& name,
                      KivObjectStructureBase const& structure)
     : _objectId(objectId),
@@ -54,6 +87,8 @@ KivObject::KivObject(unsigned short classId) : _classId(classId), _output(OBJECT
 KivObject::~KivObject() {
     // Scripts may still refer to the object; the host must let go before anything is torn down.
     ScriptManager::getScriptManager()->objectDestroyed(this);
+    // Bindings unregister themselves while the object is still whole.
+    _bindings.clear();
     for (auto& entry : _svs) delete entry.second;
     _svs.clear();
     forgetSVLookup();
@@ -61,6 +96,19 @@ KivObject::~KivObject() {
         if (entry.second != this) delete entry.second;
     for (auto& entry : _attributes) delete entry.second;
     _structure.reset();
+    // Every link is cleared before any owner sees a callback, so a callback deleted later (by its
+    // owner or anyone) no longer reaches this object. Callbacks removed during an unfinished
+    // dispatch are gone already and are not touched.
+    std::vector<ObjectCallback*> dropped;
+    for (ObjectCallback* callback : _callbacks)
+        if (!isDropped(callback)) dropped.push_back(callback);
+    dropped.insert(dropped.end(), _deferredAdds.begin(), _deferredAdds.end());
+    _callbacks.clear();
+    _deferredAdds.clear();
+    _deferredRemovals.clear();
+    for (ObjectCallback* callback : dropped) callback->_registeredObject = nullptr;
+    for (ObjectCallback* callback : dropped)
+        if (ObjectCallbackOwner* owner = callback->getOwner()) owner->callbackReleased(callback);
 }
 
 // --- Script variable context ---
@@ -455,8 +503,6 @@ void KivObject::setAttributeValueFromKivValue(unsigned short id, KivValue const&
     onAttributeChange(id, attribute, requester);
 }
 
-void KivObject::onAttributeChange(unsigned short, AttributeBase&, GlobalAddress const&) {}
-
 // --- Properties ---
 
 KivValue KivObject::getProperty(KivString const& name, KivValue const& defaultValue) const {
@@ -518,17 +564,219 @@ bool KivObject::isValidationEnabled() {
     return _validationEnabled;
 }
 
-void KivObject::validateSVChange(SVBase&, KivValue&, GlobalAddress const&) {}
+void KivObject::enableValidation(bool enabled) {
+    _validationEnabled = enabled;
+    for (auto& entry : _children)
+        if (entry.second != this) entry.second->enableValidation(enabled);
+}
 
-void KivObject::onSVChange(SVBase&, bool, GlobalAddress const&) {}
+void KivObject::validateSVChange(SVBase& sv, KivValue& value, GlobalAddress const& requester) {
+    validateDispatch(*this, sv, value, requester);
+    if (hasParentAbove()) _parent->onChildPoSvValidate(*this, sv, value, requester);
+}
+
+void KivObject::onSVChange(SVBase& sv, bool changed, GlobalAddress const& requester) {
+    changeDispatch(*this, sv, changed, requester);
+    // A sensor reports what the hardware measured; only its own object listens.
+    if (sv.isSensor()) return;
+    if (hasParentAbove()) _parent->onChildPoSvChange(*this, sv, changed, requester);
+}
 
 void KivObject::onSVRead(unsigned short, SVBase const&) {}
 
-void KivObject::onSvAttributeChange(SVBase&, unsigned short, GlobalAddress const&) {}
+void KivObject::onSvAttributeChange(SVBase& sv, unsigned short attributeId, GlobalAddress const& requester) {
+    svAttributeDispatch(*this, sv, attributeId, requester);
+    if (hasParentAbove()) _parent->onChildPoSvAttributeChange(*this, sv, attributeId, requester);
+}
+
+void KivObject::onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
+                                  GlobalAddress const& requester) {
+    attributeDispatch(*this, attribute, requester);
+    if (hasParentAbove()) _parent->onChildPoAttributeChange(*this, attributeId, attribute, requester);
+}
 
 void KivObject::overrideSvFlags(SVBase const&, unsigned int&) {}
 
 void KivObject::startSensorRead(SVBase&) {}
+
+bool KivObject::isSVLocked(SVBase& sv, GlobalAddress const& requester) {
+    if (lockedByObjectWide(*this, sv, requester)) return true;
+    {
+        DispatchGuard guard(*this);
+        CallbackRange range = getCallbackRange(sv.getId());
+        // A binding that is switched off still holds its SV.
+        for (auto it = range.first; it != range.second; ++it)
+            if (!isDropped(*it) && (*it)->isLocked(*this, sv, requester)) return true;
+    }
+    return hasParentAbove() && _parent->onChildPoIsSVLocked(*this, sv, requester);
+}
+
+// --- Change chain ---
+
+void KivObject::onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed,
+                                  GlobalAddress const& requester) {
+    changeDispatch(origin, sv, changed, requester);
+    if (hasParentAbove()) _parent->onChildPoSvChange(origin, sv, changed, requester);
+}
+
+void KivObject::onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& value,
+                                    GlobalAddress const& requester) {
+    validateDispatch(origin, sv, value, requester);
+    if (hasParentAbove()) _parent->onChildPoSvValidate(origin, sv, value, requester);
+}
+
+void KivObject::onChildPoAttributeChange(KivObject& origin, unsigned short attributeId,
+                                         AttributeBase& attribute, GlobalAddress const& requester) {
+    attributeDispatch(origin, attribute, requester);
+    if (hasParentAbove()) _parent->onChildPoAttributeChange(origin, attributeId, attribute, requester);
+}
+
+void KivObject::onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                                           GlobalAddress const& requester) {
+    svAttributeDispatch(origin, sv, attributeId, requester);
+    if (hasParentAbove()) _parent->onChildPoSvAttributeChange(origin, sv, attributeId, requester);
+}
+
+bool KivObject::onChildPoIsSVLocked(KivObject& origin, SVBase& sv, GlobalAddress const& requester) {
+    if (lockedByObjectWide(origin, sv, requester)) return true;
+    return hasParentAbove() && _parent->onChildPoIsSVLocked(origin, sv, requester);
+}
+
+void KivObject::onParameterChange(unsigned int, unsigned int, DAParameterIndex const&, DAParameterBase&) {}
+
+void KivObject::onChildPoParameterChange(KivObject&, unsigned int, unsigned int, DAParameterIndex const&,
+                                         DAParameterBase&) {}
+
+// --- Callbacks ---
+
+void KivObject::changeDispatch(KivObject& origin, SVBase& sv, bool changed, GlobalAddress const& requester) {
+    DispatchGuard guard(*this);
+    dispatch(_objectWideRange,
+             [&](ObjectCallback& callback) { callback.onSvChange(origin, sv, changed, requester); });
+    if (&origin == this)
+        dispatch(getCallbackRange(sv.getId()),
+                 [&](ObjectCallback& callback) { callback.onSvChange(*this, sv, changed, requester); });
+}
+
+void KivObject::validateDispatch(KivObject& origin, SVBase& sv, KivValue& value,
+                                 GlobalAddress const& requester) {
+    DispatchGuard guard(*this);
+    dispatch(_objectWideRange,
+             [&](ObjectCallback& callback) { callback.onSvValidate(origin, sv, value, requester); });
+    if (&origin == this)
+        dispatch(getCallbackRange(sv.getId()),
+                 [&](ObjectCallback& callback) { callback.onSvValidate(*this, sv, value, requester); });
+}
+
+void KivObject::attributeDispatch(KivObject& origin, AttributeBase& attribute,
+                                  GlobalAddress const& requester) {
+    dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()),
+             [&](ObjectCallback& callback) { callback.onAttributeChange(origin, attribute, requester); });
+}
+
+void KivObject::svAttributeDispatch(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                                    GlobalAddress const& requester) {
+    dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()), [&](ObjectCallback& callback) {
+        callback.onSvAttributeChange(origin, sv, attributeId, requester);
+    });
+}
+
+bool KivObject::lockedByObjectWide(KivObject& origin, SVBase& sv, GlobalAddress const& requester) {
+    DispatchGuard guard(*this);
+    for (auto it = _objectWideRange.first; it != _objectWideRange.second; ++it)
+        if (!isDropped(*it) && (*it)->isActive() && (*it)->isLocked(origin, sv, requester)) return true;
+    return false;
+}
+
+bool KivObject::isDropped(ObjectCallback const* callback) const {
+    return !_deferredRemovals.empty() &&
+           std::find(_deferredRemovals.begin(), _deferredRemovals.end(), callback) != _deferredRemovals.end();
+}
+
+void KivObject::addCallback(ObjectCallback* callback) {
+    // The link is kept in step with the registry, deferred entries included.
+    if (callback->_registeredObject == this) return;
+    if (callback->_registeredObject) throw OV4Exception("Callback already part of a KivObject");
+    callback->_registeredObject = this;
+    if (_callbackCacheCheck > 0) {
+        _deferredAdds.push_back(callback);
+        return;
+    }
+    _callbacks.insert(callback);
+    registryChanged();
+}
+
+void KivObject::removeCallback(ObjectCallback* callback) {
+    if (callback->_registeredObject != this) return;
+    callback->_registeredObject = nullptr;
+    if (_callbackCacheCheck > 0) {
+        auto added = std::find(_deferredAdds.begin(), _deferredAdds.end(), callback);
+        if (added != _deferredAdds.end())
+            _deferredAdds.erase(added);
+        else
+            _deferredRemovals.push_back(callback);
+        return;
+    }
+    // Searched by pointer: a callback being destroyed no longer answers its own key.
+    auto it = std::find(_callbacks.begin(), _callbacks.end(), callback);
+    if (it == _callbacks.end()) return;
+    _callbacks.erase(it);
+    registryChanged();
+}
+
+void KivObject::applyDeferredCallbackChanges() {
+    if (_deferredAdds.empty() && _deferredRemovals.empty()) return;
+    // Removals first: a callback removed and added again during the dispatch keeps only its new
+    // entry. The removed ones may be deleted already; only their pointers are compared.
+    for (ObjectCallback* removed : _deferredRemovals) {
+        auto it = std::find(_callbacks.begin(), _callbacks.end(), removed);
+        if (it != _callbacks.end()) _callbacks.erase(it);
+    }
+    _deferredRemovals.clear();
+    for (ObjectCallback* added : _deferredAdds) _callbacks.insert(added);
+    _deferredAdds.clear();
+    registryChanged();
+}
+
+KivObject::CallbackRange KivObject::rangeAmongDropped(ObjectCallback const& key) {
+    // A tree search would compare the key with callbacks that may be deleted already; walk in
+    // order instead and look only at the live ones. Dropped ones inside the range are skipped by
+    // every dispatch.
+    CallbackCompare const less;
+    auto first = _callbacks.end();
+    for (auto it = _callbacks.begin(); it != _callbacks.end(); ++it) {
+        if (isDropped(*it)) continue;
+        bool const equal = !less(*it, &key) && !less(&key, *it);
+        if (first == _callbacks.end()) {
+            if (equal)
+                first = it;
+            else if (less(&key, *it))
+                break;
+        } else if (!equal) {
+            return CallbackRange(first, it);
+        }
+    }
+    return CallbackRange(first, _callbacks.end());
+}
+
+void KivObject::registryChanged() {
+    CallbackComparison const key(0, 0);
+    _objectWideRange = _callbacks.equal_range(const_cast<CallbackComparison*>(&key));
+    _svRangeValid = false;
+}
+
+KivObject::CallbackRange KivObject::getCallbackRange(unsigned short svId) {
+    if (_svRangeValid && _svRangeId == svId) return _svRange;
+    CallbackComparison const key(1, svId);
+    CallbackRange range = _deferredRemovals.empty()
+                              ? _callbacks.equal_range(const_cast<CallbackComparison*>(&key))
+                              : rangeAmongDropped(key);
+    if (range.first == range.second) return CallbackRange(_callbacks.end(), _callbacks.end());
+    _svRange = range;
+    _svRangeId = svId;
+    _svRangeValid = true;
+    return range;
+}
 
 // --- Time ---
 

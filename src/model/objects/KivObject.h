@@ -6,14 +6,20 @@
 // SV is reported exactly as a missing one. Children are kept by id and by name (names ordered
 // by quickStringCompare); every lookup names a requester whose permissions apply (user 1 and the
 // object's own address pass everything). Child changes are passed up the parent chain, where the
-// virtual device keeps its index. It is also the script variable context of its structure. The
-// parent deletes its children; a VD is its own parent. Used from one thread at a time.
+// virtual device keeps its index. Every change of a member runs the object's callbacks, then each
+// ancestor's object-wide callbacks; changes of the callback registry made while one of its
+// dispatches runs wait until the outermost dispatch ends. It is also the script variable context of its
+// structure. The parent deletes its children; a VD is its own parent. Used from one thread at a time.
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "CallbackCompare.h"
 #include "KivString.h"
 #include "KivValue.h"
 #include "LocalObjectAddress.h"
@@ -25,10 +31,13 @@
 namespace OV4 {
 
 class AttributeBase;           // an attribute of the object
+class DAParameterBase;         // a parameter of a device abstraction
+class DAParameterIndex;        // an element of a parameter
 class Device;                  // the device that holds the object tree
 class DeviceAbstraction;       // a device abstraction the object may use
 class GlobalAddress;           // the requester of an access
 class KivObjectStructureBase;  // the object's copy of its class structure
+class ObjectCallback;          // an observer of the object's changes
 class Scene;                   // a snapshot of SV values
 class SVBase;                  // a state variable of the object
 
@@ -40,13 +49,18 @@ public:
     static constexpr unsigned int PERMISSION_SV_READ = 0x10000;
     static constexpr unsigned int PERMISSION_SV_SET = 0x20000;
 
+    using Callbacks = std::multiset<ObjectCallback*, CallbackCompare>;
+    using CallbackRange = std::pair<Callbacks::iterator, Callbacks::iterator>;
+    using Bindings = std::list<std::unique_ptr<ObjectCallback>>;
+
     /// Keeps its own copy of `structure` (cloneStructure).
     KivObject(unsigned int objectId, unsigned short classId, KivString const& name,
               KivObjectStructureBase const& structure);
     /// An object of a class, before it is read from a stream: id 0, no name, no structure.
     explicit KivObject(unsigned short classId);
-    /// Tells the scripting host first, then deletes the SVs, the children, the attributes and the
-    /// structure copy.
+    /// Tells the scripting host first, then deletes the bindings, the SVs, the children, the
+    /// attributes and the structure copy; at last unregisters every callback and hands each one
+    /// that has an owner to it.
     ~KivObject() override;
     KivObject(KivObject const&) = delete;
     KivObject& operator=(KivObject const&) = delete;
@@ -171,7 +185,7 @@ public:
     void setAttributeValueFromDouble(unsigned short id, double value, GlobalAddress const& requester);
     void setAttributeValueFromKivValue(unsigned short id, KivValue const& value,
                                        GlobalAddress const& requester);
-    /// After an attribute of this object changed.
+    /// After an attribute of this object changed: every active callback, then up the chain.
     virtual void onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
                                    GlobalAddress const& requester);
 
@@ -197,19 +211,61 @@ public:
     ObjectSecurity& getSecurity() { return _security; }
 
     // --- Owner operations of state variables ---
+    /// The validation switch; while it is on, a disabled SV ignores sets.
     virtual bool isValidationEnabled();
-    /// May rewrite `value` (a value of the SV's type) before it is stored; may throw.
+    /// Sets the switch here and on every descendant.
+    virtual void enableValidation(bool enabled);
+    /// Validate dispatch, then up the chain; callbacks may rewrite `value` (of the SV's type).
     virtual void validateSVChange(SVBase& sv, KivValue& value, GlobalAddress const& requester);
-    /// After a set with notification was stored; `changed` when the value differs from before.
+    /// After a set with notification was stored: change dispatch, then up the chain unless the SV
+    /// is a sensor. `changed` when the value differs from before.
     virtual void onSVChange(SVBase& sv, bool changed, GlobalAddress const& requester);
-    /// After a permitted read with notification.
+    /// After a permitted read with notification; nothing here.
     virtual void onSVRead(unsigned short svId, SVBase const& sv);
-    /// After an SV attribute or the SV's instance flags (attribute 10) changed.
+    /// After an SV attribute or the SV's instance flags (attribute 10) changed: every active
+    /// callback, then up the chain.
     virtual void onSvAttributeChange(SVBase& sv, unsigned short attributeId, GlobalAddress const& requester);
-    /// May change an SV's definition flags before the SV reports them.
+    /// May change an SV's definition flags before the SV reports them; they pass unchanged here.
     virtual void overrideSvFlags(SVBase const& sv, unsigned int& flags);
-    /// Asks the SV's sensor binding, if any, to read the sensor's value.
+    /// Asks the SV's sensor binding, if any, to read the sensor's value; bindings come with the
+    /// wiring, so nothing is read yet.
     virtual void startSensorRead(SVBase& sv);
+    /// Whether a callback here (an active object-wide one, or any of the SV's own) or up the chain
+    /// refuses changes of the SV.
+    virtual bool isSVLocked(SVBase& sv, GlobalAddress const& requester);
+
+    // --- Change chain: what each ancestor does for a change that began at `origin` ---
+    /// Object-wide change dispatch, then the parent.
+    virtual void onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed,
+                                   GlobalAddress const& requester);
+    virtual void onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& value,
+                                     GlobalAddress const& requester);
+    /// Every active callback, then the parent.
+    virtual void onChildPoAttributeChange(KivObject& origin, unsigned short attributeId,
+                                          AttributeBase& attribute, GlobalAddress const& requester);
+    virtual void onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                                            GlobalAddress const& requester);
+    /// Active object-wide callbacks, then the parent; false at the top.
+    virtual bool onChildPoIsSVLocked(KivObject& origin, SVBase& sv, GlobalAddress const& requester);
+    /// A device abstraction's parameter changed; reported once device abstractions join objects.
+    virtual void onParameterChange(unsigned int daId, unsigned int parameterId, DAParameterIndex const& index,
+                                   DAParameterBase& parameter);
+    virtual void onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
+                                          DAParameterIndex const& index, DAParameterBase& parameter);
+
+    // --- Callbacks (not owned) ---
+    /// Registers the callback. Already here: nothing; registered with another object: OV4Exception
+    /// "Callback already part of a KivObject". During a dispatch on this object it joins when the
+    /// outermost dispatch ends and is first called by the next one.
+    void addCallback(ObjectCallback* callback);
+    /// Unregisters the callback at once (it is not called again); the registry entry goes when the
+    /// outermost running dispatch ends. An unknown callback is ignored.
+    void removeCallback(ObjectCallback* callback);
+    Callbacks const& getCallbacks() const { return _callbacks; }
+    /// The SV's own (type 1) callbacks; an empty range when it has none.
+    CallbackRange getCallbackRange(unsigned short svId);
+    /// The binding callbacks the object made and deletes.
+    Bindings& getBindings() { return _bindings; }
 
     // --- Time ---
     /// Passes the tick to every child but the object itself.
@@ -230,6 +286,25 @@ private:
     /// Checks permission bit 2 and finds the attribute to be set.
     AttributeBase& attributeToChange(unsigned short id, GlobalAddress const& requester);
 
+    // Dispatch: a guard counts running dispatches; registry changes wait for the last to end.
+    class DispatchGuard;
+    template <class Call>
+    void dispatch(CallbackRange range, Call&& call);
+    void changeDispatch(KivObject& origin, SVBase& sv, bool changed, GlobalAddress const& requester);
+    void validateDispatch(KivObject& origin, SVBase& sv, KivValue& value, GlobalAddress const& requester);
+    /// Every active callback, the per-SV ones included.
+    void attributeDispatch(KivObject& origin, AttributeBase& attribute, GlobalAddress const& requester);
+    void svAttributeDispatch(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                             GlobalAddress const& requester);
+    bool lockedByObjectWide(KivObject& origin, SVBase& sv, GlobalAddress const& requester);
+    /// Removed while a dispatch runs; still in the registry, never called again.
+    bool isDropped(ObjectCallback const* callback) const;
+    void applyDeferredCallbackChanges();
+    /// The equal range of `key`, found without comparing it with dropped callbacks.
+    CallbackRange rangeAmongDropped(ObjectCallback const& key);
+    /// After every registry change: the object-wide range anew, the per-SV cache forgotten.
+    void registryChanged();
+
     unsigned int _objectId = 0;
     unsigned short _classId;
     KivString _name;
@@ -245,6 +320,15 @@ private:
     std::unique_ptr<KivObjectStructureBase> _structure;
     KivObject* _parent = nullptr;
     bool _validationEnabled = false;
+    Callbacks _callbacks;
+    Bindings _bindings;
+    CallbackRange _objectWideRange{_callbacks.end(), _callbacks.end()};
+    CallbackRange _svRange{_callbacks.end(), _callbacks.end()};  ///< cached; valid for _svRangeId
+    unsigned short _svRangeId = 0;
+    bool _svRangeValid = false;
+    int _callbackCacheCheck = 0;  ///< dispatches running on this object
+    std::vector<ObjectCallback*> _deferredAdds;
+    std::vector<ObjectCallback*> _deferredRemovals;
     std::map<KivString, KivValue> _instanceProperties;
     ObjectSecurity _security;
     NetObjectAddress _myAddress;
