@@ -168,7 +168,7 @@ bool DAParameter<T>::setValue(T const& value, DAParameterIndex const& index) {
         changed = !sameValue(stored, value);
         if (changed) stored = value;
     }
-    if (!isSensor()) dirty(index);
+    if (!isSensor()) markDirty(element);
     callListeners(index, changed);
     return changed;
 }

@@ -116,6 +116,8 @@ protected:
     /// The element count of a shape with 0 taken as 1; beyond 32 bits throws
     /// BadDAParameterIndexException (id, (width, height)).
     unsigned int checkedCount(unsigned int& width, unsigned int& height) const;
+    /// Marks an element known to exist.
+    void markDirty(unsigned int element) { _dirtyBits[element] = true; }
     /// Stores the shape; new dirty bits are clear.
     void reshape(unsigned int width, unsigned int height, unsigned int count);
 

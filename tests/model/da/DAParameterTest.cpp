@@ -10,6 +10,7 @@
 #include "KivMemoryStream.h"
 #include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
+#include "core/AllocationCounter.h"
 #include "model/da/BadDAParameterException.h"
 #include "model/da/BadDAParameterIndexException.h"
 #include "model/da/BadDAParameterTypeException.h"
@@ -196,6 +197,19 @@ TEST(DAParameterListeners, ChangesDuringAWriteTakeEffectSafely) {
     added.during = [&] { p->setValue(3, Index(1, 0)); };
     p->setValue(4, Index());
     EXPECT_EQ(joined(log), "added(9,0,0,1) added(9,1,0,1) outer(9,1,0,1) outer(9,0,0,1)");
+}
+
+TEST(DAParameterListeners, AnElementWriteAllocatesNothing) {
+    struct Quiet : DAParameterListener {
+        void onChange(DAParameterBase&, DAParameterIndex const&, bool) override { ++calls; }
+        int calls = 0;
+    } quiet;
+    auto p = parameter<float>(-1.f, 1.f, 0.f, 8, 1);
+    p->addListener(&quiet);
+    rz4test::AllocationWindow window;
+    for (unsigned int i = 0; i < 8; ++i) p->setValueFromDouble(0.1 * i, Index(i, 0));
+    EXPECT_EQ(window.allocations(), 0);
+    EXPECT_EQ(quiet.calls, 8);
 }
 
 // --- Sets and texts ---
