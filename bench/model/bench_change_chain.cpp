@@ -12,16 +12,7 @@ using namespace OV4;
 
 namespace {
 
-struct Counter : ObjectCallback {
-    Counter(unsigned int type, unsigned short svId) : type(type), svId(svId) {}
-    void onSvChange(KivObject&, SVBase&, bool, GlobalAddress const&) override { ++calls; }
-    void onSvValidate(KivObject&, SVBase&, KivValue&, GlobalAddress const&) override { ++calls; }
-    unsigned int getType() const override { return type; }
-    unsigned short getSVId() const override { return svId; }
-    unsigned int type;
-    unsigned short svId;
-    long calls = 0;
-};
+using Counter = objtest::CountingCallback;
 
 // \\R, L1, L2, L3; SVs 5 and 6 on L3, each with its own callback.
 struct Chain {

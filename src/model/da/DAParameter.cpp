@@ -32,18 +32,6 @@ bool sameValue(T const& a, T const& b) {
     }
 }
 
-template <class T>
-void writeEncoded(KivStream& out, T const& v) {
-    KivValueEntry<T>(v).serialize(out);
-}
-
-template <class T>
-T readEncoded(KivStream& in) {
-    KivValueEntry<T> entry;
-    entry.deserialize(in);
-    return entry.getValue();
-}
-
 }  // namespace
 
 template <class T>

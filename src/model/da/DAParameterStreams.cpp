@@ -7,21 +7,17 @@ namespace OV4 {
 namespace {
 
 template <class T>
-KivStream& writeEncoded(KivStream& out, std::vector<T> const& items) {
+KivStream& writeAllEncoded(KivStream& out, std::vector<T> const& items) {
     out.writeKivULong(detail::checkedCount(items.size()));
-    for (T const& item : items) KivValueEntry<T>(item).serialize(out);
+    for (T const& item : items) writeEncoded(out, item);
     return out;
 }
 
 template <class T>
-KivStream& readEncoded(KivStream& in, std::vector<T>& items) {
+KivStream& readAllEncoded(KivStream& in, std::vector<T>& items) {
     items.clear();
     unsigned int const count = detail::readCount(in);
-    for (unsigned int i = 0; i < count; ++i) {
-        KivValueEntry<T> entry;
-        entry.deserialize(in);
-        items.push_back(entry.getValue());
-    }
+    for (unsigned int i = 0; i < count; ++i) items.push_back(readEncoded<T>(in));
     return in;
 }
 
@@ -41,27 +37,27 @@ KivStream& deserializeVector(KivStream& in, std::vector<bool>& items) {
 }
 
 KivStream& serializeVector(KivStream& out, std::vector<KivUnits> const& items) {
-    return writeEncoded(out, items);
+    return writeAllEncoded(out, items);
 }
 
 KivStream& deserializeVector(KivStream& in, std::vector<KivUnits>& items) {
-    return readEncoded(in, items);
+    return readAllEncoded(in, items);
 }
 
 KivStream& serializeVector(KivStream& out, std::vector<KivPercent> const& items) {
-    return writeEncoded(out, items);
+    return writeAllEncoded(out, items);
 }
 
 KivStream& deserializeVector(KivStream& in, std::vector<KivPercent>& items) {
-    return readEncoded(in, items);
+    return readAllEncoded(in, items);
 }
 
 KivStream& serializeVector(KivStream& out, std::vector<KivError> const& items) {
-    return writeEncoded(out, items);
+    return writeAllEncoded(out, items);
 }
 
 KivStream& deserializeVector(KivStream& in, std::vector<KivError>& items) {
-    return readEncoded(in, items);
+    return readAllEncoded(in, items);
 }
 
 }  // namespace OV4

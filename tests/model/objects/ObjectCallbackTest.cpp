@@ -351,16 +351,7 @@ TEST(ObjectCallbacks, BindingsAreDeletedWithTheirObjectBeforeTheCallbacksAreDrop
 
 TEST(ObjectCallbacks, ASetThroughTheChainAllocatesNothing) {
     // Counts instead of logging: a log line would allocate.
-    struct Counter : ObjectCallback {
-        Counter(unsigned int type, unsigned short svId) : type(type), svId(svId) {}
-        void onSvChange(KivObject&, SVBase&, bool, GlobalAddress const&) override { ++calls; }
-        void onSvValidate(KivObject&, SVBase&, KivValue&, GlobalAddress const&) override { ++calls; }
-        unsigned int getType() const override { return type; }
-        unsigned short getSVId() const override { return svId; }
-        unsigned int type;
-        unsigned short svId;
-        int calls = 0;
-    };
+    using Counter = objtest::CountingCallback;
     Chain c;
     SVs svs(*c.o);
     SVBase& sv5 = svs.add(*c.o, 5);
