@@ -11,10 +11,12 @@
 #include "FirmwareUpdate.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
+#include "HelpLayer.h"
 #include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
 #include "ScreenTable.h"
+#include "SignalGeneratorLayer.h"
 #include "StartLayer.h"
 #include "WizardWidgets.h"
 
@@ -22,6 +24,8 @@ void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(4, [] { return HelpLayer::create(); });
+    ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -117,4 +117,26 @@ TEST(DemoUnit, OnlyAStateVariableWithARangeCanMove) {
     EXPECT_EQ(level.units, -6.0);
 }
 
+TEST(DemoUnit, TheSignalGeneratorHasItsTypeLevelAndFrequency) {
+    UnitTable table = demo();
+    UnitVariable* type = table.find(preset("SignalGenerator", "Type"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->choices, (std::vector<std::string>{"Pink Noise", "White Noise", "Sine"}));
+    EXPECT_EQ(type->units, 1.0);
+    EXPECT_EQ(type->text, "White Noise");
+    struct Case {
+        char const* sv;
+        double min, max;
+    };
+    for (Case const& c : {Case{"Level", -60, 0}, Case{"Frequency", 20, 20000}}) {
+        UnitVariable* v = table.find(preset("SignalGenerator", c.sv));
+        ASSERT_NE(v, nullptr) << c.sv;
+        EXPECT_TRUE(v->linked && v->exists && v->enabled) << c.sv;
+        EXPECT_EQ(v->min, c.min) << c.sv;
+        EXPECT_EQ(v->max, c.max) << c.sv;
+        EXPECT_GT(v->units, v->min) << c.sv;
+        EXPECT_LT(v->units, v->max) << c.sv;
+    }
+}
+
 }  // namespace
