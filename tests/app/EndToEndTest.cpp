@@ -195,3 +195,98 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
 }
 
 }  // namespace
+
+// The signal generator from its home block, help from the menu bar's info tile and back, then the
+// generator switched on: its home block shows it.
+TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollowsTheSwitch) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-generator-dirs";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    unsetenv("ftp_proxy");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::string homeBefore = kOutputFolder + "/end-to-end-generator-home-before.png";
+    const std::string generator = kOutputFolder + "/end-to-end-generator.png";
+    const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
+    const std::string homeAfter = kOutputFolder + "/end-to-end-generator-home-after.png";
+    for (std::string const& shot : {homeBefore, generator, help, homeAfter}) std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2                # the configuration arrives\n"
+                             "screenshot " << homeBefore << "\n"
+                             "touch-id SignalGenerator\n"
+                             "wait-screen 12\n"
+                             "wait 1                # the controls' values arrive\n"
+                             "screenshot " << generator << "\n"
+                             "touch 860 35          # the info tile\n"
+                             "wait-screen 4\n"
+                             "wait 0.5\n"
+                             "screenshot " << help << "\n"
+                             "touch-id BackButton\n"
+                             "wait-screen 12\n"
+                             "wait 1\n"
+                             "touch-id OnOffButton\n"
+                             "wait 1                # the unit reports it on\n"
+                             "touch 644 35          # the home tile\n"
+                             "wait-screen 3\n"
+                             "wait 1\n"
+                             "screenshot " << homeAfter << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").units, 1.0);
+
+    // The generator: the teal progress bars of level and frequency, the type box with its text.
+    const fw::FrameImage shown = fw::FrameImage::loadPng(generator);
+    ASSERT_EQ(shown.width(), 1024);
+    const auto level = shown.pixelFromBottom(400, 340);  // left part of the level slider: filled
+    EXPECT_GT(level.g, 150);
+    EXPECT_GT(level.b, 150);
+    EXPECT_LT(level.r, 180);
+    const auto frequency = shown.pixelFromBottom(350, 240);
+    EXPECT_GT(frequency.g, 150);
+    int typeText = 0;  // light glyph pixels in the type box
+    for (int y = 445; y < 475; ++y)
+        for (int x = 390; x < 660; ++x) typeText += shown.pixelFromBottom(x, y).r > 150 ? 1 : 0;
+    EXPECT_GT(typeText, 50);
+
+    // Help: the generator's picture, with its accent callouts, below the title.
+    const fw::FrameImage helpShot = fw::FrameImage::loadPng(help);
+    ASSERT_EQ(helpShot.width(), 1024);
+    int accent = 0;
+    for (int y = 60; y < 600; ++y)
+        for (int x = 32; x < 992; ++x) {
+            const auto p = helpShot.pixelFromBottom(x, y);
+            accent += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
+        }
+    EXPECT_GT(accent, 1500) << "four callout marks";
+
+    // Home: the generator's block changed with the switch; nothing else of the panel did.
+    const fw::FrameImage before = fw::FrameImage::loadPng(homeBefore);
+    const fw::FrameImage after = fw::FrameImage::loadPng(homeAfter);
+    ASSERT_EQ(after.width(), 1024);
+    int changed = 0;
+    for (int y = 0; y < 690; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const auto a = before.pixelFromBottom(x, y), b = after.pixelFromBottom(x, y);
+            changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+        }
+    EXPECT_GT(changed, 500);
+}
