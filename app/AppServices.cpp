@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ControlLayer.h"
+#include "ControlServices.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
@@ -34,6 +35,7 @@ void AppServices::install() {
 
     FirmwareUpdate* firmware = FirmwareUpdate::getInstance();
     firmware->setStoreUrl(FTPFileManager::getStoreUrl());
+    firmware->setFtpPort(ControlServices::unitFtpPort);
     firmware->setUnitSource([] {
         DeviceDefinition const& unit = ControlLayer::_deviceDefinition;
         return FirmwareUpdate::Unit{unit.address, unit.version};

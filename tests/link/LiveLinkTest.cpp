@@ -1,6 +1,7 @@
 // The console connection against the fake unit on loopback: login, traffic, loss and reconnection,
 // and stopping in every state. Every wait is a hang guard; nothing here asserts on time.
 #include "LiveLinkSupport.h"
+#include "support/RawClient.h"
 
 using namespace linktest;
 
@@ -72,7 +73,8 @@ TEST_F(LiveLink, ARefusedLoginWaitsForNewCredentials) {
     EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGIN_REFUSED);
 
     manager.setUserAndPassword(node(address), "administrator", "quellbrightox");
-    EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_NOT_LOGGED_IN);
+    // The input thread may log in with the new credentials before this thread looks again.
+    EXPECT_NE(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGIN_REFUSED);
     ASSERT_TRUE(
         pumpUntil([&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGGED_IN; }));
     EXPECT_EQ(unit.loginAttempts(), 2);
@@ -163,6 +165,33 @@ TEST_F(LiveLink, ALostConnectionResetsTheMirrorsAndTheLinkComesBack) {
 
     // Every callback ran here, inside process.
     for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    gain->removeCallback(&r.callback, SV_ASPECT_UNITS);
+}
+
+TEST_F(LiveLink, AUnitThatRebootsRefusesConnectionsForAPauseAndTheLinkComesBack) {
+    fakeunit::UnitVariable reboot;
+    reboot.path = R"(\\Node\SV\Reboot)";
+    reboot.isString = true;
+    reboot.text = "No";
+    unit.setVariable(reboot);
+    auto gain = manager.getSV(at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    Recorder r;
+    gain->addCallback(&r.callback, SV_ASPECT_UNITS);
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+
+    auto restart = manager.getSV(at(address, R"(\Node\SV\Reboot)"), 0, GuiSV::kKeepRawDataType);
+    restart->setValue(SV_ASPECT_STRING, KivValue(KivString("Yes")));
+    ASSERT_TRUE(pumpUntil([&] { return !gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    // While it restarts nothing listens on its port.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa = rz4test::endpoint(address);
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(errno, ECONNREFUSED);
+    ::close(fd);
+
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    EXPECT_EQ(unit.loginsAccepted(), 2);
+    EXPECT_TRUE(manager.isConnected(node(address)));
     gain->removeCallback(&r.callback, SV_ASPECT_UNITS);
 }
 

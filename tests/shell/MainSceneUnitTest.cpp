@@ -466,9 +466,15 @@ TEST_F(MainSceneUnitTest, TheWizardWritesGoToTheUnit) {
     const Case cases[] = {{[](MainScene& s) { s.setWizardEventNext(); }, "Next"},
                           {[](MainScene& s) { s.setWizardEventPrevious(); }, "Previous"},
                           {[](MainScene& s) { s.setWizardEventCancel(); }, "Cancel"}};
+    // The unit acts on each event and then reads "None" again: look for the write itself.
+    auto received = [&](std::string const& event) {
+        for (auto const& line : unit->receivedLines())
+            if (line.text == "set \"" + kWizardEvent + "\\$\" \"" + event + "\"") return true;
+        return false;
+    };
     for (auto const& c : cases) {
         c.write(*mainScene);
-        EXPECT_TRUE(frame([&] { return unit->variable(kWizardEvent).text == c.event; })) << c.event;
+        EXPECT_TRUE(frame([&] { return received(c.event); })) << c.event;
     }
     mainScene->setWizardStateSV("StartSetupWizard");
     EXPECT_TRUE(frame([&] { return unit->variable(kWizardState).text == "StartSetupWizard"; }));

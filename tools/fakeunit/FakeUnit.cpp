@@ -68,19 +68,6 @@ std::vector<std::string> tokenise(std::string const& line) {
 
 namespace {
 
-// Suffixes name the aspect at the end of a path; longer ones first so "\Enabled" wins over "\EN".
-char const* const kSuffixes[] = {"\\Enabled", "\\step", "\\EN", "\\$", "\\f", "\\%", "\\r", "\\*"};
-
-std::pair<std::string, std::string> splitSuffix(std::string const& path) {
-    for (char const* suffix : kSuffixes) {
-        size_t n = std::strlen(suffix);
-        if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) {
-            return {path.substr(0, path.size() - n), suffix};
-        }
-    }
-    return {path, ""};
-}
-
 std::string quoted(std::string const& text) {
     return "\"" + text + "\"";
 }
@@ -186,6 +173,12 @@ struct FakeUnit::Impl {
     };
     std::deque<DelayedLine> delayed;
 
+    // the unit's own life
+    UnitBehaviours behaviours;
+    Clock::time_point nextMove;
+    bool rebooting = false;
+    Clock::time_point rebootEnds;
+
     // log and counters
     std::vector<ReceivedLine> lines;
     std::vector<std::string> datagrams;
@@ -195,6 +188,8 @@ struct FakeUnit::Impl {
 
     // --- set-up ---
     bool bindAll(std::string const& candidate, bool quietWhenBusy);
+    /// A listening TCP socket on the address; -1 with errno set when it cannot be made.
+    int openListener(sockaddr_in const& sa);
     void fillBacklog(sockaddr_in const& sa);
     void wake() const;
 
@@ -204,12 +199,21 @@ struct FakeUnit::Impl {
     void readConnection(Connection& c);
     void writeConnection(Connection& c);
     void readDatagrams();
+    /// Steps every variable that moves by itself and has a subscriber, and reports it.
+    void moveSubscribed();
+    /// Drops every connection and stops listening until the reboot pause has passed.
+    void startReboot();
+    void endReboot();
+    /// The poll time-out until the next timed event (a move, the end of a reboot); -1 for none.
+    int timedEventsTimeout(Clock::time_point now) const;
 
     // --- console ---
     void handleLine(Connection& c, std::string const& line);
     void handleLogin(Connection& c, std::string const& line);
     void handleCommand(Connection& c, std::vector<std::string> const& tokens);
     void reportToSubscribers(std::string const& base);
+    /// Runs the unit's behaviours after a client's write and reports what they changed.
+    void afterClientWrite(std::string const& base);
     void queue(Connection& c, std::string const& line);
     void flush(Connection& c);
     /// Stops holding and sends what was held, in order, to the connections still open.
@@ -244,13 +248,8 @@ bool FakeUnit::Impl::bindAll(std::string const& candidate, bool quietWhenBusy) {
                                  std::strerror(err));
     };
     if (options.tcp) {
-        tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (tcp < 0) return failed("cannot open a TCP socket for");
-        int on = 1;
-        // Connections of an earlier unit on this address may linger in TIME_WAIT.
-        ::setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(tcp, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return failed("cannot bind TCP");
-        if (::listen(tcp, options.backlogFull ? 0 : 16) != 0) return failed("cannot listen on");
+        tcp = openListener(sa);
+        if (tcp < 0) return failed("cannot listen with TCP on");
     }
     if (options.udp) {
         // No SO_REUSEADDR here: two UDP sockets could then share the port and split the queries.
@@ -263,6 +262,22 @@ bool FakeUnit::Impl::bindAll(std::string const& candidate, bool quietWhenBusy) {
     address = candidate;
     if (options.tcp && options.backlogFull) fillBacklog(sa);
     return true;
+}
+
+int FakeUnit::Impl::openListener(sockaddr_in const& sa) {
+    int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (tcp < 0) return -1;
+    int on = 1;
+    // Connections of an earlier unit on this address may linger in TIME_WAIT.
+    ::setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(tcp, reinterpret_cast<sockaddr const*>(&sa), sizeof sa) != 0 ||
+        ::listen(tcp, options.backlogFull ? 0 : 16) != 0) {
+        int err = errno;
+        ::close(tcp);
+        errno = err;
+        return -1;
+    }
+    return tcp;
 }
 
 // A listener that never accepts holds backlog + 1 completed connections; after that the kernel drops
@@ -317,8 +332,10 @@ void FakeUnit::Impl::run() {
         size_t firstConnection = fds.size();
         handleDueLines();
         feedStream();
-        int timeout = misbehaviourTimeout();
         Clock::time_point now = Clock::now();
+        int timeout = timedEventsTimeout(now);
+        const int misbehaviour = misbehaviourTimeout();
+        if (misbehaviour >= 0 && (timeout < 0 || misbehaviour < timeout)) timeout = misbehaviour;
         for (auto& [id, c] : connections) {
             short events = POLLIN;
             if (!c.output.empty()) {
@@ -355,6 +372,12 @@ void FakeUnit::Impl::run() {
             Connection& c = it->second;
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readConnection(c);
             if (!c.closing && !c.output.empty() && c.nextSend <= Clock::now()) writeConnection(c);
+        }
+        if (rebooting && Clock::now() >= rebootEnds) endReboot();
+        if (options.moveInterval.count() > 0 && Clock::now() >= nextMove) {
+            moveSubscribed();
+            nextMove += options.moveInterval;
+            if (nextMove < Clock::now()) nextMove = Clock::now() + options.moveInterval;
         }
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->second.closing) {
@@ -494,7 +517,8 @@ void FakeUnit::Impl::handleLogin(Connection& c, std::string const& line) {
     if (accepted) ++logins;
     if (!answerLogin) return;
     std::string reply = overrideLogin ? loginReply
-                                      : accepted ? "connect logged in as " + user + "\n" : std::string(kRefusal);
+                        : accepted    ? "connect logged in as " + user + "\n"
+                                      : std::string(kRefusal);
     if (holdingLogin) {
         heldLogin.push_back({c.id, reply});
     } else {
@@ -561,6 +585,7 @@ void FakeUnit::Impl::handleCommand(Connection& c, std::vector<std::string> const
             queue(c, reply);
         }
         reportToSubscribers(isAttribute ? attribute->first : base);
+        if (!isAttribute) afterClientWrite(base);
     } else if (word == "lc") {
         if (!live) {
             refuse();
@@ -568,11 +593,11 @@ void FakeUnit::Impl::handleCommand(Connection& c, std::vector<std::string> const
         }
         queue(c, "lc " + quoted(path) + "\n");
         if (endlessChoices > 0) {
-            startStream([](long n) { return "  " + quoted("Choice " + std::to_string(n)) + "\n"; },
-                        endlessChoices, 0, std::chrono::hours(1), c.id);
+            startStream([](long n) { return "Choice " + std::to_string(n) + "\n"; }, endlessChoices, 0,
+                        std::chrono::hours(1), c.id);
             return;
         }
-        for (auto const& choice : v->choices) queue(c, "  " + quoted(choice) + "\n");
+        for (auto const& choice : v->choiceTexts()) queue(c, choice + "\n");
         queue(c, "endlc\n");
     }
     // "lock", "unlock" and unknown words are only logged: the console sends no reply the link reads.
@@ -593,6 +618,60 @@ void FakeUnit::Impl::reportToSubscribers(std::string const& base) {
         }
         flush(c);
     }
+}
+
+void FakeUnit::Impl::afterClientWrite(std::string const& base) {
+    UnitBehaviours::Effects effects = behaviours.afterWrite(table, base);
+    for (auto const& path : effects.changed) reportToSubscribers(path);
+    if (effects.reboot) startReboot();
+}
+
+// ============================================================================================
+// The unit's own life: moving values and reboots (unit thread)
+// ============================================================================================
+
+int FakeUnit::Impl::timedEventsTimeout(Clock::time_point now) const {
+    std::vector<Clock::time_point> due;
+    if (options.moveInterval.count() > 0) due.push_back(nextMove);
+    if (rebooting) due.push_back(rebootEnds);
+    int timeout = -1;
+    for (auto const& at : due) {
+        auto wait =
+            at <= now ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count() + 1;
+        if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
+    }
+    return timeout;
+}
+
+void FakeUnit::Impl::moveSubscribed() {
+    std::set<std::string> subscribed;
+    for (auto const& [id, c] : connections) {
+        if (!c.loggedIn || c.closing) continue;
+        for (auto const& entry : c.subscriptions) subscribed.insert(entry.first);
+    }
+    for (auto const& path : subscribed) {
+        UnitVariable* v = table.find(path);
+        if (!v || !v->movesByItself()) continue;
+        v->advance();
+        reportToSubscribers(path);
+    }
+}
+
+void FakeUnit::Impl::startReboot() {
+    for (auto& [id, c] : connections) c.closing = true;
+    // A restarting unit refuses connections: nothing listens on its port for the pause.
+    closeFd(listenFd);
+    rebooting = true;
+    rebootEnds = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(table.rebootPauseSeconds));
+}
+
+void FakeUnit::Impl::endReboot() {
+    rebooting = false;
+    if (!options.tcp) return;
+    listenFd = openListener(socketAddress(address, options.port));
+    if (listenFd < 0)
+        echo(0, '!', std::string("cannot listen again after the reboot: ") + std::strerror(errno));
 }
 
 // ============================================================================================
@@ -695,7 +774,7 @@ void FakeUnit::Impl::readDatagrams() {
         std::string datagram(buffer, static_cast<size_t>(n));
         datagrams.push_back(datagram);
         echo(0, '>', datagram);
-        if (!answerDiscovery) continue;
+        if (!answerDiscovery || rebooting) continue;
         // Only loopback senders are answered: the unit plays on loopback and nowhere else.
         if ((ntohl(from.sin_addr.s_addr) >> 24) != 127) continue;
         std::string reply;
@@ -749,6 +828,9 @@ void FakeUnit::start(Options const& options) {
     }
     d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (d.wakeFd < 0) throw std::runtime_error("fakeunit: no eventfd");
+    d.behaviours.ftpRoot = options.ftpRoot;
+    d.behaviours.presetNameReader = options.presetNameReader;
+    d.nextMove = Clock::now() + options.moveInterval;
     d.started = true;
     d.thread = std::thread([&d] { d.run(); });
 }
