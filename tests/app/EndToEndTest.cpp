@@ -308,6 +308,7 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
         if (!gone) usleep(20000);
     }
     EXPECT_TRUE(gone) << "a process of the demonstration is still running";
+}
 
 /// The unit's table with another name and, when given, another password.
 fakeunit::UnitTable namedUnit(std::string const& name, std::string const& password = {}) {
@@ -447,17 +448,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
     mkdir(kOutputFolder.c_str(), 0755);
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-generator-dirs";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("ftp_proxy");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    const std::filesystem::path scratch = prepareRun("end-to-end-generator-dirs");
     const std::string homeBefore = kOutputFolder + "/end-to-end-generator-home-before.png";
     const std::string generator = kOutputFolder + "/end-to-end-generator.png";
     const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
@@ -497,6 +488,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
     EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").units, 1.0);
+    EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").text, "On");
 
     // The generator: the teal progress bars of level and frequency, the type box with its text.
     const fw::FrameImage shown = fw::FrameImage::loadPng(generator);

@@ -195,7 +195,6 @@ TEST_F(SignalGeneratorUnitTest, EachControlWritesItsValueAndShowsItOnlyOnceTheUn
     tap(onOff->getParent()->convertToWorldSpace(onOff->getPosition()));
     ASSERT_TRUE(fake->waitForLine("set \"" + kUnder + "Signal Generator\\f\" \"1\""));
     EXPECT_EQ(onOff->getState(), fw::extension::CCControlStateNormal);
-    fake->changeValue(kUnder + "Signal Generator", "\\*", {"On", "1", "100", "1"});
     ASSERT_TRUE(frameUntil([&] { return onOff->getState() == fw::extension::CCControlStateHighlighted; }));
 
     // Level: the thumb stays until the unit reports the dragged value.
@@ -210,8 +209,8 @@ TEST_F(SignalGeneratorUnitTest, EachControlWritesItsValueAndShowsItOnlyOnceTheUn
     type->setValue("Sine");
     ASSERT_TRUE(fake->waitForLine("set \"" + kUnder + "Type\\$\" \"Sine\""));
     EXPECT_EQ(type->getLabel(), "White Noise");
-    fake->changeValue(kUnder + "Type", "\\*", {"Sine", "2", "100", "2"});
     ASSERT_TRUE(frameUntil([&] { return type->getLabel() == "Sine"; }));
+    EXPECT_EQ(fake->variable(kUnder + "Type").units, 2.0) << "the unit keeps its choice's index in step";
 }
 
 #endif

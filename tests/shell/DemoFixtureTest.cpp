@@ -160,11 +160,11 @@ TEST(DemoUnit, TheSignalGeneratorHasItsTypeLevelAndFrequency) {
     for (Case const& c : {Case{"Level", -60, 0}, Case{"Frequency", 20, 20000}}) {
         UnitVariable* v = table.find(preset("SignalGenerator", c.sv));
         ASSERT_NE(v, nullptr) << c.sv;
-        EXPECT_TRUE(v->linked && v->exists && v->enabled) << c.sv;
-        EXPECT_EQ(v->min, c.min) << c.sv;
-        EXPECT_EQ(v->max, c.max) << c.sv;
-        EXPECT_GT(v->units, v->min) << c.sv;
-        EXPECT_LT(v->units, v->max) << c.sv;
+        EXPECT_TRUE(v->law && v->exists && v->enabled) << c.sv;
+        EXPECT_EQ(v->law->min(), c.min) << c.sv;
+        EXPECT_EQ(v->law->max(), c.max) << c.sv;
+        EXPECT_GT(v->units, c.min) << c.sv;
+        EXPECT_LT(v->units, c.max) << c.sv;
     }
 }
 
