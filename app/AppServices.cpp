@@ -5,6 +5,7 @@
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
+#include "DelayLayer.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
 #include "FTPFileManager.h"
@@ -14,6 +15,7 @@
 #include "GuiSV.h"
 #include "HelpLayer.h"
 #include "HomeLayer.h"
+#include "InputOutputMeterLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
 #include "ScreenTable.h"
@@ -26,7 +28,10 @@ void AppServices::install() {
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setCreator(4, [] { return HelpLayer::create(); });
+    ScreenTable::setCreator(7, [] { return InputOutputMeterLayer::create(); });
     ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
+    ScreenTable::setCreator(15, [] { return DelayLayer::create(); });
+    ScreenTable::setCreator(19, [] { return DelayLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +166,21 @@ TEST(DemoUnit, TheSignalGeneratorHasItsTypeLevelAndFrequency) {
         EXPECT_EQ(v->law->max(), c.max) << c.sv;
         EXPECT_GT(v->units, c.min) << c.sv;
         EXPECT_LT(v->units, c.max) << c.sv;
+    }
+}
+
+TEST(DemoUnit, EachDelayReportsItsAmountInMillisecondsFeetAndMetres) {
+    UnitTable table = demo();
+    for (char const* object : {"Back Line Delay", "High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"}) {
+        UnitVariable* amount = table.find(preset(object, "Amount"));
+        ASSERT_NE(amount, nullptr) << object;
+        double ms = 0, ft = 0, m = 0;
+        ASSERT_EQ(std::sscanf(amount->text.c_str(), "%lf/%lf/%lf", &ms, &ft, &m), 3) << amount->text;
+        EXPECT_NEAR(ft, ms * 0.343 / 0.3048, 0.01) << object;  // sound at 343 m/s
+        EXPECT_NEAR(m, ms * 0.343, 0.01) << object;
+        EXPECT_EQ(amount->units, ms) << object;
+        EXPECT_EQ(amount->percent, ms) << object << ": 0 to 100 ms";
+        ASSERT_NE(table.find(preset(object, "Delay")), nullptr) << object;
     }
 }
 
