@@ -241,7 +241,10 @@ void DelayLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
     if (!box) return;
     const fw::CCRect keyboard = box->getKeyboardEndRect();
     const fw::CCPoint offset = fw::CCPoint(0.f, keyboard.size.height) - getPosition();
-    const fw::CCPoint boxPoint = box->convertToWorldSpace(box->getPosition());
+    // Where the box is on the screen: its position taken through its parent. (Through the box's own
+    // transform it would count the position twice, and a box the keyboard covers would not move.)
+    fw::CCNode* parent = box->getParent();
+    const fw::CCPoint boxPoint = parent ? parent->convertToWorldSpace(box->getPosition()) : box->getPosition();
     if (!keyboard.containsPoint(boxPoint)) return;
     fw::CCAction* slide = fw::CCMoveBy::create(box->getKeyboardDuration(), offset);
     slide->setTag(kSlideTag);
