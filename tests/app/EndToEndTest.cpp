@@ -527,3 +527,121 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
         }
     EXPECT_GT(changed, 500);
 }
+
+// The input and output delays from their home blocks and the meters from the menu bar's meters
+// tile, with a clip and three limiter states set on the unit before the run.
+TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    auto setUnits = [&](std::string const& path, double units) {
+        fakeunit::UnitVariable* v = table.find(path);
+        ASSERT_NE(v, nullptr) << path;
+        v->setUnits(units);
+    };
+    setUnits(R"(\\Preset\InputMeters\SV\LeftInputClip)", 1);
+    setUnits(R"(\\Preset\Low Outputs Limiter\SV\ThresholdMeter)", 0);
+    setUnits(R"(\\Preset\Mid Outputs Limiter\SV\ThresholdMeter)", 2);
+    setUnits(R"(\\Preset\High Outputs Limiter\SV\ThresholdMeter)", 1);
+    fakeunit::FakeUnit unit(table);
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun("end-to-end-delays-dirs");
+    const std::string input = kOutputFolder + "/end-to-end-input-delay.png";
+    const std::string output = kOutputFolder + "/end-to-end-output-delay.png";
+    const std::string meters = kOutputFolder + "/end-to-end-meters.png";
+    for (std::string const& shot : {input, output, meters}) std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2                # the configuration arrives\n"
+                             "touch-id PreDelay\n"
+                             "wait-screen 15\n"
+                             "wait 1                # the amount arrives\n"
+                             "screenshot " << input << "\n"
+                             "touch 644 35          # the home tile\n"
+                             "wait-screen 3\n"
+                             "wait 1\n"
+                             "touch-id DelayMid\n"
+                             "wait-screen 19\n"
+                             "wait 1\n"
+                             "screenshot " << output << "\n"
+                             "touch 960 35          # the meters tile\n"
+                             "wait-screen 7\n"
+                             "wait 1\n"
+                             "screenshot " << meters << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+
+    auto light = [](fw::FrameImage const& image, int x0, int y0, int x1, int y1) {
+        int count = 0;  // pixels of light text
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = image.pixelFromBottom(x, y);
+                count += p.r > 150 && p.g > 150 && p.b > 150 ? 1 : 0;
+            }
+        return count;
+    };
+    // Input delay: the three figures in their boxes, the speaker at 10 % of its track.
+    const fw::FrameImage in = fw::FrameImage::loadPng(input);
+    ASSERT_EQ(in.width(), 1024);
+    for (int x : {200, 500, 800}) EXPECT_GT(light(in, x - 80, 230, x + 80, 270), 40) << "box at " << x;
+    auto outline = [&](int x0, int x1) {
+        int count = 0;  // the speaker's grey outline
+        for (int y = 440; y < 500; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = in.pixelFromBottom(x, y);
+                count += p.r > 120 && p.g > 130 && p.b > 140 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(outline(165, 220), 100) << "the speaker near x 192";
+    EXPECT_EQ(outline(600, 900), 0) << "and nothing of it further along";
+
+    // Output delay: three rows in their band colours, each with its figures.
+    const fw::FrameImage out = fw::FrameImage::loadPng(output);
+    ASSERT_EQ(out.width(), 1024);
+    struct Row {
+        int y;
+        int r, g, b;
+    };
+    for (Row const& row : {Row{560, 205, 138, 18}, Row{370, 47, 158, 91}, Row{180, 184, 67, 58}}) {
+        SCOPED_TRACE(row.y);
+        int coloured = 0;  // the band's label
+        for (int y = row.y + 50; y < row.y + 90; ++y)
+            for (int x = 20; x < 140; ++x) {
+                const auto p = out.pixelFromBottom(x, y);
+                coloured += std::abs(p.r - row.r) < 40 && std::abs(p.g - row.g) < 40 && std::abs(p.b - row.b) < 40;
+            }
+        EXPECT_GT(coloured, 30);
+        EXPECT_GT(light(out, 100, row.y - 80, 230, row.y - 40), 30) << "milliseconds";
+    }
+
+    // Meters: the left clip lit, the right dark; Low green, Mid red, High yellow on both channels.
+    const fw::FrameImage shot = fw::FrameImage::loadPng(meters);
+    ASSERT_EQ(shot.width(), 1024);
+    auto at = [&](int x) { return shot.pixelFromBottom(x, 550); };
+    EXPECT_GT(at(115).r, 180);
+    EXPECT_LT(at(115).g, 100);
+    EXPECT_LT(at(185).r, 60);
+    for (int x : {380, 460}) {
+        EXPECT_GT(at(x).g, 150) << x;
+        EXPECT_LT(at(x).r, 100) << x;
+    }
+    for (int x : {580, 660}) {
+        EXPECT_GT(at(x).r, 180) << x;
+        EXPECT_LT(at(x).g, 100) << x;
+    }
+    for (int x : {780, 860}) {
+        EXPECT_GT(at(x).r, 180) << x;
+        EXPECT_GT(at(x).g, 150) << x;
+        EXPECT_LT(at(x).b, 100) << x;
+    }
+}
