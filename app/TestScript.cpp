@@ -99,7 +99,8 @@ TestScript* TestScript::load(std::string const& file) {
             known = step.arguments.size() >= form.least && step.arguments.size() <= form.most;
         }
         if (known && step.word == "key")
-            known = step.arguments[0] == "return" || step.arguments[0] == "backspace";
+            known = std::any_of(std::begin(kKeys), std::end(kKeys),
+                                [&](Key const& key) { return step.arguments[0] == key.name; });
         if (known && step.word == "drag" && step.arguments.size() == 5)
             known = std::atoi(step.arguments[4].c_str()) > 0;
         if (!known)
