@@ -442,6 +442,15 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
 
 }  // namespace
 
+/// Script steps from the start screen through the login to the home screen with its configuration.
+const char* const kToHome = "wait-screen 1\n"
+                            "touch-id SearchForDevices\n"
+                            "wait-screen 2\n"
+                            "wait-node 1000 30\n"
+                            "touch-node 1000\n"
+                            "wait-screen 3 30\n"
+                            "wait 2                # the configuration arrives\n";
+
 // The signal generator from its home block, help from the menu bar's info tile and back, then the
 // generator switched on: its home block shows it.
 TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollowsTheSwitch) {
@@ -456,14 +465,8 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     for (std::string const& shot : {homeBefore, generator, help, homeAfter}) std::remove(shot.c_str());
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 2                # the configuration arrives\n"
-                             "screenshot " << homeBefore << "\n"
+    std::ofstream(script) << kToHome
+                          << "screenshot " << homeBefore << "\n"
                              "touch-id SignalGenerator\n"
                              "wait-screen 12\n"
                              "wait 1                # the controls' values arrive\n"
@@ -551,14 +554,8 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
     for (std::string const& shot : {input, output, meters}) std::remove(shot.c_str());
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 2                # the configuration arrives\n"
-                             "touch-id PreDelay\n"
+    std::ofstream(script) << kToHome
+                          << "touch-id PreDelay\n"
                              "wait-screen 15\n"
                              "wait 1                # the amount arrives\n"
                              "screenshot " << input << "\n"

@@ -21,8 +21,7 @@
 #include "RZ4TextBox.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
+#include "FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 
@@ -37,12 +36,7 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         for (int id : {kInput, kOutput}) ScreenTable::setCreator(id, [] { return DelayLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();  // an empty screen to return to
-            home->init();
-            home->autorelease();
-            return home;
-        });
+        ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
     }
     DelayLayer* screen() const { return dynamic_cast<DelayLayer*>(mainScene->currentLayer); }
     /// The nine (output) or three (input) boxes' texts.
@@ -254,41 +248,21 @@ TEST_F(DelayLayerTest, TheScreenSlidesAboveTheKeyboardAndBack) {
 
 // --- Against the fake unit serving the demonstration unit's delays ---
 
-const char* const kObjects[] = {"Back Line Delay", "High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"};
-
 std::string amountOf(const char* object) {
     return std::string(R"(\\Preset\)") + object + R"(\SV\Amount)";
 }
 
-class DelayUnitTest : public DelayLayerTest {
+class DelayUnitTest : public screenstest::AgainstFakeUnit<DelayLayerTest> {
 protected:
-    void SetUp() override {
-        fakeunit::UnitTable demo = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
-        fakeunit::UnitTable table;
-        for (const char* object : kObjects)
-            for (const char* sv : {"Amount", "Delay"}) table.add(*demo.find(std::string(R"(\\Preset\)") + object + R"(\SV\)" + sv));
-        fake = std::make_unique<fakeunit::FakeUnit>(table);
-        fake->start();
-        DelayLayerTest::SetUp();
+    fakeunit::UnitTable unitTable() override {
+        std::initializer_list<std::string> delays = {R"(\\Preset\Back Line Delay\)", R"(\\Preset\High Outputs Delay\)",
+                                                     R"(\\Preset\Mid Outputs Delay\)", R"(\\Preset\Low Outputs Delay\)"};
+        return demoPart(delays);
     }
     void TearDown() override {
         if (RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
-        DelayLayerTest::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
+        AgainstFakeUnit::TearDown();
     }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
 
     /// The texts the unit was sent for an object's "Amount", in order.
     std::vector<std::string> written(const char* object) {
@@ -312,8 +286,6 @@ protected:
         box->setFocus(true);
         box->insertText(text.c_str(), int(text.size()));
     }
-
-    std::unique_ptr<fakeunit::FakeUnit> fake;
 };
 
 TEST_F(DelayUnitTest, EnterSendsTheFigureWithItsUnitAndTheBoxesFollowOnlyTheUnitsReport) {

@@ -2,6 +2,7 @@
 // the back button's request, touches left to the panel, the menu bar unlocked when it goes (also
 // when the scene itself goes with help shown), and every shipped picture loadable.
 #include "ScreensTestSupport.h"
+#include "ScreenSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,7 @@ protected:
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kHelp, [] { return HelpLayer::create(); });
         for (int id : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
-            ScreenTable::setCreator(id, [] {
-                auto* other = new ControlLayer();  // a screen to come from and return to
-                other->init();
-                other->autorelease();
-                return other;
-            });
+            ScreenTable::setCreator(id, &screenstest::emptyScreen);  // to come from and return to
     }
     /// Shows `screen` (with the wizard's sub-state), then help from it.
     HelpLayer* helpFrom(int screen, int wizardState = 0) {
@@ -73,14 +69,6 @@ protected:
         return dynamic_cast<HelpLayer*>(open(kHelp));
     }
     fw::CCTexture2D* texture(const char* file) { return fw::CCTextureCache::sharedTextureCache()->addImage(file); }
-    /// A finger down and up at a world point, through the window.
-    void tap(fw::CCPoint at) {
-        fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
-        const int id = 1;
-        const float x = at.x, y = 768.f - at.y;
-        view->handleTouchesBegin(1, &id, &x, &y);
-        view->handleTouchesEnd(1, &id, &x, &y);
-    }
 };
 
 TEST_F(HelpLayerTest, ShowsThePictureOfTheScreenItWasOpenedFromOrKeepsThePanelsOwn) {
@@ -131,7 +119,7 @@ TEST_F(HelpLayerTest, BackReturnsToTheSavedScreenAndWizardMenu) {
         auto* back = component<RZ4ControlButton>("BackButton");
         ASSERT_NE(back, nullptr);
         // A finger on the button: the screen claims no touch, so it reaches the button.
-        tap(back->getParent()->convertToWorldSpace(back->getPosition()));
+        screenstest::tapAt(back->getParent()->convertToWorldSpace(back->getPosition()));
         EXPECT_EQ(mainScene->requestedScreen, c.screen);
         EXPECT_EQ(mainScene->requestedWizardState, c.wizardState);
         step();

@@ -17,8 +17,7 @@
 #include "extension/CCScale9Sprite.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
+#include "FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 
@@ -32,12 +31,7 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kMeters, [] { return InputOutputMeterLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();  // an empty screen to return to
-            home->init();
-            home->autorelease();
-            return home;
-        });
+        ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
     }
     InputOutputMeterLayer* screen() const { return dynamic_cast<InputOutputMeterLayer*>(mainScene->currentLayer); }
     /// The unit's report of a value in units.
@@ -157,11 +151,7 @@ TEST_F(InputOutputMeterLayerTest, TheScreenIsAskedForTouchesAtPriorityOneAndSwal
     dispatcher->addTargetedDelegate(&before, 0, false);
     dispatcher->addTargetedDelegate(&after, 2, false);
     step();
-    fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
-    const int id = 1;
-    const float x = 20.f, y = 700.f;  // over nothing of the panel
-    view->handleTouchesBegin(1, &id, &x, &y);
-    view->handleTouchesEnd(1, &id, &x, &y);
+    screenstest::tapAt(fw::CCPoint(20.f, 68.f));  // over nothing of the panel
     EXPECT_EQ(before.asked, 1);
     EXPECT_EQ(claiming->asked, 1);
     EXPECT_EQ(after.asked, 0) << "swallowed";
@@ -191,30 +181,9 @@ TEST_F(InputOutputMeterLayerTest, NothingOfTheScreenRunsAfterItIsUnloaded) {
 
 // --- Against the fake unit serving the demonstration unit's meters ---
 
-class InputOutputMeterUnitTest : public InputOutputMeterLayerTest {
+class InputOutputMeterUnitTest : public screenstest::AgainstFakeUnit<InputOutputMeterLayerTest> {
 protected:
-    void SetUp() override {
-        fake = std::make_unique<fakeunit::FakeUnit>(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
-        fake->start();
-        InputOutputMeterLayerTest::SetUp();
-    }
-    void TearDown() override {
-        InputOutputMeterLayerTest::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
-    }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
+    fakeunit::UnitTable unitTable() override { return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"); }
 
     /// The mute writes the unit received, as "<mute> <value>".
     std::vector<std::string> muteWrites() {
@@ -227,7 +196,6 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<fakeunit::FakeUnit> fake;
 };
 
 TEST_F(InputOutputMeterUnitTest, MuteAllMutesEverOutputEvenRightAfterLoadAndNeverUnmutes) {

@@ -18,8 +18,7 @@
 #include "SignalGeneratorLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
+#include "FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 
@@ -46,12 +45,7 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kGenerator, [] { return SignalGeneratorLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();  // an empty screen to return to
-            home->init();
-            home->autorelease();
-            return home;
-        });
+        ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
     }
     /// The state variable a bound component of the shown screen is bound to.
     std::string boundTo(std::string const& id) {
@@ -115,43 +109,9 @@ TEST_F(SignalGeneratorLayerTest, AUnitWithoutTheControlsStateVariablesShowsThemD
 
 const std::string kUnder = R"(\\Preset\SignalGenerator\SV\)";
 
-class SignalGeneratorUnitTest : public SignalGeneratorLayerTest {
+class SignalGeneratorUnitTest : public screenstest::AgainstFakeUnit<SignalGeneratorLayerTest> {
 protected:
-    void SetUp() override {
-        fakeunit::UnitTable demo = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
-        fakeunit::UnitTable table;
-        for (auto const& [path, variable] : demo.variables)
-            if (path.rfind(kUnder, 0) == 0) table.add(variable);
-        fake = std::make_unique<fakeunit::FakeUnit>(table);
-        fake->start();
-        SignalGeneratorLayerTest::SetUp();
-    }
-    void TearDown() override {
-        SignalGeneratorLayerTest::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
-    }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
-
-    /// A touch down and up at a world point, through the window as a finger would.
-    void tap(fw::CCPoint at) {
-        fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
-        const int id = 1;
-        const float x = at.x, y = 768.f - at.y;
-        view->handleTouchesBegin(1, &id, &x, &y);
-        view->handleTouchesEnd(1, &id, &x, &y);
-    }
+    fakeunit::UnitTable unitTable() override { return demoPart({kUnder}); }
     /// A drag of a slider's thumb to `fraction` of its width.
     void drag(OV4Slider* slider, float fraction) {
         fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
@@ -175,8 +135,6 @@ protected:
             if (line.text.rfind(prefix, 0) == 0) out.push_back(line.text.substr(prefix.size()));
         return out;
     }
-
-    std::unique_ptr<fakeunit::FakeUnit> fake;
 };
 
 TEST_F(SignalGeneratorUnitTest, EachControlWritesItsValueAndShowsItOnlyOnceTheUnitHasReportedIt) {
@@ -192,7 +150,7 @@ TEST_F(SignalGeneratorUnitTest, EachControlWritesItsValueAndShowsItOnlyOnceTheUn
     EXPECT_EQ(onOff->getState(), fw::extension::CCControlStateNormal);
 
     // On/off: the button lights only with the unit's report.
-    tap(onOff->getParent()->convertToWorldSpace(onOff->getPosition()));
+    screenstest::tapAt(onOff->getParent()->convertToWorldSpace(onOff->getPosition()));
     ASSERT_TRUE(fake->waitForLine("set \"" + kUnder + "Signal Generator\\f\" \"1\""));
     EXPECT_EQ(onOff->getState(), fw::extension::CCControlStateNormal);
     ASSERT_TRUE(frameUntil([&] { return onOff->getState() == fw::extension::CCControlStateHighlighted; }));
