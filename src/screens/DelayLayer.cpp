@@ -160,7 +160,8 @@ void DelayLayer::addObjectComponents(std::string const& suffix) {
 void DelayLayer::bindAmount(int k, std::string const& object, OV4GuiSVPercent<float>::Function percent) {
     const Tarnhollow::NetPath path = delayPath(object, "Amount");
     amountTextControls.emplace_back(OV4GuiSVString::create(
-        *getCtrlMgr(), path, [this, k](std::string text) { stringSVChanged(k, std::move(text)); }, CT_SUBSCRIBE));
+        *getCtrlMgr(), path, [this, k](std::string text) { stringSVChanged(k, std::move(text)); },
+        CT_SUBSCRIBE));
     amountPercentControls.emplace_back(
         OV4GuiSVPercent<float>::create(*getCtrlMgr(), path, std::move(percent), CT_SUBSCRIBE));
 }
@@ -213,7 +214,8 @@ void DelayLayer::percentCallbackLow(float percent) {
 
 void DelayLayer::sendFigure(size_t i) {
     const std::string text = std::string(textBoxes[i]->getContentText()) + unitLabels[i]->getString();
-    if (i / 3 < amountTextControls.size() && amountTextControls[i / 3]) amountTextControls[i / 3]->setValue(text);
+    if (i / 3 < amountTextControls.size() && amountTextControls[i / 3])
+        amountTextControls[i / 3]->setValue(text);
 }
 
 void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
@@ -244,7 +246,8 @@ void DelayLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
     // Where the box is on the screen: its position taken through its parent. (Through the box's own
     // transform it would count the position twice, and a box the keyboard covers would not move.)
     fw::CCNode* parent = box->getParent();
-    const fw::CCPoint boxPoint = parent ? parent->convertToWorldSpace(box->getPosition()) : box->getPosition();
+    const fw::CCPoint boxPoint =
+        parent ? parent->convertToWorldSpace(box->getPosition()) : box->getPosition();
     if (!keyboard.containsPoint(boxPoint)) return;
     fw::CCAction* slide = fw::CCMoveBy::create(box->getKeyboardDuration(), offset);
     slide->setTag(kSlideTag);
@@ -267,16 +270,19 @@ void DelayLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
 void DelayLayer::update(float) {
     if (isInputScreen()) return;
     const int configuration = MainScene::_instance ? MainScene::_instance->crossoverConfig : 0;
-    bool high, mid, low;
-    switch (configuration) {
-        case 1: high = true, mid = false, low = false; break;
-        case 2:
-        case 3: high = true, mid = false, low = true; break;
-        case 4:
-        case 5: high = true, mid = true, low = true; break;
-        default: return;  // no crossover known: the panel's layout stays
-    }
-    if (layoutHigh) layoutHigh->setVisible(high);
-    if (layoutMid) layoutMid->setVisible(mid);
-    if (layoutLow) layoutLow->setVisible(low);
+    struct Bands {
+        bool high, mid, low;
+    };
+    // By crossover configuration 1 to 5: one band, one and the mono sub (on the Low outputs), two,
+    // two and the mono sub, three.
+    static const Bands kBands[] = {{true, false, false},
+                                   {true, false, true},
+                                   {true, false, true},
+                                   {true, true, true},
+                                   {true, true, true}};
+    if (configuration < 1 || configuration > 5) return;  // no crossover known: the panel's layout stays
+    Bands const& bands = kBands[configuration - 1];
+    if (layoutHigh) layoutHigh->setVisible(bands.high);
+    if (layoutMid) layoutMid->setVisible(bands.mid);
+    if (layoutLow) layoutLow->setVisible(bands.low);
 }

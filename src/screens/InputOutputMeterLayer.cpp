@@ -22,7 +22,7 @@ Tarnhollow::NetPath meterPath(const char* object, const char* sv) {
 }  // namespace
 
 const char* const InputOutputMeterLayer::kMutes[6] = {
-    "LowLeftOutputMute", "LowRightOutputMute", "MidLeftOutputMute",
+    "LowLeftOutputMute",  "LowRightOutputMute", "MidLeftOutputMute",
     "MidRightOutputMute", "HighLeftOutputMute", "HighRightOutputMute",
 };
 
@@ -80,7 +80,8 @@ void InputOutputMeterLayer::onLoad() {
     leftClipSprites = lookUp({"LeftInputClipOff", "LeftInputClipOn"});
     rightClipSprites = lookUp({"RightInputClipOff", "RightInputClipOn"});
     meterControls.emplace_back(OV4GuiSVUnits<int>::create(
-        manager, meterPath("InputMeters", "LeftInputClip"), [this](int v) { updateLeftInputClip(v); }, CT_SUBSCRIBE));
+        manager, meterPath("InputMeters", "LeftInputClip"), [this](int v) { updateLeftInputClip(v); },
+        CT_SUBSCRIBE));
     meterControls.emplace_back(OV4GuiSVUnits<int>::create(
         manager, meterPath("InputMeters", "RightInputClip"), [this](int v) { updateRightInputClip(v); },
         CT_SUBSCRIBE));
@@ -109,8 +110,8 @@ void InputOutputMeterLayer::onLoad() {
             fw::extension::CCControlEventTouchUpInside);
 
     for (size_t i = 0; i < std::size(kMutes); ++i) {
-        muteControls.emplace_back(
-            OV4GuiSVUnits<bool>::create(manager, meterPath("OutputGains", kMutes[i]), &muteStates[i], CT_SUBSCRIBE));
+        muteControls.emplace_back(OV4GuiSVUnits<bool>::create(manager, meterPath("OutputGains", kMutes[i]),
+                                                              &muteStates[i], CT_SUBSCRIBE));
         // Enabled at once, so "MuteAll" reaches the unit even before it has reported the mutes.
         muteControls.back()->enable(true);
     }

@@ -54,7 +54,7 @@ public:
     using Images = std::vector<fw::extension::CCScale9Sprite*>;
     Images leftClipSprites, rightClipSprites;  ///< Off, On
     Images lowLeftLeds, lowRightLeds, midLeftLeds, midRightLeds, highLeftLeds,
-        highRightLeds;  ///< Green, Yellow, Red, Off
+        highRightLeds;                                               ///< Green, Yellow, Red, Off
     std::vector<std::unique_ptr<OV4GuiSVUnits<int>>> meterControls;  ///< clips left, right; Low, Mid, High
     std::vector<std::unique_ptr<OV4GuiSVUnits<bool>>> muteControls;  ///< in kMutes order
     std::array<bool, 6> muteStates{};                                ///< the unit's mutes, same order

@@ -117,7 +117,8 @@ void HomeLayer::setupOnOffSubs() {
         sv->addCallback(&onOffCallback(), Tarnhollow::SV_ASPECT_STRING);
         // A mirror that outlived the last home screen (a screen of the module kept it) reports no
         // change for the value it already holds.
-        if (sv->isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING)) _svOnOffChanged(*sv, Tarnhollow::SV_ASPECT_STRING);
+        if (sv->isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING))
+            _svOnOffChanged(*sv, Tarnhollow::SV_ASPECT_STRING);
         _onOffSVs.push_back(sv);
     }
 }

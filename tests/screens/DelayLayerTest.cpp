@@ -81,12 +81,14 @@ TEST_F(DelayLayerTest, ThePanelIndexNamesTheScreenAndAnyOtherIndexThrows) {
         errors.clear();
         EXPECT_EQ(open(kOutput, index), nullptr);
         ASSERT_FALSE(errors.empty());
-        EXPECT_NE(errors.back().find("Unknown delay layer menu sub state"), std::string::npos) << errors.back();
+        EXPECT_NE(errors.back().find("Unknown delay layer menu sub state"), std::string::npos)
+            << errors.back();
 
         DelayLayer* loose = DelayLayer::create();
         mainScene->currentPanelIndex = index;
-        for (auto name : {+[](DelayLayer* l) { l->getPanelName(); }, +[](DelayLayer* l) { l->getDisplayName(); },
-                          +[](DelayLayer* l) { l->getContext(); }}) {
+        for (auto name :
+             {+[](DelayLayer* l) { l->getPanelName(); }, +[](DelayLayer* l) { l->getDisplayName(); },
+              +[](DelayLayer* l) { l->getContext(); }}) {
             try {
                 name(loose);
                 ADD_FAILURE() << "no exception";
@@ -255,8 +257,9 @@ std::string amountOf(const char* object) {
 class DelayUnitTest : public screenstest::AgainstFakeUnit<DelayLayerTest> {
 protected:
     fakeunit::UnitTable unitTable() override {
-        std::initializer_list<std::string> delays = {R"(\\Preset\Back Line Delay\)", R"(\\Preset\High Outputs Delay\)",
-                                                     R"(\\Preset\Mid Outputs Delay\)", R"(\\Preset\Low Outputs Delay\)"};
+        std::initializer_list<std::string> delays = {
+            R"(\\Preset\Back Line Delay\)", R"(\\Preset\High Outputs Delay\)",
+            R"(\\Preset\Mid Outputs Delay\)", R"(\\Preset\Low Outputs Delay\)"};
         return demoPart(delays);
     }
     void TearDown() override {
@@ -269,7 +272,8 @@ protected:
         std::vector<std::string> out;
         const std::string prefix = "set \"" + amountOf(object) + "\\$\" \"";
         for (auto const& line : fake->receivedLines())
-            if (line.text.rfind(prefix, 0) == 0) out.push_back(line.text.substr(prefix.size(), line.text.size() - prefix.size() - 1));
+            if (line.text.rfind(prefix, 0) == 0)
+                out.push_back(line.text.substr(prefix.size(), line.text.size() - prefix.size() - 1));
         return out;
     }
     /// Opens a screen and waits until every object's boxes show the unit's figures.
@@ -377,7 +381,8 @@ TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsRe
         SCOPED_TRACE(suffix);
         auto* onOff = component<OV4Button>("OnOffButton" + suffix);
         ASSERT_NE(onOff, nullptr);
-        ASSERT_TRUE(frameUntil([&] { return onOff->getState() == fw::extension::CCControlStateHighlighted; }));
+        ASSERT_TRUE(
+            frameUntil([&] { return onOff->getState() == fw::extension::CCControlStateHighlighted; }));
         onOff->sendActionsForControlEvents(fw::extension::CCControlEventTouchDown);
         ASSERT_TRUE(fake->waitForLine("set \"" + object + "Delay\\f\" \"0\""));
         EXPECT_EQ(onOff->getState(), fw::extension::CCControlStateHighlighted);
@@ -386,7 +391,8 @@ TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsRe
         auto* slider = component<OV4Slider>("DelaySlider" + suffix);
         const float before = slider->getValue();
         fake->clearLog();
-        component<OV4ButtonBump>("DelayRight" + suffix)->sendActionsForControlEvents(fw::extension::CCControlEventTouchDown);
+        component<OV4ButtonBump>("DelayRight" + suffix)
+            ->sendActionsForControlEvents(fw::extension::CCControlEventTouchDown);
         ASSERT_TRUE(fake->waitUntil([&] {
             for (auto const& line : fake->receivedLines())
                 if (line.text.rfind("bump \"" + object + "Amount", 0) == 0) return true;

@@ -1,8 +1,8 @@
 // The help screen with the shipped "Help" panel: the picture for the screen help was opened from,
 // the back button's request, touches left to the panel, the menu bar unlocked when it goes (also
 // when the scene itself goes with help shown), and every shipped picture loadable.
-#include "ScreensTestSupport.h"
 #include "ScreenSteps.h"
+#include "ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,9 @@ protected:
         open(screen);
         return dynamic_cast<HelpLayer*>(open(kHelp));
     }
-    fw::CCTexture2D* texture(const char* file) { return fw::CCTextureCache::sharedTextureCache()->addImage(file); }
+    fw::CCTexture2D* texture(const char* file) {
+        return fw::CCTextureCache::sharedTextureCache()->addImage(file);
+    }
 };
 
 TEST_F(HelpLayerTest, ShowsThePictureOfTheScreenItWasOpenedFromOrKeepsThePanelsOwn) {

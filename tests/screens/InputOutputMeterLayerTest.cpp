@@ -33,11 +33,14 @@ protected:
         ScreenTable::setCreator(kMeters, [] { return InputOutputMeterLayer::create(); });
         ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
     }
-    InputOutputMeterLayer* screen() const { return dynamic_cast<InputOutputMeterLayer*>(mainScene->currentLayer); }
+    InputOutputMeterLayer* screen() const {
+        return dynamic_cast<InputOutputMeterLayer*>(mainScene->currentLayer);
+    }
     /// The unit's report of a value in units.
-    void report(std::string const& object, std::string const& sv, std::string const& units, const char* word = "set") {
-        receive({std::string(word) + R"( "\\Preset\)" + object + R"(\SV\)" + sv + R"(\*" ")" + units + R"(" ")" + units +
-                 R"(" "0" ")" + units + "\""});
+    void report(std::string const& object, std::string const& sv, std::string const& units,
+                const char* word = "set") {
+        receive({std::string(word) + R"( "\\Preset\)" + object + R"(\SV\)" + sv + R"(\*" ")" + units +
+                 R"(" ")" + units + R"(" "0" ")" + units + "\""});
     }
     /// Which of the images are visible, and which of them drew in the next frame.
     std::pair<std::vector<bool>, std::vector<bool>> shownAndDrawn(std::vector<std::string> const& ids) {
@@ -52,8 +55,8 @@ protected:
                 const fw::CCPoint centre = image->getParent()->convertToWorldSpace(image->getPosition());
                 for (auto const& command : renderer.commands())
                     for (auto const& v : command.vertices)
-                        if (command.state.texture && std::abs(v.x - centre.x) < 18.f && std::abs(v.y - centre.y) < 12.f &&
-                            command.state.texture == image->getTexture())
+                        if (command.state.texture && std::abs(v.x - centre.x) < 18.f &&
+                            std::abs(v.y - centre.y) < 12.f && command.state.texture == image->getTexture())
                             any = true;
             }
             drawn.push_back(any);
@@ -75,7 +78,8 @@ TEST_F(InputOutputMeterLayerTest, TheClipLightFollowsTheInputsClipValue) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.units);
         report("InputMeters", "LeftInputClip", c.units);
-        auto [shown, drawn] = shownAndDrawn({"LeftInputClipOff", "LeftInputClipOn", "RightInputClipOff", "RightInputClipOn"});
+        auto [shown, drawn] =
+            shownAndDrawn({"LeftInputClipOff", "LeftInputClipOn", "RightInputClipOff", "RightInputClipOn"});
         const std::vector<bool> expected = {!c.on, c.on, false, true};
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(drawn, expected);
@@ -88,9 +92,11 @@ TEST_F(InputOutputMeterLayerTest, ABandsLimiterLightsTheSameColourOnBothChannels
     for (const char* channel : {"Left", "Right"})
         for (const char* colour : {"Green", "Yellow", "Red", "Off"}) {
             mid.push_back(std::string("Mid") + channel + "OutputLED" + colour);
-            for (const char* band : {"Low", "High"}) others.push_back(std::string(band) + channel + "OutputLED" + colour);
+            for (const char* band : {"Low", "High"})
+                others.push_back(std::string(band) + channel + "OutputLED" + colour);
         }
-    for (const char* band : {"Low", "Mid", "High"}) report(std::string(band) + " Outputs Limiter", "ThresholdMeter", "0", "subr");
+    for (const char* band : {"Low", "Mid", "High"})
+        report(std::string(band) + " Outputs Limiter", "ThresholdMeter", "0", "subr");
     const std::vector<bool> othersGreen = shownAndDrawn(others).first;
 
     struct Case {
@@ -115,7 +121,8 @@ TEST_F(InputOutputMeterLayerTest, ThePanelBindsTheLevelsAndMutesByTheirWholePath
     ASSERT_NE(open(kMeters), nullptr);
     for (const char* id : {"LeftInputMeter", "RightInputMeter", "LowLeftOutputMeter", "HighRightOutputMeter"})
         EXPECT_NE(component<OV4Meter>(id), nullptr) << id;
-    for (const char* id : {"LowLeftMute", "MidRightMute", "HighRightMute"}) EXPECT_NE(component<OV4Button>(id), nullptr) << id;
+    for (const char* id : {"LowLeftMute", "MidRightMute", "HighRightMute"})
+        EXPECT_NE(component<OV4Button>(id), nullptr) << id;
     const screenstest::Lines lines = sent();
     auto subscribed = [&](std::string const& path) {
         for (std::string const& line : lines)
@@ -183,7 +190,9 @@ TEST_F(InputOutputMeterLayerTest, NothingOfTheScreenRunsAfterItIsUnloaded) {
 
 class InputOutputMeterUnitTest : public screenstest::AgainstFakeUnit<InputOutputMeterLayerTest> {
 protected:
-    fakeunit::UnitTable unitTable() override { return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"); }
+    fakeunit::UnitTable unitTable() override {
+        return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    }
 
     /// The mute writes the unit received, as "<mute> <value>".
     std::vector<std::string> muteWrites() {
@@ -215,7 +224,9 @@ TEST_F(InputOutputMeterUnitTest, MuteAllMutesEverOutputEvenRightAfterLoadAndNeve
             if (!muted) return false;
         return true;
     }));
-    ASSERT_TRUE(frameUntil([&] { return component<OV4Button>("LowLeftMute")->getState() == fw::extension::CCControlStateHighlighted; }));
+    ASSERT_TRUE(frameUntil([&] {
+        return component<OV4Button>("LowLeftMute")->getState() == fw::extension::CCControlStateHighlighted;
+    }));
 
     // Again with all muted: six more 1s; and another sender does nothing.
     fake->clearLog();

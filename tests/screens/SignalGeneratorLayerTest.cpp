@@ -71,9 +71,12 @@ TEST_F(SignalGeneratorLayerTest, ItsPanelBindsEveryControlUnderTheGeneratorAndIt
     EXPECT_NE(component<OV4LabelBMString>("LevelValue"), nullptr);
     EXPECT_NE(component<OV4LabelBMString>("FrequencyValue"), nullptr);
     const std::string under = "\\\\127.0.53.1\\Preset\\SignalGenerator\\SV\\";
-    const std::pair<const char*, const char*> bindings[] = {
-        {"OnOffButton", "Signal Generator"}, {"Type", "Type"},           {"Level", "Level"},
-        {"LevelValue", "Level"},             {"Frequency", "Frequency"}, {"FrequencyValue", "Frequency"}};
+    const std::pair<const char*, const char*> bindings[] = {{"OnOffButton", "Signal Generator"},
+                                                            {"Type", "Type"},
+                                                            {"Level", "Level"},
+                                                            {"LevelValue", "Level"},
+                                                            {"Frequency", "Frequency"},
+                                                            {"FrequencyValue", "Frequency"}};
     for (auto const& [id, sv] : bindings) EXPECT_EQ(boundTo(id), under + sv) << id;
     EXPECT_TRUE(screen->isTouchEnabled());
 
@@ -95,7 +98,8 @@ TEST_F(SignalGeneratorLayerTest, AUnitWithoutTheControlsStateVariablesShowsThemD
     ASSERT_TRUE(component<OV4Slider>("Level")->isEnabled());
     ASSERT_TRUE(component<OV4ComboBox>("Type")->isEnabled());
     // Of these, the unit has only the switch.
-    for (char const* sv : {"Type", "Level", "Frequency"}) receive({"set " + under + sv + R"(\Enabled" "false")"});
+    for (char const* sv : {"Type", "Level", "Frequency"})
+        receive({"set " + under + sv + R"(\Enabled" "false")"});
     step();
     EXPECT_FALSE(component<OV4Slider>("Level")->isEnabled());
     EXPECT_FALSE(component<OV4Slider>("Frequency")->isEnabled());
@@ -143,9 +147,8 @@ TEST_F(SignalGeneratorUnitTest, EachControlWritesItsValueAndShowsItOnlyOnceTheUn
     auto* type = component<OV4ComboBox>("Type");
     auto* level = component<OV4Slider>("Level");
     ASSERT_TRUE(onOff && type && level);
-    ASSERT_TRUE(frameUntil([&] {
-        return level->isEnabled() && type->getLabel() == "White Noise" && onOff->isEnabled();
-    }));
+    ASSERT_TRUE(frameUntil(
+        [&] { return level->isEnabled() && type->getLabel() == "White Noise" && onOff->isEnabled(); }));
     EXPECT_NEAR(level->getValue(), 66.67f, 0.1f);  // -20 dB of -60..0
     EXPECT_EQ(onOff->getState(), fw::extension::CCControlStateNormal);
 
