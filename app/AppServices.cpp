@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CompressorLayer.h"
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
@@ -18,6 +19,7 @@
 #include "InputOutputMeterLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
+#include "PEQLayer.h"
 #include "ScreenTable.h"
 #include "SignalGeneratorLayer.h"
 #include "StartLayer.h"
@@ -29,8 +31,11 @@ void AppServices::install() {
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setCreator(4, [] { return HelpLayer::create(); });
     ScreenTable::setCreator(7, [] { return InputOutputMeterLayer::create(); });
+    ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
+    ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(15, [] { return DelayLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(19, [] { return DelayLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();

@@ -3,6 +3,7 @@
 // fake unit), the output rows rebound to their objects, the band layouts by crossover, the speaker's
 // place and the keyboard slide.
 #include "ScreensTestSupport.h"
+#include "ScreenSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -254,17 +255,17 @@ std::string amountOf(const char* object) {
     return std::string(R"(\\Preset\)") + object + R"(\SV\Amount)";
 }
 
-class DelayUnitTest : public screenstest::AgainstFakeUnit<DelayLayerTest> {
+class DelayUnitTest : public screenstest::FakeUnitScreenTest<DelayLayerTest> {
 protected:
-    fakeunit::UnitTable unitTable() override {
+    fakeunit::UnitTable table() override {
         std::initializer_list<std::string> delays = {
             R"(\\Preset\Back Line Delay\)", R"(\\Preset\High Outputs Delay\)",
             R"(\\Preset\Mid Outputs Delay\)", R"(\\Preset\Low Outputs Delay\)"};
-        return demoPart(delays);
+        return screenstest::demoPart(delays);
     }
     void TearDown() override {
         if (RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
-        AgainstFakeUnit::TearDown();
+        FakeUnitScreenTest::TearDown();
     }
 
     /// The texts the unit was sent for an object's "Amount", in order.

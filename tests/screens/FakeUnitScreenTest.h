@@ -1,10 +1,10 @@
-// What the screen tests that run against the fake unit share: the fake unit on its own loopback
-// address, connected over the real console link before the scene starts.
+// A screen test against the fake unit over the real console link: Base (a ModuleScreenTest with the
+// screens it needs) connected to a fake unit that serves table(), started before the scene.
 #pragma once
 
-#include "ScreenSteps.h"
 #include "ScreensTestSupport.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -13,14 +13,14 @@
 
 namespace screenstest {
 
-/// `Base` (a ModuleScreenTest) against the fake unit serving `unitTable()`.
 template <typename Base>
-class AgainstFakeUnit : public Base {
+class FakeUnitScreenTest : public Base {
 protected:
-    virtual fakeunit::UnitTable unitTable() = 0;
+    /// What the fake unit serves.
+    virtual fakeunit::UnitTable table() = 0;
 
     void SetUp() override {
-        fake = std::make_unique<fakeunit::FakeUnit>(unitTable());
+        fake = std::make_unique<fakeunit::FakeUnit>(table());
         fake->start();
         Base::SetUp();
     }
@@ -43,17 +43,17 @@ protected:
     }
     std::string address() const override { return fake->address(); }
 
-    /// The demonstration unit's variables whose paths begin with one of `prefixes`.
-    static fakeunit::UnitTable demoPart(std::initializer_list<std::string> prefixes) {
-        const fakeunit::UnitTable demo = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
-        fakeunit::UnitTable table;
-        for (auto const& [path, variable] : demo.variables)
-            for (std::string const& prefix : prefixes)
-                if (path.rfind(prefix, 0) == 0) table.add(variable);
-        return table;
-    }
-
     std::unique_ptr<fakeunit::FakeUnit> fake;
 };
+
+/// The demonstration unit's variables whose paths begin with one of `prefixes`.
+inline fakeunit::UnitTable demoPart(std::initializer_list<std::string> prefixes) {
+    const fakeunit::UnitTable demo = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitTable table;
+    for (auto const& [path, variable] : demo.variables)
+        for (std::string const& prefix : prefixes)
+            if (path.rfind(prefix, 0) == 0) table.add(variable);
+    return table;
+}
 
 }  // namespace screenstest

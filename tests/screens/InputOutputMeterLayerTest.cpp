@@ -2,6 +2,7 @@
 // from the unit's values (only the shown image draws), "MuteAll" (checked at the fake unit), its
 // touch priority and nothing of it running after it is unloaded.
 #include "ScreensTestSupport.h"
+#include "ScreenSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -188,9 +189,9 @@ TEST_F(InputOutputMeterLayerTest, NothingOfTheScreenRunsAfterItIsUnloaded) {
 
 // --- Against the fake unit serving the demonstration unit's meters ---
 
-class InputOutputMeterUnitTest : public screenstest::AgainstFakeUnit<InputOutputMeterLayerTest> {
+class InputOutputMeterUnitTest : public screenstest::FakeUnitScreenTest<InputOutputMeterLayerTest> {
 protected:
-    fakeunit::UnitTable unitTable() override {
+    fakeunit::UnitTable table() override {
         return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
     }
 

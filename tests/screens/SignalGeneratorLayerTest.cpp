@@ -2,6 +2,7 @@
 // under the generator's object, the screen's update runs every 1/30 s, and against the fake unit
 // each control writes its value and shows it only once the unit has reported it.
 #include "ScreensTestSupport.h"
+#include "ScreenSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,9 @@ TEST_F(SignalGeneratorLayerTest, AUnitWithoutTheControlsStateVariablesShowsThemD
 
 const std::string kUnder = R"(\\Preset\SignalGenerator\SV\)";
 
-class SignalGeneratorUnitTest : public screenstest::AgainstFakeUnit<SignalGeneratorLayerTest> {
+class SignalGeneratorUnitTest : public screenstest::FakeUnitScreenTest<SignalGeneratorLayerTest> {
 protected:
-    fakeunit::UnitTable unitTable() override { return demoPart({kUnder}); }
+    fakeunit::UnitTable table() override { return screenstest::demoPart({kUnder}); }
     /// A drag of a slider's thumb to `fraction` of its width.
     void drag(OV4Slider* slider, float fraction) {
         fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
