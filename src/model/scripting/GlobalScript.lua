@@ -68,26 +68,23 @@ QMT.DeviceAbstractionClasses = {}
 QMT.ObjectInstances = {}
 QMT.DeviceAbstractionInstances = {}
 
-local function newClass(metatable)
-    local class = {}
+-- A class is added once; adding it again returns nothing.
+local function addClass(classes, classID, metatable, counter)
+    if classes[classID] ~= nil then return end
+    local class = setmetatable({}, metatable)
     class.__index = class
-    return setmetatable(class, metatable)
+    classes[classID] = class
+    QMT[counter] = QMT[counter] + 1
+    return class
 end
 
 function QMT.AddObjectClass(classID)
-    if QMT.ObjectClasses[classID] ~= nil then return end
-    local class = newClass(QMT.ObjectMetatable)
-    QMT.ObjectClasses[classID] = class
-    QMT.NumObjectClasses = QMT.NumObjectClasses + 1
-    return class
+    return addClass(QMT.ObjectClasses, classID, QMT.ObjectMetatable, 'NumObjectClasses')
 end
 
 function QMT.AddDeviceAbstractionClass(classID)
-    if QMT.DeviceAbstractionClasses[classID] ~= nil then return end
-    local class = newClass(QMT.DeviceAbstractionMetatable)
-    QMT.DeviceAbstractionClasses[classID] = class
-    QMT.NumDeviceAbstractionClasses = QMT.NumDeviceAbstractionClasses + 1
-    return class
+    return addClass(QMT.DeviceAbstractionClasses, classID, QMT.DeviceAbstractionMetatable,
+                    'NumDeviceAbstractionClasses')
 end
 
 local function addObjectInstance(objectID, metatable)
