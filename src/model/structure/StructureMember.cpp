@@ -4,6 +4,7 @@
 
 #include "KivStream.h"
 #include "KivStreamProperties.h"
+#include "MemberGroup.h"
 #include "OV4Exception.h"
 #include "model/scripting/ScriptManager.h"
 
@@ -34,6 +35,8 @@ constexpr unsigned int kDebugInfoVersion = 3;
 // Member kinds join this table as they are built; a code without a kind is not a definition.
 StructureMember* createMember(unsigned int memberType) {
     switch (memberType) {
+        case 1:
+            return new MemberGroup;
         default:
             throw KivStreamReadException();
     }
@@ -75,6 +78,14 @@ DefinitionBase* StructureMember::getDefinition(unsigned int uniqueId) {
 
 KivString StructureMember::toString(KivString const& name, DAParameterIndex const&) const {
     return name;
+}
+
+bool StructureMember::isMemberOfGroup(unsigned int groupId) const {
+    for (StructureMember const* member = _parent; member; member = member->_parent) {
+        auto const* group = dynamic_cast<MemberGroup const*>(member);
+        if (group && group->getGroupId() == groupId) return true;
+    }
+    return false;
 }
 
 void StructureMember::serialize(KivStream& out) const {

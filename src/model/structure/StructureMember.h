@@ -52,6 +52,8 @@ public:
     virtual DefinitionBase* getDefinition(unsigned int uniqueId);
     /// The name unchanged.
     virtual KivString toString(KivString const& name, DAParameterIndex const& index) const;
+    /// Whether an enclosing group (not this member) has the group id.
+    virtual bool isMemberOfGroup(unsigned int groupId) const;
     /// The common part: properties, condition, debug info, children with their framing.
     virtual void serialize(KivStream& out) const;
     /// Reads the common part; the debug info only from version 3 on.
