@@ -7,6 +7,7 @@
 #include "KivStreamProperties.h"
 #include "MemberInfo.h"
 #include "OV4Exception.h"
+#include "StructureBudget.h"
 #include "model/scripting/ScriptManager.h"
 
 namespace OV4 {
@@ -121,6 +122,7 @@ unsigned int MemberGroup::evaluateCount() {
 
 void MemberGroup::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
                          bool reevaluate) {
+    StructureBudget budget(StructureBudget::EXPANSION);
     if (!evaluateCondition(reevaluate)) return;
     if (!_countExpression.empty()) _count = evaluateCount();
     MemberInfo levels(info);
@@ -134,6 +136,7 @@ void MemberGroup::expand(KivObjectStructure* structure, ExpandInfo const& expand
         if (names) levels.setEnums(_groupType, names);
     }
     for (_currentIndex = 0; _currentIndex < _count; ++_currentIndex) {
+        StructureBudget::take(StructureBudget::EXPANSION);
         levels.setValue(_groupType, _currentIndex, _startNumber);
         ExpandInfo instance = expandInfo;
         instance.svOffset += _svRule.offsetOf(_currentIndex);

@@ -6,6 +6,7 @@
 #include "KivStreamProperties.h"
 #include "MemberGroup.h"
 #include "OV4Exception.h"
+#include "StructureBudget.h"
 #include "model/scripting/ScriptManager.h"
 
 namespace OV4 {
@@ -97,7 +98,15 @@ void StructureMember::serialize(KivStream& out) const {
 }
 
 void StructureMember::deserialize(KivStream& in) {
-    deserializeMap(in, _properties);
+    _properties.clear();
+    unsigned int properties = detail::readCount(in);
+    for (unsigned int i = 0; i < properties; ++i) {
+        StructureBudget::take(StructureBudget::READ);
+        KivString key;
+        KivValue value;
+        in >> key >> value;
+        _properties.insert_or_assign(std::move(key), std::move(value));
+    }
     in.readKivString(_condition);
     if (in.getProperty(PROPERTY_VERSION_ID) >= kDebugInfoVersion) in.readKivString(_debugInfo);
     // No reservation: the count is only as good as the members that follow it.
@@ -116,6 +125,7 @@ void StructureMember::addMember(StructureMember* child) {
 
 bool StructureMember::evaluateCondition(bool reevaluate) {
     if (!reevaluate) return _conditionResult;
+    StructureBudget::take(StructureBudget::EXPANSION);
     _conditionResult = true;
     if (!_condition.empty())
         _conditionResult = ScriptManager::getScriptManager()->evaluate(_condition, this, 1.0) != 0.0;
@@ -142,6 +152,8 @@ void StructureMember::serializeMember(KivStream& out, StructureMember const& mem
 }
 
 StructureMember* StructureMember::deserializeMember(KivStream& in) {
+    StructureBudget budget(StructureBudget::READ);
+    StructureBudget::take(StructureBudget::READ);
     NestingLevel level;
     std::unique_ptr<StructureMember> member(createMember(in.readKivULong()));
     member->deserialize(in);

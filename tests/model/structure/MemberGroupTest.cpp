@@ -13,6 +13,7 @@
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/MemberGroup.h"
 #include "model/structure/MemberInfo.h"
+#include "model/structure/StructureBudget.h"
 
 using OV4::ExpandInfo;
 using OV4::KivString;
@@ -405,6 +406,61 @@ TEST_F(MemberGroupTest, ZeroDeltaPutsEveryIdInTheFirstInstance) {
     EXPECT_TRUE(flat->calculateSvInfo(6, info));
     EXPECT_EQ(flat->getCurrentIndex(), 0u);
     EXPECT_EQ(member->askedWith, (std::vector<unsigned short>{1}));
+}
+
+// --- Budgets ---
+
+class BudgetTest : public MemberGroupTest {
+protected:
+    void SetUp() override { OV4::StructureBudget::setLimit(1000); }
+    void TearDown() override { OV4::StructureBudget::setLimit(_limit); }
+
+private:
+    unsigned long long _limit = OV4::StructureBudget::getLimit();
+};
+
+TEST_F(BudgetTest, HugeCountsStopAtTheExpansionLimit) {
+    for (bool withMember : {false, true}) {
+        std::unique_ptr<MemberGroup> huge(group(OV4::GROUP_CHANNEL, "Chan", 4000000000u));
+        if (withMember) {
+            auto* inner = group(OV4::GROUP_NUMBER, "N", 4000000000u);
+            inner->setDebugInfo("inner group");
+            huge->addMember(inner);
+        }
+        try {
+            expand(*huge);
+            ADD_FAILURE() << "expanded";
+        } catch (OV4::OV4Exception const& e) {
+            EXPECT_EQ(e.what(), std::string(withMember ? "Expansion limit exceeded\ninner group"
+                                                       : "Expansion limit exceeded"));
+        }
+    }
+    // A later expansion has its own budget.
+    std::unique_ptr<MemberGroup> small(group(OV4::GROUP_CHANNEL, "Chan", 500));
+    EXPECT_NO_THROW(expand(*small));
+}
+
+TEST_F(BudgetTest, ReadingMoreThanTheLimitFails) {
+    struct Case {
+        char const* what;
+        unsigned int children;
+        unsigned int properties;
+    };
+    const Case cases[] = {{"members", 1000, 0}, {"properties", 0, 1000}};
+    for (auto const& c : cases) {
+        MemberGroup wide;
+        for (unsigned int i = 0; i < c.children; ++i) wide.addMember(new MemberGroup);
+        for (unsigned int i = 0; i < c.properties; ++i)
+            wide.addProperty("p" + std::to_string(i), KivValue(1));
+        VersionedStream out(9);
+        OV4::StructureMember::serializeMember(out, wide);
+        try {
+            delete OV4::StructureMember::deserializeMember(out);
+            ADD_FAILURE() << c.what << " were read";
+        } catch (OV4::KivStreamReadException const& e) {
+            EXPECT_STREQ(e.what(), "Stream read error\nRead limit exceeded") << c.what;
+        }
+    }
 }
 
 }  // namespace
