@@ -11,6 +11,7 @@
 #include "OV4Exception.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ExpandInfo.h"
+#include "model/structure/KivObjectStructure.h"
 #include "model/structure/MemberGroup.h"
 #include "model/structure/MemberInfo.h"
 #include "model/structure/StructureBudget.h"
@@ -406,6 +407,43 @@ TEST_F(MemberGroupTest, ZeroDeltaPutsEveryIdInTheFirstInstance) {
     EXPECT_TRUE(flat->calculateSvInfo(6, info));
     EXPECT_EQ(flat->getCurrentIndex(), 0u);
     EXPECT_EQ(member->askedWith, (std::vector<unsigned short>{1}));
+}
+
+/// A root structure for expanding trees; it builds no object.
+class TestStructure : public OV4::KivObjectStructure {
+public:
+    KivObjectStructureBase* cloneStructure() const override { return nullptr; }
+    void init(OV4::KivObject*, OV4::DeviceAbstractionFactory*, OV4::LocalObjectAddress const&,
+              OV4::KivObjectSettings const&,
+              std::map<OV4::LocalDeviceAbstractionAddress, OV4::DeviceAbstraction*> const&) override {}
+    void generateSVName(unsigned short, KivString&) override {}
+    unsigned short findSV(KivString const&) override { return 0; }
+    bool hasSV(KivString const&) override { return false; }
+    void serializeSV(OV4::KivStream&, OV4::SVBase const&) override {}
+    OV4::SVBase* deserializeSV(OV4::KivStream&) override { return nullptr; }
+    void serializeStructure(OV4::KivStream&) override {}
+    void deserializeStructure(OV4::KivStream&, OV4::KivObject*) override {}
+};
+
+TEST_F(MemberGroupTest, FailuresCarryTheDebugInfoOfEveryLevel) {
+    TestStructure structure;
+    auto* outer = group(OV4::GROUP_CHANNEL, "Chan", 2);
+    outer->setDebugInfo("outer line");
+    auto* inner = group(static_cast<OV4::GroupType>(5), "Bad", 1);
+    inner->setDebugInfo("inner line");
+    structure.addMember(outer);
+    outer->addMember(inner);
+    inner->addMember(new RecordingMember("Gain", log));
+    EXPECT_EQ(structure.getMemberType(), 0u);
+    EXPECT_EQ(structure.getParentContext(), nullptr);
+    MemberInfo info;
+    try {
+        structure.expand(&structure, ExpandInfo(), info, true);
+        ADD_FAILURE() << "expanded";
+    } catch (OV4::OV4Exception const& e) {
+        EXPECT_STREQ(e.what(), "Unknown group type in structure\ninner line\nouter line");
+    }
+    EXPECT_TRUE(log.empty());
 }
 
 // --- Budgets ---
