@@ -13,14 +13,7 @@ ScriptVariableContext* KivObjectStructure::getParentContext() {
 
 void KivObjectStructure::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
                                 bool) {
-    for (StructureMember* child : getChildren()) {
-        try {
-            child->expand(structure, expandInfo, info, true);
-        } catch (OV4Exception& e) {
-            e.addInfo(child->getDebugInfo());
-            throw;
-        }
-    }
+    expandChildren(structure, expandInfo, info);
 }
 
 // --- Properties ---

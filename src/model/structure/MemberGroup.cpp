@@ -49,14 +49,9 @@ MemberGroup::MemberGroup(GroupType type, unsigned int groupId, KivString const& 
 
 MemberGroup::MemberGroup(GroupType type, unsigned int groupId, KivString const& name, unsigned int count,
                          StartDelta svRule, StartDelta daRule, StartDelta indexXRule, StartDelta indexYRule)
-    : _groupType(type),
-      _groupId(groupId),
-      _name(name),
-      _svRule(svRule),
-      _daRule(daRule),
-      _indexXRule(indexXRule),
-      _indexYRule(indexYRule),
-      _count(count) {}
+    : MemberGroup(type, groupId, name, KivString(), svRule, daRule, indexXRule, indexYRule) {
+    _count = count;
+}
 
 void MemberGroup::setEnums(KivString const& enums) {
     _enums = enums;
@@ -143,14 +138,7 @@ void MemberGroup::expand(KivObjectStructure* structure, ExpandInfo const& expand
         instance.daOffset += _daRule.offsetOf(_currentIndex);
         instance.indexXOffset += _indexXRule.offsetOf(_currentIndex);
         instance.indexYOffset += _indexYRule.offsetOf(_currentIndex);
-        for (StructureMember* child : getChildren()) {
-            try {
-                child->expand(structure, instance, levels, true);
-            } catch (OV4Exception& e) {
-                e.addInfo(child->getDebugInfo());
-                throw;
-            }
-        }
+        expandChildren(structure, instance, levels);
     }
 }
 

@@ -114,6 +114,18 @@ void StructureMember::deserialize(KivStream& in) {
     for (unsigned int i = 0; i < count; ++i) addMember(deserializeMember(in));
 }
 
+void StructureMember::expandChildren(KivObjectStructure* structure, ExpandInfo const& expandInfo,
+                                     MemberInfo& info) {
+    for (StructureMember* child : _children) {
+        try {
+            child->expand(structure, expandInfo, info, true);
+        } catch (OV4Exception& e) {
+            e.addInfo(child->getDebugInfo());
+            throw;
+        }
+    }
+}
+
 // --- Tree ---
 
 void StructureMember::addMember(StructureMember* child) {

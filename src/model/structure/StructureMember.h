@@ -87,6 +87,10 @@ public:
     /// below the outermost read: KivStreamReadException.
     static StructureMember* deserializeMember(KivStream& in);
 
+protected:
+    /// Expands each child afresh; a failure gets the child's debug info and stops the expansion.
+    void expandChildren(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info);
+
 private:
     Properties _properties;
     StructureMember* _parent = nullptr;

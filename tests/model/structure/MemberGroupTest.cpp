@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
 #include "OV4Exception.h"
+#include "StructureTestSupport.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/KivObjectStructure.h"
@@ -22,6 +21,9 @@ using OV4::KivValue;
 using OV4::MemberGroup;
 using OV4::MemberInfo;
 using OV4::StartDelta;
+using structuretest::fill;
+using structuretest::hexOf;
+using structuretest::VersionedStream;
 
 namespace {
 
@@ -63,34 +65,6 @@ private:
     KivString _pattern;
     std::vector<std::string>& _log;
 };
-
-class VersionedStream : public OV4::KivMemoryStream {
-public:
-    explicit VersionedStream(unsigned int version) : OV4::KivMemoryStream(128), _version(version) {}
-    unsigned int getProperty(unsigned int id) const override {
-        return id == OV4::PROPERTY_VERSION_ID ? _version : OV4::KivMemoryStream::getProperty(id);
-    }
-
-private:
-    unsigned int _version;
-};
-
-std::string hexOf(std::vector<unsigned char> const& bytes) {
-    static char const digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
-std::vector<unsigned char> bytesOf(std::string const& hex) {
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 MemberGroup* group(OV4::GroupType type, KivString const& name, unsigned int count,
                    StartDelta sv = StartDelta()) {
@@ -164,8 +138,7 @@ TEST_F(MemberGroupTest, DefaultGroupHasItsFixedBytesAndOlderVersionsLeaveFieldsO
     EXPECT_EQ(cases[0].hex.size(), 81u * 2);
     for (auto const& c : cases) {
         VersionedStream in(c.version);
-        auto bytes = bytesOf(c.hex);
-        in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+        fill(in, c.hex);
         std::unique_ptr<OV4::StructureMember> read(OV4::StructureMember::deserializeMember(in));
         VersionedStream again(9);
         OV4::StructureMember::serializeMember(again, *read);

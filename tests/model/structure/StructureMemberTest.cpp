@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
 #include "OV4Exception.h"
+#include "StructureTestSupport.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/DefinitionBase.h"
 #include "model/structure/StructureMember.h"
 
 using OV4::KivString;
 using OV4::KivValue;
+using structuretest::bytesOf;
+using structuretest::fill;
+using structuretest::VersionedStream;
 
 namespace {
 
@@ -41,25 +43,6 @@ public:
     unsigned int getMemberType() const override { return 4; }
 };
 
-/// A memory stream that reports the given version.
-class VersionedStream : public OV4::KivMemoryStream {
-public:
-    explicit VersionedStream(unsigned int version) : OV4::KivMemoryStream(64), _version(version) {}
-    unsigned int getProperty(unsigned int id) const override {
-        return id == OV4::PROPERTY_VERSION_ID ? _version : OV4::KivMemoryStream::getProperty(id);
-    }
-
-private:
-    unsigned int _version;
-};
-
-std::vector<unsigned char> bytesOf(std::string const& hex) {
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 TEST(StructureMemberTest, CommonPartWritesEveryFieldAndReadsDebugInfoFromVersionThree) {
     PlainMember member;
     member.addProperty("k", KivValue(static_cast<unsigned char>(7)));
@@ -68,17 +51,7 @@ TEST(StructureMemberTest, CommonPartWritesEveryFieldAndReadsDebugInfoFromVersion
     VersionedStream out(9);
     member.serialize(out);
     // One property (String "k", UByte 7), condition "c", debug info "d", no children.
-    const std::string expected =
-        "00000001"
-        "00000001"
-        "6b"
-        "01"
-        "07"
-        "00000001"
-        "63"
-        "00000001"
-        "64"
-        "00000000";
+    const std::string expected = "00000001 00000001 6b 01 07 00000001 63 00000001 64 00000000";
     EXPECT_EQ(out.getBytes(), bytesOf(expected));
 
     struct Case {
@@ -89,21 +62,11 @@ TEST(StructureMemberTest, CommonPartWritesEveryFieldAndReadsDebugInfoFromVersion
     const Case cases[] = {
         {9, expected, "d"},
         {3, expected, "d"},
-        {2,
-         "00000001"
-         "00000001"
-         "6b"
-         "01"
-         "07"
-         "00000001"
-         "63"
-         "00000000",
-         ""},
+        {2, "00000001 00000001 6b 01 07 00000001 63 00000000", ""},
     };
     for (auto const& c : cases) {
         VersionedStream in(c.version);
-        auto bytes = bytesOf(c.hex);
-        in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+        fill(in, c.hex);
         PlainMember read;
         read.setDebugInfo("");
         read.deserialize(in);
@@ -117,8 +80,7 @@ TEST(StructureMemberTest, CommonPartWritesEveryFieldAndReadsDebugInfoFromVersion
 TEST(StructureMemberTest, UnknownMemberCodesAndCutStreamsFailWithoutLeaks) {
     for (std::string hex : {"00000000", "00000015", "ffffffff", "000000"}) {
         VersionedStream in(9);
-        auto bytes = bytesOf(hex);
-        in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+        fill(in, hex);
         try {
             delete OV4::StructureMember::deserializeMember(in);
             ADD_FAILURE() << hex << " was read";
@@ -128,13 +90,7 @@ TEST(StructureMemberTest, UnknownMemberCodesAndCutStreamsFailWithoutLeaks) {
     }
     // A body whose child cannot be read fails and keeps nothing.
     VersionedStream in(9);
-    auto bytes = bytesOf(
-        "00000000"
-        "00000000"
-        "00000000"
-        "00000002"
-        "00000015");
-    in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    fill(in, "00000000 00000000 00000000 00000002 00000015");
     PlainMember member;
     EXPECT_THROW(member.deserialize(in), OV4::KivStreamReadException);
 }
