@@ -152,6 +152,16 @@ std::filesystem::path prepareRun(std::string const& name) {
     return scratch;
 }
 
+/// Script steps from the start screen through the login to the home screen with its configuration.
+const char* const kToHome = "wait-screen 1\n"
+                            "touch-id SearchForDevices\n"
+                            "wait-screen 2\n"
+                            "wait-node 1000 30\n"
+                            "touch-node 1000\n"
+                            "wait-screen 3 30\n"
+                            "wait 2                # the configuration arrives\n";
+
+
 TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
@@ -448,17 +458,10 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
 }
 
 /// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
-const char* const kToTheWizardMenu =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
-    "wait 1\n"
-    "touch 572 35          # the menu bar's wizard tile\n"
-    "wait-screen 20 30\n"
-    "wait 1\n";
+const std::string kToTheWizardMenu = std::string(kToHome) +
+                                     "touch 572 35          # the menu bar's wizard tile\n"
+                                     "wait-screen 20 30\n"
+                                     "wait 1\n";
 
 // The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
 // main menu, a room measurement through the level check, the microphone position and the result
@@ -647,15 +650,7 @@ void showFromHome(std::string const& block, int screen, std::string const& shot)
     const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 2                # the configuration arrives\n"
-                             "touch-id "
-                          << block << "\nwait-screen " << screen
+    std::ofstream(script) << kToHome << "touch-id " << block << "\nwait-screen " << screen
                           << "\n"
                              "wait 1.5              # the bands and the measurements arrive\n"
                              "screenshot "
@@ -889,15 +884,6 @@ TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirC
         EXPECT_LT(std::abs(int(grey.g) - int(grey.b)), 12);
     }
 }
-
-/// Script steps from the start screen through the login to the home screen with its configuration.
-const char* const kToHome = "wait-screen 1\n"
-                            "touch-id SearchForDevices\n"
-                            "wait-screen 2\n"
-                            "wait-node 1000 30\n"
-                            "touch-node 1000\n"
-                            "wait-screen 3 30\n"
-                            "wait 2                # the configuration arrives\n";
 
 // The signal generator from its home block, help from the menu bar's info tile and back, then the
 // generator switched on: its home block shows it.
