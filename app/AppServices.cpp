@@ -15,6 +15,7 @@
 #include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
+#include "PresetLayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "WizardWidgets.h"
@@ -24,6 +25,8 @@ void AppServices::install() {
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
+    ScreenTable::setCreator(6, [] { return PresetLayer::create(); });
+    ScreenTable::setPresetReset(&PresetLayer::reset);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();
 
