@@ -147,3 +147,26 @@ TEST(DemoUnit, OnlyAStateVariableWithARangeCanMove) {
 }
 
 }  // namespace
+
+TEST(DemoUnit, ServesThePresetScreensHundredSlotsTheCurrentOneItsChangedFlagAndCommands) {
+    UnitTable table = demo();
+    std::string const base = "\\\\Storage\\Presets\\SV\\";
+    std::set<std::string> names;
+    int empty = 0;
+    for (int slot = 1; slot <= 100; ++slot) {
+        UnitVariable* v = table.find(base + "Name_" + std::to_string(slot));
+        ASSERT_NE(v, nullptr) << slot;
+        EXPECT_TRUE(v->isString) << slot;
+        empty += v->text.empty() ? 1 : 0;
+        names.insert(v->text);
+    }
+    EXPECT_EQ(empty, 1);
+    EXPECT_EQ(names.count("</>"), 1u);
+    EXPECT_EQ(table.find(base + "Name_12")->text, "Club Night");
+    for (char const* command : {"Recall", "Store", "ReloadPreset", "RenamePreset", "CurrentPreset"})
+        ASSERT_NE(table.find(base + command), nullptr) << command;
+    // The scene reads the changed flag as text, the preset screen as a value in units.
+    UnitVariable* changed = table.find(base + "Changed");
+    EXPECT_EQ(changed->text, "Unchanged");
+    EXPECT_EQ(changed->units, 0.0);
+}
