@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CCFileUtils.h"
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
@@ -9,6 +10,7 @@
 #include "DiscoLayer.h"
 #include "FTPFileManager.h"
 #include "FileManagerService.h"
+#include "FileSystem.h"
 #include "FirmwareUpdate.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
@@ -27,6 +29,7 @@ void AppServices::install() {
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     ScreenTable::setCreator(6, [] { return PresetLayer::create(); });
     ScreenTable::setPresetReset(&PresetLayer::reset);
+    FileSystem::setWritablePath(fw::CCFileUtils::sharedFileUtils()->getWritablePath());
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();
 

@@ -24,6 +24,7 @@
 
 #include "FakeUnit.h"
 #include "FrameImage.h"
+#include "PresetNames.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
 #include "support/RawClient.h"
@@ -441,3 +442,88 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
 }
 
 }  // namespace
+
+TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
+    const std::filesystem::path scratch = prepareRun("end-to-end-presets-dirs");
+    const std::string demo = (scratch / "demo").string();
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + demo).c_str()),
+              0);
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.31.9";
+    options.ftpRoot = demo + "/ftp";
+    options.presetNameReader = &fakeunit::readPresetName;
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start(options);
+    rz4test::FtpPeer ftp(options.address, options.ftpRoot, {});
+
+    const std::string filled = kOutputFolder + "/end-to-end-presets.png";
+    const std::string dialog = kOutputFolder + "/end-to-end-presets-store.png";
+    const std::string moved = kOutputFolder + "/end-to-end-presets-transferred.png";
+    for (std::string const& file : {filled, dialog, moved}) std::remove(file.c_str());
+    // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
+    const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "touch 752 35          # the presets tile\n"
+                             "wait-screen 6 30\n"
+                             "wait 2\n"
+                             "screenshot "
+                          << filled << "\n"
+                          << slot5
+                          << "wait 0.5\n"
+                             "touch 102 678         # Store\n"
+                             "wait 1\n"
+                             "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                             "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                             "type Evening\n"
+                             "wait 0.5\n"
+                             "screenshot "
+                          << dialog
+                          << "\n"
+                             "key return\n"
+                             "wait 2\n"
+                          << slot12
+                          << "wait 0.5\n"
+                             "touch 512 208         # Transfer >\n"
+                             "wait 1\n"
+                          << slot5
+                          << "wait 0.5\n"
+                             "touch 512 158         # < Transfer\n"
+                             "wait 1\n"
+                             "key return\n"
+                             "wait 2\n"
+                             "screenshot "
+                          << moved << "\nsay done\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script});
+    const bool done = app.waitForLine("script: done", std::chrono::seconds(180));
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(done) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The store wrote the typed name and the slot; the download made a local file of slot 12; the
+    // upload put it into slot 5 under the name confirmed, and the unit reloaded the slot.
+    EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\Store").units, 5.0);
+    EXPECT_TRUE(std::filesystem::exists(scratch / "cache/rz4control/Presets/Club Night"));
+    EXPECT_EQ(fakeunit::readPresetName(options.ftpRoot + "/presets/Preset_5.preset"), "Club Night");
+    EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\ReloadPreset").units, 5.0);
+    EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\Name_5").text, "Club Night");
+
+    // The tables are filled: the header's dark grey over rows alternating in the table greys.
+    const fw::FrameImage shown = fw::FrameImage::loadPng(filled);
+    EXPECT_EQ(colourAt(shown, 150, 621), 0x323232u);
+    EXPECT_GT(countColour(shown, 60, 150, 360, 576, 0x5a5a5au), 5000) << "no rows in the unit's table";
+    // The store's dialog covers the middle of the screen.
+    const fw::FrameImage asked = fw::FrameImage::loadPng(dialog);
+    EXPECT_GT(countColour(asked, 300, 400, 720, 600, 0x515151u), 10000) << "no dialog";
+    // Both selected rows are red: slot 5 on the unit's side, the downloaded file on the other.
+    const fw::FrameImage after = fw::FrameImage::loadPng(moved);
+    EXPECT_GT(countColour(after, 60, 405, 360, 423, 0xa60d0du), 1000) << "slot 5 not selected";
+    EXPECT_GT(countColour(after, 650, 540, 950, 576, 0xa60d0du), 1000) << "the file not selected";
+}
