@@ -20,6 +20,7 @@
 #include "PresetLayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
+#include "UtilitiesLayer.h"
 #include "WizardWidgets.h"
 
 void AppServices::install() {
@@ -27,6 +28,7 @@ void AppServices::install() {
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
+    ScreenTable::setCreator(5, [] { return UtilitiesLayer::create(); });
     ScreenTable::setCreator(6, [] { return PresetLayer::create(); });
     ScreenTable::setPresetReset(&PresetLayer::reset);
     FileSystem::setWritablePath(fw::CCFileUtils::sharedFileUtils()->getWritablePath());

@@ -142,9 +142,15 @@ public:
     void insertText(const char* text, int len) override;
     /// Removes the last character.
     void deleteBackward() override;
+    /// While focused: records the keyboard's rectangles and animation time, then sends 16.
     void keyboardWillShow(fw::CCIMEKeyboardNotificationInfo& info) override;
+    /// While focused: records them, sends 32 and gives the focus up.
     void keyboardWillHide(fw::CCIMEKeyboardNotificationInfo& info) override;
+    /// While focused: records a keyboard of that size at the bottom, shown or hidden in 0.1 s, then
+    /// sends 16 (a height) or 32 (none).
     void keyboardDimensionChanged(float width, float height) override;
+    /// The keyboard as the latest keyboard event of the focused box left it.
+    fw::CCIMEKeyboardNotificationInfo const& getKeyboardInfo() const { return m_keyboard; }
 
     // --- Layer ---
     /// Every 0.1 s: keeps the end of a long text in view while focused, and places the cursor (before
@@ -192,4 +198,5 @@ private:
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
     std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit
     fw::CCPoint m_scrollTarget;                               // where the text view was last sent
+    fw::CCIMEKeyboardNotificationInfo m_keyboard;             // the latest keyboard event's
 };
