@@ -27,6 +27,7 @@
 #include "PresetNames.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
+#include "peers/HttpPeer.h"
 #include "support/RawClient.h"
 
 namespace {
@@ -527,3 +528,82 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     EXPECT_GT(countColour(after, 60, 405, 360, 423, 0xa60d0du), 1000) << "slot 5 not selected";
     EXPECT_GT(countColour(after, 650, 540, 950, 576, 0xa60d0du), 1000) << "the file not selected";
 }
+
+TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
+    const std::string host = "127.0.31.11";
+    const std::vector<unsigned char> image = {'R', 'Z', '4', 0, 1, 2, 3, 0xff, '\n', 'e', 'n', 'd'};
+    struct Run {
+        std::string name;
+        std::string newest;  // the store's newest version; empty: no store at all
+        std::string screenshot;
+        bool updates;
+    };
+    for (Run const& run : std::vector<Run>{{"update", "9.0.0.0", "end-to-end-utilities.png", true},
+                                           {"current", "2.4.1.0", "end-to-end-utilities-current.png", false},
+                                           {"no-store", "", "end-to-end-utilities-error.png", false}}) {
+        SCOPED_TRACE(run.name);
+        const std::filesystem::path scratch = prepareRun("end-to-end-utilities-" + run.name);
+        const std::filesystem::path store = scratch / "store";
+        std::filesystem::create_directories(store / "vexo-rz4-update");
+        std::filesystem::create_directories(scratch / "ftp");
+        std::ofstream(store / "image.tar", std::ios::binary).write(reinterpret_cast<char const*>(image.data()),
+                                                                   std::streamsize(image.size()));
+        rz4test::HttpPeer http = rz4test::HttpPeer::serveFolder(host, store.string());
+        std::ofstream(store / "vexo-rz4-update/update.xml")
+            << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
+               "<Revision Version=\""
+            << run.newest << "\" ImageUrl=\"" << http.url() << "image.tar\"/>\n</Product></Maker></config></xml>\n";
+        const std::string storeUrl = run.newest.empty() ? "http://" + host + ":9/" : http.url();
+        rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+        fakeunit::FakeUnit::Options options;
+        options.address = host;
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+
+        const std::string idle = kOutputFolder + "/end-to-end-utilities-idle.png";
+        const std::string shot = kOutputFolder + "/" + run.screenshot;
+        std::remove(shot.c_str());
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream out(script);
+        out << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\nwait-node 1000 30\ntouch-node 1000\n"
+               "wait-screen 3 30\n"
+               "touch 824 35          # the utilities tile\n"
+               "wait-screen 5 30\nwait 1\n";
+        if (run.updates) out << "screenshot " << idle << "\n";
+        out << "touch-id updateWithCheckButton\n";
+        if (run.updates)
+            out << "wait-screen 1 60      # the unit reboots, the start screen follows\n"
+                   "wait 0.5\nscreenshot "
+                << shot << "\n";
+        else
+            out << "wait 5\nscreenshot " << shot << "\n";
+        out << "say done\nquit\n";
+        out.close();
+
+        Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
+                         "--ftp-port", std::to_string(ftp.port()), "--store-url", storeUrl, "--script", script});
+        const bool done = app.waitForLine("script: done", std::chrono::seconds(180));
+        unit.stop();
+        const int code = app.wait(std::chrono::seconds(120));
+        ASSERT_TRUE(done) << app.output();
+        ASSERT_EQ(code, 0) << app.output();
+
+        const std::filesystem::path uploaded = scratch / "ftp/updRZ4Tar";
+        EXPECT_EQ(std::filesystem::exists(uploaded), run.updates);
+        if (run.updates) {
+            std::ifstream in(uploaded, std::ios::binary);
+            EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), image);
+            EXPECT_EQ(unit.variable("\\\\Node\\SV\\Reboot").text, "Yes");
+            // The idle screen: the unit's values in their light grey, the update button beside them.
+            const fw::FrameImage idleShown = fw::FrameImage::loadPng(idle);
+            EXPECT_GT(countColour(idleShown, 250, 440, 480, 575, 0xe6e6e6u), 50) << "no unit values";
+        } else {
+            // The panel over the dimmed screen holds the outcome's line and OK.
+            const fw::FrameImage shown = fw::FrameImage::loadPng(shot);
+            const uint32_t colour = run.newest.empty() ? 0xf0786eu : 0xe6e6e6u;
+            EXPECT_GT(countColour(shown, 250, 385, 775, 415, colour), 50) << "no outcome line";
+            EXPECT_EQ(unit.variable("\\\\Node\\SV\\Reboot").text, "No");
+        }
+    }
+}
+

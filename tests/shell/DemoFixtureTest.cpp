@@ -170,3 +170,12 @@ TEST(DemoUnit, ServesThePresetScreensHundredSlotsTheCurrentOneItsChangedFlagAndC
     EXPECT_EQ(changed->text, "Unchanged");
     EXPECT_EQ(changed->units, 0.0);
 }
+
+TEST(DemoUnit, ServesWhatTheUtilitiesScreenShowsAndTheRebootItWrites) {
+    UnitTable table = demo();
+    EXPECT_EQ(table.attributes.at("\\\\Node\\AT\\Instance_Name"), "Demo RZ4");
+    EXPECT_EQ(table.attributes.at("\\\\Node\\AT\\Software_Version"), "2.4.1");
+    UnitVariable* reboot = table.find("\\\\Node\\SV\\Reboot");
+    ASSERT_NE(reboot, nullptr);
+    EXPECT_EQ(reboot->text, "No");
+}
