@@ -394,7 +394,7 @@ fw::CCNode* PanelLoader::makeMeter(Build& b) {
         meter = bound = OV4Meter::create(background.c_str(), fill.c_str(), *ControlServices::getCtrlMgr(),
                                          b.path, type, b.horizontal, b.inverted, min, max);
     } else {
-        meter = RZ4Meter::create(background.c_str(), fill.c_str(), b.horizontal, b.inverted);
+        meter = RZ4Meter::create(background.c_str(), fill.c_str());
     }
     if (!meter) {
         report("PanelLoader: Meter could not be made; skipped");

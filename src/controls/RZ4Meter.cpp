@@ -28,15 +28,7 @@ RZ4Meter* RZ4Meter::create(char const* background, char const* fill) {
 }
 
 RZ4Meter* RZ4Meter::create(CCScale9Sprite* background, CCScale9Sprite* fill) {
-    return create(background, fill, false, false);
-}
-
-RZ4Meter* RZ4Meter::create(char const* background, char const* fill, bool horizontal, bool inverted) {
-    return create(CCScale9Sprite::create(background), CCScale9Sprite::create(fill), horizontal, inverted);
-}
-
-RZ4Meter* RZ4Meter::create(CCScale9Sprite* background, CCScale9Sprite* fill, bool horizontal, bool inverted) {
-    RZ4Meter* meter = new RZ4Meter(horizontal, inverted);
+    RZ4Meter* meter = new RZ4Meter(false, false);
     if (!meter->initWithSprites(background, fill)) {
         delete meter;
         return nullptr;

@@ -27,10 +27,6 @@ public:
     /// A vertical, not inverted meter on 0..1 showing 0, autoreleased; null when the control base
     /// cannot be initialised.
     static RZ4Meter* create(fw::extension::CCScale9Sprite* background, fw::extension::CCScale9Sprite* fill);
-    /// The same, filling sideways when horizontal and from the far end when inverted.
-    static RZ4Meter* create(char const* background, char const* fill, bool horizontal, bool inverted);
-    static RZ4Meter* create(fw::extension::CCScale9Sprite* background, fw::extension::CCScale9Sprite* fill,
-                            bool horizontal, bool inverted);
     /// Range 0..1 and value 0; returns true.
     bool initRange();
 

@@ -462,7 +462,6 @@ void RZ4TextBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info) {
 void RZ4TextBox::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
     if (hasFocus != this) return;
     m_keyboard = info;
-    sendActionsForEvents(kRZ4TextBoxEventKeyboardHidden);
     setFocus(false);
 }
 

@@ -144,7 +144,7 @@ public:
     void deleteBackward() override;
     /// While focused: records the keyboard's rectangles and animation time, then sends 16.
     void keyboardWillShow(fw::CCIMEKeyboardNotificationInfo& info) override;
-    /// While focused: records them, sends 32 and gives the focus up.
+    /// While focused: records them and gives the focus up (which sends 8 and 32).
     void keyboardWillHide(fw::CCIMEKeyboardNotificationInfo& info) override;
     /// While focused: records a keyboard of that size at the bottom, shown or hidden in 0.1 s, then
     /// sends 16 (a height) or 32 (none).

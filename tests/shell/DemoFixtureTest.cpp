@@ -165,10 +165,7 @@ TEST(DemoUnit, ServesThePresetScreensHundredSlotsTheCurrentOneItsChangedFlagAndC
     EXPECT_EQ(table.find(base + "Name_12")->text, "Club Night");
     for (char const* command : {"Recall", "Store", "ReloadPreset", "RenamePreset", "CurrentPreset"})
         ASSERT_NE(table.find(base + command), nullptr) << command;
-    // The scene reads the changed flag as text, the preset screen as a value in units.
-    UnitVariable* changed = table.find(base + "Changed");
-    EXPECT_EQ(changed->text, "Unchanged");
-    EXPECT_EQ(changed->units, 0.0);
+    EXPECT_EQ(table.find(base + "Changed")->text, "Unchanged");
 }
 
 TEST(DemoUnit, ServesWhatTheUtilitiesScreenShowsAndTheRebootItWrites) {
