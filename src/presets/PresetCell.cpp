@@ -26,9 +26,10 @@ fw::CCLabelBMFont& labelAt(fw::CCNode& cell, int tag) {
     return *label;
 }
 
-void addLabel(fw::CCNode& cell, std::string const& text, float x, float width, int tag, fw::ccColor3B colour) {
-    fw::CCLabelBMFont* label =
-        fw::CCLabelBMFont::create(text.c_str(), nsGuiSpecification::FONT_TYPE, width, fw::kCCTextAlignmentLeft);
+void addLabel(fw::CCNode& cell, std::string const& text, float x, float width, int tag,
+              fw::ccColor3B colour) {
+    fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(text.c_str(), nsGuiSpecification::FONT_TYPE, width,
+                                                         fw::kCCTextAlignmentLeft);
     if (!label) return;
     label->setAnchorPoint(fw::CCPoint(0.f, 0.5f));
     label->setPosition(x, nsGuiSpecification::ROW_HEIGHT / 2.f);
@@ -53,20 +54,23 @@ std::string PresetCell::shownSlot(DefinitionBase const& row) {
     return unitRow.highlighted ? unitRow.slot + "*" : unitRow.slot;
 }
 
-void PresetCell::populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                          fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                          float margin) {
+void PresetCell::populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                          fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                          Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
     const unsigned long column = nameColumn(row);
-    addLabel(cell, shownName(preset.name, lastColumnWidth(columns)), columns.getColumnPosition(column) + margin,
-             columns.getColumnWidth(column) - 2.f * margin, TAG_NAME, textColour);
-    if (column == 1) addLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT, textColour);
+    addLabel(cell, shownName(preset.name, lastColumnWidth(columns)),
+             columns.getColumnPosition(column) + margin, columns.getColumnWidth(column) - 2.f * margin,
+             TAG_NAME, textColour);
+    if (column == 1)
+        addLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT,
+                 textColour);
     CellBase::populate(cell, row, size, rowColour, textColour, highlightColour, columns, margin);
 }
 
-void PresetCell::repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                            fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                            float margin) {
+void PresetCell::repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                            fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                            Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
     fw::CCLabelBMFont& name = labelAt(cell, TAG_NAME);
     name.setString(shownName(preset.name, lastColumnWidth(columns)).c_str());

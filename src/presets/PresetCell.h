@@ -16,14 +16,14 @@ public:
     static PresetCell* create();
 
     /// Adds the labels of row (a PresetDefinitionBase; std::bad_cast for another), then the frame.
-    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                         fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                         float margin);
+    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                         fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                         Columns const& columns, float margin);
     /// Gives the labels the row's texts and the text colour again, then recolours the frame.
     /// std::bad_cast for a cell without its name label.
-    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size, fw::ccColor3B rowColour,
-                           fw::ccColor3B textColour, fw::ccColor3B highlightColour, Columns const& columns,
-                           float margin);
+    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                           fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                           Columns const& columns, float margin);
 
     /// The name as shown in a last column of that width: past width / 10 bytes it is cut to the
     /// whole part of that and "..." follows.

@@ -22,7 +22,8 @@ public:
 class PresetDefinition : public PresetDefinitionBase {
 public:
     PresetDefinition() = default;
-    PresetDefinition(std::string slot, std::string name) : PresetDefinitionBase(std::move(name)), slot(std::move(slot)) {}
+    PresetDefinition(std::string slot, std::string name)
+        : PresetDefinitionBase(std::move(name)), slot(std::move(slot)) {}
     /// Clears the flags and both texts.
     void reset() override;
 

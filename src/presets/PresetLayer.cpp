@@ -6,6 +6,7 @@
 #include "ButtonFactory.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
+#include "DeviceDefinition.h"
 #include "FileSystem.h"
 #include "NetPath.h"
 #include "OV4Button.h"
@@ -16,7 +17,6 @@
 #include "RZ4ControlButton.h"
 #include "RZ4Dialog.h"
 #include "RZ4MessageBox.h"
-#include "DeviceDefinition.h"
 #include "extension/CCScale9Sprite.h"
 #include "nsGuiSpecification.h"
 
@@ -47,7 +47,10 @@ float even(double v) {
 
 Tarnhollow::NetPath presetsPath(std::string const& stateVariable) {
     Tarnhollow::NetPath path;
-    path.setNode(ControlLayer::_deviceDefinition.address).setVD("Storage").addObject("Presets").setSV(stateVariable);
+    path.setNode(ControlLayer::_deviceDefinition.address)
+        .setVD("Storage")
+        .addObject("Presets")
+        .setSV(stateVariable);
     return path;
 }
 
@@ -131,9 +134,9 @@ void PresetLayer::buildTables(float width) {
     const float xd = even(v * 0.5 + 50.0);
     const float xf = even(width - (v * 0.5 + 50.0));
 
-    deviceTable = DeviceTable::create(fw::CCPoint(xd, kTableTop), deviceRows, nsGuiSpecification::ROW_HEIGHT,
-                                      kVisibleRows, Columns({kSlotColumnWidth, tableWidth - kSlotColumnWidth}),
-                                      nsGuiSpecification::COLUMN_SPACER);
+    deviceTable = DeviceTable::create(
+        fw::CCPoint(xd, kTableTop), deviceRows, nsGuiSpecification::ROW_HEIGHT, kVisibleRows,
+        Columns({kSlotColumnWidth, tableWidth - kSlotColumnWidth}), nsGuiSpecification::COLUMN_SPACER);
     deviceTable->createHeader(PresetDefinition("Slot", "Name"), nsGuiSpecification::ROW_HEADER_HEIGHT,
                               nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
     deviceTable->setTableLabel("Presets in the device:", 10.f);
@@ -163,24 +166,26 @@ void PresetLayer::buildButtons(float width) {
     const float s = nsGuiSpecification::SHORT_BUTTON_WIDTH;
     const auto action = cccontrol_selector(PresetLayer::handleButton);
 
-    uploadButton = ButtonFactory::create(*this, "< Transfer", width / 2.f, kTableTop, action, *this, TAG_UPLOAD,
-                                         kTransferButtonWidth, 0, true);
-    downloadButton = ButtonFactory::create(*this, "Transfer >", width / 2.f, 580.f, action, *this, TAG_DOWNLOAD,
-                                           kTransferButtonWidth, 0, true);
+    uploadButton = ButtonFactory::create(*this, "< Transfer", width / 2.f, kTableTop, action, *this,
+                                         TAG_UPLOAD, kTransferButtonWidth, 0, true);
+    downloadButton = ButtonFactory::create(*this, "Transfer >", width / 2.f, 580.f, action, *this,
+                                           TAG_DOWNLOAD, kTransferButtonWidth, 0, true);
     for (RZ4ControlButton* button : {uploadButton, downloadButton})
         if (button) button->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
-    storeButton = ButtonFactory::create(*this, "Store", xd - (10.f + s), kButtonRowY, action, *this, TAG_STORE, s, 0,
-                                        true);
-    recallButton = ButtonFactory::create(*this, "Recall", xd, kButtonRowY, presetsPath("Recall"), *getCtrlMgr(),
-                                         action, *this, TAG_RECALL, nsGuiSpecification::BUTTON_WIDTH, 0, false);
+    storeButton = ButtonFactory::create(*this, "Store", xd - (10.f + s), kButtonRowY, action, *this,
+                                        TAG_STORE, s, 0, true);
+    recallButton =
+        ButtonFactory::create(*this, "Recall", xd, kButtonRowY, presetsPath("Recall"), *getCtrlMgr(), action,
+                              *this, TAG_RECALL, nsGuiSpecification::BUTTON_WIDTH, 0, false);
     deviceRenameButton = ButtonFactory::create(*this, "Rename", xd + (10.f + s), kButtonRowY, action, *this,
                                                TAG_DEVICE_RENAME, s, 0, true);
     fileRenameButton = ButtonFactory::create(*this, "Rename", xf - (10.f + s), kButtonRowY, action, *this,
                                              TAG_FILE_RENAME, s, 0, true);
     copyButton = ButtonFactory::create(*this, "Copy", xf, kButtonRowY, action, *this, TAG_COPY, s, 0, true);
-    deleteButton =
-        ButtonFactory::create(*this, "Delete", xf + (10.f + s), kButtonRowY, action, *this, TAG_DELETE, s, 0, true);
-    for (RZ4ControlButton* button : {storeButton, static_cast<RZ4ControlButton*>(recallButton), deviceRenameButton})
+    deleteButton = ButtonFactory::create(*this, "Delete", xf + (10.f + s), kButtonRowY, action, *this,
+                                         TAG_DELETE, s, 0, true);
+    for (RZ4ControlButton* button :
+         {storeButton, static_cast<RZ4ControlButton*>(recallButton), deviceRenameButton})
         if (button) button->setEnabled(false);
 }
 
@@ -192,9 +197,10 @@ void PresetLayer::buildDialogs(float width) {
     nameDialog = RZ4Dialog::create(*this, centre, action, TAG_NAME_OK, TAG_NAME_CANCEL, TAG_NAME_TEXT, "",
                                    "Preset Name", RZ4TextBox::kRZ4TextBoxInputModeFileName,
                                    nsGuiSpecification::ZORDER_DIALOG_BOX);
-    deleteDialog = RZ4Dialog::create(*this, centre, action, TAG_DELETE_OK, TAG_DELETE_CANCEL, RZ4Dialog::kNoTextBox,
-                                     "Confirm delete preset", "", RZ4TextBox::kRZ4TextBoxInputModeAny,
-                                     nsGuiSpecification::ZORDER_DIALOG_BOX);
+    deleteDialog =
+        RZ4Dialog::create(*this, centre, action, TAG_DELETE_OK, TAG_DELETE_CANCEL, RZ4Dialog::kNoTextBox,
+                          "Confirm delete preset", "", RZ4TextBox::kRZ4TextBoxInputModeAny,
+                          nsGuiSpecification::ZORDER_DIALOG_BOX);
     for (RZ4Dialog* dialog : {nameDialog, deleteDialog}) {
         if (!dialog) continue;
         dialog->attachErrorDialog(messageBox);
@@ -213,15 +219,17 @@ void PresetLayer::onSubscribe() {
             manager, presetsPath("Name_" + std::to_string(slot)),
             [this, slot](std::string name) { updatePresetName(name, slot); }, CT_SUBSCRIBE_NOTIFY_ALL));
     }
-    storeBinding.reset(OV4GuiSVUnits<int>::create(manager, presetsPath("Store"), static_cast<int*>(nullptr),
-                                                  CT_SUBSCRIBE));
+    storeBinding.reset(
+        OV4GuiSVUnits<int>::create(manager, presetsPath("Store"), static_cast<int*>(nullptr), CT_SUBSCRIBE));
     reloadBinding.reset(OV4GuiSVUnits<bool>::create(manager, presetsPath("ReloadPreset"),
                                                     static_cast<bool*>(nullptr), CT_SUBSCRIBE));
     renameBinding.reset(OV4GuiSVUnits<bool>::create(manager, presetsPath("RenamePreset"),
                                                     static_cast<bool*>(nullptr), CT_SUBSCRIBE));
     currentPresetBinding.reset(OV4GuiSVUnits<int>::create(
-        manager, presetsPath("CurrentPreset"), [this](int slot) { recallChanged(slot); }, CT_SUBSCRIBE_NOTIFY_ALL));
-    changedBinding.reset(OV4GuiSVUnits<bool>::create(manager, presetsPath("Changed"), &changed, CT_SUBSCRIBE));
+        manager, presetsPath("CurrentPreset"), [this](int slot) { recallChanged(slot); },
+        CT_SUBSCRIBE_NOTIFY_ALL));
+    changedBinding.reset(
+        OV4GuiSVUnits<bool>::create(manager, presetsPath("Changed"), &changed, CT_SUBSCRIBE));
 }
 
 void PresetLayer::onUnload() {
@@ -252,7 +260,8 @@ void PresetLayer::updatePresetName(std::string const& name, int slot) {
     }
     PresetDefinition& row = deviceRows.getAtIndex<PresetDefinition>(static_cast<unsigned int>(slot - 1));
     const std::string label = slotLabel(slot);
-    if (!deviceRows.updateDataSourceElement(static_cast<unsigned long>(slot - 1), PresetDefinition(label, name)) &&
+    if (!deviceRows.updateDataSourceElement(static_cast<unsigned long>(slot - 1),
+                                            PresetDefinition(label, name)) &&
         row.slot != label) {
         // A first name equal to the placeholder still replaces the "--" label.
         row.slot = label;
@@ -330,8 +339,9 @@ void PresetLayer::handleButton(fw::CCObject* sender, unsigned int) {
         case TAG_RECALL: {
             // The bound button has already written the slot to the unit's Recall.
             const int n = getSelectedPresetSlot();
-            message("Recall preset " + slotLabel(n) + ": " + getSelectedDevicePreset().name,
-                    RZ4MessageBox::kStays | RZ4MessageBox::kModal | RZ4MessageBox::kBusy | RZ4MessageBox::kQueue);
+            message(
+                "Recall preset " + slotLabel(n) + ": " + getSelectedDevicePreset().name,
+                RZ4MessageBox::kStays | RZ4MessageBox::kModal | RZ4MessageBox::kBusy | RZ4MessageBox::kQueue);
             break;
         }
         case TAG_DEVICE_RENAME:
@@ -403,7 +413,8 @@ void PresetLayer::step() {
             state = 0;
             break;
         case 5:
-            showNameDialog("Rename preset " + slotLabel(getSelectedPresetSlot()), getSelectedDevicePreset().name);
+            showNameDialog("Rename preset " + slotLabel(getSelectedPresetSlot()),
+                           getSelectedDevicePreset().name);
             state = 6;
             break;
         case 7:
@@ -429,7 +440,9 @@ void PresetLayer::step() {
             // Until the unit names its current preset, the selected slot's name is proposed.
             std::string proposal = getSelectedDevicePreset().name;
             if (currentPreset >= 1 && currentPreset <= SLOT_COUNT)
-                proposal = deviceRows.getAtIndex<PresetDefinition>(static_cast<unsigned int>(currentPreset - 1)).name;
+                proposal =
+                    deviceRows.getAtIndex<PresetDefinition>(static_cast<unsigned int>(currentPreset - 1))
+                        .name;
             showNameDialog("Store preset " + slotLabel(n), proposal);
             state = 9;
             break;
@@ -457,7 +470,8 @@ void PresetLayer::step() {
             break;
         case 17:
             try {
-                showNameDialog("Copy preset ", FileSystem::getUniqueFileName(getSelectedFile().name, PRESETS_FOLDER));
+                showNameDialog("Copy preset ",
+                               FileSystem::getUniqueFileName(getSelectedFile().name, PRESETS_FOLDER));
                 state = 18;
             } catch (std::exception const&) {
                 message("Error renaming " + getSelectedFile().name);
@@ -470,8 +484,9 @@ void PresetLayer::step() {
         case 20: {
             std::string const& slotName = getSelectedDevicePreset().name;
             try {
-                showNameDialog("File exists, rename", FileSystem::getUniqueFileName(
-                                                          FileSystem::stripReservedCharacters(slotName), PRESETS_FOLDER));
+                showNameDialog("File exists, rename",
+                               FileSystem::getUniqueFileName(FileSystem::stripReservedCharacters(slotName),
+                                                             PRESETS_FOLDER));
                 state = 21;
             } catch (std::exception const&) {
                 message("Error renaming " + slotName);
@@ -554,7 +569,8 @@ bool PresetLayer::renameFileTyped() {
         return false;
     }
     try {
-        renamePreset(FileSystem::getFilePath(old, PRESETS_FOLDER), name, FileSystem::getFilePath(name, PRESETS_FOLDER));
+        renamePreset(FileSystem::getFilePath(old, PRESETS_FOLDER), name,
+                     FileSystem::getFilePath(name, PRESETS_FOLDER));
         updateFilePresetTable(PresetDefinitionBase(name));
     } catch (std::exception const&) {
         message("Error renaming " + old);
@@ -644,7 +660,8 @@ void PresetLayer::updateFilePresetTable(PresetDefinitionBase const& row) {
     }
 }
 
-void PresetLayer::renamePreset(std::string const& oldPath, std::string const& newName, std::string const& newPath) {
+void PresetLayer::renamePreset(std::string const& oldPath, std::string const& newName,
+                               std::string const& newPath) {
     PresetFile::renamePreset(oldPath, newName, newPath);
 }
 

@@ -96,7 +96,8 @@ public:
     /// The same, then selects the row of that name (none: nothing).
     void updateFilePresetTable(PresetDefinitionBase const& row);
     /// Gives the file at oldPath the scene name newName and places it at newPath.
-    static void renamePreset(std::string const& oldPath, std::string const& newName, std::string const& newPath);
+    static void renamePreset(std::string const& oldPath, std::string const& newName,
+                             std::string const& newPath);
 
     // --- Selections (throw without one) ---
     PresetDefinitionBase& getSelectedFile();
@@ -162,8 +163,8 @@ private:
     RZ4ControlButton* fileRenameButton = nullptr;
     RZ4ControlButton* copyButton = nullptr;
     RZ4ControlButton* deleteButton = nullptr;
-    RZ4Dialog* nameDialog = nullptr;    ///< child
-    RZ4Dialog* deleteDialog = nullptr;  ///< child
+    RZ4Dialog* nameDialog = nullptr;      ///< child
+    RZ4Dialog* deleteDialog = nullptr;    ///< child
     RZ4MessageBox* messageBox = nullptr;  ///< child
     std::vector<std::unique_ptr<OV4GuiSVString>> nameBindings;
     std::unique_ptr<OV4GuiSVUnits<int>> storeBinding;

@@ -85,17 +85,20 @@ void UtilitiesLayer::onLoad() {
     auto* updateWithCheckButton = component<RZ4ControlButton>("updateWithCheckButton");
     activeUpdateButton = imageKnown ? updateButton : updateWithCheckButton;
     setShown(imageKnown ? updateWithCheckButton : updateButton, false);
-    setShown(component<fw::CCNode>(imageKnown ? "FirmwareUpdateLabel" : "FirmwareUpdateAvailableLabel"), false);
+    setShown(component<fw::CCNode>(imageKnown ? "FirmwareUpdateLabel" : "FirmwareUpdateAvailableLabel"),
+             false);
     const auto handler = cccontrol_selector(UtilitiesLayer::handleButton);
     if (activeUpdateButton)
         activeUpdateButton->addTargetWithActionForControlEvents(this, handler,
                                                                 fw::extension::CCControlEventTouchUpInside);
     if ((checkButton = component<RZ4ControlButton>("checkButton"))) {
-        checkButton->addTargetWithActionForControlEvents(this, handler, fw::extension::CCControlEventTouchUpInside);
+        checkButton->addTargetWithActionForControlEvents(this, handler,
+                                                         fw::extension::CCControlEventTouchUpInside);
         checkButton->setSelected(fw::CCUserDefault::sharedUserDefault()->getBoolForKey(kCheckOnStart, false));
     }
     if ((okButton = component<RZ4ControlButton>("OKButton"))) {
-        okButton->addTargetWithActionForControlEvents(this, handler, fw::extension::CCControlEventTouchUpInside);
+        okButton->addTargetWithActionForControlEvents(this, handler,
+                                                      fw::extension::CCControlEventTouchUpInside);
         okButton->setVisible(false);
     }
 
@@ -111,13 +114,13 @@ void UtilitiesLayer::onLoad() {
     deviceRestartingLabel = component<fw::CCLabelBMFont>("deviceRestarting");
     deviceNameLabel = component<fw::CCLabelBMFont>("DeviceNameValue");
     ipAddressLabel = component<fw::CCLabelBMFont>("IPAddressValue");
-    for (fw::CCNode* node : {static_cast<fw::CCNode*>(overlayImage1), static_cast<fw::CCNode*>(overlayImage2),
-                             static_cast<fw::CCNode*>(genericProgressLabel),
-                             static_cast<fw::CCNode*>(updateProgressLabel),
-                             static_cast<fw::CCNode*>(downloadingProgressLabel),
-                             static_cast<fw::CCNode*>(uploadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
-                             static_cast<fw::CCNode*>(errorLabel), static_cast<fw::CCNode*>(deviceRestartingLabel),
-                             static_cast<fw::CCNode*>(progressMeter)})
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(overlayImage1), static_cast<fw::CCNode*>(overlayImage2),
+          static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(updateProgressLabel),
+          static_cast<fw::CCNode*>(downloadingProgressLabel),
+          static_cast<fw::CCNode*>(uploadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
+          static_cast<fw::CCNode*>(errorLabel), static_cast<fw::CCNode*>(deviceRestartingLabel),
+          static_cast<fw::CCNode*>(progressMeter)})
         setShown(node, false);
 
     if (ipAddressLabel) ipAddressLabel->setString(_deviceDefinition.address.c_str());
@@ -141,13 +144,15 @@ void UtilitiesLayer::hookUpProxy() {
         int tag;
         bool selected;
     };
-    for (Toggle const& t : {Toggle{"ProxyEnable", TAG_PROXY_ENABLE, settings.proxyEnable},
-                            Toggle{"ProxyAuthentication", TAG_PROXY_AUTHENTICATION, settings.proxyAuthentication}}) {
+    for (Toggle const& t :
+         {Toggle{"ProxyEnable", TAG_PROXY_ENABLE, settings.proxyEnable},
+          Toggle{"ProxyAuthentication", TAG_PROXY_AUTHENTICATION, settings.proxyAuthentication}}) {
         auto* button = component<RZ4ControlButton>(t.id);
         if (!button) continue;
         button->setTag(t.tag);
         button->setSelected(t.selected);
-        button->addTargetWithActionForControlEvents(this, cccontrol_selector(UtilitiesLayer::proxyHandleButton),
+        button->addTargetWithActionForControlEvents(this,
+                                                    cccontrol_selector(UtilitiesLayer::proxyHandleButton),
                                                     fw::extension::CCControlEventTouchUpInside);
     }
     struct Box {
@@ -155,7 +160,8 @@ void UtilitiesLayer::hookUpProxy() {
         int tag;
         std::string const& text;
     };
-    for (Box const& b : {Box{"ProxyIP", TAG_PROXY_IP, settings.proxyIP}, Box{"ProxyPort", TAG_PROXY_PORT, settings.proxyPort},
+    for (Box const& b : {Box{"ProxyIP", TAG_PROXY_IP, settings.proxyIP},
+                         Box{"ProxyPort", TAG_PROXY_PORT, settings.proxyPort},
                          Box{"ProxyUser", TAG_PROXY_USER, settings.proxyUser},
                          Box{"ProxyPassword", TAG_PROXY_PASSWORD, settings.proxyPassword}}) {
         auto* box = component<RZ4TextBox>(b.id);
@@ -163,8 +169,9 @@ void UtilitiesLayer::hookUpProxy() {
         box->setTag(b.tag);
         if (b.tag == TAG_PROXY_PASSWORD) box->setSecureTextEntry(true);
         box->setContentText(b.text.c_str());
-        box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::proxyOnEnterPressed),
-                                          RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
+        box->addTargetWithActionForEvents(
+            this, cccontrol_selector(UtilitiesLayer::proxyOnEnterPressed),
+            RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
         box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::onKeyboardWillShow),
                                           RZ4TextBox::kRZ4TextBoxEventKeyboardShown);
         box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::onKeyboardWillHide),
@@ -192,19 +199,21 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
         showMeter(0);
         setShown(genericProgressLabel, true);
         runAction(fw::CCSequence::createWithTwoActions(
-            fw::CCDelayTime::create(kStartDelay), fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::startUpdate))));
+            fw::CCDelayTime::create(kStartDelay),
+            fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::startUpdate))));
     } else if (sender && sender == checkButton) {
         const bool on = !checkButton->isSelected();
         fw::CCUserDefault::sharedUserDefault()->setBoolForKey(kCheckOnStart, on);
         fw::CCUserDefault::sharedUserDefault()->flush();
         checkButton->setSelected(on);
     } else if (sender && sender == okButton) {
-        for (fw::CCNode* node : {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
-                                 static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(updateProgressLabel),
-                                 static_cast<fw::CCNode*>(genericProgressLabel),
-                                 static_cast<fw::CCNode*>(uploadingProgressLabel),
-                                 static_cast<fw::CCNode*>(downloadingProgressLabel),
-                                 static_cast<fw::CCNode*>(restartLabel), static_cast<fw::CCNode*>(errorLabel)})
+        for (fw::CCNode* node :
+             {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
+              static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(updateProgressLabel),
+              static_cast<fw::CCNode*>(genericProgressLabel),
+              static_cast<fw::CCNode*>(uploadingProgressLabel),
+              static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
+              static_cast<fw::CCNode*>(errorLabel)})
             setShown(node, false);
     }
 }
@@ -253,11 +262,11 @@ void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
     if (!box) return;
     stopActionByTag(kMoveActionTag);
     fw::CCIMEKeyboardNotificationInfo const& keyboard = box->getKeyboardInfo();
-    const fw::CCPoint world = box->getParent() ? box->getParent()->convertToWorldSpace(box->getPosition())
-                                               : box->getPosition();
+    const fw::CCPoint world =
+        box->getParent() ? box->getParent()->convertToWorldSpace(box->getPosition()) : box->getPosition();
     if (!keyboard.end.containsPoint(world)) return;
-    fw::CCAction* move = fw::CCMoveBy::create(
-        keyboard.duration, fw::CCPoint(0.f, keyboard.end.size.height) - getPosition());
+    fw::CCAction* move =
+        fw::CCMoveBy::create(keyboard.duration, fw::CCPoint(0.f, keyboard.end.size.height) - getPosition());
     move->setTag(kMoveActionTag);
     runAction(move);
 }
@@ -266,7 +275,8 @@ void UtilitiesLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
     auto* box = dynamic_cast<RZ4TextBox*>(sender);
     if (!box) return;
     stopActionByTag(kMoveActionTag);
-    fw::CCAction* move = fw::CCMoveBy::create(box->getKeyboardInfo().duration, fw::CCPointZero - getPosition());
+    fw::CCAction* move =
+        fw::CCMoveBy::create(box->getKeyboardInfo().duration, fw::CCPointZero - getPosition());
     move->setTag(kMoveActionTag);
     runAction(move);
 }
@@ -344,16 +354,7 @@ void UtilitiesLayer::phaseDone() {
                 phase = PHASE_DOWNLOADING;
                 if (firmwareUpdate) firmwareUpdate->start(PHASE_DOWNLOAD);
             } else {
-                for (fw::CCNode* node : {static_cast<fw::CCNode*>(progressMeter),
-                                         static_cast<fw::CCNode*>(updateProgressLabel),
-                                         static_cast<fw::CCNode*>(genericProgressLabel),
-                                         static_cast<fw::CCNode*>(uploadingProgressLabel),
-                                         static_cast<fw::CCNode*>(downloadingProgressLabel)})
-                    setShown(node, false);
-                setShown(restartLabel, true);
-                setShown(okButton, true);
-                lockMenuBar(false);
-                phase = PHASE_IDLE;
+                endUpdate(restartLabel, true);
             }
             break;
         case PHASE_DOWNLOADING:
@@ -366,14 +367,7 @@ void UtilitiesLayer::phaseDone() {
             if (firmwareUpdate) firmwareUpdate->start(PHASE_UPLOAD);
             break;
         case PHASE_UPLOADING:
-            for (fw::CCNode* node :
-                 {static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
-                  static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
-                  static_cast<fw::CCNode*>(downloadingProgressLabel)})
-                setShown(node, false);
-            setShown(deviceRestartingLabel, true);
-            lockMenuBar(false);
-            phase = PHASE_IDLE;
+            endUpdate(deviceRestartingLabel, false);
             break;
         default:
             break;
@@ -381,19 +375,24 @@ void UtilitiesLayer::phaseDone() {
 }
 
 void UtilitiesLayer::updateError() {
-    for (fw::CCNode* node : {static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
-                             static_cast<fw::CCNode*>(genericProgressLabel),
-                             static_cast<fw::CCNode*>(uploadingProgressLabel),
-                             static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel)})
-        setShown(node, false);
-    setShown(errorLabel, true);
-    setShown(okButton, true);
+    setShown(restartLabel, false);
+    endUpdate(errorLabel, true);
     networkErrorSeen = false;
-    lockMenuBar(false);
     // The failed update is over: later reports (a second check's answer) must not start a download
     // or an upload behind the error, and the button works again.
-    phase = PHASE_IDLE;
     progress = 0;
+}
+
+void UtilitiesLayer::endUpdate(fw::CCNode* outcome, bool offerOk) {
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
+          static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
+          static_cast<fw::CCNode*>(downloadingProgressLabel)})
+        setShown(node, false);
+    setShown(outcome, true);
+    if (offerOk) setShown(okButton, true);
+    lockMenuBar(false);
+    phase = PHASE_IDLE;
 }
 
 // --- Listener ---
@@ -421,7 +420,8 @@ bool UtilitiesLayer::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) {
     bool onLabel = false;
     if (label && touch) {
         const fw::CCSize size = label->getContentSize();
-        onLabel = fw::CCRect(0.f, 0.f, size.width, size.height).containsPoint(label->convertTouchToNodeSpace(touch));
+        onLabel = fw::CCRect(0.f, 0.f, size.width, size.height)
+                      .containsPoint(label->convertTouchToNodeSpace(touch));
     }
     tapCount = onLabel ? tapCount + 1 : 0;
     updateTestModeLabel();

@@ -113,6 +113,8 @@ private:
     void showMeter(int percent);
     void phaseDone();
     void updateError();
+    /// Hides the meter and the progress lines, shows the outcome (and OK), unlocks the bar: phase 0.
+    void endUpdate(fw::CCNode* outcome, bool offerOk);
     void leaveFirmwareService();
     void hookUpProxy();
 

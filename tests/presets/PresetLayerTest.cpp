@@ -36,11 +36,16 @@ const std::string kLong = "A name of forty bytes, far too long here";  // 40 byt
 std::string xmlEscape(std::string const& text) {
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -123,13 +128,16 @@ protected:
         screen->handleButton(&sender, 0);
     }
     void type(std::string const& text) { screen->getNameDialog()->setContentText(text); }
-    void selectDevice(int slot) { screen->getDeviceRows().selectDataElementByIndex(static_cast<unsigned>(slot - 1)); }
+    void selectDevice(int slot) {
+        screen->getDeviceRows().selectDataElementByIndex(static_cast<unsigned>(slot - 1));
+    }
     void selectFile(std::string const& name) {
         screen->getFileRows().selectDataElement(PresetDefinitionBase(name), false);
     }
     void makeFile(std::string const& name, std::string const& scene = "") {
         fs::create_directories(temp.file("writable/Presets"));
-        PresetFile::renamePreset(temp.file("none"), scene.empty() ? name : scene, temp.file("writable/Presets/" + name));
+        PresetFile::renamePreset(temp.file("none"), scene.empty() ? name : scene,
+                                 temp.file("writable/Presets/" + name));
     }
     std::set<std::string> files(std::string const& folder = "Presets") const {
         std::set<std::string> out;
@@ -183,7 +191,8 @@ TEST_F(PresetLayerTest, TablesButtonsAndDialogsTakeTheirPlacesOnAScreen1024Wide)
     EXPECT_EQ(headerTexts(device->getHeader()), (std::vector<std::string>{"Slot", "Name"}));
     EXPECT_EQ(headerTexts(file->getHeader()), (std::vector<std::string>{"<none>", "Name"}));
     // Columns 54 and 282: the slot label at the margin, the name at 54 + margin.
-    auto* nameLabel = dynamic_cast<fw::CCLabelBMFont*>(device->getHeader()->getChildByTag(PresetCell::TAG_NAME));
+    auto* nameLabel =
+        dynamic_cast<fw::CCLabelBMFont*>(device->getHeader()->getChildByTag(PresetCell::TAG_NAME));
     EXPECT_EQ(nameLabel->getPositionX(), 64.f);
     std::vector<std::string> captions;
     for (auto* table : {static_cast<fw::CCNode*>(device), static_cast<fw::CCNode*>(file)})
@@ -279,7 +288,8 @@ TEST_F(PresetLayerTest, ButtonsFollowReportsSelectionsFactorySlotsAndTheCurrentP
         int slot;  // 0: no unit row selected
         bool file;
         bool changed;
-        std::vector<bool> expected;  // Recall, Store, device Rename, Transfer >, < Transfer, Rename, Copy, Delete
+        std::vector<bool>
+            expected;  // Recall, Store, device Rename, Transfer >, < Transfer, Rename, Copy, Delete
     };
     const std::vector<int> tags = {11, 10, 12, 1001, 1000, 22, 20, 21};
     for (Case const& c : std::vector<Case>{
@@ -292,7 +302,8 @@ TEST_F(PresetLayerTest, ButtonsFollowReportsSelectionsFactorySlotsAndTheCurrentP
              {12, true, false, {0, 0, 1, 1, 1, 1, 1, 1}},
              {12, true, true, {1, 1, 1, 1, 1, 1, 1, 1}},
          }) {
-        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " file " << c.file << " changed " << c.changed);
+        SCOPED_TRACE(testing::Message()
+                     << "slot " << c.slot << " file " << c.file << " changed " << c.changed);
         if (c.slot)
             selectDevice(c.slot);
         else
@@ -347,7 +358,8 @@ TEST_F(PresetLayerTest, UnitRenameAndStoreWriteTheNameThenTheCommandAndWaitOnAnE
         std::string title, proposal, command, message;
     };
     for (Case const& c : std::vector<Case>{
-             {PresetLayer::TAG_DEVICE_RENAME, 7, "Rename preset 07", "Preset 7", "RenamePreset", "Rename preset 07: "},
+             {PresetLayer::TAG_DEVICE_RENAME, 7, "Rename preset 07", "Preset 7", "RenamePreset",
+              "Rename preset 07: "},
              {PresetLayer::TAG_STORE, 8, "Store preset 08", "Preset 12", "Store", "Store preset 08: "}}) {
         const std::string typed = c.tag == PresetLayer::TAG_STORE ? "Stored" : "Renamed";
         SCOPED_TRACE(c.command);
@@ -372,7 +384,7 @@ TEST_F(PresetLayerTest, UnitRenameAndStoreWriteTheNameThenTheCommandAndWaitOnAnE
         tick();
         EXPECT_EQ(screen->getState(), 0);
         EXPECT_FALSE(screen->getNameDialog()->isShown());
-        ASSERT_TRUE(link->unit.waitUntil([&] { return unitUnits(c.command) == c.slot; }));
+        ASSERT_TRUE(pump([&] { return unitUnits(c.command) == c.slot; }));
         EXPECT_EQ(unitText("Name_" + std::to_string(c.slot)), typed);
         ASSERT_TRUE(pump([&] { return row(c.slot).name == typed; }));
     }
@@ -452,7 +464,8 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
         for (auto const& name : three) makeFile(name);
         screen->updateFilePresetTable(static_cast<int>(position));
         std::vector<std::string> listed;
-        for (auto* r : screen->getFileRows().rows) listed.push_back(dynamic_cast<PresetDefinitionBase&>(*r).name);
+        for (auto* r : screen->getFileRows().rows)
+            listed.push_back(dynamic_cast<PresetDefinitionBase&>(*r).name);
         tick();
         press(PresetLayer::TAG_DELETE);
         tick();
@@ -546,7 +559,7 @@ TEST_F(PresetTransferScreenTest, AnUploadSendsTheFileUnderTheTypedNameAndTheUnit
     EXPECT_EQ(fakeunit::readPresetName(temp.file("ftp/presets/Preset_7.preset")), "Evening");
     EXPECT_EQ(rz4test::readBytes(temp.file("writable/Presets/Local")), before);
     EXPECT_TRUE(files("PresetsTemp").empty());
-    ASSERT_TRUE(link->unit.waitUntil([&] { return unitUnits("ReloadPreset") == 7; }));
+    ASSERT_TRUE(pump([&] { return unitUnits("ReloadPreset") == 7; }));
     ASSERT_TRUE(pump([&] { return row(7).name == "Evening"; }));
     EXPECT_EQ(screen->getState(), 0);
 }

@@ -51,7 +51,8 @@ public:
         queued.push_back([percent](FirmwareUpdateListener& l) { l.updateProgress(percent); });
     }
     void answer(bool available) {
-        queued.push_back([available](FirmwareUpdateListener& l) { l.updateAvailable(available, available ? "x" : ""); });
+        queued.push_back(
+            [available](FirmwareUpdateListener& l) { l.updateAvailable(available, available ? "x" : ""); });
     }
     void error() {
         queued.push_back([](FirmwareUpdateListener& l) { l.networkError(); });
@@ -63,10 +64,17 @@ public:
     std::deque<std::function<void(FirmwareUpdateListener&)>> queued;
 };
 
-const std::vector<std::string> kStatus = {"overLayImage1",         "overLayImage2",          "genericProgressLabel",
-                                          "updateProgressLabel",   "downloadingProgressLabel", "uploadingProgressLabel",
-                                          "restartLabel",          "errorLabel",             "deviceRestarting",
-                                          "progressMeter",         "OKButton"};
+const std::vector<std::string> kStatus = {"overLayImage1",
+                                          "overLayImage2",
+                                          "genericProgressLabel",
+                                          "updateProgressLabel",
+                                          "downloadingProgressLabel",
+                                          "uploadingProgressLabel",
+                                          "restartLabel",
+                                          "errorLabel",
+                                          "deviceRestarting",
+                                          "progressMeter",
+                                          "OKButton"};
 
 class UtilitiesLayerTest : public wizardtest::WizardStageTest {
 protected:
@@ -170,9 +178,8 @@ TEST_F(UtilitiesLayerTest, AKnownImageOffersTheUpdateAtOnceOtherwiseACheckFirst)
 
 TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     using Status = std::set<std::string>;
-    const Status overlays = {"overLayImage1", "overLayImage2"};
-    auto with = [&](Status s) {
-        s.insert(overlays.begin(), overlays.end());
+    auto with = [](Status s) {
+        s.insert({"overLayImage1", "overLayImage2"});
         return s;
     };
     struct Step {
@@ -184,75 +191,64 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
         bool locked;
         std::vector<updatePhase> started;
     };
-    enum { ANSWER_NO, ANSWER_YES };
+    using Steps = std::vector<Step>;
     struct Script {
         std::string name;
-        std::vector<Step> steps;
+        Steps steps;
     };
     auto pressUpdate = [&] { press(screen->getActiveUpdateButton()); };
     auto pressOk = [&] { press(screen->getOkButton()); };
-    const std::vector<Script> scripts = {
-        {"no update",
-         {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
-          {"after the delay", [] {}, with({"updateProgressLabel", "progressMeter"}), 0, 1, true, {PHASE_CHECK}},
-          {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, false,
-           {PHASE_CHECK}},
-          {"OK", pressOk, {}, -1, 0, false, {PHASE_CHECK}}}},
-        {"update",
-         {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
-          {"after the delay", [] {}, with({"updateProgressLabel", "progressMeter"}), 0, 1, true, {PHASE_CHECK}},
-          {"newer", [&] { firmware.answer(true); }, with({"downloadingProgressLabel", "progressMeter"}), 0, 3, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"37 %", [&] { firmware.progress(37); }, with({"downloadingProgressLabel", "progressMeter"}), 37, 3, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"button ignored", pressUpdate, with({"downloadingProgressLabel", "progressMeter"}), 37, 3, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"downloaded", [&] { firmware.progress(100); }, with({"uploadingProgressLabel", "progressMeter"}), 0, 4,
-           true, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD}},
-          {"upload 0 %", [&] { firmware.progress(0); }, with({"uploadingProgressLabel", "progressMeter"}), 0, 4, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD}},
-          {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false,
-           {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD}}}},
-        {"error while checking",
-         {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
-          {"after the delay", [] {}, with({"updateProgressLabel", "progressMeter"}), 0, 1, true, {PHASE_CHECK}},
-          {"error", [&] { firmware.error(); }, with({"errorLabel", "OKButton"}), -1, 0, false, {PHASE_CHECK}},
-          // A later answer (the scene's check at connect, or a second check) starts nothing.
-          {"late answer", [&] { firmware.answer(true); }, with({"errorLabel", "OKButton"}), -1, 0, false,
-           {PHASE_CHECK}},
-          {"OK", pressOk, {}, -1, 0, false, {PHASE_CHECK}},
-          // A new check waits for its own answer.
-          {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {PHASE_CHECK}},
-          {"checks again", [] {}, with({"updateProgressLabel", "progressMeter"}), 0, 1, true,
-           {PHASE_CHECK, PHASE_CHECK}}}},
-        {"error while downloading",
-         {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
-          {"after the delay", [] {}, with({"updateProgressLabel", "progressMeter"}), 0, 1, true, {PHASE_CHECK}},
-          {"newer", [&] { firmware.answer(true); }, with({"downloadingProgressLabel", "progressMeter"}), 0, 3, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"50 %", [&] { firmware.progress(50); }, with({"downloadingProgressLabel", "progressMeter"}), 50, 3, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"error", [&] { firmware.error(); }, with({"errorLabel", "OKButton"}), -1, 0, false,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"late 100 %", [&] { firmware.progress(100); }, with({"errorLabel", "OKButton"}), -1, 0, false,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          // The failed update is over, so the button works again.
-          {"button again", pressUpdate,
-           with({"errorLabel", "OKButton", "genericProgressLabel", "progressMeter"}), 0, 0, false,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"checks again", [] {}, with({"errorLabel", "OKButton", "updateProgressLabel", "progressMeter"}), 0, 1, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}}},
-        {"error while uploading",
-         {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
-          {"after the delay", [] {}, with({"updateProgressLabel", "progressMeter"}), 0, 1, true, {PHASE_CHECK}},
-          {"newer", [&] { firmware.answer(true); }, with({"downloadingProgressLabel", "progressMeter"}), 0, 3, true,
-           {PHASE_CHECK, PHASE_DOWNLOAD}},
-          {"downloaded", [&] { firmware.progress(100); }, with({"uploadingProgressLabel", "progressMeter"}), 0, 4,
-           true, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD}},
-          {"error", [&] { firmware.error(); }, with({"errorLabel", "OKButton"}), -1, 0, false,
-           {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD}},
-          {"OK", pressOk, {}, -1, 0, false, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD}}}},
+    auto nothing = [] {};
+    const std::vector<updatePhase> C = {PHASE_CHECK}, CD = {PHASE_CHECK, PHASE_DOWNLOAD},
+                                   CDU = {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD};
+    const Status checking = with({"updateProgressLabel", "progressMeter"});
+    const Status downloading = with({"downloadingProgressLabel", "progressMeter"});
+    const Status uploading = with({"uploadingProgressLabel", "progressMeter"});
+    const Status failed = with({"errorLabel", "OKButton"});
+    // The button shows the overlays and the meter at once and starts the check 0.05 s later.
+    const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
+                          {"after the delay", nothing, checking, 0, 1, true, C}};
+    const Step newer = {"newer", [&] { firmware.answer(true); }, downloading, 0, 3, true, CD};
+    const Step downloaded = {"downloaded", [&] { firmware.progress(100); }, uploading, 0, 4, true, CDU};
+    auto then = [](Steps first, Steps const& more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
     };
+    // clang-format off
+    const std::vector<Script> scripts = {
+        {"no update", then(checks, {
+            {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, false, C},
+            {"OK", pressOk, {}, -1, 0, false, C}})},
+        {"update", then(checks, {
+            newer,
+            {"37 %", [&] { firmware.progress(37); }, downloading, 37, 3, true, CD},
+            {"button ignored", pressUpdate, downloading, 37, 3, true, CD},
+            downloaded,
+            {"upload 37 %", [&] { firmware.progress(37); }, uploading, 37, 4, true, CDU},
+            {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU}})},
+        {"error while checking", then(checks, {
+            {"error", [&] { firmware.error(); }, failed, -1, 0, false, C},
+            // A later answer (the scene's check at connect, or a second check) starts nothing.
+            {"late answer", [&] { firmware.answer(true); }, failed, -1, 0, false, C},
+            {"OK", pressOk, {}, -1, 0, false, C},
+            // The button works again, and the new check waits for its own answer.
+            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, C},
+            {"checks again", nothing, checking, 0, 1, true, {PHASE_CHECK, PHASE_CHECK}}})},
+        {"error while downloading", then(checks, {
+            newer,
+            {"50 %", [&] { firmware.progress(50); }, downloading, 50, 3, true, CD},
+            {"error", [&] { firmware.error(); }, failed, -1, 0, false, CD},
+            {"late 100 %", [&] { firmware.progress(100); }, failed, -1, 0, false, CD},
+            {"button again", pressUpdate, with({"errorLabel", "OKButton", "genericProgressLabel", "progressMeter"}),
+             0, 0, false, CD},
+            {"checks again", nothing, with({"errorLabel", "OKButton", "updateProgressLabel", "progressMeter"}),
+             0, 1, true, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
+        {"error while uploading", then(checks, {
+            newer, downloaded,
+            {"error", [&] { firmware.error(); }, failed, -1, 0, false, CDU},
+            {"OK", pressOk, {}, -1, 0, false, CDU}})},
+    };
+    // clang-format on
     for (Script const& script : scripts) {
         SCOPED_TRACE(script.name);
         firmware.started.clear();
