@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "CCFileUtils.h"
+#include "CompressorLayer.h"
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
@@ -17,16 +18,22 @@
 #include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
+#include "PEQLayer.h"
 #include "PresetLayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "UtilitiesLayer.h"
+#include "WizardLayer.h"
 #include "WizardWidgets.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
+    ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     ScreenTable::setCreator(5, [] { return UtilitiesLayer::create(); });
     ScreenTable::setCreator(6, [] { return PresetLayer::create(); });

@@ -1,5 +1,10 @@
 #include "GraphRegistration.h"
 
+#include "CompressorGraph.h"
+#include "PEQGraph.h"
+
 void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
+    add<PEQGraph>("PEQGraph");
+    add<CompressorGraph>("CompressorGraph");
 }
