@@ -97,6 +97,7 @@ protected:
     }
 
     void connect(int current = 12, fakeunit::FakeUnit::Options const& options = {}) {
+        unitCurrent = current;
         link = std::make_unique<wizardtest::ConnectedUnit>(presetUnit(current), options);
         ASSERT_TRUE(link->connected);
     }
@@ -107,7 +108,9 @@ protected:
         screen->load();
         screen->subscribe();
         if (waitForNames) {
-            ASSERT_TRUE(pump([&] { return screen->getNamesReceived() == 100; }));
+            ASSERT_TRUE(pump([&] {
+                return screen->getNamesReceived() == 100 && screen->getCurrentPreset() == unitCurrent;
+            }));
         }
         tick();
     }
@@ -163,6 +166,7 @@ protected:
 
     testsupport::TempDir temp;
     std::unique_ptr<wizardtest::ConnectedUnit> link;
+    int unitCurrent = 0;  ///< the current preset the unit serves
     PresetLayer* screen = nullptr;
 };
 
@@ -282,7 +286,7 @@ TEST_F(PresetLayerTest, ButtonsFollowReportsSelectionsFactorySlotsAndTheCurrentP
     tick();
     // Until every slot has been reported (the empty name of slot 3 included) nothing is enabled.
     for (int tag : {10, 11, 12, 20, 21, 22, 1000, 1001}) EXPECT_FALSE(enabled(tag)) << tag;
-    ASSERT_TRUE(pump([&] { return screen->getNamesReceived() == 100; }));
+    ASSERT_TRUE(pump([&] { return screen->getNamesReceived() == 100 && screen->getCurrentPreset() == 12; }));
 
     struct Case {
         int slot;  // 0: no unit row selected
@@ -529,7 +533,7 @@ class PresetTransferScreenTest : public PresetLayerTest {
 protected:
     void serve(int n) {
         fs::create_directories(temp.file("ftp/presets"));
-        std::string host = "127.0.23." + std::to_string(n);
+        std::string host = "127.0.25." + std::to_string(n);
         ftp = std::make_unique<rz4test::FtpPeer>(host, temp.file("ftp"), std::vector<std::string>{});
         fakeunit::FakeUnit::Options options;
         options.address = host;
