@@ -818,6 +818,15 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
 
 }  // namespace
 
+/// Script steps from start-up through the discovery and the login to the home screen.
+const std::string kToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n";
+
 TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::filesystem::path scratch = prepareRun("end-to-end-presets-dirs");
     const std::string demo = (scratch / "demo").string();
@@ -838,13 +847,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
     const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "touch 752 35          # the presets tile\n"
+    std::ofstream(script) << kToHome
+                          << "touch 752 35          # the presets tile\n"
                              "wait-screen 6 30\n"
                              "wait 2\n"
                              "screenshot "
@@ -939,9 +943,8 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         std::remove(shot.c_str());
         const std::string script = (scratch / "script.txt").string();
         std::ofstream out(script);
-        out << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\nwait-node 1000 30\ntouch-node 1000\n"
-               "wait-screen 3 30\n"
-               "touch 824 35          # the utilities tile\n"
+        out << kToHome
+            << "touch 824 35          # the utilities tile\n"
                "wait-screen 5 30\nwait 1\n";
         if (run.updates) out << "screenshot " << idle << "\n";
         out << "touch-id updateWithCheckButton\n";
