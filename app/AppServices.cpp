@@ -7,6 +7,7 @@
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
+#include "DelayLayer.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
 #include "FTPFileManager.h"
@@ -15,25 +16,37 @@
 #include "FirmwareUpdate.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
+#include "HelpLayer.h"
 #include "HomeLayer.h"
+#include "InputOutputMeterLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
 #include "PEQLayer.h"
 #include "PresetLayer.h"
+#include "RTALayer.h"
 #include "ScreenTable.h"
+#include "SignalGeneratorLayer.h"
 #include "StartLayer.h"
 #include "UtilitiesLayer.h"
 #include "WizardLayer.h"
 #include "WizardWidgets.h"
+#include "ZRNLayer.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(4, [] { return HelpLayer::create(); });
+    ScreenTable::setCreator(7, [] { return InputOutputMeterLayer::create(); });
     ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
-    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
+    ScreenTable::setCreator(10, [] { return ZRNLayer::create(); });
+    ScreenTable::setCreator(11, [] { return RTALayer::create(); });
+    ScreenTable::setCreator(15, [] { return DelayLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(19, [] { return DelayLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     ScreenTable::setCreator(5, [] { return UtilitiesLayer::create(); });
     ScreenTable::setCreator(6, [] { return PresetLayer::create(); });

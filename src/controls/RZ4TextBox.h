@@ -142,15 +142,14 @@ public:
     void insertText(const char* text, int len) override;
     /// Removes the last character.
     void deleteBackward() override;
-    /// While focused: records the keyboard's rectangles and animation time, then sends 16.
+    /// While the box holds the focus: records the notification's rectangles and duration, then
+    /// sends 16.
     void keyboardWillShow(fw::CCIMEKeyboardNotificationInfo& info) override;
     /// While focused: records them and gives the focus up (which sends 8 and 32).
     void keyboardWillHide(fw::CCIMEKeyboardNotificationInfo& info) override;
     /// While focused: records a keyboard of that size at the bottom, shown or hidden in 0.1 s, then
     /// sends 16 (a height) or 32 (none).
     void keyboardDimensionChanged(float width, float height) override;
-    /// The keyboard as the latest keyboard event of the focused box left it.
-    fw::CCIMEKeyboardNotificationInfo const& getKeyboardInfo() const { return m_keyboard; }
 
     // --- Layer ---
     /// Every 0.1 s: keeps the end of a long text in view while focused, and places the cursor (before
@@ -160,6 +159,13 @@ public:
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority 1, swallowing (it never claims).
     void registerWithTouchDispatcher() override;
+
+    // --- Keyboard as last announced to this box (all zero until the first notification) ---
+    /// Where the keyboard starts and ends its slide, in the director's points (y up).
+    fw::CCRect getKeyboardBeginRect() const { return m_keyboard.begin; }
+    fw::CCRect getKeyboardEndRect() const { return m_keyboard.end; }
+    /// The slide's duration in seconds.
+    float getKeyboardDuration() const { return m_keyboard.duration; }
 
     // --- Inspection ---
     /// The label that shows the text, mask or placeholder; null before initialisation.
@@ -198,5 +204,5 @@ private:
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
     std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit
     fw::CCPoint m_scrollTarget;                               // where the text view was last sent
-    fw::CCIMEKeyboardNotificationInfo m_keyboard;             // the latest keyboard event's
+    fw::CCIMEKeyboardNotificationInfo m_keyboard;             // the last keyboard notification
 };

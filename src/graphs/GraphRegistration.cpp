@@ -2,9 +2,13 @@
 
 #include "CompressorGraph.h"
 #include "PEQGraph.h"
+#include "RTAGraph.h"
+#include "ZRNGraph.h"
 
 void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
     add<PEQGraph>("PEQGraph");
     add<CompressorGraph>("CompressorGraph");
+    add<RTAGraph>("RTAGraph");
+    add<ZRNGraph>("ZRNGraph");
 }

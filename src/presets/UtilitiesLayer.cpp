@@ -261,12 +261,12 @@ void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
     auto* box = dynamic_cast<RZ4TextBox*>(sender);
     if (!box) return;
     stopActionByTag(kMoveActionTag);
-    fw::CCIMEKeyboardNotificationInfo const& keyboard = box->getKeyboardInfo();
+    const fw::CCRect keyboard = box->getKeyboardEndRect();
     const fw::CCPoint world =
         box->getParent() ? box->getParent()->convertToWorldSpace(box->getPosition()) : box->getPosition();
-    if (!keyboard.end.containsPoint(world)) return;
+    if (!keyboard.containsPoint(world)) return;
     fw::CCAction* move =
-        fw::CCMoveBy::create(keyboard.duration, fw::CCPoint(0.f, keyboard.end.size.height) - getPosition());
+        fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPoint(0.f, keyboard.size.height) - getPosition());
     move->setTag(kMoveActionTag);
     runAction(move);
 }
@@ -276,7 +276,7 @@ void UtilitiesLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
     if (!box) return;
     stopActionByTag(kMoveActionTag);
     fw::CCAction* move =
-        fw::CCMoveBy::create(box->getKeyboardInfo().duration, fw::CCPointZero - getPosition());
+        fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPointZero - getPosition());
     move->setTag(kMoveActionTag);
     runAction(move);
 }
