@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CCFileUtils.h"
 #include "CompressorLayer.h"
 #include "ControlLayer.h"
 #include "ControlServices.h"
@@ -11,6 +12,7 @@
 #include "DiscoLayer.h"
 #include "FTPFileManager.h"
 #include "FileManagerService.h"
+#include "FileSystem.h"
 #include "FirmwareUpdate.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
@@ -20,10 +22,12 @@
 #include "KivValue.h"
 #include "NetPath.h"
 #include "PEQLayer.h"
+#include "PresetLayer.h"
 #include "RTALayer.h"
 #include "ScreenTable.h"
 #include "SignalGeneratorLayer.h"
 #include "StartLayer.h"
+#include "UtilitiesLayer.h"
 #include "WizardLayer.h"
 #include "WizardWidgets.h"
 #include "ZRNLayer.h"
@@ -44,6 +48,10 @@ void AppServices::install() {
     ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(19, [] { return DelayLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
+    ScreenTable::setCreator(5, [] { return UtilitiesLayer::create(); });
+    ScreenTable::setCreator(6, [] { return PresetLayer::create(); });
+    ScreenTable::setPresetReset(&PresetLayer::reset);
+    FileSystem::setWritablePath(fw::CCFileUtils::sharedFileUtils()->getWritablePath());
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();
 

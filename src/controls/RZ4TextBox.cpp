@@ -460,13 +460,16 @@ void RZ4TextBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info) {
 }
 
 void RZ4TextBox::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
-    CC_UNUSED_PARAM(info);
-    if (hasFocus == this) setFocus(false);
+    if (hasFocus != this) return;
+    m_keyboard = info;
+    setFocus(false);
 }
 
 void RZ4TextBox::keyboardDimensionChanged(float width, float height) {
-    CC_UNUSED_PARAM(width);
     if (hasFocus != this) return;
+    m_keyboard.begin = m_keyboard.end;
+    m_keyboard.end = CCRect(0.f, 0.f, width, height);
+    m_keyboard.duration = 0.1f;
     sendActionsForEvents(height > 0.f ? kRZ4TextBoxEventKeyboardShown : kRZ4TextBoxEventKeyboardHidden);
 }
 

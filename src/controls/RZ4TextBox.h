@@ -145,7 +145,10 @@ public:
     /// While the box holds the focus: records the notification's rectangles and duration, then
     /// sends 16.
     void keyboardWillShow(fw::CCIMEKeyboardNotificationInfo& info) override;
+    /// While focused: records them and gives the focus up (which sends 8 and 32).
     void keyboardWillHide(fw::CCIMEKeyboardNotificationInfo& info) override;
+    /// While focused: records a keyboard of that size at the bottom, shown or hidden in 0.1 s, then
+    /// sends 16 (a height) or 32 (none).
     void keyboardDimensionChanged(float width, float height) override;
 
     // --- Layer ---

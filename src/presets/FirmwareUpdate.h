@@ -95,7 +95,7 @@ public:
     /// The phase of the latest start().
     updatePhase getPhase() const;
     /// The image URL of the latest check that found an update; empty after a successful upload.
-    std::string getImageUrl() const;
+    std::string getImageUrl() const override;
     /// writable folder + "update.xml", the local copy of the update list.
     std::string const& getXmlPath() const { return _xmlPath; }
     /// writable folder + "updRz4Tar", the local copy of the image.

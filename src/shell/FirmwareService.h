@@ -7,6 +7,8 @@
 // thread.
 #pragma once
 
+#include <string>
+
 class FirmwareUpdateListener;
 
 /// A phase of the firmware update, as given to FirmwareService::start.
@@ -44,6 +46,8 @@ public:
     /// Records the phase and starts its worker; returns at once. A value outside 1 to 4 starts
     /// nothing.
     virtual void start(updatePhase phase) = 0;
+    /// The image URL of the latest check that found an update; empty when none is known.
+    virtual std::string getImageUrl() const { return {}; }
 
     // --- Listeners ---
     /// Appends the listener unless it is registered already.

@@ -262,7 +262,10 @@ void MainScene::update(float) {
     SVHelper::cleanup();
     if (FirmwareService* firmware = FirmwareService::getInstance()) firmware->deliverReports(*this);
 
-    if (currentScreen >= SCREEN_HOME && !unitConnected()) requestedScreen = SCREEN_DISCOVERY;
+    // A unit that went away sends the scene back to discovery, unless the start screen was asked for:
+    // the end of a firmware upload reboots the unit (which drops it) and asks for the start screen.
+    if (currentScreen >= SCREEN_HOME && !unitConnected() && requestedScreen != SCREEN_START)
+        requestedScreen = SCREEN_DISCOVERY;
 
     // While the tunings page transfers files nothing may switch, or the transfers lose their screen.
     FileManagerService* files = FileManagerService::getInstance();

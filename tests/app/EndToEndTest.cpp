@@ -25,6 +25,7 @@
 
 #include "FakeUnit.h"
 #include "FrameImage.h"
+#include "PresetNames.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
 #include "peers/HttpPeer.h"
@@ -1076,3 +1077,161 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
         EXPECT_LT(at(x).b, 100) << x;
     }
 }
+
+TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
+    const std::filesystem::path scratch = prepareRun("end-to-end-presets-dirs");
+    const std::string demo = (scratch / "demo").string();
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + demo).c_str()),
+              0);
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.31.9";
+    options.ftpRoot = demo + "/ftp";
+    options.presetNameReader = &fakeunit::readPresetName;
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start(options);
+    rz4test::FtpPeer ftp(options.address, options.ftpRoot, {});
+
+    const std::string filled = kOutputFolder + "/end-to-end-presets.png";
+    const std::string dialog = kOutputFolder + "/end-to-end-presets-store.png";
+    const std::string moved = kOutputFolder + "/end-to-end-presets-transferred.png";
+    for (std::string const& file : {filled, dialog, moved}) std::remove(file.c_str());
+    // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
+    const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch 752 35          # the presets tile\n"
+                             "wait-screen 6 30\n"
+                             "wait 2\n"
+                             "screenshot "
+                          << filled << "\n"
+                          << slot5
+                          << "wait 0.5\n"
+                             "touch 102 678         # Store\n"
+                             "wait 1\n"
+                             "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                             "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                             "type Evening\n"
+                             "wait 0.5\n"
+                             "screenshot "
+                          << dialog
+                          << "\n"
+                             "key return\n"
+                             "wait 2\n"
+                          << slot12
+                          << "wait 0.5\n"
+                             "touch 512 208         # Transfer >\n"
+                             "wait 1\n"
+                          << slot5
+                          << "wait 0.5\n"
+                             "touch 512 158         # < Transfer\n"
+                             "wait 1\n"
+                             "key return\n"
+                             "wait 2\n"
+                             "screenshot "
+                          << moved << "\nsay done\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script});
+    const bool done = app.waitForLine("script: done", std::chrono::seconds(180));
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(done) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The store wrote the typed name and the slot; the download made a local file of slot 12; the
+    // upload put it into slot 5 under the name confirmed, and the unit reloaded the slot.
+    EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\Store").units, 5.0);
+    EXPECT_TRUE(std::filesystem::exists(scratch / "cache/rz4control/Presets/Club Night"));
+    EXPECT_EQ(fakeunit::readPresetName(options.ftpRoot + "/presets/Preset_5.preset"), "Club Night");
+    EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\ReloadPreset").units, 5.0);
+    EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\Name_5").text, "Club Night");
+
+    // The tables are filled: the header's dark grey over rows alternating in the table greys.
+    const fw::FrameImage shown = fw::FrameImage::loadPng(filled);
+    EXPECT_EQ(colourAt(shown, 150, 621), 0x323232u);
+    EXPECT_GT(countColour(shown, 60, 150, 360, 576, 0x5a5a5au), 5000) << "no rows in the unit's table";
+    // The store's dialog covers the middle of the screen.
+    const fw::FrameImage asked = fw::FrameImage::loadPng(dialog);
+    EXPECT_GT(countColour(asked, 300, 400, 720, 600, 0x515151u), 10000) << "no dialog";
+    // Both selected rows are red: slot 5 on the unit's side, the downloaded file on the other.
+    const fw::FrameImage after = fw::FrameImage::loadPng(moved);
+    EXPECT_GT(countColour(after, 60, 405, 360, 423, 0xa60d0du), 1000) << "slot 5 not selected";
+    EXPECT_GT(countColour(after, 650, 540, 950, 576, 0xa60d0du), 1000) << "the file not selected";
+}
+
+TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
+    const std::string host = "127.0.31.11";
+    const std::vector<unsigned char> image = {'R', 'Z', '4', 0, 1, 2, 3, 0xff, '\n', 'e', 'n', 'd'};
+    struct Run {
+        std::string name;
+        std::string newest;  // the store's newest version; empty: no store at all
+        std::string screenshot;
+        bool updates;
+    };
+    for (Run const& run : std::vector<Run>{{"update", "9.0.0.0", "end-to-end-utilities.png", true},
+                                           {"current", "2.4.1.0", "end-to-end-utilities-current.png", false},
+                                           {"no-store", "", "end-to-end-utilities-error.png", false}}) {
+        SCOPED_TRACE(run.name);
+        const std::filesystem::path scratch = prepareRun("end-to-end-utilities-" + run.name);
+        const std::filesystem::path store = scratch / "store";
+        std::filesystem::create_directories(store / "vexo-rz4-update");
+        std::filesystem::create_directories(scratch / "ftp");
+        std::ofstream(store / "image.tar", std::ios::binary).write(reinterpret_cast<char const*>(image.data()),
+                                                                   std::streamsize(image.size()));
+        rz4test::HttpPeer http = rz4test::HttpPeer::serveFolder(host, store.string());
+        std::ofstream(store / "vexo-rz4-update/update.xml")
+            << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
+               "<Revision Version=\""
+            << run.newest << "\" ImageUrl=\"" << http.url() << "image.tar\"/>\n</Product></Maker></config></xml>\n";
+        const std::string storeUrl = run.newest.empty() ? "http://" + host + ":9/" : http.url();
+        rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+        fakeunit::FakeUnit::Options options;
+        options.address = host;
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+
+        const std::string idle = kOutputFolder + "/end-to-end-utilities-idle.png";
+        const std::string shot = kOutputFolder + "/" + run.screenshot;
+        std::remove(shot.c_str());
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream out(script);
+        out << kToHome
+            << "touch 824 35          # the utilities tile\n"
+               "wait-screen 5 30\nwait 1\n";
+        if (run.updates) out << "screenshot " << idle << "\n";
+        out << "touch-id updateWithCheckButton\n";
+        if (run.updates)
+            out << "wait-screen 1 60      # the unit reboots, the start screen follows\n"
+                   "wait 0.5\nscreenshot "
+                << shot << "\n";
+        else
+            out << "wait 5\nscreenshot " << shot << "\n";
+        out << "say done\nquit\n";
+        out.close();
+
+        Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
+                         "--ftp-port", std::to_string(ftp.port()), "--store-url", storeUrl, "--script", script});
+        const bool done = app.waitForLine("script: done", std::chrono::seconds(180));
+        unit.stop();
+        const int code = app.wait(std::chrono::seconds(120));
+        ASSERT_TRUE(done) << app.output();
+        ASSERT_EQ(code, 0) << app.output();
+
+        const std::filesystem::path uploaded = scratch / "ftp/updRZ4Tar";
+        EXPECT_EQ(std::filesystem::exists(uploaded), run.updates);
+        if (run.updates) {
+            std::ifstream in(uploaded, std::ios::binary);
+            EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), image);
+            EXPECT_EQ(unit.variable("\\\\Node\\SV\\Reboot").text, "Yes");
+            // The idle screen: the unit's values in their light grey, the update button beside them.
+            const fw::FrameImage idleShown = fw::FrameImage::loadPng(idle);
+            EXPECT_GT(countColour(idleShown, 250, 440, 480, 575, 0xe6e6e6u), 50) << "no unit values";
+        } else {
+            // The panel over the dimmed screen holds the outcome's line and OK.
+            const fw::FrameImage shown = fw::FrameImage::loadPng(shot);
+            const uint32_t colour = run.newest.empty() ? 0xf0786eu : 0xe6e6e6u;
+            EXPECT_GT(countColour(shown, 250, 385, 775, 415, colour), 50) << "no outcome line";
+            EXPECT_EQ(unit.variable("\\\\Node\\SV\\Reboot").text, "No");
+        }
+    }
+}
+

@@ -303,3 +303,32 @@ TEST(DemoUnit, FeedbackSuppressionHasAboutSixNotchesAModeAndNothingToClear) {
         EXPECT_EQ(table.find(preset("Zrn", sv))->text, "0") << sv;
     }
 }
+
+TEST(DemoUnit, ServesThePresetScreensHundredSlotsTheCurrentOneItsChangedFlagAndCommands) {
+    UnitTable table = demo();
+    std::string const base = "\\\\Storage\\Presets\\SV\\";
+    std::set<std::string> names;
+    int empty = 0;
+    for (int slot = 1; slot <= 100; ++slot) {
+        UnitVariable* v = table.find(base + "Name_" + std::to_string(slot));
+        ASSERT_NE(v, nullptr) << slot;
+        EXPECT_TRUE(v->isString) << slot;
+        empty += v->text.empty() ? 1 : 0;
+        names.insert(v->text);
+    }
+    EXPECT_EQ(empty, 1);
+    EXPECT_EQ(names.count("</>"), 1u);
+    EXPECT_EQ(table.find(base + "Name_12")->text, "Club Night");
+    for (char const* command : {"Recall", "Store", "ReloadPreset", "RenamePreset", "CurrentPreset"})
+        ASSERT_NE(table.find(base + command), nullptr) << command;
+    EXPECT_EQ(table.find(base + "Changed")->text, "Unchanged");
+}
+
+TEST(DemoUnit, ServesWhatTheUtilitiesScreenShowsAndTheRebootItWrites) {
+    UnitTable table = demo();
+    EXPECT_EQ(table.attributes.at("\\\\Node\\AT\\Instance_Name"), "Demo RZ4");
+    EXPECT_EQ(table.attributes.at("\\\\Node\\AT\\Software_Version"), "2.4.1");
+    UnitVariable* reboot = table.find("\\\\Node\\SV\\Reboot");
+    ASSERT_NE(reboot, nullptr);
+    EXPECT_EQ(reboot->text, "No");
+}

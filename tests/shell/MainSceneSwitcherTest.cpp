@@ -311,6 +311,15 @@ TEST_F(MainSceneSwitcherTest, TheFirmwareUpdatesReportsAreDrainedEveryFrameAndCa
     EXPECT_GT(firmware.drains, drains);
     EXPECT_EQ(mainScene->currentScreen, 1);
     EXPECT_FALSE(mainScene->menuBar->isLocked());
+
+    // The end of an upload reboots the unit, which drops it before the request arrives: the start
+    // screen still follows, not discovery.
+    show(MainScene::SCREEN_UTILITIES);
+    setOnline(false);
+    firmware.returnToStart = true;
+    step();
+    step();
+    EXPECT_EQ(mainScene->currentScreen, 1);
 }
 
 TEST_F(MainSceneSwitcherTest, TheMenuBarFollowsTheScreenAfterEachSwitch) {

@@ -97,8 +97,9 @@ inline fakeunit::UnitVariable textVariable(std::string const& path, std::string 
 /// which is what the connected unit's bindings use; the manager drops the connection afterwards.
 class ConnectedUnit {
 public:
-    explicit ConnectedUnit(fakeunit::UnitTable table) : unit(std::move(table)) {
-        unit.start();
+    explicit ConnectedUnit(fakeunit::UnitTable table, fakeunit::FakeUnit::Options const& options = {})
+        : unit(std::move(table)) {
+        unit.start(options);
         ControlServices::_deviceDefinition.address = unit.address();
         manager().workCallback = [] {};
         manager().setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {

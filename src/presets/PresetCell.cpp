@@ -1,0 +1,84 @@
+#include "PresetCell.h"
+
+#include <cmath>
+#include <typeinfo>
+
+#include "CCLabelBMFont.h"
+#include "PresetDefinition.h"
+#include "ccCreate.h"
+#include "nsGuiSpecification.h"
+
+namespace {
+
+/// Unit rows hold the name in column 1, file rows in column 0.
+unsigned long nameColumn(DefinitionBase const& row) {
+    return dynamic_cast<PresetDefinition const*>(&row) ? 1 : 0;
+}
+
+float lastColumnWidth(Columns const& columns) {
+    const unsigned long count = columns.getColumnCount();
+    return count == 0 ? 0.f : columns.getColumnWidth(count - 1);
+}
+
+fw::CCLabelBMFont& labelAt(fw::CCNode& cell, int tag) {
+    auto* label = dynamic_cast<fw::CCLabelBMFont*>(cell.getChildByTag(tag));
+    if (!label) throw std::bad_cast();
+    return *label;
+}
+
+void addLabel(fw::CCNode& cell, std::string const& text, float x, float width, int tag,
+              fw::ccColor3B colour) {
+    fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(text.c_str(), nsGuiSpecification::FONT_TYPE, width,
+                                                         fw::kCCTextAlignmentLeft);
+    if (!label) return;
+    label->setAnchorPoint(fw::CCPoint(0.f, 0.5f));
+    label->setPosition(x, nsGuiSpecification::ROW_HEIGHT / 2.f);
+    label->setColor(colour);
+    cell.addChild(label, 0, tag);
+}
+
+}  // namespace
+
+PresetCell* PresetCell::create() {
+    return fw::ccCreate<PresetCell>();
+}
+
+std::string PresetCell::shownName(std::string const& name, float lastColumnWidth) {
+    const double limit = lastColumnWidth / 10.0;
+    if (static_cast<double>(name.size()) <= limit) return name;
+    return name.substr(0, static_cast<size_t>(std::floor(limit))) + "...";
+}
+
+std::string PresetCell::shownSlot(DefinitionBase const& row) {
+    auto const& unitRow = dynamic_cast<PresetDefinition const&>(row);
+    return unitRow.highlighted ? unitRow.slot + "*" : unitRow.slot;
+}
+
+void PresetCell::populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                          fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                          Columns const& columns, float margin) {
+    auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
+    const unsigned long column = nameColumn(row);
+    addLabel(cell, shownName(preset.name, lastColumnWidth(columns)),
+             columns.getColumnPosition(column) + margin, columns.getColumnWidth(column) - 2.f * margin,
+             TAG_NAME, textColour);
+    if (column == 1)
+        addLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT,
+                 textColour);
+    CellBase::populate(cell, row, size, rowColour, textColour, highlightColour, columns, margin);
+}
+
+void PresetCell::repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                            fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                            Columns const& columns, float margin) {
+    auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
+    fw::CCLabelBMFont& name = labelAt(cell, TAG_NAME);
+    name.setString(shownName(preset.name, lastColumnWidth(columns)).c_str());
+    name.setColor(textColour);
+    if (nameColumn(row) == 1) {
+        fw::CCLabelBMFont& slot = labelAt(cell, TAG_SLOT);
+        slot.setString(shownSlot(row).c_str());
+        slot.setColor(textColour);
+    }
+    CellBase::repopulate(cell, row, size, rowColour, textColour, highlightColour, columns, margin);
+}

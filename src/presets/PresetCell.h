@@ -1,0 +1,33 @@
+// PresetCell: one row of either preset table (and the header rows): the name, cut to fit its
+// column, and on unit rows the slot label, starred on the unit's current preset. Made, reused and
+// released by the table view; GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "CellBase.h"
+
+class PresetCell : public CellBase {
+public:
+    static constexpr int TAG_SLOT = 2001;
+    static constexpr int TAG_NAME = 2002;
+
+    /// A new, empty cell; autoreleased.
+    static PresetCell* create();
+
+    /// Adds the labels of row (a PresetDefinitionBase; std::bad_cast for another), then the frame.
+    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                         fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                         Columns const& columns, float margin);
+    /// Gives the labels the row's texts and the text colour again, then recolours the frame.
+    /// std::bad_cast for a cell without its name label.
+    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                           fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                           Columns const& columns, float margin);
+
+    /// The name as shown in a last column of that width: past width / 10 bytes it is cut to the
+    /// whole part of that and "..." follows.
+    static std::string shownName(std::string const& name, float lastColumnWidth);
+    /// The slot label as shown: "*" follows on the highlighted row.
+    static std::string shownSlot(DefinitionBase const& row);
+};

@@ -1,0 +1,11 @@
+#include "PresetDefinition.h"
+
+void PresetDefinitionBase::reset() {
+    DefinitionBase::reset();
+    name.clear();
+}
+
+void PresetDefinition::reset() {
+    PresetDefinitionBase::reset();
+    slot.clear();
+}

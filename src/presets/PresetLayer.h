@@ -1,0 +1,181 @@
+// PresetLayer: screen 6, the presets: the unit's 100 preset slots beside the preset files of the
+// local folder "Presets", with recall, store and rename on the unit, rename, copy and delete of local
+// files, and transfers both ways between a slot and a file.
+//
+// The screen has no panel file: it builds its tables, buttons, dialogs and message box in onLoad and
+// binds the slot names and preset commands of the unit's object "Presets" (virtual device "Storage")
+// in onSubscribe. The buttons only move a state machine, which its update (every 0.2 s) runs; the
+// unit does the recalls, stores and renames and reports the names back. Files move through the
+// preset transfer. Made by the main scene each time the screen shows; the two table selections
+// outlive it in statics until a unit is connected. GUI thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControlLayer.h"
+#include "PresetCell.h"
+#include "PresetDefinition.h"
+#include "PresetTransfer.h"
+#include "RZ4Table.h"
+#include "TableDataSource.h"
+
+class OV4Button;
+class OV4GuiSVString;
+class RZ4ControlButton;
+class RZ4Dialog;
+class RZ4MessageBox;
+template <typename T>
+class OV4GuiSVUnits;
+
+namespace nsPresetLayer {
+extern const char* const PRESETS_FOLDER;       ///< "Presets"
+extern const char* const PRESETS_TEMP_FOLDER;  ///< "PresetsTemp"
+}  // namespace nsPresetLayer
+
+class PresetLayer : public ControlLayer {
+public:
+    static constexpr int SLOT_COUNT = 100;
+    /// Slots from this number on are the unit's own: no store, rename or upload.
+    static constexpr int FIRST_FACTORY_SLOT = 76;
+
+    /// Button and dialog tags.
+    enum : int {
+        TAG_STORE = 10,
+        TAG_RECALL = 11,
+        TAG_DEVICE_RENAME = 12,
+        TAG_COPY = 20,
+        TAG_DELETE = 21,
+        TAG_FILE_RENAME = 22,
+        TAG_UPLOAD = 1000,
+        TAG_DOWNLOAD = 1001,
+        TAG_NAME_OK = 3000,
+        TAG_NAME_CANCEL = 3001,
+        TAG_NAME_TEXT = 3002,
+        TAG_DELETE_OK = 4000,
+        TAG_DELETE_CANCEL = 4001,
+    };
+
+    using DeviceTable = RZ4Table<PresetCell, PresetDefinition>;
+    using FileTable = RZ4Table<PresetCell, PresetDefinitionBase>;
+
+    /// A new, initialised, autoreleased screen; null when initialisation fails.
+    static PresetLayer* create();
+    /// 100 unit rows "--" / "Loading", state 0.
+    PresetLayer();
+    ~PresetLayer() override;
+
+    /// Forgets both saved selections (a new unit starts without them).
+    static void reset();
+
+    // --- What the screen is ---
+    const char* getDisplayName() override;  ///< "Preset"
+    const char* getPanelName() override;    ///< "" (no panel)
+
+    // --- Actions ---
+    /// The action of every button and dialog: moves the state machine by the sender's tag.
+    void handleButton(fw::CCObject* sender, unsigned int event);
+    /// Runs the state machine's step; in state 0 first the buttons and the tables' row changes.
+    void update(float dt) override;
+    /// Sets every button's enabled state from the reports and the selections.
+    void updateButtons();
+
+    // --- Unit reports ---
+    /// A CurrentPreset report: highlights the slot, updates the buttons, ends the recall message.
+    void recallChanged(int slot);
+    /// A report of slot `slot`'s name (1 to 100).
+    void updatePresetName(std::string const& name, int slot);
+
+    // --- Local files ---
+    /// Lists "Presets" into the file table; "Error reading file list" when it cannot be listed.
+    void updateFilePresetTable();
+    /// The same, then selects row `index` (-1 or past the end: nothing).
+    void updateFilePresetTable(int index);
+    /// The same, then selects the row of that name (none: nothing).
+    void updateFilePresetTable(PresetDefinitionBase const& row);
+    /// Gives the file at oldPath the scene name newName and places it at newPath.
+    static void renamePreset(std::string const& oldPath, std::string const& newName,
+                             std::string const& newPath);
+
+    // --- Selections (throw without one) ---
+    PresetDefinitionBase& getSelectedFile();
+    PresetDefinition& getSelectedDevicePreset();
+    int getSelectedPresetSlot();
+    int getSelectedFileSlot();
+
+    // --- Inspection ---
+    int getState() const { return state; }
+    int getNamesReceived() const { return namesReceived; }
+    int getCurrentPreset() const { return currentPreset; }
+    bool isChanged() const { return changed; }
+    TableDataSource& getDeviceRows() { return deviceRows; }
+    TableDataSource& getFileRows() { return fileRows; }
+    DeviceTable* getDeviceTable() const { return deviceTable; }
+    FileTable* getFileTable() const { return fileTable; }
+    RZ4Dialog* getNameDialog() const { return nameDialog; }
+    RZ4Dialog* getDeleteDialog() const { return deleteDialog; }
+    RZ4MessageBox* getMessageBox() const { return messageBox; }
+    PresetTransfer& getTransfer() { return transfer; }
+    /// The button of that tag; null before loading.
+    RZ4ControlButton* getButton(int tag) const;
+
+    static int _deviceSelectionStorage;
+    static int _fileSelectionStorage;
+
+protected:
+    void onLoad() override;
+    void onSubscribe() override;
+    void onUnload() override;
+
+private:
+    void buildTables(float width);
+    void buildButtons(float width);
+    void buildDialogs(float width);
+    void releaseBindings();
+    /// Runs the current state's step.
+    void step();
+    void showNameDialog(std::string const& title, std::string const& text);
+    /// The dialog's text when it is complete (stripped names only), else empty.
+    bool typedName(std::string& name) const;
+    void message(std::string const& text, unsigned int flags = 0);
+    /// "07", "100".
+    static std::string slotLabel(int slot);
+
+    void deleteSelectedFile();
+    void uploadTyped();
+    bool renameFileTyped();
+    bool copyFileTyped();
+    bool downloadTyped();
+    void downloadSelectedSlot();
+
+    int state = 0;
+    DeviceTable* deviceTable = nullptr;  ///< child
+    FileTable* fileTable = nullptr;      ///< child
+    TableDataSource deviceRows;
+    TableDataSource fileRows;
+    OV4Button* recallButton = nullptr;  ///< child
+    RZ4ControlButton* storeButton = nullptr;
+    RZ4ControlButton* deviceRenameButton = nullptr;
+    RZ4ControlButton* downloadButton = nullptr;
+    RZ4ControlButton* uploadButton = nullptr;
+    RZ4ControlButton* fileRenameButton = nullptr;
+    RZ4ControlButton* copyButton = nullptr;
+    RZ4ControlButton* deleteButton = nullptr;
+    RZ4Dialog* nameDialog = nullptr;      ///< child
+    RZ4Dialog* deleteDialog = nullptr;    ///< child
+    RZ4MessageBox* messageBox = nullptr;  ///< child
+    std::vector<std::unique_ptr<OV4GuiSVString>> nameBindings;
+    std::unique_ptr<OV4GuiSVUnits<int>> storeBinding;
+    std::unique_ptr<OV4GuiSVUnits<bool>> reloadBinding;
+    std::unique_ptr<OV4GuiSVUnits<bool>> renameBinding;
+    std::unique_ptr<OV4GuiSVUnits<int>> currentPresetBinding;
+    std::unique_ptr<OV4GuiSVUnits<bool>> changedBinding;
+    /// Slots whose name the unit has reported; each counts once.
+    std::array<bool, SLOT_COUNT> nameReported{};
+    int namesReceived = 0;
+    int currentPreset = 0;
+    bool changed = false;
+    PresetTransfer transfer;
+};

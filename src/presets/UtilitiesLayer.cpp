@@ -1,0 +1,449 @@
+#include "UtilitiesLayer.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "CCActionManager.h"
+#include "CCCallFunc.h"
+#include "CCDelayTime.h"
+#include "CCDirector.h"
+#include "CCLabelBMFont.h"
+#include "CCMoveBy.h"
+#include "CCSequence.h"
+#include "CCTouch.h"
+#include "CCUserDefault.h"
+#include "DeviceDefinition.h"
+#include "MainScene.h"
+#include "ProxySettings.h"
+#include "RZ4ControlButton.h"
+#include "RZ4Meter.h"
+#include "RZ4TextBox.h"
+#include "extension/CCScale9Sprite.h"
+
+const char* const UtilitiesLayer::kApplicationVersion = "v1.0.6";
+
+namespace {
+
+constexpr float kUpdateInterval = 0.02f;
+constexpr float kStartDelay = 0.05f;
+const char* const kCheckOnStart = "checkOnstart";
+const char* const kUpdateAvailable = "FWUpdateAvailable";
+
+}  // namespace
+
+// --- Life ---
+
+UtilitiesLayer* UtilitiesLayer::create() {
+    auto* layer = new UtilitiesLayer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+UtilitiesLayer::~UtilitiesLayer() {
+    lockMenuBar(false);
+    leaveFirmwareService();
+}
+
+const char* UtilitiesLayer::getDisplayName() {
+    return "Utilities";
+}
+
+const char* UtilitiesLayer::getPanelName() {
+    return "Utilities";
+}
+
+template <typename T>
+T* UtilitiesLayer::component(char const* id) const {
+    auto found = components->find(id);
+    return found == components->end() ? nullptr : dynamic_cast<T*>(found->second);
+}
+
+void UtilitiesLayer::setShown(fw::CCNode* node, bool shown) {
+    if (node) node->setVisible(shown);
+}
+
+void UtilitiesLayer::setText(char const* id, std::string const& text) {
+    if (auto* label = component<fw::CCLabelBMFont>(id)) label->setString(text.c_str());
+}
+
+void UtilitiesLayer::lockMenuBar(bool locked) {
+    if (MainScene::_instance) MainScene::_instance->lockMenuBar(locked);
+}
+
+void UtilitiesLayer::onLoad() {
+    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
+    setTouchEnabled(true);
+    firmwareUpdate = FirmwareService::getInstance();
+
+    // The update button: a known image goes straight to the download.
+    const bool imageKnown = firmwareUpdate && !firmwareUpdate->getImageUrl().empty();
+    auto* updateButton = component<RZ4ControlButton>("updateButton");
+    auto* updateWithCheckButton = component<RZ4ControlButton>("updateWithCheckButton");
+    activeUpdateButton = imageKnown ? updateButton : updateWithCheckButton;
+    setShown(imageKnown ? updateWithCheckButton : updateButton, false);
+    setShown(component<fw::CCNode>(imageKnown ? "FirmwareUpdateLabel" : "FirmwareUpdateAvailableLabel"),
+             false);
+    const auto handler = cccontrol_selector(UtilitiesLayer::handleButton);
+    if (activeUpdateButton)
+        activeUpdateButton->addTargetWithActionForControlEvents(this, handler,
+                                                                fw::extension::CCControlEventTouchUpInside);
+    if ((checkButton = component<RZ4ControlButton>("checkButton"))) {
+        checkButton->addTargetWithActionForControlEvents(this, handler,
+                                                         fw::extension::CCControlEventTouchUpInside);
+        checkButton->setSelected(fw::CCUserDefault::sharedUserDefault()->getBoolForKey(kCheckOnStart, false));
+    }
+    if ((okButton = component<RZ4ControlButton>("OKButton"))) {
+        okButton->addTargetWithActionForControlEvents(this, handler,
+                                                      fw::extension::CCControlEventTouchUpInside);
+        okButton->setVisible(false);
+    }
+
+    progressMeter = component<RZ4Meter>("progressMeter");
+    overlayImage1 = component<fw::extension::CCScale9Sprite>("overLayImage1");
+    overlayImage2 = component<fw::extension::CCScale9Sprite>("overLayImage2");
+    genericProgressLabel = component<fw::CCLabelBMFont>("genericProgressLabel");
+    updateProgressLabel = component<fw::CCLabelBMFont>("updateProgressLabel");
+    downloadingProgressLabel = component<fw::CCLabelBMFont>("downloadingProgressLabel");
+    uploadingProgressLabel = component<fw::CCLabelBMFont>("uploadingProgressLabel");
+    restartLabel = component<fw::CCLabelBMFont>("restartLabel");
+    errorLabel = component<fw::CCLabelBMFont>("errorLabel");
+    deviceRestartingLabel = component<fw::CCLabelBMFont>("deviceRestarting");
+    deviceNameLabel = component<fw::CCLabelBMFont>("DeviceNameValue");
+    ipAddressLabel = component<fw::CCLabelBMFont>("IPAddressValue");
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(overlayImage1), static_cast<fw::CCNode*>(overlayImage2),
+          static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(updateProgressLabel),
+          static_cast<fw::CCNode*>(downloadingProgressLabel),
+          static_cast<fw::CCNode*>(uploadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
+          static_cast<fw::CCNode*>(errorLabel), static_cast<fw::CCNode*>(deviceRestartingLabel),
+          static_cast<fw::CCNode*>(progressMeter)})
+        setShown(node, false);
+
+    if (ipAddressLabel) ipAddressLabel->setString(_deviceDefinition.address.c_str());
+    if (deviceNameLabel) deviceNameLabel->setString(_deviceDefinition.name.c_str());
+    setText("ApplicationVersionValue", kApplicationVersion);
+    setText("FirmwareVersionValue", _deviceDefinition.version);
+
+    if (firmwareUpdate) {
+        firmwareUpdate->addListener(this);
+        listening = true;
+    }
+    hookUpProxy();
+    tapCount = 0;
+    updateTestModeLabel();
+}
+
+void UtilitiesLayer::hookUpProxy() {
+    ProxySettings const& settings = *ProxySettings::getInstance();
+    struct Toggle {
+        char const* id;
+        int tag;
+        bool selected;
+    };
+    for (Toggle const& t :
+         {Toggle{"ProxyEnable", TAG_PROXY_ENABLE, settings.proxyEnable},
+          Toggle{"ProxyAuthentication", TAG_PROXY_AUTHENTICATION, settings.proxyAuthentication}}) {
+        auto* button = component<RZ4ControlButton>(t.id);
+        if (!button) continue;
+        button->setTag(t.tag);
+        button->setSelected(t.selected);
+        button->addTargetWithActionForControlEvents(this,
+                                                    cccontrol_selector(UtilitiesLayer::proxyHandleButton),
+                                                    fw::extension::CCControlEventTouchUpInside);
+    }
+    struct Box {
+        char const* id;
+        int tag;
+        std::string const& text;
+    };
+    for (Box const& b : {Box{"ProxyIP", TAG_PROXY_IP, settings.proxyIP},
+                         Box{"ProxyPort", TAG_PROXY_PORT, settings.proxyPort},
+                         Box{"ProxyUser", TAG_PROXY_USER, settings.proxyUser},
+                         Box{"ProxyPassword", TAG_PROXY_PASSWORD, settings.proxyPassword}}) {
+        auto* box = component<RZ4TextBox>(b.id);
+        if (!box) continue;
+        box->setTag(b.tag);
+        if (b.tag == TAG_PROXY_PASSWORD) box->setSecureTextEntry(true);
+        box->setContentText(b.text.c_str());
+        box->addTargetWithActionForEvents(
+            this, cccontrol_selector(UtilitiesLayer::proxyOnEnterPressed),
+            RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
+        box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::onKeyboardWillShow),
+                                          RZ4TextBox::kRZ4TextBoxEventKeyboardShown);
+        box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::onKeyboardWillHide),
+                                          RZ4TextBox::kRZ4TextBoxEventKeyboardHidden);
+    }
+}
+
+void UtilitiesLayer::onUnload() {
+    leaveFirmwareService();
+}
+
+void UtilitiesLayer::leaveFirmwareService() {
+    if (!listening) return;
+    listening = false;
+    if (firmwareUpdate) firmwareUpdate->removeListener(this);
+}
+
+// --- Buttons ---
+
+void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    if (sender && sender == activeUpdateButton) {
+        if (progress >= 1 && progress <= 99) return;
+        setShown(overlayImage1, true);
+        setShown(overlayImage2, true);
+        showMeter(0);
+        setShown(genericProgressLabel, true);
+        runAction(fw::CCSequence::createWithTwoActions(
+            fw::CCDelayTime::create(kStartDelay),
+            fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::startUpdate))));
+    } else if (sender && sender == checkButton) {
+        const bool on = !checkButton->isSelected();
+        fw::CCUserDefault::sharedUserDefault()->setBoolForKey(kCheckOnStart, on);
+        fw::CCUserDefault::sharedUserDefault()->flush();
+        checkButton->setSelected(on);
+    } else if (sender && sender == okButton) {
+        for (fw::CCNode* node :
+             {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
+              static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(updateProgressLabel),
+              static_cast<fw::CCNode*>(genericProgressLabel),
+              static_cast<fw::CCNode*>(uploadingProgressLabel),
+              static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
+              static_cast<fw::CCNode*>(errorLabel)})
+            setShown(node, false);
+    }
+}
+
+void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
+    ProxySettings& settings = *ProxySettings::getInstance();
+    if (auto* button = dynamic_cast<RZ4ControlButton*>(sender)) {
+        const bool on = !button->isSelected();
+        if (button->getTag() == TAG_PROXY_AUTHENTICATION) {
+            button->setSelected(on);
+            settings.proxyAuthentication = on;
+        } else if (button->getTag() == TAG_PROXY_ENABLE) {
+            button->setSelected(on);
+            settings.proxyEnable = on;
+        }
+    }
+    settings.save();
+}
+
+void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
+    ProxySettings& settings = *ProxySettings::getInstance();
+    if (auto* box = dynamic_cast<RZ4TextBox*>(sender)) {
+        const std::string text = box->getContentText();
+        switch (box->getTag()) {
+            case TAG_PROXY_IP:
+                settings.proxyIP = text;
+                break;
+            case TAG_PROXY_PORT:
+                settings.proxyPort = text;
+                break;
+            case TAG_PROXY_USER:
+                settings.proxyUser = text;
+                break;
+            case TAG_PROXY_PASSWORD:
+                settings.proxyPassword = text;
+                break;
+            default:
+                break;
+        }
+    }
+    settings.save();
+}
+
+void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
+    auto* box = dynamic_cast<RZ4TextBox*>(sender);
+    if (!box) return;
+    stopActionByTag(kMoveActionTag);
+    const fw::CCRect keyboard = box->getKeyboardEndRect();
+    const fw::CCPoint world =
+        box->getParent() ? box->getParent()->convertToWorldSpace(box->getPosition()) : box->getPosition();
+    if (!keyboard.containsPoint(world)) return;
+    fw::CCAction* move =
+        fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPoint(0.f, keyboard.size.height) - getPosition());
+    move->setTag(kMoveActionTag);
+    runAction(move);
+}
+
+void UtilitiesLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
+    auto* box = dynamic_cast<RZ4TextBox*>(sender);
+    if (!box) return;
+    stopActionByTag(kMoveActionTag);
+    fw::CCAction* move =
+        fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPointZero - getPosition());
+    move->setTag(kMoveActionTag);
+    runAction(move);
+}
+
+// --- Update ---
+
+void UtilitiesLayer::showMeter(int percent) {
+    if (!progressMeter) return;
+    progressMeter->setVisible(true);
+    progressMeter->setPercentValue(static_cast<float>(percent));
+}
+
+void UtilitiesLayer::startUpdate() {
+    if (!firmwareUpdate) return;
+    if (fw::CCUserDefault::sharedUserDefault()->getBoolForKey(kUpdateAvailable, false)) {
+        phase = PHASE_DOWNLOADING;
+        firmwareUpdate->start(PHASE_DOWNLOAD);
+    } else {
+        // A check waits for its own answer, not one left over from before.
+        answerReceived = false;
+        availableAnswer = false;
+        phase = PHASE_CHECKING;
+        firmwareUpdate->start(PHASE_CHECK);
+        setShown(updateProgressLabel, true);
+        setShown(genericProgressLabel, false);
+        setShown(uploadingProgressLabel, false);
+        setShown(downloadingProgressLabel, false);
+    }
+    progress = 0;
+    lockMenuBar(true);
+}
+
+void UtilitiesLayer::update(float) {
+    switch (phase) {
+        case PHASE_CHECKING:
+            if (networkErrorSeen) {
+                updateError();
+            } else if (answerReceived) {
+                std::cout << "Update Availiability info received " << std::endl;
+                phaseDone();
+            }
+            break;
+        case PHASE_DOWNLOADING:
+        case PHASE_UPLOADING:
+            if (networkErrorSeen) {
+                updateError();
+                break;
+            }
+            if (progress != shownProgress) {
+                showMeter(progress);
+                shownProgress = progress;
+            }
+            if (progress == 100) {
+                showMeter(100);
+                if (phase == PHASE_DOWNLOADING) progress = 0;
+                phaseDone();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void UtilitiesLayer::phaseDone() {
+    switch (phase) {
+        case PHASE_CHECKING:
+            answerReceived = false;
+            progress = 0;
+            if (availableAnswer) {
+                setShown(updateProgressLabel, false);
+                setShown(genericProgressLabel, false);
+                setShown(uploadingProgressLabel, false);
+                setShown(downloadingProgressLabel, true);
+                availableAnswer = false;
+                phase = PHASE_DOWNLOADING;
+                if (firmwareUpdate) firmwareUpdate->start(PHASE_DOWNLOAD);
+            } else {
+                endUpdate(restartLabel, true);
+            }
+            break;
+        case PHASE_DOWNLOADING:
+            setShown(updateProgressLabel, false);
+            setShown(genericProgressLabel, false);
+            setShown(uploadingProgressLabel, true);
+            setShown(downloadingProgressLabel, false);
+            progress = 0;
+            phase = PHASE_UPLOADING;
+            if (firmwareUpdate) firmwareUpdate->start(PHASE_UPLOAD);
+            break;
+        case PHASE_UPLOADING:
+            endUpdate(deviceRestartingLabel, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void UtilitiesLayer::updateError() {
+    setShown(restartLabel, false);
+    endUpdate(errorLabel, true);
+    networkErrorSeen = false;
+    // The failed update is over: later reports (a second check's answer) must not start a download
+    // or an upload behind the error, and the button works again.
+    progress = 0;
+}
+
+void UtilitiesLayer::endUpdate(fw::CCNode* outcome, bool offerOk) {
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
+          static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
+          static_cast<fw::CCNode*>(downloadingProgressLabel)})
+        setShown(node, false);
+    setShown(outcome, true);
+    if (offerOk) setShown(okButton, true);
+    lockMenuBar(false);
+    phase = PHASE_IDLE;
+}
+
+// --- Listener ---
+
+void UtilitiesLayer::updateProgress(int percent) {
+    if (phase != PHASE_CHECKING) progress = percent;
+}
+
+void UtilitiesLayer::updateAvailable(bool available, std::string) {
+    std::cout << "updateNeeded ? " << (available ? 1 : 0) << std::endl;
+    availableAnswer = available;
+    answerReceived = true;
+}
+
+void UtilitiesLayer::networkError() {
+    std::cout << "networkError  " << std::endl;
+    networkErrorSeen = true;
+}
+
+// --- Hidden test-mode switch ---
+
+bool UtilitiesLayer::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) {
+    ControlLayer::ccTouchBegan(touch, event);
+    auto* label = component<fw::CCNode>("FirmwareUpdateLabel");
+    bool onLabel = false;
+    if (label && touch) {
+        const fw::CCSize size = label->getContentSize();
+        onLabel = fw::CCRect(0.f, 0.f, size.width, size.height)
+                      .containsPoint(label->convertTouchToNodeSpace(touch));
+    }
+    tapCount = onLabel ? tapCount + 1 : 0;
+    updateTestModeLabel();
+    return false;
+}
+
+void UtilitiesLayer::ccTouchMoved(fw::CCTouch*, fw::CCEvent*) {}
+void UtilitiesLayer::ccTouchEnded(fw::CCTouch*, fw::CCEvent*) {}
+void UtilitiesLayer::ccTouchCancelled(fw::CCTouch*, fw::CCEvent*) {}
+
+void UtilitiesLayer::updateTestModeLabel() {
+    ProxySettings& settings = *ProxySettings::getInstance();
+    int countdown = 0;
+    if (tapCount >= kTestModeTaps) {
+        tapCount = 0;
+        settings.testMode = !settings.testMode;
+        settings.save();
+    } else if (tapCount >= kCountdownFrom) {
+        countdown = kTestModeTaps - tapCount;
+    }
+    std::string text = "Firmware Update";
+    if (settings.testMode) text += " (test)";
+    if (countdown) text += " " + std::to_string(countdown);
+    setText("FirmwareUpdateLabel", text);
+}

@@ -1,0 +1,145 @@
+// UtilitiesLayer: screen 5, the utilities: the connected unit's address, name and firmware version
+// and the application's version; a firmware update (check, download, upload) with its progress
+// meter and status labels; the check-at-connect switch; the proxy settings; and a hidden switch of
+// the download store's test mode (fifteen taps on the firmware title).
+//
+// Built from the panel "Utilities"; a component the panel lacks is skipped wherever it is used. The
+// update runs through the firmware service, whose reports reach this screen as a listener on the GUI
+// thread (the scene's drain); the screen's update, every 0.02 s, acts on them by phase. While an
+// update runs the menu bar is locked. Made by the main scene each time the screen shows; GUI thread
+// only.
+#pragma once
+
+#include <string>
+
+#include "ControlLayer.h"
+#include "FirmwareService.h"
+#include "FirmwareUpdateListener.h"
+
+class RZ4ControlButton;
+class RZ4Meter;
+class RZ4TextBox;
+namespace fw {
+class CCLabelBMFont;
+class CCObject;
+namespace extension {
+class CCScale9Sprite;
+}
+}  // namespace fw
+
+class UtilitiesLayer : public ControlLayer, public FirmwareUpdateListener {
+public:
+    /// The application's version as the screen shows it.
+    static const char* const kApplicationVersion;
+    /// Taps on the firmware title that switch the test mode; the countdown shows from the fifth.
+    static constexpr int kTestModeTaps = 15;
+    static constexpr int kCountdownFrom = 5;
+    /// Tag of the screen's move out of the keyboard's way.
+    static constexpr int kMoveActionTag = 1;
+
+    /// Proxy component tags.
+    enum : int {
+        TAG_PROXY_ENABLE = 1,
+        TAG_PROXY_IP = 2,
+        TAG_PROXY_PORT = 3,
+        TAG_PROXY_AUTHENTICATION = 4,
+        TAG_PROXY_USER = 5,
+        TAG_PROXY_PASSWORD = 6,
+    };
+    /// Screen phases (those of the firmware update the screen follows).
+    enum : int { PHASE_IDLE = 0, PHASE_CHECKING = 1, PHASE_DOWNLOADING = 3, PHASE_UPLOADING = 4 };
+
+    /// A new, initialised, autoreleased screen; null when initialisation fails.
+    static UtilitiesLayer* create();
+    /// Unlocks the menu bar and leaves the firmware service's listeners.
+    ~UtilitiesLayer() override;
+
+    // --- What the screen is ---
+    const char* getDisplayName() override;  ///< "Utilities"
+    const char* getPanelName() override;    ///< "Utilities"
+
+    // --- Buttons ---
+    /// The update button (ignored while progress is 1 to 99), the check toggle and OK.
+    void handleButton(fw::CCObject* sender, unsigned int event);
+    /// The proxy toggles (tags 1 and 4); every tag saves the settings.
+    void proxyHandleButton(fw::CCObject* sender, unsigned int event);
+    /// The proxy text boxes (tags 2, 3, 5, 6) on Enter or focus lost; every tag saves the settings.
+    void proxyOnEnterPressed(fw::CCObject* sender, unsigned int event);
+    /// Moves the screen up to the keyboard's height when the box lies inside the keyboard.
+    void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
+    /// Moves the screen back to its resting place.
+    void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
+
+    // --- Update ---
+    /// Starts the check (or, with "FWUpdateAvailable" on, the download) and locks the menu bar.
+    void startUpdate();
+    /// Acts on the reports by phase.
+    void update(float dt) override;
+
+    // --- Listener (GUI thread, from the service's drain) ---
+    void updateProgress(int percent) override;
+    void updateAvailable(bool available, std::string imageUrl) override;
+    void networkError() override;
+
+    // --- Hidden test-mode switch ---
+    /// Counts taps on "FirmwareUpdateLabel" (another touch restarts the count); never claims.
+    bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
+    void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
+    void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
+    void ccTouchCancelled(fw::CCTouch* touch, fw::CCEvent* event) override;
+    /// Switches the test mode at the fifteenth tap, then writes the title with its countdown.
+    void updateTestModeLabel();
+
+    // --- Inspection ---
+    int getPhase() const { return phase; }
+    int getProgress() const { return progress; }
+    int getTapCount() const { return tapCount; }
+    RZ4ControlButton* getActiveUpdateButton() const { return activeUpdateButton; }
+    RZ4ControlButton* getCheckButton() const { return checkButton; }
+    RZ4ControlButton* getOkButton() const { return okButton; }
+    RZ4Meter* getProgressMeter() const { return progressMeter; }
+
+protected:
+    void onLoad() override;
+    void onUnload() override;
+
+private:
+    UtilitiesLayer() = default;
+    template <typename T>
+    T* component(char const* id) const;
+    void setShown(fw::CCNode* node, bool shown);
+    void setText(char const* id, std::string const& text);
+    void lockMenuBar(bool locked);
+    void showMeter(int percent);
+    void phaseDone();
+    void updateError();
+    /// Hides the meter and the progress lines, shows the outcome (and OK), unlocks the bar: phase 0.
+    void endUpdate(fw::CCNode* outcome, bool offerOk);
+    void leaveFirmwareService();
+    void hookUpProxy();
+
+    RZ4ControlButton* activeUpdateButton = nullptr;
+    RZ4ControlButton* checkButton = nullptr;
+    RZ4ControlButton* okButton = nullptr;
+    RZ4Meter* progressMeter = nullptr;
+    fw::extension::CCScale9Sprite* overlayImage1 = nullptr;
+    fw::extension::CCScale9Sprite* overlayImage2 = nullptr;
+    fw::CCLabelBMFont* genericProgressLabel = nullptr;
+    fw::CCLabelBMFont* updateProgressLabel = nullptr;
+    fw::CCLabelBMFont* downloadingProgressLabel = nullptr;
+    fw::CCLabelBMFont* uploadingProgressLabel = nullptr;
+    fw::CCLabelBMFont* restartLabel = nullptr;
+    fw::CCLabelBMFont* errorLabel = nullptr;
+    fw::CCLabelBMFont* deviceRestartingLabel = nullptr;
+    fw::CCLabelBMFont* deviceNameLabel = nullptr;
+    fw::CCLabelBMFont* ipAddressLabel = nullptr;
+    int progress = 0;
+    int shownProgress = -1;
+    bool availableAnswer = false;
+    bool answerReceived = false;
+    bool networkErrorSeen = false;
+    FirmwareService* firmwareUpdate = nullptr;
+    bool listening = false;
+    int phase = PHASE_IDLE;
+    int tapCount = 0;
+};

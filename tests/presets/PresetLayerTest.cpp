@@ -1,0 +1,634 @@
+// The preset screen against the fake unit: its layout, its rows and buttons following the unit's
+// reports, the state machine over a temporary local folder, and transfers through pyftpdlib as the
+// unit's FTP server. The clock is stepped by calling the screen's update.
+#include "../wizard/WizardTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../peers/FtpPeer.h"
+#include "ControlServices.h"
+#include "FileSystem.h"
+#include "OV4Button.h"
+#include "PresetFile.h"
+#include "PresetLayer.h"
+#include "PresetNames.h"
+#include "PresetTestSupport.h"
+#include "RZ4ControlButton.h"
+#include "RZ4Dialog.h"
+#include "RZ4MessageBox.h"
+#include "RZ4TextBox.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPresets = "\\\\Storage\\Presets\\SV\\";
+const std::string kReserved = "<>:\"/\\|?*";
+const std::string kLong = "A name of forty bytes, far too long here";  // 40 bytes
+
+std::string xmlEscape(std::string const& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+/// The slot names the test unit serves: "Preset n", slot 3 empty, slot 9 only reserved characters,
+/// slot 10 long, slot 5 "Five".
+std::string slotName(int slot) {
+    switch (slot) {
+        case 3:
+            return "";
+        case 5:
+            return "Five";
+        case 9:
+            return kReserved;
+        case 10:
+            return kLong;
+        default:
+            return "Preset " + std::to_string(slot);
+    }
+}
+
+fakeunit::UnitTable presetUnit(int current) {
+    std::string xml = "<unit>";
+    xml += "<sv path=\"" + kPresets + "CurrentPreset\" law=\"LONG\" min=\"0\" max=\"100\" units=\"" +
+           std::to_string(current) + "\"/>";
+    xml += "<sv path=\"" + kPresets +
+           "Changed\" text=\"Unchanged\"><choice>Unchanged</choice><choice>Changed</choice></sv>";
+    for (char const* command : {"Recall", "Store", "ReloadPreset", "RenamePreset"})
+        xml += "<sv path=\"" + kPresets + command + "\" law=\"LONG\" min=\"0\" max=\"100\" units=\"0\"/>";
+    for (int slot = 1; slot <= 100; ++slot)
+        xml += "<sv path=\"" + kPresets + "Name_" + std::to_string(slot) + "\" type=\"string\" text=\"" +
+               xmlEscape(slotName(slot)) + "\"/>";
+    xml += "<sv path=\"\\\\Preset\\Gain\\SV\\Gain\" law=\"LinearGain\" min=\"-80\" max=\"10\"/>";
+    return fakeunit::UnitTable::parse(xml + "</unit>", "preset unit");
+}
+
+class PresetLayerTest : public wizardtest::WizardStageTest {
+protected:
+    void SetUp() override {
+        WizardStageTest::SetUp();
+        rz4test::clearProxyVariables();
+        FileSystem::setWritablePath(temp.file("writable"));
+        PresetLayer::reset();
+    }
+    void TearDown() override {
+        leave();
+        link.reset();
+        WizardStageTest::TearDown();
+    }
+
+    void connect(int current = 12, fakeunit::FakeUnit::Options const& options = {}) {
+        unitCurrent = current;
+        link = std::make_unique<wizardtest::ConnectedUnit>(presetUnit(current), options);
+        ASSERT_TRUE(link->connected);
+    }
+    /// Shows the screen as the scene does and waits for every slot's name.
+    void enter(bool waitForNames = true) {
+        screen = PresetLayer::create();
+        scene->addChild(screen);
+        screen->load();
+        screen->subscribe();
+        if (waitForNames) {
+            ASSERT_TRUE(pump([&] {
+                return screen->getNamesReceived() == 100 && screen->getCurrentPreset() == unitCurrent;
+            }));
+        }
+        tick();
+    }
+    void leave() {
+        if (!screen) return;
+        screen->unload();
+        scene->removeChild(screen, true);
+        screen = nullptr;
+    }
+    bool pump(std::function<bool()> const& condition) { return link->pump(condition); }
+    /// One period of the screen's update.
+    void tick(int times = 1) {
+        for (int i = 0; i < times; ++i) screen->update(0.2f);
+    }
+    void press(int tag) {
+        fw::CCNode sender;
+        sender.setTag(tag);
+        screen->handleButton(&sender, 0);
+    }
+    void type(std::string const& text) { screen->getNameDialog()->setContentText(text); }
+    void selectDevice(int slot) {
+        screen->getDeviceRows().selectDataElementByIndex(static_cast<unsigned>(slot - 1));
+    }
+    void selectFile(std::string const& name) {
+        screen->getFileRows().selectDataElement(PresetDefinitionBase(name), false);
+    }
+    void makeFile(std::string const& name, std::string const& scene = "") {
+        fs::create_directories(temp.file("writable/Presets"));
+        PresetFile::renamePreset(temp.file("none"), scene.empty() ? name : scene,
+                                 temp.file("writable/Presets/" + name));
+    }
+    std::set<std::string> files(std::string const& folder = "Presets") const {
+        std::set<std::string> out;
+        std::error_code ec;
+        for (auto const& entry : fs::directory_iterator(temp.file("writable/" + folder), ec))
+            out.insert(entry.path().filename().string());
+        return out;
+    }
+    std::string selectedFile() {
+        auto& rows = screen->getFileRows();
+        return rows.selectedIndex < rows.rows.size() ? screen->getSelectedFile().name : "<none>";
+    }
+    PresetDefinition& row(int slot) {
+        return screen->getDeviceRows().getAtIndex<PresetDefinition>(static_cast<unsigned>(slot - 1));
+    }
+    bool enabled(int tag) { return screen->getButton(tag)->isEnabled(); }
+    double unitUnits(std::string const& name) { return link->unit.variable(kPresets + name).units; }
+    std::string unitText(std::string const& name) { return link->unit.variable(kPresets + name).text; }
+    std::string shownMessage() {
+        auto* label = dynamic_cast<fw::CCLabelProtocol*>(screen->getMessageBox()->getTitleLabel());
+        return screen->getMessageBox()->isActive() && label ? label->getString() : "<none>";
+    }
+
+    testsupport::TempDir temp;
+    std::unique_ptr<wizardtest::ConnectedUnit> link;
+    int unitCurrent = 0;  ///< the current preset the unit serves
+    PresetLayer* screen = nullptr;
+};
+
+// --- Layout ---
+
+TEST_F(PresetLayerTest, TablesButtonsAndDialogsTakeTheirPlacesOnAScreen1024Wide) {
+    connect();
+    enter();
+    auto* device = screen->getDeviceTable();
+    auto* file = screen->getFileTable();
+    EXPECT_EQ(device->getWidth(), 336.f);
+    EXPECT_EQ(file->getWidth(), 336.f);
+    EXPECT_EQ(device->getPositionX() + 168.f, 218.f);
+    EXPECT_EQ(file->getPositionX() + 168.f, 804.f);
+    // The rows' top edge sits under the 54-point header whose top is at 630.
+    EXPECT_EQ(device->getPositionY() + device->getViewHeight(), 630.f - 54.f);
+    EXPECT_EQ(device->getViewHeight(), 12 * 36.f);
+    auto headerTexts = [](fw::CCNode* header) {
+        std::vector<std::string> out;
+        for (int tag : {PresetCell::TAG_SLOT, PresetCell::TAG_NAME}) {
+            auto* label = dynamic_cast<fw::CCLabelBMFont*>(header->getChildByTag(tag));
+            out.push_back(label ? label->getString() : "<none>");
+        }
+        return out;
+    };
+    EXPECT_EQ(headerTexts(device->getHeader()), (std::vector<std::string>{"Slot", "Name"}));
+    EXPECT_EQ(headerTexts(file->getHeader()), (std::vector<std::string>{"<none>", "Name"}));
+    // Columns 54 and 282: the slot label at the margin, the name at 54 + margin.
+    auto* nameLabel =
+        dynamic_cast<fw::CCLabelBMFont*>(device->getHeader()->getChildByTag(PresetCell::TAG_NAME));
+    EXPECT_EQ(nameLabel->getPositionX(), 64.f);
+    std::vector<std::string> captions;
+    for (auto* table : {static_cast<fw::CCNode*>(device), static_cast<fw::CCNode*>(file)})
+        for (unsigned i = 0; i < table->getChildren()->count(); ++i)
+            if (auto* label = dynamic_cast<fw::CCLabelBMFont*>(table->getChildren()->objectAtIndex(i)))
+                captions.push_back(label->getString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Presets in the device:", "Presets in the file system:"}));
+
+    struct Button {
+        int tag;
+        std::string text;
+        float x, y, width, anchorY;
+    };
+    const float s = 106.f;
+    for (Button const& b : std::vector<Button>{{1000, "< Transfer", 512, 630, 150, 1},
+                                               {1001, "Transfer >", 512, 580, 150, 1},
+                                               {10, "Store", 218 - 116, 90, s, 0.5f},
+                                               {11, "Recall", 218, 90, s, 0.5f},
+                                               {12, "Rename", 218 + 116, 90, s, 0.5f},
+                                               {22, "Rename", 804 - 116, 90, s, 0.5f},
+                                               {20, "Copy", 804, 90, s, 0.5f},
+                                               {21, "Delete", 804 + 116, 90, s, 0.5f}}) {
+        SCOPED_TRACE(b.tag);
+        RZ4ControlButton* button = screen->getButton(b.tag);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getTag(), b.tag);
+        EXPECT_EQ(button->getParent(), screen);
+        auto* title = dynamic_cast<fw::CCLabelProtocol*>(button->getTitleLabel());
+        EXPECT_EQ(std::string(title->getString()), b.text);
+        EXPECT_EQ(button->getPosition(), fw::CCPoint(b.x, b.y));
+        EXPECT_EQ(button->getContentSize().width, b.width);
+        EXPECT_EQ(button->getAnchorPoint(), fw::CCPoint(0.5f, b.anchorY));
+    }
+    EXPECT_NE(dynamic_cast<OV4Button*>(screen->getButton(11)), nullptr);
+    for (RZ4Dialog* dialog : {screen->getNameDialog(), screen->getDeleteDialog()})
+        EXPECT_EQ(dialog->getPanel()->getPosition(), fw::CCPoint(512, 500));
+    EXPECT_EQ(screen->getNameDialog()->getTextBox()->getTag(), 3002);
+    EXPECT_EQ(screen->getNameDialog()->getPlaceholderText(), "Preset Name");
+    EXPECT_EQ(screen->getDeleteDialog()->getTextBox(), nullptr);
+    EXPECT_EQ(std::string(screen->getDeleteDialog()->getTitleLabel()->getString()), "Confirm delete preset");
+}
+
+// --- Rows ---
+
+TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToFitAndTheCurrentStar) {
+    connect(12);
+    enter(false);
+    EXPECT_EQ(row(7).slot, "--");
+    EXPECT_EQ(row(7).name, "Loading");
+    ASSERT_TRUE(pump([&] { return screen->getNamesReceived() == 100; }));
+    tick();
+    EXPECT_EQ(row(7).slot, "07");
+    EXPECT_EQ(row(100).slot, "100");
+    EXPECT_EQ(row(100).name, "Preset 100");
+    EXPECT_EQ(row(3).slot, "03");
+    EXPECT_EQ(row(3).name, "");
+
+    EXPECT_EQ(PresetCell::shownName(kLong, 282), kLong.substr(0, 28) + "...");
+    EXPECT_EQ(PresetCell::shownName(kLong, 336), kLong.substr(0, 33) + "...");
+    EXPECT_EQ(PresetCell::shownName(kLong.substr(0, 28), 282), kLong.substr(0, 28));
+    // The cell of row 10 shows the cut name; row 12 (current) carries the star.
+    auto cellText = [&](int slot, int tag) {
+        auto* cell = screen->getDeviceTable()->getView()->cellAtIndex(static_cast<unsigned>(slot - 1));
+        auto* label = cell ? dynamic_cast<fw::CCLabelBMFont*>(cell->getChildByTag(tag)) : nullptr;
+        return label ? std::string(label->getString()) : "<none>";
+    };
+    EXPECT_EQ(cellText(10, PresetCell::TAG_NAME), kLong.substr(0, 28) + "...");
+    EXPECT_EQ(cellText(12, PresetCell::TAG_SLOT), "12*");
+    EXPECT_EQ(cellText(11, PresetCell::TAG_SLOT), "11");
+
+    // A recall elsewhere moves the star.
+    link->unit.changeValue(kPresets + "CurrentPreset", "\\f", {"2"});
+    ASSERT_TRUE(pump([&] { return screen->getCurrentPreset() == 2; }));
+    tick();
+    EXPECT_EQ(cellText(2, PresetCell::TAG_SLOT), "02*");
+    EXPECT_EQ(cellText(12, PresetCell::TAG_SLOT), "12");
+}
+
+// --- Buttons ---
+
+TEST_F(PresetLayerTest, ButtonsFollowReportsSelectionsFactorySlotsAndTheCurrentPreset) {
+    makeFile("Local");
+    connect(12);
+    enter(false);
+    selectDevice(5);
+    selectFile("Local");
+    tick();
+    // Until every slot has been reported (the empty name of slot 3 included) nothing is enabled.
+    for (int tag : {10, 11, 12, 20, 21, 22, 1000, 1001}) EXPECT_FALSE(enabled(tag)) << tag;
+    ASSERT_TRUE(pump([&] { return screen->getNamesReceived() == 100 && screen->getCurrentPreset() == 12; }));
+
+    struct Case {
+        int slot;  // 0: no unit row selected
+        bool file;
+        bool changed;
+        std::vector<bool>
+            expected;  // Recall, Store, device Rename, Transfer >, < Transfer, Rename, Copy, Delete
+    };
+    const std::vector<int> tags = {11, 10, 12, 1001, 1000, 22, 20, 21};
+    for (Case const& c : std::vector<Case>{
+             {5, true, false, {1, 1, 1, 1, 1, 1, 1, 1}},
+             {0, true, false, {0, 0, 0, 0, 0, 1, 1, 1}},
+             {5, false, false, {1, 1, 1, 1, 0, 0, 0, 0}},
+             {75, true, false, {1, 1, 1, 1, 1, 1, 1, 1}},
+             {76, true, false, {1, 0, 0, 1, 0, 1, 1, 1}},
+             {100, true, false, {1, 0, 0, 1, 0, 1, 1, 1}},
+             {12, true, false, {0, 0, 1, 1, 1, 1, 1, 1}},
+             {12, true, true, {1, 1, 1, 1, 1, 1, 1, 1}},
+         }) {
+        SCOPED_TRACE(testing::Message()
+                     << "slot " << c.slot << " file " << c.file << " changed " << c.changed);
+        if (c.slot)
+            selectDevice(c.slot);
+        else
+            screen->getDeviceRows().deselect();
+        if (c.file)
+            selectFile("Local");
+        else
+            screen->getFileRows().deselect();
+        link->unit.changeValue(kPresets + "Changed", "", {c.changed ? "Changed" : "Unchanged"});
+        ASSERT_TRUE(pump([&] { return screen->isChanged() == c.changed; }));
+        tick();
+        for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(enabled(tags[i]), c.expected[i]) << tags[i];
+    }
+}
+
+TEST_F(PresetLayerTest, RecallShowsItsMessageUntilTheUnitReportsTheCurrentPresetEvenUnchanged) {
+    connect(5);
+    enter();
+    ASSERT_TRUE(pump([&] { return screen->getCurrentPreset() == 5; }));
+    for (bool sameSlot : {false, true}) {
+        SCOPED_TRACE(sameSlot);
+        selectDevice(sameSlot ? 5 : 6);
+        if (sameSlot) {
+            // The current slot, edited: Recall is enabled and the unit reports the same slot again.
+            link->unit.changeValue(kPresets + "Changed", "", {"Changed"});
+            ASSERT_TRUE(pump([&] { return screen->isChanged(); }));
+        }
+        tick();
+        ASSERT_TRUE(enabled(PresetLayer::TAG_RECALL));
+        auto* recall = dynamic_cast<OV4Button*>(screen->getButton(PresetLayer::TAG_RECALL));
+        recall->handleSwitch(recall, fw::extension::CCControlEventTouchUpInside);  // writes the slot
+        press(PresetLayer::TAG_RECALL);
+        EXPECT_EQ(shownMessage(), sameSlot ? "Recall preset 05: Five" : "Recall preset 06: Preset 6");
+        EXPECT_TRUE(screen->getMessageBox()->isModal());
+        ASSERT_TRUE(pump([&] { return !screen->getMessageBox()->isActive(); }));
+        EXPECT_EQ(screen->getCurrentPreset(), sameSlot ? 5 : 6);
+        EXPECT_FALSE(screen->isChanged());
+    }
+    tick();
+    EXPECT_TRUE(row(5).highlighted);
+    EXPECT_FALSE(row(6).highlighted);
+}
+
+// --- State machine ---
+
+TEST_F(PresetLayerTest, UnitRenameAndStoreWriteTheNameThenTheCommandAndWaitOnAnEmptyText) {
+    connect(12);
+    enter();
+    struct Case {
+        int tag;
+        int slot;
+        std::string title, proposal, command, message;
+    };
+    for (Case const& c : std::vector<Case>{
+             {PresetLayer::TAG_DEVICE_RENAME, 7, "Rename preset 07", "Preset 7", "RenamePreset",
+              "Rename preset 07: "},
+             {PresetLayer::TAG_STORE, 8, "Store preset 08", "Preset 12", "Store", "Store preset 08: "}}) {
+        const std::string typed = c.tag == PresetLayer::TAG_STORE ? "Stored" : "Renamed";
+        SCOPED_TRACE(c.command);
+        selectDevice(c.slot);
+        tick();
+        press(c.tag);
+        tick();
+        EXPECT_TRUE(screen->getNameDialog()->isShown());
+        EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), c.title);
+        EXPECT_EQ(screen->getNameDialog()->getString(), c.proposal);
+        const int waiting = screen->getState();
+        // An empty text goes back to waiting for OK.
+        type("");
+        press(PresetLayer::TAG_NAME_OK);
+        tick(3);
+        EXPECT_EQ(screen->getState(), waiting);
+        EXPECT_TRUE(screen->getNameDialog()->isShown());
+        type(typed);
+        press(PresetLayer::TAG_NAME_TEXT);  // Enter in the text box
+        tick();
+        EXPECT_EQ(shownMessage(), c.message + typed);
+        tick();
+        EXPECT_EQ(screen->getState(), 0);
+        EXPECT_FALSE(screen->getNameDialog()->isShown());
+        ASSERT_TRUE(pump([&] { return unitUnits(c.command) == c.slot; }));
+        EXPECT_EQ(unitText("Name_" + std::to_string(c.slot)), typed);
+        ASSERT_TRUE(pump([&] { return row(c.slot).name == typed; }));
+    }
+}
+
+TEST_F(PresetLayerTest, StoreProposesTheSelectedSlotsNameWhileNoCurrentPresetIsKnown) {
+    connect(0);
+    enter();
+    selectDevice(4);
+    tick();
+    press(PresetLayer::TAG_STORE);
+    tick();
+    EXPECT_EQ(screen->getNameDialog()->getString(), "Preset 4");
+}
+
+TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
+    connect();
+    enter();
+    struct Case {
+        std::string what;
+        std::vector<std::string> before;
+        std::string selected;
+        int tag;
+        std::string typed;  // "<cancel>" presses Cancel
+        std::set<std::string> after;
+        std::string selectedAfter;
+        std::string message;
+    };
+    const std::vector<std::string> three = {"A", "B", "C"};
+    for (Case const& c : std::vector<Case>{
+             {"rename", three, "B", 22, "D", {"A", "C", "D"}, "D", "<none>"},
+             {"rename taken", three, "B", 22, "C", {"A", "B", "C"}, "B", "File \"C\" already exists"},
+             {"copy", three, "A", 20, "A copy", {"A", "A copy", "B", "C"}, "A copy", "<none>"},
+             {"copy taken", three, "A", 20, "B", {"A", "B", "C"}, "A", "File \"B\" already exists"},
+             {"delete only", {"A"}, "A", 21, "", {}, "<none>", "<none>"},
+             {"cancel rename", three, "B", 22, "<cancel>", {"A", "B", "C"}, "B", "<none>"},
+             {"cancel copy", three, "B", 20, "<cancel>", {"A", "B", "C"}, "B", "<none>"},
+             {"cancel delete", three, "B", 21, "<cancel>", {"A", "B", "C"}, "B", "<none>"},
+         }) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp.file("writable/Presets"));
+        for (auto const& name : c.before) makeFile(name);
+        screen->updateFilePresetTable(PresetDefinitionBase(c.selected));
+        screen->getMessageBox()->endMessage(false);
+        tick();
+        press(c.tag);
+        tick();
+        if (c.tag == PresetLayer::TAG_DELETE) {
+            ASSERT_TRUE(screen->getDeleteDialog()->isShown());
+            press(c.typed == "<cancel>" ? PresetLayer::TAG_DELETE_CANCEL : PresetLayer::TAG_DELETE_OK);
+        } else {
+            ASSERT_TRUE(screen->getNameDialog()->isShown());
+            if (c.typed == "<cancel>") {
+                press(PresetLayer::TAG_NAME_CANCEL);
+            } else {
+                type(c.typed);
+                press(PresetLayer::TAG_NAME_OK);
+            }
+        }
+        tick(3);
+        EXPECT_EQ(files(), c.after);
+        EXPECT_EQ(selectedFile(), c.selectedAfter);
+        EXPECT_EQ(shownMessage(), c.message);
+        const bool keptOpen = c.message != "<none>";
+        EXPECT_EQ(screen->getNameDialog()->isShown(), keptOpen);
+        EXPECT_FALSE(screen->getDeleteDialog()->isShown());
+        if (keptOpen) {
+            press(PresetLayer::TAG_NAME_CANCEL);
+            tick();
+        }
+        EXPECT_EQ(screen->getState(), 0);
+    }
+    // Deleting the last listed file selects the new last one; the middle one, the file that moves up.
+    for (unsigned position : {2u, 1u}) {
+        SCOPED_TRACE(position);
+        fs::remove_all(temp.file("writable/Presets"));
+        for (auto const& name : three) makeFile(name);
+        screen->updateFilePresetTable(static_cast<int>(position));
+        std::vector<std::string> listed;
+        for (auto* r : screen->getFileRows().rows)
+            listed.push_back(dynamic_cast<PresetDefinitionBase&>(*r).name);
+        tick();
+        press(PresetLayer::TAG_DELETE);
+        tick();
+        press(PresetLayer::TAG_DELETE_OK);
+        tick(3);
+        EXPECT_EQ(files().count(listed[position]), 0u);
+        EXPECT_EQ(selectedFile(), listed[position == 2 ? 1 : 2]);
+        EXPECT_EQ(screen->getState(), 0);
+    }
+
+    // The renamed and copied files carry their new names inside.
+    fs::remove_all(temp.file("writable/Presets"));
+    makeFile("A");
+    screen->updateFilePresetTable(PresetDefinitionBase("A"));
+    tick();
+    press(PresetLayer::TAG_COPY);
+    tick();
+    EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), "Copy preset ");
+    EXPECT_EQ(screen->getNameDialog()->getString(), "A 02");
+    // An empty text keeps the dialog open and acts as soon as a name is typed, without another OK.
+    type("");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(3);
+    EXPECT_EQ(screen->getState(), 19);
+    type("Z");
+    tick();
+    EXPECT_EQ(files(), (std::set<std::string>{"A", "Z"}));
+    EXPECT_EQ(fakeunit::readPresetName(temp.file("writable/Presets/Z")), "Z");
+}
+
+TEST_F(PresetLayerTest, AnUnreadableFolderSaysSo) {
+    connect();
+    fs::create_directories(temp.file("writable"));
+    // A file where the folder should be: the folder can be neither made nor listed.
+    rz4test::writeBytes(temp.file("writable/Presets"), {1});
+    enter();
+    EXPECT_EQ(shownMessage(), "Error reading file list");
+    EXPECT_EQ(screen->getFileRows().rows.size(), 0u);
+}
+
+TEST_F(PresetLayerTest, SelectionsSurviveLeavingAndReturningUntilAUnitIsConnected) {
+    makeFile("A");
+    makeFile("B");
+    connect();
+    enter();
+    selectDevice(3);
+    screen->getFileRows().deselect();
+    leave();
+    enter();
+    EXPECT_EQ(screen->getDeviceRows().selectedIndex, 2u);
+    EXPECT_EQ(selectedFile(), "<none>");
+    leave();
+    PresetLayer::reset();  // what the scene does when a unit is connected
+    enter();
+    EXPECT_EQ(screen->getDeviceRows().selectedIndex, TableDataSource::NO_INDEX);
+}
+
+// --- Transfers with the unit's FTP server ---
+
+class PresetTransferScreenTest : public PresetLayerTest {
+protected:
+    void serve(int n) {
+        fs::create_directories(temp.file("ftp/presets"));
+        std::string host = "127.0.25." + std::to_string(n);
+        ftp = std::make_unique<rz4test::FtpPeer>(host, temp.file("ftp"), std::vector<std::string>{});
+        fakeunit::FakeUnit::Options options;
+        options.address = host;
+        options.ftpRoot = temp.file("ftp");
+        options.presetNameReader = &fakeunit::readPresetName;
+        connect(12, options);
+        enter();
+        screen->getTransfer().setPort(ftp->port());
+    }
+    std::unique_ptr<rz4test::FtpPeer> ftp;
+};
+
+TEST_F(PresetTransferScreenTest, AnUploadSendsTheFileUnderTheTypedNameAndTheUnitReloadsTheSlot) {
+    serve(1);
+    makeFile("Local", "Local");
+    const auto before = rz4test::readBytes(temp.file("writable/Presets/Local"));
+    screen->updateFilePresetTable(PresetDefinitionBase("Local"));
+    selectDevice(7);
+    tick();
+    press(PresetLayer::TAG_UPLOAD);
+    tick();
+    EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), "Overwrite preset 07");
+    EXPECT_EQ(screen->getNameDialog()->getString(), "Local");
+    type("Evening");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(2);
+    EXPECT_EQ(fakeunit::readPresetName(temp.file("ftp/presets/Preset_7.preset")), "Evening");
+    EXPECT_EQ(rz4test::readBytes(temp.file("writable/Presets/Local")), before);
+    EXPECT_TRUE(files("PresetsTemp").empty());
+    ASSERT_TRUE(pump([&] { return unitUnits("ReloadPreset") == 7; }));
+    ASSERT_TRUE(pump([&] { return row(7).name == "Evening"; }));
+    EXPECT_EQ(screen->getState(), 0);
+}
+
+TEST_F(PresetTransferScreenTest, ARefusedUploadReloadsNothing) {
+    serve(2);
+    makeFile("Local");
+    screen->updateFilePresetTable(PresetDefinitionBase("Local"));
+    selectDevice(7);
+    ftp.reset();  // the unit's FTP server went away
+    tick();
+    press(PresetLayer::TAG_UPLOAD);
+    tick();
+    type("Evening");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(2);
+    EXPECT_EQ(shownMessage(), "Error uploading Evening");
+    EXPECT_TRUE(files("PresetsTemp").empty());
+    EXPECT_EQ(files(), (std::set<std::string>{"Local"}));
+    tick();
+    link->manager().process();
+    EXPECT_EQ(unitUnits("ReloadPreset"), 0);
+}
+
+TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnotherForATakenOne) {
+    serve(3);
+    for (int slot : {4, 9})
+        PresetFile::renamePreset(temp.file("none"), "Unit " + std::to_string(slot),
+                                 temp.file("ftp/presets/Preset_" + std::to_string(slot) + ".preset"));
+    // A free name downloads at once and selects the new file, which keeps the unit's name inside.
+    selectDevice(4);
+    tick();
+    press(PresetLayer::TAG_DOWNLOAD);
+    EXPECT_EQ(screen->getState(), 0);
+    EXPECT_EQ(files(), (std::set<std::string>{"Preset 4"}));
+    EXPECT_EQ(selectedFile(), "Preset 4");
+    EXPECT_EQ(fakeunit::readPresetName(temp.file("writable/Presets/Preset 4")), "Unit 4");
+
+    // Now the name is taken: the dialog offers the next free one; a taken typed name keeps it open.
+    press(PresetLayer::TAG_DOWNLOAD);
+    EXPECT_EQ(screen->getState(), 20);
+    tick();
+    EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), "File exists, rename");
+    EXPECT_EQ(screen->getNameDialog()->getString(), "Preset 4 02");
+    type("Preset 4");
+    press(PresetLayer::TAG_NAME_OK);
+    tick();
+    EXPECT_EQ(shownMessage(), "File \"Preset 4\" already exists");
+    EXPECT_EQ(screen->getState(), 21);
+    type("Second");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(2);
+    EXPECT_EQ(files(), (std::set<std::string>{"Preset 4", "Second"}));
+    EXPECT_EQ(selectedFile(), "Second");
+    EXPECT_EQ(fakeunit::readPresetName(temp.file("writable/Presets/Second")), "Second");
+
+    // Reserved characters only strip to the empty name, which counts as taken.
+    selectDevice(9);
+    tick();
+    press(PresetLayer::TAG_DOWNLOAD);
+    tick();
+    EXPECT_EQ(screen->getNameDialog()->getString(), " 02");
+    press(PresetLayer::TAG_NAME_CANCEL);
+    tick();
+    EXPECT_EQ(screen->getState(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// The utilities screen with its shipped panel, shown by the main scene as screen 5 for the unit's
+// record, with a scripted firmware service whose reports the scene's drain hands over, and a
+// settings store in a private folder. The clock is stepped through the director.
+#include "../wizard/WizardTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CCUserDefault.h"
+#include "ControlServices.h"
+#include "FirmwareService.h"
+#include "FirmwareUpdateListener.h"
+#include "MainScene.h"
+#include "MenuBarLayer.h"
+#include "PanelLoader.h"
+#include "ProxySettings.h"
+#include "RZ4ControlButton.h"
+#include "RZ4Meter.h"
+#include "RZ4TextBox.h"
+#include "ScreenTable.h"
+#include "StartLayer.h"
+#include "UtilitiesLayer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+/// A firmware service that records the phases started and hands the reports the test queues to its
+/// listeners at the scene's next drain.
+class ScriptedFirmware : public FirmwareService {
+public:
+    void start(updatePhase phase) override { started.push_back(phase); }
+    std::string getImageUrl() const override { return imageUrl; }
+    void addListener(FirmwareUpdateListener* listener) override { listeners.push_back(listener); }
+    void removeListener(FirmwareUpdateListener* listener) override {
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+    }
+    void deliverReports(Navigator&) override {
+        while (!queued.empty()) {
+            auto report = queued.front();
+            queued.pop_front();
+            for (FirmwareUpdateListener* listener : listeners) report(*listener);
+        }
+    }
+    void progress(int percent) {
+        queued.push_back([percent](FirmwareUpdateListener& l) { l.updateProgress(percent); });
+    }
+    void answer(bool available) {
+        queued.push_back(
+            [available](FirmwareUpdateListener& l) { l.updateAvailable(available, available ? "x" : ""); });
+    }
+    void error() {
+        queued.push_back([](FirmwareUpdateListener& l) { l.networkError(); });
+    }
+
+    std::vector<updatePhase> started;
+    std::string imageUrl;
+    std::vector<FirmwareUpdateListener*> listeners;
+    std::deque<std::function<void(FirmwareUpdateListener&)>> queued;
+};
+
+const std::vector<std::string> kStatus = {"overLayImage1",
+                                          "overLayImage2",
+                                          "genericProgressLabel",
+                                          "updateProgressLabel",
+                                          "downloadingProgressLabel",
+                                          "uploadingProgressLabel",
+                                          "restartLabel",
+                                          "errorLabel",
+                                          "deviceRestarting",
+                                          "progressMeter",
+                                          "OKButton"};
+
+class UtilitiesLayerTest : public wizardtest::WizardStageTest {
+protected:
+    void SetUp() override {
+        WizardStageTest::SetUp();
+        setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+        fw::CCUserDefault::purgeSharedUserDefault();
+        *ProxySettings::getInstance() = ProxySettings();
+        PanelLoader::getInstance()->layout = 1;
+        // The scene keeps its screens only while the unit is connected.
+        link = std::make_unique<wizardtest::ConnectedUnit>(
+            fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        ASSERT_TRUE(link->connected);
+        ControlServices::_deviceDefinition.name = "Stage Left";
+        ControlServices::_deviceDefinition.version = "2.4.1";
+        ScreenTable::clear();
+        ScreenTable::setCreator(3, [] { return StartLayer::create(); });
+        ScreenTable::setCreator(5, [] { return UtilitiesLayer::create(); });
+        FirmwareService::setInstance(&firmware);
+    }
+    void TearDown() override {
+        fw::CCDirector::purgeSharedDirector();
+        ScreenTable::clear();
+        FirmwareService::setInstance(nullptr);
+        link.reset();
+        fw::CCUserDefault::purgeSharedUserDefault();
+        WizardStageTest::TearDown();
+    }
+    void show() {
+        mainScene = MainScene::create();
+        fw::CCDirector::sharedDirector()->replaceScene(mainScene);
+        step();
+        mainScene->requestedScreen = 5;
+        step();
+        screen = dynamic_cast<UtilitiesLayer*>(mainScene->currentLayer);
+        ASSERT_NE(screen, nullptr);
+    }
+    fw::CCNode* node(std::string const& id) const {
+        auto it = screen->components->find(id);
+        return it == screen->components->end() ? nullptr : it->second;
+    }
+    bool visible(std::string const& id) const {
+        fw::CCNode* n = node(id);
+        EXPECT_NE(n, nullptr) << id;
+        return n && n->isVisible();
+    }
+    std::string text(std::string const& id) const {
+        auto* label = dynamic_cast<fw::CCLabelBMFont*>(node(id));
+        return label ? label->getString() : "<none>";
+    }
+    std::set<std::string> shownStatus() const {
+        std::set<std::string> out;
+        for (auto const& id : kStatus)
+            if (visible(id)) out.insert(id);
+        return out;
+    }
+    /// Frames of the scene: the drain, the screen's poll, the actions.
+    void frames(int count = 3) {
+        for (int i = 0; i < count; ++i) step(0.03f);
+    }
+    void press(fw::CCObject* sender) { screen->handleButton(sender, 0); }
+    bool barLocked() const { return mainScene->menuBar->isLocked(); }
+    float meter() const { return screen->getProgressMeter()->getPercentValue() * 100.f; }
+
+    testsupport::TempDir settings;
+    std::unique_ptr<wizardtest::ConnectedUnit> link;
+    ScriptedFirmware firmware;
+    MainScene* mainScene = nullptr;
+    UtilitiesLayer* screen = nullptr;
+};
+
+// --- Values ---
+
+TEST_F(UtilitiesLayerTest, ShowsTheUnitsRecordAndTheApplicationsVersion) {
+    show();
+    EXPECT_EQ(text("IPAddressValue"), link->unit.address());
+    EXPECT_EQ(text("DeviceNameValue"), "Stage Left");
+    EXPECT_EQ(text("FirmwareVersionValue"), "2.4.1");
+    EXPECT_EQ(text("ApplicationVersionValue"), "v1.0.6");
+    EXPECT_TRUE(shownStatus().empty());
+    EXPECT_EQ(firmware.listeners.size(), 1u);
+}
+
+TEST_F(UtilitiesLayerTest, AKnownImageOffersTheUpdateAtOnceOtherwiseACheckFirst) {
+    for (bool known : {true, false}) {
+        SCOPED_TRACE(known);
+        firmware.imageUrl = known ? "http://store/image" : "";
+        show();
+        EXPECT_EQ(visible("updateButton"), known);
+        EXPECT_EQ(visible("FirmwareUpdateAvailableLabel"), known);
+        EXPECT_EQ(visible("updateWithCheckButton"), !known);
+        EXPECT_EQ(visible("FirmwareUpdateLabel"), !known);
+        EXPECT_EQ(screen->getActiveUpdateButton(), node(known ? "updateButton" : "updateWithCheckButton"));
+        mainScene->requestedScreen = 3;  // leave, so the next show makes a new screen
+        frames(3);
+    }
+    EXPECT_TRUE(firmware.listeners.empty());
+}
+
+// --- The update ---
+
+TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
+    using Status = std::set<std::string>;
+    auto with = [](Status s) {
+        s.insert({"overLayImage1", "overLayImage2"});
+        return s;
+    };
+    struct Step {
+        std::string what;
+        std::function<void()> act;
+        Status shown;
+        float meterShown;  // -1: the meter is hidden
+        int phase;
+        bool locked;
+        std::vector<updatePhase> started;
+    };
+    using Steps = std::vector<Step>;
+    struct Script {
+        std::string name;
+        Steps steps;
+    };
+    auto pressUpdate = [&] { press(screen->getActiveUpdateButton()); };
+    auto pressOk = [&] { press(screen->getOkButton()); };
+    auto nothing = [] {};
+    const std::vector<updatePhase> C = {PHASE_CHECK}, CD = {PHASE_CHECK, PHASE_DOWNLOAD},
+                                   CDU = {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD};
+    const Status checking = with({"updateProgressLabel", "progressMeter"});
+    const Status downloading = with({"downloadingProgressLabel", "progressMeter"});
+    const Status uploading = with({"uploadingProgressLabel", "progressMeter"});
+    const Status failed = with({"errorLabel", "OKButton"});
+    // The button shows the overlays and the meter at once and starts the check 0.05 s later.
+    const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
+                          {"after the delay", nothing, checking, 0, 1, true, C}};
+    const Step newer = {"newer", [&] { firmware.answer(true); }, downloading, 0, 3, true, CD};
+    const Step downloaded = {"downloaded", [&] { firmware.progress(100); }, uploading, 0, 4, true, CDU};
+    auto then = [](Steps first, Steps const& more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    };
+    // clang-format off
+    const std::vector<Script> scripts = {
+        {"no update", then(checks, {
+            {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, false, C},
+            {"OK", pressOk, {}, -1, 0, false, C}})},
+        {"update", then(checks, {
+            newer,
+            {"37 %", [&] { firmware.progress(37); }, downloading, 37, 3, true, CD},
+            {"button ignored", pressUpdate, downloading, 37, 3, true, CD},
+            downloaded,
+            {"upload 37 %", [&] { firmware.progress(37); }, uploading, 37, 4, true, CDU},
+            {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU}})},
+        {"error while checking", then(checks, {
+            {"error", [&] { firmware.error(); }, failed, -1, 0, false, C},
+            // A later answer (the scene's check at connect, or a second check) starts nothing.
+            {"late answer", [&] { firmware.answer(true); }, failed, -1, 0, false, C},
+            {"OK", pressOk, {}, -1, 0, false, C},
+            // The button works again, and the new check waits for its own answer.
+            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, C},
+            {"checks again", nothing, checking, 0, 1, true, {PHASE_CHECK, PHASE_CHECK}}})},
+        {"error while downloading", then(checks, {
+            newer,
+            {"50 %", [&] { firmware.progress(50); }, downloading, 50, 3, true, CD},
+            {"error", [&] { firmware.error(); }, failed, -1, 0, false, CD},
+            {"late 100 %", [&] { firmware.progress(100); }, failed, -1, 0, false, CD},
+            {"button again", pressUpdate, with({"errorLabel", "OKButton", "genericProgressLabel", "progressMeter"}),
+             0, 0, false, CD},
+            {"checks again", nothing, with({"errorLabel", "OKButton", "updateProgressLabel", "progressMeter"}),
+             0, 1, true, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
+        {"error while uploading", then(checks, {
+            newer, downloaded,
+            {"error", [&] { firmware.error(); }, failed, -1, 0, false, CDU},
+            {"OK", pressOk, {}, -1, 0, false, CDU}})},
+    };
+    // clang-format on
+    for (Script const& script : scripts) {
+        SCOPED_TRACE(script.name);
+        firmware.started.clear();
+        show();
+        for (Step const& s : script.steps) {
+            SCOPED_TRACE(s.what);
+            s.act();
+            // The button's start waits 0.05 s: one frame shows the overlays, the next ones start.
+            frames(s.what == "button" || s.what == "button again" ? 0 : 3);
+            EXPECT_EQ(shownStatus(), s.shown);
+            if (s.meterShown >= 0) {
+                EXPECT_FLOAT_EQ(meter(), s.meterShown);
+            }
+            EXPECT_EQ(screen->getPhase(), s.phase);
+            EXPECT_EQ(barLocked(), s.locked);
+            EXPECT_EQ(firmware.started, s.started);
+        }
+        mainScene->requestedScreen = 3;
+        frames(3);
+        EXPECT_FALSE(barLocked()) << "leaving the screen unlocks the bar";
+    }
+}
+
+TEST_F(UtilitiesLayerTest, WithAnUpdateKnownAvailableTheButtonGoesStraightToTheDownload) {
+    fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
+    show();
+    press(screen->getActiveUpdateButton());
+    frames();
+    EXPECT_EQ(screen->getPhase(), 3);
+    EXPECT_EQ(firmware.started, (std::vector<updatePhase>{PHASE_DOWNLOAD}));
+    EXPECT_TRUE(barLocked());
+}
+
+// --- Settings ---
+
+TEST_F(UtilitiesLayerTest, TheCheckToggleFlipsTheCheckAtConnectSetting) {
+    show();
+    EXPECT_FALSE(screen->getCheckButton()->isSelected());
+    for (bool expected : {true, false}) {
+        press(screen->getCheckButton());
+        EXPECT_EQ(screen->getCheckButton()->isSelected(), expected);
+        EXPECT_EQ(fw::CCUserDefault::sharedUserDefault()->getBoolForKey("checkOnstart", !expected), expected);
+    }
+}
+
+TEST_F(UtilitiesLayerTest, EachProxyControlStoresItsValueAndSavesAllSettings) {
+    ProxySettings& shared = *ProxySettings::getInstance();
+    shared.proxyUser = "kept";
+    shared.save();
+    show();
+    auto* enable = dynamic_cast<RZ4ControlButton*>(node("ProxyEnable"));
+    auto* authentication = dynamic_cast<RZ4ControlButton*>(node("ProxyAuthentication"));
+    auto box = [&](char const* id) { return dynamic_cast<RZ4TextBox*>(node(id)); };
+    EXPECT_EQ(std::string(box("ProxyUser")->getContentText()), "kept");
+
+    screen->proxyHandleButton(enable, 0);
+    screen->proxyHandleButton(authentication, 0);
+    struct Entry {
+        char const* id;
+        char const* text;
+        unsigned int event;
+    };
+    for (Entry const& e : {Entry{"ProxyIP", "10.0.0.8", RZ4TextBox::kRZ4TextBoxEventEnter},
+                           Entry{"ProxyPort", "3128", RZ4TextBox::kRZ4TextBoxEventFocusLost},
+                           Entry{"ProxyUser", "operator", RZ4TextBox::kRZ4TextBoxEventEnter},
+                           Entry{"ProxyPassword", "s3cret", RZ4TextBox::kRZ4TextBoxEventFocusLost}}) {
+        box(e.id)->setContentText(e.text);
+        box(e.id)->sendActionsForEvents(e.event);
+    }
+    ProxySettings read;
+    EXPECT_TRUE(read.proxyEnable);
+    EXPECT_TRUE(read.proxyAuthentication);
+    EXPECT_EQ(read.proxyIP, "10.0.0.8");
+    EXPECT_EQ(read.proxyPort, "3128");
+    EXPECT_EQ(read.proxyUser, "operator");
+    EXPECT_EQ(read.proxyPassword, "s3cret");
+    EXPECT_TRUE(enable->isSelected());
+    auto* mask = dynamic_cast<fw::CCLabelProtocol*>(box("ProxyPassword")->getLabel());
+    EXPECT_EQ(std::string(mask->getString()), "******");
+
+    // Another sender saves the values as they are, here after the store was changed behind it.
+    fw::CCUserDefault::sharedUserDefault()->setStringForKey("ProxyIP", "changed");
+    fw::CCNode other;
+    other.setTag(9);
+    screen->proxyHandleButton(&other, 0);
+    EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
+    fw::CCUserDefault::sharedUserDefault()->setStringForKey("ProxyIP", "changed");
+    screen->proxyOnEnterPressed(&other, 0);
+    EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
+}
+
+TEST_F(UtilitiesLayerTest, ATextBoxUnderTheKeyboardLiftsTheScreenToTheKeyboardsHeightAndBack) {
+    show();
+    auto* low = dynamic_cast<RZ4TextBox*>(node("ProxyPassword"));  // at y 290
+    auto* high = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));       // at y 495
+    for (RZ4TextBox* box : {high, low}) {
+        SCOPED_TRACE(box == low ? "low" : "high");
+        box->setFocus(true);
+        box->keyboardDimensionChanged(1024.f, 320.f);
+        frames(5);
+        EXPECT_EQ(screen->getPositionY(), box == low ? 320.f : 0.f);
+        box->keyboardDimensionChanged(1024.f, 0.f);
+        frames(5);
+        EXPECT_EQ(screen->getPositionY(), 0.f);
+        box->setFocus(false);
+    }
+}
+
+// --- Hidden test mode ---
+
+TEST_F(UtilitiesLayerTest, FifteenTapsOnTheFirmwareTitleSwitchTheTestModeCountingDownFromTheFifth) {
+    show();
+    fw::CCNode* title = node("FirmwareUpdateLabel");
+    const fw::CCPoint onTitle = title->convertToWorldSpace(fw::CCPoint(10.f, 10.f));
+    auto tapAt = [&](fw::CCPoint p) {
+        fw::CCTouch touch;
+        touch.setTouchInfo(1, p.x, 768.f - p.y);
+        EXPECT_FALSE(screen->ccTouchBegan(&touch, nullptr)) << "a tap is never claimed";
+    };
+    for (bool testModeAfter : {true, false}) {
+        for (int tap = 1; tap <= 15; ++tap) {
+            tapAt(onTitle);
+            std::string expected = "Firmware Update";
+            if (tap == 15 ? testModeAfter : !testModeAfter) expected += " (test)";
+            if (tap >= 5 && tap < 15) expected += " " + std::to_string(15 - tap);
+            EXPECT_EQ(text("FirmwareUpdateLabel"), expected) << tap;
+        }
+        EXPECT_EQ(ProxySettings().testMode, testModeAfter);
+    }
+    // A tap elsewhere starts the count again.
+    for (int tap = 0; tap < 6; ++tap) tapAt(onTitle);
+    EXPECT_EQ(text("FirmwareUpdateLabel"), "Firmware Update 9");
+    tapAt(fw::CCPoint(900.f, 100.f));
+    EXPECT_EQ(screen->getTapCount(), 0);
+    EXPECT_EQ(text("FirmwareUpdateLabel"), "Firmware Update");
+}
+
+}  // namespace
