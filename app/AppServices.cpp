@@ -15,6 +15,7 @@
 #include "GuiSV.h"
 #include "HomeLayer.h"
 #include "KivValue.h"
+#include "LimiterLayer.h"
 #include "NetPath.h"
 #include "PEQLayer.h"
 #include "ScreenTable.h"
@@ -28,6 +29,7 @@ void AppServices::install() {
     ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
+    ScreenTable::setCreator(18, [] { return LimiterLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -1,10 +1,12 @@
 #include "GraphRegistration.h"
 
 #include "CompressorGraph.h"
+#include "LimiterGraph.h"
 #include "PEQGraph.h"
 
 void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
     add<PEQGraph>("PEQGraph");
     add<CompressorGraph>("CompressorGraph");
+    add<LimiterGraph>("LimiterGraph");
 }
