@@ -629,3 +629,32 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
 }
 
 }  // namespace
+
+TEST(EndToEnd, HomeOpensTheMidOutputLimiterWithItsTitleCurveShadingAndMeter) {
+    const std::string shot = kOutputFolder + "/end-to-end-limiter-mid.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("LimiterMid", 18, shot));
+    const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(image.width(), 1024);
+    // The title "Limiter Mid Output" in light grey above the graph.
+    EXPECT_GT(countWhere(image, 312, 645, 712, 685, [](auto p) { return p.r > 150 && p.g > 150 && p.b > 150; }),
+              150);
+    // The graph spans (20, 90) to (540, 610); its plot runs from -60 dB to 0 dB over x 65 to 510
+    // and y 135 to 580. The demonstration's mid limiter: T -14, K 6, input at -3 dB.
+    auto pixel = [&](float x, float y) {
+        return image.pixelFromBottom(int(65.f + 445.f * (x + 60.f) / 60.f), int(135.f + 445.f * (y + 60.f) / 60.f));
+    };
+    const auto signal = pixel(-40.f, -50.f);
+    EXPECT_GT(int(signal.g), int(signal.r) + 40);
+    EXPECT_GT(int(signal.g), int(signal.b) + 40);
+    // Red-orange reduction above the knee, between the threshold (-14 dB) and the diagonal.
+    const auto reduction = pixel(-5.f, -9.f);
+    EXPECT_GT(reduction.r, 120);
+    EXPECT_GT(int(reduction.r), int(reduction.g) + 60);
+    EXPECT_LT(reduction.b, 80);
+    // Nothing shaded beyond the input level.
+    const auto beyond = pixel(-1.f, -45.f);
+    EXPECT_LT(int(beyond.g), int(signal.g) - 40);
+    // One meter image lit beside the graph.
+    const auto meter = image.pixelFromBottom(578, 350);
+    EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
+}

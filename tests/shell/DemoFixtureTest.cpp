@@ -214,3 +214,26 @@ TEST(DemoUnit, ServesTheCompressorsCurveInputLevelAndAMovingThresholdMeter) {
     EXPECT_EQ(table.find(preset("Compressor", "SilkBend"))->units, 6.0);
     EXPECT_GT(table.find(preset("Compressor", "MaxInputLevel"))->percent, 50.0);
 }
+
+TEST(DemoUnit, ServesEachOutputLimitersCurveInputLevelAndAMovingThresholdMeter) {
+    UnitTable table = demo();
+    struct Range {
+        char const* sv;
+        double min, max;
+    };
+    for (char const* object : {"High Outputs Limiter", "Mid Outputs Limiter", "Low Outputs Limiter"}) {
+        for (Range const& r : {Range{"Threshold", -60, 0}, Range{"SilkBend", 0, 30}, Range{"MaxInputLevel", 0, 100},
+                               Range{"ThresholdMeter", 0, 3}}) {
+            UnitVariable* v = table.find(preset(object, r.sv));
+            ASSERT_NE(v, nullptr) << object << " " << r.sv;
+            EXPECT_TRUE(v->linked) << object << " " << r.sv;
+            EXPECT_EQ(v->min, r.min) << object << " " << r.sv;
+            EXPECT_EQ(v->max, r.max) << object << " " << r.sv;
+            // The meter the screen and the mini meters poll moves; the input level stays put.
+            EXPECT_EQ(v->moving, std::string(r.sv) == "ThresholdMeter") << object << " " << r.sv;
+        }
+        EXPECT_NEAR(table.find(preset(object, "Threshold"))->units, -12.0, 2.5) << object;
+        EXPECT_EQ(table.find(preset(object, "SilkBend"))->units, 6.0) << object;
+        EXPECT_NE(table.find(preset(object, "Limiter")), nullptr) << object;
+    }
+}
