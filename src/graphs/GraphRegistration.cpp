@@ -1,6 +1,7 @@
 #include "GraphRegistration.h"
 
 #include "CompressorGraph.h"
+#include "CrossoverGraph.h"
 #include "LimiterGraph.h"
 #include "PEQGraph.h"
 
@@ -9,4 +10,5 @@ void GraphRegistration::registerGraphs() {
     add<PEQGraph>("PEQGraph");
     add<CompressorGraph>("CompressorGraph");
     add<LimiterGraph>("LimiterGraph");
+    add<CrossoverGraph>("CrossoverGraph");
 }
