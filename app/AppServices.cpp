@@ -6,6 +6,7 @@
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
+#include "CrossoverLayer.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
 #include "FTPFileManager.h"
@@ -30,6 +31,7 @@ void AppServices::install() {
     ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(18, [] { return LimiterLayer::create(); });
+    ScreenTable::setCreator(16, [] { return CrossoverLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();
