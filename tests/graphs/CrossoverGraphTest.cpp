@@ -286,6 +286,7 @@ TEST_F(CrossoverGraphTest, ADragSendsThePickedFrequencyAtTheTouchUnclampedAndAnU
              "subr " + sv("Band_2_Gain") + R"(\*" "0.0 dB" "0" "50" "0")",
              "subr " + sv("Band_3_HPFrequency") + R"(\*" "5000 Hz" "5000" "80" "5000")"});
     ASSERT_FLOAT_EQ(g->bandCurves[1].lpFrequency, 2000.f);
+    EXPECT_FLOAT_EQ(g->bandCurves[1].gain, 0.f) << "a reported 0 dB replaces the first 20 dB";
     step();
     const ctltest::Lines lines = sent();
     auto subscribed = [&](std::string const& name) {

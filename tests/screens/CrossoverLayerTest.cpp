@@ -175,3 +175,21 @@ TEST_F(CrossoverLayerTest, AHandlePickedOnTheGraphMovesTheHighlightColoursTheBar
 }
 
 }  // namespace
+
+namespace {
+
+// The panel's controls subscribe the first band before the graph does, so the graph's first value
+// comes from a report of all aspects at once; one equal to the mirror's empty start (0 dB) must still
+// reach it, or the band stays drawn at its first 20 dB.
+TEST_F(CrossoverLayerTest, AFirstReportOfZeroDecibelsReachesTheGraph) {
+    ASSERT_NE(openCrossover(5), nullptr);
+    auto* graph = component<CrossoverGraph>("graph");
+    ASSERT_FLOAT_EQ(graph->bandCurves[0].gain, 20.f);
+    receive({R"(subr "\\Preset\Crossover\SV\Band_1_Gain\*" "0.0 dB" "0" "77" "0")",
+             R"(subr "\\Preset\Crossover\SV\Band_1_HPType\*" "BW 6" "0" "0" "0")"});
+    tick();
+    EXPECT_FLOAT_EQ(graph->bandCurves[0].gain, 0.f);
+    EXPECT_EQ(boundTo("GainValueLabel"), "Band_1_Gain");
+}
+
+}  // namespace
