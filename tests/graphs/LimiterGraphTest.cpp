@@ -18,16 +18,13 @@ namespace {
 
 using Command = fw::RecordingRenderer::Command;
 
-// A 675 x 675 frame, square like the panel's: the plot runs 600 x 600 points from (45, 45), 10
-// points a dB, -60 dB at 45 and 0 dB at 645.
-const fw::CCSize kSize(675.f, 675.f);
+// Square, like the panel's frames.
+const fw::CCSize kSize = graphtest::kDynamicsFrame;
 float node(float db) {
-    return 45.f + 10.f * (db + 60.f);
+    return graphtest::dynamicsNode(db);
 }
 
-fw::ccColor4F rgba(fw::ccColor4B c) {
-    return {float(c.r) / 255.f, float(c.g) / 255.f, float(c.b) / 255.f, float(c.a) / 255.f};
-}
+using graphtest::rgba;
 const fw::ccColor4F kLightGrey{0.8f, 0.8f, 0.8f, 1.f};
 const fw::ccColor4F kYellowHandle{1.f, 1.f, 0.f, 1.f};
 

@@ -31,12 +31,7 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kCrossover, [] { return CrossoverLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();
-            home->init();
-            home->autorelease();
-            return home;
-        });
+        ScreenTable::setCreator(kHome, &emptyScreen);
         open(kHome);
         sent();
     }
