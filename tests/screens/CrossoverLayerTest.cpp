@@ -21,6 +21,11 @@
 #include "RZ4Dialog.h"
 #include "extension/CCScale9Sprite.h"
 
+#if __has_include("FakeUnit.h")
+#include "FakeUnitScreenTest.h"
+#define RZ4_HAVE_FAKE_UNIT 1
+#endif
+
 namespace {
 
 constexpr int kCrossover = 16;
@@ -188,3 +193,90 @@ TEST_F(CrossoverLayerTest, AFirstReportOfZeroDecibelsReachesTheGraph) {
 }
 
 }  // namespace
+
+#ifdef RZ4_HAVE_FAKE_UNIT
+
+namespace {
+
+std::string svPath(std::string const& sv) {
+    return R"(\\Preset\Crossover\SV\)" + sv;
+}
+
+/// Three bands and the mono sub; each polarity also under the name the graph binds, "\f" included.
+fakeunit::UnitTable crossoverUnit() {
+    fakeunit::UnitTable table;
+    struct Band {
+        char const* prefix;
+        double hp, lp, gain;
+        int polarity;
+    };
+    for (Band b : {Band{"Band_1", 15.9, 120, 0, 0}, Band{"Band_2", 120, 1800, -1, 0}, Band{"Band_3", 1800, 20100, -2, 1},
+                   Band{"MonoSub", 15.9, 90, -3, 1}}) {
+        const std::string p = b.prefix;
+        table.add(screenstest::linkedVariable(svPath(p + "_HPFrequency"), 15.9, 20100, b.hp));
+        table.add(screenstest::linkedVariable(svPath(p + "_LPFrequency"), 15.9, 20100, b.lp));
+        table.add(screenstest::linkedVariable(svPath(p + "_Gain"), -40, 12, b.gain));
+        for (char const* t : {"_HPType", "_LPType"}) table.add(screenstest::linkedVariable(svPath(p + t), 0, 11, 9));
+        for (std::string const& name : {p + "_Polarity", p + "_Polarity\\f"}) {
+            fakeunit::UnitVariable v;
+            v.path = svPath(name);
+            v.choices = {"Normal", "Inverted"};
+            v.setUnits(b.polarity);
+            table.add(v);
+        }
+    }
+    return table;
+}
+
+class CrossoverLayerUnitTest : public screenstest::FakeUnitScreenTest<CrossoverLayerTest> {
+protected:
+    fakeunit::UnitTable table() override { return crossoverUnit(); }
+};
+
+TEST_F(CrossoverLayerUnitTest, RecordsFollowTheirBandsAndADragSendsTheFrequencyTheCurveFollowsTheReport) {
+    struct Case {
+        int configuration;
+        float gains[3];  // 20: the record stays unbound
+    };
+    const Case cases[] = {{5, {0.f, -1.f, -2.f}}, {3, {0.f, 20.f, -1.f}}, {2, {0.f, 20.f, -3.f}}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        ASSERT_NE(openCrossover(c.configuration), nullptr);
+        auto* graph = component<CrossoverGraph>("graph");
+        ASSERT_TRUE(frameUntil([&] {
+            return graph->bandCurves[0].lpFrequency == 120.f && graph->bandCurves[2].gain == c.gains[2];
+        }));
+        for (int r = 0; r < 3; ++r) EXPECT_FLOAT_EQ(graph->bandCurves[size_t(r)].gain, c.gains[r]) << r;
+        open(kHome);
+    }
+
+    ASSERT_NE(openCrossover(5), nullptr);
+    auto* graph = component<CrossoverGraph>("graph");
+    ASSERT_TRUE(frameUntil([&] { return graph->bandCurves[1].lpFrequency == 1800.f; }));
+    tick();
+    press(component<RZ4ControlButton>("LockUnlockButton"));
+    pressTag(CrossoverLayer::TAG_OK);
+    tick();
+    ASSERT_TRUE(graph->isEnabled());
+    auto drag = [&](fw::CCSprite* handle, float toX) {
+        const fw::CCPoint from = graph->convertToWorldSpace(handle->getPosition());
+        const fw::CCPoint to = graph->convertToWorldSpace(fw::CCPoint(toX, handle->getPosition().y));
+        EXPECT_TRUE(graph->ccTouchBegan(touchAt(from.x, from.y), nullptr));
+        graph->ccTouchMoved(touchAt(to.x, to.y), nullptr);
+        graph->ccTouchEnded(touchAt(to.x, to.y), nullptr);
+    };
+    // Record 1's low-pass handle to where 5 kHz sits: "Band_2_LPFrequency" follows once reported.
+    const float x5k = graph->graphToNodeX(5000.f);
+    drag(graph->handles[1].lpHandle, x5k);
+    EXPECT_FLOAT_EQ(graph->bandCurves[1].lpFrequency, 1800.f) << "nothing moves before the unit's report";
+    ASSERT_TRUE(frameUntil([&] { return graph->bandCurves[1].lpFrequency > 4000.f; }));
+    EXPECT_NEAR(fake->variable(svPath("Band_2_LPFrequency")).units, graph->nodeToGraphX(x5k), 1.0);
+    // Record 2's high-pass past the left edge: the unit keeps it at its floor, 15.9 Hz, "off".
+    drag(graph->handles[2].hpHandle, 2.f);
+    ASSERT_TRUE(frameUntil([&] { return graph->bandCurves[2].hpFrequency < 16.f; }));
+    EXPECT_NEAR(graph->bandCurves[2].hpFrequency, 15.9f, 1e-4f);
+}
+
+}  // namespace
+
+#endif
