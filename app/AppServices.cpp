@@ -7,6 +7,7 @@
 #include "ControlServices.h"
 #include "ControllerManager.h"
 #include "CrossoverLayer.h"
+#include "DelayLayer.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
 #include "FTPFileManager.h"
@@ -14,24 +15,38 @@
 #include "FirmwareUpdate.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
+#include "HelpLayer.h"
 #include "HomeLayer.h"
+#include "InputOutputMeterLayer.h"
 #include "KivValue.h"
 #include "LimiterLayer.h"
 #include "NetPath.h"
 #include "PEQLayer.h"
+#include "RTALayer.h"
 #include "ScreenTable.h"
+#include "SignalGeneratorLayer.h"
 #include "StartLayer.h"
+#include "WizardLayer.h"
 #include "WizardWidgets.h"
+#include "ZRNLayer.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(4, [] { return HelpLayer::create(); });
+    ScreenTable::setCreator(7, [] { return InputOutputMeterLayer::create(); });
     ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
-    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(18, [] { return LimiterLayer::create(); });
     ScreenTable::setCreator(16, [] { return CrossoverLayer::create(); });
+    ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
+    ScreenTable::setCreator(10, [] { return ZRNLayer::create(); });
+    ScreenTable::setCreator(11, [] { return RTALayer::create(); });
+    ScreenTable::setCreator(15, [] { return DelayLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(19, [] { return DelayLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

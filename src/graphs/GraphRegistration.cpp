@@ -4,6 +4,8 @@
 #include "CrossoverGraph.h"
 #include "LimiterGraph.h"
 #include "PEQGraph.h"
+#include "RTAGraph.h"
+#include "ZRNGraph.h"
 
 void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
@@ -11,4 +13,6 @@ void GraphRegistration::registerGraphs() {
     add<CompressorGraph>("CompressorGraph");
     add<LimiterGraph>("LimiterGraph");
     add<CrossoverGraph>("CrossoverGraph");
+    add<RTAGraph>("RTAGraph");
+    add<ZRNGraph>("ZRNGraph");
 }

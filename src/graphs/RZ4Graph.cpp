@@ -77,15 +77,15 @@ bool RZ4Graph::init() {
 // only the area whose drawing changed.
 void RZ4Graph::onEnter() {
     CCControl::onEnter();
-    schedule(schedule_selector(RZ4Graph::keepDrawing));
+    scheduleUpdate();
 }
 
 void RZ4Graph::onExit() {
-    unschedule(schedule_selector(RZ4Graph::keepDrawing));
+    unscheduleUpdate();
     CCControl::onExit();
 }
 
-void RZ4Graph::keepDrawing(float) {
+void RZ4Graph::update(float) {
     setNeedsRedraw();
 }
 

@@ -27,6 +27,7 @@
 #include "FrameImage.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
+#include "peers/HttpPeer.h"
 #include "support/RawClient.h"
 
 namespace {
@@ -446,6 +447,192 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     EXPECT_EQ(locked.loginsAccepted(), 0);
 }
 
+/// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
+const char* const kToTheWizardMenu =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 1\n"
+    "touch 572 35          # the menu bar's wizard tile\n"
+    "wait-screen 20 30\n"
+    "wait 1\n";
+
+// The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
+// main menu, a room measurement through the level check, the microphone position and the result
+// back to the menu, then the set-up from its menu through every equipment page (the amplifier
+// level among them) to the error page, and home once the unit's wizard ends with WizardExit "Yes".
+TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-wizard-";
+    for (char const* name : {"menu", "light", "map", "result", "menu-again", "knob", "error"})
+        std::remove((shot + name + ".png").c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-wizard-dirs");
+
+    // Next on a unit page, or the first answer on a question page, then the unit's step that follows.
+    auto next = [](char const* step) {
+        return std::string("touch-id NextButton\nwait-wizard ") + step + " 30\nwait 0.5\n";
+    };
+    auto answer = [](char const* step) {
+        return std::string("touch-id Choice1\nwait-wizard ") + step + " 30\nwait 0.5\n";
+    };
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToTheWizardMenu
+                          << "screenshot " << shot << "menu.png\n"
+                          << "touch-id WizardSelectAutoEQ\nwait-wizard StartAutoEQ 30\nwait 0.5\n"
+                          << next("PromptAutoEQChoice") << next("RunningLevelAssist") << next("GetReference")
+                          << "wait 1\nscreenshot " << shot << "light.png\n"
+                          << next("GetReferenceAdjust") << next("MatchReference") << next("MatchReferenceAdjust")
+                          << next("LevelAssistComplete") << next("PromptAutoEQMeasurements")
+                          << "touch-id Choice2\nwait-wizard AutoEQPlaceMic 30\nwait 1.5\n"
+                          << "screenshot " << shot << "map.png\n"
+                          << next("AutoEQMeasuring") << next("AutoEQCalculation") << next("AutoEQResult")
+                          << "wait 0.5\nscreenshot " << shot << "result.png\n"
+                          << next("AutoEQComplete") << next("Inactive")
+                          << "wait 1\nscreenshot " << shot << "menu-again.png\n"
+                          << "touch-id WizardSelectSetup\nwait 1\n"
+                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
+                          << next("SelectMainSpeaker") << next("SelectMainSpeakerMode")
+                          << answer("PromptUsingSubs") << answer("SelectSubSpeaker") << next("SelectSubSpeakerMode")
+                          << answer("SelectHighAmplifier") << next("PoweredHighAmplifier")
+                          << next("SelectHighAmplifierSensitivity") << next("SelectHighAmplifierLevel")
+                          << "wait 1\nscreenshot " << shot << "knob.png\n"
+                          << next("SelectHighAmplifierMaxAnalogInputQarvo") << next("SelectHighAmplifierSensitivityQarvo")
+                          << next("SelectMidAmplifier") << next("SelectMidAmplifierSensitivity")
+                          << next("SelectMidAmplifierLevel") << next("SelectMidAmplifierMaxAnalogInputQarvo")
+                          << next("SelectMidAmplifierSensitivityQarvo") << next("SelectLowAmplifier")
+                          << next("PoweredLowAmplifier") << next("SelectLowAmplifierSensitivity")
+                          << next("SelectLowAmplifierLevel") << next("SelectLowAmplifierMaxAnalogInputQarvo")
+                          << next("SelectLowAmplifierSensitivityQarvo") << next("SelectLowAmpBridgeMode")
+                          << answer("SpeakerComplete") << next("PromptApplySetup")
+                          << next("SetupApply") << next("DisplayError")
+                          << "wait 1\nscreenshot " << shot << "error.png\n"
+                          << "touch-id NextButton\n"
+                             "wait-screen 3 30\n"
+                             "say home-again\n"
+                             "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const bool home = app.waitForLine("script: home-again", std::chrono::seconds(240));
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_TRUE(home) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\AutoEQMeasurements").text, "3 (Better)");
+
+    auto load = [&](char const* name) { return fw::FrameImage::loadPng(shot + name + ".png"); };
+    // The main menu's buttons, in the buttons' own grey, down the middle; again after the result.
+    for (char const* menu : {"menu", "menu-again"}) {
+        const fw::FrameImage image = load(menu);
+        ASSERT_EQ(image.width(), 1024);
+        EXPECT_GT(countColour(image, 320, 330, 400, 350, 0x2b3038), 500) << menu;
+    }
+    // The level check lights the high left output's lamp (the demo's meters are loud enough).
+    EXPECT_GT(countColour(load("light"), 385, 330, 415, 360, 0x39d353), 100);
+    // The microphone map marks the position being measured.
+    EXPECT_GT(countColour(load("map"), 570, 150, 870, 450, 0x2e86de), 50);
+    // The amplifier level's knob is drawn in white.
+    EXPECT_GT(countColour(load("knob"), 540, 270, 660, 390, 0xffffff), 50);
+    // The error page shows the unit's load status across the middle.
+    int bright = 0;
+    const fw::FrameImage error = load("error");
+    for (int y = 410; y < 450; ++y)
+        for (int x = 100; x < 924; ++x) bright += (colourAt(error, x, y) >> 16) > 200 ? 1 : 0;
+    EXPECT_GT(bright, 100);
+}
+
+// The wizard's equipment and tunings pages in the real executable, against the demonstration unit
+// with its FTP server (on a port of its own) and download store: a brand and a speaker chosen on
+// SelectMainSpeaker write that one choice; on the tunings page the store's newer files come in and
+// the group only the store has is loaded onto the unit.
+TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-equipment-";
+    for (char const* name : {"chooser", "tunings", "action"}) std::remove((shot + name + ".png").c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-equipment-dirs");
+    const std::string folders = (scratch / "demo").string();
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
+    rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
+                             "wait 1\n"
+                             "touch-id SetupSelectSpeakerAmp\n"
+                             "wait-wizard StartSpeaker 30\n"
+                             "wait 0.5\n"
+                             "touch-id NextButton\n"
+                             "wait-wizard SelectMainSpeaker 30\n"
+                             "wait 1.5\n"
+                             "touch 140 380         # the filter's third row: Tavel\n"
+                             "wait 0.5\n"
+                             "touch 600 345         # the chooser's second row: Tavel's speaker\n"
+                             "wait 1\n"
+                          << "screenshot " << shot << "chooser.png\n"
+                          << "say chosen\n"
+                             "touch-id CancelButton\n"
+                             "wait-wizard Inactive 30\n"
+                             "wait 1\n"
+                             "touch-id SetupManageTunings\n"
+                             "wait 6\n"
+                             "touch-id UpdateFromCloud\n"
+                             "wait 8\n"
+                          << "screenshot " << shot << "tunings.png\n"
+                          << "touch 600 291         # the first group: Borrow.Mini, only in the store\n"
+                             "wait 1\n"
+                          << "screenshot " << shot << "action.png\n"
+                          << "touch-id Action1\n"
+                             "wait 0.5\n"
+                             "touch-id MenuApply\n"
+                             "wait 8\n"
+                             "say applied\n"
+                             "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
+    const bool chosen = app.waitForLine("script: chosen", std::chrono::seconds(120));
+    const bool applied = chosen && app.waitForLine("script: applied", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_TRUE(applied) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // One write of the speaker: Tavel's, its whole item text.
+    std::vector<std::string> sets;
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
+        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
+        if (tokens.size() >= 3 && tokens[0] == "set" && tokens[1].find("MainSpeaker") != std::string::npos)
+            sets.push_back(tokens[2]);
+    }
+    EXPECT_EQ(sets, std::vector<std::string>{"<Speaker Brand='Tavel' Series='Line' Model='L8'/>"});
+    // The group only the store had went onto the unit.
+    std::vector<std::string> stored;
+    for (std::string const& command : ftp.commands())
+        if (command.rfind("STOR ", 0) == 0) stored.push_back(command);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "STOR Borrow_Mini_M5_2026_11_20_08_15.zmt"), stored.end())
+        << ::testing::PrintToString(ftp.commands());
+
+    // The selected rows in the tables' red: the chooser's and the filter's, then the tunings group's.
+    const fw::FrameImage chooser = fw::FrameImage::loadPng(shot + "chooser.png");
+    ASSERT_EQ(chooser.width(), 1024);
+    EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000) << "no selected speaker row";
+    EXPECT_GT(countColour(chooser, 50, 768 - 395, 200, 768 - 365, 0xa60d0d), 500) << "no selected brand row";
+    const fw::FrameImage action = fw::FrameImage::loadPng(shot + "action.png");
+    EXPECT_GT(countColour(action, 300, 768 - 305, 900, 768 - 278, 0xa60d0d), 1000) << "no selected group row";
+    // The action button appeared over the tables, in the buttons' grey.
+    EXPECT_GT(countColour(action, 630, 570, 790, 590, 0x2b3038), 500) << "no action button";
+    const fw::FrameImage tunings = fw::FrameImage::loadPng(shot + "tunings.png");
+    EXPECT_EQ(countColour(tunings, 630, 570, 790, 590, 0x2b3038), 0) << "an action button before a selection";
+}
+
+
 }  // namespace
 
 namespace {
@@ -705,4 +892,277 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
     };
     EXPECT_LT(brightness(before), brightness(after));
     EXPECT_FALSE(fw::FrameImage::loadPng(warning).empty());
+
+TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakTicks) {
+    const std::string shot = kOutputFolder + "/end-to-end-rta.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("RTA", 11, shot));
+
+    // The graph spans (32, 60) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
+    // points) and from -50 dB at y 105 to +10 dB at y 590.
+    const fw::FrameImage rta = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(rta.width(), 1024);
+    // Columns 5 points right of the slot centres, clear of the vertical grid lines at 1k and 20k.
+    auto slotX = [](int band) { return int(77.f + (float(band) + 0.5f) * 885.f / 31.f) + 5; };
+    auto gapX = [](int band) { return int(77.f + float(band + 1) * 885.f / 31.f); };
+    auto levelY = [](float db) { return int(105.f + (db + 50.f) * 485.f / 60.f); };
+    auto rgb = [&](int x, int y) { return rta.pixelFromBottom(x, y); };
+    // The demo's levels lie within 2.5 dB of pink noise in a room: 63 Hz near -20 dB, 20 kHz
+    // near -48 dB.
+    for (int band : {5, 17}) {
+        SCOPED_TRACE(band);
+        const auto foot = rgb(slotX(band), levelY(-47.f));
+        EXPECT_GT(foot.b, 180) << "blue at the foot";
+        EXPECT_LT(foot.r, 60);
+        EXPECT_LT(foot.g, 30);
+        const auto middle = rgb(slotX(band), levelY(-32.f));
+        EXPECT_GT(middle.r, 60) << "purple further up";
+        EXPECT_GT(middle.b, 140);
+        EXPECT_LT(middle.g, 30);
+        // The plot between two bars stays dark.
+        const auto gap = rgb(gapX(band), levelY(-32.f));
+        EXPECT_LT(gap.b, 100);
+        // A peak tick: a light band on the bar's column, above -32 dB, that the gap beside it
+        // does not share (grid lines cross both).
+        bool tick = false;
+        for (int y = levelY(-32.f); y < levelY(-10.f); ++y)
+            if (rgb(slotX(band), y).g > 100 && rgb(gapX(band), y).g < 80) tick = true;
+        EXPECT_TRUE(tick) << "no peak tick";
+        // Nothing of the bar near the top of the plot.
+        EXPECT_LT(rgb(slotX(band), levelY(5.f)).b, 100);
+    }
+    // The top band stands low: its bar ends below -40 dB (-38 clears the grid line).
+    EXPECT_LT(rgb(slotX(30), levelY(-38.f)).b, 100);
+    EXPECT_GT(rgb(slotX(30), levelY(-49.6f)).b, 180);
+}
+
+TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirColours) {
+    const std::string shot = kOutputFolder + "/end-to-end-zrn.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("ZRN", 10, shot));
+
+    // The graph spans (32, 120) to (992, 620); its plot runs from 20 Hz at x 77 to 20 kHz at x 962
+    // (three decades) and from -20 dB at y 165 to 0 dB at y 590.
+    const fw::FrameImage zrn = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(zrn.width(), 1024);
+    auto freqX = [](float hz) { return int(77.f + 885.f * std::log10(hz / 20.f) / 3.f); };
+    auto levelY = [](float db) { return int(590.f + db * 425.f / 20.f); };
+    auto rgb = [&](int x, int y) { return zrn.pixelFromBottom(x, y); };
+    // The demo's notches: 250 Hz -9 dB (red), 630 Hz -12 dB (yellow), 1250 Hz -15 dB (green).
+    const auto red = rgb(freqX(250.f), levelY(-4.f));
+    EXPECT_GT(red.r, red.g + 40);
+    EXPECT_GT(red.r, red.b + 40);
+    const auto yellow = rgb(freqX(630.f), levelY(-5.f));
+    EXPECT_GT(yellow.r, 110);
+    EXPECT_GT(yellow.g, 110);
+    EXPECT_GT(yellow.r, yellow.b + 30);
+    const auto green = rgb(freqX(1250.f), levelY(-7.f));
+    EXPECT_GT(green.g, green.r + 40);
+    EXPECT_GT(green.g, green.b + 40);
+    // Between the notches and below them the plot stays grey: nothing hangs at 100 Hz or 10 kHz,
+    // nor under the 250 Hz notch's depth.
+    for (auto const& grey : {rgb(freqX(100.f), levelY(-6.f)), rgb(freqX(10000.f), levelY(-6.f)),
+                             rgb(freqX(250.f), levelY(-14.f))}) {
+        EXPECT_LT(std::abs(int(grey.r) - int(grey.g)), 12);
+        EXPECT_LT(std::abs(int(grey.g) - int(grey.b)), 12);
+    }
+}
+
+/// Script steps from the start screen through the login to the home screen with its configuration.
+const char* const kToHome = "wait-screen 1\n"
+                            "touch-id SearchForDevices\n"
+                            "wait-screen 2\n"
+                            "wait-node 1000 30\n"
+                            "touch-node 1000\n"
+                            "wait-screen 3 30\n"
+                            "wait 2                # the configuration arrives\n";
+
+// The signal generator from its home block, help from the menu bar's info tile and back, then the
+// generator switched on: its home block shows it.
+TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollowsTheSwitch) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun("end-to-end-generator-dirs");
+    const std::string homeBefore = kOutputFolder + "/end-to-end-generator-home-before.png";
+    const std::string generator = kOutputFolder + "/end-to-end-generator.png";
+    const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
+    const std::string homeAfter = kOutputFolder + "/end-to-end-generator-home-after.png";
+    for (std::string const& shot : {homeBefore, generator, help, homeAfter}) std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "screenshot " << homeBefore << "\n"
+                             "touch-id SignalGenerator\n"
+                             "wait-screen 12\n"
+                             "wait 1                # the controls' values arrive\n"
+                             "screenshot " << generator << "\n"
+                             "touch 860 35          # the info tile\n"
+                             "wait-screen 4\n"
+                             "wait 0.5\n"
+                             "screenshot " << help << "\n"
+                             "touch-id BackButton\n"
+                             "wait-screen 12\n"
+                             "wait 1\n"
+                             "touch-id OnOffButton\n"
+                             "wait 1                # the unit reports it on\n"
+                             "touch 644 35          # the home tile\n"
+                             "wait-screen 3\n"
+                             "wait 1\n"
+                             "screenshot " << homeAfter << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").units, 1.0);
+    EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").text, "On");
+
+    // The generator: the teal progress bars of level and frequency, the type box with its text.
+    const fw::FrameImage shown = fw::FrameImage::loadPng(generator);
+    ASSERT_EQ(shown.width(), 1024);
+    const auto level = shown.pixelFromBottom(400, 340);  // left part of the level slider: filled
+    EXPECT_GT(level.g, 150);
+    EXPECT_GT(level.b, 150);
+    EXPECT_LT(level.r, 180);
+    const auto frequency = shown.pixelFromBottom(350, 240);
+    EXPECT_GT(frequency.g, 150);
+    int typeText = 0;  // light glyph pixels in the type box
+    for (int y = 445; y < 475; ++y)
+        for (int x = 390; x < 660; ++x) typeText += shown.pixelFromBottom(x, y).r > 150 ? 1 : 0;
+    EXPECT_GT(typeText, 50);
+
+    // Help: the generator's picture, with its accent callouts, below the title.
+    const fw::FrameImage helpShot = fw::FrameImage::loadPng(help);
+    ASSERT_EQ(helpShot.width(), 1024);
+    int accent = 0;
+    for (int y = 60; y < 600; ++y)
+        for (int x = 32; x < 992; ++x) {
+            const auto p = helpShot.pixelFromBottom(x, y);
+            accent += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
+        }
+    EXPECT_GT(accent, 1500) << "four callout marks";
+
+    // Home: the generator's block changed with the switch; nothing else of the panel did.
+    const fw::FrameImage before = fw::FrameImage::loadPng(homeBefore);
+    const fw::FrameImage after = fw::FrameImage::loadPng(homeAfter);
+    ASSERT_EQ(after.width(), 1024);
+    int changed = 0;
+    for (int y = 0; y < 690; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const auto a = before.pixelFromBottom(x, y), b = after.pixelFromBottom(x, y);
+            changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+        }
+    EXPECT_GT(changed, 500);
+}
+
+// The input and output delays from their home blocks and the meters from the menu bar's meters
+// tile, with a clip and three limiter states set on the unit before the run.
+TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    auto setUnits = [&](std::string const& path, double units) {
+        fakeunit::UnitVariable* v = table.find(path);
+        ASSERT_NE(v, nullptr) << path;
+        v->setUnits(units);
+    };
+    setUnits(R"(\\Preset\InputMeters\SV\LeftInputClip)", 1);
+    setUnits(R"(\\Preset\Low Outputs Limiter\SV\ThresholdMeter)", 0);
+    setUnits(R"(\\Preset\Mid Outputs Limiter\SV\ThresholdMeter)", 2);
+    setUnits(R"(\\Preset\High Outputs Limiter\SV\ThresholdMeter)", 1);
+    fakeunit::FakeUnit unit(table);
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun("end-to-end-delays-dirs");
+    const std::string input = kOutputFolder + "/end-to-end-input-delay.png";
+    const std::string output = kOutputFolder + "/end-to-end-output-delay.png";
+    const std::string meters = kOutputFolder + "/end-to-end-meters.png";
+    for (std::string const& shot : {input, output, meters}) std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch-id PreDelay\n"
+                             "wait-screen 15\n"
+                             "wait 1                # the amount arrives\n"
+                             "screenshot " << input << "\n"
+                             "touch 644 35          # the home tile\n"
+                             "wait-screen 3\n"
+                             "wait 1\n"
+                             "touch-id DelayMid\n"
+                             "wait-screen 19\n"
+                             "wait 1\n"
+                             "screenshot " << output << "\n"
+                             "touch 960 35          # the meters tile\n"
+                             "wait-screen 7\n"
+                             "wait 1\n"
+                             "screenshot " << meters << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+
+    auto light = [](fw::FrameImage const& image, int x0, int y0, int x1, int y1) {
+        int count = 0;  // pixels of light text
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = image.pixelFromBottom(x, y);
+                count += p.r > 150 && p.g > 150 && p.b > 150 ? 1 : 0;
+            }
+        return count;
+    };
+    // Input delay: the three figures in their boxes, the speaker at 10 % of its track.
+    const fw::FrameImage in = fw::FrameImage::loadPng(input);
+    ASSERT_EQ(in.width(), 1024);
+    for (int x : {200, 500, 800}) EXPECT_GT(light(in, x - 80, 230, x + 80, 270), 40) << "box at " << x;
+    auto outline = [&](int x0, int x1) {
+        int count = 0;  // the speaker's grey outline
+        for (int y = 440; y < 500; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = in.pixelFromBottom(x, y);
+                count += p.r > 120 && p.g > 130 && p.b > 140 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(outline(165, 220), 100) << "the speaker near x 192";
+    EXPECT_EQ(outline(600, 900), 0) << "and nothing of it further along";
+
+    // Output delay: three rows in their band colours, each with its figures.
+    const fw::FrameImage out = fw::FrameImage::loadPng(output);
+    ASSERT_EQ(out.width(), 1024);
+    struct Row {
+        int y;
+        int r, g, b;
+    };
+    for (Row const& row : {Row{560, 205, 138, 18}, Row{370, 47, 158, 91}, Row{180, 184, 67, 58}}) {
+        SCOPED_TRACE(row.y);
+        int coloured = 0;  // the band's label
+        for (int y = row.y + 50; y < row.y + 90; ++y)
+            for (int x = 20; x < 140; ++x) {
+                const auto p = out.pixelFromBottom(x, y);
+                coloured += std::abs(p.r - row.r) < 40 && std::abs(p.g - row.g) < 40 && std::abs(p.b - row.b) < 40;
+            }
+        EXPECT_GT(coloured, 30);
+        EXPECT_GT(light(out, 100, row.y - 80, 230, row.y - 40), 30) << "milliseconds";
+    }
+
+    // Meters: the left clip lit, the right dark; Low green, Mid red, High yellow on both channels.
+    const fw::FrameImage shot = fw::FrameImage::loadPng(meters);
+    ASSERT_EQ(shot.width(), 1024);
+    auto at = [&](int x) { return shot.pixelFromBottom(x, 550); };
+    EXPECT_GT(at(115).r, 180);
+    EXPECT_LT(at(115).g, 100);
+    EXPECT_LT(at(185).r, 60);
+    for (int x : {380, 460}) {
+        EXPECT_GT(at(x).g, 150) << x;
+        EXPECT_LT(at(x).r, 100) << x;
+    }
+    for (int x : {580, 660}) {
+        EXPECT_GT(at(x).r, 180) << x;
+        EXPECT_LT(at(x).g, 100) << x;
+    }
+    for (int x : {780, 860}) {
+        EXPECT_GT(at(x).r, 180) << x;
+        EXPECT_GT(at(x).g, 150) << x;
+        EXPECT_LT(at(x).b, 100) << x;
+    }
 }

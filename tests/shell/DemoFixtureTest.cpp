@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -147,6 +148,43 @@ TEST(DemoUnit, OnlyAStateVariableWithARangeCanMove) {
     EXPECT_EQ(level.units, -6.0);
 }
 
+TEST(DemoUnit, TheSignalGeneratorHasItsTypeLevelAndFrequency) {
+    UnitTable table = demo();
+    UnitVariable* type = table.find(preset("SignalGenerator", "Type"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->choices, (std::vector<std::string>{"Pink Noise", "White Noise", "Sine"}));
+    EXPECT_EQ(type->units, 1.0);
+    EXPECT_EQ(type->text, "White Noise");
+    struct Case {
+        char const* sv;
+        double min, max;
+    };
+    for (Case const& c : {Case{"Level", -60, 0}, Case{"Frequency", 20, 20000}}) {
+        UnitVariable* v = table.find(preset("SignalGenerator", c.sv));
+        ASSERT_NE(v, nullptr) << c.sv;
+        EXPECT_TRUE(v->law && v->exists && v->enabled) << c.sv;
+        EXPECT_EQ(v->law->min(), c.min) << c.sv;
+        EXPECT_EQ(v->law->max(), c.max) << c.sv;
+        EXPECT_GT(v->units, c.min) << c.sv;
+        EXPECT_LT(v->units, c.max) << c.sv;
+    }
+}
+
+TEST(DemoUnit, EachDelayReportsItsAmountInMillisecondsFeetAndMetres) {
+    UnitTable table = demo();
+    for (char const* object : {"Back Line Delay", "High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"}) {
+        UnitVariable* amount = table.find(preset(object, "Amount"));
+        ASSERT_NE(amount, nullptr) << object;
+        double ms = 0, ft = 0, m = 0;
+        ASSERT_EQ(std::sscanf(amount->text.c_str(), "%lf/%lf/%lf", &ms, &ft, &m), 3) << amount->text;
+        EXPECT_NEAR(ft, ms * 0.343 / 0.3048, 0.01) << object;  // sound at 343 m/s
+        EXPECT_NEAR(m, ms * 0.343, 0.01) << object;
+        EXPECT_EQ(amount->units, ms) << object;
+        EXPECT_EQ(amount->percent, ms) << object << ": 0 to 100 ms";
+        ASSERT_NE(table.find(preset(object, "Delay")), nullptr) << object;
+    }
+}
+
 }  // namespace
 
 TEST(DemoUnit, ServesTheParametricEqualisersBandsAndTheRoomsMeasurements) {
@@ -266,5 +304,55 @@ TEST(DemoUnit, ServesTheCrossoversBandsWithSlopeChoicesAndThePolarityUnderBothNa
             ASSERT_NE(v, nullptr) << name;
             EXPECT_EQ(v->choices, (std::vector<std::string>{"Normal", "Inverted"})) << name;
         }
+    }
+
+TEST(DemoUnit, TheAnalysersLevelTextsEachHoldThirtyOneLevelsWithinItsRange) {
+    UnitTable table = demo();
+    UnitVariable* levels = table.find(preset("RTA", "AllMeters"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->isString);
+    std::vector<std::string> texts = levels->movingTexts;
+    EXPECT_GE(texts.size(), 2u) << "the bars move";
+    texts.push_back(levels->text);
+    for (std::string const& text : texts) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        EXPECT_TRUE(in.eof()) << "every entry is a number";
+        ASSERT_EQ(values.size(), 31u);
+        for (double v : values) {
+            EXPECT_GT(v, -50.0);
+            EXPECT_LT(v, 10.0);
+        }
+    }
+}
+
+TEST(DemoUnit, FeedbackSuppressionHasAboutSixNotchesAModeAndNothingToClear) {
+    UnitTable table = demo();
+    int active = 0;
+    for (int band = 1; band <= 12; ++band) {
+        const std::string prefix = "Band_" + std::to_string(band) + "_";
+        SCOPED_TRACE(prefix);
+        for (char const* sv : {"Frequency", "Gain", "Q", "FilterStatus"})
+            ASSERT_NE(table.find(preset("Zrn", prefix + sv)), nullptr) << sv;
+        const double frequency = table.find(preset("Zrn", prefix + "Frequency"))->units;
+        const double gain = table.find(preset("Zrn", prefix + "Gain"))->units;
+        EXPECT_GE(frequency, 20.0);
+        EXPECT_LE(frequency, 20000.0);
+        EXPECT_GT(table.find(preset("Zrn", prefix + "Q"))->units, 0.0);
+        if (gain != 0.0) {
+            ++active;
+            EXPECT_GE(gain, -15.0);
+            EXPECT_LE(gain, -3.0);
+        }
+    }
+    EXPECT_GE(active, 4);
+    EXPECT_LE(active, 8);
+    ASSERT_NE(table.find(preset("Zrn", "FilterMode")), nullptr);
+    EXPECT_FALSE(table.find(preset("Zrn", "FilterMode"))->text.empty());
+    for (char const* sv : {"ClearLive", "ClearAll"}) {
+        ASSERT_NE(table.find(preset("Zrn", sv)), nullptr) << sv;
+        EXPECT_EQ(table.find(preset("Zrn", sv))->text, "0") << sv;
     }
 }
