@@ -892,6 +892,7 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
     };
     EXPECT_LT(brightness(before), brightness(after));
     EXPECT_FALSE(fw::FrameImage::loadPng(warning).empty());
+}
 
 TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakTicks) {
     const std::string shot = kOutputFolder + "/end-to-end-rta.png";

@@ -305,6 +305,7 @@ TEST(DemoUnit, ServesTheCrossoversBandsWithSlopeChoicesAndThePolarityUnderBothNa
             EXPECT_EQ(v->choices, (std::vector<std::string>{"Normal", "Inverted"})) << name;
         }
     }
+}
 
 TEST(DemoUnit, TheAnalysersLevelTextsEachHoldThirtyOneLevelsWithinItsRange) {
     UnitTable table = demo();
