@@ -253,7 +253,7 @@ TEST(DemoUnit, ServesTheCompressorsCurveInputLevelAndAMovingThresholdMeter) {
     EXPECT_GT(table.find(preset("Compressor", "MaxInputLevel"))->percent, 50.0);
 }
 
-TEST(DemoUnit, ServesEachOutputLimitersCurveInputLevelAndAMovingThresholdMeter) {
+TEST(DemoUnit, ServesEachOutputLimitersCurveInputLevelAndThresholdMeter) {
     UnitTable table = demo();
     struct Range {
         char const* sv;
@@ -267,8 +267,8 @@ TEST(DemoUnit, ServesEachOutputLimitersCurveInputLevelAndAMovingThresholdMeter) 
             EXPECT_TRUE(v->linked) << object << " " << r.sv;
             EXPECT_EQ(v->min, r.min) << object << " " << r.sv;
             EXPECT_EQ(v->max, r.max) << object << " " << r.sv;
-            // The meter the screen and the mini meters poll moves; the input level stays put.
-            EXPECT_EQ(v->moving, std::string(r.sv) == "ThresholdMeter") << object << " " << r.sv;
+            // Nothing moves: the meters screen's end-to-end run reads the limiters' lights as fixed.
+            EXPECT_FALSE(v->moving) << object << " " << r.sv;
         }
         EXPECT_NEAR(table.find(preset(object, "Threshold"))->units, -12.0, 2.5) << object;
         EXPECT_EQ(table.find(preset(object, "SilkBend"))->units, 6.0) << object;
