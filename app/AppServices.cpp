@@ -7,6 +7,7 @@
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
+#include "CrossoverLayer.h"
 #include "DelayLayer.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
@@ -20,6 +21,7 @@
 #include "HomeLayer.h"
 #include "InputOutputMeterLayer.h"
 #include "KivValue.h"
+#include "LimiterLayer.h"
 #include "NetPath.h"
 #include "PEQLayer.h"
 #include "PresetLayer.h"
@@ -41,6 +43,8 @@ void AppServices::install() {
     ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
+    ScreenTable::setCreator(18, [] { return LimiterLayer::create(); });
+    ScreenTable::setCreator(16, [] { return CrossoverLayer::create(); });
     ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
     ScreenTable::setCreator(10, [] { return ZRNLayer::create(); });
     ScreenTable::setCreator(11, [] { return RTALayer::create(); });

@@ -5,6 +5,10 @@
 //   steady (curves stored) and recomputing the 8 x 201 band points every frame.
 //   Compressor: its worst frame, T -30 with a 30 dB knee (about 600 knee circles, both knee strips
 //   full at an input of 0 dB), a selected handle.
+//   Crossover: three full-width bands, each curve sampled every 4 points, filled and outlined, with
+//   their six handles, the first band selected.
+//   Limiter: the limiter screen's worst frame, both its graphs at T -30 with a 30 dB knee (about
+//   600 knee circles each) and the input at 0 dB, the large one's handle selected.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,10 +16,12 @@
 
 #include "CompressorGraph.h"
 #include "ControlServices.h"
+#include "CrossoverGraph.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
 #include "FrameBench.h"
 #include "GraphAxisPresets.h"
+#include "LimiterGraph.h"
 #include "PEQGraph.h"
 
 namespace {
@@ -91,9 +97,61 @@ void BM_CompressorWorstFrame(benchmark::State& state) {
     framebench::timeFrames(state, stage, graph);
 }
 
+/// A crossover graph in a configuration of three bands.
+class ThreeBandCrossover : public CrossoverGraph {
+public:
+    static ThreeBandCrossover* create() { return makeGraph<ThreeBandCrossover>(); }
+
+protected:
+    int crossoverConfiguration() const override { return 5; }
+};
+
+void BM_CrossoverThreeBands(benchmark::State& state) {
+    framebench::Stage stage;
+    ThreeBandCrossover* graph = ThreeBandCrossover::create();
+    _ticksForGraphType(graph, "CrossoverGraph");
+    graph->setPreferredSize(fw::CCSize(1000.f, 290.f));
+    graph->setAnchorPoint(fw::CCPoint(0.f, 0.f));
+    graph->setPosition(12.f, 330.f);
+    // Each band over the whole width: its high-pass and low-pass off, the slopes steep.
+    for (int b = 0; b < CrossoverGraph::kRecordCount; ++b) {
+        CrossoverGraph::CrossoverBand& band = graph->bandCurves[size_t(b)];
+        band.hpFrequency = CrossoverGraph::kHighPassOff;
+        band.lpFrequency = CrossoverGraph::kLowPassOff;
+        band.hpType = 7;
+        band.lpType = 11;
+        band.gain = -2.f * float(b);
+    }
+    framebench::timeFrames(state, stage, graph);
+}
+
+void BM_LimiterWorstFrame(benchmark::State& state) {
+    framebench::Stage stage;
+    auto place = [&](float side, float x, float y) {
+        LimiterGraph* graph = LimiterGraph::create("Mid Outputs Limiter");
+        _ticksForGraphType(graph, "LimiterGraph");
+        graph->setPreferredSize(fw::CCSize(side, side));
+        graph->setAnchorPoint(fw::CCPoint(0.f, 0.f));
+        graph->setPosition(x, y);
+        graph->threshold = -30.f;
+        graph->silkBend = 30;
+        graph->maxInputLevel = 100.f;
+        return graph;
+    };
+    // As the panel places them: the large graph and the small one beside it.
+    fw::CCNode* screen = fw::CCNode::create();
+    LimiterGraph* large = place(520.f, 20.f, 90.f);
+    large->thresholdTouched = true;
+    screen->addChild(large);
+    screen->addChild(place(280.f, 680.f, 350.f));
+    framebench::timeFrames(state, stage, screen);
+}
+
 BENCHMARK(BM_PEQSteady)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PEQRecomputing)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_CompressorWorstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CrossoverThreeBands)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LimiterWorstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

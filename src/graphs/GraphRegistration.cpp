@@ -1,6 +1,8 @@
 #include "GraphRegistration.h"
 
 #include "CompressorGraph.h"
+#include "CrossoverGraph.h"
+#include "LimiterGraph.h"
 #include "PEQGraph.h"
 #include "RTAGraph.h"
 #include "ZRNGraph.h"
@@ -9,6 +11,8 @@ void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
     add<PEQGraph>("PEQGraph");
     add<CompressorGraph>("CompressorGraph");
+    add<LimiterGraph>("LimiterGraph");
+    add<CrossoverGraph>("CrossoverGraph");
     add<RTAGraph>("RTAGraph");
     add<ZRNGraph>("ZRNGraph");
 }

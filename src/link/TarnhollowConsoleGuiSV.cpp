@@ -385,7 +385,8 @@ void TarnhollowConsoleGuiSV::applyAllAspects(std::vector<ConsoleString> const& t
             v.fromString(token.toString());
         }
         SVAspect& r = _aspects[n];
-        changed[n] = !(r.value == v);
+        // A first report always counts: it may equal the empty value the aspect started with.
+        changed[n] = !r.valid || !(r.value == v);
         r.value = v;
         r.valid = true;
     }
@@ -428,7 +429,7 @@ void TarnhollowConsoleGuiSV::applyLine(ConsoleCommand command, SV_ASPECT_TYPE as
         } else {
             convertValue(aspect, tokens[2], v);
         }
-        changed = !(r.value == v);
+        changed = !r.valid || !(r.value == v);
         r.value = v;
         r.valid = true;
     }

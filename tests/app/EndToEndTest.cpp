@@ -643,7 +643,8 @@ namespace {
 
 /// Runs the application against the demonstration unit from the start screen to the home screen,
 /// touches the home block `block`, waits for screen `screen` and writes a screenshot to `shot`.
-void showFromHome(std::string const& block, int screen, std::string const& shot) {
+/// `then`: script steps after the screenshot, before quitting.
+void showFromHome(std::string const& block, int screen, std::string const& shot, std::string const& then = "") {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
     mkdir(kOutputFolder.c_str(), 0755);
@@ -655,7 +656,8 @@ void showFromHome(std::string const& block, int screen, std::string const& shot)
                           << "\n"
                              "wait 1.5              # the bands and the measurements arrive\n"
                              "screenshot "
-                          << shot << "\nquit\n";
+                          << shot << "\n"
+                          << then << "quit\n";
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
@@ -812,6 +814,81 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
 }
 
 }  // namespace
+
+TEST(EndToEnd, HomeOpensTheMidOutputLimiterWithItsTitleCurveShadingAndMeter) {
+    const std::string shot = kOutputFolder + "/end-to-end-limiter-mid.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("LimiterMid", 18, shot));
+    const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(image.width(), 1024);
+    // The title "Limiter Mid Output" in light grey above the graph.
+    EXPECT_GT(countWhere(image, 312, 645, 712, 685, [](auto p) { return p.r > 150 && p.g > 150 && p.b > 150; }),
+              150);
+    // The graph spans (20, 90) to (540, 610); its plot runs from -60 dB to 0 dB over x 65 to 510
+    // and y 135 to 580. The demonstration's mid limiter: T -14, K 6, input at -3 dB.
+    auto pixel = [&](float x, float y) {
+        return image.pixelFromBottom(int(65.f + 445.f * (x + 60.f) / 60.f), int(135.f + 445.f * (y + 60.f) / 60.f));
+    };
+    const auto signal = pixel(-40.f, -50.f);
+    EXPECT_GT(int(signal.g), int(signal.r) + 40);
+    EXPECT_GT(int(signal.g), int(signal.b) + 40);
+    // Red-orange reduction above the knee, between the threshold (-14 dB) and the diagonal.
+    const auto reduction = pixel(-5.f, -9.f);
+    EXPECT_GT(reduction.r, 120);
+    EXPECT_GT(int(reduction.r), int(reduction.g) + 60);
+    EXPECT_LT(reduction.b, 80);
+    // Nothing shaded beyond the input level.
+    const auto beyond = pixel(-1.f, -45.f);
+    EXPECT_LT(int(beyond.g), int(signal.g) - 40);
+    // One meter image lit beside the graph.
+    const auto meter = image.pixelFromBottom(578, 350);
+    EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
+}
+
+TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
+    const std::string locked = kOutputFolder + "/end-to-end-crossover-locked.png";
+    const std::string warning = kOutputFolder + "/end-to-end-crossover-warning.png";
+    const std::string unlocked = kOutputFolder + "/end-to-end-crossover-unlocked.png";
+    std::remove(warning.c_str());
+    std::remove(unlocked.c_str());
+    // The dialog's "OK" sits left of the middle, near the bottom of the warning.
+    ASSERT_NO_FATAL_FAILURE(showFromHome("Crossover", 16, locked,
+                                         "touch-id LockUnlockButton\nwait 0.5\nscreenshot " + warning +
+                                             "\ntouch 434 318\nwait 0.5\nscreenshot " + unlocked + "\n"));
+    // The graph spans (12, 330) to (1012, 620); its plot runs from 16 Hz at x 57 to 20 kHz at x 982
+    // and from -60 dB at y 375 to +20 dB at y 590. The demonstration's three bands at 0 dB to -2 dB:
+    // green below 120 Hz, yellow between 120 Hz and 1.8 kHz, red above.
+    auto x = [](float hz) { return int(57.f + 925.f * std::log10(hz / 16.f) / std::log10(1250.f)); };
+    auto y = [](float db) { return int(375.f + 215.f * (db + 60.f) / 80.f); };
+    for (std::string const& shot : {locked, unlocked}) {
+        SCOPED_TRACE(shot);
+        const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+        ASSERT_EQ(image.width(), 1024);
+        const auto low = image.pixelFromBottom(x(40.f), y(-30.f));
+        EXPECT_GT(int(low.g), int(low.r) + 40);
+        EXPECT_GT(int(low.g), int(low.b) + 40);
+        const auto mid = image.pixelFromBottom(x(450.f), y(-30.f));
+        EXPECT_GT(mid.r, 90);
+        EXPECT_GT(mid.g, 90);
+        EXPECT_LT(int(mid.b) + 40, int(mid.r));
+        const auto high = image.pixelFromBottom(x(6000.f), y(-30.f));
+        EXPECT_GT(int(high.r), int(high.g) + 50);
+        EXPECT_GT(int(high.r), int(high.b) + 50);
+    }
+    // Locked, the overlay darkens the controls; unlocked, they show plainly.
+    const fw::FrameImage before = fw::FrameImage::loadPng(locked);
+    const fw::FrameImage after = fw::FrameImage::loadPng(unlocked);
+    auto brightness = [](fw::FrameImage const& image) {
+        long sum = 0;
+        for (int py = 80; py < 250; py += 4)
+            for (int px = 20; px < 1000; px += 4) {
+                const auto p = image.pixelFromBottom(px, py);
+                sum += p.r + p.g + p.b;
+            }
+        return sum;
+    };
+    EXPECT_LT(brightness(before), brightness(after));
+    EXPECT_FALSE(fw::FrameImage::loadPng(warning).empty());
+}
 
 TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakTicks) {
     const std::string shot = kOutputFolder + "/end-to-end-rta.png";

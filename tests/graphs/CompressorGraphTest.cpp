@@ -19,10 +19,10 @@ namespace {
 
 using Command = fw::RecordingRenderer::Command;
 
-// A 600 x 600 point plot from (45, 45): 10 points a dB, -60 dB at 45 and 0 dB at 645.
-const fw::CCSize kSize(675.f, 675.f);
+// Square, like the panel's frames.
+const fw::CCSize kSize = graphtest::kDynamicsFrame;
 float node(float db) {
-    return 45.f + 10.f * (db + 60.f);
+    return graphtest::dynamicsNode(db);
 }
 
 class CompressorGraphTest : public GraphStageTest {
@@ -47,9 +47,7 @@ protected:
     }
 };
 
-fw::ccColor4F rgba(fw::ccColor4B c) {
-    return {float(c.r) / 255.f, float(c.g) / 255.f, float(c.b) / 255.f, float(c.a) / 255.f};
-}
+using graphtest::rgba;
 const fw::ccColor4F kLightGrey{0.8f, 0.8f, 0.8f, 1.f};
 
 }  // namespace

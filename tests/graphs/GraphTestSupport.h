@@ -40,6 +40,18 @@ inline std::vector<fw::RecordingRenderer::Command> commandsIn(fw::RecordingRende
     return out;
 }
 
+/// A colour of 8-bit channels as the renderer records it.
+inline fw::ccColor4F rgba(fw::ccColor4B c) {
+    return {float(c.r) / 255.f, float(c.g) / 255.f, float(c.b) / 255.f, float(c.a) / 255.f};
+}
+
+/// The transfer graphs' test frame: 675 x 675 points, so the plot runs 600 x 600 from (45, 45),
+/// 10 points a dB, -60 dB at 45 and 0 dB at 645.
+const fw::CCSize kDynamicsFrame(675.f, 675.f);
+inline float dynamicsNode(float db) {
+    return 45.f + 10.f * (db + 60.f);
+}
+
 /// A running scene, the fixture panels, and the axis label font in the private folder.
 class GraphStageTest : public paneltest::PanelTest {
 protected:

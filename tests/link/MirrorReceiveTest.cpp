@@ -107,6 +107,19 @@ TEST_F(MirrorReceive, AnAllAspectsReplyFiresTheChangedAspectsInOrderAndLeavesAFl
     EXPECT_EQ(m->getCurrentValue(SV_ASPECT_PERCENT), KivValue(55.0));
 }
 
+TEST_F(MirrorReceive, AFirstReplyFiresEvenWhenItEqualsTheEmptyStartValue) {
+    // A value of 0 equals what a fresh mirror holds; as the first report it must still go out.
+    for (bool all : {true, false}) {
+        auto m = sv(P, 0, OV4::KIV_LONG);
+        AllAspects fired(*m);
+        receive(all ? "set " + Q + "\\*\" \"0\" \"0\" \"0\" \"0\"" : "set " + Q + "\\f\" \"0\"");
+        EXPECT_EQ(fired.own(), all ? (std::vector<int>{0, 1, 2, 3, 4}) : std::vector<int>{1}) << all;
+        fired.fired.clear();
+        receive(all ? "set " + Q + "\\*\" \"0\" \"0\" \"0\" \"0\"" : "set " + Q + "\\f\" \"0\"");
+        EXPECT_EQ(fired.own(), std::vector<int>{}) << "then only changes fire";
+    }
+}
+
 TEST_F(MirrorReceive, NotifyUnchangedFiresEveryAspectOfEveryReply) {
     auto m = sv(P, GuiSV::FLAG_NOTIFY_UNCHANGED);
     AllAspects all(*m);

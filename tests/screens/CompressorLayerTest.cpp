@@ -39,12 +39,7 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kCompressor, [] { return CompressorLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();  // an empty screen to return to
-            home->init();
-            home->autorelease();
-            return home;
-        });
+        ScreenTable::setCreator(kHome, &emptyScreen);
         open(kHome);
         sent();
     }
@@ -140,13 +135,7 @@ std::string svPath(std::string const& sv) {
 fakeunit::UnitTable compressorUnit() {
     fakeunit::UnitTable table;
     auto add = [&](char const* sv, double min, double max, double value) {
-        fakeunit::UnitVariable v;
-        v.path = svPath(sv);
-        v.linked = true;
-        v.min = min;
-        v.max = max;
-        v.setUnits(value);
-        table.add(v);
+        table.add(screenstest::linkedVariable(svPath(sv), min, max, value));
     };
     add("Threshold", -60, 0, -20);
     add("Ratio", 1, 100, 4);

@@ -13,6 +13,17 @@
 
 namespace screenstest {
 
+/// A linked variable of the fake unit: min..max in units, starting at `units`.
+inline fakeunit::UnitVariable linkedVariable(std::string const& path, double min, double max, double units) {
+    fakeunit::UnitVariable v;
+    v.path = path;
+    v.linked = true;
+    v.min = min;
+    v.max = max;
+    v.setUnits(units);
+    return v;
+}
+
 template <typename Base>
 class FakeUnitScreenTest : public Base {
 protected:

@@ -40,12 +40,7 @@ protected:
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kRoomEQ, [] { return PEQLayer::create(); });
         ScreenTable::setCreator(kOutputEQ, [] { return PEQLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();  // an empty screen to return to
-            home->init();
-            home->autorelease();
-            return home;
-        });
+        ScreenTable::setCreator(kHome, &emptyScreen);
         open(kHome);
         sent();
     }

@@ -46,6 +46,14 @@ protected:
         ScreenTest::TearDown();
     }
 
+    /// An empty screen to return to, as the scene's creators make screens.
+    static ControlLayer* emptyScreen() {
+        auto* screen = new ControlLayer();
+        screen->init();
+        screen->autorelease();
+        return screen;
+    }
+
     /// The unit behind the manager: a scripted, logged-in connection by default.
     virtual void connectUnit() {
         units = std::make_unique<screentest::ScriptedUnits>();

@@ -253,6 +253,60 @@ TEST(DemoUnit, ServesTheCompressorsCurveInputLevelAndAMovingThresholdMeter) {
     EXPECT_GT(table.find(preset("Compressor", "MaxInputLevel"))->percent, 50.0);
 }
 
+TEST(DemoUnit, ServesEachOutputLimitersCurveInputLevelAndThresholdMeter) {
+    UnitTable table = demo();
+    struct Range {
+        char const* sv;
+        double min, max;
+    };
+    for (char const* object : {"High Outputs Limiter", "Mid Outputs Limiter", "Low Outputs Limiter"}) {
+        for (Range const& r : {Range{"Threshold", -60, 0}, Range{"SilkBend", 0, 30}, Range{"MaxInputLevel", 0, 100},
+                               Range{"ThresholdMeter", 0, 3}}) {
+            UnitVariable* v = table.find(preset(object, r.sv));
+            ASSERT_NE(v, nullptr) << object << " " << r.sv;
+            EXPECT_TRUE(v->linked) << object << " " << r.sv;
+            EXPECT_EQ(v->min, r.min) << object << " " << r.sv;
+            EXPECT_EQ(v->max, r.max) << object << " " << r.sv;
+            // Nothing moves: the meters screen's end-to-end run reads the limiters' lights as fixed.
+            EXPECT_FALSE(v->moving) << object << " " << r.sv;
+        }
+        EXPECT_NEAR(table.find(preset(object, "Threshold"))->units, -12.0, 2.5) << object;
+        EXPECT_EQ(table.find(preset(object, "SilkBend"))->units, 6.0) << object;
+        EXPECT_NE(table.find(preset(object, "Limiter")), nullptr) << object;
+    }
+}
+
+TEST(DemoUnit, ServesTheCrossoversBandsWithSlopeChoicesAndThePolarityUnderBothNames) {
+    UnitTable table = demo();
+    for (char const* band : {"Band_1", "Band_2", "Band_3", "MonoSub"}) {
+        const std::string p = band;
+        for (char const* f : {"_HPFrequency", "_LPFrequency"}) {
+            UnitVariable* v = table.find(preset("Crossover", p + f));
+            ASSERT_NE(v, nullptr) << p + f;
+            EXPECT_TRUE(v->linked) << p + f;
+            EXPECT_NEAR(v->min, 15.9, 1e-6) << p + f;
+            EXPECT_EQ(v->max, 20100.0) << p + f;
+        }
+        UnitVariable* gain = table.find(preset("Crossover", p + "_Gain"));
+        ASSERT_NE(gain, nullptr) << p;
+        EXPECT_TRUE(gain->linked) << p;
+        for (char const* t : {"_HPType", "_LPType"}) {
+            UnitVariable* v = table.find(preset("Crossover", p + t));
+            ASSERT_NE(v, nullptr) << p + t;
+            ASSERT_EQ(v->choices.size(), 12u) << p + t;
+            EXPECT_EQ(v->choices.front(), "BW 6");
+            EXPECT_EQ(v->choices[8], "LR 12") << "Linkwitz-Riley from type 8";
+            EXPECT_GE(v->units, 0.0);
+            EXPECT_LE(v->units, 11.0);
+        }
+        for (std::string const& name : {p + "_Polarity", p + "_Polarity\\f"}) {
+            UnitVariable* v = table.find(preset("Crossover", name));
+            ASSERT_NE(v, nullptr) << name;
+            EXPECT_EQ(v->choices, (std::vector<std::string>{"Normal", "Inverted"})) << name;
+        }
+    }
+}
+
 TEST(DemoUnit, TheAnalysersLevelTextsEachHoldThirtyOneLevelsWithinItsRange) {
     UnitTable table = demo();
     UnitVariable* levels = table.find(preset("RTA", "AllMeters"));

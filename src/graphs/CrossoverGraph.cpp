@@ -1,0 +1,264 @@
+#include "CrossoverGraph.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "CCDrawingPrimitives.h"
+#include "CCGLProgram.h"
+#include "CCShaderCache.h"
+#include "CCSprite.h"
+#include "CCTextureCache.h"
+#include "ControlLayer.h"
+#include "DeviceDefinition.h"
+#include "MainScene.h"
+#include "NetPath.h"
+#include "OV4GuiSVPercent.h"
+#include "OV4GuiSVUnits.h"
+#include "ccGLState.h"
+
+namespace {
+
+bool s_bCrossoverInitialized = false;
+fw::CCGLProgram* s_pShader = nullptr;
+
+const fw::ccColor4F kBandColours[CrossoverGraph::kRecordCount] = {
+    {0.f, 1.f, 0.f, 1.f}, {1.f, 1.f, 0.f, 1.f}, {1.f, 0.f, 0.f, 1.f}};
+
+const fw::CCPoint kOffGraph(-1000.f, -1000.f);
+
+std::string handlePicture(int band, bool on) {
+    char name[48];
+    std::snprintf(name, sizeof name, "Common/CrossoverBand%d_%s.png", band, on ? "On" : "Off");
+    return name;
+}
+
+}  // namespace
+
+CrossoverGraph::CrossoverGraph() : RZ4Graph("") {}
+
+CrossoverGraph::~CrossoverGraph() = default;
+
+int CrossoverGraph::crossoverConfiguration() const {
+    return MainScene::_instance ? MainScene::_instance->crossoverConfig : 0;
+}
+
+CrossoverGraph* CrossoverGraph::create() {
+    return makeGraph<CrossoverGraph>();
+}
+
+bool CrossoverGraph::init() {
+    if (!initBase()) return false;
+    setTouchEnabled(true);
+    if (!s_bCrossoverInitialized) {
+        s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
+        s_bCrossoverInitialized = true;
+    }
+    for (int b = 0; b < kRecordCount; ++b) {
+        const std::string picture = handlePicture(b, false);
+        handles[size_t(b)].hpHandle = fw::CCSprite::create(picture.c_str());
+        handles[size_t(b)].lpHandle = fw::CCSprite::create(picture.c_str());
+        for (fw::CCSprite* sprite : {handles[size_t(b)].lpHandle, handles[size_t(b)].hpHandle}) {
+            if (!sprite) continue;
+            sprite->setPosition(kOffGraph);
+            addChild(sprite, 1);
+        }
+    }
+    return true;
+}
+
+// ============================================================================================
+// Binding
+// ============================================================================================
+
+std::array<char const*, CrossoverGraph::kRecordCount> CrossoverGraph::recordPrefixes(int configuration) {
+    switch (configuration) {
+        case 2:
+            return {"Band_1", nullptr, "MonoSub"};
+        case 3:
+            return {"Band_1", nullptr, "Band_2"};
+        case 4:
+            return {"Band_1", "Band_2", "MonoSub"};
+        case 5:
+            return {"Band_1", "Band_2", "Band_3"};
+        default:
+            return {"Band_1", nullptr, nullptr};
+    }
+}
+
+bool CrossoverGraph::recordDrawn(int configuration, int record) {
+    if (configuration == 1) return record == 0;
+    if (configuration == 2 || configuration == 3) return record != 1;
+    return record >= 0 && record < kRecordCount;
+}
+
+void CrossoverGraph::bindVariablesToSV() {
+    Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
+    const auto prefixes = recordPrefixes(crossoverConfiguration());
+    for (int b = 0; b < kRecordCount; ++b) {
+        if (!prefixes[size_t(b)]) continue;
+        const std::string prefix = prefixes[size_t(b)];
+        auto path = [&](char const* suffix) {
+            Tarnhollow::NetPath p;
+            p.setNode(ControlLayer::_deviceDefinition.address)
+                .setVD("Preset")
+                .addObject("Crossover")
+                .setSV(prefix + suffix);
+            return p;
+        };
+        CrossoverBand& band = bandCurves[size_t(b)];
+        auto units = [&](char const* suffix, float* field) {
+            auto* control = OV4GuiSVUnits<float>::create(manager, path(suffix), field, CT_SUBSCRIBE);
+            controls.emplace_back(control);
+            return control;
+        };
+        band.hpFrequencyControl = units("_HPFrequency", &band.hpFrequency);
+        controls.emplace_back(OV4GuiSVUnits<int>::create(manager, path("_HPType"), &band.hpType, CT_SUBSCRIBE));
+        band.lpFrequencyControl = units("_LPFrequency", &band.lpFrequency);
+        controls.emplace_back(OV4GuiSVUnits<int>::create(manager, path("_LPType"), &band.lpType, CT_SUBSCRIBE));
+        band.gainControl = units("_Gain", &band.gain);
+        // The name carries "\f" itself; the binding adds its own aspect after it.
+        controls.emplace_back(
+            OV4GuiSVPercent<int>::create(manager, path("_Polarity\\f"), &band.polarity, CT_SUBSCRIBE));
+    }
+}
+
+// ============================================================================================
+// Curves
+// ============================================================================================
+
+float CrossoverGraph::ComputeNormalizedResult(SlopeType type, float w) {
+    if (type < 0 || type > 11) return 1.f;
+    // Butterworth of order n: 1 / sqrt(1 + w^2n); Linkwitz-Riley of order 2m: 1 / (1 + w^2m).
+    const bool butterworth = type <= 7;
+    const int powers = butterworth ? type + 1 : type - 7;  // of w^2
+    float p = 1.f;
+    for (int i = 0; i < powers; ++i) p *= w * w;
+    return butterworth ? 1.f / std::sqrt(1.f + p) : 1.f / (1.f + p);
+}
+
+float CrossoverGraph::ComputeGain(float frequency, int band) const {
+    CrossoverBand const& r = bandCurves[size_t(band)];
+    const float g = float(std::pow(10.0, double(r.gain / 20.f)));
+    const float hp = r.hpFrequency == kHighPassOff ? 0.f : r.hpFrequency;
+    const float lp = r.lpFrequency == kLowPassOff ? 1000000.f : r.lpFrequency;
+    return g * ComputeNormalizedResult(r.hpType, hp / frequency) * ComputeNormalizedResult(r.lpType, frequency / lp);
+}
+
+float CrossoverGraph::ComputeGainDB(float frequency, int band) const {
+    return float(20.0 * std::log10(double(ComputeGain(frequency, band))));
+}
+
+// ============================================================================================
+// Drawing
+// ============================================================================================
+
+std::vector<fw::CCPoint> CrossoverGraph::sample(int band) {
+    std::vector<fw::CCPoint> points;
+    const float end = marginLeft + float(plotWidth);
+    for (float x = std::trunc(marginLeft); x <= end; x += kSampleStep) {
+        const float y = graphToNodeY(ComputeGainDB(nodeToGraphX(x), band));
+        if (y > marginBottom) points.emplace_back(x, y);
+    }
+    if (points.size() >= 3) {
+        points.insert(points.begin(), fw::CCPoint(points.front().x, marginBottom));
+        points.emplace_back(points.back().x, marginBottom);
+    }
+    return points;
+}
+
+void CrossoverGraph::placeHandles(int band, bool onGraph) {
+    Handles const& h = handles[size_t(band)];
+    CrossoverBand const& r = bandCurves[size_t(band)];
+    if (h.lpHandle)
+        h.lpHandle->setPosition(onGraph ? graphToNode(fw::CCPoint(r.lpFrequency, ComputeGainDB(r.lpFrequency, band)))
+                                        : kOffGraph);
+    if (h.hpHandle)
+        h.hpHandle->setPosition(onGraph ? graphToNode(fw::CCPoint(r.hpFrequency, ComputeGainDB(r.hpFrequency, band)))
+                                        : kOffGraph);
+}
+
+void CrossoverGraph::drawShape(int band, std::vector<fw::CCPoint> const& points, float width) {
+    if (points.size() < 3) return;
+    const fw::ccColor4F c = kBandColours[band];
+    fw::ccDrawSolidPoly(points.data(), unsigned(points.size()), fw::ccColor4F{c.r, c.g, c.b, kFillAlpha});
+    if (s_pShader) {
+        s_pShader->use();
+        s_pShader->setUniformsForBuiltins();
+    }
+    fw::ccGLEnableCullFace(true);
+    fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
+    fw::ccDrawColor4F(c.r, c.g, c.b, 1.f);
+    fw::ccGLLineWidth(width);
+    // The sampled points only: not the two that close the fill on the bottom edge.
+    fw::ccDrawPoly(points.data() + 1, unsigned(points.size() - 2), false);
+    fw::ccGLEnableCullFace(false);
+}
+
+void CrossoverGraph::draw() {
+    RZ4Graph::draw();
+    fw::ccGLEnablePointSmooth(true);
+    fw::ccGLEnableLineSmooth(true);
+    plotWidth = int(graphToNodeX(xMax) - graphToNodeX(xMin));
+    fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
+
+    const int config = crossoverConfiguration();
+    std::array<std::vector<fw::CCPoint>, kRecordCount> lists;
+    for (int b = 0; b < kRecordCount; ++b) {
+        if (!recordDrawn(config, b)) continue;
+        CrossoverBand const& r = bandCurves[size_t(b)];
+        // A frequency of 0 has no curve: leave this record out (its handles too) and draw the rest.
+        if (r.lpFrequency == 0.f || r.hpFrequency == 0.f) {
+            placeHandles(b, false);
+            continue;
+        }
+        lists[size_t(b)] = sample(b);
+        placeHandles(b, lists[size_t(b)].size() >= 3);
+        const bool selected = b == selectedBand;
+        fw::CCTexture2D* texture =
+            fw::CCTextureCache::sharedTextureCache()->addImage(handlePicture(b, selected).c_str());
+        for (fw::CCSprite* sprite : {handles[size_t(b)].hpHandle, handles[size_t(b)].lpHandle}) {
+            if (!sprite) continue;
+            if (texture && sprite->getTexture() != texture) sprite->setTexture(texture);
+            if (sprite->getZOrder() != (selected ? 2 : 1)) reorderChild(sprite, selected ? 2 : 1);
+            sprite->setScale(selected ? 1.f : 0.8f);
+        }
+        if (!selected) drawShape(b, lists[size_t(b)], 1.f);
+    }
+    if (selectedBand >= 0 && selectedBand < kRecordCount) drawShape(selectedBand, lists[size_t(selectedBand)], 2.f);
+
+    fw::ccGLEnablePointSmooth(false);
+    fw::ccGLEnableLineSmooth(false);
+    drawFinished();
+}
+
+// ============================================================================================
+// Touch
+// ============================================================================================
+
+bool CrossoverGraph::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent*) {
+    if (!isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
+    pickedBand = pickedHandle = -1;
+    const fw::CCPoint p = locationFromTouch(touch);
+    for (int b = 0; b < kRecordCount; ++b) {
+        fw::CCSprite* pair[2] = {handles[size_t(b)].hpHandle, handles[size_t(b)].lpHandle};
+        for (int h = 0; h < 2; ++h) {
+            if (!pair[h] || p.getDistance(pair[h]->getPosition()) > kPickDistance) continue;
+            pickedBand = selectedBand = b;
+            pickedHandle = h;
+            return true;
+        }
+    }
+    return true;
+}
+
+void CrossoverGraph::ccTouchMoved(fw::CCTouch* touch, fw::CCEvent*) {
+    if (pickedBand < 0) return;
+    const float f = nodeToGraphX(locationFromTouch(touch).x);
+    CrossoverBand const& r = bandCurves[size_t(pickedBand)];
+    OV4GuiSVUnits<float>* control = pickedHandle == 0 ? r.hpFrequencyControl : r.lpFrequencyControl;
+    if (control) control->setValue(f);
+}
+
+void CrossoverGraph::ccTouchEnded(fw::CCTouch*, fw::CCEvent*) {
+    pickedBand = pickedHandle = -1;
+}

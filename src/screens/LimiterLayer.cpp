@@ -1,0 +1,72 @@
+#include "LimiterLayer.h"
+
+#include "DeviceDefinition.h"
+#include "LimiterGraph.h"
+#include "MainScene.h"
+#include "NetPath.h"
+#include "OV4Exception.h"
+
+namespace {
+
+struct Variant {
+    char const* displayName;
+    char const* context;
+};
+
+const Variant kVariants[] = {
+    {"Limiter High Output", "High Outputs Limiter"},
+    {"Limiter Mid Output", "Mid Outputs Limiter"},
+    {"Limiter Low Output", "Low Outputs Limiter"},
+};
+
+/// The limiter of the scene's current panel index; null for an index without one.
+Variant const* variant() {
+    const int index = MainScene::_instance ? MainScene::_instance->currentPanelIndex : 0;
+    return index >= 1 && index <= 3 ? &kVariants[index - 1] : nullptr;
+}
+
+}  // namespace
+
+LimiterLayer* LimiterLayer::create() {
+    auto* layer = new LimiterLayer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+const char* LimiterLayer::getDisplayName() {
+    Variant const* v = variant();
+    return (v ? v : &kVariants[0])->displayName;
+}
+
+const char* LimiterLayer::getPanelName() {
+    return "Limiter";
+}
+
+std::string LimiterLayer::getContext() const {
+    if (Variant const* v = variant()) return v->context;
+    throw OV4::OV4Exception("Unknown limiter layer menu sub state");
+}
+
+void LimiterLayer::onLoad() {
+    for (char const* id : {"graph", "readOnlyGraph"}) {
+        auto found = components->find(id);
+        if (found != components->end())
+            if (auto* graph = dynamic_cast<LimiterGraph*>(found->second)) graph->bindVariablesToSV();
+    }
+    Tarnhollow::NetPath path;
+    path.setNode(ControlLayer::_deviceDefinition.address)
+        .setVD("Preset")
+        .addObject(getContext())
+        .setSV("ThresholdMeter");
+    thresholdMeter.bind(*components, path);
+    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
+    setTouchEnabled(true);
+}
+
+void LimiterLayer::onUnload() {
+    thresholdMeter.unbind();
+}
