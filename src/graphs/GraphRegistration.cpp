@@ -1,5 +1,8 @@
 #include "GraphRegistration.h"
 
+#include "GEQGraph.h"
+
 void GraphRegistration::registerGraphs() {
-    // Each graph class adds one line here: add<GEQGraph>("GEQGraph");
+    // Each graph class adds one line here.
+    add<GEQGraph>("GEQGraph");
 }
