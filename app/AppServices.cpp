@@ -9,6 +9,7 @@
 #include "FTPFileManager.h"
 #include "FileManagerService.h"
 #include "FirmwareUpdate.h"
+#include "GEQLayer.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
 #include "HomeLayer.h"
@@ -21,6 +22,7 @@ void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(9, [] { return GEQLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
 
