@@ -194,4 +194,69 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     EXPECT_EQ(unit.loginsAccepted(), 1);
 }
 
+TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-geq.png";
+    std::remove(shot.c_str());
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-geq-dirs";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    unsetenv("ftp_proxy");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2                # the configuration arrives\n"
+                             "touch-id GEQStereo\n"
+                             "wait-screen 9\n"
+                             "wait 1                # the bands' values arrive\n"
+                             "screenshot "
+                          << shot << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The graph spans (32, 120) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
+    // points) and from -12 dB at y 165 to +12 dB at y 590 (17.7 points a dB, 0 dB at y 377.5).
+    const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(geq.width(), 1024);
+    auto slot = [](int band) { return int(77.f + (float(band) + 0.5f) * 885.f / 31.f); };
+    auto dbY = [](float db) { return int(377.5f + db * 425.f / 24.f); };
+    auto rgb = [&](int x, int y) { return geq.pixelFromBottom(x, y); };
+    // Band 0 at +4 dB: a red-orange bar; band 30 at +2.5 dB: a yellow one; each half-way up.
+    const auto low = rgb(slot(0), dbY(2.f));
+    EXPECT_GT(low.r, 150);
+    EXPECT_LT(low.g, 100);
+    const auto high = rgb(slot(30), dbY(1.25f));
+    EXPECT_GT(high.r, 150);
+    EXPECT_GT(high.g, 150);
+    EXPECT_LT(high.b, 80);
+    // Band 21 at -3 dB: its bar hangs below the 0 dB line; the plot beside it is grey.
+    const auto dip = rgb(slot(21), dbY(-1.5f));
+    EXPECT_GT(dip.r, 150);
+    EXPECT_GT(dip.g, 100);
+    const auto between = rgb(slot(21) + 13, dbY(-1.5f));
+    EXPECT_LT(between.r, 90);
+    // The knobs: whitish quads on the gains, lighter than the bar below them.
+    const auto knob = rgb(slot(0), dbY(4.f));
+    EXPECT_GT(knob.g, low.g + 40);
+    EXPECT_GT(knob.b, 100);
+}
+
 }  // namespace
