@@ -194,13 +194,12 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     EXPECT_EQ(unit.loginsAccepted(), 1);
 }
 
-TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
-    unit.start();
+/// Runs the application against `unit` from the start screen through the home screen, touches the
+/// home block `block`, and writes a screenshot of the graphic-EQ screen to `shot`.
+void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot) {
     mkdir(kOutputFolder.c_str(), 0755);
-    const std::string shot = kOutputFolder + "/end-to-end-geq.png";
     std::remove(shot.c_str());
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-geq-dirs";
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / ("end-to-end-" + block + "-dirs");
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "cache");
@@ -220,7 +219,9 @@ TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
                              "touch-node 1000\n"
                              "wait-screen 3 30\n"
                              "wait 2                # the configuration arrives\n"
-                             "touch-id GEQStereo\n"
+                             "touch-id "
+                          << block
+                          << "\n"
                              "wait-screen 9\n"
                              "wait 1                # the bands' values arrive\n"
                              "screenshot "
@@ -231,32 +232,70 @@ TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
     const int code = app.wait(std::chrono::seconds(120));
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
+}
 
-    // The graph spans (32, 120) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
-    // points) and from -12 dB at y 165 to +12 dB at y 590 (17.7 points a dB, 0 dB at y 377.5).
+// The graph spans (32, 120) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
+// points) and from -12 dB at y 165 to +12 dB at y 590 (17.7 points a dB, 0 dB at y 377.5).
+int slotX(int band) {
+    return int(77.f + (float(band) + 0.5f) * 885.f / 31.f);
+}
+int gainY(float db) {
+    return int(377.5f + db * 425.f / 24.f);
+}
+
+TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::string shot = kOutputFolder + "/end-to-end-geq.png";
+    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "GEQStereo", shot));
+
     const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(geq.width(), 1024);
-    auto slot = [](int band) { return int(77.f + (float(band) + 0.5f) * 885.f / 31.f); };
-    auto dbY = [](float db) { return int(377.5f + db * 425.f / 24.f); };
     auto rgb = [&](int x, int y) { return geq.pixelFromBottom(x, y); };
     // Band 0 at +4 dB: a red-orange bar; band 30 at +2.5 dB: a yellow one; each half-way up.
-    const auto low = rgb(slot(0), dbY(2.f));
+    const auto low = rgb(slotX(0), gainY(2.f));
     EXPECT_GT(low.r, 150);
     EXPECT_LT(low.g, 100);
-    const auto high = rgb(slot(30), dbY(1.25f));
+    const auto high = rgb(slotX(30), gainY(1.25f));
     EXPECT_GT(high.r, 150);
     EXPECT_GT(high.g, 150);
     EXPECT_LT(high.b, 80);
     // Band 21 at -3 dB: its bar hangs below the 0 dB line; the plot beside it is grey.
-    const auto dip = rgb(slot(21), dbY(-1.5f));
+    const auto dip = rgb(slotX(21), gainY(-1.5f));
     EXPECT_GT(dip.r, 150);
     EXPECT_GT(dip.g, 100);
-    const auto between = rgb(slot(21) + 13, dbY(-1.5f));
+    const auto between = rgb(slotX(21) + 13, gainY(-1.5f));
     EXPECT_LT(between.r, 90);
     // The knobs: whitish quads on the gains, lighter than the bar below them.
-    const auto knob = rgb(slot(0), dbY(4.f));
+    const auto knob = rgb(slotX(0), gainY(4.f));
     EXPECT_GT(knob.g, low.g + 40);
     EXPECT_GT(knob.b, 100);
+    // Band 0's bar reaches above +3.6 dB.
+    EXPECT_GT(rgb(slotX(0), gainY(3.6f)).r, 150);
+}
+
+TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitVariable config = *table.find(R"(\\Node\Wizard\SV\LoadedConfigString)");
+    const std::string stereo = "CLASS,OrbitlineGEQ,StereoGEQ,NumChans,2,";
+    const size_t at = config.text.find(stereo);
+    ASSERT_NE(at, std::string::npos);
+    config.text.replace(at, stereo.size(),
+                        "CLASS,OrbitlineGEQ,LeftGEQ,NumChans,1,CLASS,OrbitlineGEQ,RightGEQ,NumChans,1,");
+    config.raw = config.text;
+    fakeunit::FakeUnit unit(table);
+    unit.setVariable(config);
+    unit.start();
+    const std::string shot = kOutputFolder + "/end-to-end-geq-left.png";
+    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "LeftGEQ", shot));
+
+    // The left equaliser's curve: band 0 at +3 dB, so nothing of it at +3.6 dB, and the red bar below.
+    const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(geq.width(), 1024);
+    EXPECT_LT(geq.pixelFromBottom(slotX(0), gainY(3.6f)).r, 90);
+    const auto low = geq.pixelFromBottom(slotX(0), gainY(1.5f));
+    EXPECT_GT(low.r, 150);
+    EXPECT_LT(low.g, 100);
 }
 
 }  // namespace
