@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "CCApplication.h"
@@ -14,6 +16,11 @@
 #include "PanelLoader.h"
 
 namespace {
+
+bool holdsResources(const std::string& root) {
+    return access((root + "/medium").c_str(), R_OK | X_OK) == 0 &&
+           access((root + "/data").c_str(), R_OK | X_OK) == 0;
+}
 
 std::string executableFolder() {
     std::vector<char> buffer(4096);
@@ -38,14 +45,26 @@ AppController::~AppController() {
 }
 
 std::string AppController::resourceRoot() {
-    if (const char* root = std::getenv("RZ4_RESOURCES"); root && *root) return root;
-    const std::string here = executableFolder();
-    for (const std::string& candidate : {here + "/resources", here + "/../resources"})
-        if (access((candidate + "/medium").c_str(), R_OK) == 0) return candidate;
-    return here + "/resources";
+    if (const char* root = std::getenv("RZ4_RESOURCES"); root && *root) {
+        if (!holdsResources(root))
+            throw std::runtime_error(std::string("no resources in RZ4_RESOURCES=") + root +
+                                     " (it needs the folders \"medium\" and \"data\")");
+        return root;
+    }
+    const std::filesystem::path here = executableFolder();
+    std::string looked;
+    for (const char* relative : {"resources", "../resources", "../share/rz4control"}) {
+        const std::string candidate = (here / relative).lexically_normal().string();
+        if (holdsResources(candidate)) return candidate;
+        looked += (looked.empty() ? "" : ", ") + candidate;
+    }
+    throw std::runtime_error("no resources found in " + looked +
+                             "; set RZ4_RESOURCES to the folder that holds \"medium\" and \"data\"");
 }
 
 int AppController::applicationDidFinishLaunching() {
+    // A missing resource root would only show as an empty window.
+    const std::string resources = resourceRoot();
     fw::SdlWindow::Options window;
     window.title = "RZ4 Control";
     window.width = int(kWindowWidth);
@@ -62,7 +81,7 @@ int AppController::applicationDidFinishLaunching() {
 
     fw::CCEGLView::setSharedOpenGLView(_glView.get());
     fw::CCDirector::sharedDirector()->setRenderer(&_glView->renderer());
-    fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(resourceRoot());
+    fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(resources);
     fw::MainLoop::install(*_glView, _loop);
     return fw::CCApplication::sharedApplication()->run();
 }

@@ -30,8 +30,8 @@ public:
     AppController& operator=(AppController const&) = delete;
 
     /// Builds the window and runs the application until the window closes or the director ends.
-    /// Returns the run loop's exit code; throws std::runtime_error when no window or GL context
-    /// can be had.
+    /// Returns the run loop's exit code; throws std::runtime_error when the resources cannot be
+    /// found (before any window opens) or no window or GL context can be had.
     int applicationDidFinishLaunching();
     /// Closing the one window ends the application.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
@@ -39,8 +39,10 @@ public:
     /// The view, once launching has made it.
     fw::EAGLView* glView() const { return _glView.get(); }
 
-    /// The folder that holds "medium" and "data": $RZ4_RESOURCES when set, else "resources" beside
-    /// the executable or one folder above it.
+    /// The folder that holds "medium" and "data": $RZ4_RESOURCES when set; else "resources" beside
+    /// the executable or one folder above it (the build tree); else "../share/rz4control" from the
+    /// executable's folder (an installation). Throws std::runtime_error, one line saying where it
+    /// looked, when that folder lacks either.
     static std::string resourceRoot();
 
 private:

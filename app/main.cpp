@@ -1,72 +1,54 @@
 // rz4control: opens the window and runs the application.
 //
-//   rz4control [--frames N --screenshot FILE] [--interface ADDRESS[/MASK]]... [--script FILE]
-//
-// With --frames it draws N frames, writes the last one to FILE as a PNG when asked, and exits 0.
-// --interface restricts the networks the discovery screen searches to those given (a lone address
-// stands for itself: mask 255.255.255.255); without it every IPv4 network of the machine is
+// The options are CommandLine's (rz4control --help lists them). With --frames it draws N frames,
+// writes the last one to FILE as a PNG when asked, and exits 0. --interface restricts the networks
+// the discovery screen searches to those given; without it every IPv4 network of the machine is
 // searched. --script drives the application from a file of steps (TestScript) for the end-to-end
-// tests; a failed step makes the exit code 3.
-// Resources are found under $RZ4_RESOURCES, else in "resources" beside the executable or one level
-// up (the build tree keeps them at its top).
-#include <cstdlib>
-#include <cstring>
+// tests; a failed step makes the exit code 3. A wrong command line exits 2, a failed start 1.
+// Resources are found as AppController::resourceRoot says.
 #include <iostream>
 #include <stdexcept>
-
+#include <string>
 #include <vector>
 
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "AppServices.h"
+#include "CommandLine.h"
 #include "NetworkInterfaces.h"
 #include "TestScript.h"
 
 // The framework's shared application, made before main runs.
 static AppDelegate s_sharedApplication;
 
-namespace {
-
-int usage() {
-    std::cerr << "usage: rz4control [--frames N --screenshot FILE] [--interface ADDRESS[/MASK]]... "
-                 "[--script FILE]\n";
-    return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    fw::MainLoop::Options loop;
-    std::vector<InterfaceAddress> interfaces;
-    const char* scriptFile = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            loop.frames = std::atoi(argv[++i]);
-            if (loop.frames <= 0) return usage();
-        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-            loop.screenshot = argv[++i];
-        } else if (std::strcmp(argv[i], "--interface") == 0 && i + 1 < argc) {
-            InterfaceAddress entry;
-            if (!NetworkInterfaces::parseInterface(argv[++i], entry)) return usage();
-            interfaces.push_back(entry);
-        } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
-            scriptFile = argv[++i];
-        } else {
-            return usage();
-        }
+    CommandLine options;
+    try {
+        options = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const CommandLine::Error& e) {
+        std::cerr << "rz4control: " << e.what() << "\n\n" << CommandLine::usage();
+        return 2;
     }
-    if (!loop.screenshot.empty() && loop.frames == 0) return usage();
-    if (!interfaces.empty()) NetworkInterfaces::setSource(NetworkInterfaces::fixed(interfaces));
+    if (options.action == CommandLine::Action::HELP) {
+        std::cout << CommandLine::usage();
+        return 0;
+    }
+    if (options.action == CommandLine::Action::VERSION) {
+        std::cout << CommandLine::version() << '\n';
+        return 0;
+    }
+    if (!options.interfaces.empty())
+        NetworkInterfaces::setSource(NetworkInterfaces::fixed(options.interfaces));
 
     try {
         AppServices::install();
         TestScript* script = nullptr;
-        if (scriptFile) {
-            script = TestScript::load(scriptFile);
+        if (!options.script.empty()) {
+            script = TestScript::load(options.script);
             script->retain();
             script->install();
         }
-        AppController controller(loop);
+        AppController controller(options.loop);
         const int code = controller.applicationDidFinishLaunching();
         const bool failed = script && script->failed();
         if (script) script->release();

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdint>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -91,12 +93,39 @@ std::vector<std::string> NetworkInterfaces::broadcastAddresses(
     return result;
 }
 
-bool NetworkInterfaces::parseInterface(std::string const& text, InterfaceAddress& out) {
+bool NetworkInterfaces::parseInterface(std::string const& text, InterfaceAddress& out, std::string* problem) {
+    auto fail = [problem](std::string why) {
+        if (problem) *problem = std::move(why);
+        return false;
+    };
     const size_t slash = text.find('/');
-    InterfaceAddress parsed{text.substr(0, slash),
-                            slash == std::string::npos ? "255.255.255.255" : text.substr(slash + 1)};
-    in_addr check{};
-    if (!parseIPv4(parsed.address, check) || !parseIPv4(parsed.netmask, check)) return false;
-    out = std::move(parsed);
+    const std::string address = text.substr(0, slash);
+    in_addr host{};
+    if (!parseIPv4(address, host)) return fail("'" + address + "' is not an IPv4 address");
+    if (slash == std::string::npos) {
+        out = {address, "255.255.255.255"};
+        return true;
+    }
+
+    const std::string mask = text.substr(slash + 1);
+    if (mask.empty()) return fail("no net mask after '/'");
+    uint32_t bits = 0;  // host order
+    if (mask.find_first_not_of("0123456789") == std::string::npos) {
+        // Nine digits at most cannot overflow before the range check.
+        if (mask.size() > 9 || std::stoi(mask) > 32)
+            return fail("prefix length " + mask + " is out of range (0 to 32)");
+        const int length = std::stoi(mask);
+        bits = length == 0 ? 0u : ~uint32_t(0) << (32 - length);
+    } else {
+        in_addr parsed{};
+        if (!parseIPv4(mask, parsed)) return fail("'" + mask + "' is not a net mask");
+        bits = ntohl(parsed.s_addr);
+        // A mask with a zero bit before a one bit has no broadcast address of a network.
+        if ((~bits & (~bits + 1)) != 0)
+            return fail("'" + mask + "' is not a net mask (its one bits must come first)");
+    }
+    in_addr netmask{};
+    netmask.s_addr = htonl(bits);
+    out = {address, dotted(netmask)};
     return true;
 }

@@ -39,7 +39,10 @@ public:
     /// One destination per interface of `interfaces`, in order: its subnet broadcast address.
     /// Interfaces with the address "0.0.0.0", and those whose texts do not parse, give none.
     static std::vector<std::string> broadcastAddresses(std::vector<InterfaceAddress> const& interfaces);
-    /// Reads "ADDRESS" or "ADDRESS/MASK" (mask as dotted text, default 255.255.255.255); false when
-    /// either part is not a dotted IPv4 address.
-    static bool parseInterface(std::string const& text, InterfaceAddress& out);
+    /// Reads "ADDRESS" or "ADDRESS/MASK", MASK being a prefix length (0 to 32) or a dotted net mask
+    /// whose one bits come first; a lone address has the mask 255.255.255.255. The mask is stored
+    /// dotted. False when either part is wrong, `out` untouched and `problem` (when given) saying
+    /// what is wrong.
+    static bool parseInterface(std::string const& text, InterfaceAddress& out,
+                               std::string* problem = nullptr);
 };

@@ -5,14 +5,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 
 #include "FrameImage.h"
+#include "StartScreenCheck.h"
 
 namespace {
 
@@ -40,10 +39,6 @@ size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
-}
-
-int distance(fw::FrameImage::Pixel a, int r, int g, int b) {
-    return std::max({std::abs(int(a.r) - r), std::abs(int(a.g) - g), std::abs(int(a.b) - b)});
 }
 
 class Smoke : public ::testing::Test {
@@ -79,31 +74,7 @@ TEST_F(Smoke, ThirtyFramesExitCleanlyAndPrintTheLayoutOnce) {
 
 TEST_F(Smoke, TheScreenshotShowsTheStartScreenWithTheMenuBarHidden) {
     ASSERT_EQ(exitCode, 0);
-    const fw::FrameImage image = fw::FrameImage::loadPng(screenshot());
-    ASSERT_EQ(image.width(), 1024);
-    ASSERT_EQ(image.height(), 768);
-
-    // The menu bar's band (the top 70 points) shows only the background: no logo, tiles or
-    // preset display. The background's gradient starts at #262b33.
-    for (int x = 4; x < image.width(); x += 8)
-        for (int y = 4; y < 66; y += 10)
-            ASSERT_LE(distance(image.pixel(x, y), 0x26, 0x2b, 0x33), 6) << x << "," << y;
-
-    // The start panel: the accent-blue search button right of centre, the plain demo button left of
-    // it, and the light emblem text above them.
-    const auto search = image.pixel(560, 556);
-    EXPECT_LE(distance(search, 0x2e, 0x86, 0xde), 24)
-        << int(search.r) << "," << int(search.g) << "," << int(search.b);
-    const auto demo = image.pixel(176, 556);
-    EXPECT_LE(distance(demo, 0x2b, 0x30, 0x38), 24)
-        << int(demo.r) << "," << int(demo.g) << "," << int(demo.b);
-    std::set<uint32_t> emblem;
-    for (int y = 170; y < 330; y += 2)
-        for (int x = 330; x < 700; x += 2) {
-            const auto p = image.pixel(x, y);
-            if (p.r > 200 && p.g > 200 && p.b > 200) emblem.insert(uint32_t(y) << 16 | uint32_t(x));
-        }
-    EXPECT_GT(emblem.size(), 100u) << "the emblem's light text";
+    testsupport::expectStartScreen(fw::FrameImage::loadPng(screenshot()));
 }
 
 }  // namespace

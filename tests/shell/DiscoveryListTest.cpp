@@ -93,26 +93,46 @@ TEST(NetworkInterfaces, AnInstalledSourceReplacesTheHostsListUntilItIsCleared) {
     NetworkInterfaces::setSource({});
 }
 
-TEST(NetworkInterfaces, AnInterfaceOptionIsAnAddressWithAnOptionalMask) {
+TEST(NetworkInterfaces, AnInterfaceOptionIsAnAddressWithAnOptionalPrefixLengthOrMask) {
     struct Case {
         char const* text;
-        bool ok;
-        char const* address;
+        char const* address;  ///< empty when the text is refused
         char const* mask;
+        char const* problem;
     };
     const Case cases[] = {
-        {"127.0.0.2", true, "127.0.0.2", "255.255.255.255"},
-        {"192.168.1.20/255.255.255.0", true, "192.168.1.20", "255.255.255.0"},
-        {"127.0.0.2/", false, "", ""},
-        {"127.0.0.2/24", false, "", ""},
-        {"unit", false, "", ""},
-        {"", false, "", ""},
+        {"127.0.0.2", "127.0.0.2", "255.255.255.255", ""},
+        {"192.168.1.20/255.255.255.0", "192.168.1.20", "255.255.255.0", ""},
+        {"127.0.0.0/24", "127.0.0.0", "255.255.255.0", ""},
+        {"10.1.2.3/9", "10.1.2.3", "255.128.0.0", ""},
+        {"10.1.2.3/32", "10.1.2.3", "255.255.255.255", ""},
+        {"10.1.2.3/0", "10.1.2.3", "0.0.0.0", ""},
+        {"10.1.2.3/0.0.0.0", "10.1.2.3", "0.0.0.0", ""},
+        {"999.1.1.1", "", "", "'999.1.1.1' is not an IPv4 address"},
+        {"unit/24", "", "", "'unit' is not an IPv4 address"},
+        {"", "", "", "'' is not an IPv4 address"},
+        {"127.0.0.2/", "", "", "no net mask after '/'"},
+        {"127.0.0.2/33", "", "", "prefix length 33 is out of range (0 to 32)"},
+        {"127.0.0.2/99999999999999999999", "", "",
+         "prefix length 99999999999999999999 is out of range (0 to 32)"},
+        {"127.0.0.2/-1", "", "", "'-1' is not a net mask"},
+        {"127.0.0.2/255.255.0", "", "", "'255.255.0' is not a net mask"},
+        {"127.0.0.2/255.0.255.0", "", "", "'255.0.255.0' is not a net mask (its one bits must come first)"},
+        {"127.0.0.2/0.0.0.255", "", "", "'0.0.0.255' is not a net mask (its one bits must come first)"},
     };
     for (Case const& c : cases) {
         InterfaceAddress parsed{"unchanged", "unchanged"};
-        EXPECT_EQ(NetworkInterfaces::parseInterface(c.text, parsed), c.ok) << c.text;
-        EXPECT_EQ(parsed.address, c.ok ? c.address : "unchanged") << c.text;
-        EXPECT_EQ(parsed.netmask, c.ok ? c.mask : "unchanged") << c.text;
+        std::string problem;
+        const bool ok = NetworkInterfaces::parseInterface(c.text, parsed, &problem);
+        if (*c.address) {
+            EXPECT_TRUE(ok) << c.text << ": " << problem;
+            EXPECT_EQ(parsed.address, c.address) << c.text;
+            EXPECT_EQ(parsed.netmask, c.mask) << c.text;
+        } else {
+            EXPECT_FALSE(ok) << c.text;
+            EXPECT_EQ(problem, c.problem) << c.text;
+            EXPECT_EQ(parsed.address, "unchanged") << c.text;
+        }
     }
 }
 

@@ -1,0 +1,117 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+/// One option: its name, the name of its value (nullptr for a flag), its help lines, and what it
+/// does to the command line with its value.
+struct Option {
+    char const* name;
+    char const* value;
+    char const* help;
+    void (*apply)(CommandLine& line, std::string const& option, std::string const& value);
+};
+
+int positiveNumber(std::string const& option, std::string const& text) {
+    errno = 0;
+    const long number = std::strtol(text.c_str(), nullptr, 10);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE ||
+        number <= 0 || number > INT_MAX)
+        throw CommandLine::Error(option + ": '" + text + "' is not a whole number above 0");
+    return int(number);
+}
+
+const Option kOptions[] = {
+    {"--interface", "ADDRESS[/MASK]",
+     "look for units only on this network (repeatable); MASK is a prefix length\n"
+     "(24) or a dotted net mask (255.255.255.0); a lone address stands for itself",
+     [](CommandLine& line, std::string const& option, std::string const& value) {
+         InterfaceAddress entry;
+         std::string problem;
+         if (!NetworkInterfaces::parseInterface(value, entry, &problem))
+             throw CommandLine::Error(option + ": " + problem);
+         line.interfaces.push_back(entry);
+     }},
+    {"--frames", "N", "draw N frames, then exit",
+     [](CommandLine& line, std::string const& option, std::string const& value) {
+         line.loop.frames = positiveNumber(option, value);
+     }},
+    {"--screenshot", "FILE", "with --frames: write the last frame to FILE as a PNG image",
+     [](CommandLine& line, std::string const&, std::string const& value) { line.loop.screenshot = value; }},
+    {"--script", "FILE", "drive the application by the steps in FILE (for tests)",
+     [](CommandLine& line, std::string const&, std::string const& value) { line.script = value; }},
+    {"--help", nullptr, "print this help and exit",
+     [](CommandLine& line, std::string const&, std::string const&) {
+         line.action = CommandLine::Action::HELP;
+     }},
+    {"--version", nullptr, "print the version and exit",
+     [](CommandLine& line, std::string const&, std::string const&) {
+         line.action = CommandLine::Action::VERSION;
+     }},
+};
+
+Option const* find(std::string const& name) {
+    for (Option const& option : kOptions)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+}  // namespace
+
+// ============================================================================================
+// Reading
+// ============================================================================================
+
+CommandLine CommandLine::parse(std::vector<std::string> const& arguments) {
+    CommandLine line;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string const& argument = arguments[i];
+        if (argument.compare(0, 2, "--") != 0) throw Error("unexpected argument '" + argument + "'");
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        Option const* option = find(name);
+        if (!option) throw Error("unknown option '" + name + "'");
+
+        std::string value;
+        if (!option->value) {
+            if (equals != std::string::npos) throw Error(name + " takes no value");
+        } else if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            throw Error(name + " needs a value (" + option->value + ")");
+        }
+        option->apply(line, name, value);
+    }
+    if (line.action == Action::RUN && !line.loop.screenshot.empty() && line.loop.frames == 0)
+        throw Error("--screenshot needs --frames");
+    return line;
+}
+
+// ============================================================================================
+// Texts
+// ============================================================================================
+
+std::string CommandLine::usage() {
+    std::string text =
+        "usage: rz4control [OPTION]...\n"
+        "Finds RZ4 processors on the local network and controls them.\n\n"
+        "Options:\n";
+    for (Option const& option : kOptions) {
+        text += std::string("  ") + option.name;
+        if (option.value) text += std::string(" ") + option.value;
+        text += "\n        ";
+        for (char const* c = option.help; *c; ++c)
+            text += *c == '\n' ? std::string("\n        ") : std::string(1, *c);
+        text += "\n";
+    }
+    return text;
+}
+
+std::string CommandLine::version() {
+    return "rz4control " RZ4_VERSION;
+}

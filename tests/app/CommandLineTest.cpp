@@ -1,0 +1,93 @@
+// The executable's options: what a good command line asks for, and what the real executable says
+// and returns for a wrong one, for --help and for --version.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "support/RunCommand.h"
+
+namespace {
+
+using testsupport::runCommand;
+using testsupport::shellQuoted;
+
+const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(CommandLine, AGoodCommandLineGivesEveryOptionInOrderWithValuesAfterASpaceOrAnEqualsSign) {
+    const CommandLine line = CommandLine::parse(
+        {"--interface", "127.0.0.2", "--frames=30", "--interface=10.0.0.0/8", "--screenshot", "shot.png",
+         "--interface", "192.168.1.0/255.255.255.0", "--script", "steps.txt"});
+    EXPECT_EQ(line.action, CommandLine::Action::RUN);
+    EXPECT_EQ(line.loop.frames, 30);
+    EXPECT_EQ(line.loop.screenshot, "shot.png");
+    EXPECT_EQ(line.script, "steps.txt");
+    ASSERT_EQ(line.interfaces.size(), 3u);
+    EXPECT_EQ(line.interfaces[0].address + "/" + line.interfaces[0].netmask, "127.0.0.2/255.255.255.255");
+    EXPECT_EQ(line.interfaces[1].address + "/" + line.interfaces[1].netmask, "10.0.0.0/255.0.0.0");
+    EXPECT_EQ(line.interfaces[2].address + "/" + line.interfaces[2].netmask, "192.168.1.0/255.255.255.0");
+
+    const CommandLine none = CommandLine::parse({});
+    EXPECT_EQ(none.action, CommandLine::Action::RUN);
+    EXPECT_EQ(none.loop.frames, 0);
+    EXPECT_TRUE(none.interfaces.empty());
+    EXPECT_TRUE(none.script.empty());
+}
+
+TEST(CommandLine, EveryWrongCommandLineSaysWhatIsWrongWithTheUsageAndExitsTwo) {
+    struct Case {
+        const char* arguments;  ///< shell words
+        const char* message;    ///< the first line on standard error
+    };
+    const Case cases[] = {
+        {"--bogus", "rz4control: unknown option '--bogus'"},
+        {"-h", "rz4control: unexpected argument '-h'"},
+        {"start", "rz4control: unexpected argument 'start'"},
+        {"--frames", "rz4control: --frames needs a value (N)"},
+        {"--frames x", "rz4control: --frames: 'x' is not a whole number above 0"},
+        {"--frames 0", "rz4control: --frames: '0' is not a whole number above 0"},
+        {"--frames -3", "rz4control: --frames: '-3' is not a whole number above 0"},
+        {"--frames 12abc", "rz4control: --frames: '12abc' is not a whole number above 0"},
+        {"--frames=", "rz4control: --frames: '' is not a whole number above 0"},
+        {"--frames 99999999999", "rz4control: --frames: '99999999999' is not a whole number above 0"},
+        {"--screenshot shot.png", "rz4control: --screenshot needs --frames"},
+        {"--interface 999.1.1.1", "rz4control: --interface: '999.1.1.1' is not an IPv4 address"},
+        {"--interface 127.0.0.0/33", "rz4control: --interface: prefix length 33 is out of range (0 to 32)"},
+        {"--interface 127.0.0.0/255.0.255.0",
+         "rz4control: --interface: '255.0.255.0' is not a net mask (its one bits must come first)"},
+        {"--interface 127.0.0.2 --interface", "rz4control: --interface needs a value (ADDRESS[/MASK])"},
+        {"--help=yes", "rz4control: --help takes no value"},
+        {"--frames 30 --version --bogus", "rz4control: unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        const auto result = runCommand(shellQuoted(kExecutable) + " " + c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments;
+        EXPECT_EQ(firstLine(result.err), c.message) << c.arguments;
+        EXPECT_NE(result.err.find("\nusage: rz4control [OPTION]...\n"), std::string::npos) << c.arguments;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+}
+
+TEST(CommandLine, HelpListsEveryOptionOnStandardOutputAndVersionPrintsOneLineBothExitingZero) {
+    const auto help = runCommand(shellQuoted(kExecutable) + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, CommandLine::usage());
+    for (const char* option : {"--interface ADDRESS[/MASK]", "--frames N", "--screenshot FILE",
+                               "--script FILE", "--help", "--version"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + option + "\n"), std::string::npos) << option;
+
+    const auto version = runCommand(shellQuoted(kExecutable) + " --version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("rz4control [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+}
+
+}  // namespace
