@@ -17,12 +17,14 @@
 #include "NetPath.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
+#include "SubHarmonicSynthLayer.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
     ScreenTable::setCreator(9, [] { return GEQLayer::create(); });
+    ScreenTable::setCreator(13, [] { return SubHarmonicSynthLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
 

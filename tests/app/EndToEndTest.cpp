@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -296,6 +297,77 @@ TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) 
     const auto low = geq.pixelFromBottom(slotX(0), gainY(1.5f));
     EXPECT_GT(low.r, 150);
     EXPECT_LT(low.g, 100);
+}
+
+TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitchedOn) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string off = kOutputFolder + "/end-to-end-shs-off.png";
+    const std::string on = kOutputFolder + "/end-to-end-shs-on.png";
+    for (std::string const& file : {off, on}) std::remove(file.c_str());
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-shs-dirs";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    unsetenv("ftp_proxy");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2\n"
+                             "touch-id Subharmonic\n"
+                             "wait-screen 13\n"
+                             "wait 1\n"
+                             "screenshot "
+                          << off
+                          << "\n"
+                             "touch-id EnableButton\n"
+                             "say pressed\n"
+                             "wait 1\n"
+                             "screenshot "
+                          << on << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    // The unit's switch reports its text in step with the value the button wrote.
+    const std::string path = R"(\\Preset\SubharmonicSynth\SV\SubharmonicSynth)";
+    const bool pressed = app.waitForLine("script: pressed", std::chrono::seconds(120));
+    if (pressed && unit.waitForLine("set \"" + path + "\\f\" \"1\""))
+        unit.changeValue(path, "\\*", {"On", "1", "100", "1"});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_TRUE(pressed) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The thumbs of the three sliders stand at the left of their tracks (values -12, -6 and -18 dB
+    // of -40 to 0 dB); faded while off, full once on.
+    auto brightest = [](fw::FrameImage const& image, int y) {
+        int best = 0;
+        for (int x = 380; x < 860; ++x) {
+            const auto p = image.pixelFromBottom(x, y);
+            best = std::max(best, int(p.r) + int(p.g) + int(p.b));
+        }
+        return best;
+    };
+    const fw::FrameImage faded = fw::FrameImage::loadPng(off);
+    const fw::FrameImage full = fw::FrameImage::loadPng(on);
+    ASSERT_EQ(faded.width(), 1024);
+    for (int y : {440, 340, 240}) {
+        SCOPED_TRACE(y);
+        EXPECT_GT(brightest(full, y), 600) << "a full white thumb";
+        EXPECT_LT(brightest(faded, y), brightest(full, y) - 100) << "a faded thumb";
+    }
 }
 
 }  // namespace

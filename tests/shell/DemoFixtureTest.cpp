@@ -139,4 +139,20 @@ TEST(DemoUnit, EachGraphicEqualiserHasItsThirtyOneBandsOnAGainLawWithACurve) {
     EXPECT_EQ(table.find(preset("StereoGEQ", "1.0 kHz"))->text, "-1.0 dB");
 }
 
+TEST(DemoUnit, TheSubHarmonicSynthesiserHasItsThreeLevelsAndIsSwitchedOff) {
+    UnitTable table = demo();
+    for (char const* sv : {"SubHarmonics", "SHS2436", "SHS3656"}) {
+        UnitVariable* v = table.find(preset("SubharmonicSynth", sv));
+        ASSERT_NE(v, nullptr) << sv;
+        EXPECT_TRUE(v->linked && v->exists && v->enabled) << sv;
+        EXPECT_LT(v->min, v->max) << sv;
+        EXPECT_GT(v->units, v->min) << sv;
+        EXPECT_LT(v->units, v->max) << sv;
+    }
+    UnitVariable* onOff = table.find(preset("SubharmonicSynth", "SubharmonicSynth"));
+    ASSERT_NE(onOff, nullptr);
+    EXPECT_EQ(onOff->text, "Off");
+    EXPECT_EQ(onOff->choices, (std::vector<std::string>{"Off", "On"}));
+}
+
 }  // namespace
