@@ -12,6 +12,7 @@
 #include "CCSprite.h"
 #include "CCString.h"
 #include "OV4Button.h"
+#include "OV4GuiSVString.h"
 #include "OV4Slider.h"
 #include "SubHarmonicSynthLayer.h"
 
@@ -157,7 +158,13 @@ TEST_F(SubHarmonicSynthLayerTest, WithTheSwitchOffTheSlidersStayDisabledWhatever
     }
 }
 
-TEST_F(SubHarmonicSynthLayerTest, ComingBackMakesANewBindingAndNothingReachesTheScreenLeft) {
+TEST_F(SubHarmonicSynthLayerTest, ComingBackMakesANewBindingThatTakesTheMirrorsStateAtOnce) {
+    // Another binding of the switch keeps its mirror while the screen is away, as the home
+    // screen's on/off block does.
+    Tarnhollow::NetPath path;
+    path.setNode(address()).setVD("Preset").addObject(kSwitch).setSV(kSwitch);
+    std::unique_ptr<OV4GuiSVString> home(OV4GuiSVString::create(*ControlServices::getCtrlMgr(), path,
+                                                                static_cast<std::string*>(nullptr), CT_SUBSCRIBE));
     open(kSynth);
     sliderValues();
     switchText("Off", "subr");
@@ -169,13 +176,14 @@ TEST_F(SubHarmonicSynthLayerTest, ComingBackMakesANewBindingAndNothingReachesThe
     switchText("On");
     switchText("Off");
 
+    // No new answer for the switch: the screen has only what the mirror held when it bound.
     ASSERT_NE(open(kSynth), nullptr);
-    // The mirror holds "Off": the new binding takes it as soon as it is delivered.
     sliderValues();
-    switchText("Off", "subr");
-    EXPECT_EQ(thumbs(), all(128));
+    step();
+    EXPECT_EQ(thumbs(), all(128)) << "the sliders' own first values do not undo the held Off";
     switchText("On");
     EXPECT_EQ(thumbs(), all(255));
+    home.reset();
 }
 
 TEST_F(SubHarmonicSynthLayerTest, AMissingSliderIsPassedOverAndWithoutTheButtonNothingIsBound) {
