@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
 #include "ControlLayer.h"
 #include "DeviceDefinition.h"
+#include "GraphShader.h"
 #include "NetPath.h"
 #include "OV4GuiSVUnits.h"
 #include "ccGLState.h"
@@ -23,10 +22,7 @@ const std::array<float, GEQGraph::kBandCount> GEQGraph::bandFrequencies = {
 
 namespace {
 
-bool s_bInitialized = false;
-fw::CCGLProgram* s_pShader = nullptr;
-int s_nColorLocation = -1;
-int s_nPointSizeLocation = -1;
+GraphShader s_shader;
 
 constexpr float kPickDistance = 32.f;  ///< points: a knob farther from the finger is not picked
 constexpr float kDecadesPerStep = 0.05f;
@@ -50,11 +46,7 @@ void drawQuad(float left, float bottom, float right, float top, fw::ccColor4B co
     const fw::CCPoint corners[4] = {fw::CCPoint(left, bottom), fw::CCPoint(right, bottom),
                                     fw::CCPoint(left, top), fw::CCPoint(right, top)};
     const fw::ccColor4B colours[4] = {colour, colour, colour, colour};
-    if (s_pShader) {
-        s_pShader->use();
-        s_pShader->setUniformsForBuiltins();
-    }
-    fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
+    s_shader.use();
     fw::ccGLDrawTriangleStrip(corners, colours, 4);
 }
 
@@ -76,14 +68,7 @@ bool GEQGraph::init() {
     if (!RZ4Graph::init()) return false;
     setTouchEnabled(true);
     gains.fill(0.f);
-    if (!s_bInitialized) {
-        s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
-        if (s_pShader) {
-            s_nColorLocation = s_pShader->getUniformLocationForName("u_color");
-            s_nPointSizeLocation = s_pShader->getUniformLocationForName("u_pointSize");
-        }
-        s_bInitialized = true;
-    }
+    s_shader.lookUp();
     Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
     bandControls.clear();
     for (int i = 0; i < kBandCount; ++i) {

@@ -1,16 +1,12 @@
 #include "SHSGraph.h"
 
 #include "CCDirector.h"
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
+#include "GraphShader.h"
 #include "ccGLState.h"
 
 namespace {
 
-bool s_bInitialized = false;
-fw::CCGLProgram* s_pShader = nullptr;
-int s_nColorLocation = -1;
-int s_nPointSizeLocation = -1;
+GraphShader s_shader;
 
 constexpr float kPitch = 25.677419662475586f;  ///< 31 slots over 796 points
 constexpr float kHalfBar = 10.270967f;         ///< 80 % of a slot
@@ -46,26 +42,11 @@ fw::ccColor4B withAlpha(fw::ccColor4B colour, uint8_t alpha) {
     return colour;
 }
 
-void useShader() {
-    if (s_pShader) {
-        s_pShader->use();
-        s_pShader->setUniformsForBuiltins();
-    }
-    fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
-}
-
 }  // namespace
 
 bool SHSGraph::init() {
     for (Bar& bar : bars) bar = Bar{};
-    if (!s_bInitialized) {
-        s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
-        if (s_pShader) {
-            s_nColorLocation = s_pShader->getUniformLocationForName("u_color");
-            s_nPointSizeLocation = s_pShader->getUniformLocationForName("u_pointSize");
-        }
-        s_bInitialized = true;
-    }
+    s_shader.lookUp();
     return true;
 }
 
@@ -93,7 +74,7 @@ void SHSGraph::drawBar(int index) {
     const float v = fraction(bars[size_t(index)].level);
     const float p = fraction(bars[size_t(index)].peak);
 
-    useShader();
+    s_shader.use();
     fw::ccGLEnableCullFace(false);
 
     fw::CCPoint points[8];

@@ -126,17 +126,11 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
-TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
-    unit.start();
+/// A fresh folder of the run `name` in the test output with the settings and writable folders of
+/// that run, and the environment of a run against the loopback fake unit only; returns it.
+std::filesystem::path prepareRun(std::string const& name) {
     mkdir(kOutputFolder.c_str(), 0755);
-    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
-    const std::string home = kOutputFolder + "/end-to-end-home.png";
-    const std::string back = kOutputFolder + "/end-to-end-back.png";
-    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
-
-    // Settings and the writable folder of this run only.
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-home-dirs";
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / ("end-to-end-" + name + "-dirs");
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "cache");
@@ -147,6 +141,28 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     unsetenv("ftp_proxy");
     unsetenv("SDL_VIDEODRIVER");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    return scratch;
+}
+
+/// The script's way from the start screen to the home screen of the one unit listed, once its
+/// configuration has arrived.
+const char* const kScriptToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2\n";
+
+TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("home");
+    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
+    const std::string home = kOutputFolder + "/end-to-end-home.png";
+    const std::string back = kOutputFolder + "/end-to-end-back.png";
+    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -198,30 +214,10 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
 /// Runs the application against `unit` from the start screen through the home screen, touches the
 /// home block `block`, and writes a screenshot of the graphic-EQ screen to `shot`.
 void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot) {
-    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun(block);
     std::remove(shot.c_str());
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / ("end-to-end-" + block + "-dirs");
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("ftp_proxy");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
-
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 2                # the configuration arrives\n"
-                             "touch-id "
-                          << block
+    std::ofstream(script) << kScriptToHome << "touch-id " << block
                           << "\n"
                              "wait-screen 9\n"
                              "wait 1                # the bands' values arrive\n"
@@ -302,31 +298,13 @@ TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) 
 TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitchedOn) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     const std::string off = kOutputFolder + "/end-to-end-shs-off.png";
     const std::string on = kOutputFolder + "/end-to-end-shs-on.png";
+    const std::filesystem::path scratch = prepareRun("shs");
     for (std::string const& file : {off, on}) std::remove(file.c_str());
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / "end-to-end-shs-dirs";
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("ftp_proxy");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
-
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 2\n"
-                             "touch-id Subharmonic\n"
+    std::ofstream(script) << kScriptToHome
+                          << "touch-id Subharmonic\n"
                              "wait-screen 13\n"
                              "wait 1\n"
                              "screenshot "

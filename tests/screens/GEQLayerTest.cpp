@@ -14,12 +14,6 @@
 #include "OV4Button.h"
 #include "RZ4ControlButton.h"
 
-#if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
-#define RZ4_HAVE_FAKE_UNIT 1
-#endif
-
 namespace {
 
 constexpr int kGEQ = 9;
@@ -30,12 +24,6 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kGEQ, [] { return GEQLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();  // an empty screen to return to
-            home->init();
-            home->autorelease();
-            return home;
-        });
         // Every test starts in knob mode, whatever the one before chose.
         if (auto* screen = dynamic_cast<GEQLayer*>(open(kGEQ, 1))) screen->setDrawMode(false);
         open(kHome);
@@ -186,13 +174,6 @@ TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingCompo
 
 // --- Against the fake unit ---
 
-const char* const kBandVariables[] = {"20 Hz",    "25 Hz",    "31.5 Hz",  "40 Hz",    "50 Hz",    "63 Hz",
-                                      "80 Hz",    "100 Hz",   "125 Hz",   "160 Hz",   "200 Hz",   "250 Hz",
-                                      "315 Hz",   "400 Hz",   "500 Hz",   "630 Hz",   "800 Hz",   "1.0 kHz",
-                                      "1.25 kHz", "1.6 kHz",  "2.0 kHz",  "2.5 kHz",  "3.15 kHz", "4.0 kHz",
-                                      "5.0 kHz",  "6.3 kHz",  "8.0 kHz",  "10.0 kHz", "12.5 kHz", "16.0 kHz",
-                                      "20.0 kHz"};
-
 std::string bandPath(std::string const& object, std::string const& band) {
     return R"(\\Preset\)" + object + R"(\SV\)" + band;
 }
@@ -202,7 +183,7 @@ fakeunit::UnitTable equaliserUnit() {
     fakeunit::UnitTable table;
     for (char const* object : {"StereoGEQ", "LeftGEQ"}) {
         int i = 0;
-        for (char const* band : kBandVariables) {
+        for (char const* band : GEQGraph::bands) {
             fakeunit::UnitVariable v;
             v.path = bandPath(object, band);
             v.linked = true;
@@ -217,30 +198,9 @@ fakeunit::UnitTable equaliserUnit() {
     return table;
 }
 
-class GEQLayerUnitTest : public GEQLayerTest {
+class GEQLayerUnitTest : public screenstest::FakeUnitScreenTest<GEQLayerTest> {
 protected:
-    void SetUp() override {
-        fake = std::make_unique<fakeunit::FakeUnit>(equaliserUnit());
-        fake->start();
-        GEQLayerTest::SetUp();
-    }
-    void TearDown() override {
-        GEQLayerTest::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
-    }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
+    fakeunit::UnitTable table() override { return equaliserUnit(); }
 
     /// The `set` lines the unit received on that equaliser's band, in order.
     std::vector<std::string> setsOn(std::string const& object, std::string const& band) {
@@ -250,8 +210,6 @@ protected:
             if (line.text.rfind(prefix, 0) == 0) out.push_back(line.text.substr(prefix.size()));
         return out;
     }
-
-    std::unique_ptr<fakeunit::FakeUnit> fake;
 };
 
 TEST_F(GEQLayerUnitTest, DraggingAKnobSendsTheBandsGainAndTheBarMovesOnlyWithTheUnitsReport) {

@@ -16,12 +16,6 @@
 #include "OV4Slider.h"
 #include "SubHarmonicSynthLayer.h"
 
-#if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
-#define RZ4_HAVE_FAKE_UNIT 1
-#endif
-
 namespace {
 
 constexpr int kSynth = 13;
@@ -38,12 +32,6 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kSynth, [] { return SubHarmonicSynthLayer::create(); });
-        ScreenTable::setCreator(kHome, [] {
-            auto* home = new ControlLayer();  // an empty screen to return to
-            home->init();
-            home->autorelease();
-            return home;
-        });
     }
     SubHarmonicSynthLayer* screen() const { return dynamic_cast<SubHarmonicSynthLayer*>(mainScene->currentLayer); }
 
@@ -247,30 +235,9 @@ fakeunit::UnitTable synthUnit() {
     return table;
 }
 
-class SubHarmonicSynthLayerUnitTest : public SubHarmonicSynthLayerTest {
+class SubHarmonicSynthLayerUnitTest : public screenstest::FakeUnitScreenTest<SubHarmonicSynthLayerTest> {
 protected:
-    void SetUp() override {
-        fake = std::make_unique<fakeunit::FakeUnit>(synthUnit());
-        fake->start();
-        SubHarmonicSynthLayerTest::SetUp();
-    }
-    void TearDown() override {
-        SubHarmonicSynthLayerTest::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
-    }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
+    fakeunit::UnitTable table() override { return synthUnit(); }
 
     bool slidersEnabled(bool enabled) {
         for (char const* id : kSliders) {
@@ -284,8 +251,6 @@ protected:
         fw::CCString* title = screen()->enableButton->getCurrentTitle();
         return title ? title->getCString() : "";
     }
-
-    std::unique_ptr<fakeunit::FakeUnit> fake;
 };
 
 TEST_F(SubHarmonicSynthLayerUnitTest, PressingTheButtonSendsTheOtherValueAndTheScreenFollowsOnlyTheUnitsReport) {
