@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ControlLayer.h"
+#include "ControlServices.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
@@ -18,6 +19,7 @@
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "SubHarmonicSynthLayer.h"
+#include "WizardWidgets.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
@@ -27,11 +29,13 @@ void AppServices::install() {
     ScreenTable::setCreator(13, [] { return SubHarmonicSynthLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
+    WizardWidgets::registerFactories();
 
     FileManagerService::setInstance(FTPFileManager::getInstance());
 
     FirmwareUpdate* firmware = FirmwareUpdate::getInstance();
     firmware->setStoreUrl(FTPFileManager::getStoreUrl());
+    firmware->setFtpPort(ControlServices::unitFtpPort);
     firmware->setUnitSource([] {
         DeviceDefinition const& unit = ControlLayer::_deviceDefinition;
         return FirmwareUpdate::Unit{unit.address, unit.version};

@@ -43,6 +43,21 @@ const Option kOptions[] = {
      [](CommandLine& line, std::string const&, std::string const& value) { line.loop.screenshot = value; }},
     {"--script", "FILE", "drive the application by the steps in FILE (for tests)",
      [](CommandLine& line, std::string const&, std::string const& value) { line.script = value; }},
+    {"--ftp-port", "N", "the unit's FTP port for presets, firmware and data files (default 21)",
+     [](CommandLine& line, std::string const& option, std::string const& value) {
+         const int port = positiveNumber(option, value);
+         if (port > 65535) throw CommandLine::Error(option + ": " + value + " is not a port (1 to 65535)");
+         line.ftpPort = port;
+     }},
+    {"--store-url", "URL", "the download store's base address (http:// or https://)",
+     [](CommandLine& line, std::string const& option, std::string const& value) {
+         const bool web = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+         if (!web) throw CommandLine::Error(option + ": '" + value + "' is not an http:// or https:// address");
+         // Store listings are classified by their path, so the address itself must not look like one.
+         if (value.find("Amp") != std::string::npos || value.find("amplifier") != std::string::npos)
+             throw CommandLine::Error(option + ": '" + value + "' must not contain \"Amp\" or \"amplifier\"");
+         line.storeUrl = value;
+     }},
     {"--help", nullptr, "print this help and exit",
      [](CommandLine& line, std::string const&, std::string const&) {
          line.action = CommandLine::Action::HELP;

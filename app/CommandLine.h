@@ -42,4 +42,6 @@ struct CommandLine {
     fw::MainLoop::Options loop;                ///< --frames, --screenshot
     std::vector<InterfaceAddress> interfaces;  ///< --interface, in order; empty: every network
     std::string script;                        ///< --script; empty: none
+    int ftpPort = 0;                           ///< --ftp-port; 0: the unit's default
+    std::string storeUrl;                      ///< --store-url; empty: the built-in store
 };

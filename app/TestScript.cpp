@@ -1,19 +1,27 @@
 #include "TestScript.h"
 
+#include <SDL2/SDL_events.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "CCArray.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CCNode.h"
 #include "CCScheduler.h"
+#include "CCString.h"
 #include "ControlLayer.h"
 #include "EAGLView.h"
 #include "MainScene.h"
+#include "OV4GuiSVString.h"
+#include "RZ4MessageBox.h"
 
 namespace {
 
@@ -26,13 +34,47 @@ struct Form {
     size_t most;
 };
 constexpr Form kForms[] = {
-    {"wait-screen", 1, 2}, {"wait-node", 1, 2},    {"touch", 2, 2},
-    {"touch-node", 1, 1},  {"touch-id", 1, 1},     {"wait", 1, 1},
-    {"screenshot", 1, 1},  {"say", 0, size_t(-1)}, {"quit", 0, 0},
+    {"wait-screen", 1, 2}, {"wait-node", 1, 2},     {"touch", 2, 2},      {"touch-node", 1, 1},
+    {"touch-id", 1, 1},    {"wait", 1, 1},          {"screenshot", 1, 1}, {"say", 0, size_t(-1)},
+    {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
+    {"drag", 4, 5},        {"wait-wizard", 1, 2},
 };
+
+// The keys a script can press, by the name it uses.
+struct Key {
+    char const* name;
+    SDL_Keycode code;
+};
+constexpr Key kKeys[] = {
+    {"return", SDLK_RETURN},
+    {"escape", SDLK_ESCAPE},
+    {"tab", SDLK_TAB},
+    {"backspace", SDLK_BACKSPACE},
+};
+
+// Queues text as the window system would deliver it: text events of at most the event's capacity,
+// each holding whole UTF-8 characters.
+void queueText(std::string const& text) {
+    const size_t capacity = sizeof(SDL_TextInputEvent::text) - 1;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.size(), at + capacity);
+        while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::memcpy(event.text.text, text.data() + at, end - at);
+        SDL_PushEvent(&event);
+        at = end;
+    }
+}
 
 double number(std::string const& text) {
     return std::strtod(text.c_str(), nullptr);
+}
+
+std::string joined(std::vector<std::string> const& words) {
+    std::string text;
+    for (std::string const& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
 }  // namespace
@@ -56,6 +98,11 @@ TestScript* TestScript::load(std::string const& file) {
             if (step.word != form.word) continue;
             known = step.arguments.size() >= form.least && step.arguments.size() <= form.most;
         }
+        if (known && step.word == "key")
+            known = std::any_of(std::begin(kKeys), std::end(kKeys),
+                                [&](Key const& key) { return step.arguments[0] == key.name; });
+        if (known && step.word == "drag" && step.arguments.size() == 5)
+            known = std::atoi(step.arguments[4].c_str()) > 0;
         if (!known)
             throw std::runtime_error("script: line " + std::to_string(line) + ": cannot read \"" + text +
                                      "\"");
@@ -102,6 +149,13 @@ bool TestScript::run(Step const& step) {
         if (timedOut(step, kDefaultWait)) fail(step, "no node tagged " + a[0] + " showed");
         return false;
     }
+    if (step.word == "wait-message") {
+        if (screenMessage() == joined(a)) return true;
+        // Every argument is the text, so the default time-out holds.
+        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
+            fail(step, "the message \"" + joined(a) + "\" did not show");
+        return false;
+    }
     if (step.word == "touch") {
         tap(float(number(a[0])), float(number(a[1])));
         return true;
@@ -143,12 +197,40 @@ bool TestScript::run(Step const& step) {
         view->capturedFrame().savePng(a[0]);
         return true;
     }
+    if (step.word == "drag") return dragFrame(step);
+    if (step.word == "wait-wizard") {
+        MainScene* scene = MainScene::_instance;
+        if (scene && scene->wizardStateSV) {
+            try {
+                if (scene->wizardStateSV->getValue() == a[0]) return true;
+            } catch (std::exception const&) {
+                // no value from the unit yet
+            }
+        }
+        if (timedOut(step, kDefaultWait)) fail(step, "the unit's wizard did not reach " + a[0]);
+        return false;
+    }
     if (step.word == "say") {
-        std::string text;
-        for (std::string const& word : a) text += (text.empty() ? "" : " ") + word;
-        std::printf("script: %s\n", text.c_str());
+        std::printf("script: %s\n", joined(a).c_str());
         std::fflush(stdout);
         return true;
+    }
+    if (step.word == "type") {
+        queueText(joined(a));
+        return true;
+    }
+    if (step.word == "key") {
+        for (Key const& key : kKeys) {
+            if (a[0] != key.name) continue;
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.sym = key.code;
+            SDL_PushEvent(&event);
+            return true;
+        }
+        fail(step, "no key named \"" + a[0] + "\"");
+        return false;
     }
     // quit
     fw::CCDirector::sharedDirector()->end();
@@ -168,16 +250,49 @@ void TestScript::fail(Step const& step, std::string const& why) {
     fw::CCDirector::sharedDirector()->end();
 }
 
-void TestScript::tap(float viewX, float viewY) {
+void TestScript::toFrame(float viewX, float viewY, float& x, float& y) {
     fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
     const fw::CCRect viewport = view->getViewPortRect();
     const fw::CCSize design = view->getDesignResolutionSize();
-    const float x = viewport.origin.x + viewX * view->getScaleX();
-    const float y =
-        view->getFrameSize().height - (viewport.origin.y + (design.height - viewY) * view->getScaleY());
+    x = viewport.origin.x + viewX * view->getScaleX();
+    y = view->getFrameSize().height - (viewport.origin.y + (design.height - viewY) * view->getScaleY());
+}
+
+void TestScript::tap(float viewX, float viewY) {
+    fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
+    float x = 0.f;
+    float y = 0.f;
+    toFrame(viewX, viewY, x, y);
     const int id = ++_touchId;
     view->handleTouchesBegin(1, &id, &x, &y);
     view->handleTouchesEnd(1, &id, &x, &y);
+}
+
+bool TestScript::dragFrame(Step const& step) {
+    std::vector<std::string> const& a = step.arguments;
+    const float x1 = float(number(a[0]));
+    const float y1 = float(number(a[1]));
+    const int moves = a.size() > 4 ? std::atoi(a[4].c_str()) : 10;
+    fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
+    float x = 0.f;
+    float y = 0.f;
+    if (_dragMoves < 0) {
+        toFrame(x1, y1, x, y);
+        ++_touchId;
+        view->handleTouchesBegin(1, &_touchId, &x, &y);
+        _dragMoves = 0;
+        return false;
+    }
+    const float along = float(std::min(_dragMoves + 1, moves)) / float(moves);
+    toFrame(x1 + (float(number(a[2])) - x1) * along, y1 + (float(number(a[3])) - y1) * along, x, y);
+    if (_dragMoves < moves) {
+        view->handleTouchesMove(1, &_touchId, &x, &y);
+        ++_dragMoves;
+        return false;
+    }
+    view->handleTouchesEnd(1, &_touchId, &x, &y);
+    _dragMoves = -1;
+    return true;
 }
 
 void TestScript::tapNode(fw::CCNode& node) {
@@ -193,6 +308,19 @@ fw::CCNode* TestScript::screenComponent(std::string const& id) {
     if (!screen) return nullptr;
     auto it = screen->components->find(id);
     return it == screen->components->end() ? nullptr : it->second;
+}
+
+std::string TestScript::screenMessage() {
+    MainScene* scene = MainScene::_instance;
+    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    fw::CCArray* children = screen ? screen->getChildren() : nullptr;
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* box = dynamic_cast<RZ4MessageBox*>(children->objectAtIndex(i));
+        if (!box || !box->isActive() || !box->isVisible()) continue;
+        fw::CCString* title = box->getTitleForState(fw::extension::CCControlStateNormal);
+        if (title) return title->getCString();
+    }
+    return {};
 }
 
 fw::CCNode* TestScript::screenChild(int tag) {

@@ -8,12 +8,18 @@
 //
 //   wait-screen N [SECONDS]     until the scene shows screen N (default 30 s)
 //   wait-node TAG [SECONDS]     until the screen shown has a child with that tag
+//   wait-message TEXT [...]     until a message box of the shown screen shows TEXT (30 s at most)
 //   touch X Y                   a tap at view points (origin top-left, y down)
 //   touch-node TAG              a tap on the centre of the shown screen's child with that tag
 //   touch-id ID                 a tap on the centre of the shown screen's component with that id
+//   drag X1 Y1 X2 Y2 [STEPS]    press at X1 Y1, move to X2 Y2 in STEPS moves (default 10), one a
+//                               frame, then release
+//   wait-wizard NAME [SECONDS]  until the unit's wizard state, as the scene has it, reads NAME
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
 //   say TEXT                    print "script: TEXT" on standard output, at once
+//   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
+//   key NAME                    a press of return, escape, tab or backspace
 //   quit                        end the application (exit code 0 unless a step failed)
 //
 // Main thread only; one script per process.
@@ -55,10 +61,16 @@ private:
     void fail(Step const& step, std::string const& why);
     bool timedOut(Step const& step, double defaultSeconds) const;
     void tap(float viewX, float viewY);
+    /// One drag frame; true when the release has been sent.
+    bool dragFrame(Step const& step);
+    /// View points (origin top-left, y down) to the window's frame coordinates.
+    static void toFrame(float viewX, float viewY, float& x, float& y);
     /// A tap on the centre of the node's content rectangle.
     void tapNode(fw::CCNode& node);
     static fw::CCNode* screenChild(int tag);
     static fw::CCNode* screenComponent(std::string const& id);
+    /// The text of the shown screen's active message box, or "" when none shows one.
+    static std::string screenMessage();
 
     std::vector<Step> _steps;
     size_t _next = 0;
@@ -66,5 +78,6 @@ private:
     bool _stepBegun = false;
     bool _captureRequested = false;
     int _touchId = 1000;
+    int _dragMoves = -1;  ///< moves sent by the drag in progress; -1 before its press
     bool _failed = false;
 };

@@ -15,6 +15,8 @@
 #include "AppDelegate.h"
 #include "AppServices.h"
 #include "CommandLine.h"
+#include "ControlServices.h"
+#include "FTPFileManager.h"
 #include "NetworkInterfaces.h"
 #include "TestScript.h"
 
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     }
     if (!options.interfaces.empty())
         NetworkInterfaces::setSource(NetworkInterfaces::fixed(options.interfaces));
+    if (options.ftpPort) ControlServices::unitFtpPort = static_cast<unsigned int>(options.ftpPort);
+    // The data-file manager keeps the store's address; the firmware update takes it from there.
+    if (!options.storeUrl.empty()) FTPFileManager::setStoreUrl(options.storeUrl);
 
     try {
         AppServices::install();

@@ -1,6 +1,8 @@
-// CCKeypadDelegate: receiver of the device's back and menu keys.
+// CCKeypadDelegate: receiver of the device's back and menu keys, and of the keyboard's Escape and
+// Return where no text field takes them.
 //
-// The desktop platform sends no keypad events; the hooks exist for code that maps a key to them.
+// The desktop platform sends no back or menu key; it sends Escape always and Return while no text
+// field has the keyboard (there Return ends the entry instead).
 #pragma once
 
 namespace fw {
@@ -10,6 +12,8 @@ public:
     virtual ~CCKeypadDelegate() = default;
     virtual void keyBackClicked() {}
     virtual void keyMenuClicked() {}
+    virtual void keyEscapeClicked() {}
+    virtual void keyReturnClicked() {}
 };
 
 }  // namespace fw

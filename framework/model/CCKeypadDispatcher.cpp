@@ -59,10 +59,20 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
         for (const Change& c : pending) c.add ? doAdd(c.delegate) : doRemove(c.delegate);
     });
     for (CCKeypadDelegate* d : m_delegates) {
-        if (msgType == kTypeBackClicked)
-            d->keyBackClicked();
-        else if (msgType == kTypeMenuClicked)
-            d->keyMenuClicked();
+        switch (msgType) {
+            case kTypeBackClicked:
+                d->keyBackClicked();
+                break;
+            case kTypeMenuClicked:
+                d->keyMenuClicked();
+                break;
+            case kTypeEscapeClicked:
+                d->keyEscapeClicked();
+                break;
+            case kTypeReturnClicked:
+                d->keyReturnClicked();
+                break;
+        }
     }
     return true;
 }

@@ -1,4 +1,4 @@
-// CCKeypadDispatcher: hands back and menu key presses to every registered delegate.
+// CCKeypadDispatcher: hands back, menu, Escape and Return key presses to every registered delegate.
 //
 // Registration changes made during a dispatch take effect when it ends. Delegates that are
 // CCObjects are retained while registered. Main thread only.
@@ -12,7 +12,7 @@ namespace fw {
 
 class CCKeypadDelegate;
 
-enum ccKeypadMSGType { kTypeBackClicked = 1, kTypeMenuClicked };
+enum ccKeypadMSGType { kTypeBackClicked = 1, kTypeMenuClicked, kTypeEscapeClicked, kTypeReturnClicked };
 
 class CCKeypadDispatcher : public CCObject {
 public:
@@ -22,7 +22,8 @@ public:
     void addDelegate(CCKeypadDelegate* delegate);
     void removeDelegate(CCKeypadDelegate* delegate);
     bool isRegistered(CCKeypadDelegate* delegate) const;
-    /// Calls keyBackClicked or keyMenuClicked on every delegate; false when there was none.
+    /// Calls the hook of the key (keyBackClicked, keyMenuClicked, keyEscapeClicked or
+    /// keyReturnClicked) on every delegate; false when there was none.
     bool dispatchKeypadMSG(ccKeypadMSGType msgType);
 
 private:

@@ -5,6 +5,7 @@
 #include "CCApplication.h"
 #include "CCDirector.h"
 #include "CCIMEDispatcher.h"
+#include "CCKeypadDispatcher.h"
 
 namespace fw {
 
@@ -49,6 +50,17 @@ void EAGLView::dispatch(const InputEvent& input) {
             break;
         case InputEvent::Kind::DeleteBackward:
             CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+            break;
+        case InputEvent::Kind::Return:
+            // A text field with the keyboard takes Return as the end of its entry; only without
+            // one is it a key (a dialog's OK).
+            if (CCIMEDispatcher::sharedDispatcher()->attachedDelegate())
+                CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("\r", 1);
+            else
+                CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeReturnClicked);
+            break;
+        case InputEvent::Kind::Escape:
+            CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeEscapeClicked);
             break;
         case InputEvent::Kind::Quit:
             closed_ = true;

@@ -10,8 +10,10 @@ struct InputEvent {
         TouchBegan,      ///< left button pressed: touchId, x, y
         TouchMoved,      ///< dragged with the left button held: touchId, x, y
         TouchEnded,      ///< left button released: touchId, x, y
-        InsertText,      ///< text: exactly one ASCII byte
+        InsertText,      ///< text: one or more whole UTF-8 characters, never a control character
         DeleteBackward,  ///< Backspace or Delete
+        Return,          ///< Return or the keypad's Enter
+        Escape,          ///< the Escape key
         Quit,            ///< the window was closed
         StopAnimation,   ///< the window was minimised
         StartAnimation,  ///< the window was restored

@@ -1,5 +1,9 @@
 #include "InputMapper.h"
 
+#include <cstring>
+
+#include "ccUTF8.h"
+
 namespace fw {
 
 void InputMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
@@ -58,31 +62,33 @@ void InputMapper::mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector
 
 void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out) {
     dropNextText_ = false;
-    auto insert = [&out](char c) {
-        out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, {c}});
+    auto input = [&out](InputEvent::Kind kind, std::string text = {}) {
+        out.push_back(InputEvent{kind, 0, 0.f, 0.f, std::move(text)});
     };
     const SDL_Keycode sym = key.keysym.sym;
     const Uint16 mod = key.keysym.mod;
     switch (sym) {
         case SDLK_BACKSPACE:
+        case SDLK_KP_BACKSPACE:
         case SDLK_DELETE:
-            out.push_back(InputEvent{InputEvent::Kind::DeleteBackward, 0, 0.f, 0.f, {}});
+            input(InputEvent::Kind::DeleteBackward);
             return;
         case SDLK_RETURN:
-            insert('\r');
-            return;
-        case SDLK_TAB:
-            insert('\t');
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            input(InputEvent::Kind::Return);
             return;
         case SDLK_ESCAPE:
-            insert('\x1b');
+            input(InputEvent::Kind::Escape);
             return;
         default:
             break;
     }
-    if ((mod & (KMOD_CTRL | KMOD_ALT)) && sym >= SDLK_a && sym <= SDLK_z) {
+    const bool altGr = mod & (KMOD_RALT | KMOD_MODE);
+    if (!altGr && (mod & (KMOD_CTRL | KMOD_LALT)) && sym >= SDLK_a && sym <= SDLK_z) {
         const char letter = char(sym);
-        insert((mod & KMOD_SHIFT) ? char(letter - 'a' + 'A') : letter);
+        input(InputEvent::Kind::InsertText,
+              std::string(1, (mod & KMOD_SHIFT) ? char(letter - 'a' + 'A') : letter));
         dropNextText_ = true;
     }
 }
@@ -92,14 +98,34 @@ void InputMapper::mapText(const SDL_TextInputEvent& text, std::vector<InputEvent
         dropNextText_ = false;
         return;
     }
-    // Only the first character counts; a first byte of 0x80 or more starts a non-ASCII character.
-    const unsigned char first = static_cast<unsigned char>(text.text[0]);
-    if (first == 0 || first >= 0x80) return;
-    if (first == 0x7F) {
-        out.push_back(InputEvent{InputEvent::Kind::DeleteBackward, 0, 0.f, 0.f, {}});
-        return;
+    // The event's buffer ends with a NUL within its size; a buffer without one is read to its end only.
+    std::string printable = printableText(std::string(text.text, strnlen(text.text, sizeof text.text)));
+    if (printable.empty()) return;
+    out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, std::move(printable)});
+}
+
+std::string InputMapper::printableText(const std::string& utf8) {
+    std::string printable;
+    // The decoder turns every byte that is not part of a character into U+FFFD.
+    for (const uint32_t c : ccUTF8ToCodePoints(utf8)) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD) continue;
+        if (c < 0x80) {
+            printable += char(c);
+        } else if (c < 0x800) {
+            printable += char(0xC0 | (c >> 6));
+            printable += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            printable += char(0xE0 | (c >> 12));
+            printable += char(0x80 | ((c >> 6) & 0x3F));
+            printable += char(0x80 | (c & 0x3F));
+        } else {
+            printable += char(0xF0 | (c >> 18));
+            printable += char(0x80 | ((c >> 12) & 0x3F));
+            printable += char(0x80 | ((c >> 6) & 0x3F));
+            printable += char(0x80 | (c & 0x3F));
+        }
     }
-    out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, {char(first)}});
+    return printable;
 }
 
 void InputMapper::mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out) {

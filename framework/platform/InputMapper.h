@@ -2,14 +2,18 @@
 //
 // The left mouse button is one touch: press, drag and release become began, moved and ended, with a
 // fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete
-// delete backward; Return, Tab and Escape insert "\r", "\t" and "\x1b"; typed text inserts its first
-// character when that is ASCII and nothing otherwise.
-// A letter typed with Ctrl or Alt inserts the plain letter (capital with Shift), since SDL sends no
-// text for such keys on some systems and the matching text event, where one comes, is dropped.
+// delete backward; Return (and the keypad's Enter) and Escape are keys of their own, and Tab and the
+// other keys without text give nothing. Typed text comes from the window system's text events as
+// UTF-8 and is inserted whole (a composed character, an input method's commit, a pasted run), with
+// control characters and broken sequences left out, so a control character never becomes text.
+// A letter typed with Ctrl or the left Alt inserts the plain letter (capital with Shift), since SDL
+// sends no text for such keys on some systems and the matching text event, where one comes, is
+// dropped. The right Alt is left alone: on many layouts it is AltGr, which types "€" and the like.
 // Closing the window quits; minimising stops the animation and restoring starts it.
 // Used on the main thread that polls the events.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <SDL2/SDL_events.h>
@@ -34,6 +38,10 @@ public:
 
     /// True while the left button is held after a press that began a touch.
     bool touchActive() const { return touchActive_; }
+
+    /// The printable part of a UTF-8 text: whole characters only, without C0 and C1 control
+    /// characters, DEL, or bytes that do not form a character.
+    static std::string printableText(const std::string& utf8);
 
 private:
     void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);

@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace fw {
 
@@ -38,11 +39,48 @@ void requestContext(bool es) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 }
 
+bool isSet(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value && *value;
+}
+
+// SDL falls back to its offscreen driver when no display server answers, and the window would then
+// run where nobody can see it. Unless a driver is asked for by name in SDL_VIDEODRIVER, only the
+// drivers of the displays the session names are tried; that also keeps the probes of other
+// drivers from complaining on standard error. The drivers to try, or the reason there are none.
+struct DisplayDrivers {
+    std::string drivers;  ///< for SDL_HINT_VIDEODRIVER; empty: SDL's own choice
+    std::string problem;  ///< set when no display is named
+};
+
+DisplayDrivers displayDrivers() {
+    if (isSet("SDL_VIDEODRIVER")) return {};
+    std::string drivers;
+    if (isSet("DISPLAY")) drivers = "x11";
+    if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) return {{}, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    return {drivers, {}};
+}
+
+std::string unreachableDisplay() {
+    std::string names;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!isSet(variable)) continue;
+        names += std::string(names.empty() ? "" : " or ") + "\"" + SDL_getenv(variable) + "\"";
+    }
+    return "no display: cannot connect to display " + names;
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const Options& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    const DisplayDrivers display = displayDrivers();
+    if (!display.problem.empty()) throw std::runtime_error(display.problem);
+    if (!display.drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, display.drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!display.drivers.empty()) throw std::runtime_error(unreachableDisplay());
         throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
                    (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     for (bool es : {false, true}) {

@@ -3,7 +3,8 @@
 // Opens a window that cannot be resized, with an OpenGL 2.1 compatibility context (OpenGL ES 2 when
 // the driver offers no desktop GL), double-buffered, and makes the context current. The drawable may
 // hold more pixels than the window has points (high-density screens). SDL_VIDEODRIVER=offscreen
-// runs it with no display server. Main thread only; one window at a time.
+// runs it with no display server; without a driver named there it needs a reachable display, and
+// never falls back to an invisible one. Main thread only; one window at a time.
 #pragma once
 
 #include <string>
@@ -22,7 +23,8 @@ public:
         bool hidden = false;
     };
 
-    /// Opens the window and makes its context current; throws std::runtime_error with SDL's reason.
+    /// Opens the window and makes its context current; throws std::runtime_error with SDL's reason,
+    /// or with one beginning "no display: " when no display can be reached.
     explicit SdlWindow(const Options& options);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;

@@ -3,6 +3,7 @@
 #include "ControllerManager.h"
 
 DeviceDefinition ControlServices::_deviceDefinition;
+unsigned int ControlServices::unitFtpPort = 21;
 
 Tarnhollow::ControllerManager* ControlServices::getCtrlMgr() {
     // Never destroyed: connection threads may still report to it while the program ends.

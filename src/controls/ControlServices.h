@@ -19,4 +19,7 @@ public:
     /// The unit the application is connected to; empty until a connection stores one. Its address is
     /// the node of every state-variable path the interface builds.
     static DeviceDefinition _deviceDefinition;
+    /// The FTP port of the connected unit, for presets, firmware uploads and data files: 21 unless
+    /// the executable is told otherwise (a test bench serving the unit's files elsewhere).
+    static unsigned int unitFtpPort;
 };

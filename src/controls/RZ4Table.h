@@ -86,7 +86,8 @@ public:
     void setTouchEnabled(bool enabled) override;
     /// Targeted at TOUCH_PRIORITY, swallowing what it claims.
     void registerWithTouchDispatcher() override;
-    /// Claims a touch on the knob (to drag it) or on the bar (to ignore it); others pass on.
+    /// Claims a touch on the knob (to drag it) or on the bar (to ignore it); others pass on, and so
+    /// does every touch while the table or an ancestor is hidden.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Drags the knob and scrolls the rows with it, both held within their range.
     void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
@@ -116,6 +117,8 @@ private:
     };
     /// The knob's height and where it sits (0 bottom, 1 top) for the view's offset.
     Knob knobForOffset();
+    /// Whether neither the table nor any of its ancestors is hidden.
+    bool shownWithAncestors();
 
     TableDataSource& m_source;
     RZ4TableView<Cell>* m_view = nullptr;
@@ -280,6 +283,13 @@ typename RZ4Table<Cell, Definition>::Knob RZ4Table<Cell, Definition>::knobForOff
 }
 
 template <typename Cell, typename Definition>
+bool RZ4Table<Cell, Definition>::shownWithAncestors() {
+    for (fw::CCNode* node = this; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
+}
+
+template <typename Cell, typename Definition>
 void RZ4Table<Cell, Definition>::draw() {
     CCLayer::draw();
     if (!m_knob || m_knobTouched) return;
@@ -307,7 +317,8 @@ template <typename Cell, typename Definition>
 bool RZ4Table<Cell, Definition>::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) {
     CC_UNUSED_PARAM(event);
     m_knobTouched = false;
-    if (!m_knob) return false;
+    // The dispatcher still holds a table its screen has hidden (or that hides itself).
+    if (!m_knob || !shownWithAncestors()) return false;
     const fw::CCSize& knobSize = m_knob->getContentSize();
     if (fw::CCRect(0.f, 0.f, knobSize.width, knobSize.height)
             .containsPoint(m_knob->convertTouchToNodeSpace(touch))) {

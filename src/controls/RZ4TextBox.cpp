@@ -484,6 +484,8 @@ void RZ4TextBox::update(float dt) {
         m_cursor->setPosition(std::min(viewWidth, textWidth) - w / 2, margin);
     } else {
         m_cursor->setPosition((w - viewWidth) - w / 2, margin);
+        // The caret stands before the placeholder instead of on its first letter.
+        if (hasFocus == this) offset = CCPoint(m_cursor->getContentSize().width + margin, 0.f);
     }
     // Restarting the animation every call would keep it from ever arriving.
     if (!offset.equals(m_scrollTarget)) {

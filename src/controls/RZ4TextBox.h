@@ -147,7 +147,8 @@ public:
     void keyboardDimensionChanged(float width, float height) override;
 
     // --- Layer ---
-    /// Every 0.1 s: keeps the end of a long text in view while focused, and places the cursor.
+    /// Every 0.1 s: keeps the end of a long text in view while focused, and places the cursor (before
+    /// the placeholder while the box is focused and empty).
     void update(float dt) override;
     /// A touch inside takes the focus, one outside gives it up; never claimed.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;

@@ -20,7 +20,10 @@ const long kHighestPort = 65535;
 CURL* FTPAction::curl = nullptr;
 FTPAction::TimeLimits FTPAction::timeLimits;
 
-FTPAction::FTPAction() : host(ControlServices::_deviceDefinition.address), login(kLogin) {}
+FTPAction::FTPAction()
+    : host(ControlServices::_deviceDefinition.address),
+      port(static_cast<int>(ControlServices::unitFtpPort)),
+      login(kLogin) {}
 
 FTPAction::~FTPAction() = default;
 

@@ -36,8 +36,8 @@ public:
         long idleSeconds = 30;
     };
 
-    /// Addresses the unit connected now (ControlServices::_deviceDefinition) on port 21 with the
-    /// unit's fixed login; the callbacks are empty.
+    /// Addresses the unit connected now (ControlServices::_deviceDefinition) on its FTP port
+    /// (ControlServices::unitFtpPort) with the unit's fixed login; the callbacks are empty.
     FTPAction();
     virtual ~FTPAction();
     FTPAction(FTPAction const&) = delete;

@@ -1,6 +1,8 @@
 #include "TarnhollowConsoleDevice.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -26,6 +28,12 @@ const char kLoggedIn[] = "connect logged in as administrator\n";
 const unsigned int kStreamBufferSize = 2000;
 // A connect that waits on the network re-checks the stop flag this often.
 const int kConnectSliceMs = 50;
+// Lines taken out of the input queue at a time by process: few lock round trips, and the input
+// thread sees room again soon.
+const size_t kTakeChunk = 256;
+// A reader held back by a full input queue re-checks its socket this often.
+const auto kInputRoomSlice = std::chrono::milliseconds(100);
+const char kOutputFullText[] = "Output queue full: lines dropped\n";
 
 using boost::asio::ip::tcp;
 
@@ -100,6 +108,16 @@ void TarnhollowConsoleDevice::stop() {
     stopIOThreads();
 }
 
+size_t TarnhollowConsoleDevice::pendingInputLines() {
+    std::lock_guard<std::mutex> lock(_inputMutex);
+    return _batch.size() + _inputQueue.size();
+}
+
+size_t TarnhollowConsoleDevice::outputQueueLines() {
+    std::lock_guard<std::mutex> lock(_outputMutex);
+    return _outputQueue.size();
+}
+
 int TarnhollowConsoleDevice::getStatus() const {
     if (_loggedIn) return STATUS_LOGGED_IN;
     return _loginRefused ? STATUS_LOGIN_REFUSED : STATUS_NOT_LOGGED_IN;
@@ -124,26 +142,56 @@ void TarnhollowConsoleDevice::refuseLogin() {
 // Queues
 // ============================================================================================
 
-void TarnhollowConsoleDevice::sendMsgToOutputQueue(OV4::KivString const& line) {
-    std::lock_guard<std::mutex> lock(_outputMutex);
-    _outputQueue.push_back(line);
-    _outputReady.notify_one();
+bool TarnhollowConsoleDevice::outputHasRoom(OV4::KivString const& line) {
+    if (_outputQueue.size() < kOutputQueueLines && _outputBytes + line.size() <= kOutputQueueBytes) {
+        _outputOverflowing = false;
+        return true;
+    }
+    // A unit that has stopped reading: the GUI thread must not block, and the queue must not grow
+    // with every frame. The poll time-out then drops the connection, and the reconnection
+    // subscribes every mirror afresh.
+    if (!_outputOverflowing) trace(kOutputFullText);
+    _outputOverflowing = true;
+    return false;
 }
 
-void TarnhollowConsoleDevice::sendMsgToAsyncOutputQueue(OV4::KivString const& line) {
+void TarnhollowConsoleDevice::sendMsgToOutputQueue(OV4::KivString const& line) {
     std::lock_guard<std::mutex> lock(_outputMutex);
-    if (std::find(_outputQueue.begin(), _outputQueue.end(), line) != _outputQueue.end()) {
-        std::cout << kDuplicateText << std::endl;
-        trace(kDuplicateText);
-    } else {
+    if (outputHasRoom(line)) {
         _outputQueue.push_back(line);
+        _outputBytes += line.size();
     }
     _outputReady.notify_one();
 }
 
+void TarnhollowConsoleDevice::sendMsgToAsyncOutputQueue(OV4::KivString const& line) {
+    {
+        std::lock_guard<std::mutex> lock(_outputMutex);
+        if (std::find(_outputQueue.begin(), _outputQueue.end(), line) != _outputQueue.end()) {
+            std::cout << kDuplicateText << std::endl;
+            trace(kDuplicateText);
+        } else if (outputHasRoom(line)) {
+            _outputQueue.push_back(line);
+            _outputBytes += line.size();
+        }
+        _outputReady.notify_one();
+    }
+    // Polls are what shows a unit is still there: the first one after the last line received
+    // starts the poll time-out.
+    if (!_pollPending) {
+        _pollPending = true;
+        _pollSince = now();
+        _pollMark = _receivedLines;
+    }
+}
+
 void TarnhollowConsoleDevice::pushReceivedLine(OV4::KivString line) {
-    std::lock_guard<std::mutex> lock(_inputMutex);
-    _inputQueue.push_back(std::move(line));
+    {
+        std::lock_guard<std::mutex> lock(_inputMutex);
+        _inputBytes += line.size();
+        _inputQueue.push_back(std::move(line));
+    }
+    ++_receivedLines;
 }
 
 bool TarnhollowConsoleDevice::popOutputLine(OV4::KivString& line) {
@@ -151,6 +199,7 @@ bool TarnhollowConsoleDevice::popOutputLine(OV4::KivString& line) {
     if (_outputQueue.empty()) return false;
     line = std::move(_outputQueue.front());
     _outputQueue.pop_front();
+    _outputBytes -= line.size();
     return true;
 }
 
@@ -179,30 +228,66 @@ void TarnhollowConsoleDevice::process() {
         ~Busy() { flag = false; }
     } busy(_processing);
 
-    // Only the lines present now: a fast unit answering auto-poll meters would otherwise keep this
-    // loop, and the frame, going for ever.
-    _batch.clear();
-    {
-        std::lock_guard<std::mutex> lock(_inputMutex);
-        _batch.swap(_inputQueue);
-    }
-    for (const OV4::KivString& line : _batch) {
+    // Only the lines present now, and only for the frame's budget: a fast unit answering auto-poll
+    // meters, or one flooding reports, would otherwise keep this loop, and the frame, going for
+    // ever. Lines left over wait in _batch, ahead of any received later.
+    const Clock::time_point start = now();
+    size_t left = pendingInputLines();
+    while (left > 0) {
+        if (_batch.empty() && !takeReceivedLines(left)) break;
+        const OV4::KivString line = std::move(_batch.front());
+        _batch.pop_front();
+        --left;
         try {
             dispatchLine(line);
         } catch (std::exception const& e) {
             trace(std::string("EXCEPTION in deviceInputThread() : )") + e.what());
         }
+        if (now() - start >= _frameBudget) break;
     }
-    _batch.clear();
 
-    if (_needsReset) {
-        bool drained;
-        {
-            std::lock_guard<std::mutex> lock(_inputMutex);
-            drained = _inputQueue.empty();
+    watchPoll();
+    if (_needsReset && pendingInputLines() == 0) resetAfterLostConnection();
+}
+
+bool TarnhollowConsoleDevice::takeReceivedLines(size_t most) {
+    {
+        std::lock_guard<std::mutex> lock(_inputMutex);
+        const size_t n = std::min({most, kTakeChunk, _inputQueue.size()});
+        if (n == 0) return false;
+        size_t bytes = 0;
+        for (size_t i = 0; i < n; ++i) {
+            bytes += _inputQueue.front().size();
+            _batch.push_back(std::move(_inputQueue.front()));
+            _inputQueue.pop_front();
         }
-        if (drained) resetAfterLostConnection();
+        _inputBytes -= bytes;
     }
+    _inputRoom.notify_all();
+    return true;
+}
+
+void TarnhollowConsoleDevice::watchPoll() {
+    if (!_pollPending) return;
+    if (_receivedLines != _pollMark) {
+        _pollPending = false;
+        return;
+    }
+    // A poll queued before the login, or while the unit was away, is timed from the login on.
+    if (!_loggedIn) {
+        _pollSince = now();
+        return;
+    }
+    if (now() - _pollSince < _pollTimeout) return;
+    _pollPending = false;
+    dropSession("No answer from the unit for " + std::to_string(_pollTimeout.count()) +
+                " ms: connection lost\n");
+}
+
+void TarnhollowConsoleDevice::dropSession(std::string const& why) {
+    trace(why);
+    std::lock_guard<std::mutex> lock(_socketMutex);
+    if (_socket) _socket->close();
 }
 
 void TarnhollowConsoleDevice::dispatchLine(OV4::KivString const& line) {
@@ -217,7 +302,7 @@ void TarnhollowConsoleDevice::dispatchLine(OV4::KivString const& line) {
             target->fireCallbacks(SV_ASPECT_ENUMS, SV_ASPECT_ENUMS);
         } else {
             // Every line inside a list is a choice, and is then handled like any other line.
-            _choiceTarget->appendChoice(choiceEntry(line));
+            addChoice(line);
         }
     }
 
@@ -238,11 +323,29 @@ void TarnhollowConsoleDevice::dispatchLine(OV4::KivString const& line) {
     if (opensList) {
         mirror->openChoiceList();
         _choiceTarget = std::move(mirror);
+        _choiceEntries = 0;
+        _choiceBytes = 0;
         return;
     }
     const NetPathElement sv = _path.getElements()[3];
     const bool hasSV = sv.getType() == NetPathElement::NP_SV && sv.getLength() > 0;
     mirror->applyLine(command, aspectOfPathToken(_tokens[1], hasSV), _tokens);
+}
+
+void TarnhollowConsoleDevice::addChoice(OV4::KivString const& line) {
+    OV4::KivString entry = choiceEntry(line);
+    if (_choiceEntries < kChoiceEntries && _choiceBytes + entry.size() <= kChoiceBytes) {
+        ++_choiceEntries;
+        _choiceBytes += entry.size();
+        _choiceTarget->appendChoice(entry);
+        return;
+    }
+    // A list that never ends would otherwise take every later line as a choice. Its entries go,
+    // nothing is reported, and later lines are ordinary lines again.
+    _choiceTarget->openChoiceList();
+    trace("List of choices for " + _choiceTarget->getPathText() + " dropped: more than " +
+          std::to_string(kChoiceEntries) + " entries or " + std::to_string(kChoiceBytes) + " bytes\n");
+    _choiceTarget.reset();
 }
 
 void TarnhollowConsoleDevice::resetAfterLostConnection() {
@@ -259,8 +362,10 @@ void TarnhollowConsoleDevice::resetAfterLostConnection() {
     {
         std::lock_guard<std::mutex> lock(_outputMutex);
         _outputQueue.clear();
+        _outputBytes = 0;
     }
     _choiceTarget.reset();
+    _pollPending = false;
     resubscribeAll();
     _resetDone = true;
     wake();
@@ -327,6 +432,8 @@ void TarnhollowConsoleDevice::stopIOThreads() {
         if (_socket) _socket->close();
     }
     wake();
+    { std::lock_guard<std::mutex> lock(_inputMutex); }
+    _inputRoom.notify_all();
     if (_inputThread.joinable()) _inputThread.join();
 }
 
@@ -448,6 +555,16 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
 
     connected->set_option(tcp::no_delay(true));
     connected->set_option(boost::asio::socket_base::keep_alive(true));
+    // The default keepalive waits two hours: a unit whose power or cable went would show its last
+    // values as live all that time.
+    const int fd = connected->native_handle();
+    const int keepAlive[][2] = {{TCP_KEEPIDLE, kKeepAliveIdleSeconds},
+                                {TCP_KEEPINTVL, kKeepAliveIntervalSeconds},
+                                {TCP_KEEPCNT, kKeepAliveProbes}};
+    for (const auto& option : keepAlive) {
+        if (::setsockopt(fd, IPPROTO_TCP, option[0], &option[1], sizeof option[1]) != 0)
+            trace("Cannot set TCP keepalive timing\n");
+    }
     OV4::BoostSocket socket(std::move(connected));
     SessionSocket published(*this, socket);
     OV4::KivSocketStream stream(socket, kStreamBufferSize, kStreamBufferSize);
@@ -484,6 +601,7 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::readLines(OV4::KivS
     std::string line;
     try {
         while (socket.isOpen()) {
+            waitForInputRoom(socket);
             stream.readLine(line, '\n');
             pushReceivedLine(OV4::KivString(std::move(line)));
             callWork();
@@ -493,6 +611,15 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::readLines(OV4::KivS
         trace(std::string("EXCEPTION in deviceInputThread() : ") + e.what());
     }
     return SessionEnd::kLost;
+}
+
+void TarnhollowConsoleDevice::waitForInputRoom(OV4::KivSocket& socket) {
+    // Not reading is the back-pressure: the kernel's buffers fill and TCP slows the unit down.
+    std::unique_lock<std::mutex> lock(_inputMutex);
+    while (!_stop && socket.isOpen() &&
+           (_inputQueue.size() >= kInputQueueLines || _inputBytes >= kInputQueueBytes)) {
+        _inputRoom.wait_for(lock, kInputRoomSlice);
+    }
 }
 
 void TarnhollowConsoleDevice::deviceOutputThread(OV4::KivStream& stream, OV4::KivSocket& socket) {
@@ -506,6 +633,7 @@ void TarnhollowConsoleDevice::deviceOutputThread(OV4::KivStream& stream, OV4::Ki
                 if (_sessionEnding || !socket.isOpen()) break;
                 line = std::move(_outputQueue.front());
                 _outputQueue.pop_front();
+                _outputBytes -= line.size();
             }
             stream.write(line.data(), static_cast<unsigned int>(line.size()));
             stream.flush();

@@ -10,12 +10,20 @@
 // threads never take the manager's mutex: they meet the rest only through the two queues (each
 // with its own lock: pushReceivedLine, popOutputLine), connectionLost and atomic flags. Tests drive
 // an unstarted connection through the same calls, with no network.
+//
+// Bounds between the network and the screen: the input thread stops reading while the received
+// lines waiting hold more than kInputQueueLines or kInputQueueBytes (TCP then slows the unit); a
+// line queued past kOutputQueueLines or kOutputQueueBytes is dropped and traced; one `process`
+// stops after its frame budget (the rest waits, in order); a list of choices past kChoiceEntries
+// or kChoiceBytes is dropped. A unit that leaves a meter poll unanswered for the poll time-out, or
+// that TCP keepalive finds gone, loses its connection, which then reconnects as after any loss.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,15 +62,47 @@ public:
     /// Forgets the mirrors and the open list, then ends the I/O threads; returns promptly in every
     /// state (connecting, logging in, logged in, waiting to retry).
     void stop() override;
-    /// Applies the lines that were received when it starts (later ones wait for the next call), then,
-    /// once the received lines are all applied after a lost connection, resets every mirror (marks
-    /// cleared, 6 and 7 fire), empties the output queue and subscribes the mirrors again.
+    /// Applies the lines that were received when it starts, until the frame budget runs out (the
+    /// rest, and later ones, wait for the next calls, in order), then, once the received lines are
+    /// all applied after a lost connection, resets every mirror (marks cleared, 6 and 7 fire),
+    /// empties the output queue and subscribes the mirrors again. Drops the connection when a poll
+    /// has gone unanswered for the poll time-out.
     void process() override;
 
     bool isConnected() const override { return _loggedIn; }
     int getStatus() const override;
     /// Also ends a refusal: a connection waiting after a refused login retries at once.
     void setUserAndPassword(OV4::KivString const& user, OV4::KivString const& password) override;
+
+    // --- Bounds ---
+    static constexpr size_t kInputQueueLines = 20000;
+    static constexpr size_t kInputQueueBytes = 4u << 20;
+    static constexpr size_t kOutputQueueLines = 10000;
+    static constexpr size_t kOutputQueueBytes = 4u << 20;
+    static constexpr size_t kChoiceEntries = 10000;
+    static constexpr size_t kChoiceBytes = 1u << 20;
+    static constexpr std::chrono::milliseconds kFrameBudget{8};
+    static constexpr std::chrono::milliseconds kPollTimeout{5000};
+    /// TCP keepalive on the console socket: probes after this long without traffic, this far apart,
+    /// and this many unanswered before the kernel drops the connection.
+    static constexpr int kKeepAliveIdleSeconds = 5;
+    static constexpr int kKeepAliveIntervalSeconds = 1;
+    static constexpr int kKeepAliveProbes = 3;
+
+    using Clock = std::chrono::steady_clock;
+    /// The clock of the frame budget and the poll time-out; tests step their own. Set before start.
+    void setClock(std::function<Clock::time_point()> clock) { _clock = std::move(clock); }
+    /// How long one `process` may apply lines before leaving the rest for the next frame.
+    void setFrameBudget(std::chrono::microseconds budget) { _frameBudget = budget; }
+    /// How long a meter poll may stay unanswered, with nothing at all received, before the
+    /// connection counts as lost.
+    void setPollTimeout(std::chrono::milliseconds timeout) { _pollTimeout = timeout; }
+
+    /// Received lines not yet applied (GUI thread).
+    size_t pendingInputLines();
+    /// Bytes of the received lines waiting in the input queue (any thread).
+    size_t inputQueueBytes() const { return _inputBytes; }
+    size_t outputQueueLines();
 
     // --- Timing (defaults 1 s and 5 s; tests shorten them) ---
     /// Pause before reconnecting after a loss or a failed connect.
@@ -103,6 +143,17 @@ private:
     class OutputThread;
 
     void dispatchLine(OV4::KivString const& line);
+    /// Appends a line to the open list of choices, or drops the list when it would pass its bounds.
+    void addChoice(OV4::KivString const& line);
+    /// Moves up to `most` received lines into the batch; false when none was waiting.
+    bool takeReceivedLines(size_t most);
+    Clock::time_point now() const { return _clock ? _clock() : Clock::now(); }
+    /// Drops the connection when a poll went unanswered for the poll time-out.
+    void watchPoll();
+    /// Shuts the session's socket down; the input thread then sees a lost connection.
+    void dropSession(std::string const& why);
+    /// Whether the output queue can take `line`; traces the first refusal of a run of them.
+    bool outputHasRoom(OV4::KivString const& line);
     std::vector<std::shared_ptr<TarnhollowConsoleGuiSV>> liveMirrors() const;
     void resetAfterLostConnection();
 
@@ -113,6 +164,9 @@ private:
     SessionEnd runSession();
     SessionEnd runIpcSession();
     SessionEnd readLines(OV4::KivStream& stream, OV4::KivSocket& socket);
+    /// Waits while the input queue is full; returns at once when stop is requested or the socket
+    /// closes.
+    void waitForInputRoom(OV4::KivSocket& socket);
     void deviceOutputThread(OV4::KivStream& stream, OV4::KivSocket& socket);
     void callWork() const;
     void wake();
@@ -129,9 +183,14 @@ private:
     MirrorTable _mirrors;
     std::deque<OV4::KivString> _inputQueue;
     std::deque<OV4::KivString> _outputQueue;
+    std::atomic<size_t> _inputBytes{0};  ///< written under _inputMutex
+    size_t _outputBytes = 0;             ///< guarded by _outputMutex
+    bool _outputOverflowing = false;     ///< guarded by _outputMutex: a drop was traced
+    std::atomic<unsigned long long> _receivedLines{0};
     std::mutex _inputMutex;
     std::mutex _outputMutex;
     std::condition_variable _outputReady;
+    std::condition_variable _inputRoom;  ///< with _inputMutex: the input queue has room again
     std::atomic<bool> _resetDone{false};
     std::atomic<bool> _needsReset{false};
     std::atomic<bool> _stop{false};
@@ -150,6 +209,14 @@ private:
     std::condition_variable _wake;
 
     // Dispatch state (GUI thread, under the manager's mutex).
+    std::function<Clock::time_point()> _clock;
+    std::chrono::microseconds _frameBudget{kFrameBudget};
+    std::chrono::milliseconds _pollTimeout{kPollTimeout};
+    bool _pollPending = false;           ///< a poll went out and nothing was received since
+    Clock::time_point _pollSince;        ///< when that poll went out, or the login after it
+    unsigned long long _pollMark = 0;    ///< _receivedLines when it went out
+    size_t _choiceEntries = 0;           ///< of the open list of choices
+    size_t _choiceBytes = 0;
     bool _processing = false;
     std::deque<OV4::KivString> _batch;
     std::vector<ConsoleString> _tokens;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "ControlServices.h"
 #include "FileSystem.h"
 #include "OV4Exception.h"
 #include "RZ4File.h"
@@ -45,7 +46,10 @@ void setCommonOptions(CURL* handle, std::string const& url) {
 }  // namespace
 
 PresetTransfer::PresetTransfer(MessageSink message, ReloadSink reload, DownloadedHook downloaded)
-    : _message(std::move(message)), _reload(std::move(reload)), _downloaded(std::move(downloaded)) {
+    : _message(std::move(message)),
+      _reload(std::move(reload)),
+      _downloaded(std::move(downloaded)),
+      _port(ControlServices::unitFtpPort) {
     initTransferLibrary();
 }
 

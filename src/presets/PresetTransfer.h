@@ -33,7 +33,7 @@ public:
     // --- Unit ---
     /// The connected unit's address text, the host of every transfer.
     void setUnitAddress(std::string const& address) { _address = address; }
-    /// The FTP port; FTP_PORT unless a test points the transfer elsewhere.
+    /// The FTP port; the connected unit's (ControlServices::unitFtpPort) unless set here.
     void setPort(unsigned int port) { _port = port; }
     /// "ftp://" + address + ":" + port + "/presets/Preset_" + n + ".preset"
     std::string slotUrl(int slot) const;

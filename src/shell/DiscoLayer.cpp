@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ButtonFactory.h"
@@ -20,6 +21,7 @@
 #include "DeviceInfo.h"
 #include "DiscoGrid.h"
 #include "DiscoUnitList.h"
+#include "LabelFit.h"
 #include "MainScene.h"
 #include "NetworkInterfaces.h"
 #include "OV4Exception.h"
@@ -48,6 +50,14 @@ constexpr unsigned int kSearchingFlags =
 // The unit button: its size and where its picture and two lines sit inside it.
 constexpr float kButtonWidth = 200.f;
 constexpr float kButtonHeight = 80.f;
+// Room kept free between a button's edge and its text.
+constexpr float kTextPadding = 10.f;
+
+constexpr float kManualEntryWidth = 160.f;
+// The colour of the start screen's labels on the accent-coloured button.
+constexpr fw::ccColor3B kAccentButtonText{255, 255, 255};
+// Between a dialog's panel and a message shown below it.
+constexpr float kMessageGap = 8.f;
 
 Tarnhollow::TarnhollowConsoleDiscovery::Timing& discoveryTiming() {
     static Tarnhollow::TarnhollowConsoleDiscovery::Timing timing;
@@ -136,9 +146,12 @@ void DiscoLayer::onLoad() {
     backdrop->setPosition(fw::CCPoint(centre.x - window.width * 0.5f, centre.y - window.height * 0.5f));
     addChild(backdrop);
 
-    if (RZ4ControlButton* manual = ButtonFactory::create(*this, "Manual Entry", design.width - 20.f, top,
-                                                         action, *this, TAG_MANUAL_ENTRY, 160.f, 0, true))
+    if (RZ4ControlButton* manual =
+            ButtonFactory::create(*this, "Manual Entry", design.width - 20.f, top, action, *this,
+                                  TAG_MANUAL_ENTRY, kManualEntryWidth, 0, true)) {
+        fitTitle(*manual, kManualEntryWidth);
         manual->setAnchorPoint(fw::CCPoint(1.f, 1.f));
+    }
 
     _messageBox = RZ4MessageBox::create("");
     if (_messageBox) {
@@ -174,6 +187,8 @@ void DiscoLayer::onLoad() {
 
 void DiscoLayer::onUnload() {
     destroyInfoBindings();
+    // Leaving the screen before the unit was handed over leaves no connection behind.
+    if (loginRunning()) _manager->reset();
     if (_discovery) {
         _manager->removeDiscovery(_discovery);
         _discovery = nullptr;
@@ -330,6 +345,11 @@ void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
     const int tag = node->getTag();
     switch (tag) {
         case TAG_MANUAL_ENTRY:
+            // The login under way is dropped: nothing would ever finish or close it.
+            if (loginRunning()) {
+                if (_passwordDialog) _passwordDialog->show(false);
+                abandonLogin();
+            }
             _state = STATE_MANUAL_ENTRY;
             return;
         case TAG_PASSWORD_OK:
@@ -445,6 +465,8 @@ void DiscoLayer::layoutGrid() {
         }
         const std::string name = row.discoveryMethod == DeviceDefinition::DM_MANUAL ? "(manual)" : row.name;
         if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(name.c_str(), ui::FONT_TYPE)) {
+            // A long name would run over its neighbours and off the window.
+            LabelFit::fitWidth(*label, name, kButtonWidth - 2.f * kTextPadding);
             label->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
             label->setPosition(fw::CCPoint(100.f, 40.f));
             button->addChild(label, 1);
@@ -502,6 +524,23 @@ void DiscoLayer::destroyInfoBindings() {
     _nameBinding.reset();
 }
 
+bool DiscoLayer::loginRunning() const {
+    switch (_state) {
+        case STATE_CONNECT:
+        case STATE_LOGIN:
+        case STATE_WAIT_LOGIN:
+        case STATE_ASK_PASSWORD:
+        case STATE_PASSWORD_OPEN:
+        case STATE_LOGGED_IN:
+        case STATE_READ_INFO:
+        case STATE_CONNECTED:
+        case STATE_PASSWORD_FAILED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void DiscoLayer::abandonLogin() {
     destroyInfoBindings();
     _manager->reset();
@@ -509,5 +548,25 @@ void DiscoLayer::abandonLogin() {
 }
 
 void DiscoLayer::message(std::string const& text, unsigned int flags) {
-    if (_messageBox) _messageBox->displayMessage(text, flags);
+    if (!_messageBox) return;
+    // Over an open dialog the message goes below its panel, where it hides none of its buttons.
+    fw::CCPoint at = getWindowCentre();
+    for (RZ4Dialog* dialog : {_passwordDialog, _addressDialog}) {
+        if (!dialog || !dialog->isShown()) continue;
+        const fw::CCRect panel = dialog->getPanel()->boundingBox();
+        at.y = std::min(at.y, panel.getMinY() - kMessageGap - _messageBox->getContentSize().height * 0.5f);
+    }
+    _messageBox->setPosition(at);
+    _messageBox->displayMessage(text, flags);
+}
+
+void DiscoLayer::fitTitle(RZ4ControlButton& button, float width) {
+    button.setTitleColorForState(kAccentButtonText, fw::extension::CCControlStateNormal);
+    button.setTitleColorForState(kAccentButtonText, fw::extension::CCControlStateHighlighted);
+    if (fw::CCNode* title = button.getTitleLabelForState(fw::extension::CCControlStateNormal)) {
+        const float wide = title->getContentSize().width;
+        const float room = width - 2.f * kTextPadding;
+        if (wide > room) title->setScale(room / wide);
+    }
+    button.setPreferredSize(fw::CCSize(width, ui::BUTTON_HEIGHT));
 }

@@ -8,8 +8,9 @@
 // unit becomes the connected unit and the scene's onConnect takes over. All of it is one state
 // machine in update(), run every 0.5 s; the touches and dialogs only move its state.
 //
-// A login that is abandoned (cancelled, timed out, failed) is dropped from the manager at once, so
-// it neither keeps retrying nor stays beside a later login to another unit.
+// A login that is abandoned (cancelled, timed out, failed, left for the address dialog or by leaving
+// the screen) is dropped from the manager at once, so it neither keeps retrying nor stays beside a
+// later login to another unit.
 //
 // Made by the scene's switcher (create) and owned by the scene graph. GUI thread only.
 #pragma once
@@ -25,10 +26,11 @@
 #include "TableDataSource.h"
 #include "TarnhollowConsoleDiscovery.h"
 
-class OV4GuiAttribute;  // a binding of one attribute of the unit
-class OV4GuiControl;    // the binding a value comes from
-class RZ4Dialog;        // the password and address dialogs
-class RZ4MessageBox;    // the screen's status line
+class OV4GuiAttribute;   // a binding of one attribute of the unit
+class OV4GuiControl;     // the binding a value comes from
+class RZ4ControlButton;  // "Manual Entry"
+class RZ4Dialog;         // the password and address dialogs
+class RZ4MessageBox;     // the screen's status line
 
 class DiscoLayer : public ControlLayer {
 public:
@@ -156,10 +158,16 @@ private:
     static Tarnhollow::NetPath unitPath(std::string const& address);
     void makeInfoBindings(std::string const& address);
     void destroyInfoBindings();
+    /// Whether a unit was touched and not yet handed over to the scene, nor given up.
+    bool loginRunning() const;
     /// Drops the connection of an abandoned login and starts the discovery again (the manager's
     /// reset stops it too). The bindings go first: nothing may use a dropped connection's mirrors.
     void abandonLogin();
+    /// Shows the text in the screen's message box: at the window's centre, or below an open dialog.
     void message(std::string const& text, unsigned int flags);
+    /// Gives a standard button the start screen's title colour and shrinks its title to fit `width`
+    /// with room at both ends.
+    static void fitTitle(RZ4ControlButton& button, float width);
 
     Tarnhollow::ControllerManager* _manager;
     State _state = STATE_SEARCHING;

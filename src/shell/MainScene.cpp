@@ -488,6 +488,7 @@ void MainScene::unsubscribe() {
     currentPresetSV.reset();
     presetNameSV.reset();
     geqMode = mixerMode = crossoverConfig = 0;
+    configReport.clear();
     for (int& type : outputPeqTypes) type = 0;
     presetNumber = -1;
     presetName.clear();
@@ -499,17 +500,20 @@ void MainScene::onDisconnect() {
 }
 
 void MainScene::configStringSVChanged(std::string text) {
-    if (text.empty()) return;
-    // A string the model cannot parse would leave it half-built; try it on a scratch model first so
+    // The binding reports every repetition. A unit repeating its string, or flooding it, must not
+    // cost a parse, a resubscription and a rebuild of the home screen's bindings each time.
+    if (text.empty() || text == configReport) return;
+    configReport = text;
+    // A string the model cannot parse would leave it half-built; parse it into a scratch model so
     // the model and everything derived from it keep the last good configuration.
+    KovWizardGuiHelper parsed;
     try {
-        KovWizardGuiHelper scratch;
-        scratch.setConfigString(text);
-        wizardHelper.setConfigString(text);
+        parsed.setConfigString(text);
     } catch (std::exception const& e) {
         report(std::string("MainScene: configuration string ignored: ") + e.what());
         return;
     }
+    wizardHelper = std::move(parsed);
     deriveSignalChain();
 }
 

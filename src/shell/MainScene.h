@@ -169,6 +169,7 @@ public:
 
     // --- Signal chain, from the configuration string ---
     KovWizardGuiHelper wizardHelper;
+    std::string configReport;           ///< the last configuration string reported, as it came
     int geqMode = 0;                    ///< 1: "StereoGEQ" exists, 2: it does not, 0: unknown
     int mixerMode = 0;                  ///< 1: "StereoMixer" exists, 2: it does not, 0: unknown
     int crossoverConfig = 0;            ///< 1, 3, 5: one to three bands; 2, 4: with a mono sub

@@ -9,6 +9,7 @@
 #include "CCTextureCache.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
+#include "LabelFit.h"
 #include "MiniMeters.h"
 #include "nsGuiSpecification.h"
 
@@ -37,15 +38,6 @@ const fw::ccColor3B kLabelColour{200, 200, 200};
 
 const char* const kPresetIcons[3] = {"MenuBar/PresetUser.png", "MenuBar/PresetFact.png",
                                      "MenuBar/PresetEdit.png"};
-
-/// The length of the text without its last UTF-8 character (continuation bytes go with it).
-size_t withoutLastCharacter(std::string const& text) {
-    size_t end = text.size();
-    if (end == 0) return 0;
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return end;
-}
 
 }  // namespace
 
@@ -211,13 +203,7 @@ void MenuBarLayer::refresh() {
 }
 
 void MenuBarLayer::fitName(std::string const& name) {
-    if (!_presetName) return;
-    _presetName->setString(name.c_str());
-    std::string shown = name;
-    while (_presetName->getContentSize().width > _nameWidthLimit && !shown.empty()) {
-        shown.resize(withoutLastCharacter(shown));
-        _presetName->setString((shown + "...").c_str());
-    }
+    if (_presetName) LabelFit::fitWidth(*_presetName, name, _nameWidthLimit);
 }
 
 void MenuBarLayer::setTileVisibility(bool visible) {
@@ -260,11 +246,14 @@ void MenuBarLayer::subscribe() {
 
 void MenuBarLayer::unsubscribe() {
     _miniMeters->unsubscribe();
+    // The unit is gone: its last levels must not show beside the next unit's first ones.
+    _miniMeters->clearReadings();
 }
 
 void MenuBarLayer::resubscribe() {
-    unsubscribe();
-    subscribe();
+    // The same unit with a new configuration: the levels stay until fresh ones arrive.
+    _miniMeters->unsubscribe();
+    _miniMeters->subscribe();
 }
 
 // ============================================================================================

@@ -84,8 +84,10 @@ public:
 
     // --- Mini meters ---
     void subscribe();
+    /// Ends the meters' bindings (the unit went) and clears what they showed.
     void unsubscribe();
-    /// unsubscribe(), then subscribe().
+    /// Ends and makes again the meters' bindings (a new configuration); the levels stay until
+    /// fresh readings arrive.
     void resubscribe();
 
     // --- Lock ---

@@ -1,7 +1,9 @@
 #include "MiniMeters.h"
 
 #include <cassert>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "CCDrawingPrimitives.h"
 #include "ControlSVT.h"
@@ -69,7 +71,9 @@ Tarnhollow::NetPath unitPath(const char* object, std::string const& stateVariabl
 // Creation
 // ============================================================================================
 
-MiniMeters::MiniMeters(bool mobile) : _mobile(mobile) {}
+MiniMeters::MiniMeters(bool mobile) : _mobile(mobile) {
+    clearReadings();
+}
 
 MiniMeters* MiniMeters::create(int layout) {
     MiniMeters* node = new MiniMeters(layout != 1);
@@ -94,8 +98,10 @@ void MiniMeters::subscribe() {
     _meterSVs.reserve(kSlotCount);
     for (int slot : kSubscriptionOrder) {
         const Slot& s = kSlots[slot];
+        // Every reply is notified: a mirror reports no change when its first reading equals its
+        // initial zero, and a slot must learn of its first reading to show anything.
         _meterSVs.push_back(OV4GuiSVUnits<float>::create(manager, unitPath(s.object, s.stateVariable),
-                                                         &_values[slot], CT_METER_ON_REQUEST));
+                                                         &_values[slot], CT_METER_ON_REQUEST_NOTIFY));
     }
     _muteSVs.reserve(kMuteCount);
     for (int i = 0; i < kMuteCount; ++i) {
@@ -109,6 +115,15 @@ void MiniMeters::unsubscribe() {
     _meterSVs.clear();
     for (OV4GuiSVUnits<int>* binding : _muteSVs) delete binding;
     _muteSVs.clear();
+}
+
+void MiniMeters::clearReadings() {
+    for (float& value : _values) value = std::numeric_limits<float>::quiet_NaN();
+    for (int& mute : _mutes) mute = 0;
+}
+
+bool MiniMeters::hasReading(int slot) const {
+    return !std::isnan(_values[slot]);
 }
 
 // ============================================================================================
@@ -131,6 +146,7 @@ void MiniMeters::draw() {
 }
 
 void MiniMeters::drawMeter(int slot) {
+    if (!hasReading(slot)) return;
     const int mute = slot >= 2 && slot < 8 ? _mutes[slot - 2] : 0;
     const Shape shape = meterShape(slot, _values[slot], mute, _mobile);
     fw::ccDrawSolidRect(shape.origin, shape.destination, shape.colour);

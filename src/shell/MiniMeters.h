@@ -3,8 +3,9 @@
 // Two input meters with their clip marks and six output meters (low, mid and high band, left and
 // right) with each band's limiter state, drawn as 16 solid rectangles every frame. It keeps its own
 // bindings to the connected unit's meter and mute state variables, asks the unit for fresh meter
-// readings every 0.125 s, and greys out the meter of a muted output. Made once by the menu bar,
-// which subscribes and unsubscribes it as units come and go. GUI thread only.
+// readings every 0.125 s, and greys out the meter of a muted output. A slot shows nothing until its
+// first reading. Made once by the menu bar, which subscribes and unsubscribes it as units come and
+// go, and clears the readings when a unit goes. GUI thread only.
 #pragma once
 
 #include <string>
@@ -36,7 +37,7 @@ public:
     };
 
     // --- Creation ---
-    /// A new, zero-filled, autoreleased node whose update runs every 0.125 s; no bindings until
+    /// A new autoreleased node without readings whose update runs every 0.125 s; no bindings until
     /// subscribe(). `layout` is the panel loader's layout flag: 1 tablet, anything else mobile
     /// (every coordinate scaled by 0.625).
     static MiniMeters* create(int layout = 1);
@@ -44,21 +45,24 @@ public:
     ~MiniMeters() override;
 
     // --- Subscription ---
-    /// Binds the 16 meter slots (control type 3, read on request) in the order 0, 1, 8, 9, 2, 3, 10,
-    /// 11, 4, 5, 12, 13, 6, 7, 14, 15, then the six mutes (control type 0), on the connected unit
-    /// (ControlServices::_deviceDefinition) through the one manager. Must be unsubscribed (asserted).
-    /// A failing binding passes its exception on; the ones made before it stay until unsubscribe().
+    /// Binds the 16 meter slots (control type 4: read on request, every reply notified) in the
+    /// order 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, then the six mutes (control type 0), on
+    /// the connected unit (ControlServices::_deviceDefinition) through the one manager. Must be unsubscribed
+    /// (asserted). A failing binding passes its exception on; the ones made before it stay until
+    /// unsubscribe().
     void subscribe();
     /// Destroys every meter binding, then every mute binding (each ends its subscription). The values
     /// and mutes keep their last numbers.
     void unsubscribe();
     bool isSubscribed() const { return !_meterSVs.empty() || !_muteSVs.empty(); }
+    /// Forgets every reading: each slot shows nothing until its next one, and no output is muted.
+    void clearReadings();
 
     // --- Per frame ---
     /// Asks the unit once for each meter binding's value unless a request is still open. Failures
     /// are swallowed: this runs from the scheduler.
     void update(float dt) override;
-    /// Draws slots 0 to 15 in order.
+    /// Draws slots 0 to 15 in order, leaving out those without a reading.
     void draw() override;
 
     // --- Shapes ---
@@ -68,7 +72,9 @@ public:
     static Shape meterShape(int slot, float value, int mute, bool mobile);
 
     // --- Inspection ---
+    /// The slot's last reading; NaN before the first one.
     float getValue(int slot) const { return _values[slot]; }
+    bool hasReading(int slot) const;
     int getMute(int index) const { return _mutes[index]; }
     bool isMobile() const { return _mobile; }
 
@@ -77,8 +83,8 @@ private:
     void drawMeter(int slot);
 
     std::vector<OV4GuiSVUnits<float>*> _meterSVs;  ///< owned; subscription order
-    float _values[kSlotCount] = {};
-    std::vector<OV4GuiSVUnits<int>*> _muteSVs;  ///< owned
+    float _values[kSlotCount];                     ///< NaN until the binding writes a reading
+    std::vector<OV4GuiSVUnits<int>*> _muteSVs;     ///< owned
     int _mutes[kMuteCount] = {};
     bool _mobile;
 };

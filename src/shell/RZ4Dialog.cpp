@@ -1,5 +1,6 @@
 #include "RZ4Dialog.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "ButtonFactory.h"
@@ -20,6 +21,8 @@ constexpr float kTitleFromTop = 33.f;
 constexpr float kButtonGap = 12.5f;  // half the gap between OK and Cancel
 constexpr float kButtonY = 33.f;
 constexpr float kTextBoxAboveButtons = 66.f;
+// Kept free between a wrapped title's last line and the text box below it.
+constexpr float kTitleAboveTextBox = 10.f;
 constexpr int kFadeActionTag = 0x0D1A;
 
 fw::ccColor4B opaque(fw::ccColor3B c) {
@@ -59,7 +62,8 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
     setContentSize(fw::CCDirector::sharedDirector()->getWinSize());
     setOpacity(0);
     setColor(nsGuiSpecification::ccVERY_DARK_GREY);
-    setCascadeOpacityEnabled(true);
+    // Only the dimming fades: a panel faded with it would let the screen show through.
+    setCascadeOpacityEnabled(false);
 
     _panel = fw::CCLayerColor::create(opaque(nsGuiSpecification::ccGREY), panelSize.width, panelSize.height);
     _panel->ignoreAnchorPointForPosition(false);
@@ -106,6 +110,9 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
         _textBox->setTouchEnabled(false);
         _panel->addChild(_textBox, z, editBoxTag);
     }
+    _height = panelSize.height;
+    makeRoomForTitle();
+    setKeypadEnabled(true);
     return true;
 }
 
@@ -123,7 +130,10 @@ void RZ4Dialog::show(bool show, std::string const* content, std::string const* t
     if (show) {
         if (_errorBox) _errorBox->endMessage(false);
         applyContent(content);
-        if (title) _title->setString(title->c_str());
+        if (title) {
+            _title->setString(title->c_str());
+            makeRoomForTitle();
+        }
         setTouchEnabled(true);
         _ok->setEnabled(true);
         _cancel->setEnabled(true);
@@ -195,9 +205,22 @@ void RZ4Dialog::clearPlaceHolderText() {
 // ============================================================================================
 
 void RZ4Dialog::setDialogHeight(float height) {
+    _height = height;
+    applyHeight(height);
+    makeRoomForTitle();
+}
+
+void RZ4Dialog::applyHeight(float height) {
     _panel->changeHeight(height);
     _shadow->changeHeight(height);
     _title->setPosition(fw::CCPoint(_panel->getContentSize().width * 0.5f, height - kTitleFromTop));
+}
+
+void RZ4Dialog::makeRoomForTitle() {
+    if (!_textBox) return;
+    const float boxTop = _textBox->getPositionY() + _textBox->getContentSize().height * 0.5f;
+    const float needed = boxTop + kTitleAboveTextBox + _title->getContentSize().height + kTitleFromTop;
+    applyHeight(std::max(_height, needed));
 }
 
 void RZ4Dialog::setOkTag(int tag) {
@@ -238,4 +261,18 @@ void RZ4Dialog::ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) {
 
 void RZ4Dialog::registerWithTouchDispatcher() {
     fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, INT_MIN + 1, true);
+}
+
+// ============================================================================================
+// Keys
+// ============================================================================================
+
+void RZ4Dialog::keyEscapeClicked() {
+    if (_shown && _cancel->isEnabled())
+        _cancel->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
+}
+
+void RZ4Dialog::keyReturnClicked() {
+    if (_shown && _ok->isEnabled())
+        _ok->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
 }

@@ -4,7 +4,8 @@
 // nothing itself: the buttons, and Return in the text box, call one action of the owning screen
 // with the pressed control as sender, and the screen tells them apart by the tags it gave at
 // creation; it then reads the text, checks it and hides the dialog. While shown the dialog takes
-// every touch of the system and hands each one to the control that claimed its start. Created
+// every touch of the system and hands each one to the control that claimed its start, and the
+// keyboard's Escape acts as "Cancel" and Return (where the text box does not take it) as "OK". Created
 // hidden by a screen, which adds it to itself (and so owns it); GUI thread only.
 #pragma once
 
@@ -74,7 +75,8 @@ public:
 
     // --- Layout ---
     /// The panel and its shadow take the height (their width stays); the title stays 33 points
-    /// below the panel's top.
+    /// below the panel's top. A dialog with a text box grows taller than that when its title,
+    /// wrapped between words, would otherwise come down to the box.
     void setDialogHeight(float height);
 
     // --- Links and tags ---
@@ -94,6 +96,12 @@ public:
     /// Targeted at priority -2147483647, swallowing what it claims; registered only while shown.
     void registerWithTouchDispatcher() override;
 
+    // --- Keys ---
+    /// While shown: Escape presses "Cancel", Return presses "OK" (the owner's action with that
+    /// button as sender). Return reaches here only while no text box has the keyboard.
+    void keyEscapeClicked() override;
+    void keyReturnClicked() override;
+
     // --- Inspection ---
     fw::CCLayerColor* getPanel() const { return _panel; }
     fw::CCLayerColor* getShadow() const { return _shadow; }
@@ -107,6 +115,9 @@ public:
 private:
     RZ4Dialog() = default;
     void applyContent(std::string const* content);
+    void applyHeight(float height);
+    /// The panel at its set height, or taller when the title would come down to the text box.
+    void makeRoomForTitle();
 
     bool _noTextBox = false;
     bool _shown = false;
@@ -116,6 +127,7 @@ private:
     RZ4ControlButton* _cancel = nullptr;  ///< child of the panel
     RZ4TextBox* _textBox = nullptr;       ///< child of the panel, or null
     fw::CCLabelBMFont* _title = nullptr;  ///< child of the panel
+    float _height = 0.f;                  ///< the panel's height as made or set, before any growth
     std::string _placeholder;
     RZ4MessageBox* _errorBox = nullptr;         ///< not owned
     fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch

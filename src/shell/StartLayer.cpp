@@ -2,9 +2,11 @@
 
 #include "MainScene.h"
 #include "RZ4ControlButton.h"
+#include "RZ4MessageBox.h"
 #include "UrlLauncher.h"
 
 const char* const StartLayer::kDemoVideoUrl = "https://video.rz4control.example/app-demo";
+const char* const StartLayer::kNoBrowserText = "No web browser could be started";
 
 namespace {
 
@@ -35,6 +37,8 @@ void StartLayer::onLoad() {
     setTouchEnabled(true);
     hookUpButton("WatchAppDemo", TAG_WATCH_APP_DEMO, cccontrol_selector(StartLayer::handleButton));
     hookUpButton("SearchForDevices", TAG_SEARCH_FOR_DEVICES, cccontrol_selector(StartLayer::handleButton));
+    _messageBox = RZ4MessageBox::create("");
+    if (_messageBox) addChild(_messageBox);
 }
 
 void StartLayer::hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler) {
@@ -54,7 +58,8 @@ void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
             if (MainScene::_instance) MainScene::_instance->requestedScreen = MainScene::SCREEN_DISCOVERY;
             break;
         case TAG_WATCH_APP_DEMO:
-            UrlLauncher::open(kDemoVideoUrl);
+            if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox)
+                _messageBox->displayMessage(kNoBrowserText, 0);
             break;
         default:
             break;

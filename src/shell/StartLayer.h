@@ -1,13 +1,16 @@
 // StartLayer: screen 1, the first screen after start-up.
 //
 // Shows the panel "Start" with two buttons: "WatchAppDemo" opens the demonstration video in the
-// user's browser (UrlLauncher), "SearchForDevices" asks the main scene for the discovery screen.
+// user's browser (UrlLauncher), or says in a message box that no web browser could be started;
+// "SearchForDevices" asks the main scene for the discovery screen.
 // Either button may be missing from the panel; the other still works. Made by the main scene's
 // switcher and owned by the scene; GUI thread only.
 #pragma once
 
 #include "CCObject.h"
 #include "ControlLayer.h"
+
+class RZ4MessageBox;  // says that no browser could be started
 
 class StartLayer : public ControlLayer {
 public:
@@ -18,6 +21,8 @@ public:
     };
     /// The page of the demonstration video.
     static const char* const kDemoVideoUrl;
+    /// Shown when nothing could be started to open the video.
+    static const char* const kNoBrowserText;
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static StartLayer* create();
@@ -30,8 +35,8 @@ public:
     /// When the component `id` is an RZ4ControlButton: gives it the tag and adds `handler`, with
     /// this screen as target, for touch-up-inside. A missing id or another component is skipped.
     void hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler);
-    /// Both buttons' action: tag 2 requests the discovery screen, tag 1 opens the video, any other
-    /// tag does nothing.
+    /// Both buttons' action: tag 2 requests the discovery screen, tag 1 opens the video (or shows
+    /// kNoBrowserText, fading), any other tag does nothing.
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// Nothing: the start screen has nowhere to go back to.
     void backPressed(fw::CCObject* sender, unsigned int event);
@@ -43,7 +48,14 @@ public:
     void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
     void ccTouchCancelled(fw::CCTouch* touch, fw::CCEvent* event) override;
 
+    /// The screen's message box; null before loading.
+    RZ4MessageBox* getMessageBox() const { return _messageBox; }
+
 protected:
-    /// Schedules the update handler every 0.02 s, enables touches and hooks up both buttons.
+    /// Schedules the update handler every 0.02 s, enables touches, hooks up both buttons and adds
+    /// the message box.
     void onLoad() override;
+
+private:
+    RZ4MessageBox* _messageBox = nullptr;  ///< child
 };

@@ -19,12 +19,8 @@ UrlLauncher::Launch& installed() {
 
 }  // namespace
 
-void UrlLauncher::open(std::string const& url) {
-    if (installed()) {
-        installed()(url);
-    } else {
-        openWithDesktop(url);
-    }
+bool UrlLauncher::open(std::string const& url) {
+    return installed() ? installed()(url) : openWithDesktop(url);
 }
 
 void UrlLauncher::setLauncher(Launch launch) {

@@ -2,7 +2,8 @@
 //
 // The desktop way is "xdg-open" with the address as its one argument: started from an argument
 // vector (no shell sees the address), not waited for, its exit collected by a detached reaper so it
-// leaves no zombie, and any failure ignored. Tests install their own launcher so no browser starts.
+// leaves no zombie. Whether the launcher could be started is reported, so the caller can say that no
+// browser could be opened. Tests install their own launcher so no browser starts.
 // GUI thread only (the reaper threads touch nothing but their child's exit status).
 #pragma once
 
@@ -11,10 +12,11 @@
 
 class UrlLauncher {
 public:
-    using Launch = std::function<void(std::string const& url)>;
+    /// Opens the address; false when nothing could be started to open it.
+    using Launch = std::function<bool(std::string const& url)>;
 
-    /// Hands the address to the installed launcher (the desktop one unless replaced).
-    static void open(std::string const& url);
+    /// Hands the address to the installed launcher (the desktop one unless replaced); its answer.
+    static bool open(std::string const& url);
     /// Replaces the launcher; an empty one restores the desktop launcher.
     static void setLauncher(Launch launch);
 

@@ -1,4 +1,5 @@
-// The executable's reboot sender through the real device link, against a fake unit on loopback.
+// The executable's services: the reboot sender through the real device link, against a fake unit on
+// loopback, and the panel elements install() registers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "ControlServices.h"
 #include "ControllerManager.h"
 #include "FakeUnit.h"
+#include "PanelElementRegistry.h"
 #include "UnitTable.h"
 
 namespace {
@@ -38,6 +40,13 @@ TEST(AppServices, TheRebootSenderSetsTheUnitsRebootVariableToYes) {
     EXPECT_TRUE(unit.waitForLine("set \"\\\\Node\\SV\\Reboot\\$\" \"Yes\""));
     EXPECT_EQ(unit.loginsAccepted(), 1);
     manager.reset();
+}
+
+TEST(AppServices, InstallHandsThePanelLoaderTheWizardsWidgets) {
+    const char* const widgets[] = {"EquipmentChooser", "FilterTable", "TuningsTable", "MicMap", "KnobAdjust"};
+    for (const char* name : widgets) PanelElementRegistry::unregisterElement(name);
+    AppServices::install();
+    for (const char* name : widgets) EXPECT_NE(PanelElementRegistry::find(name), nullptr) << name;
 }
 
 }  // namespace

@@ -23,11 +23,14 @@ std::string firstLine(const std::string& text) {
 TEST(CommandLine, AGoodCommandLineGivesEveryOptionInOrderWithValuesAfterASpaceOrAnEqualsSign) {
     const CommandLine line = CommandLine::parse(
         {"--interface", "127.0.0.2", "--frames=30", "--interface=10.0.0.0/8", "--screenshot", "shot.png",
-         "--interface", "192.168.1.0/255.255.255.0", "--script", "steps.txt"});
+         "--interface", "192.168.1.0/255.255.255.0", "--script", "steps.txt", "--ftp-port", "2121",
+         "--store-url=http://127.0.0.1:8000/store"});
     EXPECT_EQ(line.action, CommandLine::Action::RUN);
     EXPECT_EQ(line.loop.frames, 30);
     EXPECT_EQ(line.loop.screenshot, "shot.png");
     EXPECT_EQ(line.script, "steps.txt");
+    EXPECT_EQ(line.ftpPort, 2121);
+    EXPECT_EQ(line.storeUrl, "http://127.0.0.1:8000/store");
     ASSERT_EQ(line.interfaces.size(), 3u);
     EXPECT_EQ(line.interfaces[0].address + "/" + line.interfaces[0].netmask, "127.0.0.2/255.255.255.255");
     EXPECT_EQ(line.interfaces[1].address + "/" + line.interfaces[1].netmask, "10.0.0.0/255.0.0.0");
@@ -38,6 +41,8 @@ TEST(CommandLine, AGoodCommandLineGivesEveryOptionInOrderWithValuesAfterASpaceOr
     EXPECT_EQ(none.loop.frames, 0);
     EXPECT_TRUE(none.interfaces.empty());
     EXPECT_TRUE(none.script.empty());
+    EXPECT_EQ(none.ftpPort, 0);
+    EXPECT_TRUE(none.storeUrl.empty());
 }
 
 TEST(CommandLine, EveryWrongCommandLineSaysWhatIsWrongWithTheUsageAndExitsTwo) {
@@ -63,6 +68,10 @@ TEST(CommandLine, EveryWrongCommandLineSaysWhatIsWrongWithTheUsageAndExitsTwo) {
          "rz4control: --interface: '255.0.255.0' is not a net mask (its one bits must come first)"},
         {"--interface 127.0.0.2 --interface", "rz4control: --interface needs a value (ADDRESS[/MASK])"},
         {"--help=yes", "rz4control: --help takes no value"},
+        {"--ftp-port 0", "rz4control: --ftp-port: '0' is not a whole number above 0"},
+        {"--ftp-port 65536", "rz4control: --ftp-port: 65536 is not a port (1 to 65535)"},
+        {"--store-url ftp://127.0.0.1/", "rz4control: --store-url: 'ftp://127.0.0.1/' is not an http:// or https:// address"},
+        {"--store-url http://127.0.0.1/Amp", "rz4control: --store-url: 'http://127.0.0.1/Amp' must not contain \"Amp\" or \"amplifier\""},
         {"--frames 30 --version --bogus", "rz4control: unknown option '--bogus'"},
     };
     for (const Case& c : cases) {
@@ -80,7 +89,7 @@ TEST(CommandLine, HelpListsEveryOptionOnStandardOutputAndVersionPrintsOneLineBot
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out, CommandLine::usage());
     for (const char* option : {"--interface ADDRESS[/MASK]", "--frames N", "--screenshot FILE",
-                               "--script FILE", "--help", "--version"})
+                               "--script FILE", "--ftp-port N", "--store-url URL", "--help", "--version"})
         EXPECT_NE(help.out.find(std::string("\n  ") + option + "\n"), std::string::npos) << option;
 
     const auto version = runCommand(shellQuoted(kExecutable) + " --version");

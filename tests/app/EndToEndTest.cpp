@@ -4,12 +4,16 @@
 // returns to the discovery screen. The screenshots stay in the test's output folder.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +25,8 @@
 #include "FakeUnit.h"
 #include "FrameImage.h"
 #include "UnitTable.h"
+#include "peers/FtpPeer.h"
+#include "support/RawClient.h"
 
 namespace {
 
@@ -90,6 +96,8 @@ public:
         return -1;
     }
     std::string const& output() const { return output_; }
+    /// The process id, which is also its process group's.
+    pid_t pid() const { return pid_; }
 
 private:
     bool readSome(Clock::time_point deadline) {
@@ -126,43 +134,31 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
-/// A fresh folder of the run `name` in the test output with the settings and writable folders of
-/// that run, and the environment of a run against the loopback fake unit only; returns it.
+/// A folder of one run's own under the output folder, holding its settings and writable folder,
+/// and the environment of the run: no proxy, a real X server, the GL leak suppressions.
 std::filesystem::path prepareRun(std::string const& name) {
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / ("end-to-end-" + name + "-dirs");
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "cache");
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("ftp_proxy");
+    rz4test::clearProxyVariables();
     unsetenv("SDL_VIDEODRIVER");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
     return scratch;
 }
 
-/// The script's way from the start screen to the home screen of the one unit listed, once its
-/// configuration has arrived.
-const char* const kScriptToHome =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
-    "wait 2\n";
-
 TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
-    const std::filesystem::path scratch = prepareRun("home");
+    mkdir(kOutputFolder.c_str(), 0755);
     const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
     const std::string home = kOutputFolder + "/end-to-end-home.png";
     const std::string back = kOutputFolder + "/end-to-end-back.png";
     for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-home-dirs");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
@@ -211,10 +207,254 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     EXPECT_EQ(unit.loginsAccepted(), 1);
 }
 
+TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizardState) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-typed-dirs");
+
+    // Discovery looks where no unit answers: the unit is only reached through the typed address.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait 1\n"
+                             "touch-node 1           # Manual Entry\n"
+                             "wait 0.5\n"
+                             "type "
+                          << unit.address()
+                          << "\n"
+                             "key return\n"
+                             "wait-node 1000 30\n"
+                             "drag 300 400 300 600 8 # across the grid\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait-wizard Inactive 30\n"
+                             "say wizard-inactive\n"
+                             "quit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     "127.0.0.1", "--script", script});
+    const bool reached = app.waitForLine("script: wizard-inactive", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(reached) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.loginsAccepted(), 1);
+}
+
+TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehind) {
+    const std::string address = "127.0.31.7";  // none of the fake units' own 127.0.0.N
+    const std::filesystem::path scratch = prepareRun("demo-run-dirs");
+    setenv("RZ4_RUN_BUILD_DIR", RZ4_BINARY_DIR, 1);
+    setenv("RZ4_DEMO_ADDRESS", address.c_str(), 1);
+
+    // The application waits on the home screen until this test has looked at the peers and moved
+    // the unit's wizard on; then it quits, as a person closing the window would.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "say connected\n"
+                             "wait-wizard Looked 60\n"
+                             "quit\n";
+    Application run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", RZ4_SOURCE_DIR "/scripts/run",
+                     "--demo", "--script", script});
+    const bool connected = run.waitForLine("script: connected", std::chrono::seconds(120));
+    ASSERT_TRUE(connected) << run.output();
+
+    // The script announced the FTP port and the store; both answer on the demonstration address.
+    const std::string& out = run.output();
+    const size_t ftpAt = out.find("its FTP on port ");
+    const size_t storeAt = out.find("the store at http://" + address + ":");
+    ASSERT_NE(ftpAt, std::string::npos) << out;
+    ASSERT_NE(storeAt, std::string::npos) << out;
+    const int ftpPort = std::atoi(out.c_str() + ftpAt + 16);
+    const int storePort = std::atoi(out.c_str() + storeAt + 21 + address.size());
+    auto ask = [&](int port, std::string const& request) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+        std::string answer;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+            if (!request.empty()) send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[512];
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) == 1) {
+                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n > 0) answer.assign(buffer, size_t(n));
+            }
+        }
+        close(fd);
+        return answer;
+    };
+    EXPECT_EQ(ask(ftpPort, "").rfind("220 ", 0), 0u) << "no FTP greeting on port " << ftpPort;
+    EXPECT_NE(ask(storePort, "GET /vexo-rz4-update/update.xml HTTP/1.0\r\n\r\n").find("200"),
+              std::string::npos);
+
+    {
+        rz4test::RawClient unit(address);
+        unit.login();
+        unit.send("set \"\\\\Node\\Wizard\\SV\\WizardState\\$\" \"Looked\"\n");
+        EXPECT_EQ(unit.readLine().rfind("setr ", 0), 0u);
+    }
+    EXPECT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.output();
+    // Nothing of the run is left: its process group is empty.
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = kill(-run.pid(), 0) != 0 && errno == ESRCH;
+        if (!gone) usleep(20000);
+    }
+    EXPECT_TRUE(gone) << "a process of the demonstration is still running";
+}
+
+/// The unit's table with another name and, when given, another password.
+fakeunit::UnitTable namedUnit(std::string const& name, std::string const& password = {}) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    table.attributes["\\\\Node\\AT\\Instance_Name"] = name;
+    if (!password.empty()) table.password = password;
+    return table;
+}
+
+/// The columns, left to right, that hold a pixel brighter than `level` in every channel within the
+/// rectangle (design points, y upward): the extent of light text there.
+std::pair<int, int> lightColumns(fw::FrameImage const& image, int x0, int y0, int x1, int y1, int level) {
+    int first = -1, last = -1;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t c = colourAt(image, x, y);
+            if (int(c >> 16) > level && int((c >> 8) & 0xff) > level && int(c & 0xff) > level) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+/// Whether two shots hold the same pixels within the rectangle (design points, y upward).
+bool sameRegion(fw::FrameImage const& a, fw::FrameImage const& b, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (colourAt(a, x, y) != colourAt(b, x, y)) return false;
+    return true;
+}
+
+TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
+    const std::string longName = "Front of House Main Left Array Processor";
+    const std::string utf8Name =
+        "B\xC3\xBChne S\xC3\xBC"
+        "d \xE2\x80\x93 \xC3\x91"
+        "and\xC3\xBA";
+    fakeunit::FakeUnit longUnit(namedUnit(longName));
+    fakeunit::FakeUnit utf8Unit(namedUnit(utf8Name));
+    fakeunit::FakeUnit locked(namedUnit("Locked", "backstage"));
+    for (fakeunit::FakeUnit* unit : {&longUnit, &utf8Unit, &locked}) unit->start();
+    // The grid lists the units in the link's order of addresses: shorter text first, then by bytes.
+    std::vector<std::string> order{longUnit.address(), utf8Unit.address(), locked.address()};
+    std::sort(order.begin(), order.end(), [](std::string const& a, std::string const& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    auto cell = [&](fakeunit::FakeUnit const& unit) {
+        return int(std::find(order.begin(), order.end(), unit.address()) - order.begin());
+    };
+
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string names = kOutputFolder + "/end-to-end-names.png";
+    const std::string address = kOutputFolder + "/end-to-end-address-dialog.png";
+    const std::string password = kOutputFolder + "/end-to-end-password-dialog.png";
+    const std::string failed = kOutputFolder + "/end-to-end-password-failed.png";
+    for (std::string const& file : {names, address, password, failed}) std::remove(file.c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-names-dirs");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1002 30\n"
+                             "wait 0.5\n"
+                             "screenshot "
+                          << names
+                          << "\n"
+                             "touch-node 1          # Manual Entry\n"
+                             "wait 1.5              # the dimming has faded in\n"
+                             "screenshot "
+                          << address
+                          << "\n"
+                             "key escape            # Cancel\n"
+                             "wait 1.5\n"
+                             "touch-node "
+                          << 1000 + cell(locked)
+                          << "\n"
+                             "wait-message Connecting\n"
+                             "wait 4                # the default password is refused\n"
+                             "screenshot "
+                          << password
+                          << "\n"
+                             "type wrong\n"
+                             "key return\n"
+                             "wait-message Password Failed\n"
+                             "screenshot "
+                          << failed
+                          << "\n"
+                             "quit\n";
+
+    std::vector<std::string> command{"xvfb-run",  "-a",       "-s",  "-screen 0 1280x1024x24",
+                                     kExecutable, "--script", script};
+    for (std::string const& a : order) {
+        command.push_back("--interface");
+        command.push_back(a);
+    }
+    Application app(command);
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_EQ(code, 0) << app.output();
+
+    // The names row of the grid, 8 to 24 points above the addresses' row (design y 280 to 296).
+    const fw::FrameImage grid = fw::FrameImage::loadPng(names);
+    const int rowY0 = 768 - 296, rowY1 = 768 - 280;
+    auto cellLeft = [](int i) { return 143 + 246 * i - 100; };
+    const auto longText =
+        lightColumns(grid, cellLeft(cell(longUnit)) - 40, rowY0, cellLeft(cell(longUnit)) + 240, rowY1, 180);
+    ASSERT_GE(longText.first, 0) << "no name under the long-named unit";
+    EXPECT_GE(longText.first, cellLeft(cell(longUnit))) << "the long name runs out of its button";
+    EXPECT_LT(longText.second, cellLeft(cell(longUnit)) + 200) << "the long name runs out of its button";
+    const auto utf8Text =
+        lightColumns(grid, cellLeft(cell(utf8Unit)), rowY0, cellLeft(cell(utf8Unit)) + 200, rowY1, 180);
+    // The whole name is about 150 points wide; a missing dash or accented letter would narrow it.
+    EXPECT_GE(utf8Text.second - utf8Text.first, 140) << utf8Text.first << ".." << utf8Text.second;
+
+    // The address dialog over the units: its panel is opaque, so where the names lie under it
+    // (below the text box, above the buttons) it shows its own grey only, that of its top corner.
+    const fw::FrameImage overlay = fw::FrameImage::loadPng(address);
+    const uint32_t panelGrey = colourAt(overlay, 300, 768 - 170);
+    EXPECT_EQ(countColour(overlay, 300, 768 - 300, 720, 768 - 284, panelGrey), 420 * 16)
+        << "something shows through the panel";
+
+    // "Password Failed" shows below the password dialog and leaves its buttons as they were.
+    const fw::FrameImage asked = fw::FrameImage::loadPng(password);
+    const fw::FrameImage refused = fw::FrameImage::loadPng(failed);
+    EXPECT_TRUE(sameRegion(asked, refused, 360, 768 - 360, 665, 768 - 305)) << "the buttons were covered";
+    EXPECT_FALSE(sameRegion(asked, refused, 300, 768 - 560, 720, 768 - 440)) << "no message below the dialog";
+    EXPECT_EQ(locked.loginsAccepted(), 0);
+}
+
+/// The script's way from the start screen to the home screen of the one unit listed, once its
+/// configuration has arrived.
+const char* const kScriptToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2\n";
+
 /// Runs the application against `unit` from the start screen through the home screen, touches the
 /// home block `block`, and writes a screenshot of the graphic-EQ screen to `shot`.
 void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot) {
-    const std::filesystem::path scratch = prepareRun(block);
+    const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
     std::remove(shot.c_str());
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kScriptToHome << "touch-id " << block
@@ -300,7 +540,7 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
     unit.start();
     const std::string off = kOutputFolder + "/end-to-end-shs-off.png";
     const std::string on = kOutputFolder + "/end-to-end-shs-on.png";
-    const std::filesystem::path scratch = prepareRun("shs");
+    const std::filesystem::path scratch = prepareRun("end-to-end-shs-dirs");
     for (std::string const& file : {off, on}) std::remove(file.c_str());
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kScriptToHome
@@ -311,22 +551,16 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
                           << off
                           << "\n"
                              "touch-id EnableButton\n"
-                             "say pressed\n"
                              "wait 1\n"
                              "screenshot "
                           << on << "\nquit\n";
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
-    // The unit's switch reports its text in step with the value the button wrote.
-    const std::string path = R"(\\Preset\SubharmonicSynth\SV\SubharmonicSynth)";
-    const bool pressed = app.waitForLine("script: pressed", std::chrono::seconds(120));
-    if (pressed && unit.waitForLine("set \"" + path + "\\f\" \"1\""))
-        unit.changeValue(path, "\\*", {"On", "1", "100", "1"});
     const int code = app.wait(std::chrono::seconds(120));
     unit.stop();
-    ASSERT_TRUE(pressed) << app.output();
     ASSERT_EQ(code, 0) << app.output();
+    EXPECT_TRUE(unit.waitForLine(R"(set "\\Preset\SubharmonicSynth\SV\SubharmonicSynth\f" "1")"));
 
     // The thumbs of the three sliders stand at the left of their tracks (values -12, -6 and -18 dB
     // of -40 to 0 dB); faded while off, full once on.

@@ -77,4 +77,30 @@ TEST_F(Smoke, TheScreenshotShowsTheStartScreenWithTheMenuBarHidden) {
     testsupport::expectStartScreen(fw::FrameImage::loadPng(screenshot()));
 }
 
+TEST(NoDisplay, WithoutAReachableDisplayTheApplicationSaysSoOnOneLineAndExits1) {
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string errors = kOutputFolder + "/no-display-stderr.txt";
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    struct Case {
+        const char* environment;  // for env(1), after no driver was asked for by name
+        const char* said;
+    };
+    const Case cases[] = {
+        {"-u DISPLAY -u WAYLAND_DISPLAY",
+         "rz4control: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+        // A socket path no server listens on: SDL's offscreen fallback must not be taken.
+        {"-u WAYLAND_DISPLAY DISPLAY=/nonexistent/rz4-no-display:0",
+         "rz4control: no display: cannot connect to display \"/nonexistent/rz4-no-display:0\"\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(errors.c_str());
+        const int code = run(std::string("env -u SDL_VIDEODRIVER ") + c.environment + " timeout 60 " +
+                             quoted(kExecutable) + " 2> " + quoted(errors));
+        EXPECT_EQ(code, 1) << c.environment;
+        // A sanitized build may add its leak report's summary after the application's own line.
+        const std::string said = readFile(errors);
+        EXPECT_EQ(said.substr(0, said.find('\n') + 1), c.said) << c.environment;
+    }
+}
+
 }  // namespace

@@ -675,4 +675,37 @@ TEST_F(RZ4TableTest, TheBarSwallowsItsTouchesWhileATapOnARowSelectsIt) {
     EXPECT_EQ(source.selectedIndex, 1u) << "touch is off for the view too";
 }
 
+TEST_F(RZ4TableTest, AHiddenTableOrOneUnderAHiddenNodeClaimsNoTouch) {
+    CCNode* page = CCNode::create();
+    scene->addChild(page);
+    for (DefinitionBase* row : namedRows({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}))
+        source.rows.push_back(row);
+    Table* table = Table::create(CCPoint(512.f, 600.f), source, 36.f, 5, Columns({100.f, 200.5f, 99.7f}), 8.f);
+    page->addChild(table);
+    table->update(0.f);
+    step();
+    const CCPoint origin = table->getPosition();
+    const float x = origin.x + 385.f;
+    const float knobY = origin.y + 120.f;
+    const struct {
+        const char* hidden;
+        CCNode* node;
+    } cases[] = {{"the table", table}, {"its page", page}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        c.node->setVisible(false);
+        down(x, knobY);
+        move(x, knobY - 45.f);
+        up(x, knobY - 45.f);
+        EXPECT_FLOAT_EQ(offsetY(table), -180.f) << "the knob does not drag";
+        tap(origin.x + 50.f, origin.y + 120.f);
+        EXPECT_EQ(source.selectedIndex, TableDataSource::NO_INDEX) << "no row is selected";
+        c.node->setVisible(true);
+    }
+    down(x, knobY);
+    move(x, knobY - 45.f);
+    up(x, knobY - 45.f);
+    EXPECT_FLOAT_EQ(offsetY(table), -90.f) << "shown again, the knob drags";
+}
+
 }  // namespace

@@ -325,6 +325,24 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     EXPECT_NEAR(box->getCursor()->getPositionX(), 4.f - 100.f, 0.01f);
 }
 
+TEST_F(RZ4TextBoxTest, WhileFocusedAndEmptyTheCaretStandsBeforeThePlaceholderNotOnIt) {
+    RZ4TextBox* box = addBox("box");
+    run(0.5f);
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, 0.f, 0.01f)
+        << "unfocused: the placeholder at the start";
+
+    box->setFocus(true);
+    run(1.f);
+    // Box coordinates: the caret's right edge against the placeholder's first letter.
+    const float caretRight = box->getCursor()->getPositionX() + box->getCursor()->getContentSize().width;
+    const float textLeft = box->getTextView()->getPositionX() + box->getTextView()->getContentOffset().x;
+    EXPECT_LE(caretRight, textLeft);
+
+    type("x");
+    run(1.f);
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, 0.f, 0.01f) << "typed text starts at the start";
+}
+
 class Refuser : public RZ4TextBoxDelegate {
 public:
     bool refuseInsert = false;

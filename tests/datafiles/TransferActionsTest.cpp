@@ -98,6 +98,12 @@ TEST_F(TransferActionsTest, AnActionAddressesTheUnitConnectedWhenItWasMadeWithTh
     EXPECT_EQ(FTPUpload().actionType, FTPAction::FTP_UPLOAD);
     EXPECT_EQ(FTPDelete().actionType, FTPAction::FTP_DELETE);
     EXPECT_EQ(CloudDownload().actionType, FTPAction::CLOUD_DOWNLOAD);
+
+    // The unit's FTP server may listen elsewhere (--ftp-port): actions made then go there.
+    ControlServices::unitFtpPort = 2121;
+    FTPListing moved;
+    ControlServices::unitFtpPort = 21;
+    EXPECT_EQ(moved.port, 2121);
 }
 
 TEST_F(TransferActionsTest, TheProgressFunctionReportsTheDownloadElseTheUploadFraction) {

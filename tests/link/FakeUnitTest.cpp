@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FakeUnit.h"
+#include "support/RawClient.h"
 
 namespace {
 
@@ -22,64 +23,8 @@ using fakeunit::UnitTable;
 const std::string kGain = "\\\\Preset\\InputGain\\SV\\Gain";
 const std::string kGenerator = "\\\\Preset\\Generator\\SV\\Type";
 
-sockaddr_in endpoint(std::string const& address) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(FakeUnit::kPort);
-    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-    return sa;
-}
-
-// A blocking TCP client whose reads give up after a hang guard.
-class RawClient {
-public:
-    explicit RawClient(std::string const& address) {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa = endpoint(address);
-        if (::connect(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            throw std::runtime_error("connect failed");
-        }
-    }
-    ~RawClient() { ::close(_fd); }
-
-    void send(std::string const& bytes) {
-        ASSERT_EQ(::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t)bytes.size());
-    }
-
-    /// One recv; "" on close, "<timeout>" when nothing came within the guard.
-    std::string readSome(int guardMs = 10000) {
-        pollfd p{_fd, POLLIN, 0};
-        if (::poll(&p, 1, guardMs) != 1) return "<timeout>";
-        char buffer[4096];
-        ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, n) : std::string();
-    }
-
-    /// The next line with its LF; "" when the peer closed first.
-    std::string readLine() {
-        for (;;) {
-            size_t end = _buffer.find('\n');
-            if (end != std::string::npos) {
-                std::string line = _buffer.substr(0, end + 1);
-                _buffer.erase(0, end + 1);
-                return line;
-            }
-            std::string more = readSome();
-            if (more.empty() || more == "<timeout>") return more;
-            _buffer += more;
-        }
-    }
-
-    void login() {
-        EXPECT_EQ(readLine(), FakeUnit::kGreeting);
-        send("connect administrator quellbrightox\n");
-        EXPECT_EQ(readLine(), "connect logged in as administrator\n");
-    }
-
-private:
-    int _fd;
-    std::string _buffer;
-};
+using rz4test::endpoint;
+using rz4test::RawClient;
 
 class FakeUnitTest : public ::testing::Test {
 protected:
@@ -110,8 +55,8 @@ TEST_F(FakeUnitTest, AnswersTheConsoleCommandsFromItsFixture) {
          {"bumpr \"\\\\Preset\\InputGain\\SV\\Gain\\f\" \"-2.5\"\n",
           "set \"\\\\Preset\\InputGain\\SV\\Gain\\*\" \"-2.5 dB\" \"-2.5\" \"77.5\" \"-2.5\"\n"}},
         {"lc \"\\\\Preset\\Generator\\SV\\Type\\EN\"",
-         {"lc \"\\\\Preset\\Generator\\SV\\Type\\EN\"\n", "  \"Off\"\n", "  \"Pink Noise\"\n",
-          "  \"White Noise\"\n", "  \"Sine\"\n", "endlc\n"}},
+         {"lc \"\\\\Preset\\Generator\\SV\\Type\\EN\"\n", "Off\n", "Pink Noise\n", "White Noise\n",
+          "Sine\n", "endlc\n"}},
         {"get \\\\Node\\AT\\Instance_Name", {"get \"\\\\Node\\AT\\Instance_Name\" \"Stage Left\"\n"}},
         {"sub \"\\\\Node\\Wizard\\SV\\LoadedConfigString\\$\"",
          {"subr \"\\\\Node\\Wizard\\SV\\LoadedConfigString\\$\" \"2x2 Stereo\"\n"}},
@@ -202,7 +147,7 @@ TEST_F(FakeUnitTest, SplitsWritesIntoPiecesAndJoinsLinesIntoOneWrite) {
     unit.setJoinWrites(true);
     joined.send("lc \"" + kGenerator + "\\EN\"\n");
     std::string all =
-        "lc \"" + kGenerator + "\\EN\"\n  \"Off\"\n  \"Pink Noise\"\n  \"White Noise\"\n  \"Sine\"\nendlc\n";
+        "lc \"" + kGenerator + "\\EN\"\nOff\nPink Noise\nWhite Noise\nSine\nendlc\n";
     EXPECT_EQ(joined.readSome(), all);
 
     FakeUnit slow(UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ protected:
         NetPath node;
         node.setNode("127.0.0.1");
         device = std::make_shared<OfflineConsoleDevice>(manager, node);
+        device->setClock([this] { return clockNow += tickPerRead; });
     }
 
     std::shared_ptr<TarnhollowConsoleGuiSV> sv(const std::string& text, uint32_t flags = 0,
@@ -78,6 +80,10 @@ protected:
     ControllerManager manager;
     std::shared_ptr<TarnhollowConsoleDevice> device;
     Lines traces;
+    /// The connection's clock stands still unless a test makes each reading advance it, so one
+    /// frame applies every line unless the test lets its budget run out.
+    TarnhollowConsoleDevice::Clock::time_point clockNow{};
+    std::chrono::microseconds tickPerRead{0};
 };
 
 /// Records (aspect reported) for each call; optionally runs an action inside the callback.

@@ -1,104 +1,9 @@
 // The console connection against the fake unit on loopback: login, traffic, loss and reconnection,
 // and stopping in every state. Every wait is a hang guard; nothing here asserts on time.
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
-#include <mutex>
-#include <thread>
-
-#include "FakeUnit.h"
-#include "LinkTestSupport.h"
+#include "LiveLinkSupport.h"
+#include "support/RawClient.h"
 
 using namespace linktest;
-using fakeunit::FakeUnit;
-using fakeunit::UnitTable;
-using namespace std::chrono_literals;
-
-namespace {
-
-const std::string kGain = R"(\Preset\InputGain\SV\Gain)";
-const std::string kGainLine = "\"\\\\Preset\\InputGain\\SV\\Gain";
-const auto kGuard = 10s;
-
-UnitTable fixture() {
-    return UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml");
-}
-
-NetPath node(const std::string& address) {
-    NetPath p;
-    p.setNode(address);
-    return p;
-}
-
-NetPath at(const std::string& address, const std::string& rest) {
-    NetPath p;
-    p.parse("\\\\" + address + rest, NetPath::NP_CONSOLE, true);
-    return p;
-}
-
-/// Runs `call` on another thread and waits for it within the hang guard. A call that hangs ends the
-/// test program: its thread still refers to the test's objects, so the test cannot go on.
-bool returnsWithinGuard(std::function<void()> call) {
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    std::thread([call = std::move(call), done] {
-        call();
-        done->set_value();
-    }).detach();
-    if (finished.wait_for(kGuard) == std::future_status::ready) return true;
-    std::fprintf(stderr, "hang: the call did not return within the guard\n");
-    std::abort();
-}
-
-/// A manager whose connections retry quickly, with a thread-safe trace.
-class LiveLink : public ::testing::Test {
-protected:
-    LiveLink() : unit(fixture()) {
-        unit.start();
-        address = unit.address();
-        manager.workCallback = [] {};
-        manager.traceCallback = [this](std::string const& text) {
-            std::lock_guard<std::mutex> lock(traceMutex);
-            traces.push_back(text);
-        };
-        manager.setConnectionFactory([this](ControllerManager& m, NetPath const& key) {
-            auto device = std::make_shared<TarnhollowConsoleDevice>(m, key, "19272");
-            device->setRetryInterval(retryInterval);
-            device->setConnectTimeout(connectTimeout);
-            made.push_back(device);
-            return device;
-        });
-    }
-
-    /// Runs frames until `condition` holds; false when the hang guard ran out.
-    bool pumpUntil(std::function<bool()> const& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + kGuard;
-        while (std::chrono::steady_clock::now() < deadline) {
-            manager.process();
-            if (condition()) return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-
-    bool traced(const std::string& text) {
-        std::lock_guard<std::mutex> lock(traceMutex);
-        return std::find(traces.begin(), traces.end(), text) != traces.end();
-    }
-
-    FakeUnit unit;
-    std::string address;
-    std::chrono::milliseconds retryInterval = 20ms;
-    std::chrono::milliseconds connectTimeout = 5s;
-    std::vector<std::weak_ptr<TarnhollowConsoleDevice>> made;
-    std::mutex traceMutex;
-    Lines traces;
-    ControllerManager manager;
-};
-
-}  // namespace
 
 TEST_F(LiveLink, LogsInAndThenWritesTheLinesQueuedBeforeInOrder) {
     auto device = std::make_shared<TarnhollowConsoleDevice>(manager, node(address), "19272");
@@ -168,7 +73,8 @@ TEST_F(LiveLink, ARefusedLoginWaitsForNewCredentials) {
     EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGIN_REFUSED);
 
     manager.setUserAndPassword(node(address), "administrator", "quellbrightox");
-    EXPECT_EQ(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_NOT_LOGGED_IN);
+    // The input thread may log in with the new credentials before this thread looks again.
+    EXPECT_NE(manager.getDeviceStatus(node(address)), DeviceInfo::STATUS_LOGIN_REFUSED);
     ASSERT_TRUE(
         pumpUntil([&] { return manager.getDeviceStatus(node(address)) == DeviceInfo::STATUS_LOGGED_IN; }));
     EXPECT_EQ(unit.loginAttempts(), 2);
@@ -259,6 +165,33 @@ TEST_F(LiveLink, ALostConnectionResetsTheMirrorsAndTheLinkComesBack) {
 
     // Every callback ran here, inside process.
     for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    gain->removeCallback(&r.callback, SV_ASPECT_UNITS);
+}
+
+TEST_F(LiveLink, AUnitThatRebootsRefusesConnectionsForAPauseAndTheLinkComesBack) {
+    fakeunit::UnitVariable reboot;
+    reboot.path = R"(\\Node\SV\Reboot)";
+    reboot.isString = true;
+    reboot.text = "No";
+    unit.setVariable(reboot);
+    auto gain = manager.getSV(at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    Recorder r;
+    gain->addCallback(&r.callback, SV_ASPECT_UNITS);
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+
+    auto restart = manager.getSV(at(address, R"(\Node\SV\Reboot)"), 0, GuiSV::kKeepRawDataType);
+    restart->setValue(SV_ASPECT_STRING, KivValue(KivString("Yes")));
+    ASSERT_TRUE(pumpUntil([&] { return !gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    // While it restarts nothing listens on its port.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa = rz4test::endpoint(address);
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(errno, ECONNREFUSED);
+    ::close(fd);
+
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    EXPECT_EQ(unit.loginsAccepted(), 2);
+    EXPECT_TRUE(manager.isConnected(node(address)));
     gain->removeCallback(&r.callback, SV_ASPECT_UNITS);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../peers/FtpPeer.h"
+#include "ControlServices.h"
 #include "FileSystem.h"
 #include "PresetTestSupport.h"
 #include "PresetTransfer.h"
@@ -65,6 +66,13 @@ TEST_F(PresetTransferTest, ASlotLiesInThePresetsFolderOfTheUnitsFtpPortWithoutLe
     _transfer.setUnitAddress("192.0.2.7");
     EXPECT_EQ(_transfer.slotUrl(7), "ftp://192.0.2.7:21/presets/Preset_7.preset");
     EXPECT_EQ(_transfer.slotUrl(100), "ftp://192.0.2.7:21/presets/Preset_100.preset");
+
+    // A transfer made while the unit's FTP server listens elsewhere (--ftp-port) goes there.
+    ControlServices::unitFtpPort = 2121;
+    PresetTransfer moved([](std::string const&, unsigned int) {}, [](int) {}, [](std::string const&) {});
+    ControlServices::unitFtpPort = 21;
+    moved.setUnitAddress("192.0.2.7");
+    EXPECT_EQ(moved.slotUrl(7), "ftp://192.0.2.7:2121/presets/Preset_7.preset");
 }
 
 // --- Upload ---

@@ -263,15 +263,12 @@ TEST_F(SubHarmonicSynthLayerUnitTest, PressingTheButtonSendsTheOtherValueAndTheS
     EXPECT_TRUE(slidersEnabled(false)) << "nothing changes before the unit's report is processed";
     EXPECT_EQ(shownTitle(), "Off");
     ASSERT_TRUE(fake->waitForLine("set \"" + kSwitchPath + "\\f\" \"1\""));
-    // The unit's switch keeps its text in step with its value.
-    fake->changeValue(kSwitchPath, "\\*", {"On", "1", "100", "1"});
     ASSERT_TRUE(frameUntil([&] { return slidersEnabled(true); }));
     ASSERT_TRUE(frameUntil([&] { return shownTitle() == "On"; }));
     EXPECT_EQ(screen()->enableButton->getState(), fw::extension::CCControlStateHighlighted);
 
     screen()->enableButton->sendActionsForControlEvents(fw::extension::CCControlEventTouchDown);
     ASSERT_TRUE(fake->waitForLine("set \"" + kSwitchPath + "\\f\" \"0\""));
-    fake->changeValue(kSwitchPath, "\\*", {"Off", "0", "0", "0"});
     ASSERT_TRUE(frameUntil([&] { return slidersEnabled(false) && shownTitle() == "Off"; }));
 }
 

@@ -3,6 +3,7 @@
 // at each read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,34 @@ TEST(DemoUnit, ALevelMeterMovesAtEveryReadWithinItsRangeAndTheSameWayInEveryRun)
     UnitVariable& clip = *first.find(preset("InputMeters", "LeftInputClip"));
     clip.advance();
     EXPECT_EQ(clip.text, "0");
+}
+
+TEST(DemoUnit, EveryLawVariableConvertsAndEveryChoiceVariableIsInStep) {
+    UnitTable table = demo();
+    int laws = 0;
+    for (auto& [path, v] : table.variables) {
+        if (v.law) {
+            ++laws;
+            fakeunit::UnitLaw const& law = *v.law;
+            for (double at : {0.0, 0.5, 1.0}) {
+                UnitVariable probe = v;
+                probe.setUnits(law.min() + at * (law.max() - law.min()));
+                EXPECT_FALSE(probe.text.empty()) << path;
+                EXPECT_NEAR(probe.percent, law.percentOf(probe.units), 1e-9) << path;
+                EXPECT_GE(probe.percent, -1e-6) << path;
+                EXPECT_LE(probe.percent, 100 + 1e-6) << path;
+                // The law reads its own text back to (about) the same value.
+                EXPECT_NEAR(law.unitsOfText(probe.text), probe.units, 0.01 * (law.max() - law.min())) << path;
+            }
+        }
+        std::vector<std::string> choices = v.choiceTexts();
+        if (v.isString || choices.empty()) continue;
+        auto at = std::find(choices.begin(), choices.end(), v.text);
+        ASSERT_NE(at, choices.end()) << path << " reads " << v.text;
+        EXPECT_EQ(v.units, double(at - choices.begin())) << path;
+        EXPECT_EQ(v.raw, fakeunit::formatNumber(v.units)) << path;
+    }
+    EXPECT_GT(laws, 0);
 }
 
 TEST(DemoUnit, OnlyAStateVariableWithARangeCanMove) {

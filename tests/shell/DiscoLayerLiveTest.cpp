@@ -231,4 +231,54 @@ TEST_F(DiscoLayerLiveTest, AnAbandonedLoginClosesItsConnectionToTheUnit) {
     EXPECT_EQ(locked.loginAttempts(), attempts) << "the cancelled login does not retry";
 }
 
+TEST_F(DiscoLayerLiveTest, ALoginLeftForManualEntryOrASecondUnitOrByLeavingTheScreenClosesItsConnection) {
+    FakeUnit first(unitTable("Front of House"));
+    FakeUnit second(unitTable("Monitors"));
+    first.start();
+    second.start();
+    open({&first, &second});
+    ASSERT_TRUE(pumpUntil([&] {
+        screen->update(0.5f);
+        return DiscoLayer::_discoveredDevices.rows.size() == 2;
+    }));
+
+    // Touched, then "Manual Entry" while the login is under way, then the address dialog cancelled.
+    touchUnit(first.address());
+    ASSERT_TRUE(first.waitUntil([&] { return first.openConnections() == 1; }));
+    screen->handleButton(screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY), 0);
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ADDRESS_OPEN);
+    screen->handleButton(screen->getAddressDialog()->getCancelButton(), 0);
+    screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+    ASSERT_TRUE(first.waitUntil([&] { return first.openConnections() == 0; }));
+
+    // The second unit then logs in alone.
+    ASSERT_TRUE(pumpUntil([&] {
+        screen->update(0.5f);
+        return DiscoLayer::_discoveredDevices.rows.size() == 2;
+    }));
+    touchUnit(second.address());
+    ASSERT_TRUE(updateUntil(DiscoLayer::STATE_DONE));
+    EXPECT_EQ(second.openConnections(), 1);
+    EXPECT_EQ(first.openConnections(), 0);
+    EXPECT_EQ(first.connectionsAccepted(), 1) << "the dropped login does not come back";
+}
+
+TEST_F(DiscoLayerLiveTest, LeavingTheScreenDuringALoginClosesItsConnection) {
+    FakeUnit unit(unitTable("Silent"));
+    unit.start();
+    unit.setAnswerLogin(false);
+    open({&unit});
+    ASSERT_TRUE(updateUntil(DiscoLayer::STATE_LIST));
+    screen->update(0.5f);
+    touchUnit(unit.address());
+    ASSERT_TRUE(unit.waitUntil([&] { return unit.loginAttempts() == 1; }));
+    ASSERT_EQ(unit.openConnections(), 1);
+
+    screen->unload();
+    screen = nullptr;
+    ASSERT_TRUE(unit.waitUntil([&] { return unit.openConnections() == 0; }));
+}
+
 }  // namespace

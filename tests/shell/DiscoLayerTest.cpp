@@ -4,10 +4,14 @@
 // update stands for the screen's half-second tick.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CCBMFontConfiguration.h"
+#include "CCLabelBMFont.h"
 #include "CCString.h"
 #include "DiscoLayer.h"
 #include "DiscoUnitList.h"
@@ -17,6 +21,7 @@
 #include "RZ4MessageBox.h"
 #include "ScreenTestSupport.h"
 #include "TableDataSource.h"
+#include "ccUTF8.h"
 
 namespace {
 
@@ -156,6 +161,66 @@ TEST_F(DiscoLayerTest, OnlyProcessorsAreListedAndTheGridShowsTheFirstSixteen) {
     EXPECT_EQ(screen->getChildrenCount(), children);
 }
 
+TEST_F(DiscoLayerTest, NamesFitTheirButtonsWholeCharactersCutWithAnEllipsisAndManualEntryFitsItsButton) {
+    struct Case {
+        const char* name;
+        const char* shown;  // null: cut with "..."
+    };
+    const Case cases[] = {
+        {"Stage Left", "Stage Left"},
+        {"B\xC3\xBChne S\xC3\xBC"
+         "d \xE2\x80\x93 \xC3\x91"
+         "and\xC3\xBA",
+         "B\xC3\xBChne S\xC3\xBC"
+         "d \xE2\x80\x93 \xC3\x91"
+         "and\xC3\xBA"},
+        {"Front of House Main Left Array Processor", nullptr},
+        {"\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C"
+         "\xC3\x9C\xC3\x9C"
+         "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C",
+         nullptr},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) hear("127.0.2." + std::to_string(i + 1), cases[i].name);
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    const fw::CCBMFontConfiguration* font =
+        fw::CCBMFontConfiguration::createWithFNTFile("Fonts/HelMid15pt.fnt");
+    ASSERT_NE(font, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        RZ4ControlButton* button = unitButton(screen, int(i));
+        ASSERT_NE(button, nullptr) << i;
+        fw::CCLabelBMFont* name = nullptr;
+        fw::CCArray* children = button->getChildren();
+        for (unsigned int c = 0; children && c < children->count(); ++c) {
+            auto* label = dynamic_cast<fw::CCLabelBMFont*>(children->objectAtIndex(c));
+            if (label && label->getPosition().y == 40.f) name = label;
+        }
+        ASSERT_NE(name, nullptr) << i;
+        const std::string shown = name->getString();
+        if (cases[i].shown) {
+            EXPECT_EQ(shown, cases[i].shown) << i;
+        } else {
+            ASSERT_GE(shown.size(), 3u) << i;
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...") << i;
+            const std::string kept = shown.substr(0, shown.size() - 3);
+            EXPECT_EQ(std::string(cases[i].name).compare(0, kept.size(), kept), 0) << i;
+            EXPECT_GT(kept.size(), 0u) << i;
+        }
+        EXPECT_LE(name->getContentSize().width, 200.f - 2 * 10.f) << i;
+        for (uint32_t c : fw::ccUTF8ToCodePoints(shown))
+            EXPECT_NE(font->glyph(c), nullptr) << i << ": U+" << c;
+    }
+
+    auto* manual = dynamic_cast<RZ4ControlButton*>(screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
+    ASSERT_NE(manual, nullptr);
+    fw::CCNode* title = manual->getTitleLabelForState(fw::extension::CCControlStateNormal);
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(manual->getContentSize().width, 160.f);
+    EXPECT_LE(title->boundingBox().size.width, 160.f - 2 * 10.f);
+    const fw::ccColor3B colour = manual->getTitleColorForState(fw::extension::CCControlStateNormal);
+    EXPECT_EQ(colour.r + colour.g + colour.b, 3 * 255) << "the start screen's text on the accent button";
+}
+
 // --- Logging in ------------------------------------------------------------------------------
 
 TEST_F(DiscoLayerTest, TheDefaultPasswordAcceptedMakesTheUnitTheConnectedOne) {
@@ -230,6 +295,9 @@ TEST_F(DiscoLayerTest, ARefusedTypedPasswordIsReportedOnlyWhenTheCountdownRunsOu
     EXPECT_TRUE(screen->getPasswordDialog()->isShown());
     EXPECT_EQ(screen->getPasswordDialog()->getContentText(), "");
     EXPECT_FALSE(unit->stopped) << "the dialog is open again for the same unit";
+    // The message keeps clear of the dialog's buttons.
+    const fw::CCRect panel = screen->getPasswordDialog()->getPanel()->boundingBox();
+    EXPECT_LT(screen->getMessageBox()->boundingBox().getMaxY(), panel.getMinY());
 }
 
 TEST_F(DiscoLayerTest, ALoginThatTimesOutFailsTheConnectionAndIsDropped) {
@@ -413,6 +481,10 @@ TEST_F(DiscoLayerTest, ReturningToTheScreenKeepsTheManualEntriesAndEndsTheConnec
     toGrid(screen);
     units->nextStatus = DeviceInfo::STATUS_LOGGED_IN;
     ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.4");
+    updateUntil(screen, DiscoLayer::STATE_READ_INFO, 3);
+    units->receive(*unit, {"get \"\\\\Node\\AT\\Software_Version\" \"3.2.2\"",
+                           "get \"\\\\Node\\AT\\Instance_Name\" \"Balcony\""});
+    updateUntil(screen, DiscoLayer::STATE_DONE, 3);
     screen->unload();
     screen->removeFromParentAndCleanup(true);
     EXPECT_FALSE(unit->stopped) << "leaving keeps the connection for the screens that follow";
@@ -422,6 +494,33 @@ TEST_F(DiscoLayerTest, ReturningToTheScreenKeepsTheManualEntriesAndEndsTheConnec
     again->update(0.5f);
     EXPECT_EQ(again->getState(), DiscoLayer::STATE_SETTLING) << "the manual entry is listed at once";
     ASSERT_EQ(DiscoLayer::_manualDevices.size(), 1u);
+}
+
+TEST_F(DiscoLayerTest, ALoginLeftForAnyOtherStateIsDropped) {
+    // Every way out of a login under way that the screen does not handle as a failure itself.
+    struct Case {
+        const char* what;
+        std::function<void(DiscoLayer*)> leave;
+    };
+    const Case cases[] = {
+        {"manual entry", [this](DiscoLayer* s) { press(s, s->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY)); }},
+        {"leaving the screen", [](DiscoLayer* s) { s->unload(); }},
+    };
+    for (const Case& c : cases) {
+        hear("127.0.0.2", "Stage Left");
+        DiscoLayer* screen = open();
+        toGrid(screen);
+        ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+        ASSERT_NE(unit, nullptr) << c.what;
+        c.leave(screen);
+        EXPECT_TRUE(unit->stopped) << c.what;
+        if (screen->getState() == DiscoLayer::STATE_MANUAL_ENTRY) {
+            screen->update(0.5f);
+            EXPECT_TRUE(screen->getAddressDialog()->isShown()) << c.what;
+            screen->unload();
+        }
+        screen->removeFromParentAndCleanup(true);
+    }
 }
 
 }  // namespace

@@ -96,8 +96,10 @@ protected:
         // From here on the scene talks to the fake unit over the real console link.
         ControlServices::_deviceDefinition.address = unit->address();
         Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
+        manager.setConnectionFactory([this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
+            auto device = std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
+            link = device;
+            return device;
         });
         Tarnhollow::NetPath node;
         node.setNode(unit->address());
@@ -119,6 +121,8 @@ protected:
         std::filesystem::remove_all(_settings, ec);
     }
     virtual bool withCurrentPreset() const { return true; }
+    /// The connection to the unit, once the manager has made it.
+    std::weak_ptr<Tarnhollow::TarnhollowConsoleDevice> link;
 
     /// Runs frames until the condition holds (hang guard of 10 s).
     bool frame(std::function<bool()> const& condition) {
@@ -366,6 +370,42 @@ TEST_F(MainSceneUnitTest, EveryConfigurationReportResubscribesTheScreenUnlessItS
     EXPECT_EQ(log.resubscribed, onGeq);
 }
 
+TEST_F(MainSceneUnitTest, AConfigurationReportedAgainUnchangedChangesNothing) {
+    connect();
+    // The scene has applied the string; the unit now repeats it word for word. A later report on
+    // the same connection shows the repetitions were handled.
+    struct Case {
+        int screen;
+        const char* changed;
+    };
+    const Case cases[] = {{MainScene::SCREEN_HOME, "Changed"}, {MainScene::SCREEN_COMPRESSOR, "Unchanged"}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.screen);
+        show(c.screen);
+        const int resubscribed = log.resubscribed;
+        const int rebuilds = onOffRebuilds;
+        for (int i = 0; i < 3; ++i) unit->pushReports(kConfigString);
+        unitReports(kChanged, c.changed);
+        step();
+        EXPECT_EQ(log.resubscribed, resubscribed);
+        EXPECT_EQ(onOffRebuilds, rebuilds);
+        EXPECT_EQ(mainScene->geqMode, 1);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainSceneUnitTest, AUnitThatFallsSilentSendsTheSceneBackToDiscovery) {
+    connect();
+    show(MainScene::SCREEN_HOME);
+    ASSERT_EQ(mainScene->currentScreen, MainScene::SCREEN_HOME);
+    // The menu bar's meters keep polling; from now on nothing answers them.
+    auto device = link.lock();
+    ASSERT_TRUE(device);
+    device->setPollTimeout(std::chrono::milliseconds(300));
+    unit->setSilentAfterLogin(true);
+    ASSERT_TRUE(frame([&] { return mainScene->currentScreen == MainScene::SCREEN_DISCOVERY; }));
+}
+
 class MainSceneWithoutPresetTest : public MainSceneUnitTest {
 protected:
     bool withCurrentPreset() const override { return false; }
@@ -426,9 +466,15 @@ TEST_F(MainSceneUnitTest, TheWizardWritesGoToTheUnit) {
     const Case cases[] = {{[](MainScene& s) { s.setWizardEventNext(); }, "Next"},
                           {[](MainScene& s) { s.setWizardEventPrevious(); }, "Previous"},
                           {[](MainScene& s) { s.setWizardEventCancel(); }, "Cancel"}};
+    // The unit acts on each event and then reads "None" again: look for the write itself.
+    auto received = [&](std::string const& event) {
+        for (auto const& line : unit->receivedLines())
+            if (line.text == "set \"" + kWizardEvent + "\\$\" \"" + event + "\"") return true;
+        return false;
+    };
     for (auto const& c : cases) {
         c.write(*mainScene);
-        EXPECT_TRUE(frame([&] { return unit->variable(kWizardEvent).text == c.event; })) << c.event;
+        EXPECT_TRUE(frame([&] { return received(c.event); })) << c.event;
     }
     mainScene->setWizardStateSV("StartSetupWizard");
     EXPECT_TRUE(frame([&] { return unit->variable(kWizardState).text == "StartSetupWizard"; }));

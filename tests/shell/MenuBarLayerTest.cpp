@@ -304,19 +304,26 @@ TEST_F(MenuBarLayerTest, ABarWithoutItsImagesAndFontsStillWorks) {
     EXPECT_EQ(bar->getMiniMeters()->getParent(), bar);
 }
 
-TEST_F(MenuBarLayerTest, ResubscribingEndsTheMiniMetersBindingsBeforeMakingThemAgain) {
+TEST_F(MenuBarLayerTest, ResubscribingKeepsTheLevelsAndUnsubscribingForTheUnitsGoingClearsThem) {
     shelltest::OfflineUnit unit("127.0.4.1");
     MenuBarLayer* bar = makeBar();
     bar->subscribe();
     EXPECT_TRUE(bar->getMiniMeters()->isSubscribed());
+    unit.receive({"get \"\\\\Preset\\InputMeters\\SV\\LeftInput\\f\" \"-6\""});
+    ASSERT_FLOAT_EQ(bar->getMiniMeters()->getValue(0), -6.f);
     unit.sent();
     bar->resubscribe();
     const std::vector<std::string> lines = unit.sent();
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0].rfind("unsub ", 0), 0u);
     EXPECT_EQ(lines[6].rfind("sub ", 0), 0u);
+    EXPECT_FLOAT_EQ(bar->getMiniMeters()->getValue(0), -6.f) << "a new configuration keeps the level";
     bar->unsubscribe();
     EXPECT_FALSE(bar->getMiniMeters()->isSubscribed());
+    EXPECT_FALSE(bar->getMiniMeters()->hasReading(0)) << "the unit went: its level goes with it";
+    bar->subscribe();
+    EXPECT_FALSE(bar->getMiniMeters()->hasReading(0)) << "the next connection starts blank";
+    bar->unsubscribe();
 }
 
 }  // namespace

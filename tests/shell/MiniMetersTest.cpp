@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,16 @@ TEST_F(MiniMetersTest, DestroyingSubscribedMetersEndsTheirBindings) {
         {meterReply("InputMeters", "LeftInput", "-3"), muteReport("subr", "LowLeftOutputMute", "1")});
 }
 
-TEST_F(MiniMetersTest, EachFrameDrawsSixteenRectanglesInSlotOrder) {
+/// The solid rectangles of the last frame, in drawing order.
+std::vector<fw::RecordingRenderer::Command> rectangles(fw::RecordingRenderer& renderer) {
+    std::vector<fw::RecordingRenderer::Command> rects;
+    for (const auto& c : renderer.commands()) {
+        if (c.type == fw::Primitive::TriangleFan && c.vertices.size() == 4) rects.push_back(c);
+    }
+    return rects;
+}
+
+TEST_F(MiniMetersTest, EachFrameDrawsTheSlotsWithAReadingInSlotOrder) {
     OfflineUnit unit("127.0.3.5");
     MiniMeters* meters = addMeters(MiniMeters::create());
     meters->setPosition(fw::CCPoint(100.f, 200.f));
@@ -215,35 +225,57 @@ TEST_F(MiniMetersTest, EachFrameDrawsSixteenRectanglesInSlotOrder) {
     unit.receive(
         {meterReply("InputMeters", "LeftInput", "0"), meterReply("OutputMeters", "MidLeftOutput", "-60"),
          muteReport("subr", "MidLeftOutputMute", "1"), meterReply("InputMeters", "RightInputClip", "1"),
+         meterReply("InputMeters", "LeftInputClip", "0"),
          meterReply("High Outputs Limiter", "ThresholdMeter", "3")});
     step();
-    std::vector<fw::RecordingRenderer::Command> rects;
-    for (const auto& c : renderer.commands()) {
-        if (c.type == fw::Primitive::TriangleFan && c.vertices.size() == 4) rects.push_back(c);
-    }
-    ASSERT_EQ(rects.size(), 16u);
+    const auto rects = rectangles(renderer);
     struct Expect {
-        size_t index;
         fw::ccColor4F colour;
         float x0, y0, x1, y1;
     };
     const Expect expected[] = {
-        {0, kRed, 112, 216, 118, 256},     // slot 0 at 0 dB: full red bar
-        {2, kRed, 148, 216, 154, 256},     // slot 2 never answered: a new node holds 0 dB
-        {4, kGrey, 175, 216, 181, 256},    // slot 4 muted: full grey bar whatever its level
-        {8, kBlack, 112, 261, 118, 267},   // slot 8: no clip
-        {9, kRed, 122, 261, 128, 267},     // slot 9: clip
-        {14, kClear, 202, 261, 208, 267},  // slot 14: limiter state 3 draws nothing
+        {kRed, 112, 216, 118, 256},    // slot 0 at 0 dB: full red bar
+        {kGrey, 175, 216, 181, 256},   // slot 4 muted: full grey bar whatever its level
+        {kBlack, 112, 261, 118, 267},  // slot 8: no clip (a first reading of 0 counts)
+        {kRed, 122, 261, 128, 267},    // slot 9: clip
+        {kClear, 202, 261, 208, 267},  // slot 14: limiter state 3 draws nothing
+        {kClear, 212, 261, 218, 267},  // slot 15: the same limiter
     };
-    for (const Expect& e : expected) {
-        const auto& v = rects[e.index].vertices;
-        EXPECT_TRUE(sameColour(v[0].color, e.colour)) << e.index << ": " << describe(v[0].color);
-        EXPECT_FLOAT_EQ(v[0].x, e.x0) << e.index;
-        EXPECT_FLOAT_EQ(v[0].y, e.y0) << e.index;
-        EXPECT_FLOAT_EQ(v[2].x, e.x1) << e.index;
-        EXPECT_FLOAT_EQ(v[2].y, e.y1) << e.index;
+    ASSERT_EQ(rects.size(), std::size(expected)) << "slots never answered draw nothing";
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const auto& v = rects[i].vertices;
+        const Expect& e = expected[i];
+        EXPECT_TRUE(sameColour(v[0].color, e.colour)) << i << ": " << describe(v[0].color);
+        EXPECT_FLOAT_EQ(v[0].x, e.x0) << i;
+        EXPECT_FLOAT_EQ(v[0].y, e.y0) << i;
+        EXPECT_FLOAT_EQ(v[2].x, e.x1) << i;
+        EXPECT_FLOAT_EQ(v[2].y, e.y1) << i;
     }
     meters->unsubscribe();
+}
+
+TEST_F(MiniMetersTest, NoBarShowsBeforeTheFirstReadingAndClearedReadingsShowNothingAgain) {
+    OfflineUnit unit("127.0.3.6");
+    MiniMeters* meters = addMeters(MiniMeters::create());
+    step();
+    EXPECT_EQ(rectangles(renderer).size(), 0u) << "a new node shows no level, clip or limiter mark";
+    meters->subscribe();
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(rectangles(renderer).size(), 0u) << "asked, not yet answered";
+    for (int slot = 0; slot < MiniMeters::kSlotCount; ++slot) EXPECT_FALSE(meters->hasReading(slot)) << slot;
+
+    unit.receive(
+        {meterReply("OutputMeters", "HighRightOutput", "-10"), muteReport("subr", "LowLeftOutputMute", "1")});
+    step();
+    EXPECT_EQ(rectangles(renderer).size(), 1u);
+    EXPECT_TRUE(meters->hasReading(7));
+
+    meters->unsubscribe();
+    meters->clearReadings();
+    step();
+    EXPECT_EQ(rectangles(renderer).size(), 0u);
+    EXPECT_TRUE(std::isnan(meters->getValue(7)));
+    EXPECT_EQ(meters->getMute(0), 0);
 }
 
 // --- Against the fake unit ---

@@ -199,6 +199,70 @@ TEST_F(RZ4DialogTest, ReturnInTheTextBoxCallsTheActionWithTheEditBoxTagOnlyWhile
     EXPECT_EQ(owner->take(), std::vector<std::string>{});
 }
 
+TEST_F(RZ4DialogTest, EscapePressesCancelAndReturnPressesOkOnlyWhileShown) {
+    fw::CCKeypadDispatcher* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+    const std::string ok =
+        std::to_string(kOk) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    const std::string cancel =
+        std::to_string(kCancel) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    for (int editBoxTag : {kEdit, int(RZ4Dialog::kNoTextBox)}) {
+        RZ4Dialog* dialog = makeDialog(editBoxTag);
+        keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{}) << "hidden: " << editBoxTag;
+
+        dialog->show(true);
+        keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{cancel}) << editBoxTag;
+        keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{ok}) << editBoxTag;
+        // The screens' own back key is not the dialog's business.
+        keys->dispatchKeypadMSG(fw::kTypeBackClicked);
+        EXPECT_EQ(owner->take(), std::vector<std::string>{}) << editBoxTag;
+        dialog->show(false);
+        owner->removeChild(dialog, true);
+    }
+}
+
+TEST_F(RZ4DialogTest, ThePanelStaysOpaqueWhileTheDimmingFadesIn) {
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    dialog->show(true);
+    run(1.1f);
+    EXPECT_EQ(dialog->getOpacity(), RZ4Dialog::kShownOpacity);
+    EXPECT_EQ(dialog->getPanel()->getDisplayedOpacity(), 255);
+    EXPECT_EQ(dialog->getTitleLabel()->getDisplayedOpacity(), 255);
+}
+
+TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextBox) {
+    // The test font advances 10 points a character: 380 points of title room take 38 characters.
+    struct Case {
+        const char* title;
+        int lines;
+    };
+    const Case cases[] = {
+        {"Enter the unit's address", 1},
+        {"Enter the address of the unit you want to reach by hand", 2},
+        {"Enter the address of the unit you want to reach by hand over a network that does not answer", 3},
+    };
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    for (const Case& c : cases) {
+        const std::string title = c.title;
+        dialog->show(true, nullptr, &title);
+        fw::CCLabelBMFont* label = dialog->getTitleLabel();
+        EXPECT_FLOAT_EQ(label->getContentSize().height, 20.f * float(c.lines)) << c.title;
+        const fw::CCRect panel = dialog->getPanel()->boundingBox();
+        const float titleBottom = label->boundingBox().getMinY();
+        const float boxTop =
+            dialog->getTextBox()->getPositionY() + dialog->getTextBox()->getContentSize().height / 2;
+        EXPECT_GE(titleBottom - boxTop, 10.f) << c.title;
+        EXPECT_FLOAT_EQ(label->boundingBox().getMaxY(), panel.size.height - 33.f) << c.title;
+        if (c.lines == 1) {
+            EXPECT_FLOAT_EQ(panel.size.height, 225.f) << c.title;
+        }
+        EXPECT_FLOAT_EQ(panel.getMidY(), 384.f) << "the panel grows about its centre: " << c.title;
+    }
+}
+
 TEST_F(RZ4DialogTest, ContentTheInputModeRefusesLeavesTheBoxEmpty) {
     RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeIPv4);
     struct Case {

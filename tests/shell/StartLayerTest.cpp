@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RZ4ControlButton.h"
+#include "RZ4MessageBox.h"
 #include "SceneTestSupport.h"
 #include "StartLayer.h"
 #include "UrlLauncher.h"
@@ -25,7 +26,10 @@ protected:
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
             {dir.path(), kResources + "/medium", kResources + "/data"});
         ScreenTable::setCreator(1, [] { return StartLayer::create(); });
-        UrlLauncher::setLauncher([this](std::string const& url) { opened.push_back(url); });
+        UrlLauncher::setLauncher([this](std::string const& url) {
+            opened.push_back(url);
+            return browserStarts;
+        });
     }
     void TearDown() override {
         UrlLauncher::setLauncher({});
@@ -56,6 +60,7 @@ protected:
     }
 
     std::vector<std::string> opened;
+    bool browserStarts = true;
 };
 
 TEST_F(StartLayerTest, TheShippedPanelHasBothButtonsTaggedAndTheMenuBarIsHidden) {
@@ -91,6 +96,24 @@ TEST_F(StartLayerTest, WatchAppDemoOpensTheVideoAndStaysOnTheStartScreen) {
     tapOn(button("WatchAppDemo"));
     step();
     EXPECT_EQ(opened, std::vector<std::string>{StartLayer::kDemoVideoUrl});
+    EXPECT_EQ(mainScene->currentScreen, 1);
+}
+
+TEST_F(StartLayerTest, WatchAppDemoWithoutABrowserToStartSaysSoInAMessageBox) {
+    show(MainScene::SCREEN_START);
+    ASSERT_NE(start()->getMessageBox(), nullptr);
+    EXPECT_FALSE(start()->getMessageBox()->isActive());
+    tapOn(button("WatchAppDemo"));
+    EXPECT_FALSE(start()->getMessageBox()->isActive()) << "a browser started: nothing to say";
+
+    browserStarts = false;
+    tapOn(button("WatchAppDemo"));
+    step();
+    EXPECT_EQ(opened.size(), 2u);
+    ASSERT_TRUE(start()->getMessageBox()->isActive());
+    fw::CCString* shown = start()->getMessageBox()->getTitleForState(fw::extension::CCControlStateNormal);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->getCString(), "No web browser could be started");
     EXPECT_EQ(mainScene->currentScreen, 1);
 }
 

@@ -88,22 +88,25 @@ TEST_F(UrlLauncherTest, TheAddressReachesXdgOpenAsOneArgumentThatNoShellInterpre
     EXPECT_TRUE(waitFor([] { return zombieChildren() == 0; }));
 }
 
-TEST_F(UrlLauncherTest, WithoutXdgOpenNothingStartsAndNothingFails) {
+TEST_F(UrlLauncherTest, WithoutXdgOpenNothingStartsAndTheCallerIsTold) {
     setenv("PATH", _folder.c_str(), 1);
     EXPECT_FALSE(UrlLauncher::openWithDesktop("https://video.example/"));
-    UrlLauncher::open("https://video.example/");
+    EXPECT_FALSE(UrlLauncher::open("https://video.example/"));
 }
 
 TEST_F(UrlLauncherTest, AnInstalledLauncherReplacesTheDesktopOneUntilCleared) {
     installStandIn();
     std::string seen;
-    UrlLauncher::setLauncher([&](std::string const& url) { seen = url; });
-    UrlLauncher::open("https://video.example/demo");
+    UrlLauncher::setLauncher([&](std::string const& url) {
+        seen = url;
+        return true;
+    });
+    EXPECT_TRUE(UrlLauncher::open("https://video.example/demo"));
     EXPECT_EQ(seen, "https://video.example/demo");
     EXPECT_FALSE(fs::exists(record()));
 
     UrlLauncher::setLauncher({});
-    UrlLauncher::open("https://video.example/again");
+    EXPECT_TRUE(UrlLauncher::open("https://video.example/again"));
     ASSERT_TRUE(waitFor([&] { return fs::exists(record()); }));
 }
 

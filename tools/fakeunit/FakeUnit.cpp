@@ -68,19 +68,6 @@ std::vector<std::string> tokenise(std::string const& line) {
 
 namespace {
 
-// Suffixes name the aspect at the end of a path; longer ones first so "\Enabled" wins over "\EN".
-char const* const kSuffixes[] = {"\\Enabled", "\\step", "\\EN", "\\$", "\\f", "\\%", "\\r", "\\*"};
-
-std::pair<std::string, std::string> splitSuffix(std::string const& path) {
-    for (char const* suffix : kSuffixes) {
-        size_t n = std::strlen(suffix);
-        if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) {
-            return {path.substr(0, path.size() - n), suffix};
-        }
-    }
-    return {path, ""};
-}
-
 std::string quoted(std::string const& text) {
     return "\"" + text + "\"";
 }
@@ -163,6 +150,34 @@ struct FakeUnit::Impl {
     bool answerDiscovery = true;
     bool overrideDiscovery = false;
     std::string discoveryReply;
+    long endlessChoices = 0;
+    bool silentAfterLogin = false;
+    std::chrono::milliseconds answerDelay{0};
+
+    // misbehaviour in progress
+    struct Stream {
+        std::function<std::string(long)> line;
+        long count = 0;
+        long sent = 0;
+        int perSecond = 0;
+        int connection = 0;  ///< 0: every logged-in connection
+        Clock::time_point start;
+        Clock::time_point end;
+        std::string last;
+        bool ended = true;
+    } stream;
+    struct DelayedLine {
+        Clock::time_point due;
+        int connection;
+        std::string text;
+    };
+    std::deque<DelayedLine> delayed;
+
+    // the unit's own life
+    UnitBehaviours behaviours;
+    Clock::time_point nextMove;
+    bool rebooting = false;
+    Clock::time_point rebootEnds;
 
     // log and counters
     std::vector<ReceivedLine> lines;
@@ -173,6 +188,8 @@ struct FakeUnit::Impl {
 
     // --- set-up ---
     bool bindAll(std::string const& candidate, bool quietWhenBusy);
+    /// A listening TCP socket on the address; -1 with errno set when it cannot be made.
+    int openListener(sockaddr_in const& sa);
     void fillBacklog(sockaddr_in const& sa);
     void wake() const;
 
@@ -182,17 +199,36 @@ struct FakeUnit::Impl {
     void readConnection(Connection& c);
     void writeConnection(Connection& c);
     void readDatagrams();
+    /// Steps every variable that moves by itself and has a subscriber, and reports it.
+    void moveSubscribed();
+    /// Drops every connection and stops listening until the reboot pause has passed.
+    void startReboot();
+    void endReboot();
+    /// The poll time-out until the next timed event (a move, the end of a reboot); -1 for none.
+    int timedEventsTimeout(Clock::time_point now) const;
 
     // --- console ---
     void handleLine(Connection& c, std::string const& line);
     void handleLogin(Connection& c, std::string const& line);
     void handleCommand(Connection& c, std::vector<std::string> const& tokens);
     void reportToSubscribers(std::string const& base);
+    /// Runs the unit's behaviours after a client's write and reports what they changed.
+    void afterClientWrite(std::string const& base);
     void queue(Connection& c, std::string const& line);
     void flush(Connection& c);
     /// Stops holding and sends what was held, in order, to the connections still open.
     void release(bool Impl::*holding, Held Impl::*held);
     void echo(int id, char direction, std::string const& text) const;
+
+    // --- misbehaviour (unit thread) ---
+    void startStream(std::function<std::string(long)> line, long count, int perSecond,
+                     std::chrono::milliseconds duration, int connection);
+    void feedStream();
+    /// Holds a logged-in connection's line back for the answer delay; false when there is none.
+    bool delayLine(Connection& c, std::string const& line);
+    void handleDueLines();
+    /// How long the loop may sleep before a stream or a delayed line needs it (-1: no limit).
+    int misbehaviourTimeout() const;
 };
 
 // ============================================================================================
@@ -212,13 +248,8 @@ bool FakeUnit::Impl::bindAll(std::string const& candidate, bool quietWhenBusy) {
                                  std::strerror(err));
     };
     if (options.tcp) {
-        tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (tcp < 0) return failed("cannot open a TCP socket for");
-        int on = 1;
-        // Connections of an earlier unit on this address may linger in TIME_WAIT.
-        ::setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(tcp, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return failed("cannot bind TCP");
-        if (::listen(tcp, options.backlogFull ? 0 : 16) != 0) return failed("cannot listen on");
+        tcp = openListener(sa);
+        if (tcp < 0) return failed("cannot listen with TCP on");
     }
     if (options.udp) {
         // No SO_REUSEADDR here: two UDP sockets could then share the port and split the queries.
@@ -231,6 +262,22 @@ bool FakeUnit::Impl::bindAll(std::string const& candidate, bool quietWhenBusy) {
     address = candidate;
     if (options.tcp && options.backlogFull) fillBacklog(sa);
     return true;
+}
+
+int FakeUnit::Impl::openListener(sockaddr_in const& sa) {
+    int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (tcp < 0) return -1;
+    int on = 1;
+    // Connections of an earlier unit on this address may linger in TIME_WAIT.
+    ::setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(tcp, reinterpret_cast<sockaddr const*>(&sa), sizeof sa) != 0 ||
+        ::listen(tcp, options.backlogFull ? 0 : 16) != 0) {
+        int err = errno;
+        ::close(tcp);
+        errno = err;
+        return -1;
+    }
+    return tcp;
 }
 
 // A listener that never accepts holds backlog + 1 completed connections; after that the kernel drops
@@ -283,8 +330,12 @@ void FakeUnit::Impl::run() {
         if (listenFd >= 0 && !options.backlogFull) fds.push_back({listenFd, POLLIN, 0});
         if (udpFd >= 0) fds.push_back({udpFd, POLLIN, 0});
         size_t firstConnection = fds.size();
-        int timeout = -1;
+        handleDueLines();
+        feedStream();
         Clock::time_point now = Clock::now();
+        int timeout = timedEventsTimeout(now);
+        const int misbehaviour = misbehaviourTimeout();
+        if (misbehaviour >= 0 && (timeout < 0 || misbehaviour < timeout)) timeout = misbehaviour;
         for (auto& [id, c] : connections) {
             short events = POLLIN;
             if (!c.output.empty()) {
@@ -321,6 +372,12 @@ void FakeUnit::Impl::run() {
             Connection& c = it->second;
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readConnection(c);
             if (!c.closing && !c.output.empty() && c.nextSend <= Clock::now()) writeConnection(c);
+        }
+        if (rebooting && Clock::now() >= rebootEnds) endReboot();
+        if (options.moveInterval.count() > 0 && Clock::now() >= nextMove) {
+            moveSubscribed();
+            nextMove += options.moveInterval;
+            if (nextMove < Clock::now()) nextMove = Clock::now() + options.moveInterval;
         }
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->second.closing) {
@@ -439,6 +496,7 @@ void FakeUnit::Impl::handleLine(Connection& c, std::string const& line) {
         c.closing = true;
         return;
     }
+    if (silentAfterLogin || delayLine(c, line)) return;
     std::vector<std::string> tokens = tokenise(line);
     if (tokens.size() >= 2) handleCommand(c, tokens);
 }
@@ -459,7 +517,8 @@ void FakeUnit::Impl::handleLogin(Connection& c, std::string const& line) {
     if (accepted) ++logins;
     if (!answerLogin) return;
     std::string reply = overrideLogin ? loginReply
-                                      : accepted ? "connect logged in as " + user + "\n" : std::string(kRefusal);
+                        : accepted    ? "connect logged in as " + user + "\n"
+                                      : std::string(kRefusal);
     if (holdingLogin) {
         heldLogin.push_back({c.id, reply});
     } else {
@@ -526,13 +585,19 @@ void FakeUnit::Impl::handleCommand(Connection& c, std::vector<std::string> const
             queue(c, reply);
         }
         reportToSubscribers(isAttribute ? attribute->first : base);
+        if (!isAttribute) afterClientWrite(base);
     } else if (word == "lc") {
         if (!live) {
             refuse();
             return;
         }
         queue(c, "lc " + quoted(path) + "\n");
-        for (auto const& choice : v->choices) queue(c, "  " + quoted(choice) + "\n");
+        if (endlessChoices > 0) {
+            startStream([](long n) { return "Choice " + std::to_string(n) + "\n"; }, endlessChoices, 0,
+                        std::chrono::hours(1), c.id);
+            return;
+        }
+        for (auto const& choice : v->choiceTexts()) queue(c, choice + "\n");
         queue(c, "endlc\n");
     }
     // "lock", "unlock" and unknown words are only logged: the console sends no reply the link reads.
@@ -542,7 +607,7 @@ void FakeUnit::Impl::reportToSubscribers(std::string const& base) {
     UnitVariable* v = table.find(base);
     auto attribute = table.attributes.find(base);
     for (auto& [id, c] : connections) {
-        if (!c.loggedIn || c.closing) continue;
+        if (!c.loggedIn || c.closing || silentAfterLogin) continue;
         for (auto const& [path, suffix] : c.subscriptions) {
             if (path != base) continue;
             if (v) {
@@ -553,6 +618,146 @@ void FakeUnit::Impl::reportToSubscribers(std::string const& base) {
         }
         flush(c);
     }
+}
+
+void FakeUnit::Impl::afterClientWrite(std::string const& base) {
+    UnitBehaviours::Effects effects = behaviours.afterWrite(table, base);
+    for (auto const& path : effects.changed) reportToSubscribers(path);
+    if (effects.reboot) startReboot();
+}
+
+// ============================================================================================
+// The unit's own life: moving values and reboots (unit thread)
+// ============================================================================================
+
+int FakeUnit::Impl::timedEventsTimeout(Clock::time_point now) const {
+    std::vector<Clock::time_point> due;
+    if (options.moveInterval.count() > 0) due.push_back(nextMove);
+    if (rebooting) due.push_back(rebootEnds);
+    int timeout = -1;
+    for (auto const& at : due) {
+        auto wait =
+            at <= now ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count() + 1;
+        if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
+    }
+    return timeout;
+}
+
+void FakeUnit::Impl::moveSubscribed() {
+    std::set<std::string> subscribed;
+    for (auto const& [id, c] : connections) {
+        if (!c.loggedIn || c.closing) continue;
+        for (auto const& entry : c.subscriptions) subscribed.insert(entry.first);
+    }
+    for (auto const& path : subscribed) {
+        UnitVariable* v = table.find(path);
+        if (!v || !v->movesByItself()) continue;
+        v->advance();
+        reportToSubscribers(path);
+    }
+}
+
+void FakeUnit::Impl::startReboot() {
+    for (auto& [id, c] : connections) c.closing = true;
+    // A restarting unit refuses connections: nothing listens on its port for the pause.
+    closeFd(listenFd);
+    rebooting = true;
+    rebootEnds = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(table.rebootPauseSeconds));
+}
+
+void FakeUnit::Impl::endReboot() {
+    rebooting = false;
+    if (!options.tcp) return;
+    listenFd = openListener(socketAddress(address, options.port));
+    if (listenFd < 0)
+        echo(0, '!', std::string("cannot listen again after the reboot: ") + std::strerror(errno));
+}
+
+// ============================================================================================
+// Misbehaviour: streams, silence and slowness
+// ============================================================================================
+
+namespace {
+// A stream tops a connection up to this many unsent writes: enough to keep the socket busy, little
+// enough that a peer that stops reading holds the stream back at once.
+const size_t kStreamBacklog = 64;
+}  // namespace
+
+void FakeUnit::Impl::startStream(std::function<std::string(long)> line, long count, int perSecond,
+                                 std::chrono::milliseconds duration, int connection) {
+    stream = Stream{};
+    stream.line = std::move(line);
+    stream.count = count;
+    stream.perSecond = perSecond;
+    stream.connection = connection;
+    stream.start = Clock::now();
+    stream.end = stream.start + duration;
+    stream.ended = count <= 0;
+}
+
+void FakeUnit::Impl::feedStream() {
+    if (stream.ended) return;
+    const Clock::time_point now = Clock::now();
+    if (now >= stream.end) {
+        stream.ended = true;
+        return;
+    }
+    long due = stream.count;
+    if (stream.perSecond > 0) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - stream.start).count();
+        due = std::min<long>(due, static_cast<long>(elapsed * stream.perSecond / 1000000) + 1);
+    }
+    std::vector<Connection*> targets;
+    for (auto& [id, c] : connections) {
+        if (!c.loggedIn || c.closing || (stream.connection != 0 && id != stream.connection)) continue;
+        targets.push_back(&c);
+    }
+    if (stream.connection != 0 && targets.empty()) {
+        stream.ended = true;
+        return;
+    }
+    while (stream.sent < due) {
+        bool room = !targets.empty();
+        for (Connection* c : targets) room = room && c->output.size() < kStreamBacklog;
+        if (!room) break;
+        stream.last = stream.line(stream.sent++);
+        for (Connection* c : targets) {
+            queue(*c, stream.last);
+            flush(*c);
+        }
+    }
+    if (stream.sent >= stream.count) stream.ended = true;
+}
+
+bool FakeUnit::Impl::delayLine(Connection& c, std::string const& line) {
+    if (answerDelay.count() <= 0) return false;
+    delayed.push_back({Clock::now() + answerDelay, c.id, line});
+    return true;
+}
+
+void FakeUnit::Impl::handleDueLines() {
+    while (!delayed.empty() && delayed.front().due <= Clock::now()) {
+        DelayedLine d = std::move(delayed.front());
+        delayed.pop_front();
+        auto it = connections.find(d.connection);
+        if (it == connections.end() || it->second.closing) continue;
+        std::vector<std::string> tokens = tokenise(d.text);
+        if (tokens.size() >= 2) handleCommand(it->second, tokens);
+        flush(it->second);
+    }
+}
+
+int FakeUnit::Impl::misbehaviourTimeout() const {
+    int timeout = -1;
+    if (!stream.ended && stream.perSecond > 0) timeout = 1;
+    if (!delayed.empty()) {
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(delayed.front().due - Clock::now()).count() + 1;
+        const int ms = static_cast<int>(std::max<long long>(0, wait));
+        if (timeout < 0 || ms < timeout) timeout = ms;
+    }
+    return timeout;
 }
 
 // ============================================================================================
@@ -569,7 +774,7 @@ void FakeUnit::Impl::readDatagrams() {
         std::string datagram(buffer, static_cast<size_t>(n));
         datagrams.push_back(datagram);
         echo(0, '>', datagram);
-        if (!answerDiscovery) continue;
+        if (!answerDiscovery || rebooting) continue;
         // Only loopback senders are answered: the unit plays on loopback and nowhere else.
         if ((ntohl(from.sin_addr.s_addr) >> 24) != 127) continue;
         std::string reply;
@@ -623,6 +828,9 @@ void FakeUnit::start(Options const& options) {
     }
     d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (d.wakeFd < 0) throw std::runtime_error("fakeunit: no eventfd");
+    d.behaviours.ftpRoot = options.ftpRoot;
+    d.behaviours.presetNameReader = options.presetNameReader;
+    d.nextMove = Clock::now() + options.moveInterval;
     d.started = true;
     d.thread = std::thread([&d] { d.run(); });
 }
@@ -694,7 +902,41 @@ void FakeUnit::clearDiscoveryReply() {
     FAKEUNIT_SET(_impl->overrideDiscovery = false);
 }
 
+void FakeUnit::setEndlessChoices(long count) {
+    FAKEUNIT_SET(_impl->endlessChoices = count);
+}
+void FakeUnit::setSilentAfterLogin(bool silent) {
+    FAKEUNIT_SET(_impl->silentAfterLogin = silent);
+}
+void FakeUnit::setAnswerDelay(std::chrono::milliseconds delay) {
+    FAKEUNIT_SET(_impl->answerDelay = delay);
+}
+
 #undef FAKEUNIT_SET
+
+void FakeUnit::startStream(std::function<std::string(long)> line, long count, int perSecond,
+                           std::chrono::milliseconds duration) {
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        _impl->startStream(std::move(line), count, perSecond, duration, 0);
+    }
+    _impl->wake();
+}
+
+long FakeUnit::streamedLines() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->stream.sent;
+}
+
+std::string FakeUnit::lastStreamedLine() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->stream.last;
+}
+
+bool FakeUnit::streamEnded() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->stream.ended;
+}
 
 void FakeUnit::Impl::release(bool Impl::*holding, Held Impl::*held) {
     {

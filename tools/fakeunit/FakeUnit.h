@@ -2,8 +2,11 @@
 //
 // It listens on TCP and UDP port 19272 of one 127.0.0.N address: TCP carries the text console
 // (greeting, login, sub / unsub / get / asyncget / set / bump / lc / lock / unlock), UDP answers the
-// discovery query. It serves the state variables and attributes of a UnitTable. Knobs make it
-// misbehave the ways a unit or a network can, so that the link's failure paths can be tested.
+// discovery query. It serves the state variables and attributes of a UnitTable, converting values
+// through the project's control laws, and behaves as a unit does: moving values are reported to
+// their subscribers, and writes set off the unit's preset, wizard and reboot behaviours
+// (UnitBehaviours). Knobs make it misbehave the ways a unit or a network can, so that the link's
+// failure paths can be tested.
 //
 // One thread of its own runs every socket; the public calls may come from any thread (one lock).
 // The wait helpers are hang guards: they return false after the time-out instead of blocking.
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitBehaviours.h"
 #include "UnitTable.h"
 
 namespace fakeunit {
@@ -43,6 +47,12 @@ public:
         bool echo = false;
         /// Pause between the pieces of a split write, so that the peer reads them apart.
         std::chrono::milliseconds splitPause{5};
+        /// How often subscribed moving variables step and are reported; 0 stops them moving.
+        std::chrono::milliseconds moveInterval{100};
+        /// The folder the unit's FTP server serves (its "presets" folder holds the slots), which
+        /// ReloadPreset reads with `presetNameReader`; either empty: ReloadPreset changes nothing.
+        std::string ftpRoot;
+        PresetNameReader presetNameReader;
     };
 
     explicit FakeUnit(UnitTable table);
@@ -94,9 +104,31 @@ public:
     void setDiscoveryReply(std::string const& bytes);
     void clearDiscoveryReply();
 
+    // --- Floods, endless lists, silence and slowness ---
+
+    /// Sends the lines `line(0)` .. `line(count - 1)` to every logged-in connection, at most
+    /// `perSecond` a second (0: as fast as the connection takes them), ending early after
+    /// `duration`. A line is made only while the connection's unsent output is short, so a peer
+    /// that stops reading slows the stream instead of growing the unit. A new stream replaces the
+    /// one running. `line` runs on the unit's thread.
+    void startStream(std::function<std::string(long)> line, long count, int perSecond = 0,
+                     std::chrono::milliseconds duration = std::chrono::hours(1));
+    /// Lines the last stream has queued so far, the last of them, and whether it has ended.
+    long streamedLines() const;
+    std::string lastStreamedLine() const;
+    bool streamEnded() const;
+    /// Answers an "lc" request with the list's header, then streams `count` choices and never
+    /// "endlc"; 0 turns it off.
+    void setEndlessChoices(long count);
+    /// After the login nothing is answered or reported any more; the connection stays open.
+    void setSilentAfterLogin(bool silent);
+    /// Each line of a logged-in connection is handled this much later (0: at once).
+    void setAnswerDelay(std::chrono::milliseconds delay);
+
     // --- The unit's own changes ---
 
-    /// A copy of the variable at a suffix-free path; a default one with an empty path when unknown.
+    /// A copy of the variable at a path (any suffix dropped); a default one with an empty path when
+    /// unknown.
     UnitVariable variable(std::string const& path) const;
     /// Adds or replaces a variable, silently.
     void setVariable(UnitVariable const& variable);

@@ -42,7 +42,7 @@ bool flag(TiXmlElement const& element, char const* key, bool fallback, std::stri
 
 UnitVariable readVariable(TiXmlElement const& element, std::string const& name) {
     UnitVariable v;
-    v.path = attribute(element, "path", "");
+    v.path = splitSuffix(attribute(element, "path", "")).first;
     if (v.path.size() < 3 || v.path.compare(0, 2, "\\\\") != 0)
         fail(name, "sv without a path \"" + v.path + "\"");
     std::string type = attribute(element, "type", "number");
@@ -53,27 +53,82 @@ UnitVariable readVariable(TiXmlElement const& element, std::string const& name) 
     v.step = attribute(element, "step", v.step);
     v.format = attribute(element, "format", v.format);
     if (!isNumberFormat(v.format)) fail(name, "sv " + v.path + " has an unusable format");
-    if (element.Attribute("min") || element.Attribute("max")) {
-        v.linked = true;
-        v.min = number(element, "min", 0.0, name);
-        v.max = number(element, "max", 100.0, name);
-        if (!(v.min < v.max)) fail(name, "sv " + v.path + " needs min below max");
-        v.setUnits(number(element, "units", v.min, name));
-        v.moving = flag(element, "moving", false, name);
-        // Each meter starts at its own point of the wave.
-        for (char c : v.path) v.phase += static_cast<unsigned char>(c) * 0.37;
-    } else {
-        if (element.Attribute("moving")) fail(name, "sv " + v.path + " can only move with min and max");
-        v.text = attribute(element, "text", "");
-        v.units = number(element, "units", 0.0, name);
-        v.percent = number(element, "percent", 0.0, name);
-        v.raw = attribute(element, "raw", v.isString ? v.text : "0");
-    }
     for (TiXmlElement const* choice = element.FirstChildElement("choice"); choice;
          choice = choice->NextSiblingElement("choice")) {
         v.choices.push_back(choice->GetText() ? choice->GetText() : "");
     }
+    for (TiXmlElement const* move = element.FirstChildElement("move"); move;
+         move = move->NextSiblingElement("move")) {
+        v.movingTexts.push_back(move->GetText() ? move->GetText() : "");
+    }
+    bool ranged = element.Attribute("min") || element.Attribute("max");
+    if (element.Attribute("law")) {
+        if (v.isString) fail(name, "sv " + v.path + " is a string and cannot follow a law");
+        if (!element.Attribute("min") || !element.Attribute("max"))
+            fail(name, "sv " + v.path + " needs min and max with its law");
+        try {
+            v.law = UnitLaw(attribute(element, "law", ""), number(element, "min", 0.0, name),
+                            number(element, "max", 0.0, name));
+        } catch (std::runtime_error const& e) {
+            fail(name, "sv " + v.path + ": " + e.what());
+        }
+    } else if (ranged) {
+        v.linked = true;
+        v.min = number(element, "min", 0.0, name);
+        v.max = number(element, "max", 100.0, name);
+        if (!(v.min < v.max)) fail(name, "sv " + v.path + " needs min below max");
+    }
+    if (v.law || v.linked) {
+        if (element.Attribute("units") || !element.Attribute("text")) {
+            v.setUnits(number(element, "units", v.law ? v.law->min() : v.min, name));
+        } else {
+            v.setUnits(v.law ? v.law->unitsOfText(attribute(element, "text", "")) : 0.0);
+            if (!v.law) v.apply("", {attribute(element, "text", "")});
+        }
+        v.moving = flag(element, "moving", false, name);
+        // Each level starts at its own point of the wave.
+        for (char c : v.path) v.phase += static_cast<unsigned char>(c) * 0.37;
+    } else {
+        if (element.Attribute("moving"))
+            fail(name, "sv " + v.path + " can only move with a law or min and max");
+        v.text = attribute(element, "text", "");
+        v.units = number(element, "units", 0.0, name);
+        v.percent = number(element, "percent", 0.0, name);
+        v.raw = attribute(element, "raw", v.isString ? v.text : "0");
+        // A choice variable starts in step with its text (or its units when the text is none).
+        if (!v.isString && !v.choices.empty())
+            v.apply("", {element.Attribute("text") ? v.text : formatNumber(v.units)});
+    }
     return v;
+}
+
+WizardStep readStep(TiXmlElement const& element, std::string const& name) {
+    WizardStep step;
+    step.name = attribute(element, "name", "");
+    if (step.name.empty()) fail(name, "wizard step without a name");
+    step.next = attribute(element, "next", "");
+    step.previous = attribute(element, "previous", "");
+    step.cancel = attribute(element, "cancel", "");
+    step.exit = attribute(element, "exit", step.exit);
+    for (TiXmlElement const* set = element.FirstChildElement(); set; set = set->NextSiblingElement()) {
+        if (std::string(set->Value()) != "set" || !set->Attribute("path"))
+            fail(name, "wizard step " + step.name + " holds something other than <set path=...>");
+        step.entry.push_back({splitSuffix(set->Attribute("path")).first, attribute(*set, "value", "")});
+    }
+    return step;
+}
+
+/// Every wizard target names a step or "Inactive", and every entry value names a variable.
+void checkWizard(UnitTable& table, std::string const& name) {
+    for (auto const& [stepName, step] : table.wizardSteps) {
+        for (std::string const* target : {&step.next, &step.previous, &step.cancel}) {
+            if (!target->empty() && *target != "Inactive" && !table.wizardSteps.count(*target))
+                fail(name, "wizard step " + stepName + " goes to the unknown step " + *target);
+        }
+        for (auto const& [path, value] : step.entry) {
+            if (!table.find(path)) fail(name, "wizard step " + stepName + " sets the unknown " + path);
+        }
+    }
 }
 
 }  // namespace
@@ -114,6 +169,8 @@ UnitTable UnitTable::parse(std::string const& xml, std::string const& name) {
     UnitTable table;
     table.user = attribute(*root, "user", table.user);
     table.password = attribute(*root, "password", table.password);
+    table.rebootPauseSeconds = number(*root, "reboot-pause", table.rebootPauseSeconds, name);
+    if (!(table.rebootPauseSeconds >= 0.0)) fail(name, "reboot-pause must not be negative");
     for (TiXmlElement const* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         std::string kind = e->Value();
         if (kind == "sv") {
@@ -122,16 +179,42 @@ UnitTable UnitTable::parse(std::string const& xml, std::string const& name) {
             std::string path = attribute(*e, "path", "");
             if (path.empty()) fail(name, "attribute without a path");
             table.attributes[path] = attribute(*e, "value", "");
+        } else if (kind == "wizard") {
+            for (TiXmlElement const* step = e->FirstChildElement(); step; step = step->NextSiblingElement()) {
+                if (std::string(step->Value()) != "step")
+                    fail(name, "the wizard holds something other than <step>");
+                WizardStep read = readStep(*step, name);
+                table.wizardSteps[read.name] = read;
+            }
         } else {
             fail(name, "unknown element <" + kind + ">");
         }
     }
+    checkWizard(table, name);
     return table;
 }
 
 UnitVariable* UnitTable::find(std::string const& path) {
     auto it = variables.find(path);
+    if (it == variables.end()) it = variables.find(splitSuffix(path).first);
     return it == variables.end() ? nullptr : &it->second;
+}
+
+void UnitTable::add(UnitVariable const& variable) {
+    UnitVariable& stored = variables[splitSuffix(variable.path).first] = variable;
+    stored.path = splitSuffix(variable.path).first;
+}
+
+std::pair<std::string, std::string> splitSuffix(std::string const& path) {
+    // Longer ones first, so that "\Enabled" wins over "\EN".
+    static char const* const suffixes[] = {"\\Enabled", "\\step", "\\EN", "\\$", "\\f", "\\%", "\\r", "\\*"};
+    for (char const* suffix : suffixes) {
+        size_t n = std::strlen(suffix);
+        if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) {
+            return {path.substr(0, path.size() - n), suffix};
+        }
+    }
+    return {path, ""};
 }
 
 }  // namespace fakeunit

@@ -1,31 +1,79 @@
 // UnitTable: everything the fake unit serves: its state variables by path, its attributes by path
-// (class name, instance name, software version and any other), and the credentials it accepts.
+// (class name, instance name, software version and any other), the credentials it accepts, the
+// steps of its wizard and how long it stays away when it reboots.
 //
 // A plain value, loaded from a fixture file (see `load`) or built by a test. Not locked itself.
+//
+// Fixture syntax (XML):
+//   <unit user="administrator" password="..." reboot-pause="2">
+//     <attribute path="\\Node\AT\Class_Name" value="kovOrbitlineRZ4"/>
+//
+//     <sv path="\\Preset\Eq\SV\Frequency" law="FloatFrequency" min="20" max="20000" units="1000"/>
+//         A law: any registered law of the project's own registry (ControlLawFactory), e.g.
+//         "FloatFrequency", "LinearFloatFrequency", "LinearGain", "LineardBu", "Time",
+//         "LinearPercent", "OnOff", "FLOAT32", "UBYTE"; min and max are the variable's range in
+//         units. Every write (text, units, percent, raw, all) goes through the law; the text is
+//         the law's own ("632.5Hz", "On"). Start value: units, else text, else min.
+//     <sv path="\\Preset\Input\SV\Gain" min="-80" max="10" format="%.1f dB" units="-3"/>
+//         Linear (no law): min..max, text through the printf format (one floating conversion).
+//     <sv path="..." text="Off"><choice>Off</choice><choice>On</choice></sv>
+//         Choices (no law, no range): units, percent and raw are the index of the text, in step.
+//         A law with <choice> children lists those for "lc", else its own enumeration texts.
+//     <sv path="\\Node\Wizard\SV\Name" type="string" text="Main"/>
+//         Text only: every aspect answers with the text.
+//     <sv path="..." text="x" units="1" percent="50" raw="1" step="1" enabled="false" exists="true"/>
+//         Plain: every aspect stores what it is sent.
+//     <sv path="\\Preset\Meters\SV\Level" law="LinearGain" min="-40" max="0" moving="true"/>
+//         A moving level (law or linear): steps along a slow wave at every read and, while
+//         subscribed, about ten times a second.
+//     <sv path="\\Preset\RTA\SV\Band1" type="string" text="-60"><move>-52</move><move>-47</move></sv>
+//         Moving texts: the variable steps through the <move> texts (round and round) likewise.
+//
+//     <wizard>
+//       <step name="StartSetupWizard" next="StartInput" previous="Inactive" cancel="Inactive"
+//             exit="No">
+//         <set path="\\Node\SetupWizardCurrentChoices\SV\Input" value="Analog"/>
+//       </step>
+//     </wizard>
+//         The unit's wizard (paths under \\Node\Wizard\SV\): a step name written to WizardState
+//         enters that step, setting each <set> variable as a text write. WizardEvent "Next",
+//         "Previous" or "Cancel" goes to the step's target (none: stays) and then reads "None"
+//         again. A target "Inactive" ends the wizard: WizardExit takes the step's exit ("No" when
+//         absent), then WizardState reads "Inactive". WizardRunAll only keeps what is written.
+//   </unit>
+// Paths may carry an aspect suffix ("\$", "\f", "\%", "\r", "\*", "\EN"); it is dropped.
+// Presets work on the fixture's variables of \\Storage\Presets\SV: Recall n and Store n set
+// CurrentPreset n and Changed "Unchanged"; a write under \\Preset sets Changed "Changed";
+// ReloadPreset n reads the name in presets/Preset_n.preset of the unit's FTP folder (an option of
+// the unit) into Name_n. Writing "Yes" to \\Node\SV\Reboot drops every connection and refuses
+// new ones for reboot-pause seconds (default 2).
 #pragma once
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "UnitVariable.h"
 
 namespace fakeunit {
 
+/// One step of the unit's wizard.
+struct WizardStep {
+    std::string name;
+    std::string next;         ///< where "Next" goes; empty: stays
+    std::string previous;     ///< where "Previous" goes
+    std::string cancel;       ///< where "Cancel" goes
+    std::string exit = "No";  ///< WizardExit when the wizard ends from this step
+    /// Variables set (as text writes) on entering the step: path, text.
+    std::vector<std::pair<std::string, std::string>> entry;
+};
+
 class UnitTable {
 public:
     // --- Loading ---
 
-    /// Reads an XML fixture; throws std::runtime_error naming the file and the fault.
-    ///   <unit user="administrator" password="...">
-    ///     <attribute path="\\Node\AT\Class_Name" value="kovOrbitlineRZ4"/>
-    ///     <sv path="\\Preset\Input\SV\Gain" min="-80" max="10" format="%.1f dB" units="-3"/>
-    ///     <sv path="\\Node\Wizard\SV\Name" type="string" text="Main"/>
-    ///     <sv path="..." text="Pink" units="1" percent="50" raw="1" step="1"
-    ///         enabled="false" exists="true"><choice>Off</choice><choice>Pink</choice></sv>
-    ///     <sv path="\\Preset\Meters\SV\Level" min="-40" max="0" moving="true"/>
-    ///   </unit>
-    /// An sv with min and max follows a linear law: its units (default min) set the other aspects;
-    /// with moving="true" it is a meter that moves a step at every read (UnitVariable::moving).
+    /// Reads an XML fixture (syntax above); throws std::runtime_error naming the file and the fault.
     static UnitTable load(std::string const& file);
     /// The same from XML text; `name` names the source in errors.
     static UnitTable parse(std::string const& xml, std::string const& name);
@@ -36,11 +84,19 @@ public:
     std::string password = "quellbrightox";
     std::map<std::string, UnitVariable> variables;
     std::map<std::string, std::string> attributes;
+    std::map<std::string, WizardStep> wizardSteps;
+    /// How long a rebooting unit refuses connections.
+    double rebootPauseSeconds = 2.0;
 
-    /// The variable at a suffix-free path, or null.
+    /// The variable at a path (any aspect suffix dropped), or null.
     UnitVariable* find(std::string const& path);
-    void add(UnitVariable const& variable) { variables[variable.path] = variable; }
+    /// Adds or replaces a variable; an aspect suffix on its path is dropped.
+    void add(UnitVariable const& variable);
 };
+
+/// Splits an aspect suffix ("\Enabled", "\step", "\EN", "\$", "\f", "\%", "\r", "\*") off a path:
+/// the path without it, and the suffix ("" when there is none).
+std::pair<std::string, std::string> splitSuffix(std::string const& path);
 
 /// Whether `format` holds exactly one floating-point conversion (%f, %g or %e with flags, width and
 /// precision) and no other conversion, so that it is safe to print one double with.

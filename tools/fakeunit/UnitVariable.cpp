@@ -1,5 +1,6 @@
 #include "UnitVariable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,25 +31,76 @@ std::string formatNumber(double value) {
     return buffer;
 }
 
+std::vector<std::string> UnitVariable::choiceTexts() const {
+    if (!choices.empty() || !law) return choices;
+    return law->enums();
+}
+
 void UnitVariable::setUnits(double value) {
-    units = value;
-    if (!linked) return;
-    if (units < min) units = min;
-    if (units > max) units = max;
-    percent = (units - min) / (max - min) * 100.0;
-    raw = formatNumber(units);
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format.c_str(), units);
-    text = buffer;
+    if (law) {
+        units = law->clamp(value);
+        percent = law->percentOf(units);
+        raw = law->raw(units);
+        text = law->text(units);
+    } else if (linked) {
+        units = std::fmin(max, std::fmax(min, value));
+        percent = (units - min) / (max - min) * 100.0;
+        raw = formatNumber(units);
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, format.c_str(), units);
+        text = buffer;
+    } else if (isChoice()) {
+        double last = static_cast<double>(choices.size() - 1);
+        double index = std::isnan(value) ? 0.0 : std::fmin(last, std::fmax(0.0, std::round(value)));
+        units = index;
+        percent = last > 0.0 ? index / last * 100.0 : 0.0;
+        raw = formatNumber(index);
+        text = choices[static_cast<size_t>(index)];
+    } else {
+        units = value;
+    }
 }
 
 void UnitVariable::advance() {
-    if (!moving || !linked) return;
-    // About six seconds a cycle at the eight reads a second of a polled meter, with a faster
-    // ripple on top; the level stays in the upper part of the range, as programme material does.
+    if (!movingTexts.empty()) {
+        std::string next = movingTexts[movingAt % movingTexts.size()];
+        movingAt = (movingAt + 1) % movingTexts.size();
+        if (isString) {
+            text = next;
+        } else {
+            applyText(next);
+        }
+        return;
+    }
+    if (!moving || !(linked || law)) return;
+    double low = law ? law->min() : min;
+    double high = law ? law->max() : max;
+    // About six seconds a cycle at eight to ten steps a second, with a faster ripple on top; the
+    // level stays in the upper part of the range, as programme material does.
     phase += 0.13;
     double level = 0.62 + 0.22 * std::sin(phase) + 0.12 * std::sin(3.7 * phase + 1.0);
-    setUnits(min + (max - min) * std::fmin(1.0, std::fmax(0.0, level)));
+    setUnits(low + (high - low) * std::fmin(1.0, std::fmax(0.0, level)));
+}
+
+void UnitVariable::applyText(std::string const& value) {
+    double number = 0.0;
+    bool numeric = parseNumber(value, number);
+    if (law || isChoice()) {
+        std::vector<std::string> texts = choiceTexts();
+        auto named = std::find(texts.begin(), texts.end(), value);
+        if (named != texts.end()) {
+            setUnits(static_cast<double>(named - texts.begin()));
+        } else if (law) {
+            setUnits(law->unitsOfText(value));
+        } else if (numeric) {
+            setUnits(number);
+        }
+        // A choice variable keeps its value for a text that is none of its choices.
+    } else if (linked && numeric) {
+        setUnits(number);
+    } else {
+        text = value;
+    }
 }
 
 void UnitVariable::apply(std::string const& suffix, std::vector<std::string> const& values) {
@@ -58,9 +110,14 @@ void UnitVariable::apply(std::string const& suffix, std::vector<std::string> con
         text = values[0];
         return;
     }
+    bool derived = law || linked || isChoice();
     if (suffix == "\\*") {
-        if (linked && values.size() > 1 && parseNumber(values[1], number)) {
-            setUnits(number);
+        if (derived) {
+            if (values.size() > 1 && parseNumber(values[1], number)) {
+                setUnits(number);
+            } else {
+                applyText(values[0]);
+            }
             return;
         }
         text = values[0];
@@ -75,23 +132,25 @@ void UnitVariable::apply(std::string const& suffix, std::vector<std::string> con
         if (numeric) setUnits(number);
     } else if (suffix == "\\%") {
         if (!numeric) return;
-        if (linked) {
+        if (law) {
+            setUnits(law->unitsAt(number));
+        } else if (linked) {
             setUnits(min + number / 100.0 * (max - min));
+        } else if (isChoice()) {
+            setUnits(number / 100.0 * static_cast<double>(choices.size() - 1));
         } else {
             percent = number;
         }
     } else if (suffix == "\\r") {
-        if (linked && numeric) {
-            setUnits(number);
+        if (law) {
+            setUnits(law->unitsOfRaw(value));
+        } else if (derived) {
+            if (numeric) setUnits(number);
         } else {
             raw = value;
         }
     } else {
-        if (linked && numeric) {
-            setUnits(number);
-        } else {
-            text = value;
-        }
+        applyText(value);
     }
 }
 
@@ -100,7 +159,7 @@ void UnitVariable::bump(std::string const& suffix, std::string const& delta) {
     if (isString || !parseNumber(delta, step)) return;
     if (suffix == "\\%") {
         apply(suffix, {formatNumber(percent + step)});
-    } else if (suffix == "\\r" && !linked) {
+    } else if (suffix == "\\r" && !(law || linked || isChoice())) {
         double current = 0.0;
         parseNumber(raw, current);
         raw = formatNumber(current + step);

@@ -1,11 +1,22 @@
 // UnitVariable: one state variable as the fake unit holds it, with the four value aspects, the
 // enabled and exists flags and the list of choices.
 //
+// Its kind decides how a write of one aspect moves the others:
+//   - law: one of the project's control laws over min..max (UnitLaw); units are the master, and
+//     percent, raw and text follow as the law maps and formats them;
+//   - linear: min..max with a printf format for the text (the older fixture form);
+//   - choice: a list of choices and neither of the above; units, percent and raw are the index of
+//     the choice, the text is the choice;
+//   - plain: every aspect stores what it is sent; a string variable answers every aspect with its
+//     text.
 // A plain value. The fake unit keeps its table under its own lock; tests read and replace copies.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "UnitLaw.h"
 
 namespace fakeunit {
 
@@ -24,6 +35,9 @@ struct UnitVariable {
     bool exists = true;
     std::vector<std::string> choices;
 
+    /// The control law, when the variable follows one of the project's laws.
+    std::optional<UnitLaw> law;
+
     /// A linear law between min and max (min < max): changing units, percent, raw or a numeric text
     /// recomputes the other three, the text through `format` (printf, one double).
     bool linked = false;
@@ -31,12 +45,14 @@ struct UnitVariable {
     double max = 100.0;
     std::string format = "%g";
 
-    /// A meter that moves (linked only): every read of it (get or asyncget) first steps it along
-    /// a slow, uneven wave between min and max, so a polled meter shows life. Deterministic: the
-    /// n-th read gives the same value in every run.
+    /// A level that moves (law or linear only): each step goes along a slow, uneven wave between
+    /// min and max. Deterministic: the n-th step gives the same value in every run.
     bool moving = false;
-    /// Where on the wave a moving meter stands; starts from its path so meters differ.
+    /// Where on the wave a moving level stands; starts from its path so levels differ.
     double phase = 0.0;
+    /// Texts a variable moves through, one a step, round and round (any kind; written as text).
+    std::vector<std::string> movingTexts;
+    size_t movingAt = 0;
 
     // --- Changes as the unit applies them ---
 
@@ -51,11 +67,20 @@ struct UnitVariable {
     /// The value fields of a reply for the aspect named by `suffix`, each quoted and preceded by one
     /// blank: one field for a single aspect, four for "\*".
     std::string replyFields(std::string const& suffix) const;
+    /// The choices "lc" lists: the variable's own, else its law's enumeration texts.
+    std::vector<std::string> choiceTexts() const;
 
-    /// Sets units and derives percent, raw and text when the law is linked.
+    /// Sets units and derives percent, raw and text for a law, linear or choice variable.
     void setUnits(double value);
-    /// One step of a moving meter (nothing for any other variable).
+    /// Whether the variable moves on its own (a moving level or a list of moving texts).
+    bool movesByItself() const { return (moving && (linked || law)) || !movingTexts.empty(); }
+    /// One step of a moving variable (nothing for any other variable).
     void advance();
+
+private:
+    bool isChoice() const { return !law && !linked && !isString && !choices.empty(); }
+    /// A text written as the text aspect.
+    void applyText(std::string const& value);
 };
 
 /// The number text the fake unit writes for units and percent ("%.10g").

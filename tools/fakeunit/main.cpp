@@ -1,5 +1,6 @@
-// fakeunit ADDRESS FIXTURE: plays one RZ4 unit on a loopback address until interrupted, printing
-// the console traffic, so that the application can be connected to it by hand.
+// fakeunit ADDRESS FIXTURE [FTP-ROOT]: plays one RZ4 unit on a loopback address until interrupted,
+// printing the console traffic, so that the application can be connected to it by hand. FTP-ROOT
+// is the folder the unit's FTP server serves; ReloadPreset reads the slot files in it.
 #include <pthread.h>
 
 #include <csignal>
@@ -7,11 +8,14 @@
 #include <exception>
 
 #include "FakeUnit.h"
+#include "PresetNames.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ADDRESS FIXTURE   (for example 127.0.0.2 tests/fixtures/unit.xml)\n",
-                     argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(
+            stderr,
+            "usage: %s ADDRESS FIXTURE [FTP-ROOT]   (for example 127.0.0.2 tests/fixtures/unit.xml)\n",
+            argv[0]);
         return 2;
     }
     try {
@@ -19,6 +23,10 @@ int main(int argc, char** argv) {
         fakeunit::FakeUnit::Options options;
         options.address = argv[1];
         options.echo = true;
+        if (argc == 4) {
+            options.ftpRoot = argv[3];
+            options.presetNameReader = &fakeunit::readPresetName;
+        }
         // Blocked before the unit's thread starts, so that only sigwait below takes them.
         sigset_t signals;
         sigemptyset(&signals);

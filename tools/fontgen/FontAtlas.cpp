@@ -34,6 +34,11 @@ std::vector<uint32_t> defaultCharacterSet() {
     std::vector<uint32_t> set;
     for (uint32_t c = 0x20; c <= 0x7E; ++c) set.push_back(c);
     for (uint32_t c = 0xA0; c <= 0xFF; ++c) set.push_back(c);
+    // The punctuation typed or pasted into names beyond Latin-1: dashes, curly and low quotes,
+    // single guillemets, bullet, ellipsis and the euro sign.
+    for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Au, 0x201Cu, 0x201Du, 0x201Eu, 0x2022u,
+                       0x2026u, 0x2039u, 0x203Au, 0x20ACu})
+        set.push_back(c);
     return set;
 }
 

@@ -62,7 +62,8 @@ private:
     std::vector<uint8_t> page_;
 };
 
-/// The characters every generated font carries: printable ASCII and printable Latin-1.
+/// The characters every generated font carries: printable ASCII, printable Latin-1 and the common
+/// punctuation beyond it (en and em dash, curly quotes, ellipsis, euro and a few more).
 std::vector<uint32_t> defaultCharacterSet();
 
 }  // namespace fontgen

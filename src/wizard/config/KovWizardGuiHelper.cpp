@@ -128,6 +128,8 @@ DictEntry const* KovWizardGuiHelper::findDictionaryKeyword(DictEntry const* dict
 
 void KovWizardGuiHelper::vClearConfiguration() {
     rows.clear();
+    nameIndex.clear();
+    nameIndexStale = false;
     configurationName.clear();
     currentRow = -1;
     currentColumn = 0;
@@ -161,7 +163,7 @@ void KovWizardGuiHelper::parse() {
         rowUnderConstruction.reset();
         throw;
     }
-    if (rowUnderConstruction) rows.push_back(std::move(*rowUnderConstruction));
+    if (rowUnderConstruction) completeRow(std::move(*rowUnderConstruction));
     rowUnderConstruction.reset();
     currentRow = -1;
     currentColumn = 0;
@@ -181,7 +183,7 @@ void KovWizardGuiHelper::parseTokens() {
             case kAudioPath:
                 ++currentRow;
                 currentColumn = 0;
-                if (rowUnderConstruction) rows.push_back(std::move(*rowUnderConstruction));
+                if (rowUnderConstruction) completeRow(std::move(*rowUnderConstruction));
                 rowUnderConstruction.emplace();
                 vGetNextToken();
                 break;
@@ -238,7 +240,7 @@ void KovWizardGuiHelper::parseClassEntry() {
 void KovWizardGuiHelper::parseSVHeader() {
     ++currentRow;
     currentColumn = 0;
-    if (rowUnderConstruction) rows.push_back(std::move(*rowUnderConstruction));
+    if (rowUnderConstruction) completeRow(std::move(*rowUnderConstruction));
     rowUnderConstruction.reset();
     vGetNextToken();
     // No row is added from here on, so the pointer into rows stays valid for the rest of the parse.
@@ -282,12 +284,28 @@ void KovWizardGuiHelper::parseRowEntry() {
 // === Queries ======================================================================================
 
 ConfigObject* KovWizardGuiHelper::pcFindPoFromName(OV4::KivString const& name) {
-    for (RowConfig& path : rows) {
-        for (ConfigObject& entry : path) {
-            if (entry.instanceName == name) return &entry;
-        }
+    if (nameIndexStale) {
+        nameIndex.clear();
+        for (size_t row = 0; row < rows.size(); ++row) indexRow(row);
+        nameIndexStale = false;
     }
-    return nullptr;
+    auto found = nameIndex.find(name);
+    if (found == nameIndex.end()) return nullptr;
+    return &rows[found->second.first][found->second.second];
+}
+
+void KovWizardGuiHelper::completeRow(RowConfig&& row) {
+    rows.push_back(std::move(row));
+    if (!nameIndexStale) indexRow(rows.size() - 1);
+}
+
+void KovWizardGuiHelper::indexRow(size_t row) {
+    // emplace keeps an earlier entry: the first in row then column order wins, as a scan would find.
+    RowConfig const& path = rows[row];
+    for (size_t column = 0; column < path.size(); ++column) {
+        nameIndex.emplace(path[column].instanceName,
+                          std::make_pair(static_cast<uint32_t>(row), static_cast<uint32_t>(column)));
+    }
 }
 
 OV4::KivValue KovWizardGuiHelper::getProperty(PropertyMap const& properties, OV4::KivString const& name,
@@ -415,6 +433,7 @@ bool KovWizardGuiHelper::addPO(OV4::KivString className, OV4::KivString instance
     if (svValues) object.svValues = *svValues;
     object.row = static_cast<int32_t>(row);
     object.column = column;
+    nameIndexStale = true;
     if (rows.size() < row + 1u) rows.resize(row + 1u);
     rows[row].setPO(column, object);
 
@@ -451,6 +470,7 @@ bool KovWizardGuiHelper::deletePO(OV4::KivString instanceName) {
             if (entry.instanceName == instanceName) {
                 entry = ConfigObject();
                 replaced = true;
+                nameIndexStale = true;
             }
         }
     }

@@ -9,7 +9,12 @@
 // fixed "Error parsing config : " texts.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/tokenizer.hpp>
@@ -39,6 +44,9 @@ public:
     ~KovWizardGuiHelper() = default;
     KovWizardGuiHelper(KovWizardGuiHelper const&) = delete;
     KovWizardGuiHelper& operator=(KovWizardGuiHelper const&) = delete;
+    /// Moving keeps every object where it is, so pointers into the model stay valid.
+    KovWizardGuiHelper(KovWizardGuiHelper&&) = default;
+    KovWizardGuiHelper& operator=(KovWizardGuiHelper&&) = default;
 
     /// Removes all rows and the configuration name and puts the parser at rest; the stored
     /// configuration string stays.
@@ -58,7 +66,9 @@ public:
 
     // --- Queries ---
     /// The first entry, in row then column order, whose instance name is `name` (exact bytes), or
-    /// null. An empty name finds the first empty column.
+    /// null. An empty name finds the first empty column. Looked up in an index of the names, kept
+    /// while parsing and rebuilt after an edit, so a parse that looks up every reference stays
+    /// linear.
     ConfigObject* pcFindPoFromName(OV4::KivString const& name);
     /// A copy of the property stored under `name` in `properties`, else a copy of `fallback`.
     static OV4::KivValue getProperty(PropertyMap const& properties, OV4::KivString const& name,
@@ -127,6 +137,9 @@ private:
     void parseSVValues();
     void parseRowEntry();
     ConfigObject* entryAt(unsigned row, unsigned column);
+    /// Appends a completed path to `rows` and indexes the names it brings.
+    void completeRow(RowConfig&& row);
+    void indexRow(size_t row);
 
     OV4::KivString configString;
     std::vector<RowConfig> rows;
@@ -138,6 +151,10 @@ private:
     Tokenizer::iterator tokenEnd;
     OV4::KivString currentToken;
     std::optional<RowConfig> rowUnderConstruction;
+    /// Instance name -> (row, column) of its first entry; stale after addPO or deletePO until the
+    /// next lookup rebuilds it.
+    std::unordered_map<OV4::KivString, std::pair<uint32_t, uint32_t>, std::hash<std::string>> nameIndex;
+    bool nameIndexStale = false;
 };
 
 template <class Stream>

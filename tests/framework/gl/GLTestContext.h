@@ -1,6 +1,6 @@
-// A hidden 1024 x 768 window with a GL renderer for render tests, and region checks on frames read
-// back from it. The offscreen video driver is used unless the environment names another, so the
-// tests need no display server.
+// A hidden 1024 x 768 window with a GL renderer for render tests, a fixture running a scene of the
+// application's assets in it, and region checks on frames read back from it. The offscreen video
+// driver is used unless the environment names another, so the tests need no display server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "FrameImage.h"
 #include "GLRenderer.h"
 #include "SdlWindow.h"
+#include "cocos2d.h"
 
 namespace gltest {
 
@@ -105,5 +106,53 @@ inline ::testing::AssertionResult pointIs(const fw::FrameImage& image, float x, 
     return ::testing::AssertionFailure()
            << "at (" << x << ", " << y << ") colour " << got << ", expected " << expected;
 }
+
+/// Pixels in the design rectangle whose red, green and blue are all at least `floor`.
+inline int brightPixels(const fw::FrameImage& frame, const fw::CCRect& rect, int floor) {
+    int count = 0;
+    for (int y = int(rect.getMinY()); y < int(rect.getMaxY()); ++y)
+        for (int x = int(rect.getMinX()); x < int(rect.getMaxX()); ++x) {
+            const Rgb c = colorAt(frame, float(x) + 0.5f, float(y) + 0.5f);
+            if (c.r >= floor && c.g >= floor && c.b >= floor) ++count;
+        }
+    return count;
+}
+
+/// A fresh director drawing into the GL test context over the whole design area, the application's
+/// assets (the resource root the build lays out) and a running scene over a layer of one colour.
+class GLSceneTest : public ::testing::Test {
+protected:
+    explicit GLSceneTest(fw::ccColor4B background = fw::ccc4(20, 40, 60, 255)) : background_(background) {}
+    void SetUp() override {
+        fw::CCDirector::purgeSharedDirector();
+        fw::CCDirector* director = fw::CCDirector::sharedDirector();
+        director->setRenderer(&gl.renderer());
+        fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
+        view->setFrameSize(float(gl.window().drawableWidth()), float(gl.window().drawableHeight()));
+        view->setDesignResolutionSize(kDesignWidth, kDesignHeight, fw::kResolutionNoBorder);
+        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(RZ4_BINARY_DIR "/resources");
+        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
+        scene = fw::CCScene::create();
+        scene->addChild(fw::CCLayerColor::create(background_, kDesignWidth, kDesignHeight), -10);
+        director->runWithScene(scene);
+    }
+    void TearDown() override {
+        fw::CCDirector::purgeSharedDirector();
+        fw::Renderer::setCurrent(nullptr);
+        fw::CCTextureCache::purgeSharedTextureCache();
+        fw::CCBMFontConfiguration::purgeCachedData();
+    }
+    /// Runs one frame and reads it back.
+    fw::FrameImage drawFrame() {
+        fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+        return gl.renderer().readFrame();
+    }
+
+    GLTestContext gl;
+    fw::CCScene* scene = nullptr;
+
+private:
+    fw::ccColor4B background_;
+};
 
 }  // namespace gltest

@@ -10,6 +10,7 @@
 namespace {
 
 using fw::CCPoint;
+using gltest::brightPixels;
 using gltest::colorAt;
 using gltest::regionIs;
 using gltest::Rgb;
@@ -36,46 +37,7 @@ public:
     }
 };
 
-// Pixels in the design rectangle whose red, green and blue are all at least `floor`.
-int brightPixels(const fw::FrameImage& frame, const fw::CCRect& rect, int floor) {
-    int count = 0;
-    for (int y = int(rect.getMinY()); y < int(rect.getMaxY()); ++y)
-        for (int x = int(rect.getMinX()); x < int(rect.getMaxX()); ++x) {
-            const Rgb c = colorAt(frame, float(x) + 0.5f, float(y) + 0.5f);
-            if (c.r >= floor && c.g >= floor && c.b >= floor) ++count;
-        }
-    return count;
-}
-
-class SceneRenderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::CCDirector* director = fw::CCDirector::sharedDirector();
-        director->setRenderer(&gl.renderer());
-        fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
-        view->setFrameSize(float(gl.window().drawableWidth()), float(gl.window().drawableHeight()));
-        view->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
-        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(RZ4_BINARY_DIR "/resources");
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
-        scene = fw::CCScene::create();
-        scene->addChild(fw::CCLayerColor::create(fw::ccc4(20, 40, 60, 255), 1024, 768), -10);
-        director->runWithScene(scene);
-    }
-    void TearDown() override {
-        fw::CCDirector::purgeSharedDirector();
-        fw::Renderer::setCurrent(nullptr);
-        fw::CCTextureCache::purgeSharedTextureCache();
-        fw::CCBMFontConfiguration::purgeCachedData();
-    }
-    fw::FrameImage drawFrame() {
-        fw::CCDirector::sharedDirector()->step(1.f / 30.f);
-        return gl.renderer().readFrame();
-    }
-
-    gltest::GLTestContext gl;
-    fw::CCScene* scene = nullptr;
-};
+using SceneRenderTest = gltest::GLSceneTest;
 
 TEST_F(SceneRenderTest, AColourLayerFillsTheScreen) {
     auto frame = drawFrame();

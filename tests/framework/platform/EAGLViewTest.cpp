@@ -69,6 +69,18 @@ protected:
         view.reset();
     }
     void push(SDL_Event e) { SDL_PushEvent(&e); }
+    /// A new layer alone on a running scene, after one frame.
+    template <typename Layer>
+    Layer* stage() {
+        fw::CCScene* scene = fw::CCScene::create();
+        auto* layer = new Layer();
+        layer->init();
+        layer->autorelease();
+        scene->addChild(layer);
+        fw::CCDirector::sharedDirector()->runWithScene(scene);
+        fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+        return layer;
+    }
     void deliver() {
         for (const auto& input : view->pollInput()) view->dispatch(input);
     }
@@ -92,14 +104,8 @@ SDL_Event mouse(Uint32 type, int x, int y) {
 }
 
 TEST_F(EAGLViewTest, AMouseDragReachesTheTouchHandlerInDesignCoordinatesWithYUp) {
-    fw::CCScene* scene = fw::CCScene::create();
-    auto* recorder = new TouchRecorder();
-    recorder->init();
-    recorder->autorelease();
-    scene->addChild(recorder);
+    auto* recorder = stage<TouchRecorder>();
     recorder->setTouchEnabled(true);
-    fw::CCDirector::sharedDirector()->runWithScene(scene);
-    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
 
     push(mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
     push(mouse(SDL_MOUSEMOTION, 120, 60));
@@ -138,9 +144,47 @@ TEST_F(EAGLViewTest, KeysReachTheAttachedTextDelegateAndNothingWhenNoneIsAttache
     push(text("1"));
     push(key(SDLK_BACKSPACE, 0));
     push(key(SDLK_v, KMOD_LCTRL));
+    push(key(SDLK_TAB, 0));
+    push(key(SDLK_ESCAPE, 0));
+    push(text("\xC3\xBC\xE2\x82\xAC"));
     push(key(SDLK_RETURN, 0));
     deliver();
-    EXPECT_EQ(box.typed, "1<v\r");
+    EXPECT_EQ(box.typed, "1<v\xC3\xBC\xE2\x82\xAC\r");
+    box.detachWithIME();
+}
+
+// Counts the Escape and Return keys it is handed.
+class KeyRecorder : public fw::CCLayer {
+public:
+    void keyEscapeClicked() override { keys += 'E'; }
+    void keyReturnClicked() override { keys += 'R'; }
+    void keyBackClicked() override { keys += 'B'; }
+    std::string keys;
+};
+
+TEST_F(EAGLViewTest, EscapeIsAlwaysAKeyAndReturnIsOneOnlyWhileNoTextFieldHasTheKeyboard) {
+    auto* recorder = stage<KeyRecorder>();
+    recorder->setKeypadEnabled(true);
+    auto key = [](SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        return e;
+    };
+
+    push(key(SDLK_ESCAPE));
+    push(key(SDLK_RETURN));
+    push(key(SDLK_KP_ENTER));
+    deliver();
+    EXPECT_EQ(recorder->keys, "ERR");
+
+    TextRecorder box;
+    ASSERT_TRUE(box.attachWithIME());
+    push(key(SDLK_ESCAPE));
+    push(key(SDLK_RETURN));
+    deliver();
+    EXPECT_EQ(recorder->keys, "ERRE") << "Return went to the text field";
+    EXPECT_EQ(box.typed, "\r");
     box.detachWithIME();
 }
 

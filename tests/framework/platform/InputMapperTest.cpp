@@ -37,6 +37,14 @@ SDL_Event text(const char* utf8) {
     return e;
 }
 
+// A text event whose buffer is full to its last byte, with no NUL.
+SDL_Event unterminatedText() {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::memset(e.text.text, 'z', sizeof(e.text.text));
+    return e;
+}
+
 SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -70,14 +78,19 @@ SDL_Event wheel() {
     return e;
 }
 
-// The typed text of a run of inputs, with deletions written as '<'.
+// The typed text of a run of inputs: each insertion in brackets (so one insertion of "ab" differs
+// from two of "a" and "b"), deletions as '<', Return and Escape by name.
 std::string typed(const std::vector<InputEvent>& inputs) {
     std::string out;
     for (const auto& in : inputs) {
         if (in.kind == Kind::InsertText)
-            out += in.text;
+            out += "[" + in.text + "]";
         else if (in.kind == Kind::DeleteBackward)
             out += '<';
+        else if (in.kind == Kind::Return)
+            out += "RETURN";
+        else if (in.kind == Kind::Escape)
+            out += "ESCAPE";
         else
             out += '?';
     }
@@ -90,7 +103,7 @@ std::vector<InputEvent> mapAll(fw::InputMapper& mapper, const std::vector<SDL_Ev
     return out;
 }
 
-TEST(InputMapper, KeysMapToTextAndDeletionAsTheViewDelivers) {
+TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
     struct Case {
         const char* name;
         std::vector<SDL_Event> events;
@@ -99,26 +112,45 @@ TEST(InputMapper, KeysMapToTextAndDeletionAsTheViewDelivers) {
     const Case cases[] = {
         {"backspace deletes backward", {keyDown(SDLK_BACKSPACE)}, "<"},
         {"forward delete deletes backward too", {keyDown(SDLK_DELETE)}, "<"},
-        {"return is a carriage return", {keyDown(SDLK_RETURN)}, "\r"},
-        {"tab", {keyDown(SDLK_TAB)}, "\t"},
-        {"escape", {keyDown(SDLK_ESCAPE)}, "\x1b"},
-        {"a letter arrives through its text event", {keyDown(SDLK_a), text("a")}, "a"},
-        {"shift gives the capital from the text event", {keyDown(SDLK_a, KMOD_LSHIFT), text("A")}, "A"},
-        {"ctrl with a letter is the plain letter", {keyDown(SDLK_k, KMOD_LCTRL)}, "k"},
+        {"return is a key of its own", {keyDown(SDLK_RETURN)}, "RETURN"},
+        {"the keypad's enter is return", {keyDown(SDLK_KP_ENTER)}, "RETURN"},
+        {"escape is a key of its own, never text", {keyDown(SDLK_ESCAPE)}, "ESCAPE"},
+        {"tab gives nothing", {keyDown(SDLK_TAB)}, ""},
+        {"a letter arrives through its text event", {keyDown(SDLK_a), text("a")}, "[a]"},
+        {"shift gives the capital from the text event", {keyDown(SDLK_a, KMOD_LSHIFT), text("A")}, "[A]"},
+        {"a u with umlaut arrives whole", {keyDown(SDLK_UNKNOWN), text("\xC3\xBC")}, "[\xC3\xBC]"},
+        {"the euro sign typed with AltGr arrives whole",
+         {keyDown(SDLK_e, KMOD_RALT), text("\xE2\x82\xAC")},
+         "[\xE2\x82\xAC]"},
+        {"a pasted UTF-8 run arrives as one insertion",
+         {text("B\xC3\xBChne S\xC3\xBC"
+               "d \xE2\x80\x93 \xC3\x91"
+               "and\xC3\xBA")},
+         "[B\xC3\xBChne S\xC3\xBC"
+         "d \xE2\x80\x93 \xC3\x91"
+         "and\xC3\xBA]"},
+        {"control characters in a text event are left out",
+         {text("a\tb\x1b"
+               "c\r\x7F")},
+         "[abc]"},
+        {"a C1 control character is left out", {text("x\xC2\x85y")}, "[xy]"},
+        {"a broken sequence is left out, the characters around it kept", {text("a\xC3z\xE2\x82")}, "[az]"},
+        {"a text event of control characters only gives nothing", {text("\t\x1b")}, ""},
+        {"a buffer without its NUL is read to its end only",
+         {unterminatedText()},
+         "[" + std::string(32, 'z') + "]"},
+        {"ctrl with a letter is the plain letter", {keyDown(SDLK_k, KMOD_LCTRL)}, "[k]"},
         {"alt with a letter is the plain letter, its text event dropped",
          {keyDown(SDLK_k, KMOD_LALT), text("k")},
-         "k"},
-        {"ctrl and shift with a letter is the capital", {keyDown(SDLK_q, KMOD_RCTRL | KMOD_LSHIFT)}, "Q"},
-        {"a letter beyond ASCII gives nothing", {keyDown(SDLK_UNKNOWN), text("\xC3\xA9")}, ""},
-        {"only the first character of a text event counts", {text("xyz")}, "x"},
-        {"a text event led by a non-ASCII character gives nothing", {text("\xC3\xA9z")}, ""},
+         "[k]"},
+        {"ctrl and shift with a letter is the capital", {keyDown(SDLK_q, KMOD_RCTRL | KMOD_LSHIFT)}, "[Q]"},
         {"arrow and function keys give nothing",
          {keyDown(SDLK_LEFT), keyDown(SDLK_F5), keyDown(SDLK_HOME)},
          ""},
         {"key up gives nothing", {keyUp(SDLK_a), keyUp(SDLK_RETURN)}, ""},
         {"a ctrl letter drops only its own text event",
          {keyDown(SDLK_c, KMOD_LCTRL), keyDown(SDLK_d), text("d")},
-         "cd"},
+         "[c][d]"},
     };
     for (const auto& c : cases) {
         fw::InputMapper mapper;

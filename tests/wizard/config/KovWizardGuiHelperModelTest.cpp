@@ -129,6 +129,25 @@ TEST(ConfigQueries, FindPoFromNameIsExactAndFindsTheDefiningObjectFirst) {
     EXPECT_EQ(KovWizardGuiHelper::getProperty(xover->properties, "MonoSub", OV4::KivValue(0)), byte(1));
 }
 
+TEST(ConfigQueries, FindPoFromNameFollowsEditsAndNewStrings) {
+    KovWizardGuiHelper model;
+    model.setConfigString(kChain);
+    // Deleting turns the object's column into the first empty one; adding names a new object.
+    ASSERT_TRUE(model.deletePO("StereoGEQ"));
+    EXPECT_EQ(model.pcFindPoFromName(""), &model.getRows()[0][1]);
+    ASSERT_TRUE(model.addPO("OrbitlineDelay", "Late", 3, 0));
+    ConfigObject* late = model.pcFindPoFromName("Late");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late, &model.getRows()[3][0]);
+    // A new string forgets every earlier name; a name defined twice finds its first definition.
+    model.setConfigString("PRESET,P,AUDIOPATH,CLASS,OrbitlineDelay,Twice,AUDIOPATH,CLASS,OrbitlineGEQ,Twice,");
+    EXPECT_EQ(model.pcFindPoFromName("Late"), nullptr);
+    EXPECT_EQ(model.pcFindPoFromName("InMeters"), nullptr);
+    ConfigObject* twice = model.pcFindPoFromName("Twice");
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->row, 0);
+}
+
 TEST(ConfigQueries, QueryPOReportsObjectsButNotReferencesOrEmptyColumns) {
     KovWizardGuiHelper model;
     model.setConfigString(kChain);

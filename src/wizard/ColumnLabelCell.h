@@ -1,0 +1,37 @@
+// ColumnLabelCell<Cell>: the cell contract of the wizard's tables, for cells that show one label per
+// column over the common cell frame. Cell derives from it and gives only
+// `static std::vector<std::string> texts(DefinitionBase const& row)`: the column texts of a row of its
+// table's type (std::bad_cast for another type). Made, reused and released by the table view; GUI
+// thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CellBase.h"
+#include "WizardTableParts.h"
+#include "ccCreate.h"
+
+template <typename Cell>
+class ColumnLabelCell : public CellBase {
+public:
+    /// A new, empty cell; autoreleased.
+    static Cell* create() { return fw::ccCreate<Cell>(); }
+
+    /// Adds a label per text of row (tags 0, 1, ...), left-aligned in its column less textInset on
+    /// each side, 17 points up, in textColour; then the frame.
+    static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                         fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                         Columns const& columns, float textInset) {
+        WizardTableParts::addColumnLabels(cell, Cell::texts(row), columns, textInset, textColour);
+        CellBase::populate(cell, row, size, rowColour, textColour, highlightColour, columns, 0.f);
+    }
+
+    /// Gives the labels that exist the row's texts and textColour, then recolours the frame.
+    static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
+                           fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
+                           Columns const& columns, float textInset) {
+        WizardTableParts::refreshColumnLabels(cell, Cell::texts(row), textColour);
+        CellBase::repopulate(cell, row, size, rowColour, textColour, highlightColour, columns, textInset);
+    }
+};

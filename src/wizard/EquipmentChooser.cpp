@@ -1,0 +1,109 @@
+#include "EquipmentChooser.h"
+
+#include <tinyxml.h>
+
+#include "CaseInsensitiveStringComparator.h"
+#include "RecordXml.h"
+#include "WizardTableParts.h"
+#include "ccCreate.h"
+#include "nsGuiSpecification.h"
+
+namespace {
+
+constexpr float kHeaderHeight = 40.f;
+
+std::string attributeOf(TiXmlElement const* element, char const* name) {
+    char const* value = element ? element->Attribute(name) : nullptr;
+    return value ? value : "";
+}
+
+}  // namespace
+
+// --- Creation ---
+
+EquipmentChooser* EquipmentChooser::create(fw::CCSize size) {
+    return fw::ccCreate<EquipmentChooser>([&](EquipmentChooser* made) { return made->init(size); });
+}
+
+bool EquipmentChooser::init(fw::CCSize size) {
+    if (!fw::CCNode::init()) return false;
+    const float third = static_cast<float>(static_cast<int>(size.width) / 3);
+    columns = Columns({third, third, third});
+    table =
+        WizardTableParts::makeTable<EquipmentCell, EquipmentDefinitionBase>(*this, shownItems, size, columns);
+    return true;
+}
+
+// --- Choices ---
+
+void EquipmentChooser::addItem(char const* text) {
+    const std::string itemText = text ? text : "";
+    if (kind == PLAIN) {
+        shownItems.rows.push_back(new EquipmentDefinitionBase(itemText, "", "", itemText));
+        allItems.rows.push_back(new EquipmentDefinitionBase(itemText, "", "", itemText));
+        shownItems.dirty = true;
+        return;
+    }
+    if (kind != SPEAKERS && kind != AMPLIFIERS) return;
+    if (!headerCreated) {
+        table->createHeader(EquipmentDefinitionBase("Brand", "Series", "Model", ""), kHeaderHeight,
+                            nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
+        headerCreated = true;
+    }
+    // The unit's text goes through the data files' bounded reader, which refuses deep nesting (the
+    // XML reader recurses per level) and never reads past a text cut inside a UTF-8 sequence; a
+    // refused text leaves the three columns empty.
+    DataFiles::XmlDocument document(itemText);
+    TiXmlElement const* element = document.firstElement();
+    std::string brand = attributeOf(element, "Brand");
+    std::string series = attributeOf(element, "Series");
+    std::string model = attributeOf(element, "Model");
+    if (brand == "Custom" && series == "Custom") {
+        shownItems.rows.insert(shownItems.rows.begin(),
+                               new EquipmentDefinitionBase(NOT_LISTED, "", "", itemText));
+        allItems.rows.insert(allItems.rows.begin(),
+                             new EquipmentDefinitionBase(NOT_LISTED, "", "", itemText));
+    } else {
+        shownItems.rows.push_back(new EquipmentDefinitionBase(brand, series, model, itemText));
+        allItems.rows.push_back(new EquipmentDefinitionBase(brand, series, model, itemText));
+    }
+    shownItems.dirty = true;
+}
+
+void EquipmentChooser::clearItems() {
+    WizardTableParts::emptyRows(shownItems);
+}
+
+void EquipmentChooser::resetItems() {
+    WizardTableParts::emptyRows(shownItems);
+    WizardTableParts::emptyRows(allItems);
+}
+
+std::set<std::string> EquipmentChooser::getBrands() const {
+    std::set<std::string> brands;
+    for (DefinitionBase const* row : allItems.rows) {
+        std::string const& brand = static_cast<EquipmentDefinitionBase const*>(row)->brand;
+        if (brand != NOT_LISTED) brands.insert(brand);
+    }
+    return brands;
+}
+
+void EquipmentChooser::applyFilter(char const* brand) {
+    const std::string wanted = brand ? brand : "";
+    const bool showAll = wanted == SHOW_ALL;
+    const CaseInsensitiveStringComparator less;
+    clearItems();
+    for (DefinitionBase const* row : allItems.rows) {
+        auto const& choice = static_cast<EquipmentDefinitionBase const&>(*row);
+        const bool sameBrand = !less(choice.brand, wanted) && !less(wanted, choice.brand);
+        if (showAll || sameBrand || choice.brand == NOT_LISTED)
+            shownItems.rows.push_back(
+                new EquipmentDefinitionBase(choice.brand, choice.series, choice.model, choice.itemText));
+    }
+}
+
+// --- Frame ---
+
+void EquipmentChooser::update(float dt) {
+    table->update(dt);
+}

@@ -1,0 +1,7 @@
+#include "FilterCell.h"
+
+#include "FilterDefinitionBase.h"
+
+std::vector<std::string> FilterCell::texts(DefinitionBase const& row) {
+    return {dynamic_cast<FilterDefinitionBase const&>(row).name};
+}

@@ -1,0 +1,10 @@
+#include "FilterDefinitionBase.h"
+
+#include <utility>
+
+FilterDefinitionBase::FilterDefinitionBase(std::string name) : name(std::move(name)) {}
+
+void FilterDefinitionBase::reset() {
+    DefinitionBase::reset();
+    name.clear();
+}

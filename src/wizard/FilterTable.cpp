@@ -1,0 +1,41 @@
+#include "FilterTable.h"
+
+#include "WizardTableParts.h"
+#include "ccCreate.h"
+#include "nsGuiSpecification.h"
+
+namespace {
+
+constexpr float kCaptionGap = 10.f;
+
+}  // namespace
+
+FilterTable* FilterTable::create(fw::CCSize size) {
+    return fw::ccCreate<FilterTable>([&](FilterTable* made) { return made->init(size); });
+}
+
+bool FilterTable::init(fw::CCSize size) {
+    if (!fw::CCNode::init()) return false;
+    columns = Columns({static_cast<float>(static_cast<int>(size.width))});
+    table = WizardTableParts::makeTable<FilterCell, FilterDefinitionBase>(*this, source, size, columns);
+    return true;
+}
+
+void FilterTable::addItem(char const* name) {
+    if (!headerCreated) {
+        table->createHeader(FilterDefinitionBase("Brand"), WizardTableParts::ROW_HEIGHT,
+                            nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
+        headerCreated = true;
+        table->setTableLabel("Filter by:", kCaptionGap);
+    }
+    source.rows.push_back(new FilterDefinitionBase(name ? name : ""));
+    source.dirty = true;
+}
+
+void FilterTable::clearItems() {
+    WizardTableParts::emptyRows(source);
+}
+
+void FilterTable::update(float dt) {
+    table->update(dt);
+}

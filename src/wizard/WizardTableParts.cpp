@@ -1,0 +1,50 @@
+#include "WizardTableParts.h"
+
+#include <algorithm>
+
+#include "CCLabelBMFont.h"
+#include "CCNode.h"
+
+namespace WizardTableParts {
+
+int visibleRows(fw::CCSize frame) {
+    return std::max(1, static_cast<int>(frame.height) / static_cast<int>(ROW_HEIGHT) - 1);
+}
+
+fw::CCPoint topCentre(fw::CCSize frame) {
+    return fw::CCPoint(0.f, static_cast<float>(static_cast<int>(frame.height)) * 0.5f);
+}
+
+void emptyRows(TableDataSource& source) {
+    std::vector<DefinitionBase*> dropped;
+    dropped.swap(source.rows);
+    for (DefinitionBase* row : dropped) delete row;
+    source.selectedIndex = TableDataSource::NO_INDEX;
+    source.highlightedIndex = TableDataSource::NO_INDEX;
+    source.dirty = true;
+}
+
+void addColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, Columns const& columns,
+                     float textInset, fw::ccColor3B textColour) {
+    for (unsigned long i = 0; i < texts.size(); ++i) {
+        fw::CCLabelBMFont* label =
+            fw::CCLabelBMFont::create(texts[i].c_str(), nsGuiSpecification::FONT_TYPE,
+                                      columns.getColumnWidth(i) - 2.f * textInset, fw::kCCTextAlignmentLeft);
+        if (!label) continue;
+        label->setAnchorPoint(fw::CCPoint(0.f, 0.5f));
+        label->setPosition(columns.getColumnPosition(i) + textInset, TEXT_Y);
+        label->setColor(textColour);
+        cell.addChild(label, 0, static_cast<int>(i));
+    }
+}
+
+void refreshColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, fw::ccColor3B textColour) {
+    for (unsigned long i = 0; i < texts.size(); ++i) {
+        auto* label = dynamic_cast<fw::CCLabelBMFont*>(cell.getChildByTag(static_cast<int>(i)));
+        if (!label) continue;
+        label->setString(texts[i].c_str());
+        label->setColor(textColour);
+    }
+}
+
+}  // namespace WizardTableParts

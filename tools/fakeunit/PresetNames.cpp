@@ -1,0 +1,17 @@
+#include "PresetNames.h"
+
+#include "KivFileInputStream.h"
+#include "OV4Temp/Scene.h"
+#include "PresetFile.h"
+
+namespace fakeunit {
+
+std::string readPresetName(std::string const& file) {
+    OV4::KivFileInputStream in(file.c_str());
+    OV4::KivString firstText;
+    OV4Temp::Scene scene(OV4::KivString(), 0);
+    PresetFile::readBody(in, firstText, scene);
+    return scene.name;
+}
+
+}  // namespace fakeunit

@@ -1,0 +1,118 @@
+#include "UnitBehaviours.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+namespace fakeunit {
+
+namespace {
+
+bool startsWith(std::string const& text, std::string const& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+/// Sets a variable as a text write would, when the fixture serves it; records a change.
+void setText(UnitTable& table, std::string const& path, std::string const& text,
+             UnitBehaviours::Effects& effects) {
+    UnitVariable* v = table.find(path);
+    if (!v) return;
+    v->apply("", {text});
+    effects.changed.push_back(v->path);
+}
+
+/// The slot number a write carried: its units, or the number in its text for a string variable.
+int slotOf(UnitVariable const& v) {
+    double n = v.isString ? std::atof(v.text.c_str()) : v.units;
+    return static_cast<int>(std::lround(n));
+}
+
+}  // namespace
+
+UnitBehaviours::Effects UnitBehaviours::afterWrite(UnitTable& table, std::string const& path) const {
+    Effects effects;
+    UnitVariable* written = table.find(path);
+    if (!written) return effects;
+    // The hooks change other variables of the table; work from a copy of the written one.
+    UnitVariable const value = *written;
+    if (startsWith(path, kPresets)) {
+        presets(table, path.substr(std::string(kPresets).size()), value, effects);
+    } else if (startsWith(path, "\\\\Preset\\")) {
+        UnitVariable* changed = table.find(std::string(kPresets) + "Changed");
+        if (changed && changed->text != "Changed") setText(table, changed->path, "Changed", effects);
+    } else if (startsWith(path, kWizard)) {
+        wizard(table, path.substr(std::string(kWizard).size()), value, effects);
+    } else if (path == kReboot && value.text == "Yes") {
+        effects.reboot = true;
+    }
+    return effects;
+}
+
+void UnitBehaviours::presets(UnitTable& table, std::string const& name, UnitVariable const& written,
+                             Effects& effects) const {
+    std::string const base = kPresets;
+    if (name == "Recall" || name == "Store") {
+        // The unit now holds slot n as its current preset, and holds it unchanged.
+        if (UnitVariable* current = table.find(base + "CurrentPreset")) {
+            current->apply("\\f", {std::to_string(slotOf(written))});
+            effects.changed.push_back(current->path);
+        }
+        setText(table, base + "Changed", "Unchanged", effects);
+    } else if (name == "ReloadPreset") {
+        if (ftpRoot.empty() || !presetNameReader) return;
+        int slot = slotOf(written);
+        std::string file = ftpRoot + "/presets/Preset_" + std::to_string(slot) + ".preset";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) return;
+        std::string presetName;
+        try {
+            presetName = presetNameReader(file);
+        } catch (std::exception const&) {
+            return;  // an unreadable file leaves the slot's name as it was
+        }
+        std::string namePath = base + "Name_" + std::to_string(slot);
+        if (!table.find(namePath)) {
+            UnitVariable slotName;
+            slotName.path = namePath;
+            slotName.isString = true;
+            table.add(slotName);
+        }
+        setText(table, namePath, presetName, effects);
+    }
+}
+
+void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVariable const& written,
+                            Effects& effects) const {
+    std::string const base = kWizard;
+    auto enter = [&](std::string const& stepName) {
+        auto step = table.wizardSteps.find(stepName);
+        if (step == table.wizardSteps.end()) return;
+        for (auto const& [path, text] : step->second.entry) setText(table, path, text, effects);
+    };
+    if (name == "WizardState") {
+        enter(written.text);
+        return;
+    }
+    if (name != "WizardEvent") return;
+    std::string const& event = written.text;
+    if (event != "Next" && event != "Previous" && event != "Cancel") return;
+    UnitVariable* state = table.find(base + "WizardState");
+    auto step = state ? table.wizardSteps.find(state->text) : table.wizardSteps.end();
+    if (step != table.wizardSteps.end()) {
+        WizardStep const& from = step->second;
+        std::string const& target = event == "Next"       ? from.next
+                                    : event == "Previous" ? from.previous
+                                                          : from.cancel;
+        if (target == "Inactive") {
+            setText(table, base + "WizardExit", from.exit, effects);
+            setText(table, base + "WizardState", "Inactive", effects);
+        } else if (!target.empty()) {
+            setText(table, base + "WizardState", target, effects);
+            enter(target);
+        }
+    }
+    // The unit has acted on the event.
+    setText(table, base + "WizardEvent", "None", effects);
+}
+
+}  // namespace fakeunit

@@ -1,0 +1,50 @@
+// UnitBehaviours: what a unit does of its own accord after a console client writes a state variable:
+// presets (Recall, Store, ReloadPreset, the Changed mark), the wizard's steps and events, and the
+// reboot request. Each is a small hook on the written path; anything else a write sets off nothing.
+//
+// Runs on the fake unit's thread under its lock, on its table; it reports what it changed so that
+// the unit can send the "set" lines, in order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "UnitTable.h"
+
+namespace fakeunit {
+
+/// Reads the preset name stored inside a preset file; throws when the file cannot be read.
+using PresetNameReader = std::function<std::string(std::string const& file)>;
+
+class UnitBehaviours {
+public:
+    /// Where the unit's FTP server keeps its folders ("presets" for the slots); empty: no folder, so
+    /// ReloadPreset changes nothing.
+    std::string ftpRoot;
+    /// How ReloadPreset reads a slot's name; empty: ReloadPreset changes nothing.
+    PresetNameReader presetNameReader;
+
+    /// What a write set off.
+    struct Effects {
+        /// Suffix-free paths whose value changed, in the order the unit changed them.
+        std::vector<std::string> changed;
+        /// The unit was asked to restart.
+        bool reboot = false;
+    };
+
+    /// Applies the hooks of a client's write of `path` (suffix-free) that has been stored already.
+    Effects afterWrite(UnitTable& table, std::string const& path) const;
+
+    static constexpr char const* kPresets = "\\\\Storage\\Presets\\SV\\";
+    static constexpr char const* kWizard = "\\\\Node\\Wizard\\SV\\";
+    static constexpr char const* kReboot = "\\\\Node\\SV\\Reboot";
+
+private:
+    void presets(UnitTable& table, std::string const& name, UnitVariable const& written,
+                 Effects& effects) const;
+    void wizard(UnitTable& table, std::string const& name, UnitVariable const& written,
+                Effects& effects) const;
+};
+
+}  // namespace fakeunit
