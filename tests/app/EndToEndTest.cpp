@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -452,8 +453,10 @@ const char* const kScriptToHome =
     "wait 2\n";
 
 /// Runs the application against `unit` from the start screen through the home screen, touches the
-/// home block `block`, and writes a screenshot of the graphic-EQ screen to `shot`.
-void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot) {
+/// home block `block`, writes a screenshot of the graphic-EQ screen to `shot`, then runs the script
+/// steps `then`.
+void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot,
+                          std::string const& then = "") {
     const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
     std::remove(shot.c_str());
     const std::string script = (scratch / "script.txt").string();
@@ -462,7 +465,8 @@ void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, st
                              "wait-screen 9\n"
                              "wait 1                # the bands' values arrive\n"
                              "screenshot "
-                          << shot << "\nquit\n";
+                          << shot << "\n"
+                          << then << "quit\n";
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
@@ -484,7 +488,13 @@ TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
     const std::string shot = kOutputFolder + "/end-to-end-geq.png";
-    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "GEQStereo", shot));
+    const std::string dragged = kOutputFolder + "/end-to-end-geq-dragged.png";
+    std::remove(dragged.c_str());
+    // Then the 1.0 kHz knob (band 17, at -1 dB) is dragged up to +6 dB, in view points (y down).
+    std::ostringstream drag;
+    drag << "drag " << slotX(17) << " " << 768 - gainY(-1.f) << " " << slotX(17) << " " << 768 - gainY(6.f)
+         << " 8\nwait 1\nscreenshot " << dragged << "\n";
+    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "GEQStereo", shot, drag.str()));
 
     const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(geq.width(), 1024);
@@ -509,6 +519,14 @@ TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
     EXPECT_GT(knob.b, 100);
     // Band 0's bar reaches above +3.6 dB.
     EXPECT_GT(rgb(slotX(0), gainY(3.6f)).r, 150);
+
+    // The drag reached the unit, and the band's bar stands where the unit reported it.
+    EXPECT_NEAR(unit.variable(R"(\\Preset\StereoGEQ\SV\1.0 kHz)").units, 6.0, 0.5);
+    EXPECT_LT(rgb(slotX(17), gainY(3.f)).r, 90) << "no bar above 0 dB before the drag";
+    const fw::FrameImage moved = fw::FrameImage::loadPng(dragged);
+    ASSERT_EQ(moved.width(), 1024);
+    EXPECT_GT(moved.pixelFromBottom(slotX(17), gainY(3.f)).r, 150);
+    EXPECT_LT(moved.pixelFromBottom(slotX(17), gainY(-0.6f)).r, 90) << "nothing of the bar below 0 dB";
 }
 
 TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) {
