@@ -11,14 +11,14 @@
 #include "ccGLState.h"
 
 const std::array<char const*, GEQGraph::kBandCount> GEQGraph::bands = {
-    "20 Hz",    "25 Hz",    "31.5 Hz",  "40 Hz",    "50 Hz",    "63 Hz",     "80 Hz",    "100 Hz",
-    "125 Hz",   "160 Hz",   "200 Hz",   "250 Hz",   "315 Hz",   "400 Hz",    "500 Hz",   "630 Hz",
-    "800 Hz",   "1.0 kHz",  "1.25 kHz", "1.6 kHz",  "2.0 kHz",  "2.5 kHz",   "3.15 kHz", "4.0 kHz",
-    "5.0 kHz",  "6.3 kHz",  "8.0 kHz",  "10.0 kHz", "12.5 kHz", "16.0 kHz",  "20.0 kHz"};
+    "20 Hz",   "25 Hz",   "31.5 Hz",  "40 Hz",    "50 Hz",    "63 Hz",    "80 Hz",    "100 Hz",
+    "125 Hz",  "160 Hz",  "200 Hz",   "250 Hz",   "315 Hz",   "400 Hz",   "500 Hz",   "630 Hz",
+    "800 Hz",  "1.0 kHz", "1.25 kHz", "1.6 kHz",  "2.0 kHz",  "2.5 kHz",  "3.15 kHz", "4.0 kHz",
+    "5.0 kHz", "6.3 kHz", "8.0 kHz",  "10.0 kHz", "12.5 kHz", "16.0 kHz", "20.0 kHz"};
 
 const std::array<float, GEQGraph::kBandCount> GEQGraph::bandFrequencies = {
-    20,   25,   31.5, 40,   50,   63,   80,   100,  125,  160,   200,   250,   315,   400,   500,  630,
-    800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
+    20,  25,   31.5, 40,   50,   63,   80,   100,  125,  160,  200,  250,   315,   400,   500,  630,
+    800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
 
 namespace {
 
@@ -26,9 +26,10 @@ GraphShader s_shader;
 
 constexpr float kPickDistance = 32.f;  ///< points: a knob farther from the finger is not picked
 constexpr float kDecadesPerStep = 0.05f;
-constexpr float kBarWidth = 0.4f;      ///< half the bar's width, as a fraction of the slot pitch
-constexpr float kBarFloor = -30.f;     ///< dB at and below which no bar is drawn
-constexpr float kKnobOverhang = 1.f;   ///< points the knob exceeds the bar on each side
+constexpr float kMaxDecades = 10.f;   ///< wider than any frequency axis
+constexpr float kBarWidth = 0.4f;     ///< half the bar's width, as a fraction of the slot pitch
+constexpr float kBarFloor = -30.f;    ///< dB at and below which no bar is drawn
+constexpr float kKnobOverhang = 1.f;  ///< points the knob exceeds the bar on each side
 constexpr float kKnobHalfHeight = 4.f;
 constexpr uint8_t kBarAlpha = 192;
 constexpr fw::ccColor4B kKnobColour{255, 255, 255, 128};
@@ -73,7 +74,10 @@ bool GEQGraph::init() {
     bandControls.clear();
     for (int i = 0; i < kBandCount; ++i) {
         Tarnhollow::NetPath path;
-        path.setNode(ControlLayer::_deviceDefinition.address).setVD("Preset").addObject(objectName).setSV(bands[i]);
+        path.setNode(ControlLayer::_deviceDefinition.address)
+            .setVD("Preset")
+            .addObject(objectName)
+            .setSV(bands[i]);
         bandControls.emplace_back(OV4GuiSVUnits<float>::create(manager, path, &gains[i], CT_SUBSCRIBE));
     }
     selectedBand = -1;
@@ -154,7 +158,9 @@ void GEQGraph::ccTouchMoved(fw::CCTouch* touch, fw::CCEvent*) {
     if (drawMode) {
         // One step per 0.05 decade of finger travel, so a fast sweep still reaches every band it
         // passes over.
-        int steps = int(std::fabs(std::log10(lastGraphPoint.x / g.x)) / kDecadesPerStep);
+        // (A graph without its log axis yet gives no finite span: one step then.)
+        const float decades = std::fabs(std::log10(lastGraphPoint.x / g.x));
+        int steps = decades < kMaxDecades ? int(decades / kDecadesPerStep) : 1;
         if (steps < 1) steps = 1;
         for (int k = 1; k <= steps; ++k) {
             const float t = float(k) / float(steps);

@@ -64,10 +64,10 @@ public:
     std::array<float, kBandCount> gains{};  ///< dB, written only by the band bindings
     /// One binding per band, in band order (the gains are their targets).
     std::vector<std::unique_ptr<OV4GuiSVUnits<float>>> bandControls;
-    bool drawMode = false;        ///< the finger paints across the bands; set by the screen
-    fw::CCPoint lastGraphPoint;   ///< previous touch in graph values, clamped to the axes
-    fw::CCPoint lastNodePoint;    ///< previous touch in node coordinates, not clamped
-    int selectedBand = -1;        ///< band the current drag moves; -1 for none
+    bool drawMode = false;       ///< the finger paints across the bands; set by the screen
+    fw::CCPoint lastGraphPoint;  ///< previous touch in graph values, clamped to the axes
+    fw::CCPoint lastNodePoint;   ///< previous touch in node coordinates, not clamped
+    int selectedBand = -1;       ///< band the current drag moves; -1 for none
 
 protected:
     /// The band's binding's write (sent only while the binding is enabled and bound).

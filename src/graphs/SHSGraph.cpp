@@ -24,7 +24,8 @@ constexpr float kEdge1Height = 107.91f;
 constexpr float kEdge2Height = 215.82f;
 constexpr float kEdge1Span = 0.33f;  ///< the middle band's share of the height
 constexpr float kEdge2Span = 0.34f;  ///< the top band's
-constexpr fw::ccColor4B kStops[4] = {{0, 255, 127, 255}, {85, 170, 255, 255}, {170, 85, 255, 255}, {255, 0, 127, 255}};
+constexpr fw::ccColor4B kStops[4] = {
+    {0, 255, 127, 255}, {85, 170, 255, 255}, {170, 85, 255, 255}, {255, 0, 127, 255}};
 constexpr fw::ccColor4B kPeak{255, 255, 0, 128};
 
 float clamp01(float v) {
@@ -66,7 +67,8 @@ void SHSGraph::drawBar(int index) {
     fw::CCDirector* director = fw::CCDirector::sharedDirector();
     const fw::CCSize visible = director->getVisibleSize();
     const fw::CCPoint origin = director->getVisibleOrigin();
-    const float centre = (float(index) + 0.5f) * kPitch + (visible.width * 0.5f + origin.x - kDesignHalfWidth);
+    const float centre =
+        (float(index) + 0.5f) * kPitch + (visible.width * 0.5f + origin.x - kDesignHalfWidth);
     const float left = centre - kHalfBar;
     const float right = centre + kHalfBar;
     const float base = origin.y + kBaseLine;
@@ -105,7 +107,8 @@ void SHSGraph::drawBar(int index) {
     if (p > 0.f) {
         const float bottom = base + kFullHeight * p;
         const fw::CCPoint mark[4] = {fw::CCPoint(left, bottom), fw::CCPoint(right, bottom),
-                                     fw::CCPoint(left, bottom + kPeakHeight), fw::CCPoint(right, bottom + kPeakHeight)};
+                                     fw::CCPoint(left, bottom + kPeakHeight),
+                                     fw::CCPoint(right, bottom + kPeakHeight)};
         const fw::ccColor4B yellow[4] = {kPeak, kPeak, kPeak, kPeak};
         fw::ccGLDrawTriangleStrip(mark, yellow, 4);
     }

@@ -61,8 +61,8 @@ bool GEQLayer::drawModeOn() {
 
 void GEQLayer::onLoad() {
     activeQuickCurve = -1;
-    buttonNames = {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost",
-                   "QuickCurveRestore", "DrawButton", "OnOffButton"};
+    buttonNames = {"QuickCurveFlat",    "QuickCurveSmile", "QuickCurveBassBoost",
+                   "QuickCurveRestore", "DrawButton",      "OnOffButton"};
     schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 }

@@ -29,7 +29,8 @@ SubHarmonicSynthLayer* SubHarmonicSynthLayer::create() {
     return layer;
 }
 
-SubHarmonicSynthLayer::SubHarmonicSynthLayer() : onTitle(new fw::CCString("On")), offTitle(new fw::CCString("Off")) {}
+SubHarmonicSynthLayer::SubHarmonicSynthLayer()
+    : onTitle(new fw::CCString("On")), offTitle(new fw::CCString("Off")) {}
 
 SubHarmonicSynthLayer::~SubHarmonicSynthLayer() {
     enableBinding.reset();
@@ -64,7 +65,8 @@ void SubHarmonicSynthLayer::onLoad() {
         path.setNode(_deviceDefinition.address).setVD("Preset").addObject(kObject).setSV(kObject);
         enableButton->subscribe(path);
         enableBinding.reset(OV4GuiSVString::create(
-            *getCtrlMgr(), path, [this](std::string value) { buttonCallback(std::move(value)); }, CT_SUBSCRIBE));
+            *getCtrlMgr(), path, [this](std::string value) { buttonCallback(std::move(value)); },
+            CT_SUBSCRIBE));
         enableButton->setTitleForState(offTitle, fw::extension::CCControlStateNormal);
         enableButton->setTitleForState(onTitle, fw::extension::CCControlStateHighlighted);
     }

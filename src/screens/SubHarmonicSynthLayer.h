@@ -34,8 +34,8 @@ public:
     ~SubHarmonicSynthLayer() override;
 
     // --- What the screen is ---
-    const char* getDisplayName() override;  ///< "Subharmonic Synth"
-    const char* getPanelName() override;    ///< "SubharmonicSynth"
+    const char* getDisplayName() override;    ///< "Subharmonic Synth"
+    const char* getPanelName() override;      ///< "SubharmonicSynth"
     std::string getContext() const override;  ///< "SubharmonicSynth"
 
     // --- The switch ---

@@ -104,9 +104,13 @@ TEST_F(SHSGraphTest, TheLevelDecidesHowManyPairsAndThePeakWhetherAMarkIsDrawn) {
         bool mark;
     };
     const Case cases[] = {
-        {-80.f, -80.f, 0, 0.f, false},   {-100.f, -90.f, 0, 0.f, false}, {-79.f, -79.f, 4, 327.f / 90.f, true},
-        {-60.f, -80.f, 4, 327.f * 20.f / 90.f, false}, {10.f, 10.f, 8, 327.f, true},
-        {25.f, 0.f, 8, 327.f, true},     {0.f, 0.f, 8, 327.f * 80.f / 90.f, true},
+        {-80.f, -80.f, 0, 0.f, false},
+        {-100.f, -90.f, 0, 0.f, false},
+        {-79.f, -79.f, 4, 327.f / 90.f, true},
+        {-60.f, -80.f, 4, 327.f * 20.f / 90.f, false},
+        {10.f, 10.f, 8, 327.f, true},
+        {25.f, 0.f, 8, 327.f, true},
+        {0.f, 0.f, 8, 327.f * 80.f / 90.f, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.level);
@@ -121,7 +125,8 @@ TEST_F(SHSGraphTest, TheLevelDecidesHowManyPairsAndThePeakWhetherAMarkIsDrawn) {
             ASSERT_EQ(strip.size(), c.vertices);
             EXPECT_NEAR(strip.back().y, kBase + c.top, 1e-3f);
             const int alphas[] = {128, 192, 255, 255};
-            for (size_t k = 0; k < strip.size(); ++k) EXPECT_EQ(channel(strip[k].color.a), alphas[k / 2]) << k;
+            for (size_t k = 0; k < strip.size(); ++k)
+                EXPECT_EQ(channel(strip[k].color.a), alphas[k / 2]) << k;
         }
         EXPECT_EQ(drawn[4].mark != nullptr, c.mark);
     }

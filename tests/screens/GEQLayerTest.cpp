@@ -116,12 +116,18 @@ TEST_F(GEQLayerTest, TheDrawButtonTogglesDrawModeLitWhileOnAndTheNextScreenStart
 TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingComponentsAreSkipped) {
     const std::string button = R"(labelFontFile="Fonts/HelMid15pt.fnt" pos="100,100;80,40"/>)";
     usePanels({{"GEQ", R"(<Settings gridX="1024" gridY="768"/><Panel>
-                   <Button id="QuickCurveFlat" )" + button + R"(
-                   <Button id="QuickCurveSmile" )" + button + R"(
-                   <Button id="QuickCurveBassBoost" )" + button + R"(
-                   <Button id="QuickCurveRestore" )" + button + R"(
-                   <Button id="DrawButton" )" + button + R"(
-                   <Button id="OnOffButton" )" + button + R"(
+                   <Button id="QuickCurveFlat" )" +
+                           button + R"(
+                   <Button id="QuickCurveSmile" )" +
+                           button + R"(
+                   <Button id="QuickCurveBassBoost" )" +
+                           button + R"(
+                   <Button id="QuickCurveRestore" )" +
+                           button + R"(
+                   <Button id="DrawButton" )" +
+                           button + R"(
+                   <Button id="OnOffButton" )" +
+                           button + R"(
                  </Panel>)"}});
     open(kGEQ, 2);
     ASSERT_NE(screen(), nullptr);
@@ -139,8 +145,11 @@ TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingCompo
         int active;
         std::vector<bool> lit;  // quick-curve buttons 0 to 2
     };
-    const Case cases[] = {{-1, {false, false, false}}, {0, {true, false, false}}, {1, {false, true, false}},
-                          {2, {false, false, true}},   {3, {false, false, false}}};
+    const Case cases[] = {{-1, {false, false, false}},
+                          {0, {true, false, false}},
+                          {1, {false, true, false}},
+                          {2, {false, false, true}},
+                          {3, {false, false, false}}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.active);
         screen()->activeQuickCurve = c.active;
@@ -249,13 +258,16 @@ TEST_F(GEQLayerUnitTest, ADrawModeSweepBelowThePlotSendsEachBandUnderTheFingerAt
     graph->drawMode = true;
 
     const float y = graph->convertToWorldSpace(fw::CCPoint(0.f, 0.f)).y + 5.f;  // below the plot
-    auto worldX = [&](float hz) { return graph->convertToWorldSpace(fw::CCPoint(graph->graphToNodeX(hz), 0.f)).x; };
+    auto worldX = [&](float hz) {
+        return graph->convertToWorldSpace(fw::CCPoint(graph->graphToNodeX(hz), 0.f)).x;
+    };
     ASSERT_TRUE(graph->ccTouchBegan(touchAt(worldX(100.f), y), nullptr));
     graph->ccTouchMoved(touchAt(worldX(800.f), y), nullptr);
     graph->ccTouchEnded(touchAt(worldX(800.f), y), nullptr);
 
     ASSERT_TRUE(frameUntil([&] { return graph->gains[16] == -12.f && graph->gains[12] == -12.f; }));
-    for (char const* band : {"125 Hz", "160 Hz", "200 Hz", "250 Hz", "315 Hz", "400 Hz", "500 Hz", "630 Hz", "800 Hz"}) {
+    for (char const* band :
+         {"125 Hz", "160 Hz", "200 Hz", "250 Hz", "315 Hz", "400 Hz", "500 Hz", "630 Hz", "800 Hz"}) {
         SCOPED_TRACE(band);
         const std::vector<std::string> sets = setsOn("LeftGEQ", band);
         ASSERT_FALSE(sets.empty());

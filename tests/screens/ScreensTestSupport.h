@@ -154,7 +154,8 @@ protected:
         Tarnhollow::NetPath node;
         node.setNode(address());
         manager.connectDevice(node);
-        ASSERT_TRUE(this->frameUntil([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
+        ASSERT_TRUE(this->frameUntil(
+            [&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
     }
     std::string address() const override { return fake->address(); }
 

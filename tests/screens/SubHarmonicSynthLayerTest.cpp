@@ -33,14 +33,16 @@ protected:
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kSynth, [] { return SubHarmonicSynthLayer::create(); });
     }
-    SubHarmonicSynthLayer* screen() const { return dynamic_cast<SubHarmonicSynthLayer*>(mainScene->currentLayer); }
+    SubHarmonicSynthLayer* screen() const {
+        return dynamic_cast<SubHarmonicSynthLayer*>(mainScene->currentLayer);
+    }
 
 public:  // the report steps that the cases below put in order
-
     /// The unit's answer to a subscription ("subr") or its report ("set") of all four aspects.
-    void value(std::string const& word, std::string const& sv, std::string const& text, std::string const& units) {
-        receive({word + " " + quotedPath(sv, "\\*") + " \"" + text + "\" \"" + units + "\" \"" + units + "\" \"" +
-                 units + "\""});
+    void value(std::string const& word, std::string const& sv, std::string const& text,
+               std::string const& units) {
+        receive({word + " " + quotedPath(sv, "\\*") + " \"" + text + "\" \"" + units + "\" \"" + units +
+                 "\" \"" + units + "\""});
     }
     void sliderValues(std::string const& word = "subr") {
         for (char const* sv : kSliders) value(word, sv, "40", "40");
@@ -63,9 +65,14 @@ protected:
             int alpha = 0;
             if (slider)
                 for (auto const& cmd : renderer.commands())
-                    if (cmd.state.texture == slider->getThumbSprite()->getTexture() && !cmd.vertices.empty() &&
-                        std::abs(cmd.vertices[0].x - slider->convertToWorldSpace(slider->getThumbSprite()->getPosition()).x) < 40.f &&
-                        std::abs(cmd.vertices[0].y - slider->convertToWorldSpace(slider->getThumbSprite()->getPosition()).y) < 40.f)
+                    if (cmd.state.texture == slider->getThumbSprite()->getTexture() &&
+                        !cmd.vertices.empty() &&
+                        std::abs(cmd.vertices[0].x -
+                                 slider->convertToWorldSpace(slider->getThumbSprite()->getPosition()).x) <
+                            40.f &&
+                        std::abs(cmd.vertices[0].y -
+                                 slider->convertToWorldSpace(slider->getThumbSprite()->getPosition()).y) <
+                            40.f)
                         alpha = int(cmd.vertices[0].color.a * 255.f + 0.5f);
             out.push_back(alpha);
         }
@@ -89,13 +96,14 @@ TEST_F(SubHarmonicSynthLayerTest, OffDisablesTheSlidersOnEnablesThemAndAnyOtherT
         char const* text;
         int thumb;
     };
-    const Case cases[] = {{"Off", 128}, {"on", 128}, {"", 128}, {"Bypass", 128},
-                          {"On", 255},  {"on", 255}, {"", 255}, {"Bypass", 255}, {"Off", 128}};
+    const Case cases[] = {{"Off", 128}, {"on", 128}, {"", 128},       {"Bypass", 128}, {"On", 255},
+                          {"on", 255},  {"", 255},   {"Bypass", 255}, {"Off", 128}};
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         switchText(c.text);
         EXPECT_EQ(thumbs(), all(c.thumb));
-        for (char const* id : kSliders) EXPECT_EQ(component<OV4Slider>(id)->isEnabled(), c.thumb == 255) << id;
+        for (char const* id : kSliders)
+            EXPECT_EQ(component<OV4Slider>(id)->isEnabled(), c.thumb == 255) << id;
     }
 }
 
@@ -151,8 +159,8 @@ TEST_F(SubHarmonicSynthLayerTest, ComingBackMakesANewBindingThatTakesTheMirrorsS
     // screen's on/off block does.
     Tarnhollow::NetPath path;
     path.setNode(address()).setVD("Preset").addObject(kSwitch).setSV(kSwitch);
-    std::unique_ptr<OV4GuiSVString> home(OV4GuiSVString::create(*ControlServices::getCtrlMgr(), path,
-                                                                static_cast<std::string*>(nullptr), CT_SUBSCRIBE));
+    std::unique_ptr<OV4GuiSVString> home(OV4GuiSVString::create(
+        *ControlServices::getCtrlMgr(), path, static_cast<std::string*>(nullptr), CT_SUBSCRIBE));
     open(kSynth);
     sliderValues();
     switchText("Off", "subr");
@@ -253,9 +261,11 @@ protected:
     }
 };
 
-TEST_F(SubHarmonicSynthLayerUnitTest, PressingTheButtonSendsTheOtherValueAndTheScreenFollowsOnlyTheUnitsReport) {
+TEST_F(SubHarmonicSynthLayerUnitTest,
+       PressingTheButtonSendsTheOtherValueAndTheScreenFollowsOnlyTheUnitsReport) {
     ASSERT_NE(open(kSynth), nullptr);
-    ASSERT_TRUE(frameUntil([&] { return slidersEnabled(false) && component<OV4Slider>("SHS2436")->hasValue(); }));
+    ASSERT_TRUE(
+        frameUntil([&] { return slidersEnabled(false) && component<OV4Slider>("SHS2436")->hasValue(); }));
     EXPECT_EQ(shownTitle(), "Off");
     EXPECT_EQ(screen()->enableButton->getState(), fw::extension::CCControlStateNormal);
 
