@@ -452,27 +452,31 @@ const char* const kScriptToHome =
     "wait-screen 3 30\n"
     "wait 2\n";
 
-/// Runs the application against `unit` from the start screen through the home screen, touches the
-/// home block `block`, writes a screenshot of the graphic-EQ screen to `shot`, then runs the script
-/// steps `then`.
-void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot,
-                          std::string const& then = "") {
-    const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
-    std::remove(shot.c_str());
+/// Runs the application against `unit` from the start screen to the home screen, then through the
+/// script steps `steps`, and quits; the run's folders are named after `name`.
+void runFromHome(fakeunit::FakeUnit& unit, std::string const& name, std::string const& steps) {
+    const std::filesystem::path scratch = prepareRun("end-to-end-" + name + "-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kScriptToHome << "touch-id " << block
-                          << "\n"
-                             "wait-screen 9\n"
-                             "wait 1                # the bands' values arrive\n"
-                             "screenshot "
-                          << shot << "\n"
-                          << then << "quit\n";
-
+    std::ofstream(script) << kScriptToHome << steps << "quit\n";
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
     const int code = app.wait(std::chrono::seconds(120));
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
+}
+
+/// Opens the graphic-EQ screen from the home block `block`, writes a screenshot of it to `shot`,
+/// then runs the script steps `then`.
+void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot,
+                          std::string const& then = "") {
+    std::remove(shot.c_str());
+    runFromHome(unit, block,
+                "touch-id " + block +
+                    "\n"
+                    "wait-screen 9\n"
+                    "wait 1                # the bands' values arrive\n"
+                    "screenshot " +
+                    shot + "\n" + then);
 }
 
 // The graph spans (32, 120) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
@@ -558,26 +562,18 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
     unit.start();
     const std::string off = kOutputFolder + "/end-to-end-shs-off.png";
     const std::string on = kOutputFolder + "/end-to-end-shs-on.png";
-    const std::filesystem::path scratch = prepareRun("end-to-end-shs-dirs");
     for (std::string const& file : {off, on}) std::remove(file.c_str());
-    const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kScriptToHome
-                          << "touch-id Subharmonic\n"
-                             "wait-screen 13\n"
-                             "wait 1\n"
-                             "screenshot "
-                          << off
-                          << "\n"
-                             "touch-id EnableButton\n"
-                             "wait 1\n"
-                             "screenshot "
-                          << on << "\nquit\n";
-
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
-    const int code = app.wait(std::chrono::seconds(120));
-    unit.stop();
-    ASSERT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(runFromHome(unit, "shs",
+                                        "touch-id Subharmonic\n"
+                                        "wait-screen 13\n"
+                                        "wait 1\n"
+                                        "screenshot " +
+                                            off +
+                                            "\n"
+                                            "touch-id EnableButton\n"
+                                            "wait 1\n"
+                                            "screenshot " +
+                                            on + "\n"));
     EXPECT_TRUE(unit.waitForLine(R"(set "\\Preset\SubharmonicSynth\SV\SubharmonicSynth\f" "1")"));
 
     // The thumbs of the three sliders stand at the left of their tracks (values -12, -6 and -18 dB
