@@ -1,5 +1,6 @@
 #include "KivString.h"
 
+#include <cstring>
 #include <cwchar>
 
 namespace OV4 {
@@ -7,6 +8,11 @@ namespace OV4 {
 KivString::KivString(wchar_t const* text) { toUTF8(text, std::wcslen(text), *this); }
 
 KivString::KivString(std::wstring const& text) { toUTF8(text.data(), text.size(), *this); }
+
+bool quickStringCompare::operator()(KivString const& a, KivString const& b) const {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
 
 void KivString::toLower() {
     for (char& c : *this)

@@ -25,6 +25,12 @@ public:
     void toUpper();
 };
 
+/// Orders names by length first, then byte by byte: names of different length never compare bytes.
+/// The order of the object model's SV-name and child-name maps.
+struct quickStringCompare {
+    bool operator()(KivString const& a, KivString const& b) const;
+};
+
 /// Appends the UTF-8 form of one code point; above 0x10FFFF appends "?" and returns 0, else 1.
 int toUTF8(unsigned int codePoint, std::string& out);
 /// Empties `out`, then appends each of `count` wide characters; returns how many were not "?".

@@ -1,8 +1,14 @@
 #include "KivTypeFactory.h"
 
 #include "OV4Exception.h"
+#include "model/sv/Attribute.h"
 
 namespace OV4 {
+
+template <class T>
+AttributeBase* KivTypeFactory<T>::createAttribute() const {
+    return new Attribute<T>();
+}
 
 namespace {
 

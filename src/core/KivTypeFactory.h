@@ -19,6 +19,7 @@ public:
 
     KivValueEntryBase* createKivValueEntry() const override { return new KivValueEntry<T>(); }
     const char* getTypeName() const override { return _name; }
+    AttributeBase* createAttribute() const override;
 
 private:
     const char* const _name;

@@ -9,6 +9,7 @@
 
 namespace OV4 {
 
+class AttributeBase;      // an attribute of the object model, of the factory's type
 class KivValueEntryBase;  // typed inside of a KivValue
 
 class KivTypeFactoryBase {
@@ -17,6 +18,8 @@ public:
     virtual KivValueEntryBase* createKivValueEntry() const = 0;
     /// The type's name ("Byte" ... "Error"), owned by the factory.
     virtual const char* getTypeName() const = 0;
+    /// A new default attribute of the type, waiting for its body to be read; the caller owns it.
+    virtual AttributeBase* createAttribute() const = 0;
 
 protected:
     // Factories are never deleted through the base; the registry's objects live for the process.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/OfflineConsoleDevice.h"
 #include "CCDirector.h"
 #include "CCNodeRGBA.h"
 #include "ControllerManager.h"
@@ -27,12 +28,7 @@ namespace ctltest {
 using Lines = std::vector<std::string>;
 
 /// A connection that never opens a socket: started, it only subscribes its mirrors.
-class OfflineConsoleDevice : public Tarnhollow::TarnhollowConsoleDevice {
-public:
-    OfflineConsoleDevice(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& node)
-        : TarnhollowConsoleDevice(manager, node, "19272") {}
-    void start() override { resubscribeAll(); }
-};
+using rz4test::OfflineConsoleDevice;
 
 /// Makes offline connections for a manager and keeps them, so a test can feed and drain them.
 struct OfflineUnits {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/OfflineConsoleDevice.h"
 #include "ControllerManager.h"
 #include "GuiSV.h"
 #include "GuiSVCallback.h"
@@ -26,12 +27,7 @@ using OV4::KivValue;
 using Lines = std::vector<std::string>;
 
 /// A connection that never opens a socket: started, it only subscribes its mirrors.
-class OfflineConsoleDevice : public TarnhollowConsoleDevice {
-public:
-    OfflineConsoleDevice(ControllerManager& manager, NetPath const& node)
-        : TarnhollowConsoleDevice(manager, node, "19272") {}
-    void start() override { resubscribeAll(); }
-};
+using rz4test::OfflineConsoleDevice;
 
 /// A mirror's path without node, as the unit names it.
 inline NetPath path(const std::string& text) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/OfflineConsoleDevice.h"
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
@@ -117,12 +118,11 @@ public:
 };
 
 /// A connection that opens no socket and is logged in exactly while `online` says so.
-class SwitchableDevice : public Tarnhollow::TarnhollowConsoleDevice {
+class SwitchableDevice : public rz4test::OfflineConsoleDevice {
 public:
     SwitchableDevice(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& node,
                      std::shared_ptr<std::atomic<bool>> online)
-        : TarnhollowConsoleDevice(manager, node, "19272"), _online(std::move(online)) {}
-    void start() override { resubscribeAll(); }
+        : OfflineConsoleDevice(manager, node), _online(std::move(online)) {}
     bool isConnected() const override { return *_online; }
     int getStatus() const override { return *_online ? STATUS_LOGGED_IN : STATUS_NOT_LOGGED_IN; }
 

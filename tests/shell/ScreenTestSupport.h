@@ -4,6 +4,7 @@
 // status is set by the test and their lines are fed and drained through the link's I/O seam.
 #pragma once
 
+#include "support/OfflineConsoleDevice.h"
 #include "support/StageTest.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,10 @@ namespace screentest {
 using Lines = std::vector<std::string>;
 
 /// A connection that never opens a socket and reports the login status the test gives it.
-class ScriptedUnit : public Tarnhollow::TarnhollowConsoleDevice {
+class ScriptedUnit : public rz4test::OfflineConsoleDevice {
 public:
     ScriptedUnit(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& node)
-        : TarnhollowConsoleDevice(manager, node, "19272") {}
-    void start() override { resubscribeAll(); }
+        : OfflineConsoleDevice(manager, node) {}
     void stop() override {
         stopped = true;
         TarnhollowConsoleDevice::stop();

@@ -3,6 +3,7 @@
 // bitmap fonts made in a private folder, and a unit connection driven through the link's test seam.
 #pragma once
 
+#include "support/OfflineConsoleDevice.h"
 #include "support/StageTest.h"
 #include "support/TempDir.h"
 
@@ -31,12 +32,7 @@ using TempDir = testsupport::TempDir;
 
 /// A connection that never opens a socket: started, it only subscribes its mirrors. The test reads
 /// what it would write and feeds it the unit's lines.
-class OfflineConsoleDevice : public Tarnhollow::TarnhollowConsoleDevice {
-public:
-    OfflineConsoleDevice(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& node)
-        : TarnhollowConsoleDevice(manager, node, "19272") {}
-    void start() override { resubscribeAll(); }
-};
+using rz4test::OfflineConsoleDevice;
 
 /// The application's one manager, connected through an offline device to the unit at `address`,
 /// which becomes the connected unit. Each test takes its own address, so connections made by other

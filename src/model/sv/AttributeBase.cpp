@@ -1,0 +1,56 @@
+#include "AttributeBase.h"
+
+#include "AttributeException.h"
+#include "KivStream.h"
+#include "KivTypeFactoryBase.h"
+
+namespace OV4 {
+
+AttributeBase::AttributeBase(unsigned short id, KivString const& name) : _id(id), _name(name) {}
+
+AttributeBase::~AttributeBase() = default;
+
+// --- Name, enum texts, id ---
+
+KivString AttributeBase::getName() const {
+    return _name;
+}
+
+void AttributeBase::setEnums(std::vector<KivString> const& enums) {
+    _enums = enums;
+}
+
+unsigned int AttributeBase::getNumEnums() const {
+    return static_cast<unsigned int>(_enums.size());
+}
+
+KivString AttributeBase::getEnum(unsigned int index) const {
+    if (index >= _enums.size()) throw AttributeException("Attribute enum index out of range");
+    return _enums[index];
+}
+
+unsigned short AttributeBase::getId() const {
+    return _id;
+}
+
+// --- Typed form ---
+
+void AttributeBase::serializeAttribute(KivStream& out, AttributeBase const& attribute) {
+    out.writeKivUByte(attribute.getKivDataType());
+    attribute.serialize(out);
+}
+
+std::unique_ptr<AttributeBase> AttributeBase::deserializeAttribute(KivStream& in) {
+    unsigned char code = in.readKivUByte();
+    KivTypeFactoryBase* factory = nullptr;
+    try {
+        factory = getTypeFactory(static_cast<KivDataType>(code));
+    } catch (UnknownTypeException const&) {
+        throw KivStreamReadException();
+    }
+    std::unique_ptr<AttributeBase> attribute(factory->createAttribute());
+    attribute->deserialize(in);
+    return attribute;
+}
+
+}  // namespace OV4

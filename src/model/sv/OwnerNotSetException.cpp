@@ -1,0 +1,7 @@
+#include "OwnerNotSetException.h"
+
+namespace OV4 {
+
+OwnerNotSetException::OwnerNotSetException() : SVException("SV Owner not set") {}
+
+}  // namespace OV4

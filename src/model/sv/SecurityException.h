@@ -1,0 +1,16 @@
+// SecurityException: a requester without the permission an access needs.
+#pragma once
+
+#include <string>
+
+#include "OV4Exception.h"
+
+namespace OV4 {
+
+class SecurityException : public OV4Exception {
+public:
+    /// "Security exception : " followed by the reason.
+    explicit SecurityException(std::string const& reason);
+};
+
+}  // namespace OV4
