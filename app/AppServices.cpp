@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CompressorLayer.h"
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
@@ -16,6 +17,7 @@
 #include "HomeLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
+#include "PEQLayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "SubHarmonicSynthLayer.h"
@@ -25,8 +27,11 @@ void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(9, [] { return GEQLayer::create(); });
     ScreenTable::setCreator(13, [] { return SubHarmonicSynthLayer::create(); });
+    ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "EAGLView.h"
+#include "FrameBench.h"
 #include "ccGLState.h"
 #include "cocos2d.h"
 
@@ -98,64 +98,12 @@ public:
     }
 };
 
-struct Stage {
-    Stage() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        fw::SdlWindow::Options options;
-        options.hidden = true;
-        view = std::make_unique<fw::EAGLView>(options);
-        fw::CCEGLView::setSharedOpenGLView(view.get());
-        view->setDesignResolutionSize(1024.f, 768.f, fw::kResolutionNoBorder);
-        fw::CCDirector* director = fw::CCDirector::sharedDirector();
-        director->setOpenGLView(view.get());
-        director->setRenderer(&view->renderer());
-        fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(RZ4_BINARY_DIR "/resources");
-        fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
-    }
-    ~Stage() {
-        fw::CCDirector::purgeSharedDirector();
-        fw::CCEGLView::setSharedOpenGLView(nullptr);
-    }
-    std::unique_ptr<fw::EAGLView> view;
-};
-
-// CPU time of every thread of the process, the driver's rasterising threads included: what a frame
-// costs the machine, which other load on it does not inflate the way it inflates the frame time.
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 template <typename NodeT>
 void frameBench(benchmark::State& state) {
-    Stage stage;
-    fw::CCScene* scene = fw::CCScene::create();
+    framebench::Stage stage;
     auto* node = new NodeT();
-    scene->addChild(node);
-    node->release();
-    fw::CCDirector* director = fw::CCDirector::sharedDirector();
-    director->runWithScene(scene);
-    director->step(1.f / 30.f);  // first frame uploads the textures
-    stage.view->renderer().finish();
-
-    std::vector<double> frames, cpu;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = processCpuSeconds();
-        director->step(1.f / 30.f);
-        stage.view->renderer().finish();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        frames.push_back(seconds);
-        cpu.push_back(processCpuSeconds() - cpuStart);
-        state.SetIterationTime(seconds);
-    }
-    std::sort(frames.begin(), frames.end());
-    std::sort(cpu.begin(), cpu.end());
-    state.counters["median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1000.0;
-    state.counters["cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2] * 1000.0;
-    state.counters["draw_calls"] = stage.view->renderer().lastFrameStats().drawCalls;
+    node->autorelease();
+    framebench::timeFrames(state, stage, node);
 }
 
 void BM_CurvesStripsAndLabels(benchmark::State& state) {

@@ -1,8 +1,12 @@
 #include "GraphRegistration.h"
 
+#include "CompressorGraph.h"
 #include "GEQGraph.h"
+#include "PEQGraph.h"
 
 void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here.
     add<GEQGraph>("GEQGraph");
+    add<PEQGraph>("PEQGraph");
+    add<CompressorGraph>("CompressorGraph");
 }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,10 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
     const std::filesystem::path scratch = prepareRun("demo-run-dirs");
     setenv("RZ4_RUN_BUILD_DIR", RZ4_BINARY_DIR, 1);
     setenv("RZ4_DEMO_ADDRESS", address.c_str(), 1);
+    // This run is about the peers and what is left behind; the other runs check for leaks, and a
+    // leak check stopping four sanitized processes at once is what a loaded machine trips over.
+    const std::string sanitizer = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (sanitizer + (sanitizer.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
 
     // The application waits on the home screen until this test has looked at the peers and moved
     // the unit's wizard on; then it quits, as a person closing the window would.
@@ -597,3 +602,121 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
 }
 
 }  // namespace
+
+namespace {
+
+/// Runs the application against the demonstration unit from the start screen to the home screen,
+/// touches the home block `block`, waits for screen `screen` and writes a screenshot to `shot`.
+void showFromHome(std::string const& block, int screen, std::string const& shot) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    std::remove(shot.c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2                # the configuration arrives\n"
+                             "touch-id "
+                          << block << "\nwait-screen " << screen
+                          << "\n"
+                             "wait 1.5              # the bands and the measurements arrive\n"
+                             "screenshot "
+                          << shot << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+}
+
+/// Pixels of a rectangle (design points, y upward) for which the test holds.
+template <typename Test>
+int countWhere(fw::FrameImage const& image, int x0, int y0, int x1, int y1, Test test) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) count += test(image.pixel(x, image.height() - 1 - y)) ? 1 : 0;
+    return count;
+}
+
+// The graph spans (12, 266) to (1012, 638); its plot runs from 20 Hz at x 57 to 22 kHz at x 982
+// and from -20 dB at y 311 to +20 dB at y 608.
+int peqX(float hz) {
+    return int(57.f + 925.f * std::log10(hz / 20.f) / std::log10(1100.f));
+}
+int peqY(float db) {
+    return int(459.5f + db * 297.f / 40.f);
+}
+
+}  // namespace
+
+TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMeasurements) {
+    const std::string room = kOutputFolder + "/end-to-end-peq-room.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("REQ", 8, room));
+    const fw::FrameImage req = fw::FrameImage::loadPng(room);
+    ASSERT_EQ(req.width(), 1024);
+    // Band 1 (63 Hz, +4.5 dB), selected: its red handle.
+    EXPECT_GT(countWhere(req, peqX(63.f) - 20, peqY(4.5f) - 20, peqX(63.f) + 20, peqY(4.5f) + 20,
+                         [](auto p) { return p.r > 200 && p.g < 110 && p.b < 110; }),
+              100);
+    // Band 2 (125 Hz, -3 dB): its yellow handle.
+    EXPECT_GT(countWhere(req, peqX(125.f) - 16, peqY(-3.f) - 16, peqX(125.f) + 16, peqY(-3.f) + 16,
+                         [](auto p) { return p.r > 200 && p.g > 200 && p.b > 100 && p.b < 190; }),
+              60);
+    // The target in yellow and the result in green run across the plot.
+    EXPECT_GT(countWhere(req, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 300);
+    EXPECT_GT(countWhere(req, 57, 311, 982, 608,
+                         [](auto p) { return p.g > 200 && p.r > 100 && p.r < 160 && p.b > 100 && p.b < 160; }),
+              300);
+    // The low end below 35 Hz is shaded: darker than the plot beside it at the same height.
+    const auto shaded = req.pixel(peqX(25.f), req.height() - 1 - peqY(17.f));
+    const auto open = req.pixel(peqX(300.f), req.height() - 1 - peqY(17.f));
+    EXPECT_LT(int(shaded.r) + shaded.g + shaded.b + 20, int(open.r) + open.g + open.b);
+
+    const std::string mid = kOutputFolder + "/end-to-end-peq-mid.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("PEQMid", 17, mid));
+    const fw::FrameImage out = fw::FrameImage::loadPng(mid);
+    ASSERT_EQ(out.width(), 1024);
+    // Band 2 (400 Hz, -3 dB): its yellow handle; band 1 (200 Hz low shelf, +2 dB), selected: red.
+    EXPECT_GT(countWhere(out, peqX(400.f) - 16, peqY(-3.f) - 16, peqX(400.f) + 16, peqY(-3.f) + 16,
+                         [](auto p) { return p.r > 200 && p.g > 200 && p.b > 100 && p.b < 190; }),
+              60);
+    EXPECT_GT(countWhere(out, peqX(200.f) - 20, peqY(2.f) - 20, peqX(200.f) + 20, peqY(2.f) + 20,
+                         [](auto p) { return p.r > 200 && p.g < 110 && p.b < 110; }),
+              100);
+    // No measurement on an output: no target line.
+    EXPECT_LT(countWhere(out, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 20);
+}
+
+TEST(EndToEnd, HomeOpensTheCompressorWithItsCurveShadingAndMeter) {
+    const std::string shot = kOutputFolder + "/end-to-end-compressor.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("Compressor", 14, shot));
+    const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(image.width(), 1024);
+    // The graph spans (20, 90) to (540, 610); its plot runs from -60 dB to 0 dB over x 65 to 510
+    // and y 135 to 580. The demonstration compressor: T -24, R 4, G 3, K 6, input at -15 dB.
+    auto pixel = [&](float x, float y) {
+        return image.pixelFromBottom(int(65.f + 445.f * (x + 60.f) / 60.f), int(135.f + 445.f * (y + 60.f) / 60.f));
+    };
+    // Green under the curve below the knee.
+    const auto signal = pixel(-40.f, -50.f);
+    EXPECT_GT(int(signal.g), int(signal.r) + 40);
+    EXPECT_GT(int(signal.g), int(signal.b) + 40);
+    // Red-orange gain reduction above the knee, between the curve (-19 dB) and y = x + G (-13 dB).
+    const auto reduction = pixel(-16.f, -16.f);
+    EXPECT_GT(reduction.r, 120);
+    EXPECT_GT(int(reduction.r), int(reduction.g) + 60);
+    EXPECT_LT(reduction.b, 80);
+    // Nothing shaded beyond the input level.
+    const auto beyond = pixel(-8.f, -45.f);
+    EXPECT_LT(int(beyond.g), int(signal.g) - 40);
+    // One meter image lit beside the graph: green, yellow or red.
+    const auto meter = image.pixelFromBottom(578, 350);
+    EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
+}

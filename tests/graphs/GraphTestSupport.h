@@ -3,7 +3,9 @@
 
 #include "../controls/PanelTestSupport.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "RZ4Graph.h"
 
@@ -23,6 +25,20 @@ public:
     }
     using RZ4Graph::_drawLine;
 };
+
+/// The last frame's untextured commands of one kind whose first vertex has the colour.
+inline std::vector<fw::RecordingRenderer::Command> commandsIn(fw::RecordingRenderer const& renderer,
+                                                              fw::Primitive type, fw::ccColor4F colour) {
+    std::vector<fw::RecordingRenderer::Command> out;
+    for (auto const& cmd : renderer.commands()) {
+        if (cmd.type != type || cmd.vertices.empty() || cmd.state.texture) continue;
+        fw::ccColor4F v = cmd.vertices[0].color;
+        if (std::fabs(v.r - colour.r) < 2e-3f && std::fabs(v.g - colour.g) < 2e-3f &&
+            std::fabs(v.b - colour.b) < 2e-3f && std::fabs(v.a - colour.a) < 2e-3f)
+            out.push_back(cmd);
+    }
+    return out;
+}
 
 /// A running scene, the fixture panels, and the axis label font in the private folder.
 class GraphStageTest : public paneltest::PanelTest {

@@ -1,6 +1,7 @@
 // The graphic-EQ screen with the shipped "GEQ" panel: which equaliser each panel index opens, the
 // draw-mode button and its memory across screens, the lighting of the buttons, and a panel without
 // them. Then the same screen against the fake unit over the real console link.
+#include "FakeUnitScreenTest.h"
 #include "ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kGEQ, [] { return GEQLayer::create(); });
+        ScreenTable::setCreator(kHome, &emptyScreen);
         // Every test starts in knob mode, whatever the one before chose.
         if (auto* screen = dynamic_cast<GEQLayer*>(open(kGEQ, 1))) screen->setDrawMode(false);
         open(kHome);
@@ -179,8 +181,6 @@ TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingCompo
     EXPECT_TRUE(errors.empty());
 }
 
-#ifdef RZ4_HAVE_FAKE_UNIT
-
 // --- Against the fake unit ---
 
 std::string bandPath(std::string const& object, std::string const& band) {
@@ -277,7 +277,5 @@ TEST_F(GEQLayerUnitTest, ADrawModeSweepBelowThePlotSendsEachBandUnderTheFingerAt
     EXPECT_TRUE(setsOn("LeftGEQ", "100 Hz").empty()) << "the first step already lies past 100 Hz";
     EXPECT_TRUE(setsOn("StereoGEQ", "800 Hz").empty());
 }
-
-#endif
 
 }  // namespace

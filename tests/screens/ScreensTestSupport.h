@@ -21,28 +21,17 @@
 #include "extension/CCControl.h"
 #include "support/TempDir.h"
 
-#if __has_include("FakeUnit.h")
-#include "FakeUnit.h"
-#include "UnitTable.h"
-#endif
-
 namespace screenstest {
 
 using screentest::Lines;
 
-/// Base fixture: a running MainScene with the built resources, a connected unit at `address()`,
-/// an empty screen as the home screen (3) and no other screen creators but those the test registers.
+/// Base fixture: a running MainScene with the built resources, a connected unit at `address()`
+/// and no screen creators but those the test registers.
 class ModuleScreenTest : public screentest::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
         ScreenTable::clear();
-        ScreenTable::setCreator(3, [] {
-            auto* home = new ControlLayer();
-            home->init();
-            home->autorelease();
-            return home;
-        });
         GraphRegistration::registerGraphs();
         connectUnit();
         mainScene = MainScene::create();
@@ -84,6 +73,13 @@ protected:
         auto it = layer->components->find(id);
         return it == layer->components->end() ? nullptr : dynamic_cast<T*>(it->second);
     }
+    /// A screen of no panel: somewhere to go when a test leaves the screen it tests.
+    static ControlLayer* emptyScreen() {
+        auto* screen = new ControlLayer();
+        screen->init();
+        screen->autorelease();
+        return screen;
+    }
     /// What a finger lifted inside the control does.
     static void press(fw::extension::CCControl* control) {
         control->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
@@ -123,44 +119,5 @@ protected:
     std::vector<std::string> errors;
     testsupport::TempDir panels;
 };
-
-#if __has_include("FakeUnit.h")
-#define RZ4_HAVE_FAKE_UNIT 1
-
-/// A screen fixture (a ModuleScreenTest) against the fake unit serving table(), on its own loopback
-/// address, over the real console link.
-template <typename Screen>
-class FakeUnitScreenTest : public Screen {
-protected:
-    /// What the unit serves.
-    virtual fakeunit::UnitTable table() = 0;
-
-    void SetUp() override {
-        fake = std::make_unique<fakeunit::FakeUnit>(table());
-        fake->start();
-        Screen::SetUp();
-    }
-    void TearDown() override {
-        Screen::TearDown();
-        ControlServices::getCtrlMgr()->stop();
-        fake.reset();
-    }
-    void connectUnit() override {
-        ControlServices::_deviceDefinition.address = address();
-        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-        });
-        Tarnhollow::NetPath node;
-        node.setNode(address());
-        manager.connectDevice(node);
-        ASSERT_TRUE(this->frameUntil(
-            [&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
-    }
-    std::string address() const override { return fake->address(); }
-
-    std::unique_ptr<fakeunit::FakeUnit> fake;
-};
-#endif
 
 }  // namespace screenstest

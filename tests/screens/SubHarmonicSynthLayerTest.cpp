@@ -2,6 +2,7 @@
 // and disables the three sliders, an "Off" holds whatever order the sliders' own reports come in,
 // coming back makes a new binding, and panels without the components are passed over. Then the
 // same screen against the fake unit over the real console link.
+#include "FakeUnitScreenTest.h"
 #include "ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
         ScreenTable::setCreator(kSynth, [] { return SubHarmonicSynthLayer::create(); });
+        ScreenTable::setCreator(kHome, &emptyScreen);
     }
     SubHarmonicSynthLayer* screen() const {
         return dynamic_cast<SubHarmonicSynthLayer*>(mainScene->currentLayer);
@@ -214,8 +216,6 @@ TEST_F(SubHarmonicSynthLayerTest, AMissingSliderIsPassedOverAndWithoutTheButtonN
     EXPECT_TRUE(screen()->shs2436Slider->isEnabled()) << "no switch binding, no rule";
 }
 
-#ifdef RZ4_HAVE_FAKE_UNIT
-
 // --- Against the fake unit ---
 
 const std::string kSwitchPath = R"(\\Preset\SubharmonicSynth\SV\SubharmonicSynth)";
@@ -281,7 +281,5 @@ TEST_F(SubHarmonicSynthLayerUnitTest,
     ASSERT_TRUE(fake->waitForLine("set \"" + kSwitchPath + "\\f\" \"0\""));
     ASSERT_TRUE(frameUntil([&] { return slidersEnabled(false) && shownTitle() == "Off"; }));
 }
-
-#endif
 
 }  // namespace

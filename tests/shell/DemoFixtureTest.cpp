@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -185,3 +186,69 @@ TEST(DemoUnit, TheSubHarmonicSynthesiserHasItsThreeLevelsAndIsSwitchedOff) {
 }
 
 }  // namespace
+
+TEST(DemoUnit, ServesTheParametricEqualisersBandsAndTheRoomsMeasurements) {
+    UnitTable table = demo();
+    for (char const* object : {"RoomEQ", "High Outputs PEQ", "Mid Outputs PEQ", "Low Outputs PEQ"}) {
+        for (int band = 1; band <= 8; ++band) {
+            for (char const* value : {"Frequency", "Gain", "Q", "Slope"}) {
+                const std::string path = preset(object, "Band_" + std::to_string(band) + "_" + value);
+                UnitVariable* v = table.find(path);
+                ASSERT_NE(v, nullptr) << path;
+                EXPECT_TRUE(v->linked) << path;
+                EXPECT_GE(v->units, v->min) << path;
+                EXPECT_LE(v->units, v->max) << path;
+            }
+            // The shape is a choice: its units are the index the screen's shape buttons light on.
+            UnitVariable* type = table.find(preset(object, "Band_" + std::to_string(band) + "_Type"));
+            ASSERT_NE(type, nullptr);
+            EXPECT_EQ(type->choices, (std::vector<std::string>{"Bell", "Low Shelf", "High Shelf"}));
+            ASSERT_LT(type->units, 3.0);
+            EXPECT_EQ(type->text, type->choices[size_t(type->units)]);
+        }
+        if (std::string(object) != "RoomEQ") {
+            EXPECT_EQ(table.find(preset(object, "Response")), nullptr) << "only the room is measured";
+            EXPECT_EQ(table.find(preset(object, "Target")), nullptr);
+        }
+    }
+    // 672 plausible levels; the target adds the two shaded ends' frequencies.
+    auto numbers = [](std::string const& text) {
+        std::vector<double> out;
+        std::istringstream in(text);
+        for (double v; in >> v;) out.push_back(v);
+        return out;
+    };
+    UnitVariable* response = table.find(preset("RoomEQ", "Response"));
+    UnitVariable* target = table.find(preset("RoomEQ", "Target"));
+    ASSERT_NE(response, nullptr);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(response->isString && target->isString);
+    const std::vector<double> levels = numbers(response->text);
+    ASSERT_EQ(levels.size(), 672u);
+    for (double level : levels) EXPECT_TRUE(level > -40.0 && level < 20.0) << level;
+    const std::vector<double> aim = numbers(target->text);
+    ASSERT_EQ(aim.size(), 674u);
+    EXPECT_LT(aim[672], aim[673]);
+}
+
+TEST(DemoUnit, ServesTheCompressorsCurveInputLevelAndAMovingThresholdMeter) {
+    UnitTable table = demo();
+    struct Range {
+        char const* sv;
+        double min, max;
+    };
+    for (Range const& r : {Range{"Threshold", -60, 0}, Range{"Ratio", 1, 100}, Range{"Gain", 0, 24},
+                           Range{"SilkBend", 0, 30}, Range{"MaxInputLevel", 0, 100}, Range{"ThresholdMeter", 0, 3}}) {
+        UnitVariable* v = table.find(preset("Compressor", r.sv));
+        ASSERT_NE(v, nullptr) << r.sv;
+        EXPECT_TRUE(v->linked) << r.sv;
+        EXPECT_EQ(v->min, r.min) << r.sv;
+        EXPECT_EQ(v->max, r.max) << r.sv;
+        // Only the meter the screen polls moves.
+        EXPECT_EQ(v->moving, std::string(r.sv) == "ThresholdMeter") << r.sv;
+    }
+    EXPECT_EQ(table.find(preset("Compressor", "Threshold"))->units, -24.0);
+    EXPECT_EQ(table.find(preset("Compressor", "Ratio"))->units, 4.0);
+    EXPECT_EQ(table.find(preset("Compressor", "SilkBend"))->units, 6.0);
+    EXPECT_GT(table.find(preset("Compressor", "MaxInputLevel"))->percent, 50.0);
+}

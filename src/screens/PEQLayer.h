@@ -1,0 +1,94 @@
+// PEQLayer: screens 8 (the room equaliser) and 17 (the High, Mid and Low output equalisers), one
+// eight-band parametric equaliser on a PEQGraph.
+//
+// Which equaliser follows the panel index the scene was asked for: 1–3 the "… Outputs PEQ" objects
+// on the "PEQ" panel, 4 "RoomEQ" on the "AutoEQ" panel; any other index fails the load. The graph
+// binds every band itself; the screen keeps the band buttons lit for the graph's selected band,
+// rebinds the panel's band controls (frequency, gain, shape, Q or slope) to that band, switches the
+// graph's measurement curves and starts the unit's AutoEQ wizard. Made by the scene's switcher
+// (create), owned by the scene graph. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControlLayer.h"
+
+template <typename T>
+class OV4GuiSVUnits;
+class PEQGraph;
+
+class PEQLayer : public ControlLayer {
+public:
+    /// Button tags: positions in componentNames.
+    enum Tag : int {
+        TAG_BAND_1 = 0,
+        TAG_BAND_8 = 7,
+        TAG_TYPE_BELL = 8,
+        TAG_FLAT_RESTORE = 11,
+        TAG_ON_OFF = 12,
+        TAG_RUN_WIZARD = 19,
+        TAG_RESULT = 20,
+        TAG_RESPONSE = 21,
+        TAG_TARGET = 22,
+        TAG_ROOM = 23,
+        TAG_COUNT = 24,
+    };
+    static constexpr float kUpdateInterval = 1.f / 30.f;
+
+    PEQLayer();
+    ~PEQLayer() override;
+
+    /// A new, initialised, autoreleased screen; null when initialisation fails.
+    static PEQLayer* create();
+
+    // --- What the screen is (by the scene's current panel index) ---
+    /// "High Output Parametric EQ", "Mid …", "Low …" or "AutoEQ"; throws OV4::OV4Exception "Unknown
+    /// PEQ layer menu sub state" for another index.
+    const char* getDisplayName() override;
+    /// "AutoEQ" for the room equaliser, else "PEQ".
+    const char* getPanelName() override;
+    /// The equaliser object; throws like getDisplayName.
+    std::string getContext() const override;
+
+    // --- Per frame ---
+    /// Rebinds the band controls when due, follows the graph's selected band (lighting its button
+    /// at once, rebinding on the next update) and mirrors the display switches on their buttons.
+    void update(float dt) override;
+
+    // --- Buttons ---
+    /// When componentNames[tag] is an RZ4ControlButton: gives it the tag and adds the action for
+    /// touch-up-inside.
+    void hookUpButton(int tag, fw::SEL_CCControlHandler action);
+    /// Band buttons select the band; "RunWizard" starts the AutoEQ wizard; the display buttons
+    /// toggle the graph's curves. Other buttons act through their own bindings.
+    void handleButton(fw::CCObject* sender, unsigned int event);
+
+    // --- Band controls ---
+    /// Binds the frequency, gain and shape controls to band boundBand + 1, follows its Type for the
+    /// width controls and tints the sliders in the band's colour.
+    void drawBandControls();
+    /// The width controls on the band's "Q" (Type 0) or "Slope" (any other Type).
+    void subscribeQSlope(int type);
+    /// Preset\<context>\Band_<band>_<name> on the connected unit.
+    Tarnhollow::NetPath getSVPath(int band, std::string const& name) const;
+
+    std::unique_ptr<OV4GuiSVUnits<int>> typeControl;  ///< the bound band's Type
+    bool rebindPending = false;
+    PEQGraph* graph = nullptr;
+    std::vector<std::string> componentNames;  ///< component ids by tag; filled by onLoad
+    int boundBand = -1;                       ///< 0-based; -1 until the next update
+
+protected:
+    void onLoad() override;
+    /// Deletes the Type binding.
+    void onUnload() override;
+    void onShowPanel(int panel) override;
+
+private:
+    /// The graph component, or null.
+    PEQGraph* findGraph() const;
+    /// "Button1" to "Button8" selected exactly for boundBand.
+    void lightBandButtons();
+};

@@ -1,0 +1,48 @@
+// A screen test against the fake unit over the real console link: Base (a ModuleScreenTest with the
+// screens it needs) connected to a fake unit that serves table(), started before the scene.
+#pragma once
+
+#include "ScreensTestSupport.h"
+
+#include <memory>
+#include <string>
+
+#include "FakeUnit.h"
+#include "UnitTable.h"
+
+namespace screenstest {
+
+template <typename Base>
+class FakeUnitScreenTest : public Base {
+protected:
+    /// What the fake unit serves.
+    virtual fakeunit::UnitTable table() = 0;
+
+    void SetUp() override {
+        fake = std::make_unique<fakeunit::FakeUnit>(table());
+        fake->start();
+        Base::SetUp();
+    }
+    void TearDown() override {
+        Base::TearDown();
+        ControlServices::getCtrlMgr()->stop();
+        fake.reset();
+    }
+    void connectUnit() override {
+        ControlServices::_deviceDefinition.address = address();
+        Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
+        manager.setConnectionFactory([](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
+            return std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
+        });
+        Tarnhollow::NetPath node;
+        node.setNode(address());
+        manager.connectDevice(node);
+        ASSERT_TRUE(this->frameUntil(
+            [&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
+    }
+    std::string address() const override { return fake->address(); }
+
+    std::unique_ptr<fakeunit::FakeUnit> fake;
+};
+
+}  // namespace screenstest
