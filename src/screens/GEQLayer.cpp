@@ -84,12 +84,7 @@ void GEQLayer::update(float) {
 // ============================================================================================
 
 void GEQLayer::hookUpButton(int tag, fw::SEL_CCControlHandler action) {
-    auto found = components->find(buttonNames[size_t(tag)]);
-    if (found == components->end()) return;
-    auto* button = dynamic_cast<RZ4ControlButton*>(found->second);
-    if (!button) return;
-    button->setTag(tag);
-    button->addTargetWithActionForControlEvents(this, action, fw::extension::CCControlEventTouchUpInside);
+    hookUpButtonById(buttonNames[size_t(tag)], tag, action);
 }
 
 void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
@@ -98,17 +93,13 @@ void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
 }
 
 void GEQLayer::setDrawMode(bool on) {
-    auto found = components->find("graph");
-    if (found != components->end())
-        if (auto* graph = dynamic_cast<GEQGraph*>(found->second)) graph->drawMode = on;
+    if (auto* graph = componentAs<GEQGraph>("graph")) graph->drawMode = on;
     DrawOn = on;
     lightButton(TAG_DRAW, on);
 }
 
 void GEQLayer::lightButton(int tag, bool on) {
     if (tag < 0 || size_t(tag) >= buttonNames.size()) return;
-    auto found = components->find(buttonNames[size_t(tag)]);
-    if (found == components->end()) return;
-    auto* button = dynamic_cast<RZ4ControlButton*>(found->second);
+    auto* button = componentAs<RZ4ControlButton>(buttonNames[size_t(tag)]);
     if (button && button->isSelected() != on) button->setSelected(on);
 }

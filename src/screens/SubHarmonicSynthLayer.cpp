@@ -11,12 +11,6 @@ namespace {
 
 constexpr char const* kObject = "SubharmonicSynth";
 
-template <typename T>
-T* componentAs(std::map<std::string, fw::CCNode*> const& components, char const* id) {
-    auto found = components.find(id);
-    return found == components.end() ? nullptr : dynamic_cast<T*>(found->second);
-}
-
 }  // namespace
 
 SubHarmonicSynthLayer* SubHarmonicSynthLayer::create() {
@@ -55,10 +49,10 @@ std::string SubHarmonicSynthLayer::getContext() const {
 // ============================================================================================
 
 void SubHarmonicSynthLayer::onLoad() {
-    subHarmonicsSlider = componentAs<OV4Slider>(*components, "SubHarmonics");
-    shs2436Slider = componentAs<OV4Slider>(*components, "SHS2436");
-    shs3656Slider = componentAs<OV4Slider>(*components, "SHS3656");
-    enableButton = componentAs<OV4Button>(*components, "EnableButton");
+    subHarmonicsSlider = componentAs<OV4Slider>("SubHarmonics");
+    shs2436Slider = componentAs<OV4Slider>("SHS2436");
+    shs3656Slider = componentAs<OV4Slider>("SHS3656");
+    enableButton = componentAs<OV4Button>("EnableButton");
 
     if (enableButton) {
         Tarnhollow::NetPath path;
