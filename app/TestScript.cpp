@@ -38,6 +38,7 @@ constexpr Form kForms[] = {
     {"touch-id", 1, 1},    {"wait", 1, 1},          {"screenshot", 1, 1}, {"say", 0, size_t(-1)},
     {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
+    {"screenshot-pair", 2, 2},
 };
 
 // The keys a script can press, by the name it uses.
@@ -117,6 +118,15 @@ void TestScript::install() {
 }
 
 void TestScript::tick(float) {
+    _firstStepOfTick = true;
+    if (auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView())) {
+        const bool pairs = std::any_of(_steps.begin(), _steps.end(),
+                                       [](Step const& s) { return s.word == "screenshot-pair"; });
+        if (pairs && !view->keepsPresentedFrames()) {
+            view->keepPresentedFrames(true);
+            fw::CCDirector::sharedDirector()->setNeedsRedraw();  // so that a shown frame is kept
+        }
+    }
     while (_next < _steps.size()) {
         Step const& step = _steps[_next];
         if (!_stepBegun) {
@@ -133,6 +143,7 @@ void TestScript::tick(float) {
         if (!done) return;
         ++_next;
         _stepBegun = false;
+        _firstStepOfTick = false;
     }
 }
 
@@ -209,6 +220,21 @@ bool TestScript::run(Step const& step) {
         }
         if (timedOut(step, kDefaultWait)) fail(step, "the unit's wizard did not reach " + a[0]);
         return false;
+    }
+    if (step.word == "screenshot-pair") {
+        auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
+        if (!view) {
+            fail(step, "no window to take a screenshot of");
+            return false;
+        }
+        // The script's tick runs first in a step, so the state is the one the last step drew or
+        // left undrawn, as long as no earlier step of this tick changed it.
+        if (!_firstStepOfTick || view->presentedFrame().empty()) return false;
+        view->presentedFrame().savePng(a[0]);
+        view->captureNextFrame();
+        fw::CCDirector::sharedDirector()->drawSceneAfresh();
+        view->capturedFrame().savePng(a[1]);
+        return true;
     }
     if (step.word == "say") {
         std::printf("script: %s\n", joined(a).c_str());

@@ -17,6 +17,10 @@
 //   wait-wizard NAME [SECONDS]  until the unit's wizard state, as the scene has it, reads NAME
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
+//   screenshot-pair SHOWN FULL  at the start of the next tick, before anything changes: write the
+//                               frame on screen as the last step left it to SHOWN, then draw the
+//                               same state afresh and write that to FULL (the two must agree when
+//                               frames are drawn only on change)
 //   say TEXT                    print "script: TEXT" on standard output, at once
 //   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
 //   key NAME                    a press of return, escape, tab or backspace
@@ -77,6 +81,7 @@ private:
     Clock::time_point _stepStarted{};
     bool _stepBegun = false;
     bool _captureRequested = false;
+    bool _firstStepOfTick = true;
     int _touchId = 1000;
     int _dragMoves = -1;  ///< moves sent by the drag in progress; -1 before its press
     bool _failed = false;

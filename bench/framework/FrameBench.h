@@ -56,6 +56,8 @@ inline void timeFrames(benchmark::State& state, Stage& stage, fw::CCNode* node,
     fw::CCScene* scene = fw::CCScene::create();
     scene->addChild(node);
     fw::CCDirector* director = fw::CCDirector::sharedDirector();
+    // Every iteration draws the whole frame, as when the graphs change everywhere at once.
+    director->setRedrawEveryFrame(true);
     director->runWithScene(scene);
     director->step(1.f / 30.f);  // first frame uploads the textures
     stage.view->renderer().finish();

@@ -25,8 +25,12 @@ using GLProcLoader = void* (*)(const char* name);
     X(Scissor) X(ShaderSource) X(TexImage2D) X(TexParameteri) X(Uniform1f) X(Uniform1i) \
     X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport)
 
-// Desktop-only entry points; null on GLES, where the renderer does without them.
-#define FW_GL_OPTIONAL_FUNCTIONS(X) X(ReadBuffer)
+// Entry points a context may lack; the renderer does without them. ReadBuffer is desktop-only; the
+// framebuffer objects (GL 3.0, GLES 2) keep the picture between frames, and BlitFramebuffer (GL 3.0,
+// GLES 3) copies it to the window faster than drawing it does.
+#define FW_GL_OPTIONAL_FUNCTIONS(X) \
+    X(ReadBuffer) X(GenFramebuffers) X(BindFramebuffer) X(FramebufferTexture2D) \
+    X(CheckFramebufferStatus) X(DeleteFramebuffers) X(BlitFramebuffer)
 // clang-format on
 
 struct GLFunctions {

@@ -19,6 +19,7 @@
 // - Frame
 // - Submission and merging
 // - Flush
+// - Kept picture: recording, damage, replay, presenting
 // - Read-back
 
 namespace fw {
@@ -120,6 +121,29 @@ struct PixelBox {
     bool operator==(const PixelBox& o) const {
         return x == o.x && y == o.y && width == o.width && height == o.height;
     }
+    bool empty() const { return width <= 0 || height <= 0; }
+    PixelBox intersection(const PixelBox& o) const {
+        const GLint x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        const GLint x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
+        return PixelBox{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    PixelBox united(const PixelBox& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        const GLint x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        const GLint x1 = std::max(x + width, o.x + o.width), y1 = std::max(y + height, o.y + o.height);
+        return PixelBox{x0, y0, x1 - x0, y1 - y0};
+    }
+};
+
+/// One command of a frame as submitted, kept to compare with the next frame's.
+struct Recorded {
+    Primitive type;
+    RenderState state;
+    unsigned textureVersion;  // a texture's pixels may change under the same address
+    ccTexParams textureParams;
+    size_t first, count;      // in the frame's vertex store
+    CCRect bounds;            // world points that its pixels can reach
 };
 
 }  // namespace
@@ -171,12 +195,34 @@ struct GLRenderer::Impl {
     FrameStats current, last;
     size_t verticesUnflushed = 0;  // drawn since the last glFlush
 
+    // The kept picture: frames are drawn into `picture` and copied to the window. Once a frame has
+    // asked for it, every frame is recorded first, compared with the last one and redrawn only
+    // inside the box its differing commands can touch (`clip`), then the whole picture is shown.
+    bool keeping = false;
+    bool keepingFailed = false;  // no framebuffer objects, or an incomplete one: draw directly
+    GLuint framebuffer = 0, picture = 0;
+    int pictureWidth = 0, pictureHeight = 0;
+    bool recording = false;
+    std::vector<Recorded> records, lastRecords;
+    std::vector<RenderVertex> recorded, lastRecorded;
+    bool lastValid = false;  // lastRecords show what the picture holds
+    FrameInfo lastFrame;
+    std::vector<const CCTexture2D*> destroyedWhileRecording;
+    bool clipping = false;
+    PixelBox clip;
+
     // Colours arrive resolved per vertex, "u_color" included, so one program serves every untextured
     // key and draws of different uniform colours still merge.
     const GLProgram* programFor(const RenderState& s) const {
         return s.texture ? positionTextureColor.get() : positionColor.get();
     }
 
+    bool startKeeping();
+    void record(Primitive type, const RenderVertex* in, size_t count, const RenderState& s);
+    PixelBox damage() const;
+    PixelBox pixelsOf(const Recorded& r) const;
+    void replay();
+    void present();
     bool continues(Mode m, const RenderState& s, const GLProgram* p) const;
     void append(Primitive type, const RenderVertex* in, size_t count);
     void flush();
@@ -211,6 +257,8 @@ GLRenderer::~GLRenderer() {
     Impl& d = *impl_;
     for (auto& entry : d.textures) d.gl.DeleteTextures(1, &entry.second.id);
     d.gl.DeleteTextures(1, &d.whiteTexture);
+    if (d.framebuffer) d.gl.DeleteFramebuffers(1, &d.framebuffer);
+    if (d.picture) d.gl.DeleteTextures(1, &d.picture);
     d.gl.DeleteBuffers(1, &d.vertexBuffer);
 }
 
@@ -235,6 +283,14 @@ void GLRenderer::onBeginFrame(const FrameInfo& frame) {
     d.projection[15] = 1.f;
 
     GLFunctions& gl = d.gl;
+    d.recording = (frame.onlyWhatChanged || d.keeping) && d.startKeeping();
+    d.clipping = false;
+    if (d.recording) {
+        d.records.clear();
+        d.recorded.clear();
+        d.destroyedWhileRecording.clear();
+        gl.BindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
+    }
     gl.Viewport(GLint(std::lround(frame.viewport.origin.x)), GLint(std::lround(frame.viewport.origin.y)),
                 GLsizei(std::lround(frame.viewport.size.width)),
                 GLsizei(std::lround(frame.viewport.size.height)));
@@ -251,7 +307,8 @@ void GLRenderer::onBeginFrame(const FrameInfo& frame) {
     gl.CullFace(GL_BACK);
     gl.FrontFace(GL_CCW);
     gl.ClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, frame.clearColor.a);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // A recorded frame clears what it redraws once it knows where that is.
+    if (!d.recording) gl.Clear(GL_COLOR_BUFFER_BIT);
 
     gl.BindBuffer(GL_ARRAY_BUFFER, d.vertexBuffer);
     gl.EnableVertexAttribArray(GLProgram::kAttribPosition);
@@ -262,6 +319,11 @@ void GLRenderer::onBeginFrame(const FrameInfo& frame) {
 
 void GLRenderer::onEndFrame() {
     Impl& d = *impl_;
+    if (d.recording) {
+        d.replay();
+        d.present();
+        d.recording = false;
+    }
     d.flush();
     d.last = d.current;
 }
@@ -277,6 +339,10 @@ const GLRenderer::FrameStats& GLRenderer::lastFrameStats() const {
 
 void GLRenderer::textureDestroyed(const CCTexture2D* texture) {
     Impl& d = *impl_;
+    // Another texture may take its address: nothing kept may be compared by it any more.
+    for (const Recorded& r : d.lastRecords)
+        if (r.state.texture == texture) d.lastValid = false;
+    if (d.recording) d.destroyedWhileRecording.push_back(texture);
     // A batch may still point at it; draw what was queued while the texture is alive.
     if (d.state.texture == texture) d.flush();
     auto it = d.textures.find(texture);
@@ -292,6 +358,10 @@ void GLRenderer::submit(Primitive type, const RenderVertex* vertices, size_t cou
                         const RenderState& state) {
     if (count == 0) return;
     Impl& d = *impl_;
+    if (d.recording) {
+        d.record(type, vertices, count, state);
+        return;
+    }
     const Mode mode = modeOf(type);
     const GLProgram* program = d.programFor(state);
     if (!d.continues(mode, state, program)) {
@@ -414,12 +484,13 @@ void GLRenderer::Impl::applyState() {
         (state.cullFace ? gl.Enable : gl.Disable)(GL_CULL_FACE);
         cache.cull = int(state.cullFace);
     }
-    if (cache.scissor != int(state.scissorEnabled)) {
-        (state.scissorEnabled ? gl.Enable : gl.Disable)(GL_SCISSOR_TEST);
-        cache.scissor = int(state.scissorEnabled);
+    if (cache.scissor != int(state.scissorEnabled || clipping)) {
+        (state.scissorEnabled || clipping ? gl.Enable : gl.Disable)(GL_SCISSOR_TEST);
+        cache.scissor = int(state.scissorEnabled || clipping);
     }
-    if (state.scissorEnabled) {
-        const PixelBox box = scissorPixels(state.scissor);
+    if (state.scissorEnabled || clipping) {
+        PixelBox box = clipping ? clip : scissorPixels(state.scissor);
+        if (clipping && state.scissorEnabled) box = box.intersection(scissorPixels(state.scissor));
         if (!(box == cache.scissorBox)) {
             gl.Scissor(box.x, box.y, box.width, box.height);
             cache.scissorBox = box;
@@ -510,6 +581,183 @@ void GLRenderer::Impl::bindTexture(const CCTexture2D* texture) {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(params.wrapT));
         entry.params = params;
     }
+}
+
+// --- Kept picture: recording, damage, replay, presenting ----------------------------------------
+
+bool GLRenderer::Impl::startKeeping() {
+    if (keepingFailed) return false;
+    const int width = int(std::lround(frame.windowSize.width));
+    const int height = int(std::lround(frame.windowSize.height));
+    if (width <= 0 || height <= 0) return false;
+    if (!gl.GenFramebuffers || !gl.BindFramebuffer || !gl.FramebufferTexture2D ||
+        !gl.CheckFramebufferStatus || !gl.DeleteFramebuffers) {
+        keepingFailed = true;
+        return false;
+    }
+    if (keeping && width == pictureWidth && height == pictureHeight) return true;
+    if (!framebuffer) gl.GenFramebuffers(1, &framebuffer);
+    if (!picture) gl.GenTextures(1, &picture);
+    gl.BindTexture(GL_TEXTURE_2D, picture);
+    // Desktop drivers give windows BGRA pixels; a picture laid out alike is copied without conversion
+    // (and a software rasteriser compiles no second set of shaders for it).
+    if (es)
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    // Copied to the window pixel for pixel.
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
+    const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        keepingFailed = true;
+        keeping = false;
+        return false;
+    }
+    keeping = true;
+    pictureWidth = width;
+    pictureHeight = height;
+    lastValid = false;  // a new picture holds nothing yet
+    return true;
+}
+
+void GLRenderer::Impl::record(Primitive type, const RenderVertex* in, size_t count, const RenderState& s) {
+    Recorded r{type,     s, s.texture ? s.texture->getContentVersion() : 0u,
+               s.texture ? s.texture->getTexParameters() : ccTexParams(), recorded.size(), count, CCRect()};
+    float x0 = in[0].x, x1 = in[0].x, y0 = in[0].y, y1 = in[0].y;
+    for (size_t i = 0; i < count; ++i) {
+        x0 = std::min(x0, in[i].x), x1 = std::max(x1, in[i].x);
+        y0 = std::min(y0, in[i].y), y1 = std::max(y1, in[i].y);
+    }
+    // Wide lines, large points and smoothing reach past the vertices.
+    const Mode m = modeOf(type);
+    const float reach = (m == Mode::Lines ? s.lineWidth : m == Mode::Points ? s.pointSize : 0.f) / 2.f;
+    r.bounds = CCRect(x0 - reach, y0 - reach, x1 - x0 + 2.f * reach, y1 - y0 + 2.f * reach);
+    recorded.insert(recorded.end(), in, in + count);
+    records.push_back(r);
+}
+
+PixelBox GLRenderer::Impl::pixelsOf(const Recorded& r) const {
+    // Two pixels of margin cover rounding and the fringe of smoothed lines and points.
+    PixelBox box = scissorPixels(r.bounds);
+    return PixelBox{box.x - 2, box.y - 2, box.width + 4, box.height + 4};
+}
+
+PixelBox GLRenderer::Impl::damage() const {
+    const PixelBox all{0, 0, GLsizei(pictureWidth), GLsizei(pictureHeight)};
+    if (!frame.onlyWhatChanged || !lastValid || !(frame.viewport == lastFrame.viewport) ||
+        !(frame.designSize == lastFrame.designSize) || !(frame.clearColor == lastFrame.clearColor) ||
+        frame.pixelsPerPoint != lastFrame.pixelsPerPoint)
+        return all;
+    auto same = [this](const Recorded& a, const Recorded& b) {
+        return a.type == b.type && a.count == b.count && a.textureVersion == b.textureVersion &&
+               a.textureParams == b.textureParams && a.state == b.state &&
+               std::memcmp(&recorded[a.first], &lastRecorded[b.first], a.count * sizeof(RenderVertex)) == 0;
+    };
+    // Commands that match at both ends are drawn alike; what lies between may differ.
+    const size_t n = records.size(), m = lastRecords.size();
+    size_t head = 0;
+    while (head < n && head < m && same(records[head], lastRecords[head])) ++head;
+    size_t tail = 0;
+    while (tail < n - head && tail < m - head && same(records[n - 1 - tail], lastRecords[m - 1 - tail])) ++tail;
+    PixelBox box;
+    if (n == m) {
+        // The same number of commands: only those that differ pairwise changed.
+        for (size_t i = head; i < n - tail; ++i)
+            if (!same(records[i], lastRecords[i])) box = box.united(pixelsOf(records[i])).united(pixelsOf(lastRecords[i]));
+    } else {
+        for (size_t i = head; i < n - tail; ++i) box = box.united(pixelsOf(records[i]));
+        for (size_t i = head; i < m - tail; ++i) box = box.united(pixelsOf(lastRecords[i]));
+    }
+    return box.intersection(all);
+}
+
+void GLRenderer::Impl::replay() {
+    clip = damage();
+    if (!clip.empty()) {
+        clipping = true;
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(clip.x, clip.y, clip.width, clip.height);
+        cache.scissor = 1;
+        cache.scissorBox = clip;
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        for (const Recorded& r : records) {
+            // A texture gone before its frame was drawn cannot be drawn; the next frame redraws all.
+            if (r.state.texture && std::find(destroyedWhileRecording.begin(), destroyedWhileRecording.end(),
+                                             r.state.texture) != destroyedWhileRecording.end())
+                continue;
+            // What cannot reach the redrawn box needs no drawing.
+            if (pixelsOf(r).intersection(clip).empty()) continue;
+            const Mode m = modeOf(r.type);
+            const GLProgram* p = programFor(r.state);
+            if (!continues(m, r.state, p)) {
+                flush();
+                mode = m;
+                state = r.state;
+                program = p;
+            }
+            append(r.type, &recorded[r.first], r.count);
+        }
+        flush();
+        clipping = false;
+    }
+    records.swap(lastRecords);
+    recorded.swap(lastRecorded);
+    lastValid = destroyedWhileRecording.empty();
+    lastFrame = frame;
+}
+
+void GLRenderer::Impl::present() {
+    // The whole picture to the window, unblended, texel for pixel.
+    gl.Disable(GL_SCISSOR_TEST);
+    cache = Cache{};
+    if (gl.BlitFramebuffer) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.BlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, pictureWidth, pictureHeight);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_CULL_FACE);
+    const GLProgram* copy = positionTextureColor.get();
+    gl.UseProgram(copy->id());
+    float pixels[16] = {};
+    pixels[0] = 2.f / float(pictureWidth);
+    pixels[5] = 2.f / float(pictureHeight);
+    pixels[10] = -1.f;
+    pixels[12] = -1.f;
+    pixels[13] = -1.f;
+    pixels[15] = 1.f;
+    gl.UniformMatrix4fv(copy->mvpLocation(), 1, GL_FALSE, pixels);
+    if (copy->textureLocation() >= 0) gl.Uniform1i(copy->textureLocation(), 0);
+    projectionFrame[copy] = 0;  // the next frame sets its projection again
+    gl.BindTexture(GL_TEXTURE_2D, picture);
+    const float w = float(pictureWidth), h = float(pictureHeight);
+    const GLVertex quad[6] = {{0.f, 0.f, 255, 255, 255, 255, 0.f, 0.f}, {w, 0.f, 255, 255, 255, 255, 1.f, 0.f},
+                              {w, h, 255, 255, 255, 255, 1.f, 1.f},     {0.f, 0.f, 255, 255, 255, 255, 0.f, 0.f},
+                              {w, h, 255, 255, 255, 255, 1.f, 1.f},     {0.f, h, 255, 255, 255, 255, 0.f, 1.f}};
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(GLVertex);
+    gl.EnableVertexAttribArray(GLProgram::kAttribTexCoord);
+    gl.VertexAttribPointer(GLProgram::kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                           reinterpret_cast<const void*>(offsetof(GLVertex, x)));
+    gl.VertexAttribPointer(GLProgram::kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                           reinterpret_cast<const void*>(offsetof(GLVertex, r)));
+    gl.VertexAttribPointer(GLProgram::kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                           reinterpret_cast<const void*>(offsetof(GLVertex, u)));
+    gl.DrawArrays(GL_TRIANGLES, 0, 6);
+    gl.Enable(GL_BLEND);
+    cache = Cache{};
 }
 
 // --- Read-back -----------------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 // are merged into one draw call of a streaming vertex buffer. Strips, loops and fans are unrolled to
 // lists so that they merge too; a one-colour graph band strip is re-triangulated into wide pieces
 // covering the same pixels (BandStrip.h), which a software rasteriser fills several times faster.
+// From the first frame that allows redrawing only what changed (FrameInfo::onlyWhatChanged) on, it
+// draws into a picture of its own (a framebuffer object) that it keeps: each frame's commands are
+// recorded, compared with the last frame's, and redrawn only inside the box that the differing ones
+// can reach, clipped there; the whole picture is then copied to the window. Without framebuffer
+// objects it draws every frame whole, straight to the window.
 // Created, used and destroyed on the thread whose GL context is current; that context must outlive
 // it. No GL header is visible through this file.
 #pragma once
@@ -38,7 +43,7 @@ public:
 
     // --- Statistics of the last finished frame ---
     struct FrameStats {
-        int drawCalls = 0;       ///< glDrawArrays calls
+        int drawCalls = 0;       ///< glDrawArrays calls (the copy of a kept picture not counted)
         size_t vertices = 0;     ///< vertices sent after unrolling strips and fans
         int textureUploads = 0;  ///< textures uploaded or re-uploaded
     };

@@ -1,5 +1,8 @@
 #include "CCDirector.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "CCActionManager.h"
 #include "CCAutoreleasePool.h"
 #include "CCEGLView.h"
@@ -30,6 +33,8 @@ void CCDirector::purgeSharedDirector() {
 }
 
 CCDirector::CCDirector() {
+    const char* always = std::getenv("RZ4_FULL_REDRAW");
+    m_bRedrawEveryFrame = always && *always && std::strcmp(always, "0") != 0;
     m_pScheduler = new CCScheduler();
     m_pActionManager = new CCActionManager();
     m_pTouchDispatcher = new CCTouchDispatcher();
@@ -68,6 +73,7 @@ void CCDirector::switchScene() {
     m_pRunningScene = next;  // the reference taken in replaceScene
     m_pRunningScene->onEnter();
     m_pRunningScene->onEnterTransitionDidFinish();
+    setNeedsRedraw();
 }
 
 void CCDirector::exitRunningScene() {
@@ -77,6 +83,7 @@ void CCDirector::exitRunningScene() {
     m_pRunningScene->cleanup();
     m_pRunningScene->release();
     m_pRunningScene = nullptr;
+    setNeedsRedraw();
 }
 
 void CCDirector::end() {
@@ -107,13 +114,16 @@ void CCDirector::step(float dt) {
         m_pActionManager->update(dt);
         // A scene replaced during the ticks shows in this frame.
         if (m_pNextScene) switchScene();
-        drawScene();
+        if (m_bRedrawEveryFrame || m_uChanges != m_uDrawnChanges) drawScene(m_bRedrawEveryFrame);
         ++m_uTotalFrames;
     }
     CCAutoreleasePool::sharedPool()->clear();
 }
 
-void CCDirector::drawScene() {
+void CCDirector::drawScene(bool afresh) {
+    // A change made while drawing (a draw() that marks itself) draws the next step too.
+    m_uDrawnChanges = m_uChanges;
+    ++m_uDrawnFrames;
     Renderer* renderer = Renderer::current();
     CCEGLView* view = getOpenGLView();
     FrameInfo frame;
@@ -121,6 +131,7 @@ void CCDirector::drawScene() {
     frame.viewport = view->getViewPortRect();
     frame.windowSize = view->getFrameSize();
     frame.pixelsPerPoint = view->getScaleX();
+    frame.onlyWhatChanged = !afresh;
     renderer->beginFrame(frame);
     if (m_pRunningScene) m_pRunningScene->visit();
     renderer->endFrame();
@@ -131,6 +142,7 @@ void CCDirector::drawScene() {
 
 void CCDirector::setOpenGLView(CCEGLView* view) {
     m_pView = view;
+    setNeedsRedraw();
 }
 
 CCEGLView* CCDirector::getOpenGLView() {
@@ -163,11 +175,13 @@ CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
 
 void CCDirector::setContentScaleFactor(float scaleFactor) {
     if (scaleFactor > 0.f) m_fContentScaleFactor = scaleFactor;
+    setNeedsRedraw();
 }
 
 void CCDirector::setRenderer(Renderer* renderer) {
     m_pRenderer = renderer;
     Renderer::setCurrent(renderer);
+    setNeedsRedraw();
 }
 
 }  // namespace fw

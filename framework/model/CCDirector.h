@@ -3,6 +3,14 @@
 // One shared instance. step(dt) is one frame: pending scene switch, scheduler, actions, visit and
 // draw through the current Renderer, then the autorelease pool is drained. The platform loop
 // calls step() with the real frame time; tests call it with a fixed one. Main thread only.
+//
+// Drawing and presenting are skipped while the picture stays as it was: every change to what is
+// drawn (nodes call setNeedsRedraw; so do scene switches, the view and the platform on exposure)
+// bumps a change count, and a step draws only when the count moved since the last drawn frame.
+// Such a frame lets the renderer redraw only where its commands differ from the last frame's
+// (FrameInfo::onlyWhatChanged); the GL renderer keeps its picture for that.
+// The environment variable RZ4_FULL_REDRAW=1 (or setRedrawEveryFrame) draws every step, as a
+// reference to compare against.
 #pragma once
 
 #include <thread>
@@ -46,9 +54,24 @@ public:
     double getAnimationInterval() const { return m_dAnimationInterval; }
     /// While stopped, step() only drains the autorelease pool.
     void stopAnimation() { m_bAnimating = false; }
-    void startAnimation() { m_bAnimating = true; }
+    /// Starts (again) and draws the next step: the window may have been restored.
+    void startAnimation() {
+        m_bAnimating = true;
+        setNeedsRedraw();
+    }
     bool isAnimating() const { return m_bAnimating; }
+    /// Steps taken while animating, drawn or not.
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
+    /// Frames drawn and presented.
+    unsigned int getDrawnFrames() const { return m_uDrawnFrames; }
+    /// Something drawn changed: the next step draws a frame.
+    void setNeedsRedraw() { ++m_uChanges; }
+    /// Draws every pixel of the running scene afresh and presents it at once, changed or not
+    /// (between steps it shows the state the last step left).
+    void drawSceneAfresh() { drawScene(true); }
+    /// Draw every step, changed or not (the reference for comparing against the skipping).
+    void setRedrawEveryFrame(bool always) { m_bRedrawEveryFrame = always; }
+    bool isRedrawEveryFrame() const { return m_bRedrawEveryFrame; }
     void setDisplayStats(bool display) { m_bDisplayStats = display; }
     bool isDisplayStats() const { return m_bDisplayStats; }
 
@@ -84,7 +107,8 @@ private:
     /// Takes the running scene off the stage and drops it; none runs afterwards.
     void exitRunningScene();
     void purge();
-    void drawScene();
+    /// Draws and presents; all of it when `afresh`, else the renderer may redraw only what changed.
+    void drawScene(bool afresh);
 
     CCScheduler* m_pScheduler = nullptr;
     CCActionManager* m_pActionManager = nullptr;
@@ -102,6 +126,10 @@ private:
     double m_dAnimationInterval = 1.0 / 60.0;
     float m_fContentScaleFactor = 1.f;
     unsigned int m_uTotalFrames = 0;
+    unsigned int m_uDrawnFrames = 0;
+    unsigned long long m_uChanges = 1;  // the first step draws
+    unsigned long long m_uDrawnChanges = 0;
+    bool m_bRedrawEveryFrame = false;
     std::thread::id m_mainThread = std::this_thread::get_id();
 };
 

@@ -57,6 +57,7 @@ void CCEGLView::updateDesignResolution() {
     const float w = m_designSize.width * m_fScaleX;
     const float h = m_designSize.height * m_fScaleY;
     m_viewPortRect = CCRect((m_frameSize.width - w) / 2.f, (m_frameSize.height - h) / 2.f, w, h);
+    CCDirector::sharedDirector()->setNeedsRedraw();
 }
 
 CCSize CCEGLView::getVisibleSize() const {

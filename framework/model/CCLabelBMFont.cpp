@@ -110,7 +110,10 @@ bool CCLabelBMFont::loadFont(const char* fntFile) {
 // --- Text and layout ---
 
 void CCLabelBMFont::setString(const char* label) {
-    m_sText = label ? label : "";
+    const char* text = label ? label : "";
+    // Bound labels set the same text again and again; laying it out once is enough.
+    if (!m_glyphs.empty() && m_sText == text) return;
+    m_sText = text;
     updateLabel();
 }
 
@@ -137,6 +140,7 @@ bool CCLabelBMFont::setFntFile(const char* fntFile) {
 
 void CCLabelBMFont::updateLabel() {
     m_glyphs.clear();
+    setNeedsRedraw();
     if (!m_pConfiguration || m_sText.empty()) {
         setContentSize(CCSizeZero);
         return;
@@ -201,7 +205,8 @@ void CCLabelBMFont::draw() {
 
     // One batch per page texture, in glyph order within each.
     Renderer* renderer = Renderer::current();
-    std::vector<ccV2F_C4B_T2F_Quad> quads;
+    // Kept between frames so that drawing allocates nothing once it has drawn the longest label.
+    static std::vector<ccV2F_C4B_T2F_Quad> quads;
     for (size_t p = 0; p < m_pages.size(); ++p) {
         CCTexture2D* page = m_pages[p];
         // Two page ids may name one image; its glyphs are drawn once.

@@ -55,9 +55,15 @@ public:
     CCBMFontConfiguration* getConfiguration() { return m_pConfiguration; }
 
     // --- Look ---
-    void setBlendFunc(const ccBlendFunc& blend) { m_sBlendFunc = blend; }
+    void setBlendFunc(const ccBlendFunc& blend) {
+        m_sBlendFunc = blend;
+        setNeedsRedraw();
+    }
     const ccBlendFunc& getBlendFunc() const { return m_sBlendFunc; }
-    void setOpacityModifyRGB(bool value) override { m_bOpacityModifyRGB = value; }
+    void setOpacityModifyRGB(bool value) override {
+        m_bOpacityModifyRGB = value;
+        setNeedsRedraw();
+    }
     bool isOpacityModifyRGB() override { return m_bOpacityModifyRGB; }
 
     /// Glyph quads as laid out: node space, white, by page texture (for drawing and tests).

@@ -21,7 +21,10 @@ public:
     void changeHeight(float height);
     void changeWidthAndHeight(float width, float height);
 
-    void setBlendFunc(const ccBlendFunc& blend) { m_blendFunc = blend; }
+    void setBlendFunc(const ccBlendFunc& blend) {
+        m_blendFunc = blend;
+        setNeedsRedraw();
+    }
     const ccBlendFunc& getBlendFunc() const { return m_blendFunc; }
 
     void draw() override;

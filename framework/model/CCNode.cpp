@@ -12,6 +12,7 @@
 #include "CCTouch.h"
 #include "Renderer.h"
 #include "ccCreate.h"
+#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -25,29 +26,25 @@ void assertMainThread() {
     assert(CCDirector::sharedDirector()->isMainThread() && "scene graph changed off the main thread");
 }
 
-// The children as they are now, retained: a callback or draw() may add, remove or reorder
-// children while the caller walks the copy.
-class ChildSnapshot {
-public:
-    explicit ChildSnapshot(CCArray* children) {
-        if (!children) return;
-        for (CCObject* o : children->data()) {
-            o->retain();
-            m_nodes.push_back(static_cast<CCNode*>(o));
-        }
-    }
-    ~ChildSnapshot() {
-        for (CCNode* n : m_nodes) n->release();
-    }
-    ChildSnapshot(const ChildSnapshot&) = delete;
-    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
-    const std::vector<CCNode*>& nodes() const { return m_nodes; }
+}  // namespace
 
-private:
-    std::vector<CCNode*> m_nodes;
+// A child-list change asked for while the node walks its children; both nodes are retained.
+struct CCNode::ChildEdit {
+    enum class Kind { Add, Remove, RemoveAll };
+    Kind kind;
+    CCNode* parent;
+    CCNode* child;  // null for RemoveAll
+    int zOrder;
+    int tag;
+    bool cleanup;
 };
 
-}  // namespace
+// Edits waiting for the end of their node's walk, in the order they were asked for. One queue for
+// every node: it is empty nearly always, so it costs nothing in a steady frame.
+std::vector<CCNode::ChildEdit>& CCNode::pendingChildEdits() {
+    static std::vector<ChildEdit> edits;
+    return edits;
+}
 
 CCNode::CCNode() {
     CCDirector* director = CCDirector::sharedDirector();
@@ -90,6 +87,10 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     assert(child && "addChild of nullptr");
     assert(child->m_pParent == nullptr && "child already has a parent");
     if (!child || child->m_pParent) return;
+    if (isWalkingChildren()) {
+        queueChildEdit(ChildEdit{ChildEdit::Kind::Add, this, child, zOrder, tag, false});
+        return;
+    }
     if (!m_pChildren) {
         m_pChildren = new CCArray();
         m_pChildren->initWithCapacity(4);
@@ -101,6 +102,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
+    setNeedsRedraw();
 }
 
 void CCNode::insertChild(CCNode* child, int zOrder) {
@@ -142,6 +144,10 @@ void CCNode::removeChild(CCNode* child) {
 
 void CCNode::removeChild(CCNode* child, bool cleanup) {
     if (!m_pChildren || !child) return;
+    if (isWalkingChildren()) {
+        queueChildEdit(ChildEdit{ChildEdit::Kind::Remove, this, child, 0, 0, cleanup});
+        return;
+    }
     if (m_pChildren->containsObject(child)) detachChild(child, cleanup);
 }
 
@@ -158,10 +164,27 @@ void CCNode::removeAllChildren() {
 }
 
 void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
-    if (!m_pChildren) return;
-    ChildSnapshot children(m_pChildren);
-    for (CCNode* child : children.nodes())
-        if (child->m_pParent == this) detachChild(child, cleanup);
+    if (!m_pChildren || m_pChildren->count() == 0) return;
+    if (isWalkingChildren()) {
+        queueChildEdit(ChildEdit{ChildEdit::Kind::RemoveAll, this, nullptr, 0, 0, cleanup});
+        return;
+    }
+    // The children leave one by one; what their exit callbacks do to this list waits until all
+    // have left, so a child added meanwhile stays.
+    ++m_nChildWalks;
+    ccScopeExit done([this] {
+        if (--m_nChildWalks == 0) applyChildEdits();
+    });
+    walkChildren([this, cleanup](CCNode* child) {
+        if (m_bRunning) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup) child->cleanup();
+        child->setParent(nullptr);
+    });
+    m_pChildren->removeAllObjects();
+    setNeedsRedraw();
 }
 
 void CCNode::detachChild(CCNode* child, bool cleanup) {
@@ -176,18 +199,66 @@ void CCNode::detachChild(CCNode* child, bool cleanup) {
     child->setParent(nullptr);
     m_pChildren->removeObject(child);
     child->release();
+    setNeedsRedraw();
+}
+
+template <typename Fn>
+void CCNode::walkChildren(Fn fn) {
+    if (!m_pChildren) return;
+    ++m_nChildWalks;
+    ccScopeExit done([this] {
+        if (--m_nChildWalks == 0) applyChildEdits();
+    });
+    // The list cannot change under the walk: edits are queued until it ends.
+    const std::vector<CCObject*>& children = m_pChildren->data();
+    for (size_t i = 0; i < children.size(); ++i) fn(static_cast<CCNode*>(children[i]));
+}
+
+void CCNode::queueChildEdit(const ChildEdit& edit) {
+    edit.parent->retain();
+    if (edit.child) edit.child->retain();
+    pendingChildEdits().push_back(edit);
+}
+
+void CCNode::applyChildEdits() {
+    std::vector<ChildEdit>& pending = pendingChildEdits();
+    // Applying an edit may queue more (for a node still walking), so take this node's edits out first.
+    auto mine = std::stable_partition(pending.begin(), pending.end(),
+                                      [this](const ChildEdit& e) { return e.parent != this; });
+    if (mine == pending.end()) return;
+    std::vector<ChildEdit> edits(mine, pending.end());
+    pending.erase(mine, pending.end());
+    for (const ChildEdit& e : edits) {
+        switch (e.kind) {
+            case ChildEdit::Kind::Add:
+                if (!e.child->m_pParent) CCNode::addChild(e.child, e.zOrder, e.tag);
+                break;
+            case ChildEdit::Kind::Remove:
+                CCNode::removeChild(e.child, e.cleanup);
+                break;
+            case ChildEdit::Kind::RemoveAll:
+                CCNode::removeAllChildrenWithCleanup(e.cleanup);
+                break;
+        }
+    }
+    for (const ChildEdit& e : edits) {
+        if (e.child) e.child->release();
+        e.parent->release();
+    }
 }
 
 void CCNode::reorderChild(CCNode* child, int zOrder) {
     assertMainThread();
     assert(child && child->m_pParent == this);
     m_bReorderChildDirty = true;
+    setNeedsRedraw();
     child->m_uOrderOfArrival = s_globalOrderOfArrival++;
     child->m_nZOrder = zOrder;
 }
 
 void CCNode::sortAllChildren() {
-    if (!m_bReorderChildDirty || !m_pChildren) return;
+    // A walk's list stays put; the order is mended at the next visit.
+    if (!m_bReorderChildDirty || !m_pChildren || isWalkingChildren()) return;
     std::vector<CCObject*>& data = m_pChildren->data();
     std::stable_sort(data.begin(), data.end(), [](CCObject* a, CCObject* b) {
         auto* na = static_cast<CCNode*>(a);
@@ -208,6 +279,12 @@ void CCNode::setUserObject(CCObject* object) {
 
 // --- Geometry ---
 
+void CCNode::setVisible(bool visible) {
+    if (visible == m_bVisible) return;
+    m_bVisible = visible;
+    setNeedsRedraw();
+}
+
 void CCNode::setZOrder(int zOrder) {
     if (m_pParent)
         m_pParent->reorderChild(this, zOrder);
@@ -216,6 +293,8 @@ void CCNode::setZOrder(int zOrder) {
 }
 
 void CCNode::setPosition(const CCPoint& position) {
+    // Bound controls set the same values again and again; only a change needs a frame.
+    if (position.x == m_obPosition.x && position.y == m_obPosition.y) return;
     m_obPosition = position;
     setDirtyTransform();
 }
@@ -226,32 +305,38 @@ void CCNode::getPosition(float* x, float* y) const {
 }
 
 void CCNode::setScale(float scale) {
+    if (scale == m_fScaleX && scale == m_fScaleY) return;
     m_fScaleX = m_fScaleY = scale;
     setDirtyTransform();
 }
 
 void CCNode::setScaleX(float scaleX) {
+    if (scaleX == m_fScaleX) return;
     m_fScaleX = scaleX;
     setDirtyTransform();
 }
 
 void CCNode::setScaleY(float scaleY) {
+    if (scaleY == m_fScaleY) return;
     m_fScaleY = scaleY;
     setDirtyTransform();
 }
 
 void CCNode::setRotation(float degrees) {
+    if (degrees == m_fRotation) return;
     m_fRotation = degrees;
     setDirtyTransform();
 }
 
 void CCNode::setAnchorPoint(const CCPoint& anchor) {
+    if (anchor.x == m_obAnchorPoint.x && anchor.y == m_obAnchorPoint.y) return;
     m_obAnchorPoint = anchor;
     m_obAnchorPointInPoints = CCPoint(m_obContentSize.width * anchor.x, m_obContentSize.height * anchor.y);
     setDirtyTransform();
 }
 
 void CCNode::setContentSize(const CCSize& size) {
+    if (size.width == m_obContentSize.width && size.height == m_obContentSize.height) return;
     m_obContentSize = size;
     m_obAnchorPointInPoints = CCPoint(size.width * m_obAnchorPoint.x, size.height * m_obAnchorPoint.y);
     setDirtyTransform();
@@ -348,36 +433,27 @@ CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch) {
 void CCNode::onEnter() {
     m_bRunning = true;
     resumeSchedulerAndActions();
-    ChildSnapshot children(m_pChildren);
-    for (CCNode* child : children.nodes())
-        if (child->m_pParent == this) child->onEnter();
+    walkChildren([](CCNode* child) { child->onEnter(); });
 }
 
 void CCNode::onEnterTransitionDidFinish() {
-    ChildSnapshot children(m_pChildren);
-    for (CCNode* child : children.nodes())
-        if (child->m_pParent == this) child->onEnterTransitionDidFinish();
+    walkChildren([](CCNode* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void CCNode::onExitTransitionDidStart() {
-    ChildSnapshot children(m_pChildren);
-    for (CCNode* child : children.nodes())
-        if (child->m_pParent == this) child->onExitTransitionDidStart();
+    walkChildren([](CCNode* child) { child->onExitTransitionDidStart(); });
 }
 
 void CCNode::onExit() {
     pauseSchedulerAndActions();
     m_bRunning = false;
-    ChildSnapshot children(m_pChildren);
-    for (CCNode* child : children.nodes())
-        if (child->m_pParent == this) child->onExit();
+    walkChildren([](CCNode* child) { child->onExit(); });
 }
 
 void CCNode::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
-    ChildSnapshot children(m_pChildren);
-    for (CCNode* child : children.nodes()) child->cleanup();
+    walkChildren([](CCNode* child) { child->cleanup(); });
 }
 
 // --- Drawing ---
@@ -391,21 +467,25 @@ void CCNode::visit() {
     const CCAffineTransform world = CCAffineTransformConcat(nodeToParentTransform(), renderer->transform());
 
     sortAllChildren();
-    ChildSnapshot children(m_pChildren);
-    const std::vector<CCNode*>& nodes = children.nodes();
-    size_t i = 0;
-    for (; i < nodes.size() && nodes[i]->m_nZOrder < 0; ++i) {
+    bool drawn = false;
+    walkChildren([&](CCNode* child) {
+        if (!drawn && child->m_nZOrder >= 0) {
+            renderer->setTransform(world);
+            draw();
+            drawn = true;
+        }
         renderer->setTransform(world);
-        nodes[i]->visit();
-    }
-    renderer->setTransform(world);
-    draw();
-    // draw() may have changed the children; each child of the snapshot is still visited once.
-    for (; i < nodes.size(); ++i) {
+        child->visit();
+    });
+    if (!drawn) {
         renderer->setTransform(world);
-        if (nodes[i]->m_pParent == this) nodes[i]->visit();
+        draw();
     }
     renderer->popTransform();
+}
+
+void CCNode::setNeedsRedraw() {
+    if (m_bRunning) CCDirector::sharedDirector()->setNeedsRedraw();
 }
 
 // --- Actions ---

@@ -3,10 +3,15 @@
 // A node has a transform relative to its parent (position, anchor, scale, rotation), a content
 // size, children kept in a stable z-order, and a lifecycle: onEnter when it joins a running scene,
 // onExit when it leaves it, cleanup when its actions and timers must go. Parents retain their
-// children. Transforms are computed on the CPU; draw() emits through the Renderer. Main thread only.
+// children. Transforms are computed on the CPU; draw() emits through the Renderer. Every change to
+// what a node shows while it is on stage (transform, visibility, children, and whatever subclasses
+// draw) calls setNeedsRedraw(), so the director draws a frame only when the picture changed.
+// Adding or removing children of a node while it walks them (visit, enter, exit, cleanup) takes
+// effect when that walk ends. Main thread only.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CCAffineTransform.h"
 #include "CCGeometry.h"
@@ -38,6 +43,7 @@ public:
     virtual void addChild(CCNode* child, int zOrder);
     /// Adds a child with a z-order and a tag; among equal z-orders, children keep the order they
     /// were added (or last reordered) in. A child that joins a running node enters at once.
+    /// During a walk of this node's children the add waits for the walk's end.
     virtual void addChild(CCNode* child, int zOrder, int tag);
     virtual CCNode* getChildByTag(int tag);
     /// The children in drawing order (sorted before each visit); null-safe to iterate when empty.
@@ -48,6 +54,7 @@ public:
     virtual void removeFromParent();
     virtual void removeFromParentAndCleanup(bool cleanup);
     virtual void removeChild(CCNode* child);
+    /// During a walk of this node's children the removal waits for the walk's end.
     virtual void removeChild(CCNode* child, bool cleanup);
     virtual void removeChildByTag(int tag);
     virtual void removeChildByTag(int tag, bool cleanup);
@@ -98,7 +105,7 @@ public:
     /// When set, the position places the node's origin rather than its anchor (layers, scenes).
     virtual void ignoreAnchorPointForPosition(bool ignore);
     virtual bool isIgnoreAnchorPointForPosition() const { return m_bIgnoreAnchorPointForPosition; }
-    virtual void setVisible(bool visible) { m_bVisible = visible; }
+    virtual void setVisible(bool visible);
     virtual bool isVisible() const { return m_bVisible; }
     /// The content rectangle in the parent's coordinates.
     CCRect boundingBox();
@@ -132,6 +139,10 @@ public:
     virtual void draw();
     /// Draws the subtree: children with negative z-order, then the node, then the rest.
     virtual void visit();
+    /// What this node draws changed: the director draws the next frame. Setters call it; a draw()
+    /// override that reads data of its own calls it whenever that data changes. Does nothing while
+    /// the node is off stage (joining the stage redraws anyway).
+    void setNeedsRedraw();
 
     // --- Actions ---
     virtual void setActionManager(CCActionManager* actionManager);
@@ -168,7 +179,10 @@ protected:
     /// Inserts into the child list by z-order, after any children of equal z-order.
     void insertChild(CCNode* child, int zOrder);
     void detachChild(CCNode* child, bool cleanup);
-    void setDirtyTransform() { m_bTransformDirty = m_bInverseDirty = true; }
+    void setDirtyTransform() {
+        m_bTransformDirty = m_bInverseDirty = true;
+        setNeedsRedraw();
+    }
 
     CCPoint m_obPosition;
     float m_fScaleX = 1.f;
@@ -193,11 +207,22 @@ protected:
     CCActionManager* m_pActionManager = nullptr;
 
 private:
+    struct ChildEdit;
+    /// Calls fn(child) for each child in order; edits of the child list made meanwhile are queued
+    /// and applied when the outermost walk of this node ends.
+    template <typename Fn>
+    void walkChildren(Fn fn);
+    void applyChildEdits();
+    void queueChildEdit(const ChildEdit& edit);
+    static std::vector<ChildEdit>& pendingChildEdits();
+    bool isWalkingChildren() const { return m_nChildWalks > 0; }
+
     CCAffineTransform m_sTransform;
     CCAffineTransform m_sInverse;
     bool m_bTransformDirty = true;
     bool m_bInverseDirty = true;
     unsigned int m_uOrderOfArrival = 0;  // ties z-orders: the later added or reordered draws later
+    int m_nChildWalks = 0;               // walks of m_pChildren in progress
 };
 
 }  // namespace fw

@@ -29,7 +29,9 @@ void CCRGBAState::setOpacity(CCNode* node, uint8_t opacity) {
 }
 
 void CCRGBAState::updateDisplayedOpacity(CCNode* node, uint8_t parent) {
+    const uint8_t before = displayedOpacity;
     displayedOpacity = scaleByte(realOpacity, parent);
+    if (displayedOpacity != before) node->setNeedsRedraw();
     if (!cascadeOpacity) return;
     CCObject* child = nullptr;
     CCARRAY_FOREACH(node->getChildren(), child) {
@@ -43,8 +45,11 @@ void CCRGBAState::setColor(CCNode* node, const ccColor3B& color) {
 }
 
 void CCRGBAState::updateDisplayedColor(CCNode* node, const ccColor3B& parent) {
+    const ccColor3B before = displayedColor;
     displayedColor = ccColor3B{scaleByte(realColor.r, parent.r), scaleByte(realColor.g, parent.g),
                                scaleByte(realColor.b, parent.b)};
+    if (displayedColor.r != before.r || displayedColor.g != before.g || displayedColor.b != before.b)
+        node->setNeedsRedraw();
     if (!cascadeColor) return;
     CCObject* child = nullptr;
     CCARRAY_FOREACH(node->getChildren(), child) {

@@ -96,11 +96,13 @@ void CCSprite::setTexture(CCTexture2D* texture) {
     CC_SAFE_RELEASE(m_pTexture);
     m_pTexture = texture;
     if (showedWhole) setTextureRect(wholeTexture(texture));
+    setNeedsRedraw();
 }
 
 void CCSprite::setTextureRect(const CCRect& rect) {
     m_obRect = rect;
     setContentSize(rect.size);
+    setNeedsRedraw();
 }
 
 void CCSprite::setDisplayFrame(CCSpriteFrame* frame) {
@@ -122,6 +124,7 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame) {
 
 void CCSprite::setTexParameters(const ccTexParams& params) {
     if (m_pTexture) m_pTexture->setTexParameters(params);
+    setNeedsRedraw();
 }
 
 // --- Drawing ---

@@ -50,13 +50,25 @@ public:
     void setTexParameters(const ccTexParams& params);
 
     // --- Look ---
-    void setFlipX(bool flip) { m_bFlipX = flip; }
+    void setFlipX(bool flip) {
+        m_bFlipX = flip;
+        setNeedsRedraw();
+    }
     bool isFlipX() const { return m_bFlipX; }
-    void setFlipY(bool flip) { m_bFlipY = flip; }
+    void setFlipY(bool flip) {
+        m_bFlipY = flip;
+        setNeedsRedraw();
+    }
     bool isFlipY() const { return m_bFlipY; }
-    void setBlendFunc(const ccBlendFunc& blend) { m_sBlendFunc = blend; }
+    void setBlendFunc(const ccBlendFunc& blend) {
+        m_sBlendFunc = blend;
+        setNeedsRedraw();
+    }
     const ccBlendFunc& getBlendFunc() const { return m_sBlendFunc; }
-    void setOpacityModifyRGB(bool value) override { m_bOpacityModifyRGB = value; }
+    void setOpacityModifyRGB(bool value) override {
+        m_bOpacityModifyRGB = value;
+        setNeedsRedraw();
+    }
     bool isOpacityModifyRGB() override { return m_bOpacityModifyRGB; }
     /// The corners as drawn (node space, colours premultiplied when opacity modifies RGB).
     ccV2F_C4B_T2F_Quad getQuad();

@@ -1,7 +1,7 @@
 // ccScopeExit: runs a function when the scope ends, also when an exception leaves it.
 //
-// The dispatchers and the scheduler keep busy counts while they walk their lists; this puts the
-// counts back and applies deferred changes even when a callback throws.
+// The dispatchers, the scheduler and nodes walking their children keep busy counts while they walk
+// their lists; this puts the counts back and applies deferred changes even when a callback throws.
 #pragma once
 
 #include <utility>

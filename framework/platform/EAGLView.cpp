@@ -72,6 +72,9 @@ void EAGLView::dispatch(const InputEvent& input) {
             else
                 CCDirector::sharedDirector()->stopAnimation();
             break;
+        case InputEvent::Kind::Redraw:
+            CCDirector::sharedDirector()->setNeedsRedraw();
+            break;
         case InputEvent::Kind::StartAnimation:
             if (CCApplication* app = CCApplication::sharedApplication())
                 app->applicationWillEnterForeground();
@@ -81,10 +84,16 @@ void EAGLView::dispatch(const InputEvent& input) {
     }
 }
 
+void EAGLView::captureNextFrame() {
+    captureNext_ = true;
+    CCDirector::sharedDirector()->setNeedsRedraw();
+}
+
 void EAGLView::swapBuffers() {
+    if (keepPresented_) presented_ = renderer_->readFrame();
     if (captureNext_) {
         captureNext_ = false;
-        captured_ = renderer_->readFrame();
+        captured_ = keepPresented_ ? presented_ : renderer_->readFrame();
     }
     window_->swap();
 }

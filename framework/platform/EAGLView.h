@@ -5,8 +5,9 @@
 // for the platform's events and hands them over: the left mouse button as touches to
 // CCEGLView's touch handlers, typed text and deletions to CCIMEDispatcher, Escape (and Return while
 // no text field has the keyboard) to the director's CCKeypadDispatcher, minimising and restoring
-// to the application's background and foreground hooks, closing the window as the end of the
-// director. Install it with CCEGLView::setSharedOpenGLView. Main thread only.
+// to the application's background and foreground hooks, exposure as a redraw of the next frame,
+// closing the window as the end of the director. Install it with CCEGLView::setSharedOpenGLView.
+// Main thread only.
 #pragma once
 
 #include <memory>
@@ -39,10 +40,17 @@ public:
     bool isClosed() const { return closed_; }
 
     // --- Frames ---
-    /// Makes the next swapBuffers() keep a copy of the frame it shows.
-    void captureNextFrame() { captureNext_ = true; }
+    /// Makes the next step draw, whether or not anything changed, and its swapBuffers() keep a copy
+    /// of the frame it shows.
+    void captureNextFrame();
     /// The frame kept by the last capture (empty before one).
     const FrameImage& capturedFrame() const { return captured_; }
+    /// While on, every swapBuffers() keeps a copy of the frame it shows (slow: for tests that
+    /// compare what is on screen with a fresh drawing).
+    void keepPresentedFrames(bool keep) { keepPresented_ = keep; }
+    bool keepsPresentedFrames() const { return keepPresented_; }
+    /// The frame on screen, as kept by the last swap while keeping (empty before one).
+    const FrameImage& presentedFrame() const { return presented_; }
 
     // --- CCEGLView hooks ---
     void swapBuffers() override;
@@ -57,6 +65,8 @@ private:
     bool closed_ = false;
     bool captureNext_ = false;
     FrameImage captured_;
+    bool keepPresented_ = false;
+    FrameImage presented_;
 };
 
 }  // namespace fw

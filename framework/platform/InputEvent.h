@@ -17,6 +17,7 @@ struct InputEvent {
         Quit,            ///< the window was closed
         StopAnimation,   ///< the window was minimised
         StartAnimation,  ///< the window was restored
+        Redraw,          ///< the window was exposed, shown or resized: its contents must be drawn
     };
 
     Kind kind = Kind::Quit;

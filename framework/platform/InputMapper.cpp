@@ -139,6 +139,11 @@ void InputMapper::mapWindow(const SDL_WindowEvent& window, std::vector<InputEven
         case SDL_WINDOWEVENT_RESTORED:
             out.push_back(InputEvent{InputEvent::Kind::StartAnimation, 0, 0.f, 0.f, {}});
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out.push_back(InputEvent{InputEvent::Kind::Redraw, 0, 0.f, 0.f, {}});
+            break;
         default:
             break;
     }

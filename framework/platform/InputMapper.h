@@ -9,7 +9,8 @@
 // A letter typed with Ctrl or the left Alt inserts the plain letter (capital with Shift), since SDL
 // sends no text for such keys on some systems and the matching text event, where one comes, is
 // dropped. The right Alt is left alone: on many layouts it is AltGr, which types "€" and the like.
-// Closing the window quits; minimising stops the animation and restoring starts it.
+// Closing the window quits; minimising stops the animation and restoring starts it; exposing,
+// showing or resizing it asks for a redraw.
 // Used on the main thread that polls the events.
 #pragma once
 

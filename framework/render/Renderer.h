@@ -30,6 +30,8 @@
 //    ONE_MINUS_SRC_ALPHA. Untextured colours are straight floats 0..1 as the node chose them.
 //  - pointSmooth draws points round instead of square (GL point smoothing does not apply to
 //    points drawn by shaders).
+//  - frame.onlyWhatChanged allows (does not require) redrawing only the pixels that the commands
+//    differing from the last frame's can touch, on a picture kept between frames.
 #pragma once
 
 #include <cstddef>
@@ -86,6 +88,9 @@ struct FrameInfo {
     CCSize windowSize;  ///< window pixels
     float pixelsPerPoint = 1.f;
     ccColor4F clearColor{0.f, 0.f, 0.f, 1.f};
+    /// The backend may keep its picture between frames and redraw only where this frame's commands
+    /// differ from the last frame's; the pixels must come out as a whole redraw would draw them.
+    bool onlyWhatChanged = false;
 };
 
 class Renderer {

@@ -55,5 +55,7 @@ void CellBase::repopulate(CCNode& cell, DefinitionBase const& row, CCSize size, 
     CC_UNUSED_PARAM(columns);
     CC_UNUSED_PARAM(margin);
     childAs<CCLayerColor>(cell, TAG_BACKGROUND).setColor(cellColour);
-    childAs<Rect>(cell, TAG_RECT).colour = ccc4FFromccc3B(cellColour);
+    Rect& rect = childAs<Rect>(cell, TAG_RECT);
+    rect.colour = ccc4FFromccc3B(cellColour);
+    rect.setNeedsRedraw();
 }

@@ -100,13 +100,15 @@ void MiniMeters::subscribe() {
         const Slot& s = kSlots[slot];
         // Every reply is notified: a mirror reports no change when its first reading equals its
         // initial zero, and a slot must learn of its first reading to show anything.
-        _meterSVs.push_back(OV4GuiSVUnits<float>::create(manager, unitPath(s.object, s.stateVariable),
-                                                         &_values[slot], CT_METER_ON_REQUEST_NOTIFY));
+        _meterSVs.push_back(OV4GuiSVUnits<float>::create(
+            manager, unitPath(s.object, s.stateVariable),
+            [this, slot](float value) { store(_values[slot], value); }, CT_METER_ON_REQUEST_NOTIFY));
     }
     _muteSVs.reserve(kMuteCount);
     for (int i = 0; i < kMuteCount; ++i) {
         _muteSVs.push_back(OV4GuiSVUnits<int>::create(
-            manager, unitPath("OutputGains", nsMiniMeters::MUTE_SV_STRINGS[i]), &_mutes[i], CT_SUBSCRIBE));
+            manager, unitPath("OutputGains", nsMiniMeters::MUTE_SV_STRINGS[i]),
+            [this, i](int mute) { store(_mutes[i], mute); }, CT_SUBSCRIBE));
     }
 }
 
@@ -139,6 +141,14 @@ void MiniMeters::update(float) {
             // A request that cannot go out now is asked again at the next round.
         }
     }
+}
+
+template <typename T>
+void MiniMeters::store(T& field, T value) {
+    // Readings repeat while the level stands still; only a change needs a frame.
+    if (field == value) return;
+    field = value;
+    setNeedsRedraw();
 }
 
 void MiniMeters::draw() {

@@ -1,7 +1,8 @@
 // MiniMeters: the small level display inside the menu bar's meters tile.
 //
 // Two input meters with their clip marks and six output meters (low, mid and high band, left and
-// right) with each band's limiter state, drawn as 16 solid rectangles every frame. It keeps its own
+// right) with each band's limiter state, drawn as 16 solid rectangles; a frame is drawn when a
+// value changes. It keeps its own
 // bindings to the connected unit's meter and mute state variables, asks the unit for fresh meter
 // readings every 0.125 s, and greys out the meter of a muted output. A slot shows nothing until its
 // first reading. Made once by the menu bar, which subscribes and unsubscribes it as units come and
@@ -81,6 +82,9 @@ public:
 private:
     explicit MiniMeters(bool mobile);
     void drawMeter(int slot);
+    /// Keeps a value a binding handed over and asks for a frame when it differs.
+    template <typename T>
+    void store(T& field, T value);
 
     std::vector<OV4GuiSVUnits<float>*> _meterSVs;  ///< owned; subscription order
     float _values[kSlotCount];                     ///< NaN until the binding writes a reading

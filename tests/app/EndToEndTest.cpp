@@ -137,7 +137,7 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
 }
 
 /// A folder of one run's own under the output folder, holding its settings and writable folder,
-/// and the environment of the run: no proxy, a real X server, the GL leak suppressions.
+/// and the environment of the run: no proxy, a real X server, drawing on change, the GL leak suppressions.
 std::filesystem::path prepareRun(std::string const& name) {
     const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
     std::filesystem::remove_all(scratch);
@@ -147,6 +147,7 @@ std::filesystem::path prepareRun(std::string const& name) {
     setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
     rz4test::clearProxyVariables();
     unsetenv("SDL_VIDEODRIVER");
+    unsetenv("RZ4_FULL_REDRAW");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
     return scratch;
 }
@@ -720,3 +721,67 @@ TEST(EndToEnd, HomeOpensTheCompressorWithItsCurveShadingAndMeter) {
     const auto meter = image.pixelFromBottom(578, 350);
     EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
 }
+
+namespace {
+
+/// Pixels in which two frames of equal size differ; -1 when their sizes differ or one is missing.
+long differingPixels(std::string const& a, std::string const& b) {
+    const fw::FrameImage first = fw::FrameImage::loadPng(a);
+    const fw::FrameImage second = fw::FrameImage::loadPng(b);
+    if (first.empty() || first.width() != second.width() || first.height() != second.height()) return -1;
+    long count = 0;
+    for (size_t i = 0; i < first.rgba().size(); i += 4)
+        count += std::equal(first.rgba().begin() + long(i), first.rgba().begin() + long(i) + 4,
+                            second.rgba().begin() + long(i))
+                     ? 0
+                     : 1;
+    return count;
+}
+
+TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-redraw");
+
+    // Each pair: the frame on screen as drawn only on change, and the same state drawn afresh.
+    const std::vector<std::string> stages = {"start",      "discovery", "connecting", "home",
+                                             "home-later", "back"};
+    auto pair = [&](std::string const& stage) {
+        return "screenshot-pair " + (scratch / (stage + "-shown.png")).string() + " " +
+               (scratch / (stage + "-full.png")).string() + "\n";
+    };
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                          << "wait 1\n"
+                          << pair("start") << "touch-id SearchForDevices\n"
+                          << "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "wait 0.5\n"
+                          << pair("discovery") << "touch-node 1000   # the message box appears\n"
+                          << "wait 0.2\n"
+                          << pair("connecting") << "wait-screen 3 30\n"
+                          << "wait 3   # the meters move\n"
+                          << pair("home") << "wait 0.4\n"
+                          << pair("home-later") << "say at-home\n"
+                          << "wait-screen 2 30   # the unit goes, the discovery screen returns\n"
+                             "wait 0.5\n"
+                          << pair("back") << "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const bool home_reached = app.waitForLine("script: at-home", std::chrono::seconds(120));
+    unit.stop();
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(home_reached) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+    for (std::string const& stage : stages)
+        EXPECT_EQ(differingPixels((scratch / (stage + "-shown.png")).string(),
+                                  (scratch / (stage + "-full.png")).string()),
+                  0)
+            << stage;
+    // The meters moved between the two home pictures, so the pair there compared a changing screen.
+    EXPECT_GT(differingPixels((scratch / "home-shown.png").string(), (scratch / "home-later-shown.png").string()),
+              0);
+}
+
+}  // namespace

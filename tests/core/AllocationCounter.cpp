@@ -8,13 +8,17 @@
 namespace rz4test {
 std::atomic<long> allocationCount{0};
 std::atomic<long> deallocationCount{0};
+thread_local long threadAllocationCount = 0;
 }  // namespace rz4test
 
 namespace {
 
 void* countedAllocate(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
-    if (p != nullptr) rz4test::allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (p != nullptr) {
+        rz4test::allocationCount.fetch_add(1, std::memory_order_relaxed);
+        ++rz4test::threadAllocationCount;
+    }
     return p;
 }
 

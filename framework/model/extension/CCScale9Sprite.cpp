@@ -78,6 +78,7 @@ bool CCScale9Sprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, c
     m_preferredSize = m_originalSize;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     setContentSize(m_originalSize);
+    setNeedsRedraw();
     return true;
 }
 
@@ -90,15 +91,21 @@ void CCScale9Sprite::setPreferredSize(const CCSize& size) {
 
 void CCScale9Sprite::setCapInsets(const CCRect& capInsets) {
     m_capInsets = capInsets;
+    setNeedsRedraw();
 }
 
 // --- Drawing ---
 
 std::vector<ccV2F_C4B_T2F_Quad> CCScale9Sprite::getQuads() {
-    std::vector<ccV2F_C4B_T2F_Quad> quads;
-    if (!m_pTexture) return quads;
+    ccV2F_C4B_T2F_Quad quads[9];
+    return std::vector<ccV2F_C4B_T2F_Quad>(quads, quads + fillQuads(quads));
+}
+
+size_t CCScale9Sprite::fillQuads(ccV2F_C4B_T2F_Quad quads[9]) {
+    size_t count = 0;
+    if (!m_pTexture) return count;
     const CCSize textureSize = m_pTexture->getContentSize();
-    if (textureSize.width <= 0.f || textureSize.height <= 0.f) return quads;
+    if (textureSize.width <= 0.f || textureSize.height <= 0.f) return count;
 
     // The centre cell in image-rectangle points (y down), cut to the rectangle.
     const float w = m_imageRect.size.width, h = m_imageRect.size.height;
@@ -133,15 +140,16 @@ std::vector<ccV2F_C4B_T2F_Quad> CCScale9Sprite::getQuads() {
             q.br = ccV2F_C4B_T2F{{x[col + 1], y[row]}, color, {u[col + 1], vBottom}};
             q.tl = ccV2F_C4B_T2F{{x[col], y[row + 1]}, color, {u[col], vTop}};
             q.tr = ccV2F_C4B_T2F{{x[col + 1], y[row + 1]}, color, {u[col + 1], vTop}};
-            quads.push_back(q);
+            quads[count++] = q;
         }
     }
-    return quads;
+    return count;
 }
 
 void CCScale9Sprite::draw() {
-    std::vector<ccV2F_C4B_T2F_Quad> quads = getQuads();
-    if (!quads.empty()) Renderer::current()->drawQuads(m_pTexture, quads.data(), quads.size(), m_sBlendFunc);
+    ccV2F_C4B_T2F_Quad quads[9];
+    const size_t count = fillQuads(quads);
+    if (count > 0) Renderer::current()->drawQuads(m_pTexture, quads, count, m_sBlendFunc);
 }
 
 }  // namespace extension

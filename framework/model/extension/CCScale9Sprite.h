@@ -49,9 +49,15 @@ public:
 
     // --- Look ---
     CCTexture2D* getTexture() { return m_pTexture; }
-    void setOpacityModifyRGB(bool value) override { m_bOpacityModifyRGB = value; }
+    void setOpacityModifyRGB(bool value) override {
+        m_bOpacityModifyRGB = value;
+        setNeedsRedraw();
+    }
     bool isOpacityModifyRGB() override { return m_bOpacityModifyRGB; }
-    void setBlendFunc(const ccBlendFunc& blend) { m_sBlendFunc = blend; }
+    void setBlendFunc(const ccBlendFunc& blend) {
+        m_sBlendFunc = blend;
+        setNeedsRedraw();
+    }
     const ccBlendFunc& getBlendFunc() const { return m_sBlendFunc; }
     /// The non-empty pieces as drawn, in node space, bottom row first, left to right.
     std::vector<ccV2F_C4B_T2F_Quad> getQuads();
@@ -59,6 +65,9 @@ public:
     void draw() override;
 
 private:
+    /// Writes the pieces getQuads() returns; their count.
+    size_t fillQuads(ccV2F_C4B_T2F_Quad quads[9]);
+
     CCTexture2D* m_pTexture = nullptr;
     CCRect m_imageRect;
     CCRect m_capInsets;

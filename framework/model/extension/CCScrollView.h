@@ -71,7 +71,10 @@ public:
     bool isBounceable() { return m_bBounceable; }
     void setBounceable(bool bounceable) { m_bBounceable = bounceable; }
     bool isClippingToBounds() { return m_bClippingToBounds; }
-    void setClippingToBounds(bool clipping) { m_bClippingToBounds = clipping; }
+    void setClippingToBounds(bool clipping) {
+        m_bClippingToBounds = clipping;
+        setNeedsRedraw();
+    }
     CCScrollViewDelegate* getDelegate() { return m_pDelegate; }
     /// Not retained.
     void setDelegate(CCScrollViewDelegate* delegate) { m_pDelegate = delegate; }

@@ -1,7 +1,7 @@
 // DrawingPrimitive: a plain node that draws one shape between two points, base of Line and Rect.
 //
 // The points and the colour are public fields in the node's own coordinates; an owner may write
-// the colour at any time and the next frame draws with it. No touches, no bindings. Made with
+// them at any time and calls setNeedsRedraw() after, so that the next frame draws with them. No touches, no bindings. Made with
 // retain/release like every node; GUI thread only.
 #pragma once
 

@@ -1,7 +1,8 @@
 // Rect: a node that fills the axis-aligned rectangle between its two corners in its colour, the
 // inset background of a table cell.
 //
-// The colour (alpha included) is read at every draw, so a cell recolours its row by writing it.
+// The colour (alpha included) is read at every draw, so a cell recolours its row by writing it and
+// asking for a redraw.
 // GUI thread only.
 #pragma once
 

@@ -75,7 +75,10 @@ TEST_F(DirectorTest, AStepRunsTimersThenActionsThenDrawsThroughTheRenderer) {
     std::vector<std::string> log;
     struct Node : CCNode {
         std::vector<std::string>* log = nullptr;
-        void tick(float) { log->push_back("timer"); }
+        void tick(float) {
+            log->push_back("timer");
+            setNeedsRedraw();
+        }
         void draw() override { log->push_back("draw"); }
     };
     struct Logger : CCActionInstant {

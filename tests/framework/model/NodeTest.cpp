@@ -154,20 +154,53 @@ public:
     }
 };
 
-TEST_F(NodeTest, VisitToleratesDrawChangingItsOwnChildren) {
+TEST_F(NodeTest, ChildEditsMadeWhileDrawingTakeEffectWhenTheWalkEnds) {
+    // The same edits for children drawn after their parent and for children drawn before it: the
+    // walk sees the list as it began, and the removed child leaves once the walk is over.
+    for (int z : {1, -10}) {
+        log.clear();
+        CCScene* scene = runScene();
+        auto* parent = new RearrangingNode();
+        parent->autorelease();
+        parent->log = &log;
+        parent->addChild(LoggingNode::create(&log, "one"), z);
+        parent->addChild(LoggingNode::create(&log, "two"), z + 1);
+        parent->addChild(LoggingNode::create(&log, "three"), z + 2);
+        scene->addChild(parent);
+        log.clear();
+        step();
+        // Drawn after the parent, "two" was hidden at once; "three" is drawn this time all the
+        // same and leaves after the walk.
+        const std::vector<std::string> after = {"parent", "one", "three", "exit three"};
+        const std::vector<std::string> before = {"one", "two", "three", "parent", "exit three"};
+        EXPECT_EQ(log, z > 0 ? after : before) << "z " << z;
+        EXPECT_EQ(parent->getChildrenCount(), 2u) << "z " << z;
+    }
+}
+
+// A child that, as it leaves, puts a replacement in its place.
+class Replacing : public CCNode {
+public:
+    CCNode* replacement = nullptr;
+    void onExit() override {
+        CCNode::onExit();
+        if (replacement) getParent()->addChild(replacement);
+    }
+};
+
+TEST_F(NodeTest, AChildAddedByAnExitCallbackDuringRemoveAllChildrenStays) {
     CCScene* scene = runScene();
-    auto* parent = new RearrangingNode();
-    parent->autorelease();
-    parent->log = &log;
-    parent->addChild(LoggingNode::create(&log, "one"), 1);
-    parent->addChild(LoggingNode::create(&log, "two"), 2);
-    parent->addChild(LoggingNode::create(&log, "three"), 3);
-    scene->addChild(parent);
-    log.clear();
-    step();
-    // "three" was removed during draw and is not visited; "two" was hidden before its turn.
-    EXPECT_EQ(log, (std::vector<std::string>{"parent", "exit three", "one"}));
-    EXPECT_EQ(parent->getChildrenCount(), 2u);
+    auto* leaving = new Replacing();
+    leaving->autorelease();
+    leaving->replacement = LoggingNode::create(&log, "replacement");
+    scene->addChild(leaving);
+    scene->addChild(CCNode::create());
+    scene->removeAllChildren();
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren()->objectAtIndex(0), leaving->replacement);
+    EXPECT_EQ(leaving->replacement->getParent(), scene);
+    EXPECT_EQ(leaving->getParent(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter replacement"}));
 }
 
 TEST_F(NodeTest, LifecycleEntersParentsBeforeChildrenAndExitsOnRemoval) {

@@ -188,6 +188,28 @@ TEST_F(EAGLViewTest, EscapeIsAlwaysAKeyAndReturnIsOneOnlyWhileNoTextFieldHasTheK
     box.detachWithIME();
 }
 
+TEST_F(EAGLViewTest, ExposureAndAScreenshotDrawTheNextStepThoughNothingChanged) {
+    fw::CCDirector* director = fw::CCDirector::sharedDirector();
+    director->runWithScene(fw::CCScene::create());
+    director->step(1.f / 30.f);
+    auto framesOfOneStep = [&] {
+        const unsigned int before = director->getDrawnFrames();
+        director->step(1.f / 30.f);
+        return director->getDrawnFrames() - before;
+    };
+    ASSERT_EQ(framesOfOneStep(), 0u);
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    push(exposed);
+    deliver();
+    EXPECT_EQ(framesOfOneStep(), 1u);
+    EXPECT_EQ(framesOfOneStep(), 0u);
+    view->captureNextFrame();
+    EXPECT_EQ(framesOfOneStep(), 1u);
+    EXPECT_FALSE(view->capturedFrame().empty());
+}
+
 TEST_F(EAGLViewTest, ClosingTheWindowEndsTheDirector) {
     fw::CCDirector::sharedDirector()->runWithScene(fw::CCScene::create());
     fw::CCDirector::sharedDirector()->step(1.f / 30.f);

@@ -220,7 +220,7 @@ TEST(InputMapper, TouchesAreInDrawablePixelsOnAHighDensityScreen) {
     EXPECT_FLOAT_EQ(inputs[0].y, 768.f);
 }
 
-TEST(InputMapper, ClosingQuitsAndMinimisingStopsTheAnimationUntilRestored) {
+TEST(InputMapper, ClosingQuitsMinimisingStopsTheAnimationUntilRestoredAndExposureRedraws) {
     struct Case {
         SDL_Event event;
         Kind kind;
@@ -230,7 +230,10 @@ TEST(InputMapper, ClosingQuitsAndMinimisingStopsTheAnimationUntilRestored) {
     const Case cases[] = {{windowEvent(SDL_WINDOWEVENT_CLOSE), Kind::Quit},
                           {quit, Kind::Quit},
                           {windowEvent(SDL_WINDOWEVENT_MINIMIZED), Kind::StopAnimation},
-                          {windowEvent(SDL_WINDOWEVENT_RESTORED), Kind::StartAnimation}};
+                          {windowEvent(SDL_WINDOWEVENT_RESTORED), Kind::StartAnimation},
+                          {windowEvent(SDL_WINDOWEVENT_EXPOSED), Kind::Redraw},
+                          {windowEvent(SDL_WINDOWEVENT_SHOWN), Kind::Redraw},
+                          {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), Kind::Redraw}};
     for (const auto& c : cases) {
         fw::InputMapper mapper;
         auto inputs = mapAll(mapper, {c.event});

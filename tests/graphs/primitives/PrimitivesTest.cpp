@@ -56,6 +56,7 @@ TEST_F(PrimitivesTest, ARectFillsBetweenItsCornersInTheColourItHoldsAtDrawTime) 
     EXPECT_FLOAT_EQ(renderer.commands()[0].vertices[0].color.a, 0.f) << "alpha 0 draws nothing visible";
 
     rect->colour = ccc4FFromccc3B(ccc3(90, 90, 90));
+    rect->setNeedsRedraw();
     step();
     const auto& cmd = renderer.commands()[0];
     ASSERT_EQ(cmd.vertices.size(), 4u);
