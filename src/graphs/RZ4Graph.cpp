@@ -72,6 +72,23 @@ bool RZ4Graph::init() {
     return true;
 }
 
+// The bindings write a graph's values straight into its fields, and a graph derives its curves from
+// them as it draws, so it asks for a frame every tick while it is on stage; the renderer redraws
+// only the area whose drawing changed.
+void RZ4Graph::onEnter() {
+    CCControl::onEnter();
+    schedule(schedule_selector(RZ4Graph::keepDrawing));
+}
+
+void RZ4Graph::onExit() {
+    unschedule(schedule_selector(RZ4Graph::keepDrawing));
+    CCControl::onExit();
+}
+
+void RZ4Graph::keepDrawing(float) {
+    setNeedsRedraw();
+}
+
 // ============================================================================================
 // Drawing
 // ============================================================================================

@@ -57,6 +57,8 @@ public:
     void draw() override;
     /// Back to the framework's premultiplied blending (One, OneMinusSrcAlpha) for the next nodes.
     void drawFinished();
+    void onEnter() override;
+    void onExit() override;
 
     // --- Size and labels ---
     virtual fw::CCSize getPreferredSize();
@@ -139,4 +141,6 @@ protected:
 
 private:
     void addLabel(float value, fw::CCPoint const& anchor, fw::CCPoint const& position, bool mobile);
+    /// Scheduled every tick while on stage: asks for the next frame (see onEnter).
+    void keepDrawing(float dt);
 };

@@ -122,6 +122,7 @@ void MiniMeters::unsubscribe() {
 void MiniMeters::clearReadings() {
     for (float& value : _values) value = std::numeric_limits<float>::quiet_NaN();
     for (int& mute : _mutes) mute = 0;
+    setNeedsRedraw();
 }
 
 bool MiniMeters::hasReading(int slot) const {
