@@ -51,6 +51,20 @@ bool SHSGraph::init() {
     return true;
 }
 
+void SHSGraph::onEnter() {
+    CCNode::onEnter();
+    schedule(schedule_selector(SHSGraph::keepDrawing));
+}
+
+void SHSGraph::onExit() {
+    unschedule(schedule_selector(SHSGraph::keepDrawing));
+    CCNode::onExit();
+}
+
+void SHSGraph::keepDrawing(float) {
+    setNeedsRedraw();
+}
+
 void SHSGraph::draw() {
     for (int i = 0; i < kBarCount; ++i) drawBar(i);
 }

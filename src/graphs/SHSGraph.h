@@ -28,6 +28,11 @@ public:
     /// Every bar at -30 dB with its peak there; looks the shader up on the first call in the process.
     /// Always true; the node base's init is not run.
     bool init() override;
+    /// While on stage the graph asks for a frame every tick, as its user writes the bars directly.
+    void onEnter() override;
+    void onExit() override;
+    /// Scheduled every tick while on stage: asks for the next frame.
+    void keepDrawing(float dt);
 
     // --- Drawing ---
     /// drawBar for bars 0 to 30.
