@@ -116,21 +116,12 @@ TEST_F(GEQLayerTest, TheDrawButtonTogglesDrawModeLitWhileOnAndTheNextScreenStart
 }
 
 TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingComponentsAreSkipped) {
-    const std::string button = R"(labelFontFile="Fonts/HelMid15pt.fnt" pos="100,100;80,40"/>)";
-    usePanels({{"GEQ", R"(<Settings gridX="1024" gridY="768"/><Panel>
-                   <Button id="QuickCurveFlat" )" +
-                           button + R"(
-                   <Button id="QuickCurveSmile" )" +
-                           button + R"(
-                   <Button id="QuickCurveBassBoost" )" +
-                           button + R"(
-                   <Button id="QuickCurveRestore" )" +
-                           button + R"(
-                   <Button id="DrawButton" )" +
-                           button + R"(
-                   <Button id="OnOffButton" )" +
-                           button + R"(
-                 </Panel>)"}});
+    std::string panel = R"(<Settings gridX="1024" gridY="768"/><Panel>)";
+    for (char const* id : {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore",
+                           "DrawButton", "OnOffButton"})
+        panel += std::string(R"(<Button labelFontFile="Fonts/HelMid15pt.fnt" pos="100,100;80,40" id=")") +
+                 id + R"("/>)";
+    usePanels({{"GEQ", panel + "</Panel>"}});
     open(kGEQ, 2);
     ASSERT_NE(screen(), nullptr);
     std::vector<RZ4ControlButton*> buttons;
