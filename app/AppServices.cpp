@@ -21,6 +21,7 @@
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "SubHarmonicSynthLayer.h"
+#include "WizardLayer.h"
 #include "WizardWidgets.h"
 
 void AppServices::install() {
@@ -32,6 +33,7 @@ void AppServices::install() {
     ScreenTable::setCreator(13, [] { return SubHarmonicSynthLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -229,6 +229,13 @@ void MainScene::addBackground() {
     addChild(background, kBackgroundZ);
 }
 
+char const* MainScene::wizardStepName(int subState) {
+    if (subState < 1 || subState > WIZARD_LAST_UNIT_PAGE) return nullptr;
+    for (auto const& entry : kWizardStateNames)
+        if (entry.state == subState) return entry.name;
+    return nullptr;
+}
+
 void MainScene::fillWizardStateNames() {
     for (auto const& entry : kWizardStateNames)
         wizardStateNames.emplace(entry.name, static_cast<WizardState>(entry.state));

@@ -176,6 +176,8 @@ public:
     int outputPeqTypes[3] = {0, 0, 0};  ///< PEQ type of the High, Mid and Low output PEQs
     /// The unit's wizard state names and their sub-states; fixed after construction.
     std::map<std::string, WizardState> wizardStateNames;
+    /// The unit's step name of a sub-state 1 to 101; null for any other number.
+    static char const* wizardStepName(int subState);
 
     // --- Screens ---
     MenuBarLayer* menuBar = nullptr;       ///< child of the scene

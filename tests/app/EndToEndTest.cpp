@@ -28,6 +28,7 @@
 #include "FrameImage.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
+#include "peers/HttpPeer.h"
 #include "support/RawClient.h"
 
 namespace {
@@ -447,6 +448,191 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     EXPECT_EQ(locked.loginsAccepted(), 0);
 }
 
+/// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
+const char* const kToTheWizardMenu =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 1\n"
+    "touch 572 35          # the menu bar's wizard tile\n"
+    "wait-screen 20 30\n"
+    "wait 1\n";
+
+// The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
+// main menu, a room measurement through the level check, the microphone position and the result
+// back to the menu, then the set-up from its menu through every equipment page (the amplifier
+// level among them) to the error page, and home once the unit's wizard ends with WizardExit "Yes".
+TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-wizard-";
+    for (char const* name : {"menu", "light", "map", "result", "menu-again", "knob", "error"})
+        std::remove((shot + name + ".png").c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-wizard-dirs");
+
+    // Next on a unit page, or the first answer on a question page, then the unit's step that follows.
+    auto next = [](char const* step) {
+        return std::string("touch-id NextButton\nwait-wizard ") + step + " 30\nwait 0.5\n";
+    };
+    auto answer = [](char const* step) {
+        return std::string("touch-id Choice1\nwait-wizard ") + step + " 30\nwait 0.5\n";
+    };
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToTheWizardMenu
+                          << "screenshot " << shot << "menu.png\n"
+                          << "touch-id WizardSelectAutoEQ\nwait-wizard StartAutoEQ 30\nwait 0.5\n"
+                          << next("PromptAutoEQChoice") << next("RunningLevelAssist") << next("GetReference")
+                          << "wait 1\nscreenshot " << shot << "light.png\n"
+                          << next("GetReferenceAdjust") << next("MatchReference") << next("MatchReferenceAdjust")
+                          << next("LevelAssistComplete") << next("PromptAutoEQMeasurements")
+                          << "touch-id Choice2\nwait-wizard AutoEQPlaceMic 30\nwait 1.5\n"
+                          << "screenshot " << shot << "map.png\n"
+                          << next("AutoEQMeasuring") << next("AutoEQCalculation") << next("AutoEQResult")
+                          << "wait 0.5\nscreenshot " << shot << "result.png\n"
+                          << next("AutoEQComplete") << next("Inactive")
+                          << "wait 1\nscreenshot " << shot << "menu-again.png\n"
+                          << "touch-id WizardSelectSetup\nwait 1\n"
+                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
+                          << next("SelectMainSpeaker") << next("SelectMainSpeakerMode")
+                          << answer("PromptUsingSubs") << answer("SelectSubSpeaker") << next("SelectSubSpeakerMode")
+                          << answer("SelectHighAmplifier") << next("PoweredHighAmplifier")
+                          << next("SelectHighAmplifierSensitivity") << next("SelectHighAmplifierLevel")
+                          << "wait 1\nscreenshot " << shot << "knob.png\n"
+                          << next("SelectHighAmplifierMaxAnalogInputQarvo") << next("SelectHighAmplifierSensitivityQarvo")
+                          << next("SelectMidAmplifier") << next("SelectMidAmplifierSensitivity")
+                          << next("SelectMidAmplifierLevel") << next("SelectMidAmplifierMaxAnalogInputQarvo")
+                          << next("SelectMidAmplifierSensitivityQarvo") << next("SelectLowAmplifier")
+                          << next("PoweredLowAmplifier") << next("SelectLowAmplifierSensitivity")
+                          << next("SelectLowAmplifierLevel") << next("SelectLowAmplifierMaxAnalogInputQarvo")
+                          << next("SelectLowAmplifierSensitivityQarvo") << next("SelectLowAmpBridgeMode")
+                          << answer("SpeakerComplete") << next("PromptApplySetup")
+                          << next("SetupApply") << next("DisplayError")
+                          << "wait 1\nscreenshot " << shot << "error.png\n"
+                          << "touch-id NextButton\n"
+                             "wait-screen 3 30\n"
+                             "say home-again\n"
+                             "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const bool home = app.waitForLine("script: home-again", std::chrono::seconds(240));
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_TRUE(home) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\AutoEQMeasurements").text, "3 (Better)");
+
+    auto load = [&](char const* name) { return fw::FrameImage::loadPng(shot + name + ".png"); };
+    // The main menu's buttons, in the buttons' own grey, down the middle; again after the result.
+    for (char const* menu : {"menu", "menu-again"}) {
+        const fw::FrameImage image = load(menu);
+        ASSERT_EQ(image.width(), 1024);
+        EXPECT_GT(countColour(image, 320, 330, 400, 350, 0x2b3038), 500) << menu;
+    }
+    // The level check lights the high left output's lamp (the demo's meters are loud enough).
+    EXPECT_GT(countColour(load("light"), 385, 330, 415, 360, 0x39d353), 100);
+    // The microphone map marks the position being measured.
+    EXPECT_GT(countColour(load("map"), 570, 150, 870, 450, 0x2e86de), 50);
+    // The amplifier level's knob is drawn in white.
+    EXPECT_GT(countColour(load("knob"), 540, 270, 660, 390, 0xffffff), 50);
+    // The error page shows the unit's load status across the middle.
+    int bright = 0;
+    const fw::FrameImage error = load("error");
+    for (int y = 410; y < 450; ++y)
+        for (int x = 100; x < 924; ++x) bright += (colourAt(error, x, y) >> 16) > 200 ? 1 : 0;
+    EXPECT_GT(bright, 100);
+}
+
+// The wizard's equipment and tunings pages in the real executable, against the demonstration unit
+// with its FTP server (on a port of its own) and download store: a brand and a speaker chosen on
+// SelectMainSpeaker write that one choice; on the tunings page the store's newer files come in and
+// the group only the store has is loaded onto the unit.
+TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/end-to-end-equipment-";
+    for (char const* name : {"chooser", "tunings", "action"}) std::remove((shot + name + ".png").c_str());
+    const std::filesystem::path scratch = prepareRun("end-to-end-equipment-dirs");
+    const std::string folders = (scratch / "demo").string();
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
+    rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
+                             "wait 1\n"
+                             "touch-id SetupSelectSpeakerAmp\n"
+                             "wait-wizard StartSpeaker 30\n"
+                             "wait 0.5\n"
+                             "touch-id NextButton\n"
+                             "wait-wizard SelectMainSpeaker 30\n"
+                             "wait 1.5\n"
+                             "touch 140 380         # the filter's third row: Tavel\n"
+                             "wait 0.5\n"
+                             "touch 600 345         # the chooser's second row: Tavel's speaker\n"
+                             "wait 1\n"
+                          << "screenshot " << shot << "chooser.png\n"
+                          << "say chosen\n"
+                             "touch-id CancelButton\n"
+                             "wait-wizard Inactive 30\n"
+                             "wait 1\n"
+                             "touch-id SetupManageTunings\n"
+                             "wait 6\n"
+                             "touch-id UpdateFromCloud\n"
+                             "wait 8\n"
+                          << "screenshot " << shot << "tunings.png\n"
+                          << "touch 600 291         # the first group: Borrow.Mini, only in the store\n"
+                             "wait 1\n"
+                          << "screenshot " << shot << "action.png\n"
+                          << "touch-id Action1\n"
+                             "wait 0.5\n"
+                             "touch-id MenuApply\n"
+                             "wait 8\n"
+                             "say applied\n"
+                             "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
+    const bool chosen = app.waitForLine("script: chosen", std::chrono::seconds(120));
+    const bool applied = chosen && app.waitForLine("script: applied", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_TRUE(applied) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+
+    // One write of the speaker: Tavel's, its whole item text.
+    std::vector<std::string> sets;
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
+        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
+        if (tokens.size() >= 3 && tokens[0] == "set" && tokens[1].find("MainSpeaker") != std::string::npos)
+            sets.push_back(tokens[2]);
+    }
+    EXPECT_EQ(sets, std::vector<std::string>{"<Speaker Brand='Tavel' Series='Line' Model='L8'/>"});
+    // The group only the store had went onto the unit.
+    std::vector<std::string> stored;
+    for (std::string const& command : ftp.commands())
+        if (command.rfind("STOR ", 0) == 0) stored.push_back(command);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "STOR Borrow_Mini_M5_2026_11_20_08_15.zmt"), stored.end())
+        << ::testing::PrintToString(ftp.commands());
+
+    // The selected rows in the tables' red: the chooser's and the filter's, then the tunings group's.
+    const fw::FrameImage chooser = fw::FrameImage::loadPng(shot + "chooser.png");
+    ASSERT_EQ(chooser.width(), 1024);
+    EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000) << "no selected speaker row";
+    EXPECT_GT(countColour(chooser, 50, 768 - 395, 200, 768 - 365, 0xa60d0d), 500) << "no selected brand row";
+    const fw::FrameImage action = fw::FrameImage::loadPng(shot + "action.png");
+    EXPECT_GT(countColour(action, 300, 768 - 305, 900, 768 - 278, 0xa60d0d), 1000) << "no selected group row";
+    // The action button appeared over the tables, in the buttons' grey.
+    EXPECT_GT(countColour(action, 630, 570, 790, 590, 0x2b3038), 500) << "no action button";
+    const fw::FrameImage tunings = fw::FrameImage::loadPng(shot + "tunings.png");
+    EXPECT_EQ(countColour(tunings, 630, 570, 790, 590, 0x2b3038), 0) << "an action button before a selection";
+}
+
 /// The script's way from the start screen to the home screen of the one unit listed, once its
 /// configuration has arrived.
 const char* const kScriptToHome =
@@ -601,6 +787,7 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
         EXPECT_LT(brightest(faded, y), brightest(full, y) - 100) << "a faded thumb";
     }
 }
+
 
 }  // namespace
 

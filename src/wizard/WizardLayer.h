@@ -1,0 +1,199 @@
+// WizardLayer: screen 20, the wizard screen: one page of the unit's wizards (sub-states 1 to 101) or
+// of the application's own (102 manage tunings, 103 to 105 the menus).
+//
+// Each page is a fresh screen object: the main scene replaces it whenever the wizard sub-state
+// changes, and the page reads the sub-state once, in onLoad. The page binds the unit's texts it shows
+// (level words, adjust amounts, microphone position, amplifier level, load status, the six output
+// meters, a chooser's choice) and refreshes its labels, signal lights, knob, chooser and tunings
+// tables every 0.1 s, when it also runs one step of the data-file transfer queue. Its buttons write
+// the unit's wizard events, state, run mode and choices through the scene and SVHelper, and never
+// wait: the unit's next WizardState report replaces the page. Made by the scene's switcher (create),
+// owned by the scene graph. GUI thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCObject.h"
+#include "ControlLayer.h"
+
+class EquipmentChooser;  // the choice table of the equipment pages
+class OV4GuiSVString;    // a text binding of a state variable
+class PEQGraph;          // the room-measurement result graph
+class RZ4ControlButton;  // a panel button
+class RZ4MessageBox;     // the page's busy and error texts
+
+namespace fw {
+class CCNode;
+class CCObject;
+}  // namespace fw
+
+class WizardLayer : public ControlLayer {
+public:
+    /// Button tags: the position of the button's id in buttonIds().
+    enum Tag : int {
+        TAG_NEXT = 0,
+        TAG_BACK = 1,
+        TAG_CANCEL = 2,
+        TAG_CHOOSER_NEXT = 3,
+        TAG_WIZARD_RUN_ALL = 4,
+        TAG_WIZARD_SETUP = 5,
+        TAG_WIZARD_AUTO_EQ = 6,
+        TAG_WIZARD_ZRN = 7,
+        TAG_WIZARD_OPTIONS = 8,
+        TAG_SETUP_RUN_ALL = 9,
+        TAG_SETUP_INPUT = 10,
+        TAG_SETUP_GEQ = 11,
+        TAG_SETUP_SPEAKER_AMP = 12,
+        TAG_SETUP_MANAGE_TUNINGS = 13,
+        TAG_MENU_BACK = 14,
+        TAG_MENU_APPLY = 15,
+        TAG_UPDATE_FROM_CLOUD = 16,
+        TAG_ACTION1 = 17,
+        TAG_ACTION2 = 18,
+        TAG_CHOICE1 = 19,
+        TAG_CHOICE4 = 22,
+        TAG_ROOM = 23,
+        TAG_TARGET = 24,
+        TAG_RESPONSE = 25,
+        TAG_COUNT = 26,
+    };
+
+    /// One state variable a page binds: virtual device, object, name, and whether it is a meter.
+    struct Binding {
+        std::string virtualDevice;
+        std::string object;
+        std::string stateVariable;
+        bool meter;
+    };
+
+    /// One equipment page: the state variable of its choice ("VD;object;name") and chooser kind.
+    struct ChooserPage {
+        int subState;
+        char const* path;
+        int kind;
+    };
+
+    static constexpr float kUpdateInterval = 0.1f;
+    /// A meter at or above this level lights its output's signal light.
+    static constexpr double kSignalThreshold = -60.0;
+    /// Ticks a light stays on after a loud reading (that tick included).
+    static constexpr int kSignalHoldTicks = 3;
+    /// The level of a meter whose value cannot be read.
+    static constexpr double kSilentLevel = -120.0;
+
+    /// A new, initialised, autoreleased screen; null when initialisation fails.
+    static WizardLayer* create();
+    ~WizardLayer() override;
+
+    // --- What the screen is ---
+    const char* getDisplayName() override;  ///< "Wizard"
+    /// The panel of the scene's current wizard sub-state; a sub-state outside 1 to 105 is a fault
+    /// of the scene and ends the program.
+    const char* getPanelName() override;
+    std::string getContext() const override;  ///< "RoomEQ"
+
+    // --- Tables ---
+    /// The panel file of a sub-state ("Wizard/EQ/...", "Wizard/Setup/...", "Wizard/ZRN/...", then
+    /// the four application pages); null outside 1 to 105.
+    static char const* panelName(int subState);
+    /// What a page binds, in order (the chooser's choice on the equipment pages).
+    static std::vector<Binding> pageBindings(int subState);
+    /// The equipment page of a sub-state; null for the others.
+    static ChooserPage const* chooserPage(int subState);
+    /// The 26 button ids, in tag order.
+    static std::vector<char const*> const& buttonIds();
+
+    // --- Texts ---
+    /// "MidLeft" -> "left mid" ... "LowSub" -> "sub"; anything else "unknown".
+    static std::string speakerWord(std::string const& output);
+    /// "One" to "Four" -> "1" to "4"; anything else unchanged.
+    static std::string micPositionWord(std::string const& position);
+    /// "Turn down N dB." or "Turn up N dB." for an adjust amount in dB, N its magnitude rounded half
+    /// up; false (and `out` untouched) for a text that is not a finite number whose rounded
+    /// magnitude fits an int.
+    static bool adjustText(std::string const& amount, std::string& out);
+    /// The signal-light image of three bits: 4 High, 2 Mid, 1 Low.
+    static char const* signalImage(int bits);
+
+    // --- Per tick ---
+    /// One data-file transfer step, then the page's texts, chooser, knob, tunings and lights.
+    void update(float dt) override;
+
+    // --- Buttons ---
+    /// When `id` names an RZ4ControlButton: gives it the tag and adds `handler` for touch up inside.
+    void hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler);
+    /// Every button's action, by the sender's tag.
+    void handleButton(fw::CCObject* sender, unsigned int event);
+
+    // --- Equipment choosers ---
+    /// Sets the chooser's kind, binds the choice's state variable and asks the unit for its list.
+    void initChooser(EquipmentChooser* chooser, std::string const& path, int kind);
+    /// Follows the user's selection, the unit's answer and the unit's list of choices, then the
+    /// brand filter.
+    void updateChooser(EquipmentChooser* chooser, float dt);
+
+    // --- Manage tunings ---
+    /// The tunings page's tick: errors, progress, the end of an operation, action buttons, filter.
+    void _updateManageTunings(float dt);
+    /// Hands a progress text to the page shown, when that is a wizard page.
+    static void setMessageText(char const* text);
+
+    // --- State (read by tests) ---
+    int pageState = 0;  ///< the sub-state this page was loaded for
+    /// The page's bindings in onLoad's order; entry 0 is its main one.
+    std::vector<std::unique_ptr<OV4GuiSVString>> boundSVs;
+    int firstMeterIndex = -1;  ///< position of the first output meter in boundSVs; -1 without
+    /// Per output (High, Mid, Low left; High, Mid, Low right): ticks its light stays on.
+    int signalHold[6] = {0, 0, 0, 0, 0, 0};
+    RZ4MessageBox* messageBox = nullptr;  ///< a child
+    std::string chooserPath;              ///< the choice's state variable as "VD;object;name"
+    /// The choice texts last put into the chooser, so a changed list of the same length still
+    /// rebuilds it.
+    std::vector<std::string> chooserChoices;
+    int enumCount = 0;
+    std::string lastChoiceValue;  ///< the choice text last written
+    std::string selectedBrand;    ///< the brand filter last applied
+    std::string selectedGroupName;
+    int actionValues[2] = {-1, -1};  ///< what Action1 and Action2 set; -1 hidden
+    bool operationShown = false;     ///< a data-file operation's texts are shown
+    bool errorShown = false;         ///< the network error is shown; the page is frozen
+    std::string pendingMessage;      ///< the latest progress text, shown at the next tick
+    /// The page file's "Settings", kept at load (other panels loaded later replace the loader's).
+    std::map<std::string, std::string> pageSettings;
+
+protected:
+    /// Message box, bindings, chooser, then enables the bindings and schedules the update.
+    void onLoad() override;
+    /// Deletes the bindings.
+    void onUnload() override;
+    /// Connects the 26 buttons.
+    void onShowPanel(int i) override;
+
+private:
+    WizardLayer() = default;
+
+    /// The component with that id when it is a T; null otherwise.
+    template <typename T>
+    T* component(char const* id) const;
+    /// The value of boundSVs[i]; false when there is none or it cannot be read.
+    bool boundText(size_t i, std::string& out) const;
+    void setLabel(char const* id, std::string const& text) const;
+    void updateTexts();
+    void updateSignalLights();
+    /// The page's "Settings" attribute; empty when absent.
+    std::string setting(std::string const& name) const;
+    void startWizard(char const* runAll, char const* state) const;
+    void chooseAnswer(int number) const;
+    /// A curve button: the graph's switch follows the button's new state.
+    void toggleCurve(fw::CCNode& sender, bool PEQGraph::*shown);
+    void setGroupAction(int which);
+    void updateChooserSelection(EquipmentChooser& chooser);
+    void updateChooserChoices(EquipmentChooser& chooser);
+    void rebuildTunings();
+    void updateTuningsActions(float dt);
+    void updateTuningsFilter(float dt);
+    void setButtonVisible(char const* id, bool visible) const;
+};

@@ -1,0 +1,302 @@
+// The wizard's manage-tunings page against the fake unit, with pyftpdlib as the unit's FTP server
+// on the unit's own loopback address (port 21) and python's http.server as the download store: the
+// listing's progress, the tables it fills, the action buttons per group state, applying the chosen
+// actions, the network error, and the buttons that must not restart a running operation.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../peers/FtpPeer.h"
+#include "../peers/HttpPeer.h"
+#include "CCString.h"
+#include "FilterDefinitionBase.h"
+#include "FilterTable.h"
+#include "RZ4MessageBox.h"
+#include "TuningsDefinitionBase.h"
+#include "TuningsTable.h"
+#include "WizardInfo.h"
+#include "WizardScreenTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Group = FTPFileManager::ItemGroup;
+using rz4test::FtpPeer;
+using rz4test::HttpPeer;
+
+class ManageTuningsPageTest : public wizardtest::WizardScreenTest {
+protected:
+    void SetUp() override {
+        rz4test::clearProxyVariables();
+        std::string pattern = (fs::temp_directory_path() / "rz4tunings.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        temp = pattern;
+        setenv("XDG_CACHE_HOME", (temp / "cache").c_str(), 1);
+        fs::create_directories(temp / "unit" / "SpeakerTunings");
+        fs::create_directories(temp / "unit" / "AmplifierData");
+        fs::create_directories(temp / "store");
+
+        // On the unit: NRV Arc, current, and Tavel Line, older than this computer's copy. Only here:
+        // Acme Stage, nrv Club (a brand that differs from NRV in letter case only) and the custom
+        // setting. Each name's version is its last part.
+        speaker(unitTunings(), "NRV_Arc_A12_2026_01_01_00_00.zmt", "NRV", "Arc");
+        speaker(unitTunings(), "Tavel_Line_L8_2026_01_01_00_00.zmt", "Tavel", "Line");
+        WizardScreenTest::SetUp();
+        FTPFileManager& files = *FTPFileManager::getInstance();
+        files.init();
+        speaker(localTunings(), "Tavel_Line_L8_2026_06_01_00_00.zmt", "Tavel", "Line");
+        speaker(localTunings(), "Acme_Stage_S10_2026_01_01_00_00.zmt", "Acme", "Stage");
+        speaker(localTunings(), "nrv_Club_C1_2026_01_01_00_00.zmt", "nrv", "Club");
+        speaker(localTunings(), "Custom_Custom_Custom_2026_01_01_00_00.zmt", "Custom", "Custom");
+        ftp = std::make_unique<FtpPeer>(unit->unit.address(), (temp / "unit").string(),
+                                        std::vector<std::string>{"--port", "21"});
+        store = std::make_unique<HttpPeer>(HttpPeer::serveFolder("127.0.26.1", (temp / "store").string()));
+        FTPFileManager::setStoreUrl(store->url());
+    }
+    void TearDown() override {
+        WizardScreenTest::TearDown();
+        ftp.reset();
+        store.reset();
+        FTPFileManager::setStoreUrl(FTPFileManager::DEFAULT_STORE_URL);
+        unsetenv("XDG_CACHE_HOME");
+        std::error_code ec;
+        fs::remove_all(temp, ec);
+    }
+
+    void speaker(fs::path const& folder, std::string const& name, std::string const& brand,
+                 std::string const& series) {
+        fs::create_directories(folder);
+        const fs::path plain = temp / "plain.xml";
+        std::ofstream(plain) << "<?xml version=\"1.0\"?>\n<SpeakerTuning Version=\"1\" Brand=\"" << brand
+                             << "\" Series=\"" << series << "\" Model=\"M\"/>\n";
+        ASSERT_TRUE(WizardInfo().checksumFile(plain.string(), (folder / name).string(), name, true)) << name;
+    }
+    fs::path unitTunings() const { return temp / "unit" / "SpeakerTunings"; }
+    fs::path localTunings() const { return temp / "cache" / "rz4control" / "SpeakerTunings"; }
+
+    static FTPFileManager& files() { return *FTPFileManager::getInstance(); }
+
+    /// From the set-up menu, SetupManageTunings, then the frame that builds page 102.
+    void openTunings() {
+        show(104);
+        press("SetupManageTunings");
+        step();
+        ASSERT_NE(page(), nullptr);
+        ASSERT_EQ(page()->pageState, 102);
+    }
+    /// Ticks until the manager is idle and the page has shown it (hang guard in ticks).
+    void runOperation() {
+        for (int i = 0; i < 400 && (files().busy || page()->operationShown); ++i) {
+            tick();
+            shown.push_back(message());
+        }
+        ASSERT_FALSE(files().busy);
+    }
+    std::string message() {
+        RZ4MessageBox* box = page()->messageBox;
+        fw::CCString* title = box ? box->getTitleForState(fw::extension::CCControlStateNormal) : nullptr;
+        return title ? title->getCString() : "";
+    }
+    bool visible(std::string const& id) {
+        fw::CCNode* node = component<fw::CCNode>(id);
+        return node && node->isVisible();
+    }
+    std::vector<std::string> tuningRows() {
+        std::vector<std::string> rows;
+        for (DefinitionBase* row : component<TuningsTable>("TuningsTable")->source.rows)
+            rows.push_back(dynamic_cast<TuningsDefinitionBase&>(*row).name);
+        return rows;
+    }
+    std::vector<std::string> filterRows() {
+        std::vector<std::string> rows;
+        for (DefinitionBase* row : component<FilterTable>("FilterTable")->source.rows)
+            rows.push_back(dynamic_cast<FilterDefinitionBase&>(*row).name);
+        return rows;
+    }
+    void selectGroup(std::string const& name) {
+        TableDataSource& rows = component<TuningsTable>("TuningsTable")->source;
+        rows.deselect();
+        ASSERT_TRUE(rows.selectDataElement(TuningsDefinitionBase(name), false)) << name;
+    }
+    std::string title(char const* id) {
+        auto* button = component<RZ4ControlButton>(id);
+        if (!button || !button->isVisible()) return "<hidden>";
+        fw::CCString* t = button->getTitleForState(fw::extension::CCControlStateNormal);
+        return t ? t->getCString() : "";
+    }
+    std::vector<std::string> ftpFileCommands() const {
+        std::vector<std::string> out;
+        for (std::string const& line : ftp->commands()) {
+            const std::string verb = line.substr(0, 4);
+            if (verb == "STOR" || verb == "DELE") out.push_back(line);
+        }
+        return out;
+    }
+
+    fs::path temp;
+    std::unique_ptr<FtpPeer> ftp;
+    std::unique_ptr<HttpPeer> store;
+    std::vector<std::string> shown;
+};
+
+TEST_F(ManageTuningsPageTest, TheListingShowsItsProgressThenTheGroupsAndBrandsButNeverTheCustomSetting) {
+    openTunings();
+    EXPECT_TRUE(files().busy);
+    EXPECT_TRUE(visible("MenuBack")) << "the way back shows before the first tick";
+    // A second SetupManageTunings before the next tick does not start the listing again.
+    auto* button = component<RZ4ControlButton>("MenuBack");
+    const size_t queued = files().queue.size();
+    button->setTag(WizardLayer::TAG_SETUP_MANAGE_TUNINGS);
+    page()->handleButton(button, 0);
+    button->setTag(WizardLayer::TAG_MENU_BACK);
+    EXPECT_EQ(files().queue.size(), queued);
+    for (char const* id :
+         {"MenuApply", "UpdateFromCloud", "Action1", "Action2", "TuningsTable", "FilterTable"})
+        EXPECT_FALSE(visible(id)) << id;
+    // The first tick shows the operation's start, whatever the first step reported.
+    tick();
+    EXPECT_TRUE(page()->operationShown);
+    EXPECT_TRUE(page()->messageBox->isVisible());
+    EXPECT_FALSE(visible("MenuBack"));
+    EXPECT_EQ(message(), "Initializing... 0%");
+    runOperation();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Initializing... 100%"), shown.end());
+
+    for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud", "TuningsTable", "FilterTable"})
+        EXPECT_TRUE(visible(id)) << id;
+    EXPECT_FALSE(visible("Action1"));
+    EXPECT_EQ(tuningRows(), (std::vector<std::string>{"Acme.Stage", "NRV.Arc", "nrv.Club", "Tavel.Line"}));
+    EXPECT_EQ(filterRows(), (std::vector<std::string>{"Show All", "NRV", "Tavel", "Acme"}));
+    EXPECT_EQ(page()->selectedBrand, "Show All");
+
+    // A brand narrows the groups; its row stands for the brand in any letter case.
+    component<FilterTable>("FilterTable")->source.selectDataElementByIndex(1);
+    tick();
+    EXPECT_EQ(tuningRows(), (std::vector<std::string>{"NRV.Arc", "nrv.Club"}));
+    component<FilterTable>("FilterTable")->source.selectDataElementByIndex(2);
+    tick();
+    EXPECT_EQ(tuningRows(), (std::vector<std::string>{"Tavel.Line"}));
+}
+
+TEST_F(ManageTuningsPageTest, TheActionButtonsFollowTheSelectedGroupsStateAndChosenAction) {
+    openTunings();
+    runOperation();
+    ASSERT_EQ(files().itemGroups.at("NRV.Arc")->state, Group::LOADED);
+    ASSERT_EQ(files().itemGroups.at("Tavel.Line")->state, Group::HAS_UPDATE);
+    ASSERT_EQ(files().itemGroups.at("Acme.Stage")->state, Group::NOT_LOADED);
+    files().itemGroups.at("Tavel.Line")->resolution = Group::NO_CHANGE;
+
+    selectGroup("NRV.Arc");
+    tick();
+    EXPECT_EQ(title("Action1"), "Remove");
+    EXPECT_EQ(title("Action2"), "<hidden>");
+    press("Action1");
+    EXPECT_EQ(files().itemGroups.at("NRV.Arc")->resolution, Group::REMOVE);
+    tick();
+    EXPECT_EQ(title("Action1"), "Don't Change");
+    press("Action1");
+    tick();
+    EXPECT_EQ(title("Action1"), "Remove");
+
+    selectGroup("Tavel.Line");
+    tick();
+    EXPECT_EQ(title("Action1"), "Update");
+    EXPECT_EQ(title("Action2"), "Remove");
+    selectGroup("Acme.Stage");
+    tick();
+    EXPECT_EQ(title("Action1"), "Load");
+    EXPECT_EQ(title("Action2"), "<hidden>");
+
+    component<TuningsTable>("TuningsTable")->source.deselect();
+    tick();
+    EXPECT_EQ(title("Action1"), "<hidden>");
+    EXPECT_EQ(title("Action2"), "<hidden>");
+    // A press between a deselection and the next tick names no group and changes none.
+    page()->handleButton(component<RZ4ControlButton>("Action1"), 0);
+    EXPECT_EQ(files().itemGroups.at("Acme.Stage")->resolution, Group::NO_CHANGE);
+    EXPECT_EQ(files().itemGroups.count(""), 0u);
+}
+
+TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuWithTheFilesMoved) {
+    openTunings();
+    runOperation();
+    files().itemGroups.at("Tavel.Line")->resolution = Group::NO_CHANGE;
+    selectGroup("Acme.Stage");
+    tick();
+    press("Action1");  // Load
+    selectGroup("NRV.Arc");
+    tick();
+    press("Action1");  // Remove
+    const size_t before = ftpFileCommands().size();
+
+    press("MenuApply");
+    ASSERT_TRUE(files().busy);
+    EXPECT_EQ(files().operation, FTPFileManager::APPLY_CHANGES);
+    // A second tap before the next tick must not restart the running operation.
+    const size_t queued = files().queue.size();
+    press("MenuApply");
+    press("UpdateFromCloud");
+    EXPECT_EQ(files().operation, FTPFileManager::APPLY_CHANGES);
+    EXPECT_EQ(files().queue.size(), queued);
+
+    tick();
+    EXPECT_TRUE(page()->operationShown);
+    EXPECT_EQ(message().rfind("Applying Changes... ", 0), 0u) << message();
+    // The manager reports a fraction; the page shows it truncated, without running a transfer.
+    files().progress(0.999f);
+    page()->_updateManageTunings(WizardLayer::kUpdateInterval);
+    EXPECT_EQ(message(), "Applying Changes... 99%");
+    runOperation();
+    EXPECT_EQ(mainScene->requestedWizardState, MainScene::WIZARD_SETUP_MENU);
+    step();
+    EXPECT_EQ(page()->pageState, 104);
+
+    std::vector<std::string> commands = ftpFileCommands();
+    commands.erase(commands.begin(), commands.begin() + long(before));
+    // The custom setting is always loaded with the rest.
+    EXPECT_EQ(commands, (std::vector<std::string>{"STOR Acme_Stage_S10_2026_01_01_00_00.zmt",
+                                                  "STOR Custom_Custom_Custom_2026_01_01_00_00.zmt",
+                                                  "DELE SpeakerTunings/NRV_Arc_A12_2026_01_01_00_00.zmt"}))
+        << ::testing::PrintToString(ftp->commands());
+}
+
+TEST_F(ManageTuningsPageTest, ThreeRefusalsShowTheNetworkErrorAndFreezeThePageUntilMenuBack) {
+    openTunings();
+    runOperation();
+    ftp.reset();  // the unit's FTP server goes away
+    press("MenuApply");
+    ASSERT_TRUE(files().busy);
+    // While the manager works the scene switches nothing.
+    mainScene->requestedWizardState = MainScene::WIZARD_MAIN_MENU;
+    WizardLayer* running = page();
+    step();
+    EXPECT_EQ(page(), running);
+    mainScene->requestedWizardState = MainScene::WIZARD_MANAGE_TUNINGS;
+    for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
+    ASSERT_TRUE(page()->errorShown);
+    EXPECT_EQ(message(), "Network error...");
+    EXPECT_FALSE(files().networkError) << "the page took the error";
+    EXPECT_TRUE(visible("MenuBack"));
+    for (char const* id : {"MenuApply", "UpdateFromCloud", "TuningsTable", "FilterTable"})
+        EXPECT_FALSE(visible(id)) << id;
+
+    // Frozen: a later listing's end changes nothing on this page.
+    files().busy = false;
+    files().operation = FTPFileManager::GET_LISTINGS;
+    page()->pendingMessage = "Initializing... 50%";
+    tick();
+    EXPECT_EQ(message(), "Network error...");
+    EXPECT_FALSE(visible("TuningsTable"));
+
+    press("MenuBack");
+    step();
+    EXPECT_EQ(page()->pageState, 104);
+}
+
+}  // namespace
