@@ -18,11 +18,13 @@
 #include "KivValue.h"
 #include "NetPath.h"
 #include "PEQLayer.h"
+#include "RTALayer.h"
 #include "ScreenTable.h"
 #include "StartLayer.h"
 #include "SubHarmonicSynthLayer.h"
 #include "WizardLayer.h"
 #include "WizardWidgets.h"
+#include "ZRNLayer.h"
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
@@ -34,6 +36,8 @@ void AppServices::install() {
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
+    ScreenTable::setCreator(10, [] { return ZRNLayer::create(); });
+    ScreenTable::setCreator(11, [] { return RTALayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -798,30 +798,13 @@ namespace {
 void showFromHome(std::string const& block, int screen, std::string const& shot) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     std::remove(shot.c_str());
-    const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
-
-    const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 2                # the configuration arrives\n"
-                             "touch-id "
-                          << block << "\nwait-screen " << screen
-                          << "\n"
-                             "wait 1.5              # the bands and the measurements arrive\n"
-                             "screenshot "
-                          << shot << "\nquit\n";
-
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
-    const int code = app.wait(std::chrono::seconds(120));
-    unit.stop();
-    ASSERT_EQ(code, 0) << app.output();
+    runFromHome(unit, block,
+                "touch-id " + block + "\nwait-screen " + std::to_string(screen) +
+                    "\n"
+                    "wait 1.5              # the bands and the measurements arrive\n"
+                    "screenshot " +
+                    shot + "\n");
 }
 
 /// Pixels of a rectangle (design points, y upward) for which the test holds.
@@ -972,3 +955,76 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
 }
 
 }  // namespace
+
+TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakTicks) {
+    const std::string shot = kOutputFolder + "/end-to-end-rta.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("RTA", 11, shot));
+
+    // The graph spans (32, 60) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
+    // points) and from -50 dB at y 105 to +10 dB at y 590.
+    const fw::FrameImage rta = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(rta.width(), 1024);
+    // Columns 5 points right of the slot centres, clear of the vertical grid lines at 1k and 20k.
+    auto slotX = [](int band) { return int(77.f + (float(band) + 0.5f) * 885.f / 31.f) + 5; };
+    auto gapX = [](int band) { return int(77.f + float(band + 1) * 885.f / 31.f); };
+    auto levelY = [](float db) { return int(105.f + (db + 50.f) * 485.f / 60.f); };
+    auto rgb = [&](int x, int y) { return rta.pixelFromBottom(x, y); };
+    // The demo's levels lie within 2.5 dB of pink noise in a room: 63 Hz near -20 dB, 20 kHz
+    // near -48 dB.
+    for (int band : {5, 17}) {
+        SCOPED_TRACE(band);
+        const auto foot = rgb(slotX(band), levelY(-47.f));
+        EXPECT_GT(foot.b, 180) << "blue at the foot";
+        EXPECT_LT(foot.r, 60);
+        EXPECT_LT(foot.g, 30);
+        const auto middle = rgb(slotX(band), levelY(-32.f));
+        EXPECT_GT(middle.r, 60) << "purple further up";
+        EXPECT_GT(middle.b, 140);
+        EXPECT_LT(middle.g, 30);
+        // The plot between two bars stays dark.
+        const auto gap = rgb(gapX(band), levelY(-32.f));
+        EXPECT_LT(gap.b, 100);
+        // A peak tick: a light band on the bar's column, above -32 dB, that the gap beside it
+        // does not share (grid lines cross both).
+        bool tick = false;
+        for (int y = levelY(-32.f); y < levelY(-10.f); ++y)
+            if (rgb(slotX(band), y).g > 100 && rgb(gapX(band), y).g < 80) tick = true;
+        EXPECT_TRUE(tick) << "no peak tick";
+        // Nothing of the bar near the top of the plot.
+        EXPECT_LT(rgb(slotX(band), levelY(5.f)).b, 100);
+    }
+    // The top band stands low: its bar ends below -40 dB (-38 clears the grid line).
+    EXPECT_LT(rgb(slotX(30), levelY(-38.f)).b, 100);
+    EXPECT_GT(rgb(slotX(30), levelY(-49.6f)).b, 180);
+}
+
+TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirColours) {
+    const std::string shot = kOutputFolder + "/end-to-end-zrn.png";
+    ASSERT_NO_FATAL_FAILURE(showFromHome("ZRN", 10, shot));
+
+    // The graph spans (32, 120) to (992, 620); its plot runs from 20 Hz at x 77 to 20 kHz at x 962
+    // (three decades) and from -20 dB at y 165 to 0 dB at y 590.
+    const fw::FrameImage zrn = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(zrn.width(), 1024);
+    auto freqX = [](float hz) { return int(77.f + 885.f * std::log10(hz / 20.f) / 3.f); };
+    auto levelY = [](float db) { return int(590.f + db * 425.f / 20.f); };
+    auto rgb = [&](int x, int y) { return zrn.pixelFromBottom(x, y); };
+    // The demo's notches: 250 Hz -9 dB (red), 630 Hz -12 dB (yellow), 1250 Hz -15 dB (green).
+    const auto red = rgb(freqX(250.f), levelY(-4.f));
+    EXPECT_GT(red.r, red.g + 40);
+    EXPECT_GT(red.r, red.b + 40);
+    const auto yellow = rgb(freqX(630.f), levelY(-5.f));
+    EXPECT_GT(yellow.r, 110);
+    EXPECT_GT(yellow.g, 110);
+    EXPECT_GT(yellow.r, yellow.b + 30);
+    const auto green = rgb(freqX(1250.f), levelY(-7.f));
+    EXPECT_GT(green.g, green.r + 40);
+    EXPECT_GT(green.g, green.b + 40);
+    // Between the notches and below them the plot stays grey: nothing hangs at 100 Hz or 10 kHz,
+    // nor under the 250 Hz notch's depth.
+    for (auto const& grey : {rgb(freqX(100.f), levelY(-6.f)), rgb(freqX(10000.f), levelY(-6.f)),
+                             rgb(freqX(250.f), levelY(-14.f))}) {
+        EXPECT_LT(std::abs(int(grey.r) - int(grey.g)), 12);
+        EXPECT_LT(std::abs(int(grey.g) - int(grey.b)), 12);
+    }
+}

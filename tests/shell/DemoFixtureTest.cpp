@@ -252,3 +252,54 @@ TEST(DemoUnit, ServesTheCompressorsCurveInputLevelAndAMovingThresholdMeter) {
     EXPECT_EQ(table.find(preset("Compressor", "SilkBend"))->units, 6.0);
     EXPECT_GT(table.find(preset("Compressor", "MaxInputLevel"))->percent, 50.0);
 }
+
+TEST(DemoUnit, TheAnalysersLevelTextsEachHoldThirtyOneLevelsWithinItsRange) {
+    UnitTable table = demo();
+    UnitVariable* levels = table.find(preset("RTA", "AllMeters"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->isString);
+    std::vector<std::string> texts = levels->movingTexts;
+    EXPECT_GE(texts.size(), 2u) << "the bars move";
+    texts.push_back(levels->text);
+    for (std::string const& text : texts) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        EXPECT_TRUE(in.eof()) << "every entry is a number";
+        ASSERT_EQ(values.size(), 31u);
+        for (double v : values) {
+            EXPECT_GT(v, -50.0);
+            EXPECT_LT(v, 10.0);
+        }
+    }
+}
+
+TEST(DemoUnit, FeedbackSuppressionHasAboutSixNotchesAModeAndNothingToClear) {
+    UnitTable table = demo();
+    int active = 0;
+    for (int band = 1; band <= 12; ++band) {
+        const std::string prefix = "Band_" + std::to_string(band) + "_";
+        SCOPED_TRACE(prefix);
+        for (char const* sv : {"Frequency", "Gain", "Q", "FilterStatus"})
+            ASSERT_NE(table.find(preset("Zrn", prefix + sv)), nullptr) << sv;
+        const double frequency = table.find(preset("Zrn", prefix + "Frequency"))->units;
+        const double gain = table.find(preset("Zrn", prefix + "Gain"))->units;
+        EXPECT_GE(frequency, 20.0);
+        EXPECT_LE(frequency, 20000.0);
+        EXPECT_GT(table.find(preset("Zrn", prefix + "Q"))->units, 0.0);
+        if (gain != 0.0) {
+            ++active;
+            EXPECT_GE(gain, -15.0);
+            EXPECT_LE(gain, -3.0);
+        }
+    }
+    EXPECT_GE(active, 4);
+    EXPECT_LE(active, 8);
+    ASSERT_NE(table.find(preset("Zrn", "FilterMode")), nullptr);
+    EXPECT_FALSE(table.find(preset("Zrn", "FilterMode"))->text.empty());
+    for (char const* sv : {"ClearLive", "ClearAll"}) {
+        ASSERT_NE(table.find(preset("Zrn", sv)), nullptr) << sv;
+        EXPECT_EQ(table.find(preset("Zrn", sv))->text, "0") << sv;
+    }
+}

@@ -1,0 +1,35 @@
+#include "RTALayer.h"
+
+#include <memory>
+
+#include "DeviceDefinition.h"
+#include "NetPath.h"
+#include "OV4GuiSVString.h"
+#include "RTAGraph.h"
+
+RTALayer* RTALayer::create() {
+    auto* layer = new RTALayer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+void RTALayer::onLoad() {
+    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
+    setTouchEnabled(true);
+}
+
+void RTALayer::update(float) {}
+
+void RTALayer::onSubscribe() {
+    Tarnhollow::NetPath path;
+    path.setNode(_deviceDefinition.address).setVD("Preset").addObject("RTA").setSV("AllMeters");
+    std::unique_ptr<OV4GuiSVString> binding(
+        OV4GuiSVString::create(*getCtrlMgr(), path, static_cast<std::string*>(nullptr), CT_METER_POLLED));
+    auto found = components->find("graph");
+    if (found == components->end()) return;
+    if (auto* graph = dynamic_cast<RTAGraph*>(found->second)) graph->levelSource = std::move(binding);
+}

@@ -1,0 +1,67 @@
+#include "ZRNLayer.h"
+
+#include "CCLabelBMFont.h"
+#include "DeviceDefinition.h"
+#include "NetPath.h"
+#include "OV4GuiSVString.h"
+#include "RZ4ControlButton.h"
+#include "SVHelper.h"
+
+ZRNLayer::ZRNLayer() = default;
+
+ZRNLayer::~ZRNLayer() = default;
+
+ZRNLayer* ZRNLayer::create() {
+    auto* layer = new ZRNLayer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+void ZRNLayer::onLoad() {
+    setTouchEnabled(true);
+    Tarnhollow::NetPath path;
+    path.setNode(_deviceDefinition.address).setVD("Preset").addObject("Zrn").setSV("FilterMode");
+    modeControl.reset(OV4GuiSVString::create(
+        *getCtrlMgr(), path, [this](std::string const& mode) { onModeChanged(mode); }, CT_SUBSCRIBE));
+    hookUpButton("ClearLiveButton", TAG_CLEAR_LIVE, cccontrol_selector(ZRNLayer::handleButton));
+    hookUpButton("ClearAllButton", TAG_CLEAR_ALL, cccontrol_selector(ZRNLayer::handleButton));
+}
+
+void ZRNLayer::onUnload() {
+    modeControl.reset();
+}
+
+void ZRNLayer::hookUpButton(std::string const& id, int tag, fw::SEL_CCControlHandler action) {
+    auto found = components->find(id);
+    if (found == components->end()) return;
+    auto* button = dynamic_cast<RZ4ControlButton*>(found->second);
+    if (!button) return;
+    button->setTag(tag);
+    button->addTargetWithActionForControlEvents(this, action, fw::extension::CCControlEventTouchUpInside);
+}
+
+void ZRNLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    auto* node = dynamic_cast<fw::CCNode*>(sender);
+    if (!node) return;
+    switch (node->getTag()) {
+        case TAG_CLEAR_LIVE:
+            SVHelper::setSV("Preset;Zrn;ClearLive", "1", {});
+            break;
+        case TAG_CLEAR_ALL:
+            SVHelper::setSV("Preset;Zrn;ClearAll", "1", {});
+            break;
+        default:
+            break;
+    }
+}
+
+void ZRNLayer::onModeChanged(std::string const& mode) {
+    auto found = components->find("title");
+    if (found == components->end()) return;
+    if (auto* title = dynamic_cast<fw::CCLabelBMFont*>(found->second))
+        title->setString((std::string(getDisplayName()) + " ( " + mode + " mode )").c_str());
+}
