@@ -77,15 +77,16 @@ bool RZ4Graph::init() {
 // only the area whose drawing changed.
 void RZ4Graph::onEnter() {
     CCControl::onEnter();
-    schedule(schedule_selector(RZ4Graph::keepDrawing));
+    // A per-frame update, unlike a timer, runs from the very next tick on.
+    scheduleUpdate();
 }
 
 void RZ4Graph::onExit() {
-    unschedule(schedule_selector(RZ4Graph::keepDrawing));
+    unscheduleUpdate();
     CCControl::onExit();
 }
 
-void RZ4Graph::keepDrawing(float) {
+void RZ4Graph::update(float) {
     setNeedsRedraw();
 }
 

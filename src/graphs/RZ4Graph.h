@@ -141,6 +141,6 @@ protected:
 
 private:
     void addLabel(float value, fw::CCPoint const& anchor, fw::CCPoint const& position, bool mobile);
-    /// Scheduled every tick while on stage: asks for the next frame (see onEnter).
-    void keepDrawing(float dt);
+    /// Every tick while on stage: asks for the next frame (see onEnter).
+    void update(float dt) override;
 };

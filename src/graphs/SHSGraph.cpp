@@ -53,15 +53,15 @@ bool SHSGraph::init() {
 
 void SHSGraph::onEnter() {
     CCNode::onEnter();
-    schedule(schedule_selector(SHSGraph::keepDrawing));
+    scheduleUpdate();
 }
 
 void SHSGraph::onExit() {
-    unschedule(schedule_selector(SHSGraph::keepDrawing));
+    unscheduleUpdate();
     CCNode::onExit();
 }
 
-void SHSGraph::keepDrawing(float) {
+void SHSGraph::update(float) {
     setNeedsRedraw();
 }
 

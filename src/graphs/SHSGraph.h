@@ -31,8 +31,8 @@ public:
     /// While on stage the graph asks for a frame every tick, as its user writes the bars directly.
     void onEnter() override;
     void onExit() override;
-    /// Scheduled every tick while on stage: asks for the next frame.
-    void keepDrawing(float dt);
+    /// Every tick while on stage: asks for the next frame.
+    void update(float dt) override;
 
     // --- Drawing ---
     /// drawBar for bars 0 to 30.
