@@ -6,6 +6,7 @@
 #include "ControlLayer.h"
 #include "ControlServices.h"
 #include "ControllerManager.h"
+#include "DelayLayer.h"
 #include "DeviceDefinition.h"
 #include "DiscoLayer.h"
 #include "FTPFileManager.h"
@@ -14,12 +15,15 @@
 #include "GEQLayer.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
+#include "HelpLayer.h"
 #include "HomeLayer.h"
+#include "InputOutputMeterLayer.h"
 #include "KivValue.h"
 #include "NetPath.h"
 #include "PEQLayer.h"
 #include "RTALayer.h"
 #include "ScreenTable.h"
+#include "SignalGeneratorLayer.h"
 #include "StartLayer.h"
 #include "SubHarmonicSynthLayer.h"
 #include "WizardLayer.h"
@@ -30,14 +34,19 @@ void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
     ScreenTable::setCreator(2, [] { return DiscoLayer::create(); });
     ScreenTable::setCreator(3, [] { return HomeLayer::create(); });
+    ScreenTable::setCreator(4, [] { return HelpLayer::create(); });
+    ScreenTable::setCreator(7, [] { return InputOutputMeterLayer::create(); });
     ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(9, [] { return GEQLayer::create(); });
+    ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
     ScreenTable::setCreator(13, [] { return SubHarmonicSynthLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
-    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
     ScreenTable::setCreator(20, [] { return WizardLayer::create(); });
     ScreenTable::setCreator(10, [] { return ZRNLayer::create(); });
     ScreenTable::setCreator(11, [] { return RTALayer::create(); });
+    ScreenTable::setCreator(15, [] { return DelayLayer::create(); });
+    ScreenTable::setCreator(17, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(19, [] { return DelayLayer::create(); });
     ScreenTable::setOnOffRebuild(&HomeLayer::rebuildOnOff);
     GraphRegistration::registerGraphs();
     WizardWidgets::registerFactories();

@@ -454,8 +454,9 @@ void RZ4TextBox::deleteBackward() {
 }
 
 void RZ4TextBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info) {
-    CC_UNUSED_PARAM(info);
-    if (hasFocus == this) sendActionsForEvents(kRZ4TextBoxEventKeyboardShown);
+    if (hasFocus != this) return;
+    m_keyboard = info;
+    sendActionsForEvents(kRZ4TextBoxEventKeyboardShown);
 }
 
 void RZ4TextBox::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {

@@ -142,6 +142,8 @@ public:
     void insertText(const char* text, int len) override;
     /// Removes the last character.
     void deleteBackward() override;
+    /// While the box holds the focus: records the notification's rectangles and duration, then
+    /// sends 16.
     void keyboardWillShow(fw::CCIMEKeyboardNotificationInfo& info) override;
     void keyboardWillHide(fw::CCIMEKeyboardNotificationInfo& info) override;
     void keyboardDimensionChanged(float width, float height) override;
@@ -154,6 +156,13 @@ public:
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority 1, swallowing (it never claims).
     void registerWithTouchDispatcher() override;
+
+    // --- Keyboard as last announced to this box (all zero until the first notification) ---
+    /// Where the keyboard starts and ends its slide, in the director's points (y up).
+    fw::CCRect getKeyboardBeginRect() const { return m_keyboard.begin; }
+    fw::CCRect getKeyboardEndRect() const { return m_keyboard.end; }
+    /// The slide's duration in seconds.
+    float getKeyboardDuration() const { return m_keyboard.duration; }
 
     // --- Inspection ---
     /// The label that shows the text, mask or placeholder; null before initialisation.
@@ -192,4 +201,5 @@ private:
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
     std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit
     fw::CCPoint m_scrollTarget;                               // where the text view was last sent
+    fw::CCIMEKeyboardNotificationInfo m_keyboard;             // the last keyboard notification
 };

@@ -1,6 +1,7 @@
 #include "KivTypeFactory.h"
 
 #include "OV4Exception.h"
+#include "model/da/DAParameter.h"
 #include "model/sv/Attribute.h"
 
 namespace OV4 {
@@ -8,6 +9,11 @@ namespace OV4 {
 template <class T>
 AttributeBase* KivTypeFactory<T>::createAttribute() const {
     return new Attribute<T>();
+}
+
+template <class T>
+DAParameterBase* KivTypeFactory<T>::createDAParameter() const {
+    return new DAParameter<T>();
 }
 
 namespace {

@@ -20,6 +20,7 @@ public:
     KivValueEntryBase* createKivValueEntry() const override { return new KivValueEntry<T>(); }
     const char* getTypeName() const override { return _name; }
     AttributeBase* createAttribute() const override;
+    DAParameterBase* createDAParameter() const override;
 
 private:
     const char* const _name;

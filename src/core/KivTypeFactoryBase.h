@@ -10,6 +10,7 @@
 namespace OV4 {
 
 class AttributeBase;      // an attribute of the object model, of the factory's type
+class DAParameterBase;    // a device-abstraction parameter, of the factory's type
 class KivValueEntryBase;  // typed inside of a KivValue
 
 class KivTypeFactoryBase {
@@ -20,6 +21,9 @@ public:
     virtual const char* getTypeName() const = 0;
     /// A new default attribute of the type, waiting for its body to be read; the caller owns it.
     virtual AttributeBase* createAttribute() const = 0;
+    /// A new default device-abstraction parameter of the type, waiting for its body to be read; the
+    /// caller owns it.
+    virtual DAParameterBase* createDAParameter() const = 0;
 
 protected:
     // Factories are never deleted through the base; the registry's objects live for the process.

@@ -119,6 +119,20 @@ private:
     T _value;
 };
 
+/// One value in its type's stream encoding, the payload of its KivValue without the type code.
+template <class T>
+void writeEncoded(KivStream& out, T const& v) {
+    KivValueEntry<T>(v).serialize(out);
+}
+
+/// Reads one value written by writeEncoded.
+template <class T>
+T readEncoded(KivStream& in) {
+    KivValueEntry<T> entry;
+    entry.deserialize(in);
+    return entry.getValue();
+}
+
 // Every instantiation lives in KivValueEntry.cpp.
 extern template class KivValueEntry<signed char>;
 extern template class KivValueEntry<unsigned char>;

@@ -77,7 +77,6 @@ bool RZ4Graph::init() {
 // only the area whose drawing changed.
 void RZ4Graph::onEnter() {
     CCControl::onEnter();
-    // A per-frame update, unlike a timer, runs from the very next tick on.
     scheduleUpdate();
 }
 

@@ -59,6 +59,9 @@ public:
     void drawFinished();
     void onEnter() override;
     void onExit() override;
+    /// Runs every tick while on stage and asks for the next frame (see onEnter); a subclass that
+    /// overrides it calls it too.
+    void update(float dt) override;
 
     // --- Size and labels ---
     virtual fw::CCSize getPreferredSize();
@@ -141,6 +144,5 @@ protected:
 
 private:
     void addLabel(float value, fw::CCPoint const& anchor, fw::CCPoint const& position, bool mobile);
-    /// Every tick while on stage: asks for the next frame (see onEnter).
-    void update(float dt) override;
+
 };

@@ -115,6 +115,10 @@ void HomeLayer::setupOnOffSubs() {
             .setSV(item.stateVariable);
         std::shared_ptr<Tarnhollow::GuiSV> sv = manager.getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType);
         sv->addCallback(&onOffCallback(), Tarnhollow::SV_ASPECT_STRING);
+        // A mirror that outlived the last home screen (a screen of the module kept it) reports no
+        // change for the value it already holds.
+        if (sv->isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING))
+            _svOnOffChanged(*sv, Tarnhollow::SV_ASPECT_STRING);
         _onOffSVs.push_back(sv);
     }
 }

@@ -1028,3 +1028,204 @@ TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirC
         EXPECT_LT(std::abs(int(grey.g) - int(grey.b)), 12);
     }
 }
+
+/// Script steps from the start screen through the login to the home screen with its configuration.
+const char* const kToHome = "wait-screen 1\n"
+                            "touch-id SearchForDevices\n"
+                            "wait-screen 2\n"
+                            "wait-node 1000 30\n"
+                            "touch-node 1000\n"
+                            "wait-screen 3 30\n"
+                            "wait 2                # the configuration arrives\n";
+
+// The signal generator from its home block, help from the menu bar's info tile and back, then the
+// generator switched on: its home block shows it.
+TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollowsTheSwitch) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun("end-to-end-generator-dirs");
+    const std::string homeBefore = kOutputFolder + "/end-to-end-generator-home-before.png";
+    const std::string generator = kOutputFolder + "/end-to-end-generator.png";
+    const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
+    const std::string homeAfter = kOutputFolder + "/end-to-end-generator-home-after.png";
+    for (std::string const& shot : {homeBefore, generator, help, homeAfter}) std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "screenshot " << homeBefore << "\n"
+                             "touch-id SignalGenerator\n"
+                             "wait-screen 12\n"
+                             "wait 1                # the controls' values arrive\n"
+                             "screenshot " << generator << "\n"
+                             "touch 860 35          # the info tile\n"
+                             "wait-screen 4\n"
+                             "wait 0.5\n"
+                             "screenshot " << help << "\n"
+                             "touch-id BackButton\n"
+                             "wait-screen 12\n"
+                             "wait 1\n"
+                             "touch-id OnOffButton\n"
+                             "wait 1                # the unit reports it on\n"
+                             "touch 644 35          # the home tile\n"
+                             "wait-screen 3\n"
+                             "wait 1\n"
+                             "screenshot " << homeAfter << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+    EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").units, 1.0);
+    EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").text, "On");
+
+    // The generator: the teal progress bars of level and frequency, the type box with its text.
+    const fw::FrameImage shown = fw::FrameImage::loadPng(generator);
+    ASSERT_EQ(shown.width(), 1024);
+    const auto level = shown.pixelFromBottom(400, 340);  // left part of the level slider: filled
+    EXPECT_GT(level.g, 150);
+    EXPECT_GT(level.b, 150);
+    EXPECT_LT(level.r, 180);
+    const auto frequency = shown.pixelFromBottom(350, 240);
+    EXPECT_GT(frequency.g, 150);
+    int typeText = 0;  // light glyph pixels in the type box
+    for (int y = 445; y < 475; ++y)
+        for (int x = 390; x < 660; ++x) typeText += shown.pixelFromBottom(x, y).r > 150 ? 1 : 0;
+    EXPECT_GT(typeText, 50);
+
+    // Help: the generator's picture, with its accent callouts, below the title.
+    const fw::FrameImage helpShot = fw::FrameImage::loadPng(help);
+    ASSERT_EQ(helpShot.width(), 1024);
+    int accent = 0;
+    for (int y = 60; y < 600; ++y)
+        for (int x = 32; x < 992; ++x) {
+            const auto p = helpShot.pixelFromBottom(x, y);
+            accent += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
+        }
+    EXPECT_GT(accent, 1500) << "four callout marks";
+
+    // Home: the generator's block changed with the switch; nothing else of the panel did.
+    const fw::FrameImage before = fw::FrameImage::loadPng(homeBefore);
+    const fw::FrameImage after = fw::FrameImage::loadPng(homeAfter);
+    ASSERT_EQ(after.width(), 1024);
+    int changed = 0;
+    for (int y = 0; y < 690; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const auto a = before.pixelFromBottom(x, y), b = after.pixelFromBottom(x, y);
+            changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+        }
+    EXPECT_GT(changed, 500);
+}
+
+// The input and output delays from their home blocks and the meters from the menu bar's meters
+// tile, with a clip and three limiter states set on the unit before the run.
+TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    auto setUnits = [&](std::string const& path, double units) {
+        fakeunit::UnitVariable* v = table.find(path);
+        ASSERT_NE(v, nullptr) << path;
+        v->setUnits(units);
+    };
+    setUnits(R"(\\Preset\InputMeters\SV\LeftInputClip)", 1);
+    setUnits(R"(\\Preset\Low Outputs Limiter\SV\ThresholdMeter)", 0);
+    setUnits(R"(\\Preset\Mid Outputs Limiter\SV\ThresholdMeter)", 2);
+    setUnits(R"(\\Preset\High Outputs Limiter\SV\ThresholdMeter)", 1);
+    fakeunit::FakeUnit unit(table);
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun("end-to-end-delays-dirs");
+    const std::string input = kOutputFolder + "/end-to-end-input-delay.png";
+    const std::string output = kOutputFolder + "/end-to-end-output-delay.png";
+    const std::string meters = kOutputFolder + "/end-to-end-meters.png";
+    for (std::string const& shot : {input, output, meters}) std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch-id PreDelay\n"
+                             "wait-screen 15\n"
+                             "wait 1                # the amount arrives\n"
+                             "screenshot " << input << "\n"
+                             "touch 644 35          # the home tile\n"
+                             "wait-screen 3\n"
+                             "wait 1\n"
+                             "touch-id DelayMid\n"
+                             "wait-screen 19\n"
+                             "wait 1\n"
+                             "screenshot " << output << "\n"
+                             "touch 960 35          # the meters tile\n"
+                             "wait-screen 7\n"
+                             "wait 1\n"
+                             "screenshot " << meters << "\nquit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+
+    auto light = [](fw::FrameImage const& image, int x0, int y0, int x1, int y1) {
+        int count = 0;  // pixels of light text
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = image.pixelFromBottom(x, y);
+                count += p.r > 150 && p.g > 150 && p.b > 150 ? 1 : 0;
+            }
+        return count;
+    };
+    // Input delay: the three figures in their boxes, the speaker at 10 % of its track.
+    const fw::FrameImage in = fw::FrameImage::loadPng(input);
+    ASSERT_EQ(in.width(), 1024);
+    for (int x : {200, 500, 800}) EXPECT_GT(light(in, x - 80, 230, x + 80, 270), 40) << "box at " << x;
+    auto outline = [&](int x0, int x1) {
+        int count = 0;  // the speaker's grey outline
+        for (int y = 440; y < 500; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = in.pixelFromBottom(x, y);
+                count += p.r > 120 && p.g > 130 && p.b > 140 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(outline(165, 220), 100) << "the speaker near x 192";
+    EXPECT_EQ(outline(600, 900), 0) << "and nothing of it further along";
+
+    // Output delay: three rows in their band colours, each with its figures.
+    const fw::FrameImage out = fw::FrameImage::loadPng(output);
+    ASSERT_EQ(out.width(), 1024);
+    struct Row {
+        int y;
+        int r, g, b;
+    };
+    for (Row const& row : {Row{560, 205, 138, 18}, Row{370, 47, 158, 91}, Row{180, 184, 67, 58}}) {
+        SCOPED_TRACE(row.y);
+        int coloured = 0;  // the band's label
+        for (int y = row.y + 50; y < row.y + 90; ++y)
+            for (int x = 20; x < 140; ++x) {
+                const auto p = out.pixelFromBottom(x, y);
+                coloured += std::abs(p.r - row.r) < 40 && std::abs(p.g - row.g) < 40 && std::abs(p.b - row.b) < 40;
+            }
+        EXPECT_GT(coloured, 30);
+        EXPECT_GT(light(out, 100, row.y - 80, 230, row.y - 40), 30) << "milliseconds";
+    }
+
+    // Meters: the left clip lit, the right dark; Low green, Mid red, High yellow on both channels.
+    const fw::FrameImage shot = fw::FrameImage::loadPng(meters);
+    ASSERT_EQ(shot.width(), 1024);
+    auto at = [&](int x) { return shot.pixelFromBottom(x, 550); };
+    EXPECT_GT(at(115).r, 180);
+    EXPECT_LT(at(115).g, 100);
+    EXPECT_LT(at(185).r, 60);
+    for (int x : {380, 460}) {
+        EXPECT_GT(at(x).g, 150) << x;
+        EXPECT_LT(at(x).r, 100) << x;
+    }
+    for (int x : {580, 660}) {
+        EXPECT_GT(at(x).r, 180) << x;
+        EXPECT_LT(at(x).g, 100) << x;
+    }
+    for (int x : {780, 860}) {
+        EXPECT_GT(at(x).r, 180) << x;
+        EXPECT_GT(at(x).g, 150) << x;
+        EXPECT_LT(at(x).b, 100) << x;
+    }
+}

@@ -183,6 +183,26 @@ TEST_F(RZ4TextBoxTest, TheKeyboardGoingAwayEndsTheFocus) {
     EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
 }
 
+TEST_F(RZ4TextBoxTest, OnlyTheFocusedBoxRecordsTheKeyboardItIsToldOfThenSaysSo) {
+    RZ4TextBox* focused = addBox("focused");
+    RZ4TextBox* other = addBox("other", 300.f, 500.f);
+    EXPECT_TRUE(focused->getKeyboardEndRect().equals(CCRectZero)) << "all zero before the first";
+    focused->setFocus(true);
+    log->entries.clear();
+    CCIMEKeyboardNotificationInfo info;
+    info.begin = CCRect(0.f, -300.f, 1024.f, 300.f);
+    info.end = CCRect(0.f, 0.f, 1024.f, 300.f);
+    info.duration = 0.25f;
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"focused:16"}));
+    EXPECT_TRUE(focused->getKeyboardBeginRect().equals(info.begin));
+    EXPECT_TRUE(focused->getKeyboardEndRect().equals(info.end));
+    EXPECT_FLOAT_EQ(focused->getKeyboardDuration(), 0.25f);
+    EXPECT_TRUE(other->getKeyboardEndRect().equals(CCRectZero));
+    EXPECT_FLOAT_EQ(other->getKeyboardDuration(), 0.f);
+    focused->setFocus(false);
+}
+
 TEST_F(RZ4TextBoxTest, DeletingRemovesWholeCharactersAndNothingFromAnEmptyText) {
     RZ4TextBox* box = addBox("box");
     box->setSecureTextEntry(true);

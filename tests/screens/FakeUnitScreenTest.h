@@ -4,6 +4,7 @@
 
 #include "ScreensTestSupport.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -44,5 +45,15 @@ protected:
 
     std::unique_ptr<fakeunit::FakeUnit> fake;
 };
+
+/// The demonstration unit's variables whose paths begin with one of `prefixes`.
+inline fakeunit::UnitTable demoPart(std::initializer_list<std::string> prefixes) {
+    const fakeunit::UnitTable demo = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitTable table;
+    for (auto const& [path, variable] : demo.variables)
+        for (std::string const& prefix : prefixes)
+            if (path.rfind(prefix, 0) == 0) table.add(variable);
+    return table;
+}
 
 }  // namespace screenstest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -183,6 +184,43 @@ TEST(DemoUnit, TheSubHarmonicSynthesiserHasItsThreeLevelsAndIsSwitchedOff) {
     ASSERT_NE(onOff, nullptr);
     EXPECT_EQ(onOff->text, "Off");
     EXPECT_EQ(onOff->choices, (std::vector<std::string>{"Off", "On"}));
+}
+
+TEST(DemoUnit, TheSignalGeneratorHasItsTypeLevelAndFrequency) {
+    UnitTable table = demo();
+    UnitVariable* type = table.find(preset("SignalGenerator", "Type"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->choices, (std::vector<std::string>{"Pink Noise", "White Noise", "Sine"}));
+    EXPECT_EQ(type->units, 1.0);
+    EXPECT_EQ(type->text, "White Noise");
+    struct Case {
+        char const* sv;
+        double min, max;
+    };
+    for (Case const& c : {Case{"Level", -60, 0}, Case{"Frequency", 20, 20000}}) {
+        UnitVariable* v = table.find(preset("SignalGenerator", c.sv));
+        ASSERT_NE(v, nullptr) << c.sv;
+        EXPECT_TRUE(v->law && v->exists && v->enabled) << c.sv;
+        EXPECT_EQ(v->law->min(), c.min) << c.sv;
+        EXPECT_EQ(v->law->max(), c.max) << c.sv;
+        EXPECT_GT(v->units, c.min) << c.sv;
+        EXPECT_LT(v->units, c.max) << c.sv;
+    }
+}
+
+TEST(DemoUnit, EachDelayReportsItsAmountInMillisecondsFeetAndMetres) {
+    UnitTable table = demo();
+    for (char const* object : {"Back Line Delay", "High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"}) {
+        UnitVariable* amount = table.find(preset(object, "Amount"));
+        ASSERT_NE(amount, nullptr) << object;
+        double ms = 0, ft = 0, m = 0;
+        ASSERT_EQ(std::sscanf(amount->text.c_str(), "%lf/%lf/%lf", &ms, &ft, &m), 3) << amount->text;
+        EXPECT_NEAR(ft, ms * 0.343 / 0.3048, 0.01) << object;  // sound at 343 m/s
+        EXPECT_NEAR(m, ms * 0.343, 0.01) << object;
+        EXPECT_EQ(amount->units, ms) << object;
+        EXPECT_EQ(amount->percent, ms) << object << ": 0 to 100 ms";
+        ASSERT_NE(table.find(preset(object, "Delay")), nullptr) << object;
+    }
 }
 
 }  // namespace

@@ -240,6 +240,25 @@ TEST_F(HomeLayerTest, AMirrorThatOutlivesTheScreenOnlyWritesTheSharedTable) {
     EXPECT_FALSE(HomeLayer::onOffItemList[9].state);
 }
 
+TEST_F(HomeLayerTest, ComingBackShowsTheStateAMirrorKeptByAnotherScreenAlreadyHolds) {
+    units->receive(*unit, {onOff("subr", "SignalGenerator", "Signal Generator", "Off")});
+    Tarnhollow::NetPath path;
+    path.setNode(kUnit).setVD("Preset").addObject("SignalGenerator").setSV("Signal Generator");
+    std::shared_ptr<Tarnhollow::GuiSV> kept =  // as the generator screen's switch keeps it
+        units->manager().getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType);
+    mainScene->requestedScreen = 1;  // no creator: the home screen goes
+    step();
+    units->receive(*unit, {onOff("set", "SignalGenerator", "Signal Generator", "On")});
+
+    mainScene->requestedScreen = 3;
+    step();
+    home = dynamic_cast<HomeLayer*>(mainScene->currentLayer);
+    ASSERT_NE(home, nullptr);
+    configure(1, 1, 5);
+    EXPECT_TRUE(visible("SIGGENOn")) << "no report comes for a value the mirror already holds";
+    EXPECT_FALSE(visible("SIGGENOff"));
+}
+
 TEST_F(HomeLayerTest, ANewConfigurationRebuildsTheOnOffSubscriptions) {
     mainScene->subscribe();
     units->receive(*unit, {onOff("subr", "Compressor", "Compressor", "On")});

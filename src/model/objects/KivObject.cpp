@@ -1,15 +1,27 @@
 #include "KivObject.h"
 
+#include <algorithm>
+
 #include "BadObjectException.h"
+#include "CallbackComparison.h"
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
+#include "OV4Exception.h"
+#include "ObjectCallback.h"
+#include "ObjectCallbackOwner.h"
 #include "ParentPoAlreadySetException.h"
 #include "ParentPoNotSetException.h"
+#include "Scene.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructureBase.h"
 #include "model/sv/AttributeBase.h"
+#include "model/sv/BadAttributeException.h"
+#include "model/sv/BadSVException.h"
+#include "model/sv/DuplicateAttributeException.h"
+#include "model/sv/DuplicateSVException.h"
 #include "model/sv/SVBase.h"
+#include "model/sv/SecurityException.h"
 
 namespace OV4 {
 
@@ -20,7 +32,47 @@ KivString lowered(KivString text) {
     return text;
 }
 
+char lowerByte(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Whether the lowered form of `key` equals `wanted` (already lowered), without copying the key:
+/// name scans run over every SV of an object.
+bool matchesLowered(KivString const& key, KivString const& wanted) {
+    if (key.size() != wanted.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (lowerByte(key[i]) != wanted[i]) return false;
+    return true;
+}
+
 }  // namespace
+
+// --- Dispatch guard ---
+
+class KivObject::DispatchGuard {
+public:
+    explicit DispatchGuard(KivObject& object) : _object(object) { ++_object._callbackCacheCheck; }
+    ~DispatchGuard() {
+        if (--_object._callbackCacheCheck == 0) _object.applyDeferredCallbackChanges();
+    }
+    DispatchGuard(DispatchGuard const&) = delete;
+    DispatchGuard& operator=(DispatchGuard const&) = delete;
+
+private:
+    KivObject& _object;
+};
+
+template <class Call>
+void KivObject::dispatch(CallbackRange range, Call&& call) {
+    DispatchGuard guard(*this);
+    // The registry does not change while the guard stands, so the range stays valid even when a
+    // callback removes or deletes itself or another; the dropped test reads only the pointer.
+    for (auto it = range.first; it != range.second; ++it) {
+        ObjectCallback* callback = *it;
+        if (isDropped(callback) || !callback->isActive()) continue;
+        call(*callback);
+    }
+}
 
 KivObject::KivObject(unsigned int objectId, unsigned short classId, KivString const& name,
                      KivObjectStructureBase const& structure)
@@ -35,14 +87,43 @@ KivObject::KivObject(unsigned short classId) : _classId(classId), _output(OBJECT
 KivObject::~KivObject() {
     // Scripts may still refer to the object; the host must let go before anything is torn down.
     ScriptManager::getScriptManager()->objectDestroyed(this);
+    // Bindings unregister themselves while the object is still whole.
+    _bindings.clear();
     for (auto& entry : _svs) delete entry.second;
+    _svs.clear();
+    forgetSVLookup();
     for (auto& entry : _children)
         if (entry.second != this) delete entry.second;
     for (auto& entry : _attributes) delete entry.second;
     _structure.reset();
+    // Every link is cleared before any owner sees a callback, so a callback deleted later (by its
+    // owner or anyone) no longer reaches this object. Callbacks removed during an unfinished
+    // dispatch are gone already and are not touched.
+    std::vector<ObjectCallback*> dropped;
+    for (ObjectCallback* callback : _callbacks)
+        if (!isDropped(callback)) dropped.push_back(callback);
+    dropped.insert(dropped.end(), _deferredAdds.begin(), _deferredAdds.end());
+    _callbacks.clear();
+    _deferredAdds.clear();
+    _deferredRemovals.clear();
+    for (ObjectCallback* callback : dropped) callback->_registeredObject = nullptr;
+    for (ObjectCallback* callback : dropped)
+        if (ObjectCallbackOwner* owner = callback->getOwner()) owner->callbackReleased(callback);
 }
 
 // --- Script variable context ---
+
+KivValue KivObject::getVariable(KivString const& name) {
+    auto attribute = _attributeNames.find(name);
+    if (attribute != _attributeNames.end()) return findAttribute(attribute->second)->getValueAsKivValue();
+    if (hasSV(name, Admin, true))
+        return findSV(findSV(name, Admin, true), Admin)->getValueAsKivValue(Admin, true);
+    return ScriptVariableContext::getVariable(name);
+}
+
+bool KivObject::hasVariable(KivString const& name) {
+    return hasAttribute(name) || hasSV(name, Admin, true);
+}
 
 ScriptVariableContext* KivObject::getParentContext() {
     return _parent;
@@ -64,6 +145,20 @@ void KivObject::addPath(KivStringOStream& out) {
 KivString KivObject::getPath() {
     KivStringOStream out;
     addPath(out);
+    return out.str();
+}
+
+KivString KivObject::getSVPath(unsigned short svId) {
+    KivStringOStream out;
+    addPath(out);
+    out << "\\SV\\" << findSV(svId, Admin)->getName();
+    return out.str();
+}
+
+KivString KivObject::getAttributePath(unsigned short attributeId) {
+    KivStringOStream out;
+    addPath(out);
+    out << "\\AT\\" << findAttribute(attributeId)->getName();
     return out.str();
 }
 
@@ -255,8 +350,184 @@ KivObject* KivObject::childNamed(KivString const& name, bool caseSensitive) cons
     }
     KivString wanted = lowered(name);
     for (auto const& entry : _childrenByName)
-        if (lowered(entry.first) == wanted) return entry.second;
+        if (matchesLowered(entry.first, wanted)) return entry.second;
     return nullptr;
+}
+
+// --- State variables ---
+
+void KivObject::addSV(std::unique_ptr<SVBase>&& sv) {
+    unsigned short const id = sv->getId();
+    if (_svs.count(id)) throw DuplicateSVException(id);
+    _svs[id] = sv.release();
+    forgetSVLookup();
+}
+
+void KivObject::addSV(std::unique_ptr<SVBase>&& sv, KivString const& name) {
+    unsigned short const id = sv->getId();
+    if (_svs.count(id)) throw DuplicateSVException(id);
+    if (_svNames.count(name)) throw DuplicateSVException(name);
+    _svNames[name] = id;
+    _svs[id] = sv.release();
+    forgetSVLookup();
+}
+
+void KivObject::addSVAlias(SVBase* sv, KivString const& alias) {
+    if (_svNames.count(alias)) throw DuplicateSVException(alias);
+    _svNames[alias] = sv->getId();
+}
+
+SVBase* KivObject::lookUpSV(unsigned short id) {
+    if (!_svLookupValid || _svLookupId != id) {
+        _svLookup = _svs.find(id);
+        _svLookupId = id;
+        _svLookupValid = true;
+    }
+    return _svLookup == _svs.end() ? nullptr : _svLookup->second;
+}
+
+SVBase* KivObject::findSV(unsigned short id, GlobalAddress const& requester) {
+    SVBase* sv = lookUpSV(id);
+    if (!sv || !checkSVPermissions(requester, id, PERMISSION_SV_READ)) throw BadSVException(id);
+    return sv;
+}
+
+bool KivObject::hasSV(unsigned short id, GlobalAddress const& requester) {
+    return lookUpSV(id) != nullptr && checkSVPermissions(requester, id, PERMISSION_SV_READ);
+}
+
+bool KivObject::findPermittedSVName(KivString const& name, GlobalAddress const& requester, bool caseSensitive,
+                                    unsigned short& id) const {
+    if (caseSensitive) {
+        auto it = _svNames.find(name);
+        if (it == _svNames.end() || !checkSVPermissions(requester, it->second, PERMISSION_SV_READ))
+            return false;
+        id = it->second;
+        return true;
+    }
+    KivString const wanted = lowered(name);
+    for (auto const& entry : _svNames) {
+        if (!matchesLowered(entry.first, wanted)) continue;
+        if (!checkSVPermissions(requester, entry.second, PERMISSION_SV_READ)) continue;
+        id = entry.second;
+        return true;
+    }
+    return false;
+}
+
+unsigned short KivObject::findSV(KivString const& name, GlobalAddress const& requester,
+                                 bool caseSensitive) const {
+    unsigned short id = 0;
+    if (findPermittedSVName(name, requester, caseSensitive, id)) return id;
+    // Dynamically named SVs are known only to the structure; an object still waiting for its
+    // stream has none.
+    if (!_structure) throw BadSVException(name);
+    return _structure->findSV(name);
+}
+
+bool KivObject::hasSV(KivString const& name, GlobalAddress const& requester, bool caseSensitive) const {
+    unsigned short id = 0;
+    if (findPermittedSVName(name, requester, caseSensitive, id)) return true;
+    return _structure && _structure->hasSV(name);
+}
+
+void KivObject::getSVIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const {
+    ids.clear();
+    for (auto const& entry : _svs)
+        if (checkSVPermissions(requester, entry.first, PERMISSION_SV_READ)) ids.push_back(entry.first);
+}
+
+void KivObject::getSVName(unsigned short svId, KivString& name) {
+    if (_structure) _structure->generateSVName(svId, name);
+}
+
+// --- Attributes ---
+
+void KivObject::addAttribute(std::unique_ptr<AttributeBase>&& attribute) {
+    unsigned short const id = attribute->getId();
+    if (_attributes.count(id) || _attributeNames.count(attribute->getName()))
+        throw DuplicateAttributeException(id);
+    _attributeNames[attribute->getName()] = id;
+    _attributes[id] = attribute.release();
+}
+
+AttributeBase* KivObject::findAttribute(unsigned short id) {
+    auto it = _attributes.find(id);
+    if (it == _attributes.end()) throw BadAttributeException(id);
+    return it->second;
+}
+
+unsigned short KivObject::findAttribute(KivString const& name) {
+    auto it = _attributeNames.find(name);
+    if (it == _attributeNames.end()) throw BadAttributeException(static_cast<unsigned short>(0));
+    return it->second;
+}
+
+bool KivObject::hasAttribute(unsigned short id) {
+    return _attributes.count(id) != 0;
+}
+
+bool KivObject::hasAttribute(KivString const& name) {
+    return _attributeNames.count(name) != 0;
+}
+
+void KivObject::getAttributeIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const {
+    if (!checkPermissions(requester, PERMISSION_SEE)) return;
+    ids.clear();
+    for (auto const& entry : _attributes) ids.push_back(entry.first);
+}
+
+AttributeBase& KivObject::attributeToChange(unsigned short id, GlobalAddress const& requester) {
+    if (!checkPermissions(requester, PERMISSION_CHANGE_ATTRIBUTES))
+        throw SecurityException("User cannot change attribute");
+    return *findAttribute(id);
+}
+
+void KivObject::setAttributeValueFromString(unsigned short id, KivString const& text,
+                                            GlobalAddress const& requester) {
+    AttributeBase& attribute = attributeToChange(id, requester);
+    attribute.setValueFromString(text);
+    onAttributeChange(id, attribute, requester);
+}
+
+void KivObject::setAttributeValueFromDouble(unsigned short id, double value, GlobalAddress const& requester) {
+    AttributeBase& attribute = attributeToChange(id, requester);
+    attribute.setValueFromDouble(value);
+    onAttributeChange(id, attribute, requester);
+}
+
+void KivObject::setAttributeValueFromKivValue(unsigned short id, KivValue const& value,
+                                              GlobalAddress const& requester) {
+    AttributeBase& attribute = attributeToChange(id, requester);
+    attribute.setValueFromKivValue(value);
+    onAttributeChange(id, attribute, requester);
+}
+
+// --- Properties ---
+
+KivValue KivObject::getProperty(KivString const& name, KivValue const& defaultValue) const {
+    auto it = _instanceProperties.find(name);
+    if (it != _instanceProperties.end()) return it->second;
+    return _structure ? _structure->getProperty(name, defaultValue) : defaultValue;
+}
+
+void KivObject::setInstanceProperty(KivString const& name, KivValue const& value) {
+    _instanceProperties[name] = value;
+}
+
+void KivObject::getProperties(std::map<KivString, KivValue>& properties) const {
+    properties.clear();
+    if (_structure) _structure->getProperties(properties);
+    // insert keeps an entry the structure already gave.
+    for (auto const& entry : _instanceProperties) properties.insert(entry);
+}
+
+// --- Scenes ---
+
+void KivObject::addToScene(Scene& scene) {
+    for (auto& entry : _svs) scene.add(*entry.second);
+    for (auto& entry : _children)
+        if (entry.second != this) entry.second->addToScene(scene);
 }
 
 // --- Permissions ---
@@ -293,17 +564,219 @@ bool KivObject::isValidationEnabled() {
     return _validationEnabled;
 }
 
-void KivObject::validateSVChange(SVBase&, KivValue&, GlobalAddress const&) {}
+void KivObject::enableValidation(bool enabled) {
+    _validationEnabled = enabled;
+    for (auto& entry : _children)
+        if (entry.second != this) entry.second->enableValidation(enabled);
+}
 
-void KivObject::onSVChange(SVBase&, bool, GlobalAddress const&) {}
+void KivObject::validateSVChange(SVBase& sv, KivValue& value, GlobalAddress const& requester) {
+    validateDispatch(*this, sv, value, requester);
+    if (hasParentAbove()) _parent->onChildPoSvValidate(*this, sv, value, requester);
+}
+
+void KivObject::onSVChange(SVBase& sv, bool changed, GlobalAddress const& requester) {
+    changeDispatch(*this, sv, changed, requester);
+    // A sensor reports what the hardware measured; only its own object listens.
+    if (sv.isSensor()) return;
+    if (hasParentAbove()) _parent->onChildPoSvChange(*this, sv, changed, requester);
+}
 
 void KivObject::onSVRead(unsigned short, SVBase const&) {}
 
-void KivObject::onSvAttributeChange(SVBase&, unsigned short, GlobalAddress const&) {}
+void KivObject::onSvAttributeChange(SVBase& sv, unsigned short attributeId, GlobalAddress const& requester) {
+    svAttributeDispatch(*this, sv, attributeId, requester);
+    if (hasParentAbove()) _parent->onChildPoSvAttributeChange(*this, sv, attributeId, requester);
+}
+
+void KivObject::onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
+                                  GlobalAddress const& requester) {
+    attributeDispatch(*this, attribute, requester);
+    if (hasParentAbove()) _parent->onChildPoAttributeChange(*this, attributeId, attribute, requester);
+}
 
 void KivObject::overrideSvFlags(SVBase const&, unsigned int&) {}
 
 void KivObject::startSensorRead(SVBase&) {}
+
+bool KivObject::isSVLocked(SVBase& sv, GlobalAddress const& requester) {
+    if (lockedByObjectWide(*this, sv, requester)) return true;
+    {
+        DispatchGuard guard(*this);
+        CallbackRange range = getCallbackRange(sv.getId());
+        // A binding that is switched off still holds its SV.
+        for (auto it = range.first; it != range.second; ++it)
+            if (!isDropped(*it) && (*it)->isLocked(*this, sv, requester)) return true;
+    }
+    return hasParentAbove() && _parent->onChildPoIsSVLocked(*this, sv, requester);
+}
+
+// --- Change chain ---
+
+void KivObject::onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed,
+                                  GlobalAddress const& requester) {
+    changeDispatch(origin, sv, changed, requester);
+    if (hasParentAbove()) _parent->onChildPoSvChange(origin, sv, changed, requester);
+}
+
+void KivObject::onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& value,
+                                    GlobalAddress const& requester) {
+    validateDispatch(origin, sv, value, requester);
+    if (hasParentAbove()) _parent->onChildPoSvValidate(origin, sv, value, requester);
+}
+
+void KivObject::onChildPoAttributeChange(KivObject& origin, unsigned short attributeId,
+                                         AttributeBase& attribute, GlobalAddress const& requester) {
+    attributeDispatch(origin, attribute, requester);
+    if (hasParentAbove()) _parent->onChildPoAttributeChange(origin, attributeId, attribute, requester);
+}
+
+void KivObject::onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                                           GlobalAddress const& requester) {
+    svAttributeDispatch(origin, sv, attributeId, requester);
+    if (hasParentAbove()) _parent->onChildPoSvAttributeChange(origin, sv, attributeId, requester);
+}
+
+bool KivObject::onChildPoIsSVLocked(KivObject& origin, SVBase& sv, GlobalAddress const& requester) {
+    if (lockedByObjectWide(origin, sv, requester)) return true;
+    return hasParentAbove() && _parent->onChildPoIsSVLocked(origin, sv, requester);
+}
+
+void KivObject::onParameterChange(unsigned int, unsigned int, DAParameterIndex const&, DAParameterBase&) {}
+
+void KivObject::onChildPoParameterChange(KivObject&, unsigned int, unsigned int, DAParameterIndex const&,
+                                         DAParameterBase&) {}
+
+// --- Callbacks ---
+
+void KivObject::changeDispatch(KivObject& origin, SVBase& sv, bool changed, GlobalAddress const& requester) {
+    DispatchGuard guard(*this);
+    dispatch(_objectWideRange,
+             [&](ObjectCallback& callback) { callback.onSvChange(origin, sv, changed, requester); });
+    if (&origin == this)
+        dispatch(getCallbackRange(sv.getId()),
+                 [&](ObjectCallback& callback) { callback.onSvChange(*this, sv, changed, requester); });
+}
+
+void KivObject::validateDispatch(KivObject& origin, SVBase& sv, KivValue& value,
+                                 GlobalAddress const& requester) {
+    DispatchGuard guard(*this);
+    dispatch(_objectWideRange,
+             [&](ObjectCallback& callback) { callback.onSvValidate(origin, sv, value, requester); });
+    if (&origin == this)
+        dispatch(getCallbackRange(sv.getId()),
+                 [&](ObjectCallback& callback) { callback.onSvValidate(*this, sv, value, requester); });
+}
+
+void KivObject::attributeDispatch(KivObject& origin, AttributeBase& attribute,
+                                  GlobalAddress const& requester) {
+    dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()),
+             [&](ObjectCallback& callback) { callback.onAttributeChange(origin, attribute, requester); });
+}
+
+void KivObject::svAttributeDispatch(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                                    GlobalAddress const& requester) {
+    dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()), [&](ObjectCallback& callback) {
+        callback.onSvAttributeChange(origin, sv, attributeId, requester);
+    });
+}
+
+bool KivObject::lockedByObjectWide(KivObject& origin, SVBase& sv, GlobalAddress const& requester) {
+    DispatchGuard guard(*this);
+    for (auto it = _objectWideRange.first; it != _objectWideRange.second; ++it)
+        if (!isDropped(*it) && (*it)->isActive() && (*it)->isLocked(origin, sv, requester)) return true;
+    return false;
+}
+
+bool KivObject::isDropped(ObjectCallback const* callback) const {
+    return !_deferredRemovals.empty() &&
+           std::find(_deferredRemovals.begin(), _deferredRemovals.end(), callback) != _deferredRemovals.end();
+}
+
+void KivObject::addCallback(ObjectCallback* callback) {
+    // The link is kept in step with the registry, deferred entries included.
+    if (callback->_registeredObject == this) return;
+    if (callback->_registeredObject) throw OV4Exception("Callback already part of a KivObject");
+    callback->_registeredObject = this;
+    if (_callbackCacheCheck > 0) {
+        _deferredAdds.push_back(callback);
+        return;
+    }
+    _callbacks.insert(callback);
+    registryChanged();
+}
+
+void KivObject::removeCallback(ObjectCallback* callback) {
+    if (callback->_registeredObject != this) return;
+    callback->_registeredObject = nullptr;
+    if (_callbackCacheCheck > 0) {
+        auto added = std::find(_deferredAdds.begin(), _deferredAdds.end(), callback);
+        if (added != _deferredAdds.end())
+            _deferredAdds.erase(added);
+        else
+            _deferredRemovals.push_back(callback);
+        return;
+    }
+    // Searched by pointer: a callback being destroyed no longer answers its own key.
+    auto it = std::find(_callbacks.begin(), _callbacks.end(), callback);
+    if (it == _callbacks.end()) return;
+    _callbacks.erase(it);
+    registryChanged();
+}
+
+void KivObject::applyDeferredCallbackChanges() {
+    if (_deferredAdds.empty() && _deferredRemovals.empty()) return;
+    // Removals first: a callback removed and added again during the dispatch keeps only its new
+    // entry. The removed ones may be deleted already; only their pointers are compared.
+    for (ObjectCallback* removed : _deferredRemovals) {
+        auto it = std::find(_callbacks.begin(), _callbacks.end(), removed);
+        if (it != _callbacks.end()) _callbacks.erase(it);
+    }
+    _deferredRemovals.clear();
+    for (ObjectCallback* added : _deferredAdds) _callbacks.insert(added);
+    _deferredAdds.clear();
+    registryChanged();
+}
+
+KivObject::CallbackRange KivObject::rangeAmongDropped(ObjectCallback const& key) {
+    // A tree search would compare the key with callbacks that may be deleted already; walk in
+    // order instead and look only at the live ones. Dropped ones inside the range are skipped by
+    // every dispatch.
+    CallbackCompare const less;
+    auto first = _callbacks.end();
+    for (auto it = _callbacks.begin(); it != _callbacks.end(); ++it) {
+        if (isDropped(*it)) continue;
+        bool const equal = !less(*it, &key) && !less(&key, *it);
+        if (first == _callbacks.end()) {
+            if (equal)
+                first = it;
+            else if (less(&key, *it))
+                break;
+        } else if (!equal) {
+            return CallbackRange(first, it);
+        }
+    }
+    return CallbackRange(first, _callbacks.end());
+}
+
+void KivObject::registryChanged() {
+    CallbackComparison const key(0, 0);
+    _objectWideRange = _callbacks.equal_range(const_cast<CallbackComparison*>(&key));
+    _svRangeValid = false;
+}
+
+KivObject::CallbackRange KivObject::getCallbackRange(unsigned short svId) {
+    if (_svRangeValid && _svRangeId == svId) return _svRange;
+    CallbackComparison const key(1, svId);
+    CallbackRange range = _deferredRemovals.empty()
+                              ? _callbacks.equal_range(const_cast<CallbackComparison*>(&key))
+                              : rangeAmongDropped(key);
+    if (range.first == range.second) return CallbackRange(_callbacks.end(), _callbacks.end());
+    _svRange = range;
+    _svRangeId = svId;
+    _svRangeValid = true;
+    return range;
+}
 
 // --- Time ---
 

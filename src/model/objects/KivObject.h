@@ -1,17 +1,25 @@
 // KivObject: the processing object, a named node of the object tree of a virtual device.
 //
 // Owns its state variables, attributes, child objects and its own copy of its class structure; holds
-// per-user permissions and its network address. Children are kept by id and by name (names ordered
+// per-user permissions, instance properties and its network address. SVs are registered by id and
+// by name (names and aliases ordered by quickStringCompare), attributes by id and name; a hidden
+// SV is reported exactly as a missing one. Children are kept by id and by name (names ordered
 // by quickStringCompare); every lookup names a requester whose permissions apply (user 1 and the
 // object's own address pass everything). Child changes are passed up the parent chain, where the
-// virtual device keeps its index. It is also the script variable context of its structure. The
-// parent deletes its children; a VD is its own parent. Used from one thread at a time.
+// virtual device keeps its index. Every change of a member runs the object's callbacks, then each
+// ancestor's object-wide callbacks; changes of the callback registry made while one of its
+// dispatches runs wait until the outermost dispatch ends. It is also the script variable context of its
+// structure. The parent deletes its children; a VD is its own parent. Used from one thread at a time.
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "CallbackCompare.h"
 #include "KivString.h"
 #include "KivValue.h"
 #include "LocalObjectAddress.h"
@@ -23,10 +31,14 @@
 namespace OV4 {
 
 class AttributeBase;           // an attribute of the object
+class DAParameterBase;         // a parameter of a device abstraction
+class DAParameterIndex;        // an element of a parameter
 class Device;                  // the device that holds the object tree
 class DeviceAbstraction;       // a device abstraction the object may use
 class GlobalAddress;           // the requester of an access
 class KivObjectStructureBase;  // the object's copy of its class structure
+class ObjectCallback;          // an observer of the object's changes
+class Scene;                   // a snapshot of SV values
 class SVBase;                  // a state variable of the object
 
 class KivObject : public ScriptVariableContext {
@@ -37,18 +49,28 @@ public:
     static constexpr unsigned int PERMISSION_SV_READ = 0x10000;
     static constexpr unsigned int PERMISSION_SV_SET = 0x20000;
 
+    using Callbacks = std::multiset<ObjectCallback*, CallbackCompare>;
+    using CallbackRange = std::pair<Callbacks::iterator, Callbacks::iterator>;
+    using Bindings = std::list<std::unique_ptr<ObjectCallback>>;
+
     /// Keeps its own copy of `structure` (cloneStructure).
     KivObject(unsigned int objectId, unsigned short classId, KivString const& name,
               KivObjectStructureBase const& structure);
     /// An object of a class, before it is read from a stream: id 0, no name, no structure.
     explicit KivObject(unsigned short classId);
-    /// Tells the scripting host first, then deletes the SVs, the children, the attributes and the
-    /// structure copy.
+    /// Tells the scripting host first, then deletes the bindings, the SVs, the children, the
+    /// attributes and the structure copy; at last unregisters every callback and hands each one
+    /// that has an owner to it.
     ~KivObject() override;
     KivObject(KivObject const&) = delete;
     KivObject& operator=(KivObject const&) = delete;
 
     // --- Script variable context ---
+    /// An attribute of that name, else the value of the SV of that name (read as Admin, with a read
+    /// notice), else a String "Variable Not Found!".
+    KivValue getVariable(KivString const& name) override;
+    /// An attribute or an SV of that name (exact).
+    bool hasVariable(KivString const& name) override;
     /// The parent object; null without one.
     ScriptVariableContext* getParentContext() override;
 
@@ -61,6 +83,10 @@ public:
     /// The parent's path, a backslash and the name.
     virtual void addPath(KivStringOStream& out);
     KivString getPath();
+    /// The path, then \SV\ and the SV's name; a missing SV throws BadSVException.
+    KivString getSVPath(unsigned short svId);
+    /// The path, then \AT\ and the attribute's name; a missing one throws BadAttributeException.
+    KivString getAttributePath(unsigned short attributeId);
     /// The parent's getDevice; null without a parent.
     virtual Device* getDevice();
     /// The parent fills the address, then the object id becomes this object's.
@@ -115,6 +141,66 @@ public:
     /// Every registered id (a VD's own 0 too) whose object grants the requester bit 1, in id order.
     void getObjectIds(std::vector<unsigned int>& ids, GlobalAddress const& requester) const;
 
+    // --- State variables (owned; reading needs SV permission 0x10000) ---
+    /// Registers the SV under its id; a taken id throws DuplicateSVException(id). Moves from `sv`
+    /// only when it registers, so a refused SV stays with the caller.
+    void addSV(std::unique_ptr<SVBase>&& sv);
+    /// Registers the SV under its id and `name`; a taken id or name throws DuplicateSVException and
+    /// leaves `sv` with the caller.
+    void addSV(std::unique_ptr<SVBase>&& sv, KivString const& name);
+    /// A second name for a registered SV; a taken name throws DuplicateSVException(alias).
+    void addSVAlias(SVBase* sv, KivString const& alias);
+    /// Missing or not readable by the requester: BadSVException(id). Repeated lookups of one id
+    /// are answered from a one-entry cache.
+    virtual SVBase* findSV(unsigned short id, GlobalAddress const& requester);
+    virtual bool hasSV(unsigned short id, GlobalAddress const& requester);
+    /// The id of the first name (exact, or with caseSensitive false lowered, in name order) that the
+    /// requester may read; else the structure's answer, or BadSVException(name) without structure.
+    virtual unsigned short findSV(KivString const& name, GlobalAddress const& requester,
+                                  bool caseSensitive) const;
+    /// As findSV by name; without a permitted hit the structure's hasSV, false without structure.
+    virtual bool hasSV(KivString const& name, GlobalAddress const& requester, bool caseSensitive) const;
+    /// Every readable SV id, ascending; the vector is emptied first.
+    void getSVIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const;
+    /// The structure's name for a dynamically named SV; `name` stays as it is without structure.
+    virtual void getSVName(unsigned short svId, KivString& name);
+
+    // --- Attributes (owned; lookups ask no permission) ---
+    /// Registers the attribute under its id and name; a taken id or name throws
+    /// DuplicateAttributeException(id) and leaves `attribute` with the caller.
+    virtual void addAttribute(std::unique_ptr<AttributeBase>&& attribute);
+    /// Missing: BadAttributeException(id).
+    virtual AttributeBase* findAttribute(unsigned short id);
+    /// The id of the attribute of that name; missing: BadAttributeException(0).
+    virtual unsigned short findAttribute(KivString const& name);
+    virtual bool hasAttribute(unsigned short id);
+    virtual bool hasAttribute(KivString const& name);
+    /// Every attribute id, ascending, after emptying the vector; without permission bit 1 the vector
+    /// is left as it was.
+    void getAttributeIds(std::vector<unsigned short>& ids, GlobalAddress const& requester) const;
+    /// Each needs object permission bit 2 (else SecurityException "User cannot change attribute"),
+    /// then sets the attribute and reports the change with onAttributeChange.
+    void setAttributeValueFromString(unsigned short id, KivString const& text,
+                                     GlobalAddress const& requester);
+    void setAttributeValueFromDouble(unsigned short id, double value, GlobalAddress const& requester);
+    void setAttributeValueFromKivValue(unsigned short id, KivValue const& value,
+                                       GlobalAddress const& requester);
+    /// After an attribute of this object changed: every active callback, then up the chain.
+    virtual void onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
+                                   GlobalAddress const& requester);
+
+    // --- Properties ---
+    /// The instance property of that name, else the structure's, else `defaultValue`.
+    virtual KivValue getProperty(KivString const& name, KivValue const& defaultValue) const;
+    /// Inserts or replaces an instance property.
+    void setInstanceProperty(KivString const& name, KivValue const& value);
+    /// Replaces `properties` by the structure's, then adds the instance properties of other names.
+    virtual void getProperties(std::map<KivString, KivValue>& properties) const;
+
+    // --- Scenes ---
+    /// Hands every SV (id order) to the scene, then each child but the object itself.
+    virtual void addToScene(Scene& scene);
+
     // --- Permissions: user 1 and the own address pass everything ---
     virtual unsigned int getPermissions(GlobalAddress const& requester) const;
     virtual bool checkPermissions(GlobalAddress const& requester, unsigned int mask) const;
@@ -125,19 +211,61 @@ public:
     ObjectSecurity& getSecurity() { return _security; }
 
     // --- Owner operations of state variables ---
+    /// The validation switch; while it is on, a disabled SV ignores sets.
     virtual bool isValidationEnabled();
-    /// May rewrite `value` (a value of the SV's type) before it is stored; may throw.
+    /// Sets the switch here and on every descendant.
+    virtual void enableValidation(bool enabled);
+    /// Validate dispatch, then up the chain; callbacks may rewrite `value` (of the SV's type).
     virtual void validateSVChange(SVBase& sv, KivValue& value, GlobalAddress const& requester);
-    /// After a set with notification was stored; `changed` when the value differs from before.
+    /// After a set with notification was stored: change dispatch, then up the chain unless the SV
+    /// is a sensor. `changed` when the value differs from before.
     virtual void onSVChange(SVBase& sv, bool changed, GlobalAddress const& requester);
-    /// After a permitted read with notification.
+    /// After a permitted read with notification; nothing here.
     virtual void onSVRead(unsigned short svId, SVBase const& sv);
-    /// After an SV attribute or the SV's instance flags (attribute 10) changed.
+    /// After an SV attribute or the SV's instance flags (attribute 10) changed: every active
+    /// callback, then up the chain.
     virtual void onSvAttributeChange(SVBase& sv, unsigned short attributeId, GlobalAddress const& requester);
-    /// May change an SV's definition flags before the SV reports them.
+    /// May change an SV's definition flags before the SV reports them; they pass unchanged here.
     virtual void overrideSvFlags(SVBase const& sv, unsigned int& flags);
-    /// Asks the SV's sensor binding, if any, to read the sensor's value.
+    /// Asks the SV's sensor binding, if any, to read the sensor's value; bindings come with the
+    /// wiring, so nothing is read yet.
     virtual void startSensorRead(SVBase& sv);
+    /// Whether a callback here (an active object-wide one, or any of the SV's own) or up the chain
+    /// refuses changes of the SV.
+    virtual bool isSVLocked(SVBase& sv, GlobalAddress const& requester);
+
+    // --- Change chain: what each ancestor does for a change that began at `origin` ---
+    /// Object-wide change dispatch, then the parent.
+    virtual void onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed,
+                                   GlobalAddress const& requester);
+    virtual void onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& value,
+                                     GlobalAddress const& requester);
+    /// Every active callback, then the parent.
+    virtual void onChildPoAttributeChange(KivObject& origin, unsigned short attributeId,
+                                          AttributeBase& attribute, GlobalAddress const& requester);
+    virtual void onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                                            GlobalAddress const& requester);
+    /// Active object-wide callbacks, then the parent; false at the top.
+    virtual bool onChildPoIsSVLocked(KivObject& origin, SVBase& sv, GlobalAddress const& requester);
+    /// A device abstraction's parameter changed; reported once device abstractions join objects.
+    virtual void onParameterChange(unsigned int daId, unsigned int parameterId, DAParameterIndex const& index,
+                                   DAParameterBase& parameter);
+    virtual void onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
+                                          DAParameterIndex const& index, DAParameterBase& parameter);
+
+    // --- Callbacks (not owned) ---
+    /// Registers the callback. Already here: nothing; registered with another object: OV4Exception
+    /// "Callback already part of a KivObject". During a dispatch on this object it joins when the
+    /// outermost dispatch ends and is first called by the next one.
+    void addCallback(ObjectCallback* callback);
+    /// Unregisters the callback at once (it is not called again); the registry entry goes when the
+    /// outermost running dispatch ends. An unknown callback is ignored.
+    void removeCallback(ObjectCallback* callback);
+    Callbacks const& getCallbacks() const { return _callbacks; }
+    /// The SV's own (type 1) callbacks; an empty range when it has none.
+    CallbackRange getCallbackRange(unsigned short svId);
+    /// The binding callbacks the object made and deletes.
+    Bindings& getBindings() { return _bindings; }
 
     // --- Time ---
     /// Passes the tick to every child but the object itself.
@@ -148,6 +276,34 @@ private:
     /// The child of that name (exact, or the first lowered match in name order); null when none.
     KivObject* childNamed(KivString const& name, bool caseSensitive) const;
     bool hasParentAbove() const { return _parent != nullptr && _parent != this; }
+    /// The registered SV of that id, through the one-entry cache; null when none.
+    SVBase* lookUpSV(unsigned short id);
+    /// The id of the first registered name matching `name` that the requester may read.
+    bool findPermittedSVName(KivString const& name, GlobalAddress const& requester, bool caseSensitive,
+                             unsigned short& id) const;
+    /// Every change of the SV map must forget the cached position.
+    void forgetSVLookup() { _svLookupValid = false; }
+    /// Checks permission bit 2 and finds the attribute to be set.
+    AttributeBase& attributeToChange(unsigned short id, GlobalAddress const& requester);
+
+    // Dispatch: a guard counts running dispatches; registry changes wait for the last to end.
+    class DispatchGuard;
+    template <class Call>
+    void dispatch(CallbackRange range, Call&& call);
+    void changeDispatch(KivObject& origin, SVBase& sv, bool changed, GlobalAddress const& requester);
+    void validateDispatch(KivObject& origin, SVBase& sv, KivValue& value, GlobalAddress const& requester);
+    /// Every active callback, the per-SV ones included.
+    void attributeDispatch(KivObject& origin, AttributeBase& attribute, GlobalAddress const& requester);
+    void svAttributeDispatch(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                             GlobalAddress const& requester);
+    bool lockedByObjectWide(KivObject& origin, SVBase& sv, GlobalAddress const& requester);
+    /// Removed while a dispatch runs; still in the registry, never called again.
+    bool isDropped(ObjectCallback const* callback) const;
+    void applyDeferredCallbackChanges();
+    /// The equal range of `key`, found without comparing it with dropped callbacks.
+    CallbackRange rangeAmongDropped(ObjectCallback const& key);
+    /// After every registry change: the object-wide range anew, the per-SV cache forgotten.
+    void registryChanged();
 
     unsigned int _objectId = 0;
     unsigned short _classId;
@@ -164,9 +320,22 @@ private:
     std::unique_ptr<KivObjectStructureBase> _structure;
     KivObject* _parent = nullptr;
     bool _validationEnabled = false;
+    Callbacks _callbacks;
+    Bindings _bindings;
+    CallbackRange _objectWideRange{_callbacks.end(), _callbacks.end()};
+    CallbackRange _svRange{_callbacks.end(), _callbacks.end()};  ///< cached; valid for _svRangeId
+    unsigned short _svRangeId = 0;
+    bool _svRangeValid = false;
+    int _callbackCacheCheck = 0;  ///< dispatches running on this object
+    std::vector<ObjectCallback*> _deferredAdds;
+    std::vector<ObjectCallback*> _deferredRemovals;
     std::map<KivString, KivValue> _instanceProperties;
     ObjectSecurity _security;
     NetObjectAddress _myAddress;
+    // The last SV looked up by id: its id and map position (end() when it was missing).
+    std::map<unsigned short, SVBase*>::iterator _svLookup;
+    unsigned short _svLookupId = 0;
+    bool _svLookupValid = false;
 };
 
 }  // namespace OV4

@@ -1,22 +1,82 @@
-// ScriptManager: the process-wide scripting host that evaluates the expressions of definitions and
-// runs object scripts. Here: the one host and its notice that an object is going away.
+// ScriptManager: the process-wide scripting host. Owns the one engine and its debugger, evaluates
+// the expressions of definitions in a variable context, keeps the objects that scripts may reach
+// (by handle, the object's address) and registers the C functions scripts call. The state scripts
+// share lives in the global table QMT of our global script. Built on first use and never destroyed;
+// used from one thread, with no evaluation running inside another.
 #pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "CLuaVirtualMachine.h"
+#include "ScriptInterpreter.h"
+
+struct lua_State;
 
 namespace OV4 {
 
-class KivObject;  // a processing object known to the host
+class CLuaDebugger;   // the engine's trace hooks, owned
+class GlobalAddress;  // the requester of a change
+class Node;           // the device's node, through which scripts find objects
+class SVBase;         // a changed state variable
+class VD;             // the virtual device of a changed object
 
-class ScriptManager {
+class ScriptManager : public ScriptInterpreter {
 public:
+    using ObjectsMap = std::map<std::uintptr_t, KivObject*>;
+
     /// The one host, built on first use and kept until the program ends.
     static ScriptManager* getScriptManager();
 
-    /// Forgets the object; an object the host never knew changes nothing.
-    virtual void objectDestroyed(KivObject* object);
+    // --- Life ---
+    /// Starts (or restarts) the engine: libraries, debugger, C functions, global script, no node.
+    void startup();
+    /// Changes nothing: the host lives as long as the program.
+    void shutdown();
+
+    // --- Script-visible state ---
+    void setNode(Node* node);
+    static Node* getNode(lua_State* state);
+    void setContext(ScriptVariableContext* context);
+    static ScriptVariableContext* getContext(lua_State* state);
+    CLuaVirtualMachine& getVm() { return _machine; }
+    ObjectsMap& getObjectsMap() { return _objects; }
+    /// The handle scripts know an object by.
+    static std::uintptr_t handleOf(KivObject const* object) {
+        return reinterpret_cast<std::uintptr_t>(object);
+    }
+
+    // --- Expressions ---
+    double evaluate(KivString const& expression, ScriptVariableContext* context, double fallback) override;
+    void evaluate(KivString const& expression, ScriptVariableContext* context, KivString& text) override;
+    bool evaluate(KivString const& expression, ScriptVariableContext* context, KivString& text,
+                  double& number) override;
+    /// The numeric form with no context.
+    double evaluate(KivString const& expression, double fallback);
+
+    // --- Objects ---
+    /// Adds the object under its handle and tells QMT.AddScriptedObject or QMT.AddObject.
+    void objectCreated(KivObject* object, bool scripted) override;
+    /// Removes a known object and tells QMT.RemoveObject; an unknown one changes nothing.
+    void objectDestroyed(KivObject* object) override;
+    /// Runs QMT.TriggerEvents for a known object's state variable that is not a sensor.
+    void onSvChange(VD* vd, KivObject* object, SVBase* sv, GlobalAddress const& requester);
 
 protected:
     ScriptManager() = default;
-    virtual ~ScriptManager() = default;
+    virtual ~ScriptManager();
+
+private:
+    /// Runs the expression chunk; leaves the outcome above the returned stack top, which the
+    /// caller restores. Null state: not started.
+    bool runExpression(KivString const& expression, bool parenthesised, ScriptVariableContext* context,
+                       int& topBefore);
+    /// Pushes QMT's function name; false (nothing pushed) when QMT or the function is missing.
+    bool pushGlobalFunction(char const* name);
+
+    CLuaVirtualMachine _machine;
+    CLuaDebugger* _debugger = nullptr;
+    ObjectsMap _objects;
 };
 
 }  // namespace OV4

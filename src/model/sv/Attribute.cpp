@@ -19,19 +19,6 @@ KivString attributeText(T const& v) {
     return toString(v, StringFormat(6, StringFormat::FLAG_STRIP_ZEROS));
 }
 
-// One value in its type's stream encoding, the encoding of its KivValue payload.
-template <class T>
-void writeEncoded(KivStream& out, T const& v) {
-    KivValueEntry<T>(v).serialize(out);
-}
-
-template <class T>
-T readEncoded(KivStream& in) {
-    KivValueEntry<T> entry;
-    entry.deserialize(in);
-    return entry.getValue();
-}
-
 // Instance properties are written from version 9 on; older streams end the body after the enums.
 constexpr unsigned int kPropertiesVersion = 9;
 constexpr unsigned int kVersionProperty = 0;

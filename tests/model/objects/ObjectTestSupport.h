@@ -9,6 +9,7 @@
 #include "InternalAddress.h"
 #include "model/objects/BadObjectException.h"
 #include "model/objects/KivObject.h"
+#include "model/objects/ObjectCallback.h"
 #include "model/structure/KivObjectStructureBase.h"
 
 namespace objtest {
@@ -116,6 +117,21 @@ public:
 private:
     Log& _log;
     std::map<unsigned int, OV4::KivObject*> _index;
+};
+
+/// Counts the changes and validations it sees, without allocating; type 0 and SV id 0 make it
+/// object-wide, type 1 watches one SV.
+struct CountingCallback : OV4::ObjectCallback {
+    CountingCallback(unsigned int type, unsigned short svId) : type(type), svId(svId) {}
+    void onSvChange(OV4::KivObject&, OV4::SVBase&, bool, OV4::GlobalAddress const&) override { ++calls; }
+    void onSvValidate(OV4::KivObject&, OV4::SVBase&, OV4::KivValue&, OV4::GlobalAddress const&) override {
+        ++calls;
+    }
+    unsigned int getType() const override { return type; }
+    unsigned short getSVId() const override { return svId; }
+    unsigned int type;
+    unsigned short svId;
+    long calls = 0;
 };
 
 /// The root's log as one line, emptied by the call.

@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes to the definition-stream reader. The first byte picks the stream version
+// (1 to 9) the rest is read at. Only stream and type failures may come out, nothing may leak, and whatever
+// reads successfully must write, read back and write again to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "KivMemoryStream.h"
+#include "KivStreamProperties.h"
+#include "OV4Exception.h"
+#include "model/structure/StructureMember.h"
+
+namespace {
+
+class VersionedStream : public OV4::KivMemoryStream {
+public:
+    explicit VersionedStream(unsigned int version) : OV4::KivMemoryStream(0), _version(version) {}
+    unsigned int getProperty(unsigned int id) const override {
+        return id == OV4::PROPERTY_VERSION_ID ? _version : OV4::KivMemoryStream::getProperty(id);
+    }
+
+private:
+    unsigned int _version;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    VersionedStream in(data[0] % 9 + 1);
+    if (size > 1) in.write(data + 1, static_cast<unsigned int>(size - 1));
+    std::unique_ptr<OV4::StructureMember> first;
+    try {
+        first.reset(OV4::StructureMember::deserializeMember(in));
+    } catch (OV4::OV4Exception const&) {
+        return 0;
+    }
+    VersionedStream once(9);
+    OV4::StructureMember::serializeMember(once, *first);
+    std::unique_ptr<OV4::StructureMember> second(OV4::StructureMember::deserializeMember(once));
+    VersionedStream twice(9);
+    OV4::StructureMember::serializeMember(twice, *second);
+    if (once.getBytes() != twice.getBytes()) std::abort();
+    return 0;
+}

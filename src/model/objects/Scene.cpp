@@ -1,0 +1,12 @@
+#include "Scene.h"
+
+#include "InternalAddress.h"
+#include "model/sv/SVBase.h"
+
+namespace OV4 {
+
+void Scene::add(SVBase& sv) {
+    _values[sv.getLocalSVAddress()] = sv.getValueAsKivValue(Admin, false);
+}
+
+}  // namespace OV4

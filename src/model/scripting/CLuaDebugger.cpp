@@ -1,0 +1,57 @@
+#include "CLuaDebugger.h"
+
+#include <cstdio>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "CLuaVirtualMachine.h"
+
+namespace OV4 {
+
+namespace {
+
+char const* orUnknown(char const* text) {
+    return text ? text : "?";
+}
+
+// Runs inside the engine: plain C output only, nothing that throws.
+void hook(lua_State* state, lua_Debug* event) {
+    if (event->event == LUA_HOOKCALL) {
+        std::printf("---- Call Stack ----\n");
+        lua_Debug level;
+        for (int depth = 0; lua_getstack(state, depth, &level); ++depth) {
+            lua_getinfo(state, "nSlu", &level);
+            std::printf("\tLevel %d : name='%s' (%s), UPs=%d,    LINE %d, SRC='%s'\n", depth,
+                        orUnknown(level.name), orUnknown(level.namewhat), level.nups, level.linedefined,
+                        level.short_src);
+        }
+        std::printf("---------------------\n\n");
+    } else if (event->event == LUA_HOOKLINE || event->event == LUA_HOOKCOUNT) {
+        lua_getinfo(state, "Sl", event);
+        std::printf("exe %s on line %d\n", event->short_src, event->currentline);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+CLuaDebugger::CLuaDebugger(CLuaVirtualMachine& machine) : _machine(machine) {
+    if (!_machine.fOk()) return;
+    _machine.setDebugger(this);
+    lua_sethook(_machine.getState(), hook, 0, _hookCount);
+}
+
+CLuaDebugger::~CLuaDebugger() {
+    if (_machine.getDebugger() == this) _machine.setDebugger(nullptr);
+    if (_machine.fOk()) lua_sethook(_machine.getState(), hook, 0, _hookCount);
+}
+
+void CLuaDebugger::vSetHooksFlag(int mask) {
+    if (_machine.fOk()) lua_sethook(_machine.getState(), hook, mask, _hookCount);
+}
+
+void CLuaDebugger::vErrorRun(int) {}
+
+}  // namespace OV4

@@ -1,0 +1,55 @@
+#include "KivObjectStructure.h"
+
+#include "OV4Exception.h"
+#include "model/objects/KivObject.h"
+
+namespace OV4 {
+
+// --- Member ---
+
+ScriptVariableContext* KivObjectStructure::getParentContext() {
+    return _owner;
+}
+
+void KivObjectStructure::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
+                                bool) {
+    expandChildren(structure, expandInfo, info);
+}
+
+// --- Properties ---
+
+KivValue KivObjectStructure::getProperty(KivString const& name, KivValue const& fallback) const {
+    return StructureMember::getProperty(name, fallback);
+}
+
+void KivObjectStructure::getProperties(std::map<KivString, KivValue>& out) const {
+    StructureMember::getProperties(out);
+}
+
+// --- Callbacks: each member kind's effect on the object joins with that kind ---
+
+void KivObjectStructure::onSV(bool, unsigned short, KivString const&, KivString const&, SVDefinitionBase*,
+                              MemberInfo&) {}
+void KivObjectStructure::onDA(bool, unsigned int, KivString const&, DeviceAbstractionDefinition*) {}
+void KivObjectStructure::onCCReference(unsigned int, KivString const&, KivString const&,
+                                       DAReferenceDefinition*) {}
+void KivObjectStructure::onPO(bool, KivString const&, KivObjectDefinition*) {}
+void KivObjectStructure::onParameterValue(unsigned int, DAParameterIndex const&,
+                                          DAParameterValueDefinitionBase*) {}
+void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
+                                   BindingDefinition*) {}
+void KivObjectStructure::onInput(bool, KivString const&, InputDefinition*) {}
+void KivObjectStructure::onOutput(bool, KivString const&, OutputDefinition*) {}
+void KivObjectStructure::onLayout(bool, LayoutDefinition*) {}
+void KivObjectStructure::onFromInput(KivString const&, FromInputDefinition*) {}
+void KivObjectStructure::onToOutput(KivString const&, ToOutputDefinition*) {}
+void KivObjectStructure::onLayoutDA(KivString const&, LayoutDADefinition*, DAParameterIndex const&) {}
+void KivObjectStructure::onToDA(KivString const&, ToDADefinition*, DAParameterIndex const&) {}
+void KivObjectStructure::onFromDA(KivString const&, FromDADefinition*, DAParameterIndex const&) {}
+void KivObjectStructure::onEnum(KivString const&, EnumDefinition*) {}
+void KivObjectStructure::onAttribute(bool, unsigned short, KivString const&, AttributeDefinitionBase*) {}
+void KivObjectStructure::onAttributeValue(double, AttributeValueDefinition*) {}
+void KivObjectStructure::onAttributeValue(KivString const&, AttributeValueDefinition*) {}
+void KivObjectStructure::onPropertyInstance(KivString const&, KivValue&, PropertyInstanceDefinitionBase*) {}
+
+}  // namespace OV4

@@ -1,0 +1,82 @@
+// KivObjectStructure: the root of a processing object's definition tree (member type 0) and the
+// builder of the object: member kinds report what they define through its callbacks while the tree
+// expands. The object sees it as KivObjectStructureBase. Here: the tree, its expansion and the
+// callbacks as hooks that do nothing yet; the object-building side joins as its member kinds land.
+#pragma once
+
+#include "KivObjectStructureBase.h"
+#include "StructureMember.h"
+
+namespace OV4 {
+
+class AttributeDefinitionBase;         // member 17
+class AttributeValueDefinition;        // member 18
+class BindingDefinition;               // member 7
+class DAParameterIndex;                // an element of a device-abstraction parameter
+class DAParameterValueDefinitionBase;  // member 19
+class DAReferenceDefinition;           // member 5
+class DeviceAbstractionDefinition;     // member 4
+class EnumDefinition;                  // member 16
+class FromDADefinition;                // member 15
+class FromInputDefinition;             // member 11
+class InputDefinition;                 // member 8
+class KivObjectDefinition;             // member 6
+class LayoutDADefinition;              // member 13
+class LayoutDefinition;                // member 10
+class OutputDefinition;                // member 9
+class PropertyInstanceDefinitionBase;  // member 20
+class SVDefinitionBase;                // member 3
+class ToDADefinition;                  // member 14
+class ToOutputDefinition;              // member 12
+
+class KivObjectStructure : public StructureMember, public KivObjectStructureBase {
+public:
+    KivObjectStructure() = default;
+
+    // --- Member ---
+    /// The owner object, so that lookups end at the object and its parents.
+    ScriptVariableContext* getParentContext() override;
+    /// Expands each child; a failure gets the child's debug info and stops the expansion.
+    void expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
+                bool reevaluate) override;
+    unsigned int getMemberType() const override { return 0; }
+    virtual bool useDynamicSvNames() { return _useDynamicSvNames; }
+
+    // --- Properties (the tree's) ---
+    KivValue getProperty(KivString const& name, KivValue const& fallback) const override;
+    void getProperties(std::map<KivString, KivValue>& out) const override;
+
+    // --- Callbacks of the member kinds ---
+    virtual void onSV(bool begin, unsigned short svId, KivString const& name, KivString const& alias,
+                      SVDefinitionBase* definition, MemberInfo& info);
+    virtual void onDA(bool begin, unsigned int daId, KivString const& name,
+                      DeviceAbstractionDefinition* definition);
+    virtual void onCCReference(unsigned int daId, KivString const& name, KivString const& referencedName,
+                               DAReferenceDefinition* definition);
+    virtual void onPO(bool begin, KivString const& name, KivObjectDefinition* definition);
+    virtual void onParameterValue(unsigned int daId, DAParameterIndex const& index,
+                                  DAParameterValueDefinitionBase* definition);
+    virtual void onBinding(unsigned short svId, unsigned int daId, DAParameterIndex const& index,
+                           BindingDefinition* definition);
+    virtual void onInput(bool begin, KivString const& name, InputDefinition* definition);
+    virtual void onOutput(bool begin, KivString const& name, OutputDefinition* definition);
+    virtual void onLayout(bool begin, LayoutDefinition* definition);
+    virtual void onFromInput(KivString const& name, FromInputDefinition* definition);
+    virtual void onToOutput(KivString const& name, ToOutputDefinition* definition);
+    virtual void onLayoutDA(KivString const& name, LayoutDADefinition* definition,
+                            DAParameterIndex const& index);
+    virtual void onToDA(KivString const& name, ToDADefinition* definition, DAParameterIndex const& index);
+    virtual void onFromDA(KivString const& name, FromDADefinition* definition, DAParameterIndex const& index);
+    virtual void onEnum(KivString const& text, EnumDefinition* definition);
+    virtual void onAttribute(bool begin, unsigned short attributeId, KivString const& name,
+                             AttributeDefinitionBase* definition);
+    virtual void onAttributeValue(double value, AttributeValueDefinition* definition);
+    virtual void onAttributeValue(KivString const& text, AttributeValueDefinition* definition);
+    virtual void onPropertyInstance(KivString const& name, KivValue& value,
+                                    PropertyInstanceDefinitionBase* definition);
+
+protected:
+    bool _useDynamicSvNames = false;
+};
+
+}  // namespace OV4

@@ -1,0 +1,30 @@
+// StructureBudget: bounds the work of one outermost read or expansion of a definition tree, since
+// definitions may come from outsiders' streams (a stream that never ends, nested counts in the
+// billions). The outermost scope of a kind opens its budget and nested scopes share it; each member
+// or property read, each member expanded and each group instance takes one unit. One thread.
+#pragma once
+
+namespace OV4 {
+
+class StructureBudget {
+public:
+    enum Kind { READ = 0, EXPANSION = 1 };
+
+    /// Opens the kind's budget unless an outer scope has.
+    explicit StructureBudget(Kind kind);
+    ~StructureBudget();
+    StructureBudget(StructureBudget const&) = delete;
+    StructureBudget& operator=(StructureBudget const&) = delete;
+
+    /// Takes one unit of an open budget. Past the limit: KivStreamReadException with the line "Read
+    /// limit exceeded", or OV4Exception "Expansion limit exceeded". Nothing when none is open.
+    static void take(Kind kind);
+    /// Units per budget (1,000,000); tests lower it.
+    static void setLimit(unsigned long long limit);
+    static unsigned long long getLimit();
+
+private:
+    Kind _kind;
+};
+
+}  // namespace OV4

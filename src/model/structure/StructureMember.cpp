@@ -1,0 +1,175 @@
+#include "StructureMember.h"
+
+#include <memory>
+
+#include "KivStream.h"
+#include "KivStreamProperties.h"
+#include "MemberGroup.h"
+#include "OV4Exception.h"
+#include "StructureBudget.h"
+#include "model/scripting/ScriptManager.h"
+
+namespace OV4 {
+
+namespace {
+
+// Definitions may come from outsiders' streams; nesting is bounded so that reading cannot exhaust
+// the stack.
+constexpr int kMaxNestingBelowOutermost = 100;
+int readDepth = -1;  // levels below the outermost member being read; -1 when none is
+
+// Counts one level of nesting for as long as a member is being read.
+class NestingLevel {
+public:
+    NestingLevel() {
+        if (readDepth >= kMaxNestingBelowOutermost) throw KivStreamReadException();
+        ++readDepth;
+    }
+    ~NestingLevel() { --readDepth; }
+    NestingLevel(NestingLevel const&) = delete;
+    NestingLevel& operator=(NestingLevel const&) = delete;
+};
+
+// The debug info joined the member's stream form in version 3.
+constexpr unsigned int kDebugInfoVersion = 3;
+
+// Member kinds join this table as they are built; a code without a kind is not a definition.
+StructureMember* createMember(unsigned int memberType) {
+    switch (memberType) {
+        case 1:
+            return new MemberGroup;
+        default:
+            throw KivStreamReadException();
+    }
+}
+
+}  // namespace
+
+StructureMember::~StructureMember() {
+    for (StructureMember* child : _children) delete child;
+}
+
+// --- Context ---
+
+ScriptVariableContext* StructureMember::getParentContext() {
+    return _parent;
+}
+
+// --- Member kinds ---
+
+bool StructureMember::calculateSvInfo(unsigned short, MemberInfo&) {
+    return false;
+}
+
+bool StructureMember::decodeName(KivString const&, unsigned int&) {
+    return false;
+}
+
+void StructureMember::expand(KivObjectStructure*, ExpandInfo const&, MemberInfo&, bool) {}
+
+void StructureMember::initializeDefinitions(KivObject* owner, unsigned int& counter) {
+    for (StructureMember* child : _children) child->initializeDefinitions(owner, counter);
+}
+
+DefinitionBase* StructureMember::getDefinition(unsigned int uniqueId) {
+    for (StructureMember* child : _children)
+        if (DefinitionBase* found = child->getDefinition(uniqueId)) return found;
+    return nullptr;
+}
+
+KivString StructureMember::toString(KivString const& name, DAParameterIndex const&) const {
+    return name;
+}
+
+bool StructureMember::isMemberOfGroup(unsigned int groupId) const {
+    for (StructureMember const* member = _parent; member; member = member->_parent) {
+        auto const* group = dynamic_cast<MemberGroup const*>(member);
+        if (group && group->getGroupId() == groupId) return true;
+    }
+    return false;
+}
+
+void StructureMember::serialize(KivStream& out) const {
+    serializeMap(out, _properties);
+    out.writeKivString(_condition);
+    out.writeKivString(_debugInfo);
+    out.writeKivULong(detail::checkedCount(_children.size()));
+    for (StructureMember const* child : _children) serializeMember(out, *child);
+}
+
+void StructureMember::deserialize(KivStream& in) {
+    _properties.clear();
+    unsigned int properties = detail::readCount(in);
+    for (unsigned int i = 0; i < properties; ++i) {
+        StructureBudget::take(StructureBudget::READ);
+        KivString key;
+        KivValue value;
+        in >> key >> value;
+        _properties.insert_or_assign(std::move(key), std::move(value));
+    }
+    in.readKivString(_condition);
+    if (in.getProperty(PROPERTY_VERSION_ID) >= kDebugInfoVersion) in.readKivString(_debugInfo);
+    // No reservation: the count is only as good as the members that follow it.
+    unsigned int count = in.readKivULong();
+    for (unsigned int i = 0; i < count; ++i) addMember(deserializeMember(in));
+}
+
+void StructureMember::expandChildren(KivObjectStructure* structure, ExpandInfo const& expandInfo,
+                                     MemberInfo& info) {
+    for (StructureMember* child : _children) {
+        try {
+            child->expand(structure, expandInfo, info, true);
+        } catch (OV4Exception& e) {
+            e.addInfo(child->getDebugInfo());
+            throw;
+        }
+    }
+}
+
+// --- Tree ---
+
+void StructureMember::addMember(StructureMember* child) {
+    _children.push_back(child);
+    child->setParent(this);
+}
+
+// --- Condition ---
+
+bool StructureMember::evaluateCondition(bool reevaluate) {
+    if (!reevaluate) return _conditionResult;
+    StructureBudget::take(StructureBudget::EXPANSION);
+    _conditionResult = true;
+    if (!_condition.empty())
+        _conditionResult = ScriptManager::getScriptManager()->evaluate(_condition, this, 1.0) != 0.0;
+    return _conditionResult;
+}
+
+// --- Properties ---
+
+KivValue StructureMember::getProperty(KivString const& name, KivValue const& fallback) const {
+    auto found = _properties.find(name);
+    return found == _properties.end() ? fallback : found->second;
+}
+
+void StructureMember::addProperty(KivString const& name, KivValue const& value) {
+    _properties.insert_or_assign(name, value);
+}
+
+// --- Definition stream ---
+
+void StructureMember::serializeMember(KivStream& out, StructureMember const& member) {
+    unsigned int memberType = member.getMemberType();
+    out.writeKivULong(memberType);
+    if (memberType <= 20) member.serialize(out);
+}
+
+StructureMember* StructureMember::deserializeMember(KivStream& in) {
+    StructureBudget budget(StructureBudget::READ);
+    StructureBudget::take(StructureBudget::READ);
+    NestingLevel level;
+    std::unique_ptr<StructureMember> member(createMember(in.readKivULong()));
+    member->deserialize(in);
+    return member.release();
+}
+
+}  // namespace OV4

@@ -1,0 +1,288 @@
+#include "DelayLayer.h"
+
+#include <boost/tokenizer.hpp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "CCActionManager.h"
+#include "CCLabelProtocol.h"
+#include "CCMoveBy.h"
+#include "CCSprite.h"
+#include "DeviceDefinition.h"
+#include "MainScene.h"
+#include "NetPath.h"
+#include "OV4Button.h"
+#include "OV4ButtonBump.h"
+#include "OV4Exception.h"
+#include "OV4Slider.h"
+#include "RZ4ControlButton.h"
+#include "RZ4TextBox.h"
+#include "extension/CCControl.h"
+
+namespace {
+
+constexpr char const* kBackLine = "Back Line Delay";
+
+struct Variant {
+    const char* panel;
+    const char* title;
+    const char* context;
+};
+// By the scene's panel index.
+const Variant kVariants[] = {
+    {"PreDelay", "Input Delay", kBackLine},
+    {"Delay", "Output Delay", "High Outputs Delay"},
+    {"Delay", "Output Delay", "Mid Outputs Delay"},
+    {"Delay", "Output Delay", "Low Outputs Delay"},
+};
+
+Variant const& variant() {
+    // Read as unsigned, so a negative index is as unknown as one past the table.
+    const unsigned index = MainScene::_instance ? unsigned(MainScene::_instance->currentPanelIndex) : ~0u;
+    if (index >= std::size(kVariants)) throw OV4::OV4Exception("Unknown delay layer menu sub state");
+    return kVariants[index];
+}
+
+Tarnhollow::NetPath delayPath(std::string const& object, const char* sv) {
+    Tarnhollow::NetPath path;
+    path.setNode(ControlLayer::_deviceDefinition.address).setVD("Preset").addObject(object).setSV(sv);
+    return path;
+}
+
+/// The leading decimal number of a figure ("1ft" gives 1), 0 when it does not begin with one.
+double leadingNumber(std::string const& part) {
+    const char* begin = part.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    return end == begin ? 0.0 : value;
+}
+
+}  // namespace
+
+const char* const DelayLayer::contexts[3] = {"High", "Mid", "Low"};
+const char* const DelayLayer::objects[3] = {"High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"};
+
+DelayLayer* DelayLayer::create() {
+    auto* layer = new DelayLayer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+DelayLayer::~DelayLayer() {
+    amountTextControls.clear();
+    amountPercentControls.clear();
+}
+
+const char* DelayLayer::getDisplayName() {
+    return variant().title;
+}
+
+const char* DelayLayer::getPanelName() {
+    return variant().panel;
+}
+
+std::string DelayLayer::getContext() const {
+    return variant().context;
+}
+
+bool DelayLayer::isInputScreen() const {
+    return getContext() == kBackLine;
+}
+
+// ============================================================================================
+// Loading
+// ============================================================================================
+
+fw::CCNode* DelayLayer::find(std::string const& id) const {
+    auto found = components->find(id);
+    return found == components->end() ? nullptr : found->second;
+}
+
+void DelayLayer::onLoad() {
+    if (isInputScreen()) {
+        addObjectComponents("");
+        bindAmount(0, kBackLine, [this](float p) { percentCallbackBackline(p); });
+    } else {
+        layoutHigh = find("LayoutHigh");
+        layoutMid = find("LayoutMid");
+        layoutLow = find("LayoutLow");
+        const OV4GuiSVPercent<float>::Function percent[3] = {
+            [this](float p) { percentCallbackHigh(p); },
+            [this](float p) { percentCallbackMid(p); },
+            [this](float p) { percentCallbackLow(p); },
+        };
+        for (int k = 0; k < 3; ++k) {
+            const std::string suffix = contexts[k];
+            if (auto* onOff = dynamic_cast<OV4Button*>(find("OnOffButton" + suffix)))
+                onOff->subscribe(delayPath(objects[k], "Delay"));
+            for (const char* id : {"DelayLeft", "DelayRight"})
+                if (auto* bump = dynamic_cast<OV4ButtonBump*>(find(id + suffix)))
+                    bump->subscribe(delayPath(objects[k], "Amount"));
+            if (auto* slider = dynamic_cast<OV4Slider*>(find("DelaySlider" + suffix)))
+                slider->subscribe(delayPath(objects[k], "Amount"));
+            addObjectComponents(suffix);
+            bindAmount(k, objects[k], percent[k]);
+        }
+    }
+
+    for (RZ4ControlButton* button : unitButtons)
+        if (button)
+            button->addTargetWithActionForControlEvents(this, cccontrol_selector(DelayLayer::handleButton),
+                                                        fw::extension::CCControlEventTouchUpInside);
+    for (RZ4TextBox* box : textBoxes) {
+        if (!box) continue;
+        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
+                                          RZ4TextBox::kRZ4TextBoxEventEnter);
+        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
+                                          RZ4TextBox::kRZ4TextBoxEventFocusLost);
+        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillShow),
+                                          RZ4TextBox::kRZ4TextBoxEventKeyboardShown);
+        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillHide),
+                                          RZ4TextBox::kRZ4TextBoxEventKeyboardHidden);
+    }
+    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
+}
+
+void DelayLayer::addObjectComponents(std::string const& suffix) {
+    speakerSprites.push_back(dynamic_cast<fw::CCSprite*>(find("DelaySpeaker" + suffix)));
+    for (const char* id : {"TextBoxMS", "TextBoxFT", "TextBoxMT"})
+        textBoxes.push_back(dynamic_cast<RZ4TextBox*>(find(id + suffix)));
+    for (const char* id : {"miliseconds", "feet", "meters"})
+        unitLabels.push_back(dynamic_cast<fw::CCLabelProtocol*>(find(id + suffix)));
+    for (const char* id : {"setMS", "setFT", "setMT"})
+        unitButtons.push_back(dynamic_cast<RZ4ControlButton*>(find(id + suffix)));
+}
+
+void DelayLayer::bindAmount(int k, std::string const& object, OV4GuiSVPercent<float>::Function percent) {
+    const Tarnhollow::NetPath path = delayPath(object, "Amount");
+    amountTextControls.emplace_back(OV4GuiSVString::create(
+        *getCtrlMgr(), path, [this, k](std::string text) { stringSVChanged(k, std::move(text)); },
+        CT_SUBSCRIBE));
+    amountPercentControls.emplace_back(
+        OV4GuiSVPercent<float>::create(*getCtrlMgr(), path, std::move(percent), CT_SUBSCRIBE));
+}
+
+// ============================================================================================
+// The unit's amount
+// ============================================================================================
+
+void DelayLayer::stringSVChanged(int k, std::string text) {
+    if (textBoxes.empty() || k < 0) return;
+    const boost::char_separator<char> slash("/");  // drops the empty pieces
+    const boost::tokenizer<boost::char_separator<char>> parts(text, slash);
+    size_t j = 0;
+    for (auto part = parts.begin(); part != parts.end() && j < 3; ++part, ++j) {
+        const size_t i = size_t(k) * 3 + j;
+        if (i >= textBoxes.size() || !textBoxes[i]) continue;
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "%.2f", double(float(leadingNumber(*part))));
+        textBoxes[i]->setContentText(figure);
+    }
+}
+
+void DelayLayer::moveSpeaker(size_t k, float percent) {
+    // A value delivered while the binding is still being made finds no entry yet.
+    if (k >= speakerSprites.size() || k >= amountPercentControls.size()) return;
+    fw::CCSprite* speaker = speakerSprites[k];
+    if (!speaker || !speaker->getParent()) return;
+    speaker->setPositionX(percent * speaker->getParent()->getContentSize().width / 100.f);
+}
+
+void DelayLayer::percentCallbackBackline(float percent) {
+    moveSpeaker(0, percent);
+}
+
+void DelayLayer::percentCallbackHigh(float percent) {
+    moveSpeaker(0, percent);
+}
+
+void DelayLayer::percentCallbackMid(float percent) {
+    moveSpeaker(1, percent);
+}
+
+void DelayLayer::percentCallbackLow(float percent) {
+    moveSpeaker(2, percent);
+}
+
+// ============================================================================================
+// The user's figures
+// ============================================================================================
+
+void DelayLayer::sendFigure(size_t i) {
+    const std::string text = std::string(textBoxes[i]->getContentText()) + unitLabels[i]->getString();
+    if (i / 3 < amountTextControls.size() && amountTextControls[i / 3])
+        amountTextControls[i / 3]->setValue(text);
+}
+
+void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
+    for (size_t i = 0; i < textBoxes.size() && i < unitLabels.size(); ++i) {
+        if (unitLabels[i] && textBoxes[i] && textBoxes[i] == sender) {
+            sendFigure(i);
+            return;
+        }
+    }
+}
+
+void DelayLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    for (size_t i = 0; i < unitLabels.size() && i < textBoxes.size() && i < unitButtons.size(); ++i) {
+        if (unitLabels[i] && textBoxes[i] && unitButtons[i] && unitButtons[i] == sender) {
+            sendFigure(i);
+            textBoxes[i]->detachWithIME();
+            return;
+        }
+    }
+}
+
+void DelayLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
+    stopActionByTag(kSlideTag);
+    auto* box = dynamic_cast<RZ4TextBox*>(sender);
+    if (!box) return;
+    const fw::CCRect keyboard = box->getKeyboardEndRect();
+    const fw::CCPoint offset = fw::CCPoint(0.f, keyboard.size.height) - getPosition();
+    // Where the box is on the screen: its position taken through its parent. (Through the box's own
+    // transform it would count the position twice, and a box the keyboard covers would not move.)
+    fw::CCNode* parent = box->getParent();
+    const fw::CCPoint boxPoint =
+        parent ? parent->convertToWorldSpace(box->getPosition()) : box->getPosition();
+    if (!keyboard.containsPoint(boxPoint)) return;
+    fw::CCAction* slide = fw::CCMoveBy::create(box->getKeyboardDuration(), offset);
+    slide->setTag(kSlideTag);
+    runAction(slide);
+}
+
+void DelayLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
+    stopActionByTag(kSlideTag);
+    auto* box = dynamic_cast<RZ4TextBox*>(sender);
+    if (!box) return;
+    fw::CCAction* slide = fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPointZero - getPosition());
+    slide->setTag(kSlideTag);
+    runAction(slide);
+}
+
+// ============================================================================================
+// Layout
+// ============================================================================================
+
+void DelayLayer::update(float) {
+    if (isInputScreen()) return;
+    const int configuration = MainScene::_instance ? MainScene::_instance->crossoverConfig : 0;
+    struct Bands {
+        bool high, mid, low;
+    };
+    // By crossover configuration 1 to 5: one band, one and the mono sub (on the Low outputs), two,
+    // two and the mono sub, three.
+    static const Bands kBands[] = {{true, false, false},
+                                   {true, false, true},
+                                   {true, false, true},
+                                   {true, true, true},
+                                   {true, true, true}};
+    if (configuration < 1 || configuration > 5) return;  // no crossover known: the panel's layout stays
+    Bands const& bands = kBands[configuration - 1];
+    if (layoutHigh) layoutHigh->setVisible(bands.high);
+    if (layoutMid) layoutMid->setVisible(bands.mid);
+    if (layoutLow) layoutLow->setVisible(bands.low);
+}

@@ -1,0 +1,100 @@
+// DelayLayer: screens 15 (the input delay, "Back Line Delay") and 19 (the three output delays on
+// one panel), by the scene's panel index 0 and 1 to 3.
+//
+// Each delay object has a speaker picture that slides with the amount, and three boxes showing the
+// amount in milliseconds, feet and metres exactly as the unit reports them in its "Amount" text
+// ("ms/ft/m"). A typed figure goes to the unit followed by its unit label's text ("12.5ms") on
+// enter, on leaving the box or on the box's unit button; the unit converts. The output screen also
+// rebinds each object's on/off, step buttons and slider, and shows the band layouts the crossover
+// has. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControlLayer.h"
+#include "OV4GuiSVPercent.h"
+#include "OV4GuiSVString.h"
+
+class RZ4ControlButton;
+class RZ4TextBox;
+
+namespace fw {
+class CCLabelProtocol;
+class CCObject;
+}  // namespace fw
+
+class DelayLayer : public ControlLayer {
+public:
+    static constexpr float kUpdateInterval = 0.1f;
+    /// The tag of the screen's keyboard slide.
+    static constexpr int kSlideTag = 1;
+
+    /// The output panel's id suffixes and delay objects, in object order.
+    static const char* const contexts[3];
+    static const char* const objects[3];
+
+    /// A new, initialised, autoreleased screen; null when initialisation fails.
+    static DelayLayer* create();
+    /// Ends the "Amount" bindings before the panel goes.
+    ~DelayLayer() override;
+
+    // --- What the screen is (by the scene's panel index; another index throws
+    //     "Unknown delay layer menu sub state") ---
+    const char* getDisplayName() override;    ///< "Input Delay", "Output Delay"
+    const char* getPanelName() override;      ///< "PreDelay", "Delay"
+    std::string getContext() const override;  ///< "Back Line Delay" or the shown output object
+
+    // --- The unit's amount ---
+    /// The text binding of object k: puts the text's first three "/"-separated figures, as "%.2f",
+    /// into the object's milliseconds, feet and metres boxes (a box whose pattern refuses one
+    /// keeps its text).
+    void stringSVChanged(int k, std::string text);
+    /// The percent bindings: move object 0 (input), 0, 1 or 2 (outputs)'s speaker to that share of
+    /// its parent's width.
+    void percentCallbackBackline(float percent);
+    void percentCallbackHigh(float percent);
+    void percentCallbackMid(float percent);
+    void percentCallbackLow(float percent);
+
+    // --- The user's figures ---
+    /// A unit button: sends its box's text and unit, then ends keyboard input on the box.
+    void handleButton(fw::CCObject* sender, unsigned int event);
+    /// A box's enter or focus loss: sends its text and unit.
+    void onEnterPressed(fw::CCObject* sender, unsigned int event);
+    /// Slides the screen up so that a box the keyboard would cover stays in view, and back down.
+    void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
+    void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
+
+    /// The output screen's band layouts by the scene's crossover configuration.
+    void update(float dt) override;
+
+    // --- Components and bindings, aligned by object (k) and by box (3k + unit); the components
+    //     belong to the panel and an absent one is a null entry ---
+    std::vector<fw::CCSprite*> speakerSprites;
+    std::vector<std::unique_ptr<OV4GuiSVString>> amountTextControls;
+    std::vector<std::unique_ptr<OV4GuiSVPercent<float>>> amountPercentControls;
+    std::vector<RZ4TextBox*> textBoxes;
+    std::vector<fw::CCLabelProtocol*> unitLabels;
+    std::vector<RZ4ControlButton*> unitButtons;
+    fw::CCNode* layoutHigh = nullptr;
+    fw::CCNode* layoutMid = nullptr;
+    fw::CCNode* layoutLow = nullptr;
+
+protected:
+    /// Finds the components, rebinds the output panel's controls, binds each object's "Amount",
+    /// attaches the handlers and schedules the update every 0.1 s.
+    void onLoad() override;
+
+private:
+    bool isInputScreen() const;
+    /// Appends object k's speaker, boxes, labels and buttons (ids followed by `suffix`).
+    void addObjectComponents(std::string const& suffix);
+    /// Binds the object's "Amount" as text and percent.
+    void bindAmount(int k, std::string const& object, OV4GuiSVPercent<float>::Function percent);
+    void moveSpeaker(size_t k, float percent);
+    /// Sends box i's text followed by its unit label's text through object i / 3's binding.
+    void sendFigure(size_t i);
+    fw::CCNode* find(std::string const& id) const;
+};

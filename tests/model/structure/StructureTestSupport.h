@@ -1,0 +1,50 @@
+// Shared by the structure suites: a memory stream of a chosen version and hex fixtures.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "KivMemoryStream.h"
+#include "KivStreamProperties.h"
+
+namespace structuretest {
+
+/// A memory stream that reports the given version.
+class VersionedStream : public OV4::KivMemoryStream {
+public:
+    explicit VersionedStream(unsigned int version) : OV4::KivMemoryStream(128), _version(version) {}
+    unsigned int getProperty(unsigned int id) const override {
+        return id == OV4::PROPERTY_VERSION_ID ? _version : OV4::KivMemoryStream::getProperty(id);
+    }
+
+private:
+    unsigned int _version;
+};
+
+/// The bytes of hex digit pairs; blanks between them are skipped.
+inline std::vector<unsigned char> bytesOf(std::string hex) {
+    hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+inline std::string hexOf(std::vector<unsigned char> const& bytes) {
+    static char const digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+/// A stream of the version holding the fixture's bytes, ready to be read.
+inline void fill(VersionedStream& in, std::string const& hex) {
+    auto bytes = bytesOf(hex);
+    if (!bytes.empty()) in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+}
+
+}  // namespace structuretest

@@ -1,0 +1,414 @@
+// The delay screens with the shipped "PreDelay" and "Delay" panels: names by panel index, the
+// unit's "ms/ft/m" text in the boxes, the figures typed and sent with their unit (checked at the
+// fake unit), the output rows rebound to their objects, the band layouts by crossover, the speaker's
+// place and the keyboard slide.
+#include "ScreensTestSupport.h"
+#include "ScreenSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "CCIMEDelegate.h"
+#include "CCLabelBMFont.h"
+#include "CCSprite.h"
+#include "ControlSV.h"
+#include "DelayLayer.h"
+#include "OV4Button.h"
+#include "OV4ButtonBump.h"
+#include "OV4Slider.h"
+#include "RZ4TextBox.h"
+
+#if __has_include("FakeUnit.h")
+#include "FakeUnitScreenTest.h"
+#define RZ4_HAVE_FAKE_UNIT 1
+#endif
+
+namespace {
+
+constexpr int kInput = 15;
+constexpr int kOutput = 19;
+constexpr int kHome = 3;
+
+class DelayLayerTest : public screenstest::ModuleScreenTest {
+protected:
+    void SetUp() override {
+        ModuleScreenTest::SetUp();
+        for (int id : {kInput, kOutput}) ScreenTable::setCreator(id, [] { return DelayLayer::create(); });
+        ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
+    }
+    DelayLayer* screen() const { return dynamic_cast<DelayLayer*>(mainScene->currentLayer); }
+    /// The nine (output) or three (input) boxes' texts.
+    std::vector<std::string> boxes() const {
+        std::vector<std::string> out;
+        for (RZ4TextBox* box : screen()->textBoxes) out.push_back(box ? box->getContentText() : "<none>");
+        return out;
+    }
+    std::string boundTo(std::string const& id) {
+        auto* control = dynamic_cast<OV4GuiControl*>(component<fw::CCNode>(id));
+        if (!control || !control->getControlSV()) return "";
+        return control->getControlSV()->getNetPath().getPath(Tarnhollow::NetPath::NP_CONSOLE, true);
+    }
+};
+
+TEST_F(DelayLayerTest, ThePanelIndexNamesTheScreenAndAnyOtherIndexThrows) {
+    struct Case {
+        int screen, index;
+        const char *panel, *title, *context;
+    };
+    const Case cases[] = {{kInput, 0, "PreDelay", "Input Delay", "Back Line Delay"},
+                          {kOutput, 1, "Delay", "Output Delay", "High Outputs Delay"},
+                          {kOutput, 2, "Delay", "Output Delay", "Mid Outputs Delay"},
+                          {kOutput, 3, "Delay", "Output Delay", "Low Outputs Delay"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.index);
+        open(kHome);
+        ASSERT_NE(open(c.screen, c.index), nullptr);
+        EXPECT_EQ(std::string(screen()->getPanelName()), c.panel);
+        EXPECT_EQ(std::string(screen()->getDisplayName()), c.title);
+        EXPECT_EQ(screen()->getContext(), c.context);
+        EXPECT_EQ(std::string(component<fw::CCLabelBMFont>("title")->getString()), c.title);
+        EXPECT_EQ(screen()->textBoxes.size(), c.index == 0 ? 3u : 9u);
+        for (RZ4TextBox* box : screen()->textBoxes) EXPECT_NE(box, nullptr);
+        for (auto* label : screen()->unitLabels) EXPECT_NE(label, nullptr);
+        for (auto* button : screen()->unitButtons) EXPECT_NE(button, nullptr);
+        for (auto* speaker : screen()->speakerSprites) EXPECT_NE(speaker, nullptr);
+    }
+    for (int index : {4, -1}) {
+        SCOPED_TRACE(index);
+        open(kHome);
+        errors.clear();
+        EXPECT_EQ(open(kOutput, index), nullptr);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find("Unknown delay layer menu sub state"), std::string::npos)
+            << errors.back();
+
+        DelayLayer* loose = DelayLayer::create();
+        mainScene->currentPanelIndex = index;
+        for (auto name :
+             {+[](DelayLayer* l) { l->getPanelName(); }, +[](DelayLayer* l) { l->getDisplayName(); },
+              +[](DelayLayer* l) { l->getContext(); }}) {
+            try {
+                name(loose);
+                ADD_FAILURE() << "no exception";
+            } catch (OV4::OV4Exception const& e) {
+                EXPECT_STREQ(e.what(), "Unknown delay layer menu sub state");
+            }
+        }
+    }
+}
+
+TEST_F(DelayLayerTest, TheUnitsAmountTextFillsTheObjectsThreeBoxes) {
+    ASSERT_NE(open(kOutput, 2), nullptr);
+    struct Case {
+        int object;
+        const char* text;
+        std::array<const char*, 9> after;  ///< every box, "1.00" where it was left
+    };
+    const char* o = "1.00";
+    const Case cases[] = {
+        {1, "10/11.26/3.43", {o, o, o, "10.00", "11.26", "3.43", o, o, o}},
+        {0, "5//2", {"5.00", "2.00", o, o, o, o, o, o, o}},
+        {0, "abc/1ft/2m", {"0.00", "1.00", "2.00", o, o, o, o, o, o}},
+        {0, "12.5", {"12.50", o, o, o, o, o, o, o, o}},
+        {0, "", {o, o, o, o, o, o, o, o, o}},
+        {0, "///", {o, o, o, o, o, o, o, o, o}},
+        {1, "1/2/3/4", {o, o, o, "1.00", "2.00", "3.00", o, o, o}},
+        {2, "1234567", {o, o, o, o, o, o, "1234567.00", o, o}},
+        {2, "-3.5/x/7", {o, o, o, o, o, o, "-3.50", "0.00", "7.00"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.object) + " \"" + c.text + "\"");
+        for (RZ4TextBox* box : screen()->textBoxes) box->setContentText("1.00");
+        screen()->stringSVChanged(c.object, c.text);
+        EXPECT_EQ(boxes(), std::vector<std::string>(c.after.begin(), c.after.end()));
+    }
+    // Through the unit's report of the Low delay.
+    receive({R"(subr "\\Preset\Low Outputs Delay\SV\Amount\*" "20.00/22.51/6.86" "20" "20" "20")"});
+    EXPECT_EQ(boxes()[6], "20.00");
+    EXPECT_EQ(boxes()[7], "22.51");
+    EXPECT_EQ(boxes()[8], "6.86");
+}
+
+TEST_F(DelayLayerTest, TheOutputRowsAreBoundToTheirOwnObjects) {
+    ASSERT_NE(open(kOutput, 1), nullptr);
+    const std::string unit = "\\\\127.0.53.1\\Preset\\";
+    for (int k = 0; k < 3; ++k) {
+        const std::string suffix = DelayLayer::contexts[k];
+        const std::string object = unit + DelayLayer::objects[k] + "\\SV\\";
+        SCOPED_TRACE(suffix);
+        ASSERT_NE(component<OV4Button>("OnOffButton" + suffix), nullptr);
+        ASSERT_NE(component<OV4ButtonBump>("DelayLeft" + suffix), nullptr);
+        ASSERT_NE(component<OV4Slider>("DelaySlider" + suffix), nullptr);
+        EXPECT_EQ(boundTo("OnOffButton" + suffix), object + "Delay");
+        for (const char* id : {"DelayLeft", "DelayRight", "DelaySlider"})
+            EXPECT_EQ(boundTo(id + suffix), object + "Amount") << id;
+    }
+}
+
+TEST_F(DelayLayerTest, TheCrossoverDecidesWhichBandsShowAndTheInputScreenIgnoresIt) {
+    ASSERT_NE(open(kOutput, 1), nullptr);
+    ASSERT_TRUE(screen()->layoutHigh && screen()->layoutMid && screen()->layoutLow);
+    auto shown = [&] {
+        return std::array<bool, 3>{screen()->layoutHigh->isVisible(), screen()->layoutMid->isVisible(),
+                                   screen()->layoutLow->isVisible()};
+    };
+    struct Case {
+        int configuration;
+        std::array<bool, 3> shown;
+    };
+    const Case cases[] = {{1, {true, false, false}}, {0, {true, false, false}}, {3, {true, false, true}},
+                          {5, {true, true, true}},   {2, {true, false, true}},  {7, {true, false, true}},
+                          {4, {true, true, true}}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        mainScene->crossoverConfig = c.configuration;
+        step(0.11f);
+        step(0.11f);
+        EXPECT_EQ(shown(), c.shown);
+    }
+
+    open(kHome);
+    ASSERT_NE(open(kInput, 0), nullptr);
+    EXPECT_EQ(screen()->layoutHigh, nullptr);
+    fw::CCNode* anything = component<fw::CCNode>("SpeakerTrack");
+    ASSERT_NE(anything, nullptr);
+    for (int configuration : {1, 3, 5}) {
+        mainScene->crossoverConfig = configuration;
+        step(0.11f);
+        step(0.11f);
+        EXPECT_TRUE(anything->isVisible());
+    }
+}
+
+TEST_F(DelayLayerTest, TheSpeakerSitsAtItsShareOfItsParentsWidth) {
+    usePanels({{"PreDelay", R"(<Settings gridX="1024" gridY="768"/><Panel>
+                   <Group id="Track" pos="300,400;400,60">
+                     <Image id="DelaySpeaker" imageName="Delay/Speaker.png" stretchMode="none" pos="77,30;40,56"/>
+                   </Group>
+                 </Panel>)"}});
+    ASSERT_NE(open(kInput, 0), nullptr);
+    fw::CCSprite* speaker = component<fw::CCSprite>("DelaySpeaker");
+    ASSERT_NE(speaker, nullptr);
+    const fw::CCTexture2D* texture = speaker->getTexture();
+    for (auto [percent, x] : {std::pair{50.f, 200.f}, std::pair{0.f, 0.f}, std::pair{100.f, 400.f}}) {
+        SCOPED_TRACE(percent);
+        screen()->percentCallbackBackline(percent);
+        step();
+        int drawn = 0;
+        for (auto const& command : renderer.commands()) {
+            if (command.state.texture != texture) continue;
+            ++drawn;
+            float left = 1e9f, right = -1e9f;
+            for (auto const& v : command.vertices) left = std::min(left, v.x), right = std::max(right, v.x);
+            EXPECT_NEAR((left + right) / 2.f, 100.f + x, 0.5f);  // the track starts at x 100
+        }
+        EXPECT_EQ(drawn, 1);
+    }
+}
+
+TEST_F(DelayLayerTest, TheScreenSlidesAboveTheKeyboardAndBack) {
+    ASSERT_NE(open(kInput, 0), nullptr);
+    RZ4TextBox* box = component<RZ4TextBox>("TextBoxMS");
+    ASSERT_NE(box, nullptr);
+    box->setFocus(true);
+    fw::CCIMEKeyboardNotificationInfo keyboard;
+    keyboard.end = fw::CCRect(0.f, 0.f, 1024.f, 420.f);
+    keyboard.duration = 0.3f;
+    box->keyboardWillShow(keyboard);
+    for (int i = 0; i < 5; ++i) step(0.1f);
+    EXPECT_FLOAT_EQ(screen()->getPositionX(), 0.f);
+    EXPECT_FLOAT_EQ(screen()->getPositionY(), 420.f);
+
+    box->detachWithIME();  // the keyboard goes
+    step(0.1f);
+    EXPECT_GT(screen()->getPositionY(), 0.f);
+    for (int i = 0; i < 4; ++i) step(0.1f);
+    EXPECT_FLOAT_EQ(screen()->getPositionY(), 0.f);
+
+    // A box the keyboard would not cover moves nothing (the box stands at y 250); a null sender
+    // only stops the slide.
+    box->setFocus(true);
+    keyboard.end = fw::CCRect(0.f, 0.f, 1024.f, 240.f);
+    box->keyboardWillShow(keyboard);
+    step(0.1f);
+    EXPECT_FLOAT_EQ(screen()->getPositionY(), 0.f);
+    keyboard.end = fw::CCRect(0.f, 0.f, 1024.f, 420.f);
+    box->keyboardWillShow(keyboard);
+    step(0.1f);
+    step(0.1f);
+    const float stopped = screen()->getPositionY();
+    EXPECT_GT(stopped, 0.f);
+    EXPECT_LT(stopped, 420.f);
+    screen()->onKeyboardWillShow(nullptr, 16);
+    for (int i = 0; i < 5; ++i) step(0.1f);
+    EXPECT_FLOAT_EQ(screen()->getPositionY(), stopped);
+}
+
+#ifdef RZ4_HAVE_FAKE_UNIT
+
+// --- Against the fake unit serving the demonstration unit's delays ---
+
+std::string amountOf(const char* object) {
+    return std::string(R"(\\Preset\)") + object + R"(\SV\Amount)";
+}
+
+class DelayUnitTest : public screenstest::FakeUnitScreenTest<DelayLayerTest> {
+protected:
+    fakeunit::UnitTable table() override {
+        std::initializer_list<std::string> delays = {
+            R"(\\Preset\Back Line Delay\)", R"(\\Preset\High Outputs Delay\)",
+            R"(\\Preset\Mid Outputs Delay\)", R"(\\Preset\Low Outputs Delay\)"};
+        return screenstest::demoPart(delays);
+    }
+    void TearDown() override {
+        if (RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
+        FakeUnitScreenTest::TearDown();
+    }
+
+    /// The texts the unit was sent for an object's "Amount", in order.
+    std::vector<std::string> written(const char* object) {
+        std::vector<std::string> out;
+        const std::string prefix = "set \"" + amountOf(object) + "\\$\" \"";
+        for (auto const& line : fake->receivedLines())
+            if (line.text.rfind(prefix, 0) == 0)
+                out.push_back(line.text.substr(prefix.size(), line.text.size() - prefix.size() - 1));
+        return out;
+    }
+    /// Opens a screen and waits until every object's boxes show the unit's figures.
+    void openShown(int id, int index) {
+        ASSERT_NE(open(id, index), nullptr);
+        ASSERT_TRUE(frameUntil([&] {
+            for (RZ4TextBox* box : screen()->textBoxes)
+                if (std::string(box->getContentText()).empty()) return false;
+            return true;
+        }));
+        fake->clearLog();
+    }
+    void type(RZ4TextBox* box, std::string const& text) {
+        box->setFocus(true);
+        box->insertText(text.c_str(), int(text.size()));
+    }
+};
+
+TEST_F(DelayUnitTest, EnterSendsTheFigureWithItsUnitAndTheBoxesFollowOnlyTheUnitsReport) {
+    openShown(kOutput, 2);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSMid");
+    ASSERT_NE(ms, nullptr);
+    EXPECT_EQ(boxes()[3], "5.00");
+    ms->setContentText("");
+    type(ms, "12.5\r");  // enter, then the focus goes as the text is complete
+    // The link sends the second write of a value once the unit has answered the first.
+    ASSERT_TRUE(frameUntil([&] { return written("Mid Outputs Delay").size() == 2; }));
+    EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"12.5ms", "12.5ms"}));
+    EXPECT_EQ(boxes()[4], "5.63") << "the unit stores the text as written: the other boxes keep theirs";
+
+    // The unit converts and reports all three figures.
+    fake->changeValue(amountOf("Mid Outputs Delay"), "\\*", {"12.50/14.07/4.29", "12.5", "12.5", "12.5"});
+    ASSERT_TRUE(frameUntil([&] { return boxes()[4] == "14.07"; }));
+    EXPECT_EQ(boxes()[3], "12.50");
+    EXPECT_EQ(boxes()[5], "4.29");
+    EXPECT_EQ(boxes()[0], "2.50") << "the other objects keep theirs";
+}
+
+TEST_F(DelayUnitTest, ALeftBoxSendsWhatItHeldAUnitButtonSendsItsUnitAndEachObjectWritesItsOwn) {
+    openShown(kOutput, 1);
+    // An incomplete figure goes out as it stands when the box is left, and is then cleared.
+    RZ4TextBox* ft = component<RZ4TextBox>("TextBoxFTHigh");
+    ft->setContentText("");
+    type(ft, "12.");
+    ft->setFocus(false);
+    ASSERT_TRUE(fake->waitUntil([&] { return !written("High Outputs Delay").empty(); }));
+    EXPECT_EQ(written("High Outputs Delay"), (std::vector<std::string>{"12.ft"}));
+    EXPECT_EQ(std::string(ft->getContentText()), "");
+
+    // A unit button on an empty box: the unit's text alone, and the keyboard goes.
+    RZ4TextBox* mt = component<RZ4TextBox>("TextBoxMTHigh");
+    mt->setContentText("");
+    mt->setFocus(true);
+    ASSERT_TRUE(mt->isAttachedWithIME());
+    press(component<RZ4ControlButton>("setMTHigh"));
+    ASSERT_TRUE(frameUntil([&] { return written("High Outputs Delay").size() >= 2; }));
+    EXPECT_EQ(written("High Outputs Delay")[1], "m");
+    EXPECT_FALSE(mt->isAttachedWithIME());
+
+    // A Low box writes to the Low delay.
+    RZ4TextBox* low = component<RZ4TextBox>("TextBoxMSLow");
+    low->setContentText("");
+    type(low, "3\r");
+    ASSERT_TRUE(frameUntil([&] { return written("Low Outputs Delay").size() == 2; }));
+    EXPECT_EQ(written("Low Outputs Delay")[0], "3ms");
+    EXPECT_EQ(written("Mid Outputs Delay").size(), 0u);
+}
+
+TEST_F(DelayUnitTest, TheInputScreenWritesTheBackLineDelayAndABoxWithoutALabelNever) {
+    openShown(kInput, 0);
+    RZ4TextBox* ft = component<RZ4TextBox>("TextBoxFT");
+    ft->setContentText("");
+    type(ft, "7\r");
+    ASSERT_TRUE(frameUntil([&] { return written("Back Line Delay").size() == 2; }));
+    EXPECT_EQ(written("Back Line Delay")[0], "7ft");
+
+    usePanels({{"PreDelay", R"(<Settings gridX="1024" gridY="768"/><Panel>
+                   <TextBox id="TextBoxMS" inputMode="decimal" fontFile="Fonts/HelMid24pt.fnt" pos="200,250;170,48"/>
+                   <Button id="setMS" labelText="Set" pos="200,180;120,44"/>
+                   <Label id="feet" text="ft" fontFile="Fonts/HelMid24pt.fnt" pos="295,250;50,40"/>
+                 </Panel>)"}});
+    open(kHome);
+    ASSERT_NE(open(kInput, 0), nullptr);
+    EXPECT_EQ(screen()->unitLabels[0], nullptr);
+    ASSERT_NE(screen()->unitLabels[1], nullptr);
+    EXPECT_EQ(screen()->textBoxes[1], nullptr);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
+    ASSERT_TRUE(frameUntil([&] { return !std::string(ms->getContentText()).empty(); }));  // the unit answered
+    fake->clearLog();
+    ms->setContentText("");
+    type(ms, "4\r");
+    press(component<RZ4ControlButton>("setMS"));
+    // A write that did go out would be seen by now: a write to another object, sent after, is.
+    ASSERT_NE(screen()->amountTextControls[0], nullptr);
+    screen()->amountTextControls[0]->setValue("probe");
+    ASSERT_TRUE(frameUntil([&] { return !written("Back Line Delay").empty(); }));
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"probe"}));
+}
+
+TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsReport) {
+    openShown(kOutput, 3);
+    for (int k = 0; k < 3; ++k) {
+        const std::string suffix = DelayLayer::contexts[k];
+        const std::string object = std::string(R"(\\Preset\)") + DelayLayer::objects[k] + R"(\SV\)";
+        SCOPED_TRACE(suffix);
+        auto* onOff = component<OV4Button>("OnOffButton" + suffix);
+        ASSERT_NE(onOff, nullptr);
+        ASSERT_TRUE(
+            frameUntil([&] { return onOff->getState() == fw::extension::CCControlStateHighlighted; }));
+        onOff->sendActionsForControlEvents(fw::extension::CCControlEventTouchDown);
+        ASSERT_TRUE(fake->waitForLine("set \"" + object + "Delay\\f\" \"0\""));
+        EXPECT_EQ(onOff->getState(), fw::extension::CCControlStateHighlighted);
+        ASSERT_TRUE(frameUntil([&] { return onOff->getState() == fw::extension::CCControlStateNormal; }));
+
+        auto* slider = component<OV4Slider>("DelaySlider" + suffix);
+        const float before = slider->getValue();
+        fake->clearLog();
+        component<OV4ButtonBump>("DelayRight" + suffix)
+            ->sendActionsForControlEvents(fw::extension::CCControlEventTouchDown);
+        ASSERT_TRUE(fake->waitUntil([&] {
+            for (auto const& line : fake->receivedLines())
+                if (line.text.rfind("bump \"" + object + "Amount", 0) == 0) return true;
+            return false;
+        }));
+        step();
+        EXPECT_FLOAT_EQ(slider->getValue(), before);
+        fake->changeValue(object + "Amount", "\\%", {"40"});
+        ASSERT_TRUE(frameUntil([&] { return std::abs(slider->getValue() - 40.f) < 0.01f; }));
+        slider->setValue(60.f);
+        ASSERT_TRUE(fake->waitUntil([&] { return fake->variable(object + "Amount").percent == 60.0; }));
+        ASSERT_TRUE(frameUntil([&] { return std::abs(slider->getValue() - 60.f) < 0.01f; }));
+    }
+}
+
+#endif
+
+}  // namespace

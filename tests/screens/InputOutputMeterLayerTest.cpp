@@ -1,0 +1,244 @@
+// The input/output meters screen with the shipped "IOMeters" panel: clip lights and limiter lights
+// from the unit's values (only the shown image draws), "MuteAll" (checked at the fake unit), its
+// touch priority and nothing of it running after it is unloaded.
+#include "ScreensTestSupport.h"
+#include "ScreenSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "CCTouchDispatcher.h"
+#include "InputOutputMeterLayer.h"
+#include "OV4Button.h"
+#include "OV4Meter.h"
+#include "RZ4ControlButton.h"
+#include "extension/CCScale9Sprite.h"
+
+#if __has_include("FakeUnit.h")
+#include "FakeUnitScreenTest.h"
+#define RZ4_HAVE_FAKE_UNIT 1
+#endif
+
+namespace {
+
+constexpr int kMeters = 7;
+constexpr int kHome = 3;
+
+class InputOutputMeterLayerTest : public screenstest::ModuleScreenTest {
+protected:
+    void SetUp() override {
+        ModuleScreenTest::SetUp();
+        ScreenTable::setCreator(kMeters, [] { return InputOutputMeterLayer::create(); });
+        ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
+    }
+    InputOutputMeterLayer* screen() const {
+        return dynamic_cast<InputOutputMeterLayer*>(mainScene->currentLayer);
+    }
+    /// The unit's report of a value in units.
+    void report(std::string const& object, std::string const& sv, std::string const& units,
+                const char* word = "set") {
+        receive({std::string(word) + R"( "\\Preset\)" + object + R"(\SV\)" + sv + R"(\*" ")" + units +
+                 R"(" ")" + units + R"(" "0" ")" + units + "\""});
+    }
+    /// Which of the images are visible, and which of them drew in the next frame.
+    std::pair<std::vector<bool>, std::vector<bool>> shownAndDrawn(std::vector<std::string> const& ids) {
+        step();
+        std::vector<bool> shown, drawn;
+        for (std::string const& id : ids) {
+            auto* image = component<fw::extension::CCScale9Sprite>(id);
+            EXPECT_NE(image, nullptr) << id;
+            shown.push_back(image && image->isVisible());
+            bool any = false;
+            if (image) {
+                const fw::CCPoint centre = image->getParent()->convertToWorldSpace(image->getPosition());
+                for (auto const& command : renderer.commands())
+                    for (auto const& v : command.vertices)
+                        if (command.state.texture && std::abs(v.x - centre.x) < 18.f &&
+                            std::abs(v.y - centre.y) < 12.f && command.state.texture == image->getTexture())
+                            any = true;
+            }
+            drawn.push_back(any);
+        }
+        return {shown, drawn};
+    }
+};
+
+TEST_F(InputOutputMeterLayerTest, TheClipLightFollowsTheInputsClipValue) {
+    ASSERT_NE(open(kMeters), nullptr);
+    EXPECT_EQ(std::string(component<fw::CCLabelBMFont>("title")->getString()), "IOMeters");
+    struct Case {
+        const char* units;
+        bool on;
+    };
+    const Case cases[] = {{"1", true}, {"0", false}, {"5", true}, {"-2", false}, {"1", true}, {"0.7", false}};
+    report("InputMeters", "LeftInputClip", "0", "subr");
+    report("InputMeters", "RightInputClip", "1", "subr");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.units);
+        report("InputMeters", "LeftInputClip", c.units);
+        auto [shown, drawn] =
+            shownAndDrawn({"LeftInputClipOff", "LeftInputClipOn", "RightInputClipOff", "RightInputClipOn"});
+        const std::vector<bool> expected = {!c.on, c.on, false, true};
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(drawn, expected);
+    }
+}
+
+TEST_F(InputOutputMeterLayerTest, ABandsLimiterLightsTheSameColourOnBothChannels) {
+    ASSERT_NE(open(kMeters), nullptr);
+    std::vector<std::string> mid, others;
+    for (const char* channel : {"Left", "Right"})
+        for (const char* colour : {"Green", "Yellow", "Red", "Off"}) {
+            mid.push_back(std::string("Mid") + channel + "OutputLED" + colour);
+            for (const char* band : {"Low", "High"})
+                others.push_back(std::string(band) + channel + "OutputLED" + colour);
+        }
+    for (const char* band : {"Low", "Mid", "High"})
+        report(std::string(band) + " Outputs Limiter", "ThresholdMeter", "0", "subr");
+    const std::vector<bool> othersGreen = shownAndDrawn(others).first;
+
+    struct Case {
+        const char* units;
+        int lit;  ///< 0 green, 1 yellow, 2 red, 3 off
+    };
+    const Case cases[] = {{"2", 2}, {"3", 3}, {"1", 1}, {"9", 3}, {"-1", 0}, {"2.9", 2}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.units);
+        report("Mid Outputs Limiter", "ThresholdMeter", c.units);
+        std::vector<bool> expected;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int colour = 0; colour < 4; ++colour) expected.push_back(colour == c.lit);
+        auto [shown, drawn] = shownAndDrawn(mid);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(shownAndDrawn(others).first, othersGreen) << "the other bands keep theirs";
+    }
+}
+
+TEST_F(InputOutputMeterLayerTest, ThePanelBindsTheLevelsAndMutesByTheirWholePaths) {
+    ASSERT_NE(open(kMeters), nullptr);
+    for (const char* id : {"LeftInputMeter", "RightInputMeter", "LowLeftOutputMeter", "HighRightOutputMeter"})
+        EXPECT_NE(component<OV4Meter>(id), nullptr) << id;
+    for (const char* id : {"LowLeftMute", "MidRightMute", "HighRightMute"})
+        EXPECT_NE(component<OV4Button>(id), nullptr) << id;
+    const screenstest::Lines lines = sent();
+    auto subscribed = [&](std::string const& path) {
+        for (std::string const& line : lines)
+            if (line.find(path) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(subscribed(R"(\\Preset\InputMeters\SV\LeftInput)"));
+    EXPECT_TRUE(subscribed(R"(\\Preset\OutputMeters\SV\MidRightOutput)"));
+    EXPECT_TRUE(subscribed(R"(\\Preset\OutputGains\SV\HighLeftOutputMute)"));
+}
+
+TEST_F(InputOutputMeterLayerTest, TheScreenIsAskedForTouchesAtPriorityOneAndSwallowsWhatItClaims) {
+    /// A meters screen that claims every touch, and a delegate at each side of its priority.
+    struct Claiming : InputOutputMeterLayer {
+        bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override { return ++asked, true; }
+        int asked = 0;
+    };
+    struct Spy : fw::CCObject, fw::CCTouchDelegate {
+        bool ccTouchBegan(fw::CCTouch*, fw::CCEvent*) override { return ++asked, false; }
+        int asked = 0;
+    };
+    ScreenTable::setCreator(kMeters, [] {
+        auto* layer = new Claiming();
+        layer->init();
+        layer->autorelease();
+        return static_cast<ControlLayer*>(layer);
+    });
+    auto* claiming = dynamic_cast<Claiming*>(open(kMeters));
+    ASSERT_NE(claiming, nullptr);
+    step();
+    Spy before, after;
+    fw::CCTouchDispatcher* dispatcher = fw::CCDirector::sharedDirector()->getTouchDispatcher();
+    dispatcher->addTargetedDelegate(&before, 0, false);
+    dispatcher->addTargetedDelegate(&after, 2, false);
+    step();
+    screenstest::tapAt(fw::CCPoint(20.f, 68.f));  // over nothing of the panel
+    EXPECT_EQ(before.asked, 1);
+    EXPECT_EQ(claiming->asked, 1);
+    EXPECT_EQ(after.asked, 0) << "swallowed";
+    dispatcher->removeDelegate(&before);
+    dispatcher->removeDelegate(&after);
+    step();
+}
+
+TEST_F(InputOutputMeterLayerTest, NothingOfTheScreenRunsAfterItIsUnloaded) {
+    ASSERT_NE(open(kMeters), nullptr);
+    auto* clipOn = component<fw::extension::CCScale9Sprite>("LeftInputClipOn");
+    ASSERT_NE(clipOn, nullptr);
+    clipOn->retain();
+    report("InputMeters", "LeftInputClip", "0", "subr");
+    EXPECT_FALSE(clipOn->isVisible());
+    screen()->unload();
+    EXPECT_TRUE(screen()->meterControls.empty());
+    EXPECT_TRUE(screen()->muteControls.empty());
+    report("InputMeters", "LeftInputClip", "1");
+    EXPECT_FALSE(clipOn->isVisible());
+    open(kHome);
+    report("Mid Outputs Limiter", "ThresholdMeter", "2");
+    clipOn->release();
+}
+
+#ifdef RZ4_HAVE_FAKE_UNIT
+
+// --- Against the fake unit serving the demonstration unit's meters ---
+
+class InputOutputMeterUnitTest : public screenstest::FakeUnitScreenTest<InputOutputMeterLayerTest> {
+protected:
+    fakeunit::UnitTable table() override {
+        return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    }
+
+    /// The mute writes the unit received, as "<mute> <value>".
+    std::vector<std::string> muteWrites() {
+        std::vector<std::string> out;
+        const std::string prefix = R"(set "\\Preset\OutputGains\SV\)";
+        for (auto const& line : fake->receivedLines()) {
+            if (line.text.rfind(prefix, 0) != 0) continue;
+            const std::string rest = line.text.substr(prefix.size());
+            out.push_back(rest.substr(0, rest.find('\\')) + " " + rest.substr(rest.rfind(' ') + 1));
+        }
+        return out;
+    }
+};
+
+TEST_F(InputOutputMeterUnitTest, MuteAllMutesEverOutputEvenRightAfterLoadAndNeverUnmutes) {
+    // One output is muted already.
+    fake->changeValue(R"(\\Preset\OutputGains\SV\MidRightOutputMute)", "\\f", {"1"});
+    ASSERT_NE(open(kMeters), nullptr);
+    InputOutputMeterLayer* meters = screen();
+    ASSERT_NE(meters->muteAllButton, nullptr);
+    fake->clearLog();
+    press(meters->muteAllButton);  // before the unit has reported any mute
+    ASSERT_TRUE(frameUntil([&] { return muteWrites().size() >= 6; }));
+    std::vector<std::string> expected;
+    for (const char* mute : InputOutputMeterLayer::kMutes) expected.push_back(std::string(mute) + " \"1\"");
+    EXPECT_EQ(muteWrites(), expected);
+    ASSERT_TRUE(frameUntil([&] {
+        for (bool muted : meters->muteStates)
+            if (!muted) return false;
+        return true;
+    }));
+    ASSERT_TRUE(frameUntil([&] {
+        return component<OV4Button>("LowLeftMute")->getState() == fw::extension::CCControlStateHighlighted;
+    }));
+
+    // Again with all muted: six more 1s; and another sender does nothing.
+    fake->clearLog();
+    meters->handleMuteAllButton(component<OV4Button>("LowLeftMute"), 32);
+    meters->handleMuteAllButton(nullptr, 32);
+    press(meters->muteAllButton);
+    ASSERT_TRUE(frameUntil([&] { return muteWrites().size() >= 6; }));
+    for (int i = 0; i < 5; ++i) step();
+    EXPECT_EQ(muteWrites(), expected);
+}
+
+#endif
+
+}  // namespace
