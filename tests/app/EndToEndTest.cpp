@@ -448,14 +448,17 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
     EXPECT_EQ(locked.loginsAccepted(), 0);
 }
 
-/// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
-const char* const kToTheWizardMenu =
+/// Script steps from start-up through the login to the home screen of the one unit listed.
+const std::string kStartToHome =
     "wait-screen 1\n"
     "touch-id SearchForDevices\n"
     "wait-screen 2\n"
     "wait-node 1000 30\n"
     "touch-node 1000\n"
-    "wait-screen 3 30\n"
+    "wait-screen 3 30\n";
+
+/// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
+const std::string kToTheWizardMenu = kStartToHome +
     "wait 1\n"
     "touch 572 35          # the menu bar's wizard tile\n"
     "wait-screen 20 30\n"
@@ -635,14 +638,7 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
 
 /// The script's way from the start screen to the home screen of the one unit listed, once its
 /// configuration has arrived.
-const char* const kScriptToHome =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
-    "wait 2\n";
+const std::string kScriptToHome = kStartToHome + "wait 2                # the configuration arrives\n";
 
 /// Runs the application against `unit` from the start screen to the home screen, then through the
 /// script steps `steps`, and quits; the run's folders are named after `name`.
@@ -1029,15 +1025,6 @@ TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirC
     }
 }
 
-/// Script steps from the start screen through the login to the home screen with its configuration.
-const char* const kToHome = "wait-screen 1\n"
-                            "touch-id SearchForDevices\n"
-                            "wait-screen 2\n"
-                            "wait-node 1000 30\n"
-                            "touch-node 1000\n"
-                            "wait-screen 3 30\n"
-                            "wait 2                # the configuration arrives\n";
-
 // The signal generator from its home block, help from the menu bar's info tile and back, then the
 // generator switched on: its home block shows it.
 TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollowsTheSwitch) {
@@ -1052,7 +1039,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     for (std::string const& shot : {homeBefore, generator, help, homeAfter}) std::remove(shot.c_str());
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
+    std::ofstream(script) << kScriptToHome
                           << "screenshot " << homeBefore << "\n"
                              "touch-id SignalGenerator\n"
                              "wait-screen 12\n"
@@ -1141,7 +1128,7 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
     for (std::string const& shot : {input, output, meters}) std::remove(shot.c_str());
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
+    std::ofstream(script) << kScriptToHome
                           << "touch-id PreDelay\n"
                              "wait-screen 15\n"
                              "wait 1                # the amount arrives\n"
