@@ -15,6 +15,7 @@
 #include "FileManagerService.h"
 #include "FileSystem.h"
 #include "FirmwareUpdate.h"
+#include "GEQLayer.h"
 #include "GraphRegistration.h"
 #include "GuiSV.h"
 #include "HelpLayer.h"
@@ -30,6 +31,7 @@
 #include "SignalGeneratorLayer.h"
 #include "StartLayer.h"
 #include "UtilitiesLayer.h"
+#include "SubHarmonicSynthLayer.h"
 #include "WizardLayer.h"
 #include "WizardWidgets.h"
 #include "ZRNLayer.h"
@@ -41,7 +43,9 @@ void AppServices::install() {
     ScreenTable::setCreator(4, [] { return HelpLayer::create(); });
     ScreenTable::setCreator(7, [] { return InputOutputMeterLayer::create(); });
     ScreenTable::setCreator(8, [] { return PEQLayer::create(); });
+    ScreenTable::setCreator(9, [] { return GEQLayer::create(); });
     ScreenTable::setCreator(12, [] { return SignalGeneratorLayer::create(); });
+    ScreenTable::setCreator(13, [] { return SubHarmonicSynthLayer::create(); });
     ScreenTable::setCreator(14, [] { return CompressorLayer::create(); });
     ScreenTable::setCreator(18, [] { return LimiterLayer::create(); });
     ScreenTable::setCreator(16, [] { return CrossoverLayer::create(); });

@@ -179,12 +179,7 @@ void PEQLayer::lightBandButtons() {
 // ============================================================================================
 
 void PEQLayer::hookUpButton(int tag, fw::SEL_CCControlHandler action) {
-    auto found = components->find(componentNames[size_t(tag)]);
-    if (found == components->end()) return;
-    auto* button = dynamic_cast<RZ4ControlButton*>(found->second);
-    if (!button) return;
-    button->setTag(tag);
-    button->addTargetWithActionForControlEvents(this, action, fw::extension::CCControlEventTouchUpInside);
+    hookUpButtonById(componentNames[size_t(tag)], tag, action);
 }
 
 void PEQLayer::handleButton(fw::CCObject* sender, unsigned int) {

@@ -11,6 +11,7 @@
 #include "ControlServices.h"
 #include "OV4Exception.h"
 #include "OV4GuiControl.h"
+#include "RZ4ControlButton.h"
 #include "ScreenHost.h"
 
 namespace {
@@ -186,6 +187,13 @@ void ControlLayer::subscribeSV(std::string const& id, Tarnhollow::NetPath const&
         return;
     }
     if (mustExist) throw OV4::OV4Exception("Supplied SV doesn't exist for subscription");
+}
+
+void ControlLayer::hookUpButtonById(std::string const& id, int tag, fw::SEL_CCControlHandler action) {
+    auto* button = componentAs<RZ4ControlButton>(id);
+    if (!button) return;
+    button->setTag(tag);
+    button->addTargetWithActionForControlEvents(this, action, fw::extension::CCControlEventTouchUpInside);
 }
 
 // ============================================================================================

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CCGeometry.h"
+#include "CCObject.h"
 #include "OV4Layer.h"
 #include "PanelLoader.h"
 
@@ -72,6 +73,15 @@ public:
     /// "Supplied SV doesn't exist for subscription" when `mustExist`, else does nothing. The
     /// lookup enters an absent id with a null entry.
     void subscribeSV(std::string const& id, Tarnhollow::NetPath const& path, bool mustExist);
+    /// The shown panel's component with that id as T; null when absent or of another kind.
+    template <typename T>
+    T* componentAs(std::string const& id) const {
+        auto found = components->find(id);
+        return found == components->end() ? nullptr : dynamic_cast<T*>(found->second);
+    }
+    /// When the component `id` is an RZ4ControlButton: gives it the tag and adds `action`, with this
+    /// screen as target, for touch-up-inside. A missing id or another component is skipped.
+    void hookUpButtonById(std::string const& id, int tag, fw::SEL_CCControlHandler action);
 
     // --- Per frame ---
     /// What every screen schedules: calls update(dt) and catches whatever escapes it, so no

@@ -42,12 +42,7 @@ void StartLayer::onLoad() {
 }
 
 void StartLayer::hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler) {
-    auto found = components->find(id);
-    if (found == components->end()) return;
-    auto* button = dynamic_cast<RZ4ControlButton*>(found->second);
-    if (!button) return;
-    button->setTag(tag);
-    button->addTargetWithActionForControlEvents(this, handler, fw::extension::CCControlEventTouchUpInside);
+    hookUpButtonById(id, tag, handler);
 }
 
 void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -636,6 +637,150 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     EXPECT_EQ(countColour(tunings, 630, 570, 790, 590, 0x2b3038), 0) << "an action button before a selection";
 }
 
+/// Runs the application against `unit` from the start screen to the home screen, then through the
+/// script steps `steps`, and quits; the run's folders are named after `name`.
+void runFromHome(fakeunit::FakeUnit& unit, std::string const& name, std::string const& steps) {
+    const std::filesystem::path scratch = prepareRun("end-to-end-" + name + "-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome << steps << "quit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_EQ(code, 0) << app.output();
+}
+
+/// Opens the graphic-EQ screen from the home block `block`, writes a screenshot of it to `shot`,
+/// then runs the script steps `then`.
+void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot,
+                          std::string const& then = "") {
+    std::remove(shot.c_str());
+    runFromHome(unit, block,
+                "touch-id " + block +
+                    "\n"
+                    "wait-screen 9\n"
+                    "wait 1                # the bands' values arrive\n"
+                    "screenshot " +
+                    shot + "\n" + then);
+}
+
+// The graph spans (32, 120) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
+// points) and from -12 dB at y 165 to +12 dB at y 590 (17.7 points a dB, 0 dB at y 377.5).
+int slotX(int band) {
+    return int(77.f + (float(band) + 0.5f) * 885.f / 31.f);
+}
+int gainY(float db) {
+    return int(377.5f + db * 425.f / 24.f);
+}
+
+TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::string shot = kOutputFolder + "/end-to-end-geq.png";
+    const std::string dragged = kOutputFolder + "/end-to-end-geq-dragged.png";
+    std::remove(dragged.c_str());
+    // Then the 1.0 kHz knob (band 17, at -1 dB) is dragged up to +6 dB, in view points (y down).
+    std::ostringstream drag;
+    drag << "drag " << slotX(17) << " " << 768 - gainY(-1.f) << " " << slotX(17) << " " << 768 - gainY(6.f)
+         << " 8\nwait 1\nscreenshot " << dragged << "\n";
+    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "GEQStereo", shot, drag.str()));
+
+    const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(geq.width(), 1024);
+    auto rgb = [&](int x, int y) { return geq.pixelFromBottom(x, y); };
+    // Band 0 at +4 dB: a red-orange bar; band 30 at +2.5 dB: a yellow one; each half-way up.
+    const auto low = rgb(slotX(0), gainY(2.f));
+    EXPECT_GT(low.r, 150);
+    EXPECT_LT(low.g, 100);
+    const auto high = rgb(slotX(30), gainY(1.25f));
+    EXPECT_GT(high.r, 150);
+    EXPECT_GT(high.g, 150);
+    EXPECT_LT(high.b, 80);
+    // Band 21 at -3 dB: its bar hangs below the 0 dB line; the plot beside it is grey.
+    const auto dip = rgb(slotX(21), gainY(-1.5f));
+    EXPECT_GT(dip.r, 150);
+    EXPECT_GT(dip.g, 100);
+    const auto between = rgb(slotX(21) + 13, gainY(-1.5f));
+    EXPECT_LT(between.r, 90);
+    // The knobs: whitish quads on the gains, lighter than the bar below them.
+    const auto knob = rgb(slotX(0), gainY(4.f));
+    EXPECT_GT(knob.g, low.g + 40);
+    EXPECT_GT(knob.b, 100);
+    // Band 0's bar reaches above +3.6 dB.
+    EXPECT_GT(rgb(slotX(0), gainY(3.6f)).r, 150);
+
+    // The drag reached the unit, and the band's bar stands where the unit reported it.
+    EXPECT_NEAR(unit.variable(R"(\\Preset\StereoGEQ\SV\1.0 kHz)").units, 6.0, 0.5);
+    EXPECT_LT(rgb(slotX(17), gainY(3.f)).r, 90) << "no bar above 0 dB before the drag";
+    const fw::FrameImage moved = fw::FrameImage::loadPng(dragged);
+    ASSERT_EQ(moved.width(), 1024);
+    EXPECT_GT(moved.pixelFromBottom(slotX(17), gainY(3.f)).r, 150);
+    EXPECT_LT(moved.pixelFromBottom(slotX(17), gainY(-0.6f)).r, 90) << "nothing of the bar below 0 dB";
+}
+
+TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitVariable config = *table.find(R"(\\Node\Wizard\SV\LoadedConfigString)");
+    const std::string stereo = "CLASS,OrbitlineGEQ,StereoGEQ,NumChans,2,";
+    const size_t at = config.text.find(stereo);
+    ASSERT_NE(at, std::string::npos);
+    config.text.replace(at, stereo.size(),
+                        "CLASS,OrbitlineGEQ,LeftGEQ,NumChans,1,CLASS,OrbitlineGEQ,RightGEQ,NumChans,1,");
+    config.raw = config.text;
+    fakeunit::FakeUnit unit(table);
+    unit.setVariable(config);
+    unit.start();
+    const std::string shot = kOutputFolder + "/end-to-end-geq-left.png";
+    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "LeftGEQ", shot));
+
+    // The left equaliser's curve: band 0 at +3 dB, so nothing of it at +3.6 dB, and the red bar below.
+    const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
+    ASSERT_EQ(geq.width(), 1024);
+    EXPECT_LT(geq.pixelFromBottom(slotX(0), gainY(3.6f)).r, 90);
+    const auto low = geq.pixelFromBottom(slotX(0), gainY(1.5f));
+    EXPECT_GT(low.r, 150);
+    EXPECT_LT(low.g, 100);
+}
+
+TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitchedOn) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    const std::string off = kOutputFolder + "/end-to-end-shs-off.png";
+    const std::string on = kOutputFolder + "/end-to-end-shs-on.png";
+    for (std::string const& file : {off, on}) std::remove(file.c_str());
+    ASSERT_NO_FATAL_FAILURE(runFromHome(unit, "shs",
+                                        "touch-id Subharmonic\n"
+                                        "wait-screen 13\n"
+                                        "wait 1\n"
+                                        "screenshot " +
+                                            off +
+                                            "\n"
+                                            "touch-id EnableButton\n"
+                                            "wait 1\n"
+                                            "screenshot " +
+                                            on + "\n"));
+    EXPECT_TRUE(unit.waitForLine(R"(set "\\Preset\SubharmonicSynth\SV\SubharmonicSynth\f" "1")"));
+
+    // The thumbs of the three sliders stand at the left of their tracks (values -12, -6 and -18 dB
+    // of -40 to 0 dB); faded while off, full once on.
+    auto brightest = [](fw::FrameImage const& image, int y) {
+        int best = 0;
+        for (int x = 380; x < 860; ++x) {
+            const auto p = image.pixelFromBottom(x, y);
+            best = std::max(best, int(p.r) + int(p.g) + int(p.b));
+        }
+        return best;
+    };
+    const fw::FrameImage faded = fw::FrameImage::loadPng(off);
+    const fw::FrameImage full = fw::FrameImage::loadPng(on);
+    ASSERT_EQ(faded.width(), 1024);
+    for (int y : {440, 340, 240}) {
+        SCOPED_TRACE(y);
+        EXPECT_GT(brightest(full, y), 600) << "a full white thumb";
+        EXPECT_LT(brightest(faded, y), brightest(full, y) - 100) << "a faded thumb";
+    }
+}
+
 
 }  // namespace
 
@@ -647,7 +792,6 @@ namespace {
 void showFromHome(std::string const& block, int screen, std::string const& shot, std::string const& then = "") {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     std::remove(shot.c_str());
     const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
 

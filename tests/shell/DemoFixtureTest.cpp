@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GEQGraph.h"
 #include "HomeDiagram.h"
 #include "KovWizardGuiHelper.h"
 #include "UnitTable.h"
@@ -146,6 +147,43 @@ TEST(DemoUnit, OnlyAStateVariableWithARangeCanMove) {
     UnitVariable& level = *still.find("\\\\Preset\\M\\SV\\L");
     level.advance();
     EXPECT_EQ(level.units, -6.0);
+}
+
+TEST(DemoUnit, EachGraphicEqualiserHasItsThirtyOneBandsOnAGainLawWithACurve) {
+    UnitTable table = demo();
+    for (char const* object : {"StereoGEQ", "LeftGEQ", "RightGEQ"}) {
+        SCOPED_TRACE(object);
+        std::set<double> gains;
+        for (char const* band : GEQGraph::bands) {
+            UnitVariable* v = table.find(preset(object, band));
+            ASSERT_NE(v, nullptr) << band;
+            EXPECT_TRUE(v->linked && v->exists && v->enabled) << band;
+            EXPECT_EQ(v->min, -12.0);
+            EXPECT_EQ(v->max, 12.0);
+            EXPECT_EQ(v->format, "%.1f dB");
+            EXPECT_GE(v->units, -12.0);
+            EXPECT_LE(v->units, 12.0);
+            gains.insert(v->units);
+        }
+        EXPECT_GT(gains.size(), 4u) << "a curve, not a flat line";
+    }
+    EXPECT_EQ(table.find(preset("StereoGEQ", "1.0 kHz"))->text, "-1.0 dB");
+}
+
+TEST(DemoUnit, TheSubHarmonicSynthesiserHasItsThreeLevelsAndIsSwitchedOff) {
+    UnitTable table = demo();
+    for (char const* sv : {"SubHarmonics", "SHS2436", "SHS3656"}) {
+        UnitVariable* v = table.find(preset("SubharmonicSynth", sv));
+        ASSERT_NE(v, nullptr) << sv;
+        EXPECT_TRUE(v->linked && v->exists && v->enabled) << sv;
+        EXPECT_LT(v->min, v->max) << sv;
+        EXPECT_GT(v->units, v->min) << sv;
+        EXPECT_LT(v->units, v->max) << sv;
+    }
+    UnitVariable* onOff = table.find(preset("SubharmonicSynth", "SubharmonicSynth"));
+    ASSERT_NE(onOff, nullptr);
+    EXPECT_EQ(onOff->text, "Off");
+    EXPECT_EQ(onOff->choices, (std::vector<std::string>{"Off", "On"}));
 }
 
 TEST(DemoUnit, TheSignalGeneratorHasItsTypeLevelAndFrequency) {

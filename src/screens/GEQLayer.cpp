@@ -1,0 +1,105 @@
+#include "GEQLayer.h"
+
+#include "GEQGraph.h"
+#include "MainScene.h"
+#include "OV4Exception.h"
+#include "RZ4ControlButton.h"
+
+namespace {
+
+/// The draw mode chosen last; it outlives the screens.
+bool DrawOn = false;
+
+struct Variant {
+    char const* displayName;
+    char const* context;
+};
+
+/// The equaliser of the scene's current panel index; throws for an index without one.
+Variant const& variant() {
+    static const Variant variants[] = {
+        {"Graphic EQ Stereo", "StereoGEQ"},
+        {"Graphic EQ Left", "LeftGEQ"},
+        {"Graphic EQ Right", "RightGEQ"},
+    };
+    const int index = MainScene::_instance ? MainScene::_instance->currentPanelIndex : 0;
+    if (index < 1 || index > 3) throw OV4::OV4Exception("Unknown GEQ layer menu sub state");
+    return variants[index - 1];
+}
+
+}  // namespace
+
+GEQLayer* GEQLayer::create() {
+    auto* layer = new GEQLayer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+const char* GEQLayer::getDisplayName() {
+    return variant().displayName;
+}
+
+const char* GEQLayer::getPanelName() {
+    return "GEQ";
+}
+
+std::string GEQLayer::getContext() const {
+    return variant().context;
+}
+
+bool GEQLayer::drawModeOn() {
+    return DrawOn;
+}
+
+// ============================================================================================
+// Lifecycle
+// ============================================================================================
+
+void GEQLayer::onLoad() {
+    activeQuickCurve = -1;
+    buttonNames = {"QuickCurveFlat",    "QuickCurveSmile", "QuickCurveBassBoost",
+                   "QuickCurveRestore", "DrawButton",      "OnOffButton"};
+    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
+    setTouchEnabled(true);
+}
+
+void GEQLayer::onShowPanel(int) {
+    for (int tag = TAG_QUICK_CURVE_FLAT; tag <= TAG_ON_OFF; ++tag)
+        hookUpButton(tag, cccontrol_selector(GEQLayer::handleButton));
+    setDrawMode(DrawOn);
+}
+
+void GEQLayer::update(float) {
+    lightButton(TAG_QUICK_CURVE_FLAT, activeQuickCurve == 0);
+    lightButton(TAG_QUICK_CURVE_SMILE, activeQuickCurve == 1);
+    lightButton(TAG_QUICK_CURVE_BASS_BOOST, activeQuickCurve == 2);
+}
+
+// ============================================================================================
+// Buttons
+// ============================================================================================
+
+void GEQLayer::hookUpButton(int tag, fw::SEL_CCControlHandler action) {
+    hookUpButtonById(buttonNames[size_t(tag)], tag, action);
+}
+
+void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    auto* node = dynamic_cast<fw::CCNode*>(sender);
+    if (node && node->getTag() == TAG_DRAW) setDrawMode(!DrawOn);
+}
+
+void GEQLayer::setDrawMode(bool on) {
+    if (auto* graph = componentAs<GEQGraph>("graph")) graph->drawMode = on;
+    DrawOn = on;
+    lightButton(TAG_DRAW, on);
+}
+
+void GEQLayer::lightButton(int tag, bool on) {
+    if (tag < 0 || size_t(tag) >= buttonNames.size()) return;
+    auto* button = componentAs<RZ4ControlButton>(buttonNames[size_t(tag)]);
+    if (button && button->isSelected() != on) button->setSelected(on);
+}
