@@ -868,31 +868,37 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
     EXPECT_LT(countWhere(out, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 20);
 }
 
+/// What a dynamics graph screen shows: the graph spans (20, 90) to (540, 610) and its plot runs
+/// from -60 dB to 0 dB over x 65 to 510 and y 135 to 580. Green signal under the curve below the
+/// knee, red-orange gain reduction at `reduction` (input, output dB), nothing shaded at `beyond`
+/// (past the input level), and one meter image lit beside the graph: green, yellow or red.
+void expectDynamicsPicture(fw::FrameImage const& image, std::pair<float, float> reduction,
+                           std::pair<float, float> beyond) {
+    auto pixel = [&](std::pair<float, float> at) {
+        return image.pixelFromBottom(int(65.f + 445.f * (at.first + 60.f) / 60.f),
+                                     int(135.f + 445.f * (at.second + 60.f) / 60.f));
+    };
+    const auto signal = pixel({-40.f, -50.f});
+    EXPECT_GT(int(signal.g), int(signal.r) + 40);
+    EXPECT_GT(int(signal.g), int(signal.b) + 40);
+    const auto shaded = pixel(reduction);
+    EXPECT_GT(shaded.r, 120);
+    EXPECT_GT(int(shaded.r), int(shaded.g) + 60);
+    EXPECT_LT(shaded.b, 80);
+    const auto clear = pixel(beyond);
+    EXPECT_LT(int(clear.g), int(signal.g) - 40);
+    const auto meter = image.pixelFromBottom(578, 350);
+    EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
+}
+
 TEST(EndToEnd, HomeOpensTheCompressorWithItsCurveShadingAndMeter) {
     const std::string shot = kOutputFolder + "/end-to-end-compressor.png";
     ASSERT_NO_FATAL_FAILURE(showFromHome("Compressor", 14, shot));
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(image.width(), 1024);
-    // The graph spans (20, 90) to (540, 610); its plot runs from -60 dB to 0 dB over x 65 to 510
-    // and y 135 to 580. The demonstration compressor: T -24, R 4, G 3, K 6, input at -15 dB.
-    auto pixel = [&](float x, float y) {
-        return image.pixelFromBottom(int(65.f + 445.f * (x + 60.f) / 60.f), int(135.f + 445.f * (y + 60.f) / 60.f));
-    };
-    // Green under the curve below the knee.
-    const auto signal = pixel(-40.f, -50.f);
-    EXPECT_GT(int(signal.g), int(signal.r) + 40);
-    EXPECT_GT(int(signal.g), int(signal.b) + 40);
-    // Red-orange gain reduction above the knee, between the curve (-19 dB) and y = x + G (-13 dB).
-    const auto reduction = pixel(-16.f, -16.f);
-    EXPECT_GT(reduction.r, 120);
-    EXPECT_GT(int(reduction.r), int(reduction.g) + 60);
-    EXPECT_LT(reduction.b, 80);
-    // Nothing shaded beyond the input level.
-    const auto beyond = pixel(-8.f, -45.f);
-    EXPECT_LT(int(beyond.g), int(signal.g) - 40);
-    // One meter image lit beside the graph: green, yellow or red.
-    const auto meter = image.pixelFromBottom(578, 350);
-    EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
+    // The demonstration compressor: T -24, R 4, G 3, K 6, input at -15 dB; the gain reduction lies
+    // between the curve (-19 dB) and y = x + G (-13 dB).
+    expectDynamicsPicture(image, {-16.f, -16.f}, {-8.f, -45.f});
 }
 
 namespace {
@@ -967,25 +973,9 @@ TEST(EndToEnd, HomeOpensTheMidOutputLimiterWithItsTitleCurveShadingAndMeter) {
     // The title "Limiter Mid Output" in light grey above the graph.
     EXPECT_GT(countWhere(image, 312, 645, 712, 685, [](auto p) { return p.r > 150 && p.g > 150 && p.b > 150; }),
               150);
-    // The graph spans (20, 90) to (540, 610); its plot runs from -60 dB to 0 dB over x 65 to 510
-    // and y 135 to 580. The demonstration's mid limiter: T -14, K 6, input at -3 dB.
-    auto pixel = [&](float x, float y) {
-        return image.pixelFromBottom(int(65.f + 445.f * (x + 60.f) / 60.f), int(135.f + 445.f * (y + 60.f) / 60.f));
-    };
-    const auto signal = pixel(-40.f, -50.f);
-    EXPECT_GT(int(signal.g), int(signal.r) + 40);
-    EXPECT_GT(int(signal.g), int(signal.b) + 40);
-    // Red-orange reduction above the knee, between the threshold (-14 dB) and the diagonal.
-    const auto reduction = pixel(-5.f, -9.f);
-    EXPECT_GT(reduction.r, 120);
-    EXPECT_GT(int(reduction.r), int(reduction.g) + 60);
-    EXPECT_LT(reduction.b, 80);
-    // Nothing shaded beyond the input level.
-    const auto beyond = pixel(-1.f, -45.f);
-    EXPECT_LT(int(beyond.g), int(signal.g) - 40);
-    // One meter image lit beside the graph.
-    const auto meter = image.pixelFromBottom(578, 350);
-    EXPECT_GT(std::max({int(meter.r), int(meter.g)}), 150);
+    // The demonstration's mid limiter: T -14, K 6, input at -3 dB; the reduction lies between the
+    // threshold and the diagonal.
+    expectDynamicsPicture(image, {-5.f, -9.f}, {-1.f, -45.f});
 }
 
 TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
