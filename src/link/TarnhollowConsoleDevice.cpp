@@ -269,8 +269,16 @@ bool TarnhollowConsoleDevice::takeReceivedLines(size_t most) {
 
 void TarnhollowConsoleDevice::watchPoll() {
     if (!_pollPending) return;
-    if (_receivedLines != _pollMark) {
+    // Only the poll's reply ends the watch. Any other line proves the unit alive, but a reply to
+    // an earlier request can arrive just after the poll went out; the waiting meter then sends
+    // nothing more that could start the watch again, so the time runs on from that line.
+    if (!anyPollInFlight()) {
         _pollPending = false;
+        return;
+    }
+    if (_receivedLines != _pollMark) {
+        _pollMark = _receivedLines;
+        _pollSince = now();
         return;
     }
     // A poll queued before the login, or while the unit was away, is timed from the login on.
@@ -282,6 +290,14 @@ void TarnhollowConsoleDevice::watchPoll() {
     _pollPending = false;
     dropSession("No answer from the unit for " + std::to_string(_pollTimeout.count()) +
                 " ms: connection lost\n");
+}
+
+bool TarnhollowConsoleDevice::anyPollInFlight() const {
+    for (auto const& entry : _mirrors) {
+        const std::shared_ptr<TarnhollowConsoleGuiSV> mirror = entry.second.lock();
+        if (mirror && mirror->hasPollInFlight()) return true;
+    }
+    return false;
 }
 
 void TarnhollowConsoleDevice::dropSession(std::string const& why) {

@@ -150,6 +150,8 @@ private:
     Clock::time_point now() const { return _clock ? _clock() : Clock::now(); }
     /// Drops the connection when a poll went unanswered for the poll time-out.
     void watchPoll();
+    /// Whether a live mirror still waits for the reply to its poll.
+    bool anyPollInFlight() const;
     /// Shuts the session's socket down; the input thread then sees a lost connection.
     void dropSession(std::string const& why);
     /// Whether the output queue can take `line`; traces the first refusal of a run of them.
@@ -212,9 +214,9 @@ private:
     std::function<Clock::time_point()> _clock;
     std::chrono::microseconds _frameBudget{kFrameBudget};
     std::chrono::milliseconds _pollTimeout{kPollTimeout};
-    bool _pollPending = false;           ///< a poll went out and nothing was received since
-    Clock::time_point _pollSince;        ///< when that poll went out, or the login after it
-    unsigned long long _pollMark = 0;    ///< _receivedLines when it went out
+    bool _pollPending = false;           ///< a poll went out and is not known to be answered
+    Clock::time_point _pollSince;        ///< when that poll went out, or the last line after it
+    unsigned long long _pollMark = 0;    ///< _receivedLines at _pollSince
     size_t _choiceEntries = 0;           ///< of the open list of choices
     size_t _choiceBytes = 0;
     bool _processing = false;

@@ -190,6 +190,13 @@ void TarnhollowConsoleGuiSV::setExists(bool exists) {
     fireCallbacks(SV_ASPECT_EXISTS, SV_ASPECT_EXISTS);
 }
 
+bool TarnhollowConsoleGuiSV::hasPollInFlight() const {
+    for (SVAspect const& r : _aspects) {
+        if (r.pollInFlight) return true;
+    }
+    return false;
+}
+
 void TarnhollowConsoleGuiSV::reset(bool state) {
     for (int a : {0, 1, 2, 3, 4, 5, 9}) {
         SVAspect& r = _aspects[a];

@@ -73,6 +73,8 @@ public:
 
     // --- Helpers ---
     /// The record of an aspect; 8 is one record shared by all mirrors, numbers outside 1 to 9 give 0.
+    /// Whether a meter poll of any aspect still waits for its reply.
+    bool hasPollInFlight() const;
     SVAspect& getAspectForType(int aspect);
     SVAspect const& getAspectForType(int aspect) const;
     static char const* getExtensionForType(int aspect) { return aspectSuffix(aspect); }

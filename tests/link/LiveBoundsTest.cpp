@@ -156,6 +156,31 @@ TEST_F(LiveBounds, AUnitSilentAfterLoginLosesItsConnectionAndIsRetried) {
     meter->removeCallback(&m.callback, SV_ASPECT_UNITS);
 }
 
+TEST_F(LiveBounds, AReplyToAnEarlierRequestDoesNotEndTheWatchOnAnUnansweredPoll) {
+    // The unit takes the subscription, falls silent, and only then sees the meter's poll. The
+    // subscription's late reply is the last line it ever sends, and comes after the poll went out.
+    configure = [](TarnhollowConsoleDevice& d) { d.setPollTimeout(1000ms); };
+    unit.setAnswerDelay(300ms);
+    auto gain = manager.getSV(at(address, kGain), 0, GuiSV::kKeepRawDataType);
+    Recorder g;
+    gain->addCallback(&g.callback, SV_ASPECT_UNITS);
+    auto sent = [&](const char* word) {
+        const auto lines = unit.linesOf(1);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(word, 0) == 0; });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return sent("sub "); }));
+    unit.setSilentAfterLogin(true);
+    auto meter = manager.getSV(at(address, kMeter), kControlTypeFlags[CT_METER_POLLED], GuiSV::kKeepRawDataType);
+    Recorder m;
+    meter->addCallback(&m.callback, SV_ASPECT_UNITS);
+    ASSERT_TRUE(pumpUntil([&] { return sent("asyncget "); }));
+    ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
+    ASSERT_TRUE(pumpUntil([&] { return !manager.isConnected(node(address)); }));
+    EXPECT_TRUE(traced("No answer from the unit for 1000 ms: connection lost\n"));
+    meter->removeCallback(&m.callback, SV_ASPECT_UNITS);
+    gain->removeCallback(&g.callback, SV_ASPECT_UNITS);
+}
+
 TEST_F(LiveBounds, AUnitThatAnswersAfterASecondKeepsItsConnection) {
     // The default poll time-out, against a unit that takes a second over every answer.
     unit.setAnswerDelay(1s);
