@@ -21,8 +21,16 @@ StructureBudget::~StructureBudget() {
 }
 
 void StructureBudget::take(Kind kind) {
+    take(kind, 1);
+}
+
+void StructureBudget::take(Kind kind, unsigned long long units) {
     if (openScopes[kind] == 0) return;
-    if (++used[kind] <= limit) return;
+    // Compared as what remains, so that a count near 2^64 cannot wrap past the limit.
+    if (used[kind] <= limit && units <= limit - used[kind]) {
+        used[kind] += units;
+        return;
+    }
     if (kind == EXPANSION) throw OV4Exception("Expansion limit exceeded");
     KivStreamReadException e;
     e.addInfo("Read limit exceeded");

@@ -19,6 +19,8 @@ public:
     /// Takes one unit of an open budget. Past the limit: KivStreamReadException with the line "Read
     /// limit exceeded", or OV4Exception "Expansion limit exceeded". Nothing when none is open.
     static void take(Kind kind);
+    /// Takes `units` at once (a sized allocation, say), by the same rule; a refusal takes nothing.
+    static void take(Kind kind, unsigned long long units);
     /// Units per budget (1,000,000); tests lower it.
     static void setLimit(unsigned long long limit);
     static unsigned long long getLimit();

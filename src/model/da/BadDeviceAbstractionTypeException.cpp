@@ -1,0 +1,8 @@
+#include "BadDeviceAbstractionTypeException.h"
+
+namespace OV4 {
+
+BadDeviceAbstractionTypeException::BadDeviceAbstractionTypeException(KivString const& typeName)
+    : DeviceAbstractionException("Unknown device abstraction type = " + typeName) {}
+
+}  // namespace OV4

@@ -1,0 +1,15 @@
+// BadDeviceAbstractionTypeException: a device-abstraction type name no registered type has.
+#pragma once
+
+#include "DeviceAbstractionException.h"
+#include "KivString.h"
+
+namespace OV4 {
+
+class BadDeviceAbstractionTypeException : public DeviceAbstractionException {
+public:
+    /// "Unknown device abstraction type = " and the name.
+    explicit BadDeviceAbstractionTypeException(KivString const& typeName);
+};
+
+}  // namespace OV4
