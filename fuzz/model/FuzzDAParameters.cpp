@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to the device-abstraction parameter reader. The first byte picks the value
-// type; the rest is a parameter's stream form read into a default parameter of that type. Only
-// stream failures may come out, nothing may leak or reach past a vector, and whatever reads must
-// write, read back and write again to the same bytes.
+// Feeds arbitrary bytes to the device-abstraction readers. A first byte below 0x80 picks the value
+// type of one parameter (its low four bits) whose stream form the rest is; a first byte from 0x80 on
+// reads the rest as a whole device abstraction, which is then locked, sized from its properties
+// within an expansion budget and unlocked. Only model failures may come out, nothing may leak or
+// reach past a vector, and whatever reads must write, read back and write again to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "OV4Exception.h"
 #include "model/da/DAParameterBase.h"
 #include "model/da/DAParameterIndex.h"
+#include "model/da/DeviceAbstraction.h"
+#include "model/structure/StructureBudget.h"
 
 namespace {
 
@@ -25,30 +28,63 @@ std::unique_ptr<OV4::DAParameterBase> create(OV4::KivDataType code) {
     return std::unique_ptr<OV4::DAParameterBase>(OV4::getTypeFactory(code)->createDAParameter());
 }
 
-}  // namespace
+template <class Readable>
+void roundTrip(Readable const& first, std::unique_ptr<Readable> second) {
+    OV4::KivMemoryStream once(0);
+    first.serialize(once);
+    second->deserialize(once);
+    OV4::KivMemoryStream twice(0);
+    second->serialize(twice);
+    if (once.getBytes() != twice.getBytes()) std::abort();
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    OV4::KivDataType const code = kCodes[data[0] % 16];
-    OV4::KivMemoryStream in(0);
-    if (size > 1) in.write(data + 1, static_cast<unsigned int>(size - 1));
+void readParameter(OV4::KivDataType code, OV4::KivMemoryStream& in) {
     auto first = create(code);
     try {
         first->deserialize(in);
     } catch (OV4::OV4Exception const&) {
-        return 0;
+        return;
     }
     // Every element the shape names must be reachable.
     OV4::DAParameterIndex last(first->getWidth() - 1, first->getHeight() - 1);
     first->getValueAsKivValue(last);
     first->isDirty(last, false);
+    roundTrip(*first, create(code));
+}
 
-    OV4::KivMemoryStream once(0);
-    first->serialize(once);
-    auto second = create(code);
-    second->deserialize(once);
-    OV4::KivMemoryStream twice(0);
-    second->serialize(twice);
-    if (once.getBytes() != twice.getBytes()) std::abort();
+void readDeviceAbstraction(OV4::KivMemoryStream& in) {
+    OV4::DeviceAbstraction da(nullptr);
+    try {
+        da.deserialize(in);
+    } catch (OV4::OV4Exception const&) {
+        return;
+    }
+    // Without an owner the notice fails, after the depth was stored.
+    try {
+        da.lock();
+    } catch (OV4::OV4Exception const&) {
+    }
+    try {
+        OV4::StructureBudget expansion(OV4::StructureBudget::EXPANSION);
+        da.optionsInit();
+    } catch (OV4::OV4Exception const&) {
+    }
+    try {
+        da.unlock();
+    } catch (OV4::OV4Exception const&) {
+    }
+    roundTrip(da, std::make_unique<OV4::DeviceAbstraction>(nullptr));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    OV4::KivMemoryStream in(0);
+    if (size > 1) in.write(data + 1, static_cast<unsigned int>(size - 1));
+    if (data[0] & 0x80)
+        readDeviceAbstraction(in);
+    else
+        readParameter(kCodes[data[0] % 16], in);
     return 0;
 }
