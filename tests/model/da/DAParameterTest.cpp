@@ -17,6 +17,7 @@
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DAParameterListener.h"
+#include "model/da/DATestSupport.h"
 #include "support/ExceptionText.h"
 
 using namespace OV4;
@@ -25,7 +26,10 @@ using testsupport::messageOf;
 namespace {
 
 using Index = DAParameterIndex;
-using Bytes = std::vector<unsigned char>;
+using datest::Bytes;
+using datest::hex;
+using datest::readInto;
+using datest::written;
 
 template <class T>
 std::unique_ptr<DAParameter<T>> parameter(T min, T max, T def, unsigned int w = 1, unsigned int h = 1,
@@ -55,28 +59,6 @@ std::string joined(std::vector<std::string>& log) {
     for (auto const& entry : log) all += (all.empty() ? "" : " ") + entry;
     log.clear();
     return all;
-}
-
-Bytes written(DAParameterBase const& p) {
-    KivMemoryStream out(0);
-    p.serialize(out);
-    return out.getBytes();
-}
-
-void readInto(DAParameterBase& p, Bytes const& bytes) {
-    KivMemoryStream in(0);
-    if (!bytes.empty()) in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
-    p.deserialize(in);
-}
-
-Bytes hex(std::string const& text) {
-    Bytes bytes;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(std::stoi(digits.substr(i, 2), nullptr, 16));
-    return bytes;
 }
 
 // UBYTE, id 9, "g", 2 x 1, port type 3, min 0, max 100, default 7, values 7 and 50, element 1 dirty.

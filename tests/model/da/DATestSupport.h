@@ -1,12 +1,14 @@
-// Stand-ins shared by the device-abstraction suites: parameter definitions that count the
-// parameters they make alive, a type whose defaults the test fills, a block that logs its hardware
-// updates and an owner object that logs the notices it gets, both into one log.
+// Stand-ins shared by the device-abstraction suites: stream fixtures, parameter definitions that
+// count the parameters they make alive, a type whose defaults the test fills, a block that logs its
+// hardware updates and an owner object that logs the notices it gets, both into one log.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "KivMemoryStream.h"
+#include "core/StreamTestHelpers.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterDefinitionBase.h"
 #include "model/da/DAParameterIndex.h"
@@ -17,6 +19,24 @@
 namespace datest {
 
 using Log = std::vector<std::string>;
+using rz4test::Bytes;
+using rz4test::hex;
+
+/// What a parameter or a block writes.
+template <class Streamed>
+Bytes written(Streamed const& item) {
+    OV4::KivMemoryStream out(0);
+    item.serialize(out);
+    return out.getBytes();
+}
+
+/// Reads a parameter or a block from `bytes`.
+template <class Streamed>
+void readInto(Streamed& item, Bytes const& bytes) {
+    OV4::KivMemoryStream in(0);
+    if (!bytes.empty()) rz4test::fill(in, bytes);
+    item.deserialize(in);
+}
 
 /// A parameter that counts the live ones, so that a test sees every one made is freed.
 template <class T>

@@ -22,31 +22,7 @@ using testsupport::messageOf;
 namespace {
 
 using Index = DAParameterIndex;
-using Bytes = std::vector<unsigned char>;
-
 unsigned int const kLock = PARAMETER_LOCK_DEPTH;
-
-Bytes hex(std::string const& text) {
-    Bytes bytes;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-Bytes written(DeviceAbstraction const& da) {
-    KivMemoryStream out(0);
-    da.serialize(out);
-    return out.getBytes();
-}
-
-void readInto(DeviceAbstraction& da, Bytes const& bytes) {
-    KivMemoryStream in(0);
-    if (!bytes.empty()) in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
-    da.deserialize(in);
-}
 
 /// The stream of a block: count, type, name, then each given parameter as id, code and body, then no
 /// properties.
@@ -100,7 +76,7 @@ TEST(DeviceAbstractionTest, ABlockOfAnUnregisteredTypeHasOnlyItsUnlockedLockAndS
         "00000001 00000007 00000002 4551 FFFFFFFF 05 00000004 6C6F636B FFFFFFFF 00000001";
     std::string const shape = "00000001 00000001 00000001";
     std::string const options = "00000004 00000000 00000000 00000000 00000000 FFFFFFFF 00000000 00000001";
-    Bytes const expected = hex(head + shape + "00" + options + "00000000 00000000");
+    Bytes const expected = hex((head + shape + "00" + options + "00000000 00000000").c_str());
     EXPECT_EQ(expected.size(), 88u);
     EXPECT_EQ(written(da), expected);
 
@@ -109,7 +85,7 @@ TEST(DeviceAbstractionTest, ABlockOfAnUnregisteredTypeHasOnlyItsUnlockedLockAndS
     da.setParentPO(&owner);
     da.lock();
     EXPECT_TRUE(da.isLocked());
-    EXPECT_EQ(written(da), hex(head + shape + "01" + options + "00000001 00000000"));
+    EXPECT_EQ(written(da), hex((head + shape + "01" + options + "00000001 00000000").c_str()));
     EXPECT_EQ(take(log), "notice 3,4294967295,0,0");
 }
 
