@@ -8,6 +8,7 @@
 #include "model/da/DATestSupport.h"
 #include "model/da/DeviceAbstractionFactory.h"
 #include "model/da/DuplicateDAParameterException.h"
+#include "model/structure/DeviceAbstractionDefinition.h"
 #include "support/ExceptionText.h"
 
 using namespace OV4;
@@ -98,8 +99,13 @@ TEST(DeviceAbstractionFactoryTest, BlocksAreMadeByTypeNameWithTheTypesParameters
     DeviceAbstractionFactory factory;
     factory.addInterface(type);
 
-    std::unique_ptr<DeviceAbstraction> da(factory.CreateDeviceAbstraction("mixer", 4, "M", nullptr));
+    // A member that names its type is made through the name.
+    DeviceAbstractionDefinition member(4, KivString("mixer"), "M");
+    EXPECT_EQ(member.getType(), 0u);
+    std::unique_ptr<DeviceAbstraction> da(
+        factory.CreateDeviceAbstraction(member.getTypeName(), member.getId(), member.getName(), &member));
     EXPECT_EQ(take(log), "make 2; make 5; make 9");
+    EXPECT_EQ(da->getDefinition(), &member);
     EXPECT_EQ(da->getType(), 3u);
     EXPECT_EQ(da->getId(), 4u);
     EXPECT_EQ(da->getName(), "M");

@@ -161,6 +161,12 @@ TEST(DeviceAbstractionTest, LockedWritesReachTheHardwareOnceAtTheLastUnlock) {
     f.block->lock();
     f.block->unlock();
     EXPECT_EQ(take(f.log), "notice 9,4294967295,0,0; notice 9,4294967295,0,0");
+
+    // The deepest lock stays locked rather than wrapping round to unlocked.
+    f.block->setParameterFromDouble(kLock, 4294967295.0, Index());
+    f.block->lock();
+    EXPECT_TRUE(f.block->isLocked());
+    EXPECT_EQ(f.block->getParameterAsDouble(kLock, Index()), 4294967295.0);
 }
 
 TEST(DeviceAbstractionTest, UnlockAtDepthZeroDoesNothingAtAll) {
