@@ -77,6 +77,14 @@ public:
 
 protected:
     bool _useDynamicSvNames = false;
+    bool _insideSV = false;           ///< an SV member's children are being expanded; set by onSV
+    unsigned short _currentSvId = 0;  ///< the SV whose member is being expanded; set by onSV
+
+private:
+    /// While inside an SV: reads the current SV's attribute, lets `assign` change the content (its
+    /// type kept) and sets it back as Admin. A missing SV or attribute is skipped.
+    template <class Assign>
+    void setAttributeOfCurrentSV(KivString const& name, Assign assign);
 };
 
 }  // namespace OV4
