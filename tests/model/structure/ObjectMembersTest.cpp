@@ -10,7 +10,6 @@
 
 #include "InternalAddress.h"
 #include "RecordingStructure.h"
-#include "model/scripting/ScriptManager.h"
 #include "model/structure/AttributeValueDefinition.h"
 #include "model/structure/EnumDefinition.h"
 #include "model/structure/FromDADefinition.h"
@@ -35,6 +34,7 @@ using OV4::StartDelta;
 using OV4::StructureMember;
 using structuretest::ChildMember;
 using structuretest::RecordingStructure;
+using structuretest::with;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -43,19 +43,9 @@ MemberGroup* group(KivString const& name, unsigned int count, StartDelta sv = St
     return new MemberGroup(OV4::GROUP_CHANNEL, 0, name, count, sv, StartDelta(), StartDelta(), StartDelta());
 }
 
-template <class Member>
-Member* with(Member* member, std::vector<StructureMember*> const& children) {
-    for (StructureMember* child : children) member->addMember(child);
-    return member;
-}
-
 class ObjectMembersTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        testing::internal::CaptureStdout();
-        OV4::ScriptManager::getScriptManager()->startup();
-        testing::internal::GetCapturedStdout();
-    }
+    static void SetUpTestSuite() { structuretest::startScripting(); }
 };
 
 /// Answers the SV lookups for SV id 1 and names holding "Gain", recording that it was asked.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "RecordingStructure.h"
-#include "model/scripting/ScriptManager.h"
 #include "model/structure/FromDADefinition.h"
 #include "model/structure/FromInputDefinition.h"
 #include "model/structure/InputDefinition.h"
@@ -26,6 +25,7 @@ using OV4::StartDelta;
 using OV4::StructureMember;
 using structuretest::ChildMember;
 using structuretest::RecordingStructure;
+using structuretest::with;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -35,19 +35,9 @@ MemberGroup* group(OV4::GroupType type, KivString const& name, unsigned int coun
     return new MemberGroup(type, 0, name, count, StartDelta(), StartDelta(), indexX, StartDelta());
 }
 
-template <class Member>
-Member* with(Member* member, std::vector<StructureMember*> const& children) {
-    for (StructureMember* child : children) member->addMember(child);
-    return member;
-}
-
 class PortLayoutMembersTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        testing::internal::CaptureStdout();
-        OV4::ScriptManager::getScriptManager()->startup();
-        testing::internal::GetCapturedStdout();
-    }
+    static void SetUpTestSuite() { structuretest::startScripting(); }
 };
 
 TEST_F(PortLayoutMembersTest, ElementsDescribeThemselvesFromTheGivenNameAndIndex) {

@@ -1,12 +1,15 @@
-// A root structure for expansion suites that builds nothing: it logs each member-kind callback as a
-// line of text, and a plain member that logs its expansion and may fail.
+// For expansion suites: a root structure that builds nothing but logs each member-kind callback as a
+// line of text, a plain member that logs its expansion and may fail, and tree-building helpers.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "OV4Exception.h"
 #include "model/da/DAParameterIndex.h"
+#include "model/scripting/ScriptManager.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/MemberInfo.h"
@@ -82,6 +85,20 @@ private:
         definitions.push_back(definition);
     }
 };
+
+/// Starts the scripting host that conditions and expressions need, keeping its banner off the log.
+inline void startScripting() {
+    testing::internal::CaptureStdout();
+    OV4::ScriptManager::getScriptManager()->startup();
+    testing::internal::GetCapturedStdout();
+}
+
+/// Adds the children to the member in order and returns the member.
+template <class Member>
+Member* with(Member* member, std::vector<OV4::StructureMember*> const& children) {
+    for (OV4::StructureMember* child : children) member->addMember(child);
+    return member;
+}
 
 /// A plain member that logs "child <full name>" into the structure when expanded (the naming state
 /// gets its member name), or throws "boom" when told to.
