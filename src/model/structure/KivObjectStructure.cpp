@@ -57,14 +57,6 @@ void KivObjectStructure::onPropertyInstance(KivString const&, KivValue&, Propert
 
 // --- Attribute values of the SV being defined ---
 
-void KivObjectStructure::onAttributeValue(double value, AttributeValueDefinition* definition) {
-    setAttributeOfCurrentSV(definition->getName(), [value](KivValue& v) { v.fromDouble(value); });
-}
-
-void KivObjectStructure::onAttributeValue(KivString const& text, AttributeValueDefinition* definition) {
-    setAttributeOfCurrentSV(definition->getName(), [&text](KivValue& v) { v.fromString(text); });
-}
-
 template <class Assign>
 void KivObjectStructure::setAttributeOfCurrentSV(KivString const& name, Assign assign) {
     if (!_insideSV) return;
@@ -77,6 +69,14 @@ void KivObjectStructure::setAttributeOfCurrentSV(KivString const& name, Assign a
     } catch (BadSVException const&) {
     } catch (BadAttributeException const&) {
     }
+}
+
+void KivObjectStructure::onAttributeValue(double value, AttributeValueDefinition* definition) {
+    setAttributeOfCurrentSV(definition->getName(), [value](KivValue& v) { v.fromDouble(value); });
+}
+
+void KivObjectStructure::onAttributeValue(KivString const& text, AttributeValueDefinition* definition) {
+    setAttributeOfCurrentSV(definition->getName(), [&text](KivValue& v) { v.fromString(text); });
 }
 
 }  // namespace OV4

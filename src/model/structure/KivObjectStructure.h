@@ -1,7 +1,8 @@
 // KivObjectStructure: the root of a processing object's definition tree (member type 0) and the
 // builder of the object: member kinds report what they define through its callbacks while the tree
-// expands. The object sees it as KivObjectStructureBase. Here: the tree, its expansion and the
-// callbacks as hooks that do nothing yet; the object-building side joins as its member kinds land.
+// expands. The object sees it as KivObjectStructureBase. Here: the tree, its expansion, attribute
+// values set on the SV being defined, and the other callbacks as hooks that do nothing yet; the
+// object-building side joins as its member kinds land.
 #pragma once
 
 #include "KivObjectStructureBase.h"
