@@ -1,5 +1,10 @@
-// KivObjectFactory: the registry of processing-object classes. Here: the map from class name to
-// class id, through which objects name their type. Built on first use, lives until the program ends.
+// KivObjectFactory: the process-wide registry of processing-object classes, and the base of the
+// creators the embedding code registers for classes with a subclass of their own. Per class id it
+// keeps an optional creator and an optional structure (the class's definition tree, the registry's
+// own copy), plus the class names. A class without a creator entry gets the generic KivObject, so
+// definitions alone are enough. The model registers nothing itself: creators go straight into
+// getCreatorsMap, structures through addStructure. The maps are made on first use and live until the
+// program ends; one thread.
 #pragma once
 
 #include <map>
@@ -8,10 +13,68 @@
 
 namespace OV4 {
 
+class KivObject;           // what the factory makes
+class KivObjectStructure;  // a class's definition tree
+
 class KivObjectFactory {
 public:
-    /// Class name -> class id, in name order; several names may share an id.
-    static std::map<KivString, unsigned short>& getNameMap();
+    using Creators = std::map<unsigned short, KivObjectFactory*>;       ///< see shutdown
+    using Structures = std::map<unsigned short, KivObjectStructure*>;  ///< owned
+    using Names = std::map<KivString, unsigned short>;                 ///< name order; ids may repeat
+
+    virtual ~KivObjectFactory() = default;
+    KivObjectFactory(KivObjectFactory const&) = delete;
+    KivObjectFactory& operator=(KivObjectFactory const&) = delete;
+
+    // --- Creator: a class's own subclass (the caller owns what these return) ---
+    /// A new object of the class built on `structure`, which stays the caller's: the object copies it.
+    virtual KivObject* newProcessingObject(unsigned int objectId, unsigned short classId, KivString const& name,
+                                           KivObjectStructure const& structure) = 0;
+    /// A new empty object of the class, to be read from a stream.
+    virtual KivObject* newEmptyProcessingObject(unsigned short classId) = 0;
+    /// A new empty structure of the class, to be read from a stream.
+    virtual KivObjectStructure* newStructure() = 0;
+    /// Whether shutdown deletes this creator.
+    bool deletesAtShutdown() const { return _deleteAtShutdown; }
+
+    // --- Registry ---
+    /// Nothing: the embedding code registers its classes.
+    static void startup();
+    /// Deletes each creator that asks for it once, even when it serves several ids, and empties the
+    /// creators map; deletes every structure. The names stay.
+    static void shutdown();
+    static Creators& getCreatorsMap();
+    static Structures& getStructuresMap();
+    static Names& getNameMap();
+
+    // --- Creation (the caller owns the result) ---
+    // Every form: a creator entry holding null, or a creator that makes nothing, throws
+    // BadProcessingObjectTypeException(class id).
+    /// A generic object without creator entry, else the creator's newProcessingObject.
+    static KivObject* createProcessingObject(unsigned int objectId, unsigned short classId, KivString const& name,
+                                             KivObjectStructure const& structure);
+    /// On the class's registered structure; without one, mustExist throws
+    /// BadProcessingObjectTypeException(class id), else an empty structure is used (and freed).
+    static KivObject* createProcessingObject(unsigned int objectId, unsigned short classId, KivString const& name,
+                                             bool mustExist);
+    /// An empty object of the class, to be read from a stream.
+    static KivObject* createProcessingObject(unsigned short classId);
+    /// An empty structure of the class, to be read from a stream.
+    static KivObjectStructure* createStructure(unsigned short classId);
+
+    // --- Classes ---
+    /// The class id registered under the name; unknown: BadProcessingObjectTypeException(name).
+    static unsigned short getClassID(KivString const& name);
+    /// Replaces the class's structure by a copy of `structure` and names the class `name`.
+    static void addStructure(unsigned short classId, KivString const& name, KivObjectStructure const& structure);
+    /// Deletes the class's structure, if any, and forgets the first name (in name order) of the class.
+    static void removeStructure(unsigned short classId);
+
+protected:
+    explicit KivObjectFactory(bool deleteAtShutdown) : _deleteAtShutdown(deleteAtShutdown) {}
+
+private:
+    bool _deleteAtShutdown;
 };
 
 }  // namespace OV4
