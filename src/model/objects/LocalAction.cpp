@@ -10,8 +10,8 @@ bool LocalAction::operator==(LocalAction const& other) const {
 }
 
 char const* LocalAction::actionName(unsigned int code) {
-    static char const* const names[] = {"SVs Only", "Subscriptions Only", "Scene", "Snapshot",
-                                        "Preset",   "Venue",              "Do Nothing"};
+    static char const* const names[] = {"SVs Only", "Subscriptions Only", "Scene", "Snapshot", "Preset",
+                                        "Venue",    "Do Nothing"};
     return code <= DO_NOTHING ? names[code] : "Unknown !!";
 }
 

@@ -50,7 +50,8 @@ KivObjectFactory::Names& KivObjectFactory::getNameMap() {
 // --- Creation ---
 
 KivObject* KivObjectFactory::createProcessingObject(unsigned int objectId, unsigned short classId,
-                                                    KivString const& name, KivObjectStructure const& structure) {
+                                                    KivString const& name,
+                                                    KivObjectStructure const& structure) {
     if (KivObjectFactory* creator = creatorOf(getCreatorsMap(), classId))
         return madeBy(creator->newProcessingObject(objectId, classId, name, structure), classId);
     return new KivObject(objectId, classId, name, structure);

@@ -18,7 +18,7 @@ class KivObjectStructure;  // a class's definition tree
 
 class KivObjectFactory {
 public:
-    using Creators = std::map<unsigned short, KivObjectFactory*>;       ///< see shutdown
+    using Creators = std::map<unsigned short, KivObjectFactory*>;      ///< see shutdown
     using Structures = std::map<unsigned short, KivObjectStructure*>;  ///< owned
     using Names = std::map<KivString, unsigned short>;                 ///< name order; ids may repeat
 
@@ -28,8 +28,8 @@ public:
 
     // --- Creator: a class's own subclass (the caller owns what these return) ---
     /// A new object of the class built on `structure`, which stays the caller's: the object copies it.
-    virtual KivObject* newProcessingObject(unsigned int objectId, unsigned short classId, KivString const& name,
-                                           KivObjectStructure const& structure) = 0;
+    virtual KivObject* newProcessingObject(unsigned int objectId, unsigned short classId,
+                                           KivString const& name, KivObjectStructure const& structure) = 0;
     /// A new empty object of the class, to be read from a stream.
     virtual KivObject* newEmptyProcessingObject(unsigned short classId) = 0;
     /// A new empty structure of the class, to be read from a stream.
@@ -51,12 +51,12 @@ public:
     // Every form: a creator entry holding null, or a creator that makes nothing, throws
     // BadProcessingObjectTypeException(class id).
     /// A generic object without creator entry, else the creator's newProcessingObject.
-    static KivObject* createProcessingObject(unsigned int objectId, unsigned short classId, KivString const& name,
-                                             KivObjectStructure const& structure);
+    static KivObject* createProcessingObject(unsigned int objectId, unsigned short classId,
+                                             KivString const& name, KivObjectStructure const& structure);
     /// On the class's registered structure; without one, mustExist throws
     /// BadProcessingObjectTypeException(class id), else an empty structure is used (and freed).
-    static KivObject* createProcessingObject(unsigned int objectId, unsigned short classId, KivString const& name,
-                                             bool mustExist);
+    static KivObject* createProcessingObject(unsigned int objectId, unsigned short classId,
+                                             KivString const& name, bool mustExist);
     /// An empty object of the class, to be read from a stream.
     static KivObject* createProcessingObject(unsigned short classId);
     /// An empty structure of the class, to be read from a stream.
@@ -66,7 +66,8 @@ public:
     /// The class id registered under the name; unknown: BadProcessingObjectTypeException(name).
     static unsigned short getClassID(KivString const& name);
     /// Replaces the class's structure by a copy of `structure` and names the class `name`.
-    static void addStructure(unsigned short classId, KivString const& name, KivObjectStructure const& structure);
+    static void addStructure(unsigned short classId, KivString const& name,
+                             KivObjectStructure const& structure);
     /// Deletes the class's structure, if any, and forgets the first name (in name order) of the class.
     static void removeStructure(unsigned short classId);
 

@@ -8,7 +8,8 @@ namespace OV4 {
 
 // --- Registration ---
 
-void StructureRegistry::add(unsigned short classId, KivString const& name, KivObjectStructure const& structure) {
+void StructureRegistry::add(unsigned short classId, KivString const& name,
+                            KivObjectStructure const& structure) {
     remove(classId);
     std::unique_ptr<KivObjectStructure> copy(structure.clone());
     KivObjectStructure*& slot = _structures[classId];

@@ -41,7 +41,8 @@ unsigned short VDFactory::getClassID(KivString const& name) {
     return registry().classId(name);
 }
 
-void VDFactory::addStructure(unsigned short classId, KivString const& name, KivObjectStructure const& structure) {
+void VDFactory::addStructure(unsigned short classId, KivString const& name,
+                             KivObjectStructure const& structure) {
     registry().add(classId, name, structure);
 }
 

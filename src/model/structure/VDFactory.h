@@ -17,7 +17,7 @@ class VD;                  // what a creator makes
 
 class VDFactory {
 public:
-    using Creators = std::map<unsigned short, VDFactory*>;              ///< not owned
+    using Creators = std::map<unsigned short, VDFactory*>;             ///< not owned
     using Structures = std::map<unsigned short, KivObjectStructure*>;  ///< owned
     using Names = std::map<KivString, unsigned short>;                 ///< name order; ids may repeat
 
@@ -45,7 +45,8 @@ public:
     /// The class id registered under the name; unknown: BadProcessingObjectTypeException(name).
     static unsigned short getClassID(KivString const& name);
     /// Replaces the class's structure by a copy of `structure` and names the class `name`.
-    static void addStructure(unsigned short classId, KivString const& name, KivObjectStructure const& structure);
+    static void addStructure(unsigned short classId, KivString const& name,
+                             KivObjectStructure const& structure);
     /// Deletes the class's structure, if any, and forgets the first name (in name order) of the class.
     static void removeStructure(unsigned short classId);
 
