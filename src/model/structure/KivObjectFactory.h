@@ -1,14 +1,12 @@
 // KivObjectFactory: the process-wide registry of processing-object classes, and the base of the
 // creators the embedding code registers for classes with a subclass of their own. Per class id it
 // keeps an optional creator and an optional structure (the class's definition tree, the registry's
-// own copy), plus the class names. A class without a creator entry gets the generic KivObject, so
-// definitions alone are enough. The model registers nothing itself: creators go straight into
-// getCreatorsMap, structures through addStructure. The maps are made on first use and live until the
-// program ends; one thread.
+// own copy), plus the class names (ClassFactory). A class without a creator entry gets the generic
+// KivObject, so definitions alone are enough. The model registers nothing itself: creators go
+// straight into getCreatorsMap, structures through addStructure. One thread.
 #pragma once
 
-#include <map>
-
+#include "ClassFactory.h"
 #include "KivString.h"
 
 namespace OV4 {
@@ -16,12 +14,8 @@ namespace OV4 {
 class KivObject;           // what the factory makes
 class KivObjectStructure;  // a class's definition tree
 
-class KivObjectFactory {
+class KivObjectFactory : public ClassFactory<KivObjectFactory> {
 public:
-    using Creators = std::map<unsigned short, KivObjectFactory*>;      ///< see shutdown
-    using Structures = std::map<unsigned short, KivObjectStructure*>;  ///< owned
-    using Names = std::map<KivString, unsigned short>;                 ///< name order; ids may repeat
-
     virtual ~KivObjectFactory() = default;
     KivObjectFactory(KivObjectFactory const&) = delete;
     KivObjectFactory& operator=(KivObjectFactory const&) = delete;
@@ -43,9 +37,6 @@ public:
     /// Deletes each creator that asks for it once, even when it serves several ids, and empties the
     /// creators map; deletes every structure. The names stay.
     static void shutdown();
-    static Creators& getCreatorsMap();
-    static Structures& getStructuresMap();
-    static Names& getNameMap();
 
     // --- Creation (the caller owns the result) ---
     // Every form: a creator entry holding null, or a creator that makes nothing, throws
@@ -61,15 +52,6 @@ public:
     static KivObject* createProcessingObject(unsigned short classId);
     /// An empty structure of the class, to be read from a stream.
     static KivObjectStructure* createStructure(unsigned short classId);
-
-    // --- Classes ---
-    /// The class id registered under the name; unknown: BadProcessingObjectTypeException(name).
-    static unsigned short getClassID(KivString const& name);
-    /// Replaces the class's structure by a copy of `structure` and names the class `name`.
-    static void addStructure(unsigned short classId, KivString const& name,
-                             KivObjectStructure const& structure);
-    /// Deletes the class's structure, if any, and forgets the first name (in name order) of the class.
-    static void removeStructure(unsigned short classId);
 
 protected:
     explicit KivObjectFactory(bool deleteAtShutdown) : _deleteAtShutdown(deleteAtShutdown) {}

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "BadProcessingObjectTypeException.h"
 #include "KivObjectStructure.h"
 
 namespace OV4 {

@@ -1,12 +1,9 @@
 // StructureRegistry: what the object and virtual-device factories keep beside their creators: the
-// registered class structures by class id (owned) and the class names. Each factory holds one,
-// created on first use and never destroyed, so objects may still ask for their type name from the
-// destructors of other statics. One thread.
+// registered class structures by class id (owned) and the class names. One thread.
 #pragma once
 
 #include <map>
 
-#include "BadProcessingObjectTypeException.h"
 #include "KivString.h"
 
 namespace OV4 {
@@ -43,23 +40,5 @@ private:
     Structures _structures;
     Names _names;
 };
-
-/// The creator of a class: null when the map has no entry; an entry holding null throws
-/// BadProcessingObjectTypeException(class id).
-template <class Creator>
-Creator* creatorOf(std::map<unsigned short, Creator*> const& creators, unsigned short classId) {
-    auto entry = creators.find(classId);
-    if (entry == creators.end()) return nullptr;
-    if (entry->second == nullptr) throw BadProcessingObjectTypeException(classId);
-    return entry->second;
-}
-
-/// What a creator made; a creator that made nothing throws BadProcessingObjectTypeException(class
-/// id), so that no caller goes on with a null object.
-template <class T>
-T* madeBy(T* made, unsigned short classId) {
-    if (made == nullptr) throw BadProcessingObjectTypeException(classId);
-    return made;
-}
 
 }  // namespace OV4
