@@ -2,10 +2,14 @@
 
 #include <memory>
 
+#include "AttributeValueDefinition.h"
+#include "InternalAddress.h"
 #include "KivMemoryStream.h"
 #include "OV4Exception.h"
 #include "model/objects/KivObject.h"
+#include "model/sv/BadAttributeException.h"
 #include "model/sv/BadSVException.h"
+#include "model/sv/SVBase.h"
 
 namespace OV4 {
 
@@ -103,8 +107,30 @@ void KivObjectStructure::onToDA(KivString const&, ToDADefinition*, DAParameterIn
 void KivObjectStructure::onFromDA(KivString const&, FromDADefinition*, DAParameterIndex const&) {}
 void KivObjectStructure::onEnum(KivString const&, EnumDefinition*) {}
 void KivObjectStructure::onAttribute(bool, unsigned short, KivString const&, AttributeDefinitionBase*) {}
-void KivObjectStructure::onAttributeValue(double, AttributeValueDefinition*) {}
-void KivObjectStructure::onAttributeValue(KivString const&, AttributeValueDefinition*) {}
 void KivObjectStructure::onPropertyInstance(KivString const&, KivValue&, PropertyInstanceDefinitionBase*) {}
+
+// --- Attribute values of the SV being defined ---
+
+template <class Assign>
+void KivObjectStructure::setAttributeOfCurrentSV(KivString const& name, Assign assign) {
+    if (!_insideSV) return;
+    // A definition may name an attribute its SV does not have; the class still builds.
+    try {
+        SVBase* sv = getParentObject()->findSV(_currentSvId, Admin);
+        KivValue value = sv->getAttributeAsKivValue(name);
+        assign(value);
+        sv->setAttributeFromKivValue(name, value, Admin);
+    } catch (BadSVException const&) {
+    } catch (BadAttributeException const&) {
+    }
+}
+
+void KivObjectStructure::onAttributeValue(double value, AttributeValueDefinition* definition) {
+    setAttributeOfCurrentSV(definition->getName(), [value](KivValue& v) { v.fromDouble(value); });
+}
+
+void KivObjectStructure::onAttributeValue(KivString const& text, AttributeValueDefinition* definition) {
+    setAttributeOfCurrentSV(definition->getName(), [&text](KivValue& v) { v.fromString(text); });
+}
 
 }  // namespace OV4

@@ -1,7 +1,8 @@
 // KivObjectStructure: the root of a processing object's definition tree (member type 0) and the
 // builder of the object: member kinds report what they define through its callbacks while the tree
-// expands. The object sees it as KivObjectStructureBase. Here: the tree, its expansion and the
-// callbacks as hooks that do nothing yet; the object-building side joins as its member kinds land.
+// expands. The object sees it as KivObjectStructureBase. Here: the tree, its expansion, attribute
+// values set on the SV being defined, and the other callbacks as hooks that do nothing yet; the
+// object-building side joins as its member kinds land.
 #pragma once
 
 #include "KivObjectStructureBase.h"
@@ -100,6 +101,14 @@ public:
 
 protected:
     bool _useDynamicSvNames = false;
+    bool _insideSV = false;           ///< an SV member's children are being expanded; set by onSV
+    unsigned short _currentSvId = 0;  ///< the SV whose member is being expanded; set by onSV
+
+private:
+    /// While inside an SV: reads the current SV's attribute, lets `assign` change the content (its
+    /// type kept) and sets it back as Admin. A missing SV or attribute is skipped.
+    template <class Assign>
+    void setAttributeOfCurrentSV(KivString const& name, Assign assign);
 };
 
 }  // namespace OV4

@@ -2,11 +2,23 @@
 
 #include <memory>
 
+#include "AttributeValueDefinition.h"
+#include "EnumDefinition.h"
+#include "FromDADefinition.h"
+#include "FromInputDefinition.h"
+#include "IfDefinition.h"
+#include "InputDefinition.h"
+#include "KivObjectDefinition.h"
 #include "KivStream.h"
 #include "KivStreamProperties.h"
+#include "LayoutDADefinition.h"
+#include "LayoutDefinition.h"
 #include "MemberGroup.h"
 #include "OV4Exception.h"
+#include "OutputDefinition.h"
 #include "StructureBudget.h"
+#include "ToDADefinition.h"
+#include "ToOutputDefinition.h"
 #include "model/scripting/ScriptManager.h"
 
 namespace OV4 {
@@ -38,6 +50,30 @@ StructureMember* createMember(unsigned int memberType) {
     switch (memberType) {
         case 1:
             return new MemberGroup;
+        case 2:
+            return new IfDefinition;
+        case 6:
+            return new KivObjectDefinition;
+        case 8:
+            return new InputDefinition;
+        case 9:
+            return new OutputDefinition;
+        case 10:
+            return new LayoutDefinition;
+        case 11:
+            return new FromInputDefinition;
+        case 12:
+            return new ToOutputDefinition;
+        case 13:
+            return new LayoutDADefinition;
+        case 14:
+            return new ToDADefinition;
+        case 15:
+            return new FromDADefinition;
+        case 16:
+            return new EnumDefinition;
+        case 18:
+            return new AttributeValueDefinition;
         default:
             throw KivStreamReadException();
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OV4Exception.h"
+#include "RecordingStructure.h"
 #include "StructureTestSupport.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ExpandInfo.h"
@@ -73,11 +74,7 @@ MemberGroup* group(OV4::GroupType type, KivString const& name, unsigned int coun
 
 class MemberGroupTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        testing::internal::CaptureStdout();
-        OV4::ScriptManager::getScriptManager()->startup();
-        testing::internal::GetCapturedStdout();
-    }
+    static void SetUpTestSuite() { structuretest::startScripting(); }
 
     /// Expands the group at the root (it takes ownership of the member) and returns the names.
     std::vector<std::string> expand(MemberGroup& root) {
@@ -382,24 +379,8 @@ TEST_F(MemberGroupTest, ZeroDeltaPutsEveryIdInTheFirstInstance) {
     EXPECT_EQ(member->askedWith, (std::vector<unsigned short>{1}));
 }
 
-/// A root structure for expanding trees; it builds no object.
-class TestStructure : public OV4::KivObjectStructure {
-public:
-    KivObjectStructureBase* cloneStructure() const override { return nullptr; }
-    void init(OV4::KivObject*, OV4::DeviceAbstractionFactory*, OV4::LocalObjectAddress const&,
-              OV4::KivObjectSettings const&,
-              std::map<OV4::LocalDeviceAbstractionAddress, OV4::DeviceAbstraction*> const&) override {}
-    void generateSVName(unsigned short, KivString&) override {}
-    unsigned short findSV(KivString const&) override { return 0; }
-    bool hasSV(KivString const&) override { return false; }
-    void serializeSV(OV4::KivStream&, OV4::SVBase const&) override {}
-    OV4::SVBase* deserializeSV(OV4::KivStream&) override { return nullptr; }
-    void serializeStructure(OV4::KivStream&) override {}
-    void deserializeStructure(OV4::KivStream&, OV4::KivObject*) override {}
-};
-
 TEST_F(MemberGroupTest, FailuresCarryTheDebugInfoOfEveryLevel) {
-    TestStructure structure;
+    structuretest::RecordingStructure structure;
     auto* outer = group(OV4::GROUP_CHANNEL, "Chan", 2);
     outer->setDebugInfo("outer line");
     auto* inner = group(static_cast<OV4::GroupType>(5), "Bad", 1);

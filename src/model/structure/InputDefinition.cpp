@@ -1,0 +1,11 @@
+#include "InputDefinition.h"
+
+#include "KivObjectStructure.h"
+
+namespace OV4 {
+
+void InputDefinition::report(KivObjectStructure* structure, bool begin, KivString const& name) {
+    structure->onInput(begin, name, this);
+}
+
+}  // namespace OV4

@@ -1,0 +1,199 @@
+// The stream forms of the port, layout, element, condition, child-object, enum and attribute-value
+// members, and the reader's rules (nesting bound, read budget, no trust in counts, nothing kept from a
+// failed read) on nested trees of each container kind.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OV4Exception.h"
+#include "StructureTestSupport.h"
+#include "model/structure/AttributeValueDefinition.h"
+#include "model/structure/EnumDefinition.h"
+#include "model/structure/FromDADefinition.h"
+#include "model/structure/FromInputDefinition.h"
+#include "model/structure/IfDefinition.h"
+#include "model/structure/InputDefinition.h"
+#include "model/structure/KivObjectDefinition.h"
+#include "model/structure/LayoutDADefinition.h"
+#include "model/structure/LayoutDefinition.h"
+#include "model/structure/OutputDefinition.h"
+#include "model/structure/StructureBudget.h"
+#include "model/structure/ToDADefinition.h"
+#include "model/structure/ToOutputDefinition.h"
+
+using OV4::StructureMember;
+using structuretest::bytesOf;
+using structuretest::fill;
+using structuretest::hexOf;
+using structuretest::VersionedStream;
+
+namespace {
+
+// Properties, condition, debug info and children of a plain member: all empty.
+const std::string kCommon = "00000000 00000000 00000000 00000000";
+
+struct Kind {
+    char const* what;
+    std::function<StructureMember*()> make;
+    std::string framed;  ///< the member type code, the common part, the body
+};
+
+const std::vector<Kind>& kinds() {
+    static const std::vector<Kind> all = {
+        {"input", [] { return new OV4::InputDefinition("In", 5); },
+         "00000008" + kCommon + "00000002 496E 00000005"},
+        {"output", [] { return new OV4::OutputDefinition("Out", 6); },
+         "00000009" + kCommon + "00000003 4F7574 00000006"},
+        {"layout", [] { return new OV4::LayoutDefinition(OV4::LAYOUT_AUTO); },
+         "0000000A" + kCommon + "00000001"},
+        {"from input", [] { return new OV4::FromInputDefinition("In", 5); },
+         "0000000B" + kCommon + "00000002 496E 00000005"},
+        {"to output", [] { return new OV4::ToOutputDefinition("Out", 5); },
+         "0000000C" + kCommon + "00000003 4F7574 00000005"},
+        {"via DA", [] { return new OV4::LayoutDADefinition("EQ", "In", "Out", 7, 0xFFFFFFFE); },
+         "0000000D" + kCommon + "00000002 4551 00000002 496E 00000003 4F7574 00000007 FFFFFFFE"},
+        {"to DA", [] { return new OV4::ToDADefinition("EQ", "Gain", 9); },
+         "0000000E" + kCommon + "00000002 4551 00000004 4761696E 00000009"},
+        {"from DA", [] { return new OV4::FromDADefinition("EQ", "Gain", 0x80000000); },
+         "0000000F" + kCommon + "00000002 4551 00000004 4761696E 80000000"},
+        {"object", [] { return new OV4::KivObjectDefinition(1200, ""); },
+         "00000006" + kCommon + "04B0 00000000"},
+        {"enum", [] { return new OV4::EnumDefinition("1+1", false); },
+         "00000010" + kCommon + "00000003 312B31 00"},
+        {"attribute value", [] { return new OV4::AttributeValueDefinition("Max", "Chan * 10"); },
+         "00000012" + kCommon + "00000003 4D6178 00000009 4368616E202A203130"},
+        {"condition", [] { return new OV4::IfDefinition; }, "00000002" + kCommon},
+    };
+    return all;
+}
+
+/// The container kinds (with only their type code as fixture), each with a body after its children.
+const std::vector<Kind>& containers() {
+    static const std::vector<Kind> all = {
+        {"condition", [] { return new OV4::IfDefinition; }, "00000002"},
+        {"object", [] { return new OV4::KivObjectDefinition(7, "Amp"); }, "00000006"},
+        {"input", [] { return new OV4::InputDefinition("In", 1); }, "00000008"},
+        {"output", [] { return new OV4::OutputDefinition("Out", 1); }, "00000009"},
+        {"layout", [] { return new OV4::LayoutDefinition(OV4::LAYOUT_SINGLE_PATH); }, "0000000A"},
+    };
+    return all;
+}
+
+std::vector<unsigned char> framed(StructureMember const& member) {
+    VersionedStream out(9);
+    StructureMember::serializeMember(out, member);
+    return out.getBytes();
+}
+
+TEST(MemberKindsStreamTest, BodiesFollowTheCommonPartAndReadBackToTheSameBytes) {
+    for (auto const& kind : kinds()) {
+        std::unique_ptr<StructureMember> member(kind.make());
+        auto bytes = framed(*member);
+        EXPECT_EQ(bytes, bytesOf(kind.framed)) << kind.what << ": " << hexOf(bytes);
+        VersionedStream in(9);
+        fill(in, kind.framed);
+        std::unique_ptr<StructureMember> read(StructureMember::deserializeMember(in));
+        EXPECT_EQ(read->getMemberType(), member->getMemberType()) << kind.what;
+        EXPECT_EQ(framed(*read), bytes) << kind.what;
+    }
+    EXPECT_EQ(bytesOf(kinds()[8].framed).size(), 26u) << "object of class 1200, empty name";
+}
+
+TEST(MemberKindsStreamTest, EveryCutBodyFailsAndKeepsNothing) {
+    for (auto const& kind : kinds()) {
+        auto bytes = bytesOf(kind.framed);
+        for (size_t length = 0; length < bytes.size(); ++length) {
+            VersionedStream in(9);
+            if (length) in.write(bytes.data(), static_cast<unsigned int>(length));
+            EXPECT_THROW(delete StructureMember::deserializeMember(in), OV4::KivStreamReadException)
+                << kind.what << " cut at " << length;
+        }
+    }
+}
+
+TEST(MemberKindsStreamTest, LayoutTypesAreNamedAndUnknownOnesSaySo) {
+    struct Case {
+        unsigned int type;
+        char const* name;
+    };
+    const Case cases[] = {{0, "Single Path"}, {1, "Auto"}, {2, "Unknown"}, {0xFFFFFFFF, "Unknown"}};
+    for (auto const& c : cases)
+        EXPECT_EQ(OV4::LayoutDefinition::getTypeName(static_cast<OV4::LayoutType>(c.type)), c.name) << c.type;
+    // A layout type outside the known ones is kept as read.
+    VersionedStream in(9);
+    fill(in, "0000000A" + kCommon + "00000007");
+    std::unique_ptr<StructureMember> read(StructureMember::deserializeMember(in));
+    EXPECT_EQ(static_cast<OV4::LayoutDefinition&>(*read).getLayoutType(), 7u);
+}
+
+// --- The reader's rules on nested containers ---
+
+/// `depth` levels of the kind below an outermost one; the innermost holds one enum member.
+StructureMember* nested(Kind const& kind, unsigned int depth) {
+    StructureMember* outer = kind.make();
+    StructureMember* inner = outer;
+    for (unsigned int i = 0; i < depth; ++i) {
+        StructureMember* child = kind.make();
+        inner->addMember(child);
+        inner = child;
+    }
+    inner->addMember(new OV4::EnumDefinition("x", false));
+    return outer;
+}
+
+TEST(MemberKindsStreamTest, ContainersNestAHundredLevelsBelowTheOutermostAndNoMore) {
+    for (auto const& kind : containers()) {
+        // Ninety-nine levels of the kind and the enum inside them: a hundred below the outermost.
+        std::unique_ptr<StructureMember> deepest(nested(kind, 99));
+        VersionedStream fits(9);
+        StructureMember::serializeMember(fits, *deepest);
+        std::unique_ptr<StructureMember> read(StructureMember::deserializeMember(fits));
+        EXPECT_EQ(framed(*read), framed(*deepest)) << kind.what;
+
+        std::unique_ptr<StructureMember> tooDeep(nested(kind, 100));
+        VersionedStream over(9);
+        StructureMember::serializeMember(over, *tooDeep);
+        EXPECT_THROW(delete StructureMember::deserializeMember(over), OV4::KivStreamReadException)
+            << kind.what;
+    }
+}
+
+TEST(MemberKindsStreamTest, ContainersTrustNoCountAndFreeWhatTheyReadBeforeAFailure) {
+    for (auto const& kind : containers()) {
+        // Four billion children announced, none there: the stream runs out, nothing is reserved.
+        VersionedStream in(9);
+        fill(in, kind.framed + "00000000 00000000 00000000 FFFFFFFF");
+        EXPECT_THROW(delete StructureMember::deserializeMember(in), OV4::KivStreamReadException) << kind.what;
+
+        // Children read, then the container's own body is cut: the sanitizer sees any leak.
+        std::unique_ptr<StructureMember> tree(nested(kind, 3));
+        auto bytes = framed(*tree);
+        VersionedStream cut(9);
+        cut.write(bytes.data(), static_cast<unsigned int>(bytes.size() - 2));
+        EXPECT_THROW(delete StructureMember::deserializeMember(cut), OV4::KivStreamReadException)
+            << kind.what;
+    }
+}
+
+TEST(MemberKindsStreamTest, ContainersReadNoMoreMembersThanTheBudget) {
+    unsigned long long limit = OV4::StructureBudget::getLimit();
+    OV4::StructureBudget::setLimit(1000);
+    for (auto const& kind : containers()) {
+        std::unique_ptr<StructureMember> wide(kind.make());
+        for (int i = 0; i < 1000; ++i) wide->addMember(new OV4::EnumDefinition("x", false));
+        VersionedStream out(9);
+        StructureMember::serializeMember(out, *wide);
+        try {
+            delete StructureMember::deserializeMember(out);
+            ADD_FAILURE() << kind.what << " was read";
+        } catch (OV4::KivStreamReadException const& e) {
+            EXPECT_STREQ(e.what(), "Stream read error\nRead limit exceeded") << kind.what;
+        }
+    }
+    OV4::StructureBudget::setLimit(limit);
+}
+
+}  // namespace
