@@ -5,7 +5,7 @@
 
 #include "model/laws/UnitsFormatters.h"
 #include "model/sv/SVBase.h"
-#include "model/sv/SVDefinition.h"
+#include "model/structure/SVDefinition.h"
 
 using namespace OV4;
 

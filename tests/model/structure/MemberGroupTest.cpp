@@ -383,20 +383,7 @@ TEST_F(MemberGroupTest, ZeroDeltaPutsEveryIdInTheFirstInstance) {
 }
 
 /// A root structure for expanding trees; it builds no object.
-class TestStructure : public OV4::KivObjectStructure {
-public:
-    KivObjectStructureBase* cloneStructure() const override { return nullptr; }
-    void init(OV4::KivObject*, OV4::DeviceAbstractionFactory*, OV4::LocalObjectAddress const&,
-              OV4::KivObjectSettings const&,
-              std::map<OV4::LocalDeviceAbstractionAddress, OV4::DeviceAbstraction*> const&) override {}
-    void generateSVName(unsigned short, KivString&) override {}
-    unsigned short findSV(KivString const&) override { return 0; }
-    bool hasSV(KivString const&) override { return false; }
-    void serializeSV(OV4::KivStream&, OV4::SVBase const&) override {}
-    OV4::SVBase* deserializeSV(OV4::KivStream&) override { return nullptr; }
-    void serializeStructure(OV4::KivStream&) override {}
-    void deserializeStructure(OV4::KivStream&, OV4::KivObject*) override {}
-};
+using TestStructure = structuretest::StubStructure;
 
 TEST_F(MemberGroupTest, FailuresCarryTheDebugInfoOfEveryLevel) {
     TestStructure structure;

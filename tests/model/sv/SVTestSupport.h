@@ -16,7 +16,7 @@
 #include "model/sv/ISVDefinition.h"
 #include "model/sv/OwnerNotSetException.h"
 #include "model/sv/SV.h"
-#include "model/sv/SVDefinition.h"
+#include "model/structure/SVDefinition.h"
 
 namespace svtest {
 
