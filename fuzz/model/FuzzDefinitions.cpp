@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the definition-stream reader. The first byte picks the stream version
-// (1 to 9) the rest is read at. Only stream and type failures may come out, nothing may leak, and whatever
-// reads successfully must write, read back and write again to the same bytes.
+// Feeds arbitrary bytes to the definition-stream reader: groups, and state-variable and attribute
+// definitions of every value type. The first byte picks the stream version (1 to 9) the rest is read
+// at. Only stream and type failures may come out, nothing may leak, and whatever reads successfully
+// must write, read back and write again to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
