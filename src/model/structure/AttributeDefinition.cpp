@@ -10,8 +10,12 @@ template <class T>
 AttributeDefinition<T>::AttributeDefinition() : _min(), _max(), _default() {}
 
 template <class T>
-AttributeDefinition<T>::AttributeDefinition(unsigned short id, KivString const& name, T min, T max, T defaultValue)
-    : AttributeDefinitionBase(id, name), _min(std::move(min)), _max(std::move(max)), _default(std::move(defaultValue)) {}
+AttributeDefinition<T>::AttributeDefinition(unsigned short id, KivString const& name, T min, T max,
+                                            T defaultValue)
+    : AttributeDefinitionBase(id, name),
+      _min(std::move(min)),
+      _max(std::move(max)),
+      _default(std::move(defaultValue)) {}
 
 // --- Typed part ---
 

@@ -9,12 +9,13 @@
 
 namespace OV4 {
 
-AttributeDefinitionBase::AttributeDefinitionBase(unsigned short id, KivString const& name) : _id(id), _name(name) {}
+AttributeDefinitionBase::AttributeDefinitionBase(unsigned short id, KivString const& name)
+    : _id(id), _name(name) {}
 
 // --- Member kind ---
 
-void AttributeDefinitionBase::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
-                                     bool reevaluate) {
+void AttributeDefinitionBase::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo,
+                                     MemberInfo& info, bool reevaluate) {
     StructureBudget budget(StructureBudget::EXPANSION);
     if (!evaluateCondition(reevaluate)) return;
     auto attributeId = static_cast<unsigned short>(_id + expandInfo.svOffset);

@@ -30,7 +30,8 @@ public:
     // --- Typed part ---
     /// A new attribute of that id and name (not the definition's) holding the definition's range and
     /// default, unclamped, linked back to the definition. The caller owns it.
-    virtual std::unique_ptr<AttributeBase> createAttribute(unsigned short id, KivString const& name) const = 0;
+    virtual std::unique_ptr<AttributeBase> createAttribute(unsigned short id,
+                                                           KivString const& name) const = 0;
     virtual KivDataType getKivDataType() const = 0;
 
     unsigned short getId() const { return _id; }

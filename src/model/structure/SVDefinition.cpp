@@ -33,8 +33,8 @@ SVDefinition<T>::SVDefinition() : _default() {}
 
 template <class T>
 SVDefinition<T>::SVDefinition(unsigned short id, unsigned short classId, KivString const& name,
-                              KivString const& alias, unsigned int flags, unsigned short defaultInstanceFlags, T min,
-                              T max, T defaultValue)
+                              KivString const& alias, unsigned int flags, unsigned short defaultInstanceFlags,
+                              T min, T max, T defaultValue)
     : SVDefinitionBase(id, classId, name, alias, flags, defaultInstanceFlags),
       _minAttribute(limit(std::move(min))),
       _maxAttribute(limit(std::move(max))),
@@ -60,7 +60,7 @@ std::unique_ptr<SVBase> SVDefinition<T>::makeSV(unsigned short id, Args const&..
 
 template <class T>
 std::unique_ptr<SVBase> SVDefinition<T>::createSV(unsigned short id, KivString const& name,
-                                                   KivString const& alias) {
+                                                  KivString const& alias) {
     return makeSV(id, name, alias);
 }
 

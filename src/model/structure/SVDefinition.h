@@ -33,7 +33,8 @@ public:
     ~SVDefinition() override;
 
     // --- Typed part ---
-    std::unique_ptr<SVBase> createSV(unsigned short id, KivString const& name, KivString const& alias) override;
+    std::unique_ptr<SVBase> createSV(unsigned short id, KivString const& name,
+                                     KivString const& alias) override;
     std::unique_ptr<SVBase> createSV(unsigned short id) override;
     KivDataType getKivDataType() const override;
     ControlLawBase const& getControlLawBase() const override;

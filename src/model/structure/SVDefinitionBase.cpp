@@ -25,10 +25,12 @@ constexpr unsigned short kDefaultInstanceFlags = 7;
 
 const KivString SVDefinitionBase::idString = "id";
 
-SVDefinitionBase::SVDefinitionBase() : _flags(SVBase::FLAG_IN_PRESETS), _defaultInstanceFlags(kDefaultInstanceFlags) {}
+SVDefinitionBase::SVDefinitionBase()
+    : _flags(SVBase::FLAG_IN_PRESETS), _defaultInstanceFlags(kDefaultInstanceFlags) {}
 
 SVDefinitionBase::SVDefinitionBase(unsigned short id, unsigned short classId, KivString const& name,
-                                   KivString const& alias, unsigned int flags, unsigned short defaultInstanceFlags)
+                                   KivString const& alias, unsigned int flags,
+                                   unsigned short defaultInstanceFlags)
     : _id(id),
       _classId(classId),
       _name(name),
@@ -129,7 +131,8 @@ void SVDefinitionBase::deserializeFields(KivStream& in) {
     in.readKivString(_name);
     in.readKivString(_alias);
     _flags = in.readKivULong();
-    if (in.getProperty(PROPERTY_VERSION_ID) >= kInstanceFlagsVersion) _defaultInstanceFlags = in.readKivUWord();
+    if (in.getProperty(PROPERTY_VERSION_ID) >= kInstanceFlagsVersion)
+        _defaultInstanceFlags = in.readKivUWord();
     _enumsSet = in.readKivUByte() != 0;
     in >> _enums;
 }

@@ -34,7 +34,8 @@ const std::string kLevelFixture =
 /// Logs each onAttribute call as "begin|end <id> <name>".
 class RecordingStructure : public structuretest::StubStructure {
 public:
-    void onAttribute(bool begin, unsigned short id, KivString const& name, OV4::AttributeDefinitionBase*) override {
+    void onAttribute(bool begin, unsigned short id, KivString const& name,
+                     OV4::AttributeDefinitionBase*) override {
         log.push_back(std::string(begin ? "begin " : "end ") + std::to_string(id) + " " + name);
     }
     std::vector<std::string> log;
@@ -84,12 +85,12 @@ TEST(AttributeDefinitionTest, FixtureReadsAndWritesBackForEveryValueType) {
     all.emplace_back(new AttributeDefinition<KivString>(9, "I", "", "", "text"));
     all.emplace_back(new AttributeDefinition<long long>(10, "J", -(1LL << 40), 1LL << 40, 9));
     all.emplace_back(new AttributeDefinition<unsigned long long>(11, "K", 0, ~0ULL, 1ULL << 63));
-    all.emplace_back(new AttributeDefinition<OV4::KivBigBlock>(12, "L", OV4::KivBigBlock(), OV4::KivBigBlock(),
-                                                               OV4::KivBigBlock()));
+    all.emplace_back(new AttributeDefinition<OV4::KivBigBlock>(12, "L", OV4::KivBigBlock(),
+                                                               OV4::KivBigBlock(), OV4::KivBigBlock()));
     all.emplace_back(new AttributeDefinition<OV4::KivUnits>(13, "M", OV4::KivUnits{-1}, OV4::KivUnits{1},
                                                             OV4::KivUnits{0.5}));
-    all.emplace_back(new AttributeDefinition<OV4::KivPercent>(14, "N", OV4::KivPercent{0}, OV4::KivPercent{100},
-                                                              OV4::KivPercent{50}));
+    all.emplace_back(new AttributeDefinition<OV4::KivPercent>(14, "N", OV4::KivPercent{0},
+                                                              OV4::KivPercent{100}, OV4::KivPercent{50}));
     all.emplace_back(new AttributeDefinition<OV4::KivError>(15, "O", OV4::KivError{1}, OV4::KivError{9},
                                                             OV4::KivError{4}));
     all[0]->addProperty("unit", KivValue(KivString("dB")));

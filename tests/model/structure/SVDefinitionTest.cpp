@@ -77,8 +77,8 @@ class RecordingStructure : public structuretest::StubStructure {
 public:
     void onSV(bool begin, unsigned short svId, KivString const& name, KivString const& alias,
               OV4::SVDefinitionBase*, OV4::MemberInfo&) override {
-        log.push_back(std::string(begin ? "begin " : "end ") + std::to_string(svId) + " " + name + " '" + alias +
-                      "'");
+        log.push_back(std::string(begin ? "begin " : "end ") + std::to_string(svId) + " " + name + " '" +
+                      alias + "'");
     }
     std::vector<std::string> log;
 };
@@ -154,10 +154,11 @@ TEST_F(SVDefinitionTest, EveryValueTypeRoundTripsWithPropertiesEnumsAndChildren)
     definitions.emplace_back(new SVDefinition<unsigned int>(6, 1505, "D", "", 0, 0, 0, 4000000000u, 7));
     definitions.emplace_back(new SVDefinition<float>(7, 1606, "E", "", 0, 0, -3.5f, 12.25f, -1.5f));
     definitions.emplace_back(new SVDefinition<double>(8, 1507, "F", "", 0, 0, -1e300, 1e300, 0.125));
-    definitions.emplace_back(new SVDefinition<OV4::KivBlock>(9, 1508, "G", "", 0, 0, OV4::KivBlock(),
-                                                             OV4::KivBlock(), OV4::KivBlock::fromString("ab")));
+    definitions.emplace_back(new SVDefinition<OV4::KivBlock>(
+        9, 1508, "G", "", 0, 0, OV4::KivBlock(), OV4::KivBlock(), OV4::KivBlock::fromString("ab")));
     definitions.emplace_back(new SVDefinition<KivString>(10, 1509, "H", "", 0, 0, "", "", "text"));
-    definitions.emplace_back(new SVDefinition<long long>(11, 1510, "I", "", 0, 0, -(1LL << 40), 1LL << 40, 9));
+    definitions.emplace_back(
+        new SVDefinition<long long>(11, 1510, "I", "", 0, 0, -(1LL << 40), 1LL << 40, 9));
     definitions.emplace_back(
         new SVDefinition<unsigned long long>(12, 1511, "J", "", 0, 0, 0, ~0ULL, 1ULL << 63));
     definitions.emplace_back(new SVDefinition<OV4::KivBigBlock>(13, 1512, "K", "", 0, 0, OV4::KivBigBlock(),

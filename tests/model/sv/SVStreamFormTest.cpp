@@ -67,7 +67,9 @@ TEST_F(SVStreamFormTest, FullFormWritesPresenceNamesFlagsPositionsAndValue) {
     named->slot = 3;
     named->number = 4;
     std::string hex = written(*named);
-    EXPECT_EQ(hex, hexOf(bytesOf("01 00000003 4f7574 01 00000001 4f 0007 00000001 00000002 00000003 00000004 0064")));
+    EXPECT_EQ(
+        hex,
+        hexOf(bytesOf("01 00000003 4f7574 01 00000001 4f 0007 00000001 00000002 00000003 00000004 0064")));
 
     auto copy = gain.createSV(4);
     VersionedStream in(9);
@@ -123,13 +125,15 @@ TEST_F(SVStreamFormTest, ValueFormGoesThroughTheAccessRulesWhereTheFullFormDoesN
 
     VersionedStream wrongType(9);
     KivValue(0.25).serialize(wrongType);
-    EXPECT_EQ(messageOf([&] { sv->deserializeValue(wrongType, svtest::requester); }), "KivValue type missmatch");
+    EXPECT_EQ(messageOf([&] { sv->deserializeValue(wrongType, svtest::requester); }),
+              "KivValue type missmatch");
     EXPECT_EQ(value.getValue(OV4::Admin, false), 1.0f);
 
     owner.maySet = false;
     VersionedStream refused(9);
     KivValue(0.25f).serialize(refused);
-    EXPECT_EQ(messageOf([&] { sv->deserializeValue(refused, svtest::requester); }), "Security exception : user cannot set sv");
+    EXPECT_EQ(messageOf([&] { sv->deserializeValue(refused, svtest::requester); }),
+              "Security exception : user cannot set sv");
     EXPECT_EQ(value.getValue(OV4::Admin, false), 1.0f);
 }
 
@@ -166,8 +170,9 @@ TEST_F(SVStreamFormTest, AttributeFormWritesAndSetsOneAttribute) {
 
     VersionedStream unknown(9);
     fill(unknown, "c8 00");
-    EXPECT_EQ(messageOf([&] { sv->deserializeAttribute(unknown, OV4::SVBase::ATTRIBUTE_MAX, svtest::requester); }),
-              "Unknown Kivnet type");
+    EXPECT_EQ(
+        messageOf([&] { sv->deserializeAttribute(unknown, OV4::SVBase::ATTRIBUTE_MAX, svtest::requester); }),
+        "Unknown Kivnet type");
 }
 
 TEST_F(SVStreamFormTest, PropertiesComeFromTheDefinition) {
