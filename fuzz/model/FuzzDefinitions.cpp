@@ -6,25 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
 #include "OV4Exception.h"
 #include "model/structure/StructureMember.h"
+#include "model/structure/StructureTestSupport.h"
 
-namespace {
-
-class VersionedStream : public OV4::KivMemoryStream {
-public:
-    explicit VersionedStream(unsigned int version) : OV4::KivMemoryStream(0), _version(version) {}
-    unsigned int getProperty(unsigned int id) const override {
-        return id == OV4::PROPERTY_VERSION_ID ? _version : OV4::KivMemoryStream::getProperty(id);
-    }
-
-private:
-    unsigned int _version;
-};
-
-}  // namespace
+using structuretest::VersionedStream;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -8,13 +8,14 @@
 #include <memory>
 
 #include "InternalAddress.h"
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
 #include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
 #include "model/objects/KivObject.h"
 #include "model/structure/SVDefinitionBase.h"
+#include "model/structure/StructureTestSupport.h"
 #include "model/sv/SVBase.h"
+
+using structuretest::VersionedStream;
 
 namespace {
 
@@ -22,17 +23,6 @@ const OV4::KivDataType kCodes[] = {OV4::KIV_BYTE,     OV4::KIV_UBYTE,  OV4::KIV_
                                    OV4::KIV_LONG,     OV4::KIV_ULONG,  OV4::KIV_FLOAT32, OV4::KIV_FLOAT64,
                                    OV4::KIV_BLOCK,    OV4::KIV_STRING, OV4::KIV_LONG64,  OV4::KIV_ULONG64,
                                    OV4::KIV_BIGBLOCK, OV4::KIV_UNITS,  OV4::KIV_PERCENT, OV4::KIV_ERROR};
-
-class VersionedStream : public OV4::KivMemoryStream {
-public:
-    explicit VersionedStream(unsigned int version) : OV4::KivMemoryStream(0), _version(version) {}
-    unsigned int getProperty(unsigned int id) const override {
-        return id == OV4::PROPERTY_VERSION_ID ? _version : OV4::KivMemoryStream::getProperty(id);
-    }
-
-private:
-    unsigned int _version;
-};
 
 }  // namespace
 
