@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
 #include "StructureTestSupport.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/scripting/ScriptManager.h"
+#include "model/structure/AttributeDefinitionBase.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/MemberGroup.h"
 #include "model/structure/MemberInfo.h"
@@ -202,6 +204,21 @@ TEST_F(SVDefinitionTest, UnknownValueTypesAndCutBodiesFailWithoutADefinition) {
         in.write(bytes.data(), static_cast<unsigned int>(cut));
         EXPECT_THROW(delete OV4::StructureMember::deserializeMember(in), OV4::KivStreamReadException) << cut;
     }
+}
+
+TEST_F(SVDefinitionTest, FactoryMadeDefinitionsWaitForTheirBodyWithZeroes) {
+    std::unique_ptr<OV4::SVDefinitionBase> made(OV4::getTypeFactory(OV4::KIV_FLOAT32)->createSVDefinition());
+    auto& definition = dynamic_cast<SVDefinition<float>&>(*made);
+    EXPECT_EQ(definition.getMin(), 0.0f);
+    EXPECT_EQ(definition.getMax(), 0.0f);
+    EXPECT_EQ(definition.getDefault(), 0.0f);
+    EXPECT_EQ(definition.getClassId(), 0);
+    EXPECT_EQ(definition.getFlags(), 0x10000u);
+    EXPECT_EQ(definition.getDefaultInstanceFlags(), 7);
+    EXPECT_EQ(&definition.getControlLaw(), &SVDefinition<float>::_defaultControlLaw);
+    std::unique_ptr<OV4::AttributeDefinitionBase> attribute(
+        OV4::getTypeFactory(OV4::KIV_STRING)->createAttributeDefinition());
+    EXPECT_EQ(attribute->getKivDataType(), OV4::KIV_STRING);
 }
 
 // --- Control law ---
