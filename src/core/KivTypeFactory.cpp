@@ -1,7 +1,10 @@
 #include "KivTypeFactory.h"
 
+#include "KivStream.h"
 #include "OV4Exception.h"
 #include "model/da/DAParameter.h"
+#include "model/structure/AttributeDefinition.h"
+#include "model/structure/SVDefinition.h"
 #include "model/sv/Attribute.h"
 
 namespace OV4 {
@@ -14,6 +17,16 @@ AttributeBase* KivTypeFactory<T>::createAttribute() const {
 template <class T>
 DAParameterBase* KivTypeFactory<T>::createDAParameter() const {
     return new DAParameter<T>();
+}
+
+template <class T>
+SVDefinitionBase* KivTypeFactory<T>::createSVDefinition() const {
+    return new SVDefinition<T>();
+}
+
+template <class T>
+AttributeDefinitionBase* KivTypeFactory<T>::createAttributeDefinition() const {
+    return new AttributeDefinition<T>();
 }
 
 namespace {
@@ -63,6 +76,15 @@ KivTypeFactoryBase* getTypeFactory(KivDataType code) {
             return &r.errorFactory;
         default:
             throw UnknownTypeException();
+    }
+}
+
+KivTypeFactoryBase* readTypeFactory(KivStream& in) {
+    auto code = static_cast<KivDataType>(in.readKivUByte());
+    try {
+        return getTypeFactory(code);
+    } catch (UnknownTypeException const&) {
+        throw KivStreamReadException();
     }
 }
 

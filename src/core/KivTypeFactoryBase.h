@@ -9,9 +9,12 @@
 
 namespace OV4 {
 
-class AttributeBase;      // an attribute of the object model, of the factory's type
-class DAParameterBase;    // a device-abstraction parameter, of the factory's type
-class KivValueEntryBase;  // typed inside of a KivValue
+class AttributeBase;            // an attribute of the object model, of the factory's type
+class AttributeDefinitionBase;  // an attribute definition member, of the factory's type
+class DAParameterBase;          // a device-abstraction parameter, of the factory's type
+class KivStream;                // stream of typed objects, each after its type code
+class KivValueEntryBase;        // typed inside of a KivValue
+class SVDefinitionBase;         // a state-variable definition member, of the factory's type
 
 class KivTypeFactoryBase {
 public:
@@ -24,6 +27,10 @@ public:
     /// A new default device-abstraction parameter of the type, waiting for its body to be read; the
     /// caller owns it.
     virtual DAParameterBase* createDAParameter() const = 0;
+    /// A new default state-variable definition of the type, waiting for its body; the caller owns it.
+    virtual SVDefinitionBase* createSVDefinition() const = 0;
+    /// A new default attribute definition of the type, waiting for its body; the caller owns it.
+    virtual AttributeDefinitionBase* createAttributeDefinition() const = 0;
 
 protected:
     // Factories are never deleted through the base; the registry's objects live for the process.
@@ -33,5 +40,9 @@ protected:
 /// The registry's factory of `code`, the same object on every call; an unassigned code throws
 /// UnknownTypeException ("Unknown Kivnet type") and leaves the registry unchanged.
 KivTypeFactoryBase* getTypeFactory(KivDataType code);
+
+/// Reads a typed object's UByte type code and returns its factory; a code without a type throws
+/// KivStreamReadException ("Stream read error"), as any failure of a stream read does.
+KivTypeFactoryBase* readTypeFactory(KivStream& in);
 
 }  // namespace OV4

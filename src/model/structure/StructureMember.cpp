@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
 #include "EnumDefinition.h"
 #include "FromDADefinition.h"
@@ -16,6 +17,7 @@
 #include "MemberGroup.h"
 #include "OV4Exception.h"
 #include "OutputDefinition.h"
+#include "SVDefinitionBase.h"
 #include "StructureBudget.h"
 #include "ToDADefinition.h"
 #include "ToOutputDefinition.h"
@@ -77,6 +79,32 @@ StructureMember* createMember(unsigned int memberType) {
         default:
             throw KivStreamReadException();
     }
+}
+
+// The typed kinds: a value type code follows the member type and picks the class. Null for the
+// other codes.
+StructureMember* readTypedMember(unsigned int memberType, KivStream& in) {
+    switch (memberType) {
+        case 3:
+            return SVDefinitionBase::deserializeDefinition(in).release();
+        case 17:
+            return AttributeDefinitionBase::deserializeDefinition(in).release();
+        default:
+            return nullptr;
+    }
+}
+
+// Writes a typed kind's value type code and body; false for the other members.
+bool writeTypedMember(KivStream& out, StructureMember const& member) {
+    if (auto const* sv = dynamic_cast<SVDefinitionBase const*>(&member)) {
+        SVDefinitionBase::serializeDefinition(out, *sv);
+        return true;
+    }
+    if (auto const* attribute = dynamic_cast<AttributeDefinitionBase const*>(&member)) {
+        AttributeDefinitionBase::serializeDefinition(out, *attribute);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -196,14 +224,16 @@ void StructureMember::addProperty(KivString const& name, KivValue const& value) 
 void StructureMember::serializeMember(KivStream& out, StructureMember const& member) {
     unsigned int memberType = member.getMemberType();
     out.writeKivULong(memberType);
-    if (memberType <= 20) member.serialize(out);
+    if (memberType <= 20 && !writeTypedMember(out, member)) member.serialize(out);
 }
 
 StructureMember* StructureMember::deserializeMember(KivStream& in) {
     StructureBudget budget(StructureBudget::READ);
     StructureBudget::take(StructureBudget::READ);
     NestingLevel level;
-    std::unique_ptr<StructureMember> member(createMember(in.readKivULong()));
+    unsigned int memberType = in.readKivULong();
+    if (StructureMember* typed = readTypedMember(memberType, in)) return typed;
+    std::unique_ptr<StructureMember> member(createMember(memberType));
     member->deserialize(in);
     return member.release();
 }
