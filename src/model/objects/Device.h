@@ -1,31 +1,68 @@
-// Device: the root of a device model. Holds the device-level device abstractions, the factory that
-// objects use to build theirs, and the security manager that knows the device's users. Objects
-// reach it through getDevice. Used from one thread at a time.
+// Device: the root of a device model. Owns its node (and through it every virtual device and object),
+// the device-level device abstractions and its own device-abstraction factory; borrows the security
+// manager that knows its users. Its hooks are where an application learns of every change in the
+// model, and its two factory operations decide which classes objects and VDs get. Used from one
+// thread at a time.
 #pragma once
 
 #include <map>
+#include <memory>
+#include <set>
 
 #include "KivString.h"
 #include "LocalDeviceAbstractionAddress.h"
+#include "model/da/DeviceAbstractionFactory.h"
 
 namespace OV4 {
 
-class DeviceAbstraction;         // a device-level device abstraction
-class DeviceAbstractionFactory;  // creates device abstractions while objects are built
-class SecurityManager;           // the users of a device
+class AttributeBase;      // a changed attribute
+class DAParameterBase;    // a changed device-abstraction parameter
+class DAParameterIndex;   // the changed element
+class DeviceAbstraction;  // a device-level device abstraction
+class GlobalAddress;      // the requester of a change
+class KivObject;          // an object of the model
+class Node;               // the device's node, owned
+class SecurityManager;    // the users of a device
+class SVBase;             // a changed state variable
+class VD;                 // a virtual device of the node
 
 class Device {
 public:
     using DeviceAbstractions = std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*>;
 
-    /// Keeps the id and the name; no device abstractions, no factory, no security manager of its own.
+    /// Keeps the id and the name; makes its node (address, node-manager class) on this device; no
+    /// device abstractions; its own factory in use; dumb POs off.
     Device(unsigned int deviceId, unsigned short nodeAddress, unsigned short nodeManagerClassId,
            KivString const& name);
-    virtual ~Device() = default;
+    /// Takes its node out of the scripting host if it is the host's node, deletes the node (every VD
+    /// and object), then every device abstraction it was given, each once.
+    virtual ~Device();
     Device(Device const&) = delete;
     Device& operator=(Device const&) = delete;
 
     unsigned int getDeviceId() const { return _deviceId; }
+    KivString const& getName() const { return _name; }
+    Node* getNode() const { return _node.get(); }
+    /// The node's timerTick.
+    void timerTick(unsigned int ticks);
+
+    // --- Change hooks: nothing here; a derived device overrides them ---
+    virtual void onSvChange(VD& vd, KivObject& object, SVBase& sv, bool changed,
+                            GlobalAddress const& requester);
+    virtual void onAttributeChange(VD& vd, KivObject& object, unsigned short attributeId,
+                                   AttributeBase& attribute, GlobalAddress const& requester);
+    virtual void onSvAttributeChange(VD& vd, KivObject& object, SVBase& sv, unsigned short attributeId,
+                                     GlobalAddress const& requester);
+    virtual void onParameterChange(VD& vd, KivObject& object, unsigned int daId, unsigned int parameterId,
+                                   DAParameterIndex const& index, DAParameterBase& parameter);
+    virtual void onVenueTableChange();
+
+    // --- Classes (the caller owns what these return) ---
+    /// KivObjectFactory's empty object of the class; class 0 while dumb POs are on.
+    virtual KivObject* createProcessingObject(unsigned short classId);
+    /// VDFactory's empty VD of the class; class 0 while dumb POs are on.
+    virtual VD* createVD(unsigned short classId);
+    void setUseDumbPOs(bool useDumbPOs) { _useDumbPOs = useDumbPOs; }
 
     // --- Users ---
     /// Not owned; null goes back to the default.
@@ -38,15 +75,24 @@ public:
     void setDeviceAbstractionFactory(DeviceAbstractionFactory* factory);
     /// The factory in use; none throws NoDAFactoryException.
     DeviceAbstractionFactory* getDeviceAbstractionFactory();
+    /// The map becomes a copy of `deviceAbstractions`, whose DAs the device now owns (those of the
+    /// map it replaces stay owned too), and `factory` comes into use.
+    void setDeviceAbstractions(DeviceAbstractions const& deviceAbstractions,
+                               DeviceAbstractionFactory* factory);
     /// The device-level device abstractions by address; objects resolve references through them.
     DeviceAbstractions const& getDeviceAbstractions() const { return _deviceAbstractions; }
 
 private:
+    DeviceAbstractionFactory _ownDAFactory;  ///< first, so that it goes last
     unsigned int _deviceId;
     KivString _name;
+    std::unique_ptr<Node> _node;
     SecurityManager* _securityManager = nullptr;
     DeviceAbstractions _deviceAbstractions;
-    DeviceAbstractionFactory* _daFactory = nullptr;
+    /// Every DA ever handed over, so that each is deleted once even when it sits at two addresses.
+    std::set<DeviceAbstraction*> _ownedDAs;
+    DeviceAbstractionFactory* _daFactory;
+    bool _useDumbPOs = false;
 };
 
 }  // namespace OV4

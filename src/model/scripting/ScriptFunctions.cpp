@@ -5,11 +5,19 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
+#include "InternalAddress.h"
 #include "KivValue.h"
+#include "OV4Exception.h"
 #include "ScriptManager.h"
+#include "model/objects/KivObject.h"
+#include "model/objects/Node.h"
+#include "model/objects/VD.h"
 #include "model/structure/ScriptVariableContext.h"
 
 namespace OV4 {
@@ -63,10 +71,37 @@ int CgetVariable(lua_State* state) {
 
 // --- CfindPO ---
 
-// Objects are found through the node's virtual devices; until the node can be searched, scripts
-// find no object, as with no node at all.
-int CfindPO(lua_State*) {
-    return 0;
+/// The number as an integer of its low `bits`, when it is finite and within 64 bits; else false.
+bool lowBits(lua_Number number, int bits, unsigned long long& out) {
+    if (!std::isfinite(number) || number <= -9.2e18 || number >= 9.2e18) return false;
+    unsigned long long const all = static_cast<unsigned long long>(static_cast<long long>(number));
+    out = bits >= 64 ? all : all & ((1ULL << bits) - 1);
+    return true;
+}
+
+// The object at (VD id, object id) of the host's node, found as Admin; its handle is recorded so
+// that the host tells scripts when it goes. No node, or an id that is no number: no result.
+int CfindPO(lua_State* state) {
+    Node* node = ScriptManager::getNode(state);
+    unsigned long long vdId = 0;
+    unsigned long long objectId = 0;
+    if (!node || !lowBits(lua_tonumber(state, 1), 8, vdId) || !lowBits(lua_tonumber(state, 2), 32, objectId))
+        return 0;
+    KivObject* object = nullptr;
+    try {
+        VD* vd = node->findVD(static_cast<unsigned char>(vdId), Admin);
+        object = vd->findChildObject(static_cast<unsigned int>(objectId), Admin);
+    } catch (OV4Exception const& e) {
+        std::printf("Open architecture exception! %s\n", e.what());
+        std::fflush(stdout);
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+    std::uintptr_t const handle = ScriptManager::handleOf(object);
+    ScriptManager::getScriptManager()->getObjectsMap()[handle] = object;
+    lua_pushnumber(state, static_cast<lua_Number>(handle));
+    return 1;
 }
 
 // --- Cprint ---

@@ -5,8 +5,14 @@
 #include "AttributeValueDefinition.h"
 #include "InternalAddress.h"
 #include "KivMemoryStream.h"
+#include "KivObjectDefinition.h"
+#include "KivObjectFactory.h"
 #include "OV4Exception.h"
+#include "model/objects/Device.h"
 #include "model/objects/KivObject.h"
+#include "model/objects/KivObjectSettings.h"
+#include "model/objects/Node.h"
+#include "model/objects/VD.h"
 #include "model/sv/BadAttributeException.h"
 #include "model/sv/BadSVException.h"
 #include "model/sv/SVBase.h"
@@ -92,7 +98,6 @@ void KivObjectStructure::onSV(bool, unsigned short, KivString const&, KivString 
 void KivObjectStructure::onDA(bool, unsigned int, KivString const&, DeviceAbstractionDefinition*) {}
 void KivObjectStructure::onCCReference(unsigned int, KivString const&, KivString const&,
                                        DAReferenceDefinition*) {}
-void KivObjectStructure::onPO(bool, KivString const&, KivObjectDefinition*) {}
 void KivObjectStructure::onParameterValue(unsigned int, DAParameterIndex const&,
                                           DAParameterValueDefinitionBase*) {}
 void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
@@ -108,6 +113,23 @@ void KivObjectStructure::onFromDA(KivString const&, FromDADefinition*, DAParamet
 void KivObjectStructure::onEnum(KivString const&, EnumDefinition*) {}
 void KivObjectStructure::onAttribute(bool, unsigned short, KivString const&, AttributeDefinitionBase*) {}
 void KivObjectStructure::onPropertyInstance(KivString const&, KivValue&, PropertyInstanceDefinitionBase*) {}
+
+// --- Child objects ---
+
+void KivObjectStructure::onPO(bool begin, KivString const& name, KivObjectDefinition* definition) {
+    _insidePO = begin;
+    if (begin) return;
+    KivObject* owner = getParentObject();
+    // Ids are unique within the whole VD, so the first free one after the owner's is asked of it.
+    VD* vd = owner->getDevice()->getNode()->findVD(owner->getLocalAddress().vdId, Admin);
+    unsigned int id = owner->getObjectId() + 1;
+    while (vd->hasProcessingObject(id, Admin)) ++id;
+    std::unique_ptr<KivObject> child(
+        KivObjectFactory::createProcessingObject(id, definition->getClassID(), name, true));
+    owner->addChildPO(child.get());
+    KivObject* added = child.release();
+    added->init(KivObjectSettings());
+}
 
 // --- Attribute values of the SV being defined ---
 

@@ -77,6 +77,8 @@ public:
                       DeviceAbstractionDefinition* definition);
     virtual void onCCReference(unsigned int daId, KivString const& name, KivString const& referencedName,
                                DAReferenceDefinition* definition);
+    /// End: a child object of the definition's class (its structure must be registered), under the
+    /// first id after the owner's that the owner's VD does not hold, added to the owner and initialised.
     virtual void onPO(bool begin, KivString const& name, KivObjectDefinition* definition);
     virtual void onParameterValue(unsigned int daId, DAParameterIndex const& index,
                                   DAParameterValueDefinitionBase* definition);
@@ -103,6 +105,7 @@ protected:
     bool _useDynamicSvNames = false;
     bool _insideSV = false;           ///< an SV member's children are being expanded; set by onSV
     unsigned short _currentSvId = 0;  ///< the SV whose member is being expanded; set by onSV
+    bool _insidePO = false;           ///< a child-object member's children are being expanded; set by onPO
 
 private:
     /// While inside an SV: reads the current SV's attribute, lets `assign` change the content (its

@@ -32,6 +32,17 @@ public:
     /// Empties the creators map without deleting a creator; deletes every structure. The names stay.
     static void shutdown();
 
+    // --- Creation (the caller owns the result) ---
+    // Every form: a creator entry holding null, or a creator that makes nothing, throws
+    // BadProcessingObjectTypeException(class id).
+    /// A generic VD without creator entry, else the creator's newVD.
+    static VD* createVD(unsigned char vdId, unsigned short classId, KivString const& name,
+                        KivObjectStructure const& structure);
+    /// On the class's registered structure, else on an empty one (never an error).
+    static VD* createVD(unsigned char vdId, unsigned short classId, KivString const& name);
+    /// An empty VD of the class, to be read from a stream.
+    static VD* createVD(unsigned short classId);
+
 protected:
     VDFactory() = default;
 };

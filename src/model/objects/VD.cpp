@@ -1,0 +1,141 @@
+#include "VD.h"
+
+#include "BadObjectException.h"
+#include "Device.h"
+#include "GlobalAddress.h"
+#include "InternalAddress.h"
+#include "KivObjectSettings.h"
+#include "NetObjectAddress.h"
+#include "Node.h"
+#include "ParentNodeNotSetException.h"
+#include "model/sv/AttributeBase.h"
+
+namespace OV4 {
+
+VD::VD(unsigned char vdId, unsigned short classId, KivString const& name,
+       KivObjectStructureBase const& structure)
+    : KivObject(0, classId, name, structure), _vdId(vdId) {
+    addChildPO(this);
+}
+
+VD::VD(unsigned short classId) : KivObject(classId) {}
+
+VD::~VD() {
+    // Children report their end up to here; the index must still exist to hear it.
+    removeChildren();
+}
+
+// --- Identity and place ---
+
+Node* VD::getParentNode() const {
+    if (!_parentNode) throw ParentNodeNotSetException();
+    return _parentNode;
+}
+
+Device* VD::getDevice() {
+    return getParentNode()->getDevice();
+}
+
+void VD::getNetAddress(NetObjectAddress& address) {
+    getParentNode()->getNetAddress(address);
+    NetObjectAddress own(address.getDevice(), _vdId, address.getObjectId());
+    own.getSession() = address.getSession();
+    address = own;
+}
+
+ScriptVariableContext* VD::getParentContext() {
+    return nullptr;
+}
+
+void VD::addPath(KivStringOStream& out) {
+    out << "\\\\" << getName();
+}
+
+void VD::reinit() {
+    KivObjectSettings kept;
+    std::vector<unsigned short> ids;
+    getAttributeIds(ids, Admin);
+    for (unsigned short id : ids) kept.addAttributeValue(id, findAttribute(id)->getValueAsKivValue());
+    KivObject::reinit();
+    if (_vdId == 0) getParentNode()->addDefaultNodeAttributes(kept);
+}
+
+// --- Object index ---
+
+KivObject* VD::indexed(unsigned int id) {
+    if (!_indexCacheValid || _indexCache == _index.end() || _indexCache->first != id) {
+        _indexCache = _index.find(id);
+        _indexCacheValid = true;
+    }
+    return _indexCache == _index.end() ? nullptr : _indexCache->second;
+}
+
+KivObject* VD::findChildObject(unsigned int id, GlobalAddress const& requester) {
+    if (checkPermissions(requester, PERMISSION_SEE)) {
+        if (id == 0) return this;
+        KivObject* object = indexed(id);
+        if (object && object->checkPermissions(requester, PERMISSION_SEE)) return object;
+    }
+    throw BadObjectException(id);
+}
+
+bool VD::hasProcessingObject(unsigned int id, GlobalAddress const& requester) {
+    if (!checkPermissions(requester, PERMISSION_SEE)) return false;
+    if (id == 0) return true;
+    KivObject* object = indexed(id);
+    return object && object->checkPermissions(requester, PERMISSION_SEE);
+}
+
+void VD::onChildObjectCreated(KivObject* child) {
+    // The VD answers id 0 itself.
+    if (child != this) _index[child->getObjectId()] = child;
+    forgetIndexLookup();
+}
+
+void VD::onChildObjectDestroyed(KivObject* child) {
+    auto entry = _index.find(child->getObjectId());
+    if (entry != _index.end() && entry->second == child) _index.erase(entry);
+    forgetIndexLookup();
+}
+
+void VD::onChildObjectIdChanged(unsigned int oldId, unsigned int newId) {
+    forgetIndexLookup();
+    KivObject* object = findChildObject(oldId, Admin);
+    if (hasProcessingObject(newId, Admin)) throw BadObjectException(newId);
+    _index.erase(oldId);
+    _index[newId] = object;
+    forgetIndexLookup();
+}
+
+void VD::onChildObjectNameChanged(KivString const&, KivString const&) {}
+
+// --- Change chain: a VD outside any node ends it, as an object without parent does ---
+
+void VD::onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed, GlobalAddress const& requester) {
+    // A change of the VD's own SV was dispatched here already, on its way in.
+    if (&origin != this) KivObject::onChildPoSvChange(origin, sv, changed, requester);
+    if (_parentNode) _parentNode->onVdPoSvChange(*this, origin, sv, changed, requester);
+}
+
+void VD::onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& value, GlobalAddress const& requester) {
+    if (&origin != this) KivObject::onChildPoSvValidate(origin, sv, value, requester);
+}
+
+void VD::onChildPoAttributeChange(KivObject& origin, unsigned short attributeId, AttributeBase& attribute,
+                                  GlobalAddress const& requester) {
+    if (&origin != this) KivObject::onChildPoAttributeChange(origin, attributeId, attribute, requester);
+    if (_parentNode) _parentNode->onVdPoAttributeChange(*this, origin, attributeId, attribute, requester);
+}
+
+void VD::onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
+                                    GlobalAddress const& requester) {
+    if (&origin != this) KivObject::onChildPoSvAttributeChange(origin, sv, attributeId, requester);
+    if (_parentNode) _parentNode->onVdPoSvAttributeChange(*this, origin, sv, attributeId, requester);
+}
+
+void VD::onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
+                                  DAParameterIndex const& index, DAParameterBase& parameter) {
+    if (_parentNode) _parentNode->onVdPoParameterChange(*this, origin, daId, parameterId, index, parameter);
+}
+
+}  // namespace OV4
