@@ -703,20 +703,21 @@ void KivObject::onSVChange(SVBase& sv, bool changed, GlobalAddress const& reques
     changeDispatch(*this, sv, changed, requester);
     // A sensor reports what the hardware measured; only its own object listens.
     if (sv.isSensor()) return;
-    if (hasParentAbove()) _parent->onChildPoSvChange(*this, sv, changed, requester);
+    // A VD is its own parent: its own changes reach the node that way.
+    if (_parent) _parent->onChildPoSvChange(*this, sv, changed, requester);
 }
 
 void KivObject::onSVRead(unsigned short, SVBase const&) {}
 
 void KivObject::onSvAttributeChange(SVBase& sv, unsigned short attributeId, GlobalAddress const& requester) {
     svAttributeDispatch(*this, sv, attributeId, requester);
-    if (hasParentAbove()) _parent->onChildPoSvAttributeChange(*this, sv, attributeId, requester);
+    if (_parent) _parent->onChildPoSvAttributeChange(*this, sv, attributeId, requester);
 }
 
 void KivObject::onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
                                   GlobalAddress const& requester) {
     attributeDispatch(*this, attribute, requester);
-    if (hasParentAbove()) _parent->onChildPoAttributeChange(*this, attributeId, attribute, requester);
+    if (_parent) _parent->onChildPoAttributeChange(*this, attributeId, attribute, requester);
 }
 
 void KivObject::overrideSvFlags(SVBase const&, unsigned int&) {}
@@ -739,7 +740,8 @@ bool KivObject::isSVLocked(SVBase& sv, GlobalAddress const& requester) {
 
 void KivObject::onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed,
                                   GlobalAddress const& requester) {
-    changeDispatch(origin, sv, changed, requester);
+    // The origin itself is here only when it is its own parent; it has dispatched already.
+    if (&origin != this) changeDispatch(origin, sv, changed, requester);
     if (hasParentAbove()) _parent->onChildPoSvChange(origin, sv, changed, requester);
 }
 
@@ -751,13 +753,13 @@ void KivObject::onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& val
 
 void KivObject::onChildPoAttributeChange(KivObject& origin, unsigned short attributeId,
                                          AttributeBase& attribute, GlobalAddress const& requester) {
-    attributeDispatch(origin, attribute, requester);
+    if (&origin != this) attributeDispatch(origin, attribute, requester);
     if (hasParentAbove()) _parent->onChildPoAttributeChange(origin, attributeId, attribute, requester);
 }
 
 void KivObject::onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
                                            GlobalAddress const& requester) {
-    svAttributeDispatch(origin, sv, attributeId, requester);
+    if (&origin != this) svAttributeDispatch(origin, sv, attributeId, requester);
     if (hasParentAbove()) _parent->onChildPoSvAttributeChange(origin, sv, attributeId, requester);
 }
 

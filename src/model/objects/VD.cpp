@@ -112,24 +112,19 @@ void VD::onChildObjectNameChanged(KivString const&, KivString const&) {}
 // --- Change chain: a VD outside any node ends it, as an object without parent does ---
 
 void VD::onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed, GlobalAddress const& requester) {
-    // A change of the VD's own SV was dispatched here already, on its way in.
-    if (&origin != this) KivObject::onChildPoSvChange(origin, sv, changed, requester);
+    KivObject::onChildPoSvChange(origin, sv, changed, requester);
     if (_parentNode) _parentNode->onVdPoSvChange(*this, origin, sv, changed, requester);
-}
-
-void VD::onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& value, GlobalAddress const& requester) {
-    if (&origin != this) KivObject::onChildPoSvValidate(origin, sv, value, requester);
 }
 
 void VD::onChildPoAttributeChange(KivObject& origin, unsigned short attributeId, AttributeBase& attribute,
                                   GlobalAddress const& requester) {
-    if (&origin != this) KivObject::onChildPoAttributeChange(origin, attributeId, attribute, requester);
+    KivObject::onChildPoAttributeChange(origin, attributeId, attribute, requester);
     if (_parentNode) _parentNode->onVdPoAttributeChange(*this, origin, attributeId, attribute, requester);
 }
 
 void VD::onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
                                     GlobalAddress const& requester) {
-    if (&origin != this) KivObject::onChildPoSvAttributeChange(origin, sv, attributeId, requester);
+    KivObject::onChildPoSvAttributeChange(origin, sv, attributeId, requester);
     if (_parentNode) _parentNode->onVdPoSvAttributeChange(*this, origin, sv, attributeId, requester);
 }
 

@@ -54,12 +54,10 @@ public:
     void onChildObjectIdChanged(unsigned int oldId, unsigned int newId) override;
     void onChildObjectNameChanged(KivString const& oldName, KivString const& newName) override;
 
-    // --- Change chain: dispatch here unless the change began on the VD itself, then the node ---
+    // --- Change chain: dispatch here unless the change began on the VD itself, then the node;
+    // validations and lock questions end here as at any object without a parent above ---
     void onChildPoSvChange(KivObject& origin, SVBase& sv, bool changed,
                            GlobalAddress const& requester) override;
-    /// Ends here.
-    void onChildPoSvValidate(KivObject& origin, SVBase& sv, KivValue& value,
-                             GlobalAddress const& requester) override;
     void onChildPoAttributeChange(KivObject& origin, unsigned short attributeId, AttributeBase& attribute,
                                   GlobalAddress const& requester) override;
     void onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
