@@ -8,6 +8,7 @@
 
 #include "Startup.h"
 #include "model/objects/KivObject.h"
+#include "model/objects/VD.h"
 #include "model/structure/BadProcessingObjectTypeException.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructure.h"
@@ -83,6 +84,21 @@ public:
         return nullptr;
     }
     OV4::VD* newEmptyVD(unsigned short) override { return nullptr; }
+};
+
+/// The VD creator's own class.
+class CreatedVD : public OV4::VD {
+public:
+    using OV4::VD::VD;
+};
+
+class MakingVDCreator : public VDFactory {
+public:
+    OV4::VD* newVD(unsigned char vdId, unsigned short classId, KivString const& name,
+                   KivObjectStructure const& structure) override {
+        return new CreatedVD(vdId, classId, name, structure);
+    }
+    OV4::VD* newEmptyVD(unsigned short classId) override { return new CreatedVD(classId); }
 };
 
 /// "generic" or "creator", the object id, name and class, and the origin of its structure.
@@ -161,6 +177,57 @@ TEST_F(FactoriesTest, EachCreationFormAnswersForEachKindOfClassEntry) {
         EXPECT_EQ(structure, c.structure);
     }
     KivObjectFactory::getCreatorsMap().clear();
+}
+
+TEST_F(FactoriesTest, EachVDCreationFormAnswersForEachKindOfClassEntry) {
+    enum Entry { NOTHING, STRUCTURE, CREATOR, NULL_ENTRY, CREATOR_OF_NOTHING };
+    struct Case {
+        Entry entry;
+        char const* withStructure;  // createVD (4, 7, "Mixer", a structure from "caller")
+        char const* registered;     // createVD (4, 7, "Mixer")
+        char const* empty;          // createVD (7)
+    };
+    std::string const refused = "Unknown processing object type = 7";
+    Case const cases[] = {
+        {NOTHING, "generic 4 'Mixer' class 7 from caller", "generic 4 'Mixer' class 7 from none",
+         "generic 0 '' class 7 from none"},
+        {STRUCTURE, "generic 4 'Mixer' class 7 from caller", "generic 4 'Mixer' class 7 from registry",
+         "generic 0 '' class 7 from none"},
+        {CREATOR, "creator 4 'Mixer' class 7 from caller", "creator 4 'Mixer' class 7 from none",
+         "creator 0 '' class 7 from none"},
+        {NULL_ENTRY, refused.c_str(), refused.c_str(), refused.c_str()},
+        {CREATOR_OF_NOTHING, refused.c_str(), refused.c_str(), refused.c_str()},
+    };
+    MakingVDCreator creator;
+    TestVDCreator creatorOfNothing;
+    auto caller = structureFrom("caller");
+
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.entry);
+        VDFactory::getCreatorsMap().clear();
+        VDFactory::removeStructure(7);
+        if (c.entry == STRUCTURE) VDFactory::addStructure(7, "Mixer", *structureFrom("registry"));
+        if (c.entry == CREATOR) VDFactory::getCreatorsMap()[7] = &creator;
+        if (c.entry == NULL_ENTRY) VDFactory::getCreatorsMap()[7] = nullptr;
+        if (c.entry == CREATOR_OF_NOTHING) VDFactory::getCreatorsMap()[7] = &creatorOfNothing;
+
+        auto made = [](auto create) {
+            try {
+                std::unique_ptr<OV4::VD> vd(create());
+                std::string kind =
+                    dynamic_cast<CreatedVD const*>(vd.get()) != nullptr ? "creator" : "generic";
+                return kind + " " + std::to_string(vd->getVDId()) + " '" + vd->getName() + "' class " +
+                       std::to_string(vd->getClassId()) + " from " +
+                       vd->getProperty("from", KivValue(KivString("none"))).toString();
+            } catch (OV4::BadProcessingObjectTypeException const& e) {
+                return std::string(e.what());
+            }
+        };
+        EXPECT_EQ(made([&] { return VDFactory::createVD(4, 7, "Mixer", *caller); }), c.withStructure);
+        EXPECT_EQ(made([] { return VDFactory::createVD(4, 7, "Mixer"); }), c.registered);
+        EXPECT_EQ(made([] { return VDFactory::createVD(7); }), c.empty);
+    }
+    VDFactory::getCreatorsMap().clear();
 }
 
 TEST_F(FactoriesTest, StructuresAreCopiedReplacedAndRemovedWithTheirClassName) {
