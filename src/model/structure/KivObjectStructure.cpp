@@ -116,6 +116,26 @@ void KivObjectStructure::onPropertyInstance(KivString const&, KivValue&, Propert
 
 // --- Child objects ---
 
+namespace {
+
+// A class that contains itself, directly or through others, would build child objects until the
+// stack runs out, long before the expansion budget does; real classes nest a few levels.
+constexpr int MAX_CHILD_OBJECT_DEPTH = 64;
+int childObjectDepth = 0;
+
+class ChildObjectDepth {
+public:
+    ChildObjectDepth() {
+        if (childObjectDepth >= MAX_CHILD_OBJECT_DEPTH) throw OV4Exception("Expansion limit exceeded");
+        ++childObjectDepth;
+    }
+    ~ChildObjectDepth() { --childObjectDepth; }
+    ChildObjectDepth(ChildObjectDepth const&) = delete;
+    ChildObjectDepth& operator=(ChildObjectDepth const&) = delete;
+};
+
+}  // namespace
+
 void KivObjectStructure::onPO(bool begin, KivString const& name, KivObjectDefinition* definition) {
     _insidePO = begin;
     if (begin) return;
@@ -128,6 +148,7 @@ void KivObjectStructure::onPO(bool begin, KivString const& name, KivObjectDefini
         KivObjectFactory::createProcessingObject(id, definition->getClassID(), name, true));
     owner->addChildPO(child.get());
     KivObject* added = child.release();
+    ChildObjectDepth depth;
     added->init(KivObjectSettings());
 }
 

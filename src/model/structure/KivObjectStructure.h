@@ -79,6 +79,7 @@ public:
                                DAReferenceDefinition* definition);
     /// End: a child object of the definition's class (its structure must be registered), under the
     /// first id after the owner's that the owner's VD does not hold, added to the owner and initialised.
+    /// Child objects nested more than 64 deep throw OV4Exception "Expansion limit exceeded".
     virtual void onPO(bool begin, KivString const& name, KivObjectDefinition* definition);
     virtual void onParameterValue(unsigned int daId, DAParameterIndex const& index,
                                   DAParameterValueDefinitionBase* definition);

@@ -71,4 +71,56 @@ TEST_F(ChildObjectMember, AClassWithoutRegisteredStructureFailsAndAddsNothing) {
     EXPECT_EQ(m.mixer->findChildObject(2, Admin), m.gain);
 }
 
+/// Its init builds one child object of its own class, as a class containing itself would.
+class NestingObject : public KivObject {
+public:
+    NestingObject(unsigned int id, unsigned short classId, KivString const& name,
+                  KivObjectStructure const& structure)
+        : KivObject(id, classId, name, structure) {}
+    void init(KivObjectSettings const& settings) override {
+        KivObject::init(settings);
+        KivObjectStructure own;
+        own.init(this, getDevice()->getDeviceAbstractionFactory(), getLocalAddress(), settings,
+                 getDevice()->getDeviceAbstractions());
+        KivObjectDefinition member(getClassId(), "Inner");
+        own.onPO(false, "Inner", &member);
+    }
+};
+
+class NestingCreator : public KivObjectFactory {
+public:
+    NestingCreator() : KivObjectFactory(false) {}
+    KivObject* newProcessingObject(unsigned int id, unsigned short classId, KivString const& name,
+                                   KivObjectStructure const& structure) override {
+        return new NestingObject(id, classId, name, structure);
+    }
+    KivObject* newEmptyProcessingObject(unsigned short classId) override { return new KivObject(classId); }
+    KivObjectStructure* newStructure() override { return new KivObjectStructure(); }
+};
+
+TEST_F(ChildObjectMember, AClassContainingItselfStopsAtTheExpansionLimit) {
+    NestingCreator creator;
+    KivObjectFactory::getCreatorsMap()[20] = &creator;
+    KivObjectFactory::addStructure(20, "Loop", KivObjectStructure());
+    KivObjectStructure structure;
+    bind(structure, *m.gain);
+    KivObjectDefinition member(20, "Loop");
+    EXPECT_EQ(messageOf([&] { structure.onPO(false, "Loop", &member); }), "Expansion limit exceeded");
+    KivObjectFactory::getCreatorsMap().erase(20);
+
+    // The partial tree hangs from Gain and goes with it; a later child object builds again.
+    int depth = 0;
+    for (KivObject* at = m.gain;
+         at->hasProcessingObject("Inner", Admin, true) || at->hasProcessingObject("Loop", Admin, true);
+         ++depth)
+        at = at->hasProcessingObject("Loop", Admin, true) ? at->findChildObject("Loop", Admin, true)
+                                                          : at->findChildObject("Inner", Admin, true);
+    EXPECT_EQ(depth, 65);
+    m.ch1->removeChildPO(2);
+    KivObjectDefinition plain(20, "Band");
+    bind(structure, *m.ch1);
+    structure.onPO(false, "Band", &plain);
+    EXPECT_TRUE(m.ch1->hasProcessingObject("Band", Admin, true));
+}
+
 }  // namespace
