@@ -41,7 +41,6 @@ public:
     Device& operator=(Device const&) = delete;
 
     unsigned int getDeviceId() const { return _deviceId; }
-    KivString const& getName() const { return _name; }
     Node* getNode() const { return _node.get(); }
     /// The node's timerTick.
     void timerTick(unsigned int ticks);
