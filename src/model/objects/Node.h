@@ -94,8 +94,8 @@ public:
     /// Attributes 3 to 23 on VD 0, in id order, with the settings' values by id or name.
     virtual void addDefaultNodeAttributes(KivObjectSettings const& settings);
 
-    // --- Walks over the VDs in id order (hooks may add or remove VDs meanwhile: a VD removed before
-    // its turn is skipped, one added is not visited) ---
+    // --- Walks over the ids held when the walk starts, in id order (hooks may add or remove VDs
+    // meanwhile: an id left without VD is skipped, an id added is not visited) ---
     /// Each VD's init with empty settings, then its initChildren.
     void initChildren();
     virtual void reinit();
