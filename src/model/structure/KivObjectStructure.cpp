@@ -186,8 +186,8 @@ AttributeBase* KivObjectStructure::deserializeAttribute(KivStream& in) {
     unsigned int uniqueId = in.readKivULong();
     auto* definition = dynamic_cast<AttributeDefinitionBase*>(getDefinition(uniqueId));
     if (!definition) throw OV4Exception(kAttributeDefinitionNotFound);
-    unsigned short id = in.getProperty(PROPERTY_VERSION_ID) >= kAttributeIdVersion ? in.readKivUWord()
-                                                                                     : definition->getId();
+    unsigned short id =
+        in.getProperty(PROPERTY_VERSION_ID) >= kAttributeIdVersion ? in.readKivUWord() : definition->getId();
     std::unique_ptr<AttributeBase> attribute = definition->createAttribute(id, KivString());
     attribute->deserialize(in);
     return attribute.release();
@@ -222,8 +222,8 @@ void KivObjectStructure::onSV(bool begin, unsigned short svId, KivString const& 
         _insideSV = true;
         _collectedEnums.clear();
         // The SV stays ours until the owner takes it, so a refused one is freed here.
-        std::unique_ptr<SVBase> made = _useDynamicSvNames ? definition->createSV(svId)
-                                                          : definition->createSV(svId, name, alias);
+        std::unique_ptr<SVBase> made =
+            _useDynamicSvNames ? definition->createSV(svId) : definition->createSV(svId, name, alias);
         SVBase* sv = made.get();
         if (_useDynamicSvNames) {
             owner->addSV(std::move(made));
@@ -297,7 +297,8 @@ void KivObjectStructure::onCCReference(unsigned int daId, KivString const&, KivS
     KivObject* owner = getParentObject();
     for (KivObject* object = owner; object;) {
         if (object->hasDeviceAbstraction(referencedName)) {
-            DeviceAbstraction* da = object->findDeviceAbstraction(object->findDeviceAbstractionId(referencedName));
+            DeviceAbstraction* da =
+                object->findDeviceAbstraction(object->findDeviceAbstractionId(referencedName));
             owner->addDeviceAbstractionReference(daId, da, false);
             return;
         }

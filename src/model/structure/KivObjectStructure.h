@@ -144,7 +144,7 @@ protected:
     std::vector<KivString> _collectedEnums;  ///< enum members' texts of the SV or attribute being defined
     KivObjectSettings const* _settings = nullptr;  ///< during init only; not owned
     std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const* _existingDAs = nullptr;  ///< likewise
-    DeviceAbstractionFactory* _daFactory = nullptr;  ///< not owned
+    DeviceAbstractionFactory* _daFactory = nullptr;                                             ///< not owned
 
 private:
     /// While inside an SV: reads the current SV's attribute, lets `assign` change the content (its

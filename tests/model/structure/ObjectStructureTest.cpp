@@ -92,7 +92,8 @@ public:
         _log.push_back("by id " + std::to_string(typeId) + " " + name);
         return new LoggingDA(id, name, _type, definition, _log);
     }
-    OV4::DeviceAbstraction* CreateDeviceAbstraction(KivString const& typeName, unsigned int id, KivString name,
+    OV4::DeviceAbstraction* CreateDeviceAbstraction(KivString const& typeName, unsigned int id,
+                                                    KivString name,
                                                     OV4::DeviceAbstractionDefinition* definition) override {
         _log.push_back("by name " + typeName + " " + name);
         return new LoggingDA(id, name, _type, definition, _log);
@@ -155,9 +156,8 @@ protected:
 TEST_F(ObjectStructureTest, FailureCarriesEachContainersDebugInfoAndForgetsTheCallersData) {
     PeekStructure structure;
     structure.setDebugInfo("S");
-    auto* group = with(channels(1), {new ActionMember([](KivObjectStructure&) {
-                                         throw OV4::OV4Exception("boom");
-                                     })});
+    auto* group =
+        with(channels(1), {new ActionMember([](KivObjectStructure&) { throw OV4::OV4Exception("boom"); })});
     group->setDebugInfo("G");
     group->getChildren()[0]->setDebugInfo("D");
     structure.addMember(group);
@@ -320,8 +320,10 @@ TEST_F(ObjectStructureTest, InitialValuesComeFromTheSettingsByIdBeforeName) {
         bool byName;
         double expected;
     };
-    const Case cases[] = {
-        {"both", true, true, 300}, {"name", false, true, 200}, {"id", true, false, 300}, {"none", false, false, 100}};
+    const Case cases[] = {{"both", true, true, 300},
+                          {"name", false, true, 200},
+                          {"id", true, false, 300},
+                          {"none", false, false, 100}};
     for (auto const& c : cases) {
         KivObjectStructure structure;
         structure.addMember(gain());
@@ -490,7 +492,8 @@ TEST_F(DynamicNamesTest, SVsAreNamedFromTheirIdsAndNamesDecodeBack) {
     EXPECT_EQ(host.findSV(31, Admin)->getName(), "Chan 2 Gain");
     EXPECT_EQ(host.findSV("Chan 2 Gain", Admin, true), 31);
     EXPECT_EQ(host.findSV("Chan_2_Gain", Admin, true), 31);
-    EXPECT_EQ(messageOf([&] { host.findSV("Chan_4_Gain", Admin, true); }), "SV not found. SV name = Chan_4_Gain");
+    EXPECT_EQ(messageOf([&] { host.findSV("Chan_4_Gain", Admin, true); }),
+              "SV not found. SV name = Chan_4_Gain");
     EXPECT_TRUE(host.hasSV("Chan_3_Gain", Admin, true));
     EXPECT_FALSE(host.hasSV("Chan_3_Trim", Admin, true));
 }
@@ -577,7 +580,8 @@ TEST_F(ObjectStructureTest, AttributesAreFramedWithOrWithoutTheirDefinition) {
     KivObjectStructure structure;
     structure.addMember(gain());
     structure.addMember(new OV4::AttributeDefinition<unsigned short>(3, "Level", 0, 100, 50));
-    structure.addMember(with(channels(2), {new OV4::AttributeDefinition<unsigned short>(1, "Mix", 0, 10, 5)}));
+    structure.addMember(
+        with(channels(2), {new OV4::AttributeDefinition<unsigned short>(1, "Mix", 0, 10, 5)}));
     KivObject owner(12);
     init(structure, owner);
     OV4::AttributeBase* level = owner.findAttribute(3);
