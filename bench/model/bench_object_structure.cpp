@@ -72,45 +72,47 @@ void BM_InitObjectStructure(benchmark::State& state) {
 }
 BENCHMARK(BM_InitObjectStructure)->Unit(benchmark::kMicrosecond);
 
-void BM_WriteFramedSVs(benchmark::State& state) {
+/// An object built from the structure, with its SVs in id order.
+struct BuiltObject {
+    BuiltObject() {
+        initialise(*structure, owner);
+        std::vector<unsigned short> ids;
+        owner.getSVIds(ids, Admin);
+        for (unsigned short id : ids) svs.push_back(owner.findSV(id, Admin));
+    }
     Model model;
-    auto structure = buildStructure();
-    KivObject owner(12);
-    initialise(*structure, owner);
-    std::vector<unsigned short> ids;
-    owner.getSVIds(ids, Admin);
+    std::unique_ptr<KivObjectStructure> structure = buildStructure();
+    KivObject owner{12};
     std::vector<SVBase*> svs;
-    for (unsigned short id : ids) svs.push_back(owner.findSV(id, Admin));
+};
+
+void BM_WriteFramedSVs(benchmark::State& state) {
+    BuiltObject built;
     KivMemoryStream out(1 << 16);
     for (auto _ : state) {
         out.clear();
-        for (SVBase* sv : svs) structure->serializeSV(out, *sv);
+        for (SVBase* sv : built.svs) built.structure->serializeSV(out, *sv);
         benchmark::DoNotOptimize(out.getSize());
     }
-    state.counters["svs"] = static_cast<double>(svs.size());
+    state.counters["svs"] = static_cast<double>(built.svs.size());
     state.counters["bytes"] = out.getSize();
 }
 BENCHMARK(BM_WriteFramedSVs)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadFramedSVs(benchmark::State& state) {
-    Model model;
-    auto structure = buildStructure();
-    KivObject owner(12);
-    initialise(*structure, owner);
-    std::vector<unsigned short> ids;
-    owner.getSVIds(ids, Admin);
+    BuiltObject built;
     KivMemoryStream written(1 << 16);
-    for (unsigned short id : ids) structure->serializeSV(written, *owner.findSV(id, Admin));
+    for (SVBase* sv : built.svs) built.structure->serializeSV(written, *sv);
     std::vector<unsigned char> const bytes = written.getBytes();
     KivMemoryStream in(1 << 16);
-    std::vector<std::unique_ptr<SVBase>> read(ids.size());
+    std::vector<std::unique_ptr<SVBase>> read(built.svs.size());
     for (auto _ : state) {
         in.clear();
         in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
-        for (auto& sv : read) sv.reset(structure->deserializeSV(in));
+        for (auto& sv : read) sv.reset(built.structure->deserializeSV(in));
         benchmark::DoNotOptimize(read.back().get());
     }
-    state.counters["svs"] = static_cast<double>(ids.size());
+    state.counters["svs"] = static_cast<double>(read.size());
 }
 BENCHMARK(BM_ReadFramedSVs)->Unit(benchmark::kMicrosecond);
 

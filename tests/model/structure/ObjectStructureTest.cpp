@@ -131,6 +131,26 @@ Member* with(Member* member, std::vector<StructureMember*> const& children) {
     return member;
 }
 
+/// The SV's or attribute's own form, as hex.
+template <class Item>
+std::string formOf(Item const& item) {
+    VersionedStream out(9);
+    item.serialize(out);
+    return hexOf(out.getBytes());
+}
+
+/// Each framing followed by `body` is refused by `read` with the message, after `consumed` bytes.
+template <class Read>
+void expectRefused(std::vector<std::string> const& framings, std::string const& body, Read read,
+                   std::string const& message, unsigned int consumed) {
+    for (std::string const& framing : framings) {
+        VersionedStream in(9);
+        structuretest::fill(in, framing + body);
+        EXPECT_EQ(messageOf([&] { delete read(in); }), message) << framing;
+        EXPECT_EQ(in.getReadCounter(), consumed) << framing;
+    }
+}
+
 double valueOf(KivObject& object, unsigned short svId) {
     return object.findSV(svId, Admin)->getValueAsKivValue(Admin, false).toDouble();
 }
@@ -557,23 +577,18 @@ TEST_F(ObjectStructureTest, SVsAreFramedByTheirDefinition) {
 
     VersionedStream out(9);
     structure.serializeSV(out, *sv);
-    VersionedStream body(9);
-    sv->serialize(body);
-    EXPECT_EQ(hexOf(out.getBytes()), "000000010004" + hexOf(body.getBytes()));
+    std::string const body = formOf(*sv);
+    EXPECT_EQ(hexOf(out.getBytes()), "000000010004" + body);
 
     std::unique_ptr<OV4::SVBase> read(structure.deserializeSV(out));
     EXPECT_EQ(read->getId(), 4);
     EXPECT_EQ(&read->getDefinition(), &sv->getDefinition());
     EXPECT_EQ(read->getValueAsKivValue(Admin, false).toDouble(), 640);
 
-    for (char const* unknown : {"00000063 0004", "00000002 0004"}) {
-        VersionedStream in(9);
-        structuretest::fill(in, std::string(unknown) + hexOf(body.getBytes()));
-        EXPECT_EQ(messageOf([&] { delete structure.deserializeSV(in); }),
-                  "Serialization error : SV definition not found.")
-            << unknown;
-        EXPECT_EQ(in.getReadCounter(), 6u) << unknown;
-    }
+    expectRefused(
+        {"00000063 0004", "00000002 0004"}, body,
+        [&](VersionedStream& in) { return structure.deserializeSV(in); },
+        "Serialization error : SV definition not found.", 6);
 }
 
 TEST_F(ObjectStructureTest, AttributesAreFramedWithOrWithoutTheirDefinition) {
@@ -589,9 +604,8 @@ TEST_F(ObjectStructureTest, AttributesAreFramedWithOrWithoutTheirDefinition) {
 
     VersionedStream out(9);
     structure.serializeAttribute(out, *level);
-    VersionedStream body(9);
-    level->serialize(body);
-    EXPECT_EQ(hexOf(out.getBytes()), "01000000020003" + hexOf(body.getBytes()));
+    std::string const body = formOf(*level);
+    EXPECT_EQ(hexOf(out.getBytes()), "01000000020003" + body);
     std::unique_ptr<OV4::AttributeBase> read(structure.deserializeAttribute(out));
     EXPECT_EQ(read->getId(), 3);
     EXPECT_EQ(read->getValueAsDouble(), 42);
@@ -599,10 +613,8 @@ TEST_F(ObjectStructureTest, AttributesAreFramedWithOrWithoutTheirDefinition) {
 
     // Before version 9 no id follows the definition's; the body carries the id.
     OV4::AttributeBase* mix = owner.findAttribute(31);
-    VersionedStream mixBody(8);
-    mix->serialize(mixBody);
     VersionedStream old(8);
-    structuretest::fill(old, "01 00000003" + hexOf(mixBody.getBytes()));
+    structuretest::fill(old, "01 00000003" + formOf(*mix));
     std::unique_ptr<OV4::AttributeBase> fromOld(structure.deserializeAttribute(old));
     EXPECT_EQ(fromOld->getId(), 31);
     EXPECT_EQ(fromOld->getValueAsDouble(), 5);
@@ -619,14 +631,10 @@ TEST_F(ObjectStructureTest, AttributesAreFramedWithOrWithoutTheirDefinition) {
     EXPECT_EQ(readPlain->getValueAsString(), "hi");
     EXPECT_EQ(readPlain->getDefinition(), nullptr);
 
-    for (char const* unknown : {"01 00000063 0003", "01 00000001 0003"}) {
-        VersionedStream in(9);
-        structuretest::fill(in, std::string(unknown) + hexOf(body.getBytes()));
-        EXPECT_EQ(messageOf([&] { delete structure.deserializeAttribute(in); }),
-                  "Serialization error : Attribute definition not found.")
-            << unknown;
-        EXPECT_EQ(in.getReadCounter(), 5u) << unknown;
-    }
+    expectRefused(
+        {"01 00000063 0003", "01 00000001 0003"}, body,
+        [&](VersionedStream& in) { return structure.deserializeAttribute(in); },
+        "Serialization error : Attribute definition not found.", 5);
 }
 
 }  // namespace
