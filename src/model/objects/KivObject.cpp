@@ -435,6 +435,13 @@ void KivObject::reinit() {
     }
     _attributes.clear();
     _attributeNames.clear();
+    // The structure registers its DAs again; names are overwritten as they come back.
+    _deviceAbstractions.clear();
+    for (auto& da : _ownedDeviceAbstractions) {
+        da.reset();
+        _output << "Deleting da" << std::flush;
+    }
+    _ownedDeviceAbstractions.clear();
     init(settings);
     for (auto& entry : _children)
         if (entry.second != this) entry.second->reinit();

@@ -226,6 +226,22 @@ TEST_F(ObjectStructureTest, InitsNestedThroughChildObjectsStopPastAHundredLevels
     std::string message = messageOf([&] { init(structure, owner); });
     EXPECT_EQ(message.rfind("Expansion limit exceeded", 0), 0u) << message;
     EXPECT_EQ(depth, 101);
+    // Nested inits share the outermost one's budget: each level's group instance takes from it.
+    depth = 0;
+    std::function<void(KivObjectStructure&)> nestInGroup = [&](KivObjectStructure&) {
+        ++depth;
+        KivObjectStructure inner;
+        inner.addMember(with(channels(1), {new ActionMember(nestInGroup)}));
+        KivObject child(12);
+        init(inner, child);
+    };
+    OV4::StructureBudget::setLimit(20);
+    KivObjectStructure grouped;
+    grouped.addMember(with(channels(1), {new ActionMember(nestInGroup)}));
+    message = messageOf([&] { init(grouped, owner); });
+    OV4::StructureBudget::setLimit(1000000);
+    EXPECT_EQ(message.rfind("Expansion limit exceeded", 0), 0u) << message;
+    EXPECT_LT(depth, 20);
     // The count is back to zero: a fresh init works.
     KivObjectStructure plain;
     plain.addMember(gain());
@@ -444,6 +460,33 @@ TEST_F(ObjectStructureTest, DAReferencesFindTheNearestAncestorsDA) {
     EXPECT_EQ(child->findDeviceAbstraction(9), parent.findDeviceAbstraction(3));
     EXPECT_FALSE(child->hasDeviceAbstraction(10u));
     // Deleting the parent deletes the child first; the DA is freed once, by the parent.
+}
+
+TEST_F(ObjectStructureTest, ReinitMakesTheObjectsDAsAfresh) {
+    // A structure whose copies keep the action, so the object's own copy makes the DA.
+    class DAStructure : public KivObjectStructure {
+    public:
+        explicit DAStructure(OV4::DeviceAbstractionDefinition& definition) : _definition(definition) {
+            addMember(new ActionMember([&definition](KivObjectStructure& s) {
+                s.onDA(true, 4, "EQ", &definition);
+                s.onDA(false, 4, "EQ", &definition);
+            }));
+        }
+        KivObjectStructure* clone() const override { return new DAStructure(_definition); }
+
+    private:
+        OV4::DeviceAbstractionDefinition& _definition;
+    };
+    OV4::DeviceAbstractionDefinition definition(4, 5, "EQ");
+    Host host(DAStructure(definition), factory);
+    testing::internal::CaptureStdout();
+    host.init(KivObjectSettings());
+    host.reinit();
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Deleting da"), std::string::npos) << output;
+    EXPECT_EQ(host.findDeviceAbstractionId("EQ"), 4u);
+    EXPECT_EQ(host.findDeviceAbstraction(4)->getParentObject(), &host);
+    EXPECT_EQ(log, (Log{"by id 5 EQ", "options EQ", "by id 5 EQ", "options EQ"}));
 }
 
 // --- Attributes and property instances ---
