@@ -84,6 +84,8 @@ void KivObjectStructure::serialize(KivStream& out) const {
 void KivObjectStructure::deserialize(KivStream& in) {
     // The whole tree is read under one budget, not one per top-level member.
     StructureBudget budget(StructureBudget::READ);
+    // A class's copy is read over (an object read from a stream): the tree read replaces its own.
+    deleteMembers();
     StructureMember::deserialize(in);
     _useDynamicSvNames = in.readKivUByte() != 0;
 }

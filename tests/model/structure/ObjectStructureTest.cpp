@@ -598,6 +598,19 @@ TEST_F(ObjectStructureTest, StructureFormIsTheMemberPartAndTheDynamicFlag) {
     EXPECT_EQ(definition->getOwner(), &owner);
     EXPECT_NE(dynamic_cast<OV4::AttributeDefinitionBase*>(read.getDefinition(2)), nullptr);
 
+    // Read over a structure that has a tree already, the tree read replaces it.
+    KivObjectStructure over;
+    over.addMember(gain(7, "Old"));
+    VersionedStream same(9);
+    structuretest::fill(same, hexOf(written.getBytes()));
+    over.deserializeStructure(same, &owner);
+    VersionedStream fromOver(9);
+    over.serializeStructure(fromOver);
+    VersionedStream fromRead(9);
+    read.serializeStructure(fromRead);
+    EXPECT_EQ(fromOver.getBytes(), fromRead.getBytes());
+    EXPECT_EQ(over.getChildren().size(), 2u);
+
     std::unique_ptr<KivObjectStructure> copy(structure.clone());
     VersionedStream again(9);
     copy->serializeStructure(again);
