@@ -1,6 +1,7 @@
 #include "KivObject.h"
 
 #include <algorithm>
+#include <string>
 
 #include "BadObjectException.h"
 #include "CallbackComparison.h"
@@ -17,6 +18,8 @@
 #include "Scene.h"
 #include "SecurityManager.h"
 #include "UserNotFoundException.h"
+#include "model/da/DeviceAbstraction.h"
+#include "model/da/DeviceAbstractionException.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructureBase.h"
@@ -101,6 +104,7 @@ KivObject::~KivObject() {
     for (auto& entry : _children)
         if (entry.second != this) delete entry.second;
     for (auto& entry : _attributes) delete entry.second;
+    _ownedDeviceAbstractions.clear();
     _structure.reset();
     // Every link is cleared before any owner sees a callback, so a callback deleted later (by its
     // owner or anyone) no longer reaches this object. Callbacks removed during an unfinished
@@ -431,6 +435,13 @@ void KivObject::reinit() {
     }
     _attributes.clear();
     _attributeNames.clear();
+    // The structure registers its DAs again; names are overwritten as they come back.
+    _deviceAbstractions.clear();
+    for (auto& da : _ownedDeviceAbstractions) {
+        da.reset();
+        _output << "Deleting da" << std::flush;
+    }
+    _ownedDeviceAbstractions.clear();
     init(settings);
     for (auto& entry : _children)
         if (entry.second != this) entry.second->reinit();
@@ -625,6 +636,37 @@ void KivObject::setAttributeValueFromKivValue(unsigned short id, KivValue const&
     AttributeBase& attribute = attributeToChange(id, requester);
     attribute.setValueFromKivValue(value);
     onAttributeChange(id, attribute, requester);
+}
+
+// --- Device abstractions ---
+
+void KivObject::addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned) {
+    if (_deviceAbstractions.count(id))
+        throw DeviceAbstractionException("Duplicate device abstraction. Id = " + std::to_string(id));
+    if (owned) _ownedDeviceAbstractions.emplace_back(da);
+    _deviceAbstractions[id] = da;
+    _daNames[da->getName()] = id;
+}
+
+DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id) {
+    auto it = _deviceAbstractions.find(id);
+    if (it == _deviceAbstractions.end())
+        throw DeviceAbstractionException("Missing device abstraction. Id = " + std::to_string(id));
+    return it->second;
+}
+
+unsigned int KivObject::findDeviceAbstractionId(KivString const& name) {
+    auto it = _daNames.find(name);
+    if (it == _daNames.end()) throw DeviceAbstractionException("Missing device abstraction. Id = 0");
+    return it->second;
+}
+
+bool KivObject::hasDeviceAbstraction(unsigned int id) {
+    return _deviceAbstractions.count(id) != 0;
+}
+
+bool KivObject::hasDeviceAbstraction(KivString const& name) {
+    return _daNames.count(name) != 0;
 }
 
 // --- Properties ---

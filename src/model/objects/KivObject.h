@@ -218,6 +218,18 @@ public:
     virtual void onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
                                    GlobalAddress const& requester);
 
+    // --- Device abstractions (own or referenced) ---
+    /// Registers the DA under its id and its name; a taken id throws DeviceAbstractionException
+    /// "Duplicate device abstraction. Id = " and leaves the DA with the caller. With `owned` the
+    /// object deletes it.
+    void addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned);
+    /// Missing: DeviceAbstractionException "Missing device abstraction. Id = ".
+    DeviceAbstraction* findDeviceAbstraction(unsigned int id);
+    /// The id registered for the name; missing: "Missing device abstraction. Id = 0".
+    unsigned int findDeviceAbstractionId(KivString const& name);
+    bool hasDeviceAbstraction(unsigned int id);
+    bool hasDeviceAbstraction(KivString const& name);
+
     // --- Properties ---
     /// The instance property of that name, else the structure's, else `defaultValue`.
     virtual KivValue getProperty(KivString const& name, KivValue const& defaultValue) const;
@@ -343,6 +355,7 @@ private:
     std::map<unsigned short, AttributeBase*> _attributes;  ///< owned
     std::map<KivString, unsigned short> _attributeNames;
     std::map<KivString, unsigned int> _daNames;
+    std::vector<std::unique_ptr<DeviceAbstraction>> _ownedDeviceAbstractions;
     std::map<unsigned int, KivObject*> _children;  ///< owned, except a VD's own entry
     std::map<KivString, KivObject*, quickStringCompare> _childrenByName;
     ObjectOutput _output;

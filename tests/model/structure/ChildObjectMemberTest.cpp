@@ -21,6 +21,7 @@ class ChildObjectMember : public ::testing::Test {
 protected:
     void TearDown() override {
         KivObjectFactory::removeStructure(20);
+        KivObjectFactory::removeStructure(21);
         KivObjectFactory::getNameMap().clear();
     }
 
@@ -54,6 +55,16 @@ TEST_F(ChildObjectMember, TheChildTakesTheFirstIdAfterItsOwnersThatTheVDDoesNotH
     EXPECT_EQ(m.mixer->findChildObject(8, Admin), child);
     EXPECT_EQ(child->findAttribute(0)->getValueAsString(), "Band");  // initialised
     EXPECT_EQ(child->getMyAddress(), NetObjectAddress(33, 1, 8));
+
+    // The same through an owner built from its class: its member makes the child as it expands.
+    KivObjectStructure desk;
+    desk.addMember(new KivObjectDefinition(20, "Band"));
+    KivObjectFactory::addStructure(21, "Desk", desk);
+    KivObject* built = KivObjectFactory::createProcessingObject(10, 21, "Desk", true);
+    m.mixer->addChildPO(built);
+    m.mixer->addChildPO(devtest::object(11, "Eleven"));
+    built->init(KivObjectSettings());
+    EXPECT_EQ(built->findChildObject("Band", Admin, true)->getObjectId(), 12u);
 }
 
 TEST_F(ChildObjectMember, AClassWithoutRegisteredStructureFailsAndAddsNothing) {
@@ -72,53 +83,23 @@ TEST_F(ChildObjectMember, AClassWithoutRegisteredStructureFailsAndAddsNothing) {
     EXPECT_EQ(m.mixer->findChildObject(2, Admin), m.gain);
 }
 
-/// Its init builds one child object of its own class, as a class containing itself would.
-class NestingObject : public KivObject {
-public:
-    NestingObject(unsigned int id, unsigned short classId, KivString const& name,
-                  KivObjectStructure const& structure)
-        : KivObject(id, classId, name, structure) {}
-    void init(KivObjectSettings const& settings) override {
-        KivObject::init(settings);
-        KivObjectStructure own;
-        own.init(this, getDevice()->getDeviceAbstractionFactory(), getLocalAddress(), settings,
-                 getDevice()->getDeviceAbstractions());
-        KivObjectDefinition member(getClassId(), "Inner");
-        own.onPO(false, "Inner", &member);
-    }
-};
-
-class NestingCreator : public KivObjectFactory {
-public:
-    NestingCreator() : KivObjectFactory(false) {}
-    KivObject* newProcessingObject(unsigned int id, unsigned short classId, KivString const& name,
-                                   KivObjectStructure const& structure) override {
-        return new NestingObject(id, classId, name, structure);
-    }
-    KivObject* newEmptyProcessingObject(unsigned short classId) override { return new KivObject(classId); }
-    KivObjectStructure* newStructure() override { return new KivObjectStructure(); }
-};
-
 TEST_F(ChildObjectMember, AClassContainingItselfStopsAtTheExpansionLimit) {
-    NestingCreator creator;
-    KivObjectFactory::getCreatorsMap()[20] = &creator;
-    KivObjectFactory::addStructure(20, "Loop", KivObjectStructure());
+    KivObjectStructure loop;
+    loop.addMember(new KivObjectDefinition(20, "Loop"));
+    KivObjectFactory::addStructure(20, "Loop", loop);
     KivObjectStructure structure;
     bind(structure, *m.gain);
     KivObjectDefinition member(20, "Loop");
     std::string const message = messageOf([&] { structure.onPO(false, "Loop", &member); });
     EXPECT_EQ(message.rfind("Expansion limit exceeded", 0), 0u) << message;
-    KivObjectFactory::getCreatorsMap().erase(20);
 
-    // The partial tree hangs from Gain and goes with it; a later child object builds again.
+    // The partial tree hangs from Gain and goes with it (nothing leaks); a later child builds again.
     int depth = 0;
-    for (KivObject* at = m.gain;
-         at->hasProcessingObject("Inner", Admin, true) || at->hasProcessingObject("Loop", Admin, true);
-         ++depth)
-        at = at->hasProcessingObject("Loop", Admin, true) ? at->findChildObject("Loop", Admin, true)
-                                                          : at->findChildObject("Inner", Admin, true);
+    for (KivObject* at = m.gain; at->hasProcessingObject("Loop", Admin, true); ++depth)
+        at = at->findChildObject("Loop", Admin, true);
     EXPECT_GT(depth, 10);
     m.ch1->removeChildPO(2);
+    KivObjectFactory::addStructure(20, "Band", KivObjectStructure());
     KivObjectDefinition plain(20, "Band");
     bind(structure, *m.ch1);
     structure.onPO(false, "Band", &plain);
