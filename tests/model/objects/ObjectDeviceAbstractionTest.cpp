@@ -160,6 +160,15 @@ DeviceAbstractionFactory* unusedFactory() {
     return static_cast<DeviceAbstractionFactory*>(static_cast<void*>(&marker));
 }
 
+/// An object without structure that refers to block 1 "EQ" of type 3 under `id`.
+struct OneBlock {
+    explicit OneBlock(unsigned int id) { object.addDeviceAbstractionReference(id, &block, false); }
+    Counts counts;
+    BlockType eq{3};
+    CountingBlock block{1, "EQ", eq, counts};
+    KivObject object{12};
+};
+
 std::vector<unsigned int> idsOf(KivObject const& object) {
     std::vector<unsigned int> ids{99};
     object.getDeviceAbstractionIds(ids);
@@ -203,11 +212,8 @@ TEST(ObjectDeviceAbstractions, AreFoundByIdByNameAndThroughTheIdOfAName) {
 }
 
 TEST(ObjectDeviceAbstractions, FailedLookupsNameTheIdTheTypeAskedAndTheTypeFound) {
-    Counts counts;
-    BlockType eq(3);
-    CountingBlock block(1, "EQ", eq, counts);
-    KivObject object(12);
-    object.addDeviceAbstractionReference(5, &block, false);
+    OneBlock f(5);
+    KivObject& object = f.object;
 
     struct Case {
         const char* what;
@@ -252,17 +258,15 @@ TEST(ObjectDeviceAbstractions, ADuplicateIdRegistersNothingAndTheDAStaysTheCalle
 // --- Sensor reads ---
 
 TEST(ObjectDeviceAbstractions, SensorReadsGoToTheNamedParameterOfTheNamedDA) {
-    Counts counts;
-    BlockType eq(3);
-    CountingBlock block(1, "EQ", eq, counts);
-    KivObject object(12);
-    object.addDeviceAbstractionReference(6, &block, false);
+    OneBlock f(6);
+    KivObject& object = f.object;
+    CountingBlock& block = f.block;
 
     object.startSensorRead(6, 2, Index(0, 0));
     EXPECT_EQ(block.lastRead, "2 (0,0)");
     object.startSensorRead("EQ", "gain", Index(1, 0));
     EXPECT_EQ(block.lastRead, "1 (1,0)");
-    EXPECT_EQ(counts.sensorReads, 2);
+    EXPECT_EQ(f.counts.sensorReads, 2);
 
     EXPECT_EQ(messageOf([&] { object.startSensorRead(7, 2, Index()); }),
               "Missing device abstraction. Id = 7");
@@ -270,7 +274,7 @@ TEST(ObjectDeviceAbstractions, SensorReadsGoToTheNamedParameterOfTheNamedDA) {
               "Missing device abstraction. Id = 0");
     EXPECT_EQ(messageOf([&] { object.startSensorRead("EQ", "Meter", Index()); }),
               "Control not found. Control ID = 0");
-    EXPECT_EQ(counts.sensorReads, 2);
+    EXPECT_EQ(f.counts.sensorReads, 2);
 }
 
 // --- Initialisation ---
