@@ -9,6 +9,7 @@
 #include "KivObject.h"
 #include "KivObjectSettings.h"
 #include "LocalAttributeAddress.h"
+#include "LocalDeviceAbstractionAddress.h"
 #include "LocalObjectAddress.h"
 #include "LocalSVAddress.h"
 #include "NetObjectAddress.h"
@@ -180,6 +181,15 @@ bool Node::attributeExists(LocalAttributeAddress const& address) {
            findObject(address.object, Admin)->hasAttribute(address.attributeId);
 }
 
+DeviceAbstraction* Node::findDA(LocalDeviceAbstractionAddress const& address) {
+    return findObject(address.object, Admin)->findDeviceAbstraction(address.daId);
+}
+
+bool Node::daExists(LocalDeviceAbstractionAddress const& address) {
+    return poExists(address.object, Admin) &&
+           findObject(address.object, Admin)->hasDeviceAbstraction(address.daId);
+}
+
 // --- Initialisation ---
 
 void Node::init(KivObjectSettings const& settings) {
@@ -235,6 +245,11 @@ void Node::initChildren() {
 void Node::reinit() {
     for (unsigned char id : vdIdsNow())
         if (VD* vd = stillHeld(id)) vd->reinit();
+}
+
+void Node::initDeviceAbstractions() {
+    for (unsigned char id : vdIdsNow())
+        if (VD* vd = stillHeld(id)) vd->initDeviceAbstractions(true);
 }
 
 void Node::pushSVs() {

@@ -15,20 +15,22 @@
 
 namespace OV4 {
 
-class AttributeBase;          // an attribute found by address
-class DAParameterBase;        // a changed device-abstraction parameter
-class DAParameterIndex;       // the changed element
-class Device;                 // the owning device
-class GlobalAddress;          // the requester of an access
-class KivObject;              // an object found by address
-class KivObjectSettings;      // initial values of VD 0's default attributes
-class LocalAttributeAddress;  // VD, object and attribute id
-class LocalObjectAddress;     // VD and object id
-class LocalSVAddress;         // VD, object and SV id
-class NetObjectAddress;       // a network address the node fills
-class Scene;                  // SV values by address
-class SVBase;                 // an SV found by address
-class VD;                     // a virtual device of the node
+class AttributeBase;                  // an attribute found by address
+class DAParameterBase;                // a changed device-abstraction parameter
+class DAParameterIndex;               // the changed element
+class Device;                         // the owning device
+class DeviceAbstraction;              // a device abstraction found by address
+class GlobalAddress;                  // the requester of an access
+class KivObject;                      // an object found by address
+class KivObjectSettings;              // initial values of VD 0's default attributes
+class LocalAttributeAddress;          // VD, object and attribute id
+class LocalDeviceAbstractionAddress;  // VD, object and DA id
+class LocalObjectAddress;             // VD and object id
+class LocalSVAddress;                 // VD, object and SV id
+class NetObjectAddress;               // a network address the node fills
+class Scene;                          // SV values by address
+class SVBase;                         // an SV found by address
+class VD;                             // a virtual device of the node
 
 class Node : public VenueTableListener {
 public:
@@ -85,6 +87,10 @@ public:
     bool svExists(LocalSVAddress const& address, GlobalAddress const& requester);
     /// The object found as Admin, then its hasAttribute.
     bool attributeExists(LocalAttributeAddress const& address);
+    /// The object found as Admin, then its device abstraction of that id.
+    DeviceAbstraction* findDA(LocalDeviceAbstractionAddress const& address);
+    /// The object found as Admin, then its hasDeviceAbstraction.
+    bool daExists(LocalDeviceAbstractionAddress const& address);
 
     // --- Initialisation: init, initChildren, pushSVs ---
     /// Makes VD 0 when there is none (VDFactory, the node-manager class, "Node"), then adds the
@@ -99,6 +105,8 @@ public:
     /// Each VD's init with empty settings, then its initChildren.
     void initChildren();
     virtual void reinit();
+    /// Each VD's initDeviceAbstractions(true).
+    virtual void initDeviceAbstractions();
     /// Each VD's pushSVs(true).
     void pushSVs();
     /// Each VD's removeChildren; the VDs stay.

@@ -6,8 +6,10 @@
 
 #include "DeviceModelSupport.h"
 #include "LocalAttributeAddress.h"
+#include "LocalDeviceAbstractionAddress.h"
 #include "LocalSVAddress.h"
 #include "NetObjectAddress.h"
+#include "model/da/DeviceAbstraction.h"
 #include "model/objects/BadVDException.h"
 #include "model/objects/ObjectCallback.h"
 #include "model/objects/ParentDeviceNotSetException.h"
@@ -152,6 +154,15 @@ TEST(Node, LocalAddressesResolveThroughTheVDsIndex) {
     EXPECT_FALSE(m.node.attributeExists(LocalAttributeAddress(0, 0, 24)));
     EXPECT_EQ(messageOf([&] { m.node.findObject(LocalObjectAddress(1, 9), Admin); }),
               "Object not found. Object id = 9");
+
+    auto* block = new DeviceAbstraction(nullptr);
+    m.gain->addDeviceAbstractionReference(4, block, true);
+    EXPECT_EQ(m.node.findDA(LocalDeviceAbstractionAddress(1, 2, 4)), block);
+    EXPECT_TRUE(m.node.daExists(LocalDeviceAbstractionAddress(1, 2, 4)));
+    EXPECT_FALSE(m.node.daExists(LocalDeviceAbstractionAddress(1, 2, 5)));
+    EXPECT_FALSE(m.node.daExists(LocalDeviceAbstractionAddress(1, 9, 4)));
+    EXPECT_EQ(messageOf([&] { m.node.findDA(LocalDeviceAbstractionAddress(1, 2, 5)); }),
+              "Missing device abstraction. Id = 5");
 
     NetObjectAddress address;
     m.gain->getNetAddress(address);
