@@ -1,7 +1,10 @@
 #include "KivTypeFactory.h"
 
+#include "KivStream.h"
 #include "OV4Exception.h"
 #include "model/da/DAParameter.h"
+#include "model/structure/DAParameterValueDefinition.h"
+#include "model/structure/PropertyInstanceDefinition.h"
 #include "model/sv/Attribute.h"
 
 namespace OV4 {
@@ -14,6 +17,16 @@ AttributeBase* KivTypeFactory<T>::createAttribute() const {
 template <class T>
 DAParameterBase* KivTypeFactory<T>::createDAParameter() const {
     return new DAParameter<T>();
+}
+
+template <class T>
+DAParameterValueDefinitionBase* KivTypeFactory<T>::createDAParameterValueDefinition() const {
+    return new DAParameterValueDefinition<T>();
+}
+
+template <class T>
+PropertyInstanceDefinitionBase* KivTypeFactory<T>::createPropertyInstanceDefinition() const {
+    return new PropertyInstanceDefinition<T>();
 }
 
 namespace {
@@ -63,6 +76,15 @@ KivTypeFactoryBase* getTypeFactory(KivDataType code) {
             return &r.errorFactory;
         default:
             throw UnknownTypeException();
+    }
+}
+
+KivTypeFactoryBase* readTypeFactory(KivStream& in) {
+    auto code = static_cast<KivDataType>(in.readKivUByte());
+    try {
+        return getTypeFactory(code);
+    } catch (UnknownTypeException const&) {
+        throw KivStreamReadException();
     }
 }
 

@@ -11,7 +11,10 @@ namespace OV4 {
 
 class AttributeBase;      // an attribute of the object model, of the factory's type
 class DAParameterBase;    // a device-abstraction parameter, of the factory's type
+class KivStream;          // stream of typed objects, each after its type code
 class KivValueEntryBase;  // typed inside of a KivValue
+class DAParameterValueDefinitionBase;  // a parameter-value definition member, of the factory's type
+class PropertyInstanceDefinitionBase;  // a property-instance definition member, of the factory's type
 
 class KivTypeFactoryBase {
 public:
@@ -24,6 +27,10 @@ public:
     /// A new default device-abstraction parameter of the type, waiting for its body to be read; the
     /// caller owns it.
     virtual DAParameterBase* createDAParameter() const = 0;
+    /// A new default parameter-value definition of the type, waiting for its body; the caller owns it.
+    virtual DAParameterValueDefinitionBase* createDAParameterValueDefinition() const = 0;
+    /// A new default property-instance definition of the type, waiting for its body; the caller owns it.
+    virtual PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() const = 0;
 
 protected:
     // Factories are never deleted through the base; the registry's objects live for the process.
@@ -33,5 +40,9 @@ protected:
 /// The registry's factory of `code`, the same object on every call; an unassigned code throws
 /// UnknownTypeException ("Unknown Kivnet type") and leaves the registry unchanged.
 KivTypeFactoryBase* getTypeFactory(KivDataType code);
+
+/// Reads a typed object's UByte type code and returns its factory; a code without a type throws
+/// KivStreamReadException ("Stream read error"), as any failure of a stream read does.
+KivTypeFactoryBase* readTypeFactory(KivStream& in);
 
 }  // namespace OV4

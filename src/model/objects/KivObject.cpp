@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "BadDeviceAbstractionException.h"
 #include "BadObjectException.h"
 #include "CallbackComparison.h"
+#include "DuplicateDeviceAbstractionException.h"
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
 #include "OV4Exception.h"
@@ -12,6 +14,7 @@
 #include "ParentPoAlreadySetException.h"
 #include "ParentPoNotSetException.h"
 #include "Scene.h"
+#include "model/da/DeviceAbstraction.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructureBase.h"
@@ -95,6 +98,8 @@ KivObject::~KivObject() {
     for (auto& entry : _children)
         if (entry.second != this) delete entry.second;
     for (auto& entry : _attributes) delete entry.second;
+    _deviceAbstractions.clear();
+    _ownedDeviceAbstractions.clear();
     _structure.reset();
     // Every link is cleared before any owner sees a callback, so a callback deleted later (by its
     // owner or anyone) no longer reaches this object. Callbacks removed during an unfinished
@@ -109,6 +114,27 @@ KivObject::~KivObject() {
     for (ObjectCallback* callback : dropped) callback->_registeredObject = nullptr;
     for (ObjectCallback* callback : dropped)
         if (ObjectCallbackOwner* owner = callback->getOwner()) owner->callbackReleased(callback);
+}
+
+// --- Device abstractions ---
+
+void KivObject::addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned) {
+    if (_deviceAbstractions.count(id)) throw DuplicateDeviceAbstractionException(id);
+    if (owned) _ownedDeviceAbstractions.emplace_back(da);
+    _deviceAbstractions.emplace(id, da);
+    _daNames.insert_or_assign(da->getName(), id);
+}
+
+unsigned int KivObject::findDeviceAbstractionId(KivString const& name) const {
+    auto found = _daNames.find(name);
+    if (found == _daNames.end()) throw BadDeviceAbstractionException(0);
+    return found->second;
+}
+
+DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id) const {
+    auto found = _deviceAbstractions.find(id);
+    if (found == _deviceAbstractions.end()) throw BadDeviceAbstractionException(id);
+    return found->second;
 }
 
 // --- Script variable context ---

@@ -189,6 +189,16 @@ public:
     virtual void onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
                                    GlobalAddress const& requester);
 
+    // --- Device abstractions (own or referenced) ---
+    /// Registers the DA under the id and under its name; with owned the object deletes it. A taken
+    /// id throws DuplicateDeviceAbstractionException(id) and the DA stays the caller's.
+    void addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned);
+    /// The id of the DA of that name (exact); none: BadDeviceAbstractionException "Missing device
+    /// abstraction. Id = 0".
+    unsigned int findDeviceAbstractionId(KivString const& name) const;
+    /// None: BadDeviceAbstractionException(id).
+    DeviceAbstraction* findDeviceAbstraction(unsigned int id) const;
+
     // --- Properties ---
     /// The instance property of that name, else the structure's, else `defaultValue`.
     virtual KivValue getProperty(KivString const& name, KivValue const& defaultValue) const;
@@ -314,6 +324,7 @@ private:
     std::map<unsigned short, AttributeBase*> _attributes;  ///< owned
     std::map<KivString, unsigned short> _attributeNames;
     std::map<KivString, unsigned int> _daNames;
+    std::vector<std::unique_ptr<DeviceAbstraction>> _ownedDeviceAbstractions;
     std::map<unsigned int, KivObject*> _children;  ///< owned, except a VD's own entry
     std::map<KivString, KivObject*, quickStringCompare> _childrenByName;
     ObjectOutput _output;

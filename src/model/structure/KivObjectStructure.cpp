@@ -1,8 +1,10 @@
 #include "KivObjectStructure.h"
 
 #include "AttributeValueDefinition.h"
+#include "DAParameterValueDefinitionBase.h"
 #include "InternalAddress.h"
 #include "OV4Exception.h"
+#include "model/da/DeviceAbstraction.h"
 #include "model/objects/KivObject.h"
 #include "model/sv/BadAttributeException.h"
 #include "model/sv/BadSVException.h"
@@ -39,8 +41,6 @@ void KivObjectStructure::onDA(bool, unsigned int, KivString const&, DeviceAbstra
 void KivObjectStructure::onCCReference(unsigned int, KivString const&, KivString const&,
                                        DAReferenceDefinition*) {}
 void KivObjectStructure::onPO(bool, KivString const&, KivObjectDefinition*) {}
-void KivObjectStructure::onParameterValue(unsigned int, DAParameterIndex const&,
-                                          DAParameterValueDefinitionBase*) {}
 void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
                                    BindingDefinition*) {}
 void KivObjectStructure::onInput(bool, KivString const&, InputDefinition*) {}
@@ -54,6 +54,14 @@ void KivObjectStructure::onFromDA(KivString const&, FromDADefinition*, DAParamet
 void KivObjectStructure::onEnum(KivString const&, EnumDefinition*) {}
 void KivObjectStructure::onAttribute(bool, unsigned short, KivString const&, AttributeDefinitionBase*) {}
 void KivObjectStructure::onPropertyInstance(KivString const&, KivValue&, PropertyInstanceDefinitionBase*) {}
+
+// --- Parameter values of the object's device abstractions ---
+
+void KivObjectStructure::onParameterValue(unsigned int daId, DAParameterIndex const& index,
+                                          DAParameterValueDefinitionBase* definition) {
+    DeviceAbstraction* da = getParentObject()->findDeviceAbstraction(daId);
+    definition->setParameter(da, da->findParameter(definition->getParameter()), index);
+}
 
 // --- Attribute values of the SV being defined ---
 

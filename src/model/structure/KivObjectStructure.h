@@ -1,8 +1,9 @@
 // KivObjectStructure: the root of a processing object's definition tree (member type 0) and the
 // builder of the object: member kinds report what they define through its callbacks while the tree
 // expands. The object sees it as KivObjectStructureBase. Here: the tree, its expansion, attribute
-// values set on the SV being defined, and the other callbacks as hooks that do nothing yet; the
-// object-building side joins as its member kinds land.
+// values set on the SV being defined, parameter values written to the owner's device abstractions,
+// and the other callbacks as hooks that do nothing yet; the object-building side joins as its member
+// kinds land.
 #pragma once
 
 #include "KivObjectStructureBase.h"
@@ -55,6 +56,8 @@ public:
     virtual void onCCReference(unsigned int daId, KivString const& name, KivString const& referencedName,
                                DAReferenceDefinition* definition);
     virtual void onPO(bool begin, KivString const& name, KivObjectDefinition* definition);
+    /// The owner's DA of the id, its parameter of the definition's name (none: BadDAParameterException
+    /// with id 0), then the definition's setParameter.
     virtual void onParameterValue(unsigned int daId, DAParameterIndex const& index,
                                   DAParameterValueDefinitionBase* definition);
     virtual void onBinding(unsigned short svId, unsigned int daId, DAParameterIndex const& index,

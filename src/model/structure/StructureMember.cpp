@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "AttributeValueDefinition.h"
+#include "BindingDefinition.h"
+#include "DAParameterValueDefinitionBase.h"
+#include "DAReferenceDefinition.h"
+#include "DeviceAbstractionDefinition.h"
 #include "EnumDefinition.h"
 #include "FromDADefinition.h"
 #include "FromInputDefinition.h"
@@ -16,6 +20,7 @@
 #include "MemberGroup.h"
 #include "OV4Exception.h"
 #include "OutputDefinition.h"
+#include "PropertyInstanceDefinitionBase.h"
 #include "StructureBudget.h"
 #include "ToDADefinition.h"
 #include "ToOutputDefinition.h"
@@ -52,8 +57,14 @@ StructureMember* createMember(unsigned int memberType) {
             return new MemberGroup;
         case 2:
             return new IfDefinition;
+        case 4:
+            return new DeviceAbstractionDefinition;
+        case 5:
+            return new DAReferenceDefinition;
         case 6:
             return new KivObjectDefinition;
+        case 7:
+            return new BindingDefinition;
         case 8:
             return new InputDefinition;
         case 9:
@@ -77,6 +88,32 @@ StructureMember* createMember(unsigned int memberType) {
         default:
             throw KivStreamReadException();
     }
+}
+
+// The typed kinds: a value type code follows the member type and picks the class. Null for the
+// other codes.
+StructureMember* readTypedMember(unsigned int memberType, KivStream& in) {
+    switch (memberType) {
+        case 19:
+            return DAParameterValueDefinitionBase::deserializeDefinition(in).release();
+        case 20:
+            return PropertyInstanceDefinitionBase::deserializeDefinition(in).release();
+        default:
+            return nullptr;
+    }
+}
+
+// Writes a typed kind's value type code and body; false for the other members.
+bool writeTypedMember(KivStream& out, StructureMember const& member) {
+    if (auto const* value = dynamic_cast<DAParameterValueDefinitionBase const*>(&member)) {
+        DAParameterValueDefinitionBase::serializeDefinition(out, *value);
+        return true;
+    }
+    if (auto const* property = dynamic_cast<PropertyInstanceDefinitionBase const*>(&member)) {
+        PropertyInstanceDefinitionBase::serializeDefinition(out, *property);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -196,14 +233,16 @@ void StructureMember::addProperty(KivString const& name, KivValue const& value) 
 void StructureMember::serializeMember(KivStream& out, StructureMember const& member) {
     unsigned int memberType = member.getMemberType();
     out.writeKivULong(memberType);
-    if (memberType <= 20) member.serialize(out);
+    if (memberType <= 20 && !writeTypedMember(out, member)) member.serialize(out);
 }
 
 StructureMember* StructureMember::deserializeMember(KivStream& in) {
     StructureBudget budget(StructureBudget::READ);
     StructureBudget::take(StructureBudget::READ);
     NestingLevel level;
-    std::unique_ptr<StructureMember> member(createMember(in.readKivULong()));
+    unsigned int memberType = in.readKivULong();
+    if (StructureMember* typed = readTypedMember(memberType, in)) return typed;
+    std::unique_ptr<StructureMember> member(createMember(memberType));
     member->deserialize(in);
     return member.release();
 }
