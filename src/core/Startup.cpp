@@ -2,6 +2,8 @@
 
 #include "model/laws/ControlLawFactory.h"
 #include "model/scripting/ScriptManager.h"
+#include "model/structure/KivObjectFactory.h"
+#include "model/structure/VDFactory.h"
 
 namespace OV4 {
 
@@ -10,10 +12,14 @@ namespace OV4 {
 void startup() {
     ScriptManager::getScriptManager()->startup();
     ControlLawFactory::startup();
+    KivObjectFactory::startup();
+    VDFactory::startup();
 }
 
 void shutdown() {
     ControlLawFactory::shutdown();
+    KivObjectFactory::shutdown();
+    VDFactory::shutdown();
 }
 
 }  // namespace OV4

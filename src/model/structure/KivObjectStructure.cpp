@@ -1,8 +1,11 @@
 #include "KivObjectStructure.h"
 
+#include <memory>
+
 #include "AttributeValueDefinition.h"
 #include "DAParameterValueDefinitionBase.h"
 #include "InternalAddress.h"
+#include "KivMemoryStream.h"
 #include "OV4Exception.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/objects/KivObject.h"
@@ -31,6 +34,57 @@ KivValue KivObjectStructure::getProperty(KivString const& name, KivValue const& 
 
 void KivObjectStructure::getProperties(std::map<KivString, KivValue>& out) const {
     StructureMember::getProperties(out);
+}
+
+// --- The object's view ---
+
+KivObjectStructureBase* KivObjectStructure::cloneStructure() const {
+    return clone();
+}
+
+void KivObjectStructure::init(KivObject* owner, DeviceAbstractionFactory*, LocalObjectAddress const&,
+                              KivObjectSettings const&,
+                              std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const&) {
+    _owner = owner;
+    unsigned int counter = 1;
+    initializeDefinitions(owner, counter);
+}
+
+void KivObjectStructure::generateSVName(unsigned short, KivString&) {}
+
+unsigned short KivObjectStructure::findSV(KivString const& name) {
+    throw BadSVException(name);
+}
+
+bool KivObjectStructure::hasSV(KivString const&) {
+    return false;
+}
+
+void KivObjectStructure::serializeSV(KivStream&, SVBase const&) {
+    throw OV4Exception("Serialization error : SV definition not found.");
+}
+
+SVBase* KivObjectStructure::deserializeSV(KivStream&) {
+    throw OV4Exception("Serialization error : SV definition not found.");
+}
+
+void KivObjectStructure::serializeStructure(KivStream& out) {
+    serialize(out);
+}
+
+void KivObjectStructure::deserializeStructure(KivStream& in, KivObject* owner) {
+    deserialize(in);
+    _owner = owner;
+    unsigned int counter = 1;
+    initializeDefinitions(owner, counter);
+}
+
+KivObjectStructure* KivObjectStructure::clone() const {
+    KivMemoryStream stream(100);
+    serialize(stream);
+    auto copy = std::make_unique<KivObjectStructure>();
+    copy->deserialize(stream);
+    return copy.release();
 }
 
 // --- Callbacks: each member kind's effect on the object joins with that kind ---

@@ -44,6 +44,29 @@ public:
     unsigned int getMemberType() const override { return 0; }
     virtual bool useDynamicSvNames() { return _useDynamicSvNames; }
 
+    // --- The object's view (answers of a structure whose object-building side is not there yet:
+    // no expansion, no dynamic SV names, no SV definitions to frame SVs with) ---
+    /// `clone` seen as the object's structure.
+    KivObjectStructureBase* cloneStructure() const override;
+    /// Binds the owner and numbers the definitions from 1.
+    void init(KivObject* owner, DeviceAbstractionFactory* factory, LocalObjectAddress const& address,
+              KivObjectSettings const& settings,
+              std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const& existing) override;
+    /// Leaves the name unchanged.
+    void generateSVName(unsigned short svId, KivString& name) override;
+    /// BadSVException(name).
+    unsigned short findSV(KivString const& name) override;
+    bool hasSV(KivString const& name) override;
+    /// OV4Exception "Serialization error : SV definition not found.".
+    void serializeSV(KivStream& out, SVBase const& sv) override;
+    SVBase* deserializeSV(KivStream& in) override;
+    /// The member part.
+    void serializeStructure(KivStream& out) override;
+    /// Reads the member part, binds the owner and numbers the definitions from 1.
+    void deserializeStructure(KivStream& in, KivObject* owner) override;
+    /// A copy through the structure's stream form, without owner; the caller owns it.
+    virtual KivObjectStructure* clone() const;
+
     // --- Properties (the tree's) ---
     KivValue getProperty(KivString const& name, KivValue const& fallback) const override;
     void getProperties(std::map<KivString, KivValue>& out) const override;

@@ -1,0 +1,27 @@
+#include "LocalAction.h"
+
+#include <cstdio>
+
+namespace OV4 {
+
+bool LocalAction::operator==(LocalAction const& other) const {
+    return localRecallId == other.localRecallId && localRecallName == other.localRecallName &&
+           vdId == other.vdId && action == other.action;
+}
+
+char const* LocalAction::actionName(unsigned int code) {
+    static char const* const names[] = {"SVs Only", "Subscriptions Only", "Scene", "Snapshot", "Preset",
+                                        "Venue",    "Do Nothing"};
+    return code <= DO_NOTHING ? names[code] : "Unknown !!";
+}
+
+void LocalAction::print(KivDataType recallDataType) const {
+    if (recallDataType == KIV_UWORD)
+        std::printf("\tLocal Recall Id = %d\n", localRecallId);
+    else
+        std::printf("\tLocal Recall String = '%s'\n", localRecallName.c_str());
+    std::printf("\tVD Id = %d\n", vdId);
+    std::printf("\tLocal Action = %s\n", actionName(action));
+}
+
+}  // namespace OV4
