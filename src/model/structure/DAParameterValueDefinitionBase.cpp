@@ -3,9 +3,8 @@
 #include "ExpandInfo.h"
 #include "KivObjectStructure.h"
 #include "KivStream.h"
-#include "KivTypeFactoryBase.h"
 #include "MemberInfo.h"
-#include "OV4Exception.h"
+#include "TypedDefinitionStream.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/objects/KivObject.h"
 #include "model/scripting/ScriptManager.h"
@@ -78,21 +77,13 @@ void DAParameterValueDefinitionBase::deserializeExpression(KivStream& in) {
     in.readKivString(_expression);
 }
 
-void DAParameterValueDefinitionBase::serializeDefinition(KivStream& out,
-                                                         DAParameterValueDefinitionBase const& member) {
-    out.writeKivUByte(member.getKivDataType());
-    member.serialize(out);
+void DAParameterValueDefinitionBase::serializeDefinition(KivStream& out, DAParameterValueDefinitionBase const& member) {
+    serializeTypedDefinition(out, member);
 }
 
-std::unique_ptr<DAParameterValueDefinitionBase> DAParameterValueDefinitionBase::deserializeDefinition(
-    KivStream& in) {
-    std::unique_ptr<DAParameterValueDefinitionBase> member(readTypeFactory(in)->createDAParameterValueDefinition());
-    try {
-        member->deserialize(in);
-    } catch (UnknownTypeException const&) {
-        throw KivStreamReadException();
-    }
-    return member;
+std::unique_ptr<DAParameterValueDefinitionBase> DAParameterValueDefinitionBase::deserializeDefinition(KivStream& in) {
+    return deserializeTypedDefinition<DAParameterValueDefinitionBase>(
+        in, [](KivTypeFactoryBase const& factory) { return factory.createDAParameterValueDefinition(); });
 }
 
 }  // namespace OV4

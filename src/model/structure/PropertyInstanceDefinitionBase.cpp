@@ -1,8 +1,7 @@
 #include "PropertyInstanceDefinitionBase.h"
 
 #include "KivStream.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
+#include "TypedDefinitionStream.h"
 
 namespace OV4 {
 
@@ -24,21 +23,13 @@ void PropertyInstanceDefinitionBase::deserialize(KivStream& in) {
     in.readKivString(_expression);
 }
 
-void PropertyInstanceDefinitionBase::serializeDefinition(KivStream& out,
-                                                         PropertyInstanceDefinitionBase const& member) {
-    out.writeKivUByte(member.getKivDataType());
-    member.serialize(out);
+void PropertyInstanceDefinitionBase::serializeDefinition(KivStream& out, PropertyInstanceDefinitionBase const& member) {
+    serializeTypedDefinition(out, member);
 }
 
-std::unique_ptr<PropertyInstanceDefinitionBase> PropertyInstanceDefinitionBase::deserializeDefinition(
-    KivStream& in) {
-    std::unique_ptr<PropertyInstanceDefinitionBase> member(readTypeFactory(in)->createPropertyInstanceDefinition());
-    try {
-        member->deserialize(in);
-    } catch (UnknownTypeException const&) {
-        throw KivStreamReadException();
-    }
-    return member;
+std::unique_ptr<PropertyInstanceDefinitionBase> PropertyInstanceDefinitionBase::deserializeDefinition(KivStream& in) {
+    return deserializeTypedDefinition<PropertyInstanceDefinitionBase>(
+        in, [](KivTypeFactoryBase const& factory) { return factory.createPropertyInstanceDefinition(); });
 }
 
 }  // namespace OV4
