@@ -1,29 +1,16 @@
-// Feeds arbitrary bytes to the definition-stream reader. The first byte picks the stream version
-// (1 to 9) the rest is read at. Only stream and type failures may come out, nothing may leak, and whatever
-// reads successfully must write, read back and write again to the same bytes.
+// Feeds arbitrary bytes to the definition-stream reader: groups, and state-variable and attribute
+// definitions of every value type. The first byte picks the stream version (1 to 9) the rest is read
+// at. Only stream and type failures may come out, nothing may leak, and whatever reads successfully
+// must write, read back and write again to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
 #include "OV4Exception.h"
 #include "model/structure/StructureMember.h"
+#include "model/structure/StructureTestSupport.h"
 
-namespace {
-
-class VersionedStream : public OV4::KivMemoryStream {
-public:
-    explicit VersionedStream(unsigned int version) : OV4::KivMemoryStream(0), _version(version) {}
-    unsigned int getProperty(unsigned int id) const override {
-        return id == OV4::PROPERTY_VERSION_ID ? _version : OV4::KivMemoryStream::getProperty(id);
-    }
-
-private:
-    unsigned int _version;
-};
-
-}  // namespace
+using structuretest::VersionedStream;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

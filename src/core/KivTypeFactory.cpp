@@ -3,8 +3,10 @@
 #include "KivStream.h"
 #include "OV4Exception.h"
 #include "model/da/DAParameter.h"
+#include "model/structure/AttributeDefinition.h"
 #include "model/structure/DAParameterValueDefinition.h"
 #include "model/structure/PropertyInstanceDefinition.h"
+#include "model/structure/SVDefinition.h"
 #include "model/sv/Attribute.h"
 
 namespace OV4 {
@@ -17,6 +19,16 @@ AttributeBase* KivTypeFactory<T>::createAttribute() const {
 template <class T>
 DAParameterBase* KivTypeFactory<T>::createDAParameter() const {
     return new DAParameter<T>();
+}
+
+template <class T>
+SVDefinitionBase* KivTypeFactory<T>::createSVDefinition() const {
+    return new SVDefinition<T>();
+}
+
+template <class T>
+AttributeDefinitionBase* KivTypeFactory<T>::createAttributeDefinition() const {
+    return new AttributeDefinition<T>();
 }
 
 template <class T>

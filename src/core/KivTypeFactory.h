@@ -21,6 +21,8 @@ public:
     const char* getTypeName() const override { return _name; }
     AttributeBase* createAttribute() const override;
     DAParameterBase* createDAParameter() const override;
+    SVDefinitionBase* createSVDefinition() const override;
+    AttributeDefinitionBase* createAttributeDefinition() const override;
     DAParameterValueDefinitionBase* createDAParameterValueDefinition() const override;
     PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() const override;
 

@@ -57,13 +57,19 @@ protected:
     EquipmentChooser* chooser() { return component<EquipmentChooser>("Chooser"); }
     FilterTable* filter() { return component<FilterTable>("FilterTable"); }
     /// Shows the page and lets its list of choices in, without ticking the page.
-    void showWithList(int subState) {
+    /// Shows the page and waits for its whole list: one can arrive over several frames, and the
+    /// mirror shows it as it grows. `expected` 0 stands for the list of the page's kind.
+    void showWithList(int subState, size_t expected = 0) {
         ASSERT_NE(show(subState), nullptr);
         WizardLayer* p = page();
+        WizardLayer::ChooserPage const* entry = WizardLayer::chooserPage(subState);
+        ASSERT_NE(entry, nullptr) << subState;
+        const size_t choices[] = {kSpeakers.size(), kAmplifiers.size(), kPlain.size()};
+        if (expected == 0) expected = choices[entry->kind];
         ASSERT_TRUE(pump([&] {
             std::vector<OV4::KivString> enums;
             p->boundSVs.at(0)->getSVEnums(enums);
-            return !enums.empty() && hasValue(*p->boundSVs[0]);
+            return enums.size() == expected && hasValue(*p->boundSVs[0]);
         })) << subState;
     }
     std::vector<std::string> filterRows() {
@@ -257,7 +263,7 @@ TEST_F(WizardChooserPageTest, AListReplacedByAnotherOfTheSameLengthIsRebuilt) {
     ASSERT_TRUE(pump([&] {
         std::vector<OV4::KivString> enums;
         page()->boundSVs[0]->getSVEnums(enums);
-        return !enums.empty() && std::string(enums[0]) == replaced[0] &&
+        return enums.size() == replaced.size() && std::string(enums[0]) == replaced[0] &&
                valueOf(*page()->boundSVs[0]) == replaced[2];
     }));
     unit->unit.clearLog();
@@ -287,7 +293,7 @@ protected:
 };
 
 TEST_F(LongChoiceListTest, TheChooserScrollsToTheUnitsAnswer) {
-    showWithList(65);
+    showWithList(65, 30);
     tick();
     const float top = chooser()->table->getView()->getContentOffset().y;
     tick();

@@ -5,19 +5,25 @@
 #include "BadDeviceAbstractionException.h"
 #include "BadObjectException.h"
 #include "CallbackComparison.h"
+#include "Device.h"
 #include "DuplicateDeviceAbstractionException.h"
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
+#include "KivObjectSettings.h"
+#include "NoDAFactoryException.h"
 #include "OV4Exception.h"
 #include "ObjectCallback.h"
 #include "ObjectCallbackOwner.h"
 #include "ParentPoAlreadySetException.h"
 #include "ParentPoNotSetException.h"
 #include "Scene.h"
+#include "SecurityManager.h"
+#include "UserNotFoundException.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructureBase.h"
+#include "model/sv/Attribute.h"
 #include "model/sv/AttributeBase.h"
 #include "model/sv/BadAttributeException.h"
 #include "model/sv/BadSVException.h"
@@ -380,6 +386,115 @@ KivObject* KivObject::childNamed(KivString const& name, bool caseSensitive) cons
     return nullptr;
 }
 
+// --- Initialisation ---
+
+void KivObject::init(KivObjectSettings const& settings) {
+    updateMyAddress();
+    Device* device = getDevice();
+    // Settings may override even these, so a configuration can rename the instance it shows.
+    addAttribute(std::make_unique<Attribute<KivString>>(0, "Class_Name", KivString(), KivString(),
+                                                        getTypeName(), nullptr),
+                 settings);
+    addAttribute(
+        std::make_unique<Attribute<KivString>>(1, "Instance_Name", KivString(), KivString(), _name, nullptr),
+        settings);
+    addAttribute(std::make_unique<Attribute<unsigned short>>(2, "Flags", 0, 0xFFFF, 0, nullptr), settings);
+    if (_structure) {
+        // An object outside any device has no factory to build its device abstractions with.
+        if (!device) throw NoDAFactoryException();
+        _structure->init(this, device->getDeviceAbstractionFactory(), getLocalAddress(), settings,
+                         device->getDeviceAbstractions());
+    }
+    for (auto const& entry : settings.getProperties()) _instanceProperties.insert(entry);
+    addInstancePermissions(settings.getUserPermissions());
+}
+
+void KivObject::initChildren() {
+    for (auto& entry : _children) {
+        KivObject* child = entry.second;
+        if (child == this) continue;
+        child->init(KivObjectSettings());
+        child->initChildren();
+    }
+}
+
+void KivObject::pushSVs(bool recursive) {
+    // Listeners may add or remove SVs (or children), so walk copies of the ids and look each one up.
+    std::vector<unsigned short> svIds;
+    svIds.reserve(_svs.size());
+    for (auto const& entry : _svs) svIds.push_back(entry.first);
+    for (unsigned short id : svIds) {
+        auto it = _svs.find(id);
+        if (it == _svs.end()) continue;
+        SVBase& sv = *it->second;
+        if (sv.isSensor() || sv.noInitialSet()) continue;
+        onSVChange(sv, true, Admin);
+    }
+    if (!recursive) return;
+    std::vector<unsigned int> childIds;
+    for (auto const& entry : _children)
+        if (entry.second != this) childIds.push_back(entry.first);
+    for (unsigned int id : childIds) {
+        auto it = _children.find(id);
+        if (it != _children.end() && it->second != this) it->second->pushSVs(true);
+    }
+}
+
+void KivObject::reinit() {
+    updateMyAddress();
+    _bindings.clear();
+    KivObjectSettings settings;
+    for (auto const& entry : _svs)
+        settings.addSVValue(entry.first, entry.second->getValueAsKivValue(Admin, true));
+    for (auto& entry : _svs) delete entry.second;
+    _svs.clear();
+    _svNames.clear();
+    forgetSVLookup();
+    for (auto& entry : _attributes) {
+        settings.addAttributeValue(entry.first, entry.second->getValueAsKivValue());
+        _output << "Deleting attribute" << std::flush;
+        delete entry.second;
+    }
+    _attributes.clear();
+    _attributeNames.clear();
+    init(settings);
+    for (auto& entry : _children)
+        if (entry.second != this) entry.second->reinit();
+}
+
+void KivObject::getObjectSettings(KivObjectSettings& settings) const {
+    for (auto const& entry : _svs)
+        settings.addSVValue(entry.first, entry.second->getValueAsKivValue(Admin, true));
+    for (auto const& entry : _attributes)
+        settings.addAttributeValue(entry.first, entry.second->getValueAsKivValue());
+}
+
+void KivObject::addInstancePermissions(std::map<KivString, ObjectSecurityUserInstance> const& users) {
+    Device* device = getDevice();
+    if (!device) return;
+    SecurityManager& manager = *device->getSecurityManager();
+    for (auto const& user : users) {
+        unsigned short userId = 0;
+        try {
+            userId = manager.findUser(user.first);
+        } catch (UserNotFoundException const&) {
+            continue;
+        }
+        _security.setUserPermissions(userId, user.second.permissions);
+        for (auto const& mask : user.second.svPermissions) {
+            unsigned short svId = mask.first.id;
+            if (mask.first.byName) {
+                try {
+                    svId = findSV(mask.first.name, Admin, true);
+                } catch (BadSVException const&) {
+                    continue;
+                }
+            }
+            _security.setSVUserPermissions(userId, svId, mask.second);
+        }
+    }
+}
+
 // --- State variables ---
 
 void KivObject::addSV(std::unique_ptr<SVBase>&& sv) {
@@ -475,6 +590,15 @@ void KivObject::addAttribute(std::unique_ptr<AttributeBase>&& attribute) {
         throw DuplicateAttributeException(id);
     _attributeNames[attribute->getName()] = id;
     _attributes[id] = attribute.release();
+}
+
+void KivObject::addAttribute(std::unique_ptr<AttributeBase>&& attribute, KivObjectSettings const& settings) {
+    AttributeBase* added = attribute.get();
+    addAttribute(std::move(attribute));
+    KivValue value;
+    if (settings.findAttributeValue(added->getId(), value) ||
+        settings.findAttributeValue(added->getName(), value))
+        added->setValueFromKivValue(value);
 }
 
 AttributeBase* KivObject::findAttribute(unsigned short id) {

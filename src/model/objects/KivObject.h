@@ -26,6 +26,7 @@
 #include "NetObjectAddress.h"
 #include "ObjectOutput.h"
 #include "ObjectSecurity.h"
+#include "ObjectSecurityUserInstance.h"
 #include "model/structure/ScriptVariableContext.h"
 
 namespace OV4 {
@@ -36,6 +37,7 @@ class DAParameterIndex;        // an element of a parameter
 class Device;                  // the device that holds the object tree
 class DeviceAbstraction;       // a device abstraction the object may use
 class GlobalAddress;           // the requester of an access
+class KivObjectSettings;       // initial values of an object
 class KivObjectStructureBase;  // the object's copy of its class structure
 class ObjectCallback;          // an observer of the object's changes
 class Scene;                   // a snapshot of SV values
@@ -141,6 +143,31 @@ public:
     /// Every registered id (a VD's own 0 too) whose object grants the requester bit 1, in id order.
     void getObjectIds(std::vector<unsigned int>& ids, GlobalAddress const& requester) const;
 
+    // --- Initialisation ---
+    /// Computes the own address, adds the built-in attributes 0 "Class_Name", 1 "Instance_Name" and
+    /// 2 "Flags" (values from `settings` first), lets the structure build the object with the
+    /// device's factory and device abstractions, adds the settings' properties of names not present
+    /// and their permissions. A second init throws DuplicateAttributeException(0); an object with a
+    /// structure but no device throws NoDAFactoryException.
+    virtual void init(KivObjectSettings const& settings);
+    /// Initialises every child but the object itself with empty settings, in id order, then its
+    /// children, depth first.
+    void initChildren();
+    /// Announces every SV (id order) but sensors and no-initial-set ones with onSVChange(sv, true,
+    /// Admin); with `recursive` then every child but the object itself. Listeners may add or remove
+    /// SVs meanwhile: an SV gone before its turn is skipped, one added is not announced.
+    void pushSVs(bool recursive);
+    /// Rebuilds the object from its structure keeping the values: deletes bindings, SVs and
+    /// attributes (a "Deleting attribute" line each), runs init with their values by id, then
+    /// reinit on every child but the object itself. Children stay as they are.
+    virtual void reinit();
+    /// Adds every SV value (read as Admin, with read notices) and every attribute value, by id.
+    virtual void getObjectSettings(KivObjectSettings& settings) const;
+    /// For each user name the device's security manager knows (name order): the object mask, then
+    /// each SV mask in key order, SV names resolved as Admin; unknown users and SV names are skipped.
+    /// Without a device no user is known.
+    void addInstancePermissions(std::map<KivString, ObjectSecurityUserInstance> const& users);
+
     // --- State variables (owned; reading needs SV permission 0x10000) ---
     /// Registers the SV under its id; a taken id throws DuplicateSVException(id). Moves from `sv`
     /// only when it registers, so a refused SV stays with the caller.
@@ -169,6 +196,8 @@ public:
     /// Registers the attribute under its id and name; a taken id or name throws
     /// DuplicateAttributeException(id) and leaves `attribute` with the caller.
     virtual void addAttribute(std::unique_ptr<AttributeBase>&& attribute);
+    /// As addAttribute, then gives it the settings' value for its id, failing that for its name.
+    void addAttribute(std::unique_ptr<AttributeBase>&& attribute, KivObjectSettings const& settings);
     /// Missing: BadAttributeException(id).
     virtual AttributeBase* findAttribute(unsigned short id);
     /// The id of the attribute of that name; missing: BadAttributeException(0).

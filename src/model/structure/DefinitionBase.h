@@ -17,6 +17,10 @@ public:
     /// The object the tree is bound to; null before.
     KivObject* getOwner() const { return _owner; }
 
+protected:
+    /// The number a definition stream carried; numbering the tree replaces it.
+    void setUniqueId(unsigned int uniqueId) { _uniqueId = uniqueId; }
+
 private:
     KivObject* _owner = nullptr;
     unsigned int _uniqueId = 0;

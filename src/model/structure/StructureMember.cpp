@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
 #include "BindingDefinition.h"
 #include "DAParameterValueDefinitionBase.h"
@@ -21,6 +22,7 @@
 #include "OV4Exception.h"
 #include "OutputDefinition.h"
 #include "PropertyInstanceDefinitionBase.h"
+#include "SVDefinitionBase.h"
 #include "StructureBudget.h"
 #include "ToDADefinition.h"
 #include "ToOutputDefinition.h"
@@ -94,6 +96,10 @@ StructureMember* createMember(unsigned int memberType) {
 // other codes.
 StructureMember* readTypedMember(unsigned int memberType, KivStream& in) {
     switch (memberType) {
+        case 3:
+            return SVDefinitionBase::deserializeDefinition(in).release();
+        case 17:
+            return AttributeDefinitionBase::deserializeDefinition(in).release();
         case 19:
             return DAParameterValueDefinitionBase::deserializeDefinition(in).release();
         case 20:
@@ -105,6 +111,14 @@ StructureMember* readTypedMember(unsigned int memberType, KivStream& in) {
 
 // Writes a typed kind's value type code and body; false for the other members.
 bool writeTypedMember(KivStream& out, StructureMember const& member) {
+    if (auto const* sv = dynamic_cast<SVDefinitionBase const*>(&member)) {
+        SVDefinitionBase::serializeDefinition(out, *sv);
+        return true;
+    }
+    if (auto const* attribute = dynamic_cast<AttributeDefinitionBase const*>(&member)) {
+        AttributeDefinitionBase::serializeDefinition(out, *attribute);
+        return true;
+    }
     if (auto const* value = dynamic_cast<DAParameterValueDefinitionBase const*>(&member)) {
         DAParameterValueDefinitionBase::serializeDefinition(out, *value);
         return true;

@@ -41,14 +41,7 @@ void AttributeBase::serializeAttribute(KivStream& out, AttributeBase const& attr
 }
 
 std::unique_ptr<AttributeBase> AttributeBase::deserializeAttribute(KivStream& in) {
-    unsigned char code = in.readKivUByte();
-    KivTypeFactoryBase* factory = nullptr;
-    try {
-        factory = getTypeFactory(static_cast<KivDataType>(code));
-    } catch (UnknownTypeException const&) {
-        throw KivStreamReadException();
-    }
-    std::unique_ptr<AttributeBase> attribute(factory->createAttribute());
+    std::unique_ptr<AttributeBase> attribute(readTypeFactory(in)->createAttribute());
     attribute->deserialize(in);
     return attribute;
 }

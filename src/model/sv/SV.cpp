@@ -5,6 +5,9 @@
 #include "BadAttributeException.h"
 #include "InternalAddress.h"
 #include "KivBlock.h"
+#include "KivStream.h"
+#include "KivStreamProperties.h"
+#include "KivValueEntry.h"
 #include "SecurityException.h"
 #include "model/laws/BadSVTypeException.h"
 #include "model/laws/ControlLawTraits.h"
@@ -16,6 +19,8 @@ namespace {
 
 constexpr unsigned int kReadMask = 0x10000;
 constexpr unsigned int kSetMask = 0x20000;
+// The position words joined the full form in version 2.
+constexpr unsigned int kPositionWordsVersion = 2;
 
 // Equality of stored values: floating NaN is never equal, so setting NaN always reports a change.
 template <class T>
@@ -170,16 +175,55 @@ void SV<T>::getProperties(std::map<KivString, KivValue>& properties) const {
 }
 
 template <class T>
-void SV<T>::serialize(KivStream&) const {}
+void SV<T>::serialize(KivStream& out) const {
+    out.writeKivUByte(hasInstanceName() ? 1 : 0);
+    if (hasInstanceName()) out.writeKivString(SVBase::getName());
+    KivString alias = getAlias();
+    out.writeKivUByte(alias.empty() ? 0 : 1);
+    if (!alias.empty()) out.writeKivString(alias);
+    out.writeKivUWord(getInstanceFlags());
+    out.writeKivULong(channel);
+    out.writeKivULong(band);
+    out.writeKivULong(slot);
+    out.writeKivULong(number);
+    // The stored value itself: no permission test and no read notice to the owner.
+    writeEncoded(out, _value);
+}
 
 template <class T>
-void SV<T>::deserialize(KivStream&) {}
+void SV<T>::deserialize(KivStream& in) {
+    if (in.readKivByte() != 0) {
+        KivString name;
+        in.readKivString(name);
+        setName(name);
+    }
+    if (in.readKivByte() != 0) {
+        KivString alias;
+        in.readKivString(alias);
+        setAlias(alias);
+    }
+    storeInstanceFlags(in.readKivUWord());
+    if (in.getProperty(PROPERTY_VERSION_ID) >= kPositionWordsVersion) {
+        channel = in.readKivULong();
+        band = in.readKivULong();
+        slot = in.readKivULong();
+        number = in.readKivULong();
+    }
+    // Stored as read: the object is being rebuilt, not changed.
+    _value = readEncoded<T>(in);
+}
 
 template <class T>
-void SV<T>::serializeValue(KivStream&) const {}
+void SV<T>::serializeValue(KivStream& out) const {
+    KivValue(getValue(Admin, true)).serialize(out);
+}
 
 template <class T>
-void SV<T>::deserializeValue(KivStream&, GlobalAddress const&) {}
+void SV<T>::deserializeValue(KivStream& in, GlobalAddress const& requester) {
+    KivValue value;
+    value.deserialize(in);
+    setValue(value.get<T>(), requester, true);
+}
 
 // --- Values and attributes as KivValue ---
 

@@ -110,9 +110,15 @@ void SVBase::setEnabled(bool enabled, GlobalAddress const& requester) {
 
 // --- Stream forms of one attribute ---
 
-void SVBase::serializeAttribute(KivStream&, unsigned short) const {}
+void SVBase::serializeAttribute(KivStream& out, unsigned short attributeId) const {
+    getAttributeAsKivValue(attributeId).serialize(out);
+}
 
-void SVBase::deserializeAttribute(KivStream&, unsigned short, GlobalAddress const&) {}
+void SVBase::deserializeAttribute(KivStream& in, unsigned short attributeId, GlobalAddress const& requester) {
+    KivValue value;
+    value.deserialize(in);
+    setAttributeFromKivValue(attributeId, value, requester);
+}
 
 // --- Attributes by name ---
 

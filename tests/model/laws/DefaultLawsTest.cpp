@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "model/laws/UnitsFormatters.h"
+#include "model/structure/SVDefinition.h"
 #include "model/sv/SVBase.h"
-#include "model/sv/SVDefinition.h"
 
 using namespace OV4;
 

@@ -8,6 +8,7 @@
 
 #include "InternalAddress.h"
 #include "model/objects/BadObjectException.h"
+#include "model/objects/Device.h"
 #include "model/objects/KivObject.h"
 #include "model/objects/ObjectCallback.h"
 #include "model/structure/KivObjectStructureBase.h"
@@ -63,8 +64,9 @@ private:
 };
 
 /// Plays the virtual device: id 0 listed under itself, path "\\" + name, address (device 7, VD 1),
-/// no parent context. It ends the child notices, logging them, and keeps an index of its whole tree
-/// through them, so lookups by id on it find objects at any depth; the index refuses a taken id.
+/// no parent context, its own test device (id 7) as the tree's device. It ends the child notices,
+/// logging them, and keeps an index of its whole tree through them, so lookups by id on it find
+/// objects at any depth; the index refuses a taken id.
 class TestRoot : public OV4::KivObject {
 public:
     TestRoot(OV4::KivString const& name, Log& log)
@@ -76,6 +78,7 @@ public:
     OV4::ScriptVariableContext* getParentContext() override { return nullptr; }
     void addPath(OV4::KivStringOStream& out) override { out << "\\\\" << getName(); }
     void getNetAddress(OV4::NetObjectAddress& address) override { address = OV4::NetObjectAddress(7, 1, 0); }
+    OV4::Device* getDevice() override { return &device; }
 
     void onChildObjectCreated(OV4::KivObject* child) override {
         _log.push_back("created " + child->getName());
@@ -113,6 +116,8 @@ public:
     using OV4::KivObject::hasProcessingObject;
 
     std::map<unsigned int, OV4::KivObject*> const& index() const { return _index; }
+
+    OV4::Device device{7, 0, 0, "Unit"};
 
 private:
     Log& _log;

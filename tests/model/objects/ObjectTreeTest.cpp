@@ -219,7 +219,7 @@ TEST(ObjectTree, PathsAndAddressesFollowTheParentChain) {
         EXPECT_EQ(o->getMyAddress(), NetObjectAddress(7, 1, o->getObjectId())) << o->getName();
         EXPECT_EQ(o->getLocalAddress(), LocalObjectAddress(1, o->getObjectId())) << o->getName();
     }
-    EXPECT_EQ(t.gain->getDevice(), nullptr);
+    EXPECT_EQ(t.gain->getDevice(), &t.root.device);
 }
 
 TEST(KivObjectTypeName, TheFirstNameOfTheClassInNameOrder) {

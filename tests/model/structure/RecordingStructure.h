@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OV4Exception.h"
+#include "StructureTestSupport.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ExpandInfo.h"
@@ -18,20 +19,8 @@ namespace structuretest {
 
 /// Logs "input begin Band_1_In", "layout end", "to DA EQ1 (4, 0)", "enum Ch1", "number Max 10",
 /// "text Min 5" and so on, with each callback's definition in `definitions`.
-class RecordingStructure : public OV4::KivObjectStructure {
+class RecordingStructure : public StubStructure {
 public:
-    KivObjectStructureBase* cloneStructure() const override { return nullptr; }
-    void init(OV4::KivObject*, OV4::DeviceAbstractionFactory*, OV4::LocalObjectAddress const&,
-              OV4::KivObjectSettings const&,
-              std::map<OV4::LocalDeviceAbstractionAddress, OV4::DeviceAbstraction*> const&) override {}
-    void generateSVName(unsigned short, OV4::KivString&) override {}
-    unsigned short findSV(OV4::KivString const&) override { return 0; }
-    bool hasSV(OV4::KivString const&) override { return false; }
-    void serializeSV(OV4::KivStream&, OV4::SVBase const&) override {}
-    OV4::SVBase* deserializeSV(OV4::KivStream&) override { return nullptr; }
-    void serializeStructure(OV4::KivStream&) override {}
-    void deserializeStructure(OV4::KivStream&, OV4::KivObject*) override {}
-
     void onPO(bool begin, OV4::KivString const& name, OV4::KivObjectDefinition* definition) override {
         record(std::string("object ") + (begin ? "begin " : "end ") + name, definition);
     }

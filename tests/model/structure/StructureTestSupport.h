@@ -1,4 +1,5 @@
-// Shared by the structure suites: a memory stream of a chosen version and hex fixtures.
+// Shared by the structure suites: a memory stream of a chosen version, hex fixtures and a root
+// structure whose object-building side does nothing.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "KivMemoryStream.h"
 #include "KivStreamProperties.h"
+#include "model/structure/KivObjectStructure.h"
 
 namespace structuretest {
 
@@ -46,5 +48,21 @@ inline void fill(VersionedStream& in, std::string const& hex) {
     auto bytes = bytesOf(hex);
     if (!bytes.empty()) in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
+
+/// A root structure with no object behind it; suites override the member callbacks they record.
+class StubStructure : public OV4::KivObjectStructure {
+public:
+    KivObjectStructureBase* cloneStructure() const override { return nullptr; }
+    void init(OV4::KivObject*, OV4::DeviceAbstractionFactory*, OV4::LocalObjectAddress const&,
+              OV4::KivObjectSettings const&,
+              std::map<OV4::LocalDeviceAbstractionAddress, OV4::DeviceAbstraction*> const&) override {}
+    void generateSVName(unsigned short, OV4::KivString&) override {}
+    unsigned short findSV(OV4::KivString const&) override { return 0; }
+    bool hasSV(OV4::KivString const&) override { return false; }
+    void serializeSV(OV4::KivStream&, OV4::SVBase const&) override {}
+    OV4::SVBase* deserializeSV(OV4::KivStream&) override { return nullptr; }
+    void serializeStructure(OV4::KivStream&) override {}
+    void deserializeStructure(OV4::KivStream&, OV4::KivObject*) override {}
+};
 
 }  // namespace structuretest

@@ -13,10 +13,10 @@
 #include "model/laws/ControlLaw.h"
 #include "model/laws/LawTestHelpers.h"
 #include "model/objects/KivObject.h"
+#include "model/structure/SVDefinition.h"
 #include "model/sv/ISVDefinition.h"
 #include "model/sv/OwnerNotSetException.h"
 #include "model/sv/SV.h"
-#include "model/sv/SVDefinition.h"
 
 namespace svtest {
 
