@@ -8,8 +8,8 @@ namespace {
 
 std::string messageOf(unsigned int id, unsigned int required, unsigned int actual) {
     if (actual == 0) return "Missing device abstraction. Id = " + std::to_string(id);
-    return "Incorrect device abstraction. Id = " + std::to_string(id) + ". Required " + std::to_string(required) +
-           ". Actual " + std::to_string(actual) + ".";
+    return "Incorrect device abstraction. Id = " + std::to_string(id) + ". Required " +
+           std::to_string(required) + ". Actual " + std::to_string(actual) + ".";
 }
 
 }  // namespace

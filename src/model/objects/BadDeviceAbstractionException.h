@@ -10,7 +10,8 @@ class BadDeviceAbstractionException : public DeviceAbstractionException {
 public:
     /// With actual 0: "Missing device abstraction. Id = " and the id; else "Incorrect device
     /// abstraction. Id = " id ". Required " required ". Actual " actual ".".
-    explicit BadDeviceAbstractionException(unsigned int id, unsigned int required = 0, unsigned int actual = 0);
+    explicit BadDeviceAbstractionException(unsigned int id, unsigned int required = 0,
+                                           unsigned int actual = 0);
 };
 
 }  // namespace OV4

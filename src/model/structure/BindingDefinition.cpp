@@ -9,8 +9,9 @@
 
 namespace OV4 {
 
-BindingDefinition::BindingDefinition(KivString const& svName, KivString const& daName, KivString const& parameter,
-                                     bool rawCopy, bool onChange, DAParameterIndex index, KivString const& script)
+BindingDefinition::BindingDefinition(KivString const& svName, KivString const& daName,
+                                     KivString const& parameter, bool rawCopy, bool onChange,
+                                     DAParameterIndex index, KivString const& script)
     : _svName(svName),
       _daName(daName),
       _parameter(parameter),

@@ -14,8 +14,8 @@ class BindingDefinition : public StructureMember {
 public:
     /// Empty names and script, flags false, index (0, 0).
     BindingDefinition() = default;
-    BindingDefinition(KivString const& svName, KivString const& daName, KivString const& parameter, bool rawCopy,
-                      bool onChange, DAParameterIndex index, KivString const& script);
+    BindingDefinition(KivString const& svName, KivString const& daName, KivString const& parameter,
+                      bool rawCopy, bool onChange, DAParameterIndex index, KivString const& script);
 
     KivString getParameter() const { return _parameter; }
     DAParameterIndex getIndex() const { return _index; }

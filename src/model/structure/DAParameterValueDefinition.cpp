@@ -1,8 +1,8 @@
 #include "DAParameterValueDefinition.h"
 
-#include "model/da/BadDAParameterTypeException.h"
 #include "KivStream.h"
 #include "KivValueEntry.h"
+#include "model/da/BadDAParameterTypeException.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DeviceAbstraction.h"
 
@@ -12,15 +12,18 @@ template <class T>
 DAParameterValueDefinition<T>::DAParameterValueDefinition() : _value() {}
 
 template <class T>
-DAParameterValueDefinition<T>::DAParameterValueDefinition(KivString const& daName, KivString const& parameterName,
+DAParameterValueDefinition<T>::DAParameterValueDefinition(KivString const& daName,
+                                                          KivString const& parameterName,
                                                           DAParameterIndex const& index, T const& value)
     : DAParameterValueDefinitionBase(daName, parameterName, index), _value(value) {}
 
 template <class T>
-DAParameterValueDefinition<T>::DAParameterValueDefinition(KivString const& daName, KivString const& parameterName,
+DAParameterValueDefinition<T>::DAParameterValueDefinition(KivString const& daName,
+                                                          KivString const& parameterName,
                                                           DAParameterIndex const& index, bool useExpression,
                                                           KivString const& expression, T const& value)
-    : DAParameterValueDefinitionBase(daName, parameterName, index, useExpression, expression), _value(value) {}
+    : DAParameterValueDefinitionBase(daName, parameterName, index, useExpression, expression),
+      _value(value) {}
 
 template <class T>
 KivDataType DAParameterValueDefinition<T>::getKivDataType() const {

@@ -23,7 +23,8 @@ public:
     /// Without the expression flag: the literal through the parameter of type T (another type:
     /// BadDAParameterTypeException, nothing written), then the DA's parameterHasBeenSet with whether
     /// it changed. With it: the base's expression write.
-    void setParameter(DeviceAbstraction* da, unsigned int parameterId, DAParameterIndex const& index) override;
+    void setParameter(DeviceAbstraction* da, unsigned int parameterId,
+                      DAParameterIndex const& index) override;
     /// The target, the value in T's encoding, then the flag and the expression.
     void serialize(KivStream& out) const override;
     void deserialize(KivStream& in) override;

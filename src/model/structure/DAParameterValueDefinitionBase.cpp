@@ -24,7 +24,8 @@ DAParameterValueDefinitionBase::DAParameterValueDefinitionBase(KivString const& 
 
 DAParameterValueDefinitionBase::DAParameterValueDefinitionBase(KivString const& daName,
                                                                KivString const& parameterName,
-                                                               DAParameterIndex const& index, bool useExpression,
+                                                               DAParameterIndex const& index,
+                                                               bool useExpression,
                                                                KivString const& expression)
     : _daName(daName),
       _parameterName(parameterName),
@@ -77,11 +78,13 @@ void DAParameterValueDefinitionBase::deserializeExpression(KivStream& in) {
     in.readKivString(_expression);
 }
 
-void DAParameterValueDefinitionBase::serializeDefinition(KivStream& out, DAParameterValueDefinitionBase const& member) {
+void DAParameterValueDefinitionBase::serializeDefinition(KivStream& out,
+                                                         DAParameterValueDefinitionBase const& member) {
     serializeTypedDefinition(out, member);
 }
 
-std::unique_ptr<DAParameterValueDefinitionBase> DAParameterValueDefinitionBase::deserializeDefinition(KivStream& in) {
+std::unique_ptr<DAParameterValueDefinitionBase> DAParameterValueDefinitionBase::deserializeDefinition(
+    KivStream& in) {
     return deserializeTypedDefinition<DAParameterValueDefinitionBase>(
         in, [](KivTypeFactoryBase const& factory) { return factory.createDAParameterValueDefinition(); });
 }

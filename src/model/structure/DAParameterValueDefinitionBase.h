@@ -40,7 +40,8 @@ public:
     virtual KivDataType getKivDataType() const = 0;
     /// Writes the element. Here (the expression case of every type): the expression's number, 0 when
     /// it fails, through the DA's setParameterFromDouble; nothing without the flag.
-    virtual void setParameter(DeviceAbstraction* da, unsigned int parameterId, DAParameterIndex const& index) = 0;
+    virtual void setParameter(DeviceAbstraction* da, unsigned int parameterId,
+                              DAParameterIndex const& index) = 0;
 
     // --- Definition stream ---
     /// UByte value type code, then the member.
@@ -51,7 +52,8 @@ public:
 
 protected:
     DAParameterValueDefinitionBase(KivString const& daName, KivString const& parameterName,
-                                   DAParameterIndex const& index, bool useExpression, KivString const& expression);
+                                   DAParameterIndex const& index, bool useExpression,
+                                   KivString const& expression);
     bool useExpression() const { return _useExpression; }
     /// The common part, String DA name, String parameter name, ULong x, ULong y.
     void serializeTarget(KivStream& out) const;

@@ -11,12 +11,13 @@ DAReferenceDefinition::DAReferenceDefinition(unsigned int id, unsigned int type,
                                              KivString const& reference, bool isExpression)
     : DeviceAbstractionDefinition(id, type, name), _reference(reference), _isExpression(isExpression) {}
 
-DAReferenceDefinition::DAReferenceDefinition(unsigned int id, KivString const& typeName, KivString const& name,
-                                             KivString const& reference, bool isExpression)
+DAReferenceDefinition::DAReferenceDefinition(unsigned int id, KivString const& typeName,
+                                             KivString const& name, KivString const& reference,
+                                             bool isExpression)
     : DeviceAbstractionDefinition(id, typeName, name), _reference(reference), _isExpression(isExpression) {}
 
-void DAReferenceDefinition::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
-                                   bool reevaluate) {
+void DAReferenceDefinition::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo,
+                                   MemberInfo& info, bool reevaluate) {
     if (!evaluateCondition(reevaluate)) return;
     KivString name;
     unsigned int daId = nameInstance(expandInfo, info, name);

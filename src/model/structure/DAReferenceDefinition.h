@@ -11,8 +11,8 @@ class DAReferenceDefinition : public DeviceAbstractionDefinition {
 public:
     /// Empty reference, no expression.
     DAReferenceDefinition() = default;
-    DAReferenceDefinition(unsigned int id, unsigned int type, KivString const& name, KivString const& reference,
-                          bool isExpression);
+    DAReferenceDefinition(unsigned int id, unsigned int type, KivString const& name,
+                          KivString const& reference, bool isExpression);
     DAReferenceDefinition(unsigned int id, KivString const& typeName, KivString const& name,
                           KivString const& reference, bool isExpression);
 

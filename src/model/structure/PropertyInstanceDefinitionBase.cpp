@@ -23,11 +23,13 @@ void PropertyInstanceDefinitionBase::deserialize(KivStream& in) {
     in.readKivString(_expression);
 }
 
-void PropertyInstanceDefinitionBase::serializeDefinition(KivStream& out, PropertyInstanceDefinitionBase const& member) {
+void PropertyInstanceDefinitionBase::serializeDefinition(KivStream& out,
+                                                         PropertyInstanceDefinitionBase const& member) {
     serializeTypedDefinition(out, member);
 }
 
-std::unique_ptr<PropertyInstanceDefinitionBase> PropertyInstanceDefinitionBase::deserializeDefinition(KivStream& in) {
+std::unique_ptr<PropertyInstanceDefinitionBase> PropertyInstanceDefinitionBase::deserializeDefinition(
+    KivStream& in) {
     return deserializeTypedDefinition<PropertyInstanceDefinitionBase>(
         in, [](KivTypeFactoryBase const& factory) { return factory.createPropertyInstanceDefinition(); });
 }

@@ -39,10 +39,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const OV4::KivDataType kTypes[] = {
-    OV4::KIV_BYTE,   OV4::KIV_UBYTE,  OV4::KIV_WORD,    OV4::KIV_UWORD, OV4::KIV_LONG,    OV4::KIV_ULONG,
-    OV4::KIV_FLOAT32, OV4::KIV_FLOAT64, OV4::KIV_BLOCK, OV4::KIV_STRING, OV4::KIV_LONG64, OV4::KIV_ULONG64,
-    OV4::KIV_BIGBLOCK, OV4::KIV_UNITS, OV4::KIV_PERCENT, OV4::KIV_ERROR};
+const OV4::KivDataType kTypes[] = {OV4::KIV_BYTE,     OV4::KIV_UBYTE,  OV4::KIV_WORD,    OV4::KIV_UWORD,
+                                   OV4::KIV_LONG,     OV4::KIV_ULONG,  OV4::KIV_FLOAT32, OV4::KIV_FLOAT64,
+                                   OV4::KIV_BLOCK,    OV4::KIV_STRING, OV4::KIV_LONG64,  OV4::KIV_ULONG64,
+                                   OV4::KIV_BIGBLOCK, OV4::KIV_UNITS,  OV4::KIV_PERCENT, OV4::KIV_ERROR};
 
 const std::string kCommon = "00000000 00000000 00000000 00000000";
 
@@ -74,8 +74,8 @@ TEST(DAMembersStreamTest, TypedKindsReadBackEveryValueTypeToTheSameBytes) {
         const std::string value = encodedFive(code);
         const std::string forms[] = {
             // EQ, Gain, (1, 2), the value, the expression flag set, "id".
-            "00000013" + codeHex(code) + kCommon + "00000002 4551 00000004 4761696E 00000001 00000002" + value +
-                "01 00000002 6964",
+            "00000013" + codeHex(code) + kCommon + "00000002 4551 00000004 4761696E 00000001 00000002" +
+                value + "01 00000002 6964",
             // "w", the flag set, "id", then the value.
             "00000014" + codeHex(code) + kCommon + "00000001 77 01 00000002 6964" + value,
         };
@@ -146,8 +146,8 @@ public:
     }
     void onPropertyInstance(KivString const& name, KivValue& value,
                             OV4::PropertyInstanceDefinitionBase*) override {
-        log.push_back("property " + name + " " + OV4::getTypeFactory(value.getKivDataType())->getTypeName() + " " +
-                      value.toString());
+        log.push_back("property " + name + " " + OV4::getTypeFactory(value.getKivDataType())->getTypeName() +
+                      " " + value.toString());
     }
     void setOwner(OV4::KivObject& owner) { _owner = &owner; }
 
@@ -244,11 +244,14 @@ TEST_F(DAMembersTest, DAReferencesNameTheirTargetByPatternOrExpression) {
     auto* hidden = new OV4::DAReferenceDefinition(2, 0u, "Local", "EQ", false);
     hidden->setCondition("false");
     const Case cases[] = {
-        {"pattern", new OV4::DAReferenceDefinition(2, 0u, "Local", "EQ", false),
+        {"pattern",
+         new OV4::DAReferenceDefinition(2, 0u, "Local", "EQ", false),
          {"reference 18 Chan_1_Local -> Chan_1_EQ"}},
-        {"expression", new OV4::DAReferenceDefinition(2, "Peq", "Local", "'Main' .. Chan .. id", true),
+        {"expression",
+         new OV4::DAReferenceDefinition(2, "Peq", "Local", "'Main' .. Chan .. id", true),
          {"reference 18 Chan_1_Local -> Main12"}},
-        {"failing expression", new OV4::DAReferenceDefinition(2, 0u, "Local", "nil", true),
+        {"failing expression",
+         new OV4::DAReferenceDefinition(2, 0u, "Local", "nil", true),
          {"reference 18 Chan_1_Local -> "}},
         {"false condition", hidden, {}},
     };
@@ -289,7 +292,8 @@ TEST_F(DAMembersTest, PropertyInstancesGiveTheirTypedValue) {
         {"error truncated", property<OV4::KivError>("w", true, "2.9"), "property w Error 2"},
         {"ulong from -1", property<unsigned int>("w", true, "-1"), "property w ULong 4294967295"},
         {"float", property<float>("w", true, "1 / 4"), "property w Float32 0.25"},
-        {"long64 from text", property<long long>("w", true, "'123456789012'"), "property w Long64 123456789012"},
+        {"long64 from text", property<long long>("w", true, "'123456789012'"),
+         "property w Long64 123456789012"},
         {"ulong64 unparsable", property<unsigned long long>("w", true, "'abc'"), "property w ULong64 0"},
         {"big block", property<OV4::KivBigBlock>("w", true, "'1 2 3'"), "property w BigBlock 1 2 3"},
         {"units in a group", with(group("Chan", 1), {property<OV4::KivUnits>("w", true, "Chan / 2")}),
@@ -321,7 +325,8 @@ protected:
             new datest::ParameterDefinition<float>(1, "gain", 0, 4, 4, "", "", 0.0f, 1.0f));
         type.addParameterDefinition(new datest::ParameterDefinition<double>(2, "wide"));
         type.addParameterDefinition(new datest::ParameterDefinition<int>(3, "count"));
-        type.addParameterDefinition(new datest::ParameterDefinition<KivString>(4, "label", 0, 1, 1, "", "", "", ""));
+        type.addParameterDefinition(
+            new datest::ParameterDefinition<KivString>(4, "label", 0, 1, 1, "", "", "", ""));
         structure.setOwner(owner);
     }
 
@@ -372,7 +377,8 @@ TEST_F(DAObjectTest, ObjectsFindTheirDAsByIdAndName) {
 TEST_F(DAObjectTest, BindingsFindTheirSvAndDAAndShiftTheElement) {
     addDA(10, "Chan_1_EQ");
     addDA(11, "Chan_2_EQ");
-    auto* binding = new OV4::BindingDefinition("Gain", "EQ", "gain", true, false, DAParameterIndex(1, 0), "x * 2");
+    auto* binding =
+        new OV4::BindingDefinition("Gain", "EQ", "gain", true, false, DAParameterIndex(1, 0), "x * 2");
     structure.addMember(with(group("Chan", 2, StartDelta(), StartDelta(2, 1), StartDelta(0, 0)), {binding}));
     EXPECT_EQ(structure.run(), (Lines{"binding 1 10 (3, 0) gain", "binding 2 11 (4, 0) gain"}));
     EXPECT_TRUE(binding->getRawCopy());
@@ -410,7 +416,8 @@ TEST_F(DAObjectTest, LiteralParameterValuesGoToTheShiftedElementWithinTheRange) 
     // Another value type: nothing written.
     DARecorder wrongType;
     wrongType.setOwner(owner);
-    wrongType.addMember(new OV4::DAParameterValueDefinition<float>("Chan_1_EQ", "wide", DAParameterIndex(), 2.0f));
+    wrongType.addMember(
+        new OV4::DAParameterValueDefinition<float>("Chan_1_EQ", "wide", DAParameterIndex(), 2.0f));
     EXPECT_EQ(testsupport::messageOf([&] { wrongType.run(); }), "Incorrect control type. Control ID = 2\n");
     EXPECT_EQ(eq.getParameterAsDouble(2, DAParameterIndex()), 0.0);
     EXPECT_EQ(datest::take(log), "");
@@ -418,7 +425,8 @@ TEST_F(DAObjectTest, LiteralParameterValuesGoToTheShiftedElementWithinTheRange) 
     // An element outside the parameter: nothing written either.
     DARecorder outside;
     outside.setOwner(owner);
-    outside.addMember(new OV4::DAParameterValueDefinition<float>("Chan_1_EQ", "gain", DAParameterIndex(0, 4), 0.5f));
+    outside.addMember(
+        new OV4::DAParameterValueDefinition<float>("Chan_1_EQ", "gain", DAParameterIndex(0, 4), 0.5f));
     EXPECT_THROW(outside.run(), OV4::OV4Exception);
     EXPECT_EQ(datest::take(log), "");
 }
@@ -433,8 +441,8 @@ TEST_F(DAObjectTest, ExpressionParameterValuesPassThroughANumber) {
         char const* text;
     };
     const Case cases[] = {
-        {"2.5", "count", 3, "3"},   {"true", "count", 3, "1"},  {"'abc'", "count", 3, "0"},
-        {"id", "count", 3, "0"},    {"'abc'", "label", 4, ""},  {"7", "gain", 1, "1"},
+        {"2.5", "count", 3, "3"},        {"true", "count", 3, "1"}, {"'abc'", "count", 3, "0"},
+        {"id", "count", 3, "0"},         {"'abc'", "label", 4, ""}, {"7", "gain", 1, "1"},
         {"error('x')", "count", 3, "0"},
     };
     for (auto const& c : cases) {
@@ -442,8 +450,8 @@ TEST_F(DAObjectTest, ExpressionParameterValuesPassThroughANumber) {
         DARecorder one;
         one.setOwner(owner);
         // The literal is never used with the flag set, whatever its type.
-        one.addMember(new OV4::DAParameterValueDefinition<KivString>("EQ", c.parameter, DAParameterIndex(), true,
-                                                                    c.expression, "literal"));
+        one.addMember(new OV4::DAParameterValueDefinition<KivString>("EQ", c.parameter, DAParameterIndex(),
+                                                                     true, c.expression, "literal"));
         one.run();
         EXPECT_EQ(eq.getParameterAsString(c.id, DAParameterIndex()), c.text) << c.expression;
     }

@@ -77,10 +77,17 @@ const std::vector<Kind>& kinds() {
         {"DA reference", [] { return new OV4::DAReferenceDefinition(3, 2, "EQ", "Main", true); },
          "00000005" + kCommon + "00000003 00000002 00000002 4551 00000000 00000004 4D61696E 01"},
         {"binding",
-         [] { return new OV4::BindingDefinition("Gain", "EQ", "g", false, true, OV4::DAParameterIndex(0, 0), ""); },
-         "00000007" + kCommon + "00000004 4761696E 00000002 4551 00000001 67 00 01 00000000 00000000 00000000"},
+         [] {
+             return new OV4::BindingDefinition("Gain", "EQ", "g", false, true, OV4::DAParameterIndex(0, 0),
+                                               "");
+         },
+         "00000007" + kCommon +
+             "00000004 4761696E 00000002 4551 00000001 67 00 01 00000000 00000000 00000000"},
         {"parameter value",
-         [] { return new OV4::DAParameterValueDefinition<float>("EQ", "Gain", OV4::DAParameterIndex(1, 0), 2.0f); },
+         [] {
+             return new OV4::DAParameterValueDefinition<float>("EQ", "Gain", OV4::DAParameterIndex(1, 0),
+                                                               2.0f);
+         },
          "00000013 06" + kCommon + "00000002 4551 00000004 4761696E 00000001 00000000 40000000 00 00000000"},
         {"property instance", [] { return new OV4::PropertyInstanceDefinition<int>("w", false, "", 4); },
          "00000014 04" + kCommon + "00000001 77 00 00000000 00000004"},
@@ -99,7 +106,9 @@ const std::vector<Kind>& containers() {
         {"DA", [] { return new OV4::DeviceAbstractionDefinition(3, 1, "EQ"); }, "00000004"},
         // Not containers, but their common part may hold children all the same.
         {"parameter value",
-         [] { return new OV4::DAParameterValueDefinition<float>("EQ", "Gain", OV4::DAParameterIndex(), 1.0f); },
+         [] {
+             return new OV4::DAParameterValueDefinition<float>("EQ", "Gain", OV4::DAParameterIndex(), 1.0f);
+         },
          "00000013 06"},
         {"property instance", [] { return new OV4::PropertyInstanceDefinition<int>("w", false, "", 4); },
          "00000014 04"},
