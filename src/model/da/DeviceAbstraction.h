@@ -64,6 +64,7 @@ public:
     // --- Identity and owner ---
     unsigned int getId() const { return _id; }
     KivString getName() const { return _name; }
+    void setName(KivString const& name) { _name = name; }
     virtual unsigned int getType() const { return _type; }
     virtual DeviceAbstractionDefinition* getDefinition() const { return _definition; }
     void setParentPO(KivObject* owner) { _owner = owner; }

@@ -6,7 +6,7 @@ namespace OV4 {
 
 namespace {
 
-std::string messageOf(unsigned int id, unsigned int required, unsigned int actual) {
+std::string describe(unsigned int id, unsigned int required, unsigned int actual) {
     if (actual == 0) return "Missing device abstraction. Id = " + std::to_string(id);
     return "Incorrect device abstraction. Id = " + std::to_string(id) + ". Required " +
            std::to_string(required) + ". Actual " + std::to_string(actual) + ".";
@@ -16,6 +16,6 @@ std::string messageOf(unsigned int id, unsigned int required, unsigned int actua
 
 BadDeviceAbstractionException::BadDeviceAbstractionException(unsigned int id, unsigned int required,
                                                              unsigned int actual)
-    : DeviceAbstractionException(messageOf(id, required, actual)) {}
+    : DeviceAbstractionException(describe(id, required, actual)) {}
 
 }  // namespace OV4

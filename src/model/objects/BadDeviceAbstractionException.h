@@ -1,5 +1,4 @@
-// BadDeviceAbstractionException: a device abstraction that an object does not have, or has with
-// another type.
+// BadDeviceAbstractionException: a device abstraction an object does not have, or has of another type.
 #pragma once
 
 #include "model/da/DeviceAbstractionException.h"
@@ -8,10 +7,9 @@ namespace OV4 {
 
 class BadDeviceAbstractionException : public DeviceAbstractionException {
 public:
-    /// With actual 0: "Missing device abstraction. Id = " and the id; else "Incorrect device
-    /// abstraction. Id = " id ". Required " required ". Actual " actual ".".
-    explicit BadDeviceAbstractionException(unsigned int id, unsigned int required = 0,
-                                           unsigned int actual = 0);
+    /// With `actual` 0: "Missing device abstraction. Id = " and the id; otherwise "Incorrect device
+    /// abstraction. Id = <id>. Required <required>. Actual <actual>.".
+    BadDeviceAbstractionException(unsigned int id, unsigned int required, unsigned int actual);
 };
 
 }  // namespace OV4

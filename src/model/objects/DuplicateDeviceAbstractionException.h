@@ -1,5 +1,4 @@
-// DuplicateDeviceAbstractionException: a device abstraction registered under an id the object has
-// already given.
+// DuplicateDeviceAbstractionException: a device-abstraction id that the object has already registered.
 #pragma once
 
 #include "model/da/DeviceAbstractionException.h"
@@ -8,7 +7,7 @@ namespace OV4 {
 
 class DuplicateDeviceAbstractionException : public DeviceAbstractionException {
 public:
-    /// "Duplicate device abstraction. Id = " and the id.
+    /// "Duplicate device abstraction. Id = " and the id in decimal.
     explicit DuplicateDeviceAbstractionException(unsigned int id);
 };
 

@@ -2,18 +2,56 @@
 
 #include <memory>
 
+#include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
 #include "DAParameterValueDefinitionBase.h"
+#include "DeviceAbstractionDefinition.h"
+#include "ExpandInfo.h"
 #include "InternalAddress.h"
 #include "KivMemoryStream.h"
+#include "KivStreamProperties.h"
+#include "MemberInfo.h"
 #include "OV4Exception.h"
+#include "SVDefinitionBase.h"
+#include "StructureBudget.h"
 #include "model/da/DeviceAbstraction.h"
+#include "model/da/DeviceAbstractionFactory.h"
 #include "model/objects/KivObject.h"
+#include "model/objects/KivObjectSettings.h"
+#include "model/objects/ParentPoNotSetException.h"
+#include "model/sv/AttributeBase.h"
 #include "model/sv/BadAttributeException.h"
 #include "model/sv/BadSVException.h"
+#include "model/sv/IAttributeDefinition.h"
+#include "model/sv/ISVDefinitionBase.h"
 #include "model/sv/SVBase.h"
 
 namespace OV4 {
+
+namespace {
+
+// A class that contains itself would build child objects without end; each nested init is counted.
+constexpr int kMaxNestedInits = 100;
+int nestedInits = 0;
+
+constexpr char const* kSVDefinitionNotFound = "Serialization error : SV definition not found.";
+constexpr char const* kAttributeDefinitionNotFound = "Serialization error : Attribute definition not found.";
+// Framed attributes carry their own id from version 9 on.
+constexpr unsigned int kAttributeIdVersion = 9;
+
+// Counts one init for as long as it runs; past the depth limit it refuses to start.
+class NestedInit {
+public:
+    NestedInit() {
+        if (nestedInits > kMaxNestedInits) throw OV4Exception("Expansion limit exceeded");
+        ++nestedInits;
+    }
+    ~NestedInit() { --nestedInits; }
+    NestedInit(NestedInit const&) = delete;
+    NestedInit& operator=(NestedInit const&) = delete;
+};
+
+}  // namespace
 
 // --- Member ---
 
@@ -24,6 +62,33 @@ ScriptVariableContext* KivObjectStructure::getParentContext() {
 void KivObjectStructure::expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
                                 bool) {
     expandChildren(structure, expandInfo, info);
+}
+
+bool KivObjectStructure::calculateSvInfo(unsigned short svId, MemberInfo& info) {
+    if (!getParentObject()->hasSV(svId, Admin)) return false;
+    for (StructureMember* child : getChildren())
+        if (child->calculateSvInfo(svId, info)) return true;
+    return false;
+}
+
+bool KivObjectStructure::decodeName(KivString const& name, unsigned int& svId) {
+    for (StructureMember* child : getChildren())
+        if (child->decodeName(name, svId)) return true;
+    return false;
+}
+
+void KivObjectStructure::serialize(KivStream& out) const {
+    StructureMember::serialize(out);
+    out.writeKivUByte(_useDynamicSvNames ? 1 : 0);
+}
+
+void KivObjectStructure::deserialize(KivStream& in) {
+    // The whole tree is read under one budget, not one per top-level member.
+    StructureBudget budget(StructureBudget::READ);
+    // A class's copy is read over (an object read from a stream): the tree read replaces its own.
+    deleteMembers();
+    StructureMember::deserialize(in);
+    _useDynamicSvNames = in.readKivUByte() != 0;
 }
 
 // --- Properties ---
@@ -42,30 +107,93 @@ KivObjectStructureBase* KivObjectStructure::cloneStructure() const {
     return clone();
 }
 
-void KivObjectStructure::init(KivObject* owner, DeviceAbstractionFactory*, LocalObjectAddress const&,
-                              KivObjectSettings const&,
-                              std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const&) {
+void KivObjectStructure::init(KivObject* owner, DeviceAbstractionFactory* factory, LocalObjectAddress const&,
+                              KivObjectSettings const& settings,
+                              std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const& existing) {
+    // The caller's settings and DA map may be gone after the call, however it ends.
+    struct ForgetCallersData {
+        KivObjectStructure& structure;
+        ~ForgetCallersData() {
+            structure._settings = nullptr;
+            structure._existingDAs = nullptr;
+        }
+    } forget{*this};
+    StructureBudget budget(StructureBudget::EXPANSION);
+    NestedInit nested;
     _owner = owner;
+    _daFactory = factory;
     unsigned int counter = 1;
     initializeDefinitions(owner, counter);
+    _settings = &settings;
+    _existingDAs = &existing;
+    MemberInfo info;
+    try {
+        expand(this, ExpandInfo(), info, true);
+    } catch (OV4Exception& e) {
+        e.addInfo(getDebugInfo());
+        throw;
+    }
 }
 
-void KivObjectStructure::generateSVName(unsigned short, KivString&) {}
+void KivObjectStructure::generateSVName(unsigned short svId, KivString& name) {
+    if (!_useDynamicSvNames) return;
+    MemberInfo info;
+    calculateSvInfo(svId, info);
+    info.getFullName(name);
+}
 
 unsigned short KivObjectStructure::findSV(KivString const& name) {
+    unsigned int svId = 0;
+    if (_useDynamicSvNames && decodeName(name, svId)) {
+        auto id = static_cast<unsigned short>(svId);
+        if (getParentObject()->hasSV(id, Admin)) return id;
+    }
     throw BadSVException(name);
 }
 
-bool KivObjectStructure::hasSV(KivString const&) {
-    return false;
+bool KivObjectStructure::hasSV(KivString const& name) {
+    unsigned int svId = 0;
+    return _useDynamicSvNames && decodeName(name, svId);
 }
 
-void KivObjectStructure::serializeSV(KivStream&, SVBase const&) {
-    throw OV4Exception("Serialization error : SV definition not found.");
+void KivObjectStructure::serializeSV(KivStream& out, SVBase const& sv) {
+    out.writeKivULong(sv.getDefinition().getUniqueId());
+    out.writeKivUWord(sv.getId());
+    sv.serialize(out);
 }
 
-SVBase* KivObjectStructure::deserializeSV(KivStream&) {
-    throw OV4Exception("Serialization error : SV definition not found.");
+SVBase* KivObjectStructure::deserializeSV(KivStream& in) {
+    unsigned int uniqueId = in.readKivULong();
+    unsigned short svId = in.readKivUWord();
+    auto* definition = dynamic_cast<SVDefinitionBase*>(getDefinition(uniqueId));
+    if (!definition) throw OV4Exception(kSVDefinitionNotFound);
+    std::unique_ptr<SVBase> sv = definition->createSV(svId);
+    sv->deserialize(in);
+    return sv.release();
+}
+
+void KivObjectStructure::serializeAttribute(KivStream& out, AttributeBase const& attribute) {
+    IAttributeDefinition const* definition = attribute.getDefinition();
+    out.writeKivByte(definition ? 1 : 0);
+    if (!definition) {
+        AttributeBase::serializeAttribute(out, attribute);
+        return;
+    }
+    out.writeKivULong(definition->getUniqueId());
+    out.writeKivUWord(attribute.getId());
+    attribute.serialize(out);
+}
+
+AttributeBase* KivObjectStructure::deserializeAttribute(KivStream& in) {
+    if (in.readKivByte() == 0) return AttributeBase::deserializeAttribute(in).release();
+    unsigned int uniqueId = in.readKivULong();
+    auto* definition = dynamic_cast<AttributeDefinitionBase*>(getDefinition(uniqueId));
+    if (!definition) throw OV4Exception(kAttributeDefinitionNotFound);
+    unsigned short id =
+        in.getProperty(PROPERTY_VERSION_ID) >= kAttributeIdVersion ? in.readKivUWord() : definition->getId();
+    std::unique_ptr<AttributeBase> attribute = definition->createAttribute(id, KivString());
+    attribute->deserialize(in);
+    return attribute.release();
 }
 
 void KivObjectStructure::serializeStructure(KivStream& out) {
@@ -77,6 +205,7 @@ void KivObjectStructure::deserializeStructure(KivStream& in, KivObject* owner) {
     _owner = owner;
     unsigned int counter = 1;
     initializeDefinitions(owner, counter);
+    _settings = nullptr;
 }
 
 KivObjectStructure* KivObjectStructure::clone() const {
@@ -87,13 +216,144 @@ KivObjectStructure* KivObjectStructure::clone() const {
     return copy.release();
 }
 
-// --- Callbacks: each member kind's effect on the object joins with that kind ---
+// --- Callbacks that build the owner ---
 
-void KivObjectStructure::onSV(bool, unsigned short, KivString const&, KivString const&, SVDefinitionBase*,
-                              MemberInfo&) {}
-void KivObjectStructure::onDA(bool, unsigned int, KivString const&, DeviceAbstractionDefinition*) {}
-void KivObjectStructure::onCCReference(unsigned int, KivString const&, KivString const&,
-                                       DAReferenceDefinition*) {}
+void KivObjectStructure::onSV(bool begin, unsigned short svId, KivString const& name, KivString const& alias,
+                              SVDefinitionBase* definition, MemberInfo& info) {
+    KivObject* owner = getParentObject();
+    if (begin) {
+        _insideSV = true;
+        _collectedEnums.clear();
+        // The SV stays ours until the owner takes it, so a refused one is freed here.
+        std::unique_ptr<SVBase> made =
+            _useDynamicSvNames ? definition->createSV(svId) : definition->createSV(svId, name, alias);
+        SVBase* sv = made.get();
+        if (_useDynamicSvNames) {
+            owner->addSV(std::move(made));
+        } else {
+            owner->addSV(std::move(made), name);
+            if (!alias.empty()) owner->addSVAlias(sv, alias);
+        }
+        sv->channel = info.getChannel();
+        sv->band = info.getBand();
+        sv->slot = info.getSlot();
+        sv->number = info.getNumber();
+        _currentSvId = svId;
+        return;
+    }
+    _insideSV = false;
+    SVBase* sv = owner->findSV(svId, Admin);
+    // Without enum members the SV keeps answering its definition's own texts.
+    if (!_collectedEnums.empty()) {
+        if (!definition->areEnumsSet()) definition->setEnums(_collectedEnums);
+        sv->setEnums(_collectedEnums);
+        _collectedEnums.clear();
+    }
+    if (!_settings) return;
+    KivValue value;
+    if (_settings->findSVValue(svId, value) || _settings->findSVValue(name, value))
+        sv->setValueFromKivValue(value, Admin, true);
+}
+
+void KivObjectStructure::onDA(bool begin, unsigned int daId, KivString const& name,
+                              DeviceAbstractionDefinition* definition) {
+    KivObject* owner = getParentObject();
+    if (!begin) {
+        if (owner->hasDeviceAbstraction(daId)) owner->findDeviceAbstraction(daId)->optionsInit();
+        _insideDA = false;
+        _currentDaId = 0;
+        return;
+    }
+    static DeviceAbstraction::Properties const noProperties;
+    DeviceAbstraction::Properties const& properties =
+        _settings ? _settings->getDAProperties(name) : noProperties;
+    DeviceAbstraction* existing = nullptr;
+    if (_existingDAs) {
+        auto found = _existingDAs->find(LocalDeviceAbstractionAddress(owner->getLocalAddress(), daId));
+        if (found != _existingDAs->end()) existing = found->second;
+    }
+    if (existing) {
+        DeviceAbstraction* da = existing;
+        da->setParentPO(owner);
+        da->setName(name);
+        da->setInstanceProperties(properties);
+        owner->addDeviceAbstractionReference(daId, da, false);
+    } else if (_daFactory) {
+        std::unique_ptr<DeviceAbstraction> da(
+            definition->getType() != 0
+                ? _daFactory->CreateDeviceAbstraction(definition->getType(), daId, name, definition)
+                : _daFactory->CreateDeviceAbstraction(definition->getTypeName(), daId, name, definition));
+        if (da) {
+            da->setParentPO(owner);
+            da->addInstanceProperties(properties);
+            // A refused DA stays ours and is freed here.
+            owner->addDeviceAbstractionReference(daId, da.get(), true);
+            da.release();
+        }
+    }
+    _insideDA = true;
+    _currentDaId = daId;
+}
+
+void KivObjectStructure::onCCReference(unsigned int daId, KivString const&, KivString const& referencedName,
+                                       DAReferenceDefinition*) {
+    KivObject* owner = getParentObject();
+    for (KivObject* object = owner; object;) {
+        if (object->hasDeviceAbstraction(referencedName)) {
+            DeviceAbstraction* da =
+                object->findDeviceAbstraction(object->findDeviceAbstractionId(referencedName));
+            owner->addDeviceAbstractionReference(daId, da, false);
+            return;
+        }
+        KivObject* parent = nullptr;
+        try {
+            parent = object->getParentObject();
+        } catch (ParentPoNotSetException const&) {
+        }
+        // A virtual device is its own parent and ends the walk.
+        object = parent == object ? nullptr : parent;
+    }
+}
+
+void KivObjectStructure::onEnum(KivString const& text, EnumDefinition*) {
+    _collectedEnums.push_back(text);
+}
+
+void KivObjectStructure::onAttribute(bool begin, unsigned short attributeId, KivString const& name,
+                                     AttributeDefinitionBase* definition) {
+    KivObject* owner = getParentObject();
+    if (begin) {
+        _collectedEnums.clear();
+        _insideAttribute = true;
+        std::unique_ptr<AttributeBase> attribute = definition->createAttribute(attributeId, name);
+        _currentAttributeId = attributeId;
+        if (_settings)
+            owner->addAttribute(std::move(attribute), *_settings);
+        else
+            owner->addAttribute(std::move(attribute));
+        return;
+    }
+    _insideAttribute = false;
+    owner->findAttribute(attributeId)->setEnums(_collectedEnums);
+    _collectedEnums.clear();
+}
+
+void KivObjectStructure::onPropertyInstance(KivString const& name, KivValue& value,
+                                            PropertyInstanceDefinitionBase*) {
+    KivObject* owner = getParentObject();
+    if (_insideDA) {
+        // A DA member that made no DA leaves its properties nowhere.
+        if (owner->hasDeviceAbstraction(_currentDaId))
+            owner->findDeviceAbstraction(_currentDaId)->setInstanceProperty(name, value);
+    } else if (_insideAttribute) {
+        owner->findAttribute(_currentAttributeId)->setInstanceProperty(name, value);
+    } else {
+        owner->setInstanceProperty(name, value);
+    }
+}
+
+// --- Callbacks of member kinds that join later ---
+
 void KivObjectStructure::onPO(bool, KivString const&, KivObjectDefinition*) {}
 void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
                                    BindingDefinition*) {}
@@ -105,9 +365,6 @@ void KivObjectStructure::onToOutput(KivString const&, ToOutputDefinition*) {}
 void KivObjectStructure::onLayoutDA(KivString const&, LayoutDADefinition*, DAParameterIndex const&) {}
 void KivObjectStructure::onToDA(KivString const&, ToDADefinition*, DAParameterIndex const&) {}
 void KivObjectStructure::onFromDA(KivString const&, FromDADefinition*, DAParameterIndex const&) {}
-void KivObjectStructure::onEnum(KivString const&, EnumDefinition*) {}
-void KivObjectStructure::onAttribute(bool, unsigned short, KivString const&, AttributeDefinitionBase*) {}
-void KivObjectStructure::onPropertyInstance(KivString const&, KivValue&, PropertyInstanceDefinitionBase*) {}
 
 // --- Parameter values of the object's device abstractions ---
 

@@ -1,16 +1,20 @@
 // KivObjectStructure: the root of a processing object's definition tree (member type 0) and the
 // builder of the object: member kinds report what they define through its callbacks while the tree
-// expands. The object sees it as KivObjectStructureBase. Here: the tree, its expansion, attribute
-// values set on the SV being defined, parameter values written to the owner's device abstractions,
-// and the other callbacks as hooks that do nothing yet; the object-building side joins as its member
-// kinds land.
+// expands, and the structure makes the object's SVs, attributes and device abstractions from them
+// and writes parameter values to those device abstractions. Afterwards it names and decodes
+// dynamically named SVs and frames the object's SVs and attributes on streams by their definitions.
+// The object sees it as KivObjectStructureBase. Callbacks of member kinds not built yet are hooks that
+// do nothing. One thread at a time.
 #pragma once
+
+#include <vector>
 
 #include "KivObjectStructureBase.h"
 #include "StructureMember.h"
 
 namespace OV4 {
 
+class AttributeBase;                   // an attribute of the owner
 class AttributeDefinitionBase;         // member 17
 class AttributeValueDefinition;        // member 18
 class BindingDefinition;               // member 7
@@ -42,30 +46,59 @@ public:
     void expand(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info,
                 bool reevaluate) override;
     unsigned int getMemberType() const override { return 0; }
+    /// False without an owner that has the SV; else whether a child maps the id to naming levels.
+    bool calculateSvInfo(unsigned short svId, MemberInfo& info) override;
+    /// Whether a child maps the name to an id.
+    bool decodeName(KivString const& name, unsigned int& svId) override;
+    /// The member part, then the dynamic-names flag as a UByte.
+    void serialize(KivStream& out) const override;
+    void deserialize(KivStream& in) override;
     virtual bool useDynamicSvNames() { return _useDynamicSvNames; }
+    /// SVs made without names of their own, named from their ids (Chan_2_Gain).
+    void setUseDynamicSvNames(bool dynamic) { _useDynamicSvNames = dynamic; }
 
-    // --- The object's view (answers of a structure whose object-building side is not there yet:
-    // no expansion, no dynamic SV names, no SV definitions to frame SVs with) ---
+    // --- The object's view ---
     /// `clone` seen as the object's structure.
     KivObjectStructureBase* cloneStructure() const override;
-    /// Binds the owner and numbers the definitions from 1.
+    /// Binds the owner, numbers the definitions from 1 and expands the tree into the owner. A failure
+    /// gets the structure's debug info and passes on; the owner keeps what was made. `settings` and
+    /// `existing` are used only during the call. Inits nested through child objects share one
+    /// expansion budget and may be at most 100 deep ("Expansion limit exceeded").
     void init(KivObject* owner, DeviceAbstractionFactory* factory, LocalObjectAddress const& address,
               KivObjectSettings const& settings,
               std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const& existing) override;
-    /// Leaves the name unchanged.
+    /// Under dynamic names the naming levels of the id around its member name; else unchanged.
     void generateSVName(unsigned short svId, KivString& name) override;
+    /// Under dynamic names the id the name decodes to when the owner has that SV; otherwise
     /// BadSVException(name).
     unsigned short findSV(KivString const& name) override;
+    /// Under dynamic names whether the name decodes; the owner is not asked.
     bool hasSV(KivString const& name) override;
-    /// OV4Exception "Serialization error : SV definition not found.".
+    /// ULong unique id of the SV's definition, UWord SV id, the SV's full form.
     void serializeSV(KivStream& out, SVBase const& sv) override;
+    /// A definition id that is not an SV definition of this tree: OV4Exception "Serialization error :
+    /// SV definition not found.".
     SVBase* deserializeSV(KivStream& in) override;
-    /// The member part.
     void serializeStructure(KivStream& out) override;
-    /// Reads the member part, binds the owner and numbers the definitions from 1.
+    /// Reads the structure, binds the owner and numbers the definitions from 1.
     void deserializeStructure(KivStream& in, KivObject* owner) override;
     /// A copy through the structure's stream form, without owner; the caller owns it.
     virtual KivObjectStructure* clone() const;
+
+    /// Byte 1, ULong definition unique id, UWord attribute id and the attribute's form; or Byte 0 and
+    /// the attribute's standalone typed form when it has no definition.
+    void serializeAttribute(KivStream& out, AttributeBase const& attribute);
+    /// Reads what serializeAttribute writes; the id only from version 9 on, else the definition's.
+    /// An unknown definition: OV4Exception "Serialization error : Attribute definition not found.".
+    /// The caller owns the result.
+    AttributeBase* deserializeAttribute(KivStream& in);
+
+    // --- Expansion state ---
+    bool insideSV() const { return _insideSV; }
+    bool insideAttribute() const { return _insideAttribute; }
+    bool insidePO() const { return _insidePO; }
+    bool insideDA() const { return _insideDA; }
+    DeviceAbstractionFactory* getDefaultCCFactory() const { return _daFactory; }
 
     // --- Properties (the tree's) ---
     KivValue getProperty(KivString const& name, KivValue const& fallback) const override;
@@ -106,6 +139,15 @@ protected:
     bool _useDynamicSvNames = false;
     bool _insideSV = false;           ///< an SV member's children are being expanded; set by onSV
     unsigned short _currentSvId = 0;  ///< the SV whose member is being expanded; set by onSV
+    bool _insideAttribute = false;
+    unsigned short _currentAttributeId = 0;
+    bool _insidePO = false;
+    bool _insideDA = false;
+    unsigned int _currentDaId = 0;
+    std::vector<KivString> _collectedEnums;  ///< enum members' texts of the SV or attribute being defined
+    KivObjectSettings const* _settings = nullptr;  ///< during init only; not owned
+    std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const* _existingDAs = nullptr;  ///< likewise
+    DeviceAbstractionFactory* _daFactory = nullptr;                                             ///< not owned
 
 private:
     /// While inside an SV: reads the current SV's attribute, lets `assign` change the content (its

@@ -133,7 +133,12 @@ bool writeTypedMember(KivStream& out, StructureMember const& member) {
 }  // namespace
 
 StructureMember::~StructureMember() {
+    deleteMembers();
+}
+
+void StructureMember::deleteMembers() {
     for (StructureMember* child : _children) delete child;
+    _children.clear();
 }
 
 // --- Context ---

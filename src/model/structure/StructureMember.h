@@ -88,6 +88,8 @@ public:
     static StructureMember* deserializeMember(KivStream& in);
 
 protected:
+    /// Deletes the children in order and forgets them.
+    void deleteMembers();
     /// Expands each child afresh; a failure gets the child's debug info and stops the expansion.
     void expandChildren(KivObjectStructure* structure, ExpandInfo const& expandInfo, MemberInfo& info);
 

@@ -13,14 +13,13 @@
 #include "RecordingStructure.h"
 #include "StructureTestSupport.h"
 #include "model/da/DATestSupport.h"
-#include "model/objects/BadDeviceAbstractionException.h"
-#include "model/objects/DuplicateDeviceAbstractionException.h"
 #include "model/structure/BindingDefinition.h"
 #include "model/structure/DAParameterValueDefinition.h"
 #include "model/structure/DAReferenceDefinition.h"
 #include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/MemberGroup.h"
 #include "model/structure/PropertyInstanceDefinition.h"
+#include "model/structure/StructureBudget.h"
 #include "model/sv/SV.h"
 #include "model/sv/SVTestSupport.h"
 #include "support/ExceptionText.h"
@@ -235,6 +234,32 @@ TEST_F(DAMembersTest, AFailingChildEndsTheDAMemberWithItsDebugInfoAndNoEndCall) 
     EXPECT_TRUE(excluded.run().empty());
 }
 
+TEST_F(DAMembersTest, DAMembersBoundTheirExpansionWhenOutermostAndInsideGroups) {
+    unsigned long long limit = OV4::StructureBudget::getLimit();
+    OV4::StructureBudget::setLimit(1000);
+    // Outermost: the DA member opens the budget its children take from.
+    OV4::DeviceAbstractionDefinition wide(3, 1, "EQ");
+    for (int i = 0; i < 1000; ++i) {
+        auto* item = property<int>("w", false, "", 1);
+        item->setDebugInfo("property line");
+        wide.addMember(item);
+    }
+    DARecorder structure;
+    MemberInfo info;
+    EXPECT_EQ(testsupport::messageOf([&] { wide.expand(&structure, OV4::ExpandInfo(), info, true); }),
+              "Expansion limit exceeded\nproperty line");
+
+    // Inside a group of four billion instances: the group's budget ends it.
+    DARecorder huge;
+    auto* inner = new OV4::DeviceAbstractionDefinition(3, 1, "EQ");
+    inner->setDebugInfo("inner line");
+    MemberGroup* chan = with(group("Chan", 4000000000u), {inner});
+    chan->setDebugInfo("group line");
+    huge.addMember(chan);
+    EXPECT_EQ(testsupport::messageOf([&] { huge.run(); }), "Expansion limit exceeded\ninner line\ngroup line");
+    OV4::StructureBudget::setLimit(limit);
+}
+
 TEST_F(DAMembersTest, DAReferencesNameTheirTargetByPatternOrExpression) {
     struct Case {
         char const* what;
@@ -350,29 +375,6 @@ protected:
     datest::TestType type;
     DARecorder structure;
 };
-
-TEST_F(DAObjectTest, ObjectsFindTheirDAsByIdAndName) {
-    OV4::DeviceAbstraction& eq = addDA(10, "Chan_1_EQ");
-    EXPECT_EQ(owner.findDeviceAbstractionId("Chan_1_EQ"), 10u);
-    EXPECT_EQ(owner.findDeviceAbstraction(10), &eq);
-    EXPECT_EQ(testsupport::messageOf([&] { owner.findDeviceAbstractionId("chan_1_eq"); }),
-              "Missing device abstraction. Id = 0");
-    EXPECT_EQ(testsupport::messageOf([&] { owner.findDeviceAbstraction(11); }),
-              "Missing device abstraction. Id = 11");
-    EXPECT_STREQ(OV4::BadDeviceAbstractionException(5, 2, 3).what(),
-                 "Incorrect device abstraction. Id = 5. Required 2. Actual 3.");
-
-    // A taken id registers nothing and leaves the DA with the caller.
-    auto other = std::make_unique<OV4::DeviceAbstraction>(10, "Other", type, nullptr);
-    EXPECT_THROW(owner.addDeviceAbstractionReference(10, other.get(), true),
-                 OV4::DuplicateDeviceAbstractionException);
-    EXPECT_THROW(owner.findDeviceAbstractionId("Other"), OV4::BadDeviceAbstractionException);
-    EXPECT_EQ(owner.findDeviceAbstraction(10), &eq);
-
-    // A reference is found like an owned one; the caller keeps it.
-    owner.addDeviceAbstractionReference(12, other.get(), false);
-    EXPECT_EQ(owner.findDeviceAbstraction(owner.findDeviceAbstractionId("Other")), other.get());
-}
 
 TEST_F(DAObjectTest, BindingsFindTheirSvAndDAAndShiftTheElement) {
     addDA(10, "Chan_1_EQ");

@@ -11,7 +11,6 @@
 #include "InternalAddress.h"
 #include "RecordingStructure.h"
 #include "model/structure/AttributeValueDefinition.h"
-#include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/EnumDefinition.h"
 #include "model/structure/FromDADefinition.h"
 #include "model/structure/FromInputDefinition.h"
@@ -342,7 +341,6 @@ TEST_F(ObjectMembersTest, ContainersBoundTheirExpansionWhenOutermostAndInsideGro
         {"input", [] { return new OV4::InputDefinition("In", 1); }},
         {"output", [] { return new OV4::OutputDefinition("Out", 1); }},
         {"layout", [] { return new OV4::LayoutDefinition(OV4::LAYOUT_AUTO); }},
-        {"DA", [] { return new OV4::DeviceAbstractionDefinition(3, 1, "EQ"); }},
     };
     for (auto const& c : cases) {
         // Outermost: the container opens the budget its members take from.
