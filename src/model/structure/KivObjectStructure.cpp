@@ -4,6 +4,7 @@
 
 #include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
+#include "DAParameterValueDefinitionBase.h"
 #include "DeviceAbstractionDefinition.h"
 #include "ExpandInfo.h"
 #include "InternalAddress.h"
@@ -358,8 +359,6 @@ void KivObjectStructure::onPropertyInstance(KivString const& name, KivValue& val
 
 // --- Callbacks of member kinds that join later ---
 
-void KivObjectStructure::onParameterValue(unsigned int, DAParameterIndex const&,
-                                          DAParameterValueDefinitionBase*) {}
 void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
                                    BindingDefinition*) {}
 void KivObjectStructure::onInput(bool, KivString const&, InputDefinition*) {}
@@ -386,6 +385,14 @@ void KivObjectStructure::onPO(bool begin, KivString const& name, KivObjectDefini
     owner->addChildPO(child.get());
     KivObject* added = child.release();
     added->init(KivObjectSettings());
+}
+
+// --- Parameter values of the object's device abstractions ---
+
+void KivObjectStructure::onParameterValue(unsigned int daId, DAParameterIndex const& index,
+                                          DAParameterValueDefinitionBase* definition) {
+    DeviceAbstraction* da = getParentObject()->findDeviceAbstraction(daId);
+    definition->setParameter(da, da->findParameter(definition->getParameter()), index);
 }
 
 // --- Attribute values of the SV being defined ---
