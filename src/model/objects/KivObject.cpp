@@ -421,6 +421,10 @@ void KivObject::pushSVs(bool recursive) {
 void KivObject::reinit() {
     updateMyAddress();
     _bindings.clear();
+    _inputs.clear();
+    _outputs.clear();
+    _wiring.clear();
+    _wires.clear();
     KivObjectSettings settings;
     for (auto const& entry : _svs)
         settings.addSVValue(entry.first, entry.second->getValueAsKivValue(Admin, true));
@@ -688,6 +692,91 @@ void KivObject::getProperties(std::map<KivString, KivValue>& properties) const {
     for (auto const& entry : _instanceProperties) properties.insert(entry);
 }
 
+// --- Ports and wiring ---
+
+void KivObject::addInput(KivObjectPort const& port) { _inputs.push_back(port); }
+
+void KivObject::addOutput(KivObjectPort const& port) { _outputs.push_back(port); }
+
+namespace {
+
+/// Position of the first port of that name, or the ports' count.
+unsigned int portPosition(std::vector<KivObjectPort> const& ports, KivString const& name) {
+    unsigned int position = 0;
+    while (position < ports.size() && !(ports[position].getName() == name)) ++position;
+    return position;
+}
+
+}  // namespace
+
+unsigned int KivObject::getInputIndex(KivString const& name) const {
+    unsigned int const position = portPosition(_inputs, name);
+    if (position == _inputs.size()) throw OV4Exception("Input port not found " + std::string(name));
+    return position;
+}
+
+unsigned int KivObject::getOutputIndex(KivString const& name) const {
+    unsigned int const position = portPosition(_outputs, name);
+    if (position == _outputs.size()) throw OV4Exception("Output port not found " + std::string(name));
+    return position;
+}
+
+KivObjectPort& KivObject::getInput(KivString const& name) { return _inputs[getInputIndex(name)]; }
+
+KivObjectPort& KivObject::getOutput(KivString const& name) { return _outputs[getOutputIndex(name)]; }
+
+void KivObject::addWiring(DALayout const& layout) { _wiring.push_back(layout); }
+
+void KivObject::addWire(Wire const& wire) { _wires.push_back(wire); }
+
+void KivObject::addWires(std::vector<Wire> const& wires) { _wires.insert(_wires.end(), wires.begin(), wires.end()); }
+
+WireEnd KivObject::wireEnd(KivString const& objectName, bool isOutput, KivString const& portName,
+                           unsigned int portIndex, KivObjectPort*& port) {
+    // A name that is not a child's (also a misspelt one) means the object itself.
+    KivObject* object = hasProcessingObject(objectName, Admin, true) ? findChildObject(objectName, Admin, true)
+                                                                     : this;
+    std::vector<KivObjectPort>& ports = isOutput ? object->_outputs : object->_inputs;
+    unsigned int position = portIndex;
+    if (portName.empty()) {
+        if (position >= ports.size())
+            throw OV4Exception(isOutput ? "Output port not found" : "Input port not found");
+    } else {
+        position = isOutput ? object->getOutputIndex(portName) : object->getInputIndex(portName);
+    }
+    port = &ports[position];
+    return WireEnd(isOutput ? WireEnd::OUTPUT_PORT : WireEnd::INPUT_PORT, object->getLocalAddress(),
+                   ParameterAddress(), position, 0);
+}
+
+void KivObject::getInternalWiring(DALayout::Wires& wires) {
+    for (auto const& layout : _wiring) layout.addInternalWires(*this, wires);
+    for (auto const& wire : _wires) {
+        KivObjectPort* startPort = nullptr;
+        KivObjectPort* endPort = nullptr;
+        WireEnd source = wireEnd(wire.getStartObject(), wire.isStartOutput(), wire.getStartPort(),
+                                 wire.getStartPortIndex(), startPort);
+        WireEnd destination = wireEnd(wire.getEndObject(), wire.isEndOutput(), wire.getEndPort(),
+                                      wire.getEndPortIndex(), endPort);
+        unsigned int const common = startPort->getSupportedTypes() & endPort->getSupportedTypes();
+        source.signalTypes = common;
+        destination.signalTypes = common;
+        wires[destination] = source;
+    }
+    for (auto const& entry : _children)
+        if (entry.second != this) entry.second->getInternalWiring(wires);
+}
+
+void KivObject::onPortChange(KivObjectPort& port, GlobalAddress const& requester) {
+    portDispatch(*this, port, requester);
+    if (hasParentAbove()) _parent->onChildPoPortChange(*this, port, requester);
+}
+
+void KivObject::onChildPoPortChange(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester) {
+    portDispatch(origin, port, requester);
+    if (hasParentAbove()) _parent->onChildPoPortChange(origin, port, requester);
+}
+
 // --- Scenes ---
 
 void KivObject::addToScene(Scene& scene) {
@@ -838,6 +927,11 @@ void KivObject::attributeDispatch(KivObject& origin, AttributeBase& attribute,
                                   GlobalAddress const& requester) {
     dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()),
              [&](ObjectCallback& callback) { callback.onAttributeChange(origin, attribute, requester); });
+}
+
+void KivObject::portDispatch(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester) {
+    dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()),
+             [&](ObjectCallback& callback) { callback.onPortChange(origin, port, requester); });
 }
 
 void KivObject::svAttributeDispatch(KivObject& origin, SVBase& sv, unsigned short attributeId,
