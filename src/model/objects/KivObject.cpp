@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BadObjectException.h"
+#include "BindingCallback.h"
 #include "CallbackComparison.h"
 #include "Device.h"
 #include "GlobalAddress.h"
@@ -659,6 +660,14 @@ DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id) {
     return it->second;
 }
 
+DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id, unsigned int type) {
+    DeviceAbstraction* da = findDeviceAbstraction(id);
+    if (da->getType() != type)
+        throw DeviceAbstractionException("Incorrect device abstraction. Id = " + std::to_string(id) + ". Required " +
+                                         std::to_string(type) + ". Actual " + std::to_string(da->getType()) + ".");
+    return da;
+}
+
 unsigned int KivObject::findDeviceAbstractionId(KivString const& name) {
     auto it = _daNames.find(name);
     if (it == _daNames.end()) throw DeviceAbstractionException("Missing device abstraction. Id = 0");
@@ -777,6 +786,35 @@ void KivObject::onChildPoPortChange(KivObject& origin, KivObjectPort& port, Glob
     if (hasParentAbove()) _parent->onChildPoPortChange(origin, port, requester);
 }
 
+// --- Bindings ---
+
+void KivObject::bind(unsigned short svId, unsigned int daId, unsigned int parameterId, KivString const& script,
+                     bool rawCopy, bool onChange, DAParameterIndex const& index) {
+    SVBase* sv = findSV(svId, Admin);
+    DeviceAbstraction* da = findDeviceAbstraction(daId, parameterId >> 16);
+    SVBindingInfo const info(svId, daId, parameterId, script, rawCopy, onChange, index);
+    _bindings.push_back(std::make_unique<BindingCallback>(this, *sv, *da, info));
+    auto* callback = static_cast<BindingCallback*>(_bindings.back().get());
+    // A sensor SV is fed by its parameter, never by its own changes.
+    if (sv->isSensor())
+        sv->sensorBinding = &callback->getBinding();
+    else
+        addCallback(callback);
+}
+
+void KivObject::bind(unsigned short svId, unsigned int daId, KivString const& parameterName,
+                     KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index) {
+    unsigned int const parameterId = findDeviceAbstraction(daId)->findParameter(parameterName);
+    bind(svId, daId, parameterId, script, rawCopy, onChange, index);
+}
+
+void KivObject::bind(KivString const& svName, KivString const& daName, KivString const& parameterName,
+                     KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index) {
+    unsigned int const daId = findDeviceAbstractionId(daName);
+    unsigned short const svId = findSV(svName, Admin, true);
+    bind(svId, daId, parameterName, script, rawCopy, onChange, index);
+}
+
 // --- Scenes ---
 
 void KivObject::addToScene(Scene& scene) {
@@ -852,7 +890,9 @@ void KivObject::onAttributeChange(unsigned short attributeId, AttributeBase& att
 
 void KivObject::overrideSvFlags(SVBase const&, unsigned int&) {}
 
-void KivObject::startSensorRead(SVBase&) {}
+void KivObject::startSensorRead(SVBase& sv) {
+    if (sv.isSensor() && sv.sensorBinding) sv.sensorBinding->startSensorRead();
+}
 
 bool KivObject::isSVLocked(SVBase& sv, GlobalAddress const& requester) {
     if (lockedByObjectWide(*this, sv, requester)) return true;

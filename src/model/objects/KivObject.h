@@ -229,6 +229,9 @@ public:
     void addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned);
     /// Missing: DeviceAbstractionException "Missing device abstraction. Id = ".
     DeviceAbstraction* findDeviceAbstraction(unsigned int id);
+    /// The DA of that id and type; one of another type throws DeviceAbstractionException
+    /// "Incorrect device abstraction. Id = 1. Required 3. Actual 2.".
+    DeviceAbstraction* findDeviceAbstraction(unsigned int id, unsigned int type);
     /// The id registered for the name; missing: "Missing device abstraction. Id = 0".
     unsigned int findDeviceAbstractionId(KivString const& name);
     bool hasDeviceAbstraction(unsigned int id);
@@ -299,8 +302,7 @@ public:
     virtual void onSvAttributeChange(SVBase& sv, unsigned short attributeId, GlobalAddress const& requester);
     /// May change an SV's definition flags before the SV reports them; they pass unchanged here.
     virtual void overrideSvFlags(SVBase const& sv, unsigned int& flags);
-    /// Asks the SV's sensor binding, if any, to read the sensor's value; bindings come with the
-    /// wiring, so nothing is read yet.
+    /// A sensor SV with a sensor binding: the binding asks its DA to read the element; else nothing.
     virtual void startSensorRead(SVBase& sv);
     /// Whether a callback here (an active object-wide one, or any of the SV's own) or up the chain
     /// refuses changes of the SV.
@@ -324,6 +326,19 @@ public:
                                    DAParameterBase& parameter);
     virtual void onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
                                           DAParameterIndex const& index, DAParameterBase& parameter);
+
+    // --- Bindings of SVs to device-abstraction parameters ---
+    /// Binds the SV to the element of the DA's parameter; the parameter id's upper 16 bits name the
+    /// DA's type. A sensor SV gets the binding as its sensor binding; any other SV's changes reach it
+    /// through a registered binding callback. The object deletes the callback.
+    void bind(unsigned short svId, unsigned int daId, unsigned int parameterId, KivString const& script,
+              bool rawCopy, bool onChange, DAParameterIndex const& index);
+    /// The parameter by name in the DA.
+    void bind(unsigned short svId, unsigned int daId, KivString const& parameterName, KivString const& script,
+              bool rawCopy, bool onChange, DAParameterIndex const& index);
+    /// SV, DA and parameter by name.
+    void bind(KivString const& svName, KivString const& daName, KivString const& parameterName,
+              KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index);
 
     // --- Callbacks (not owned) ---
     /// Registers the callback. Already here: nothing; registered with another object: OV4Exception
