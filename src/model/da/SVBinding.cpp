@@ -22,7 +22,11 @@ SVBinding::SVBinding(ScriptVariableContext* parentContext, SVBase& sv, DeviceAbs
     _parameter.addListener(this);
 }
 
-SVBinding::~SVBinding() { _parameter.removeListener(this); }
+SVBinding::~SVBinding() {
+    _parameter.removeListener(this);
+    // The SV may outlive its binding (bindings dropped by their object); it must not read a gone one.
+    if (_sv.sensorBinding == this) _sv.sensorBinding = nullptr;
+}
 
 // --- Script variable context ---
 

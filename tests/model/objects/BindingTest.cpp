@@ -201,6 +201,10 @@ TEST_F(BindingTest, ABindingDeletedWhileItsParameterCallsItsListenersIsSkipped) 
     measure(7);
     EXPECT_EQ(clearer.calls, 2);
     block->getParameterBase(kMeter).removeListener(&clearer);
+    // The SV forgot its deleted sensor binding: a read request reaches nothing.
+    EXPECT_EQ(sv(2).sensorBinding, nullptr);
+    sv(2).startSensorRead();
+    EXPECT_EQ(datest::take(log), "");
 }
 
 }  // namespace
