@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "BadDeviceAbstractionException.h"
 #include "BadObjectException.h"
 #include "BindingCallback.h"
 #include "CallbackComparison.h"
 #include "Device.h"
+#include "DuplicateDeviceAbstractionException.h"
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
 #include "KivObjectSettings.h"
@@ -19,8 +21,9 @@
 #include "Scene.h"
 #include "SecurityManager.h"
 #include "UserNotFoundException.h"
+#include "model/da/DAParameterBase.h"
+#include "model/da/DAParameterIndex.h"
 #include "model/da/DeviceAbstraction.h"
-#include "model/da/DeviceAbstractionException.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructureBase.h"
@@ -53,6 +56,15 @@ bool matchesLowered(KivString const& key, KivString const& wanted) {
     for (size_t i = 0; i < key.size(); ++i)
         if (lowerByte(key[i]) != wanted[i]) return false;
     return true;
+}
+
+/// Whether `object` is the DA's parent; a DA without parent (one of the device's) is nobody's.
+bool isParentOf(KivObject const* object, DeviceAbstraction const& da) {
+    try {
+        return da.getParentObject() == object;
+    } catch (ParentPoNotSetException const&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -105,7 +117,10 @@ KivObject::~KivObject() {
     for (auto& entry : _children)
         if (entry.second != this) delete entry.second;
     for (auto& entry : _attributes) delete entry.second;
+    // After the children, which may refer to them; referenced ones belong to others.
+    for (DeviceAbstraction* da : _ownedDeviceAbstractions) delete da;
     _ownedDeviceAbstractions.clear();
+    _deviceAbstractions.clear();
     _structure.reset();
     // Every link is cleared before any owner sees a callback, so a callback deleted later (by its
     // owner or anyone) no longer reaches this object. Callbacks removed during an unfinished
@@ -440,16 +455,47 @@ void KivObject::reinit() {
     }
     _attributes.clear();
     _attributeNames.clear();
-    // The structure registers its DAs again; names are overwritten as they come back.
+    // The names stay: registering the DAs again overwrites their entries.
     _deviceAbstractions.clear();
-    for (auto& da : _ownedDeviceAbstractions) {
-        da.reset();
+    std::vector<DeviceAbstraction*> going;
+    going.swap(_ownedDeviceAbstractions);
+    // Descendants keep their bindings and references until their own reinit, which comes after
+    // init and never when init fails; they must not outlive the DAs they point at.
+    if (!going.empty()) forgetDeviceAbstractionsBelow(going);
+    for (DeviceAbstraction* da : going) {
+        delete da;
         _output << "Deleting da" << std::flush;
     }
-    _ownedDeviceAbstractions.clear();
     init(settings);
+    initDeviceAbstractions(false);
     for (auto& entry : _children)
         if (entry.second != this) entry.second->reinit();
+}
+
+void KivObject::forgetDeviceAbstractionsBelow(std::vector<DeviceAbstraction*> const& going) {
+    for (auto& entry : _children) {
+        KivObject* child = entry.second;
+        if (child == this) continue;
+        // A sensor SV's binding is one of the bindings; it goes with them.
+        for (auto& sv : child->_svs) sv.second->sensorBinding = nullptr;
+        child->_bindings.clear();
+        auto& used = child->_deviceAbstractions;
+        for (auto it = used.begin(); it != used.end();) {
+            if (std::find(going.begin(), going.end(), it->second) != going.end())
+                it = used.erase(it);
+            else
+                ++it;
+        }
+        child->forgetDeviceAbstractionsBelow(going);
+    }
+}
+
+void KivObject::initDeviceAbstractions(bool recursive) {
+    for (auto& entry : _deviceAbstractions)
+        if (isParentOf(this, *entry.second)) entry.second->init();
+    if (!recursive) return;
+    for (auto& entry : _children)
+        if (entry.second != this) entry.second->initDeviceAbstractions(true);
 }
 
 void KivObject::getObjectSettings(KivObjectSettings& settings) const {
@@ -646,41 +692,64 @@ void KivObject::setAttributeValueFromKivValue(unsigned short id, KivValue const&
 // --- Device abstractions ---
 
 void KivObject::addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned) {
-    if (_deviceAbstractions.count(id))
-        throw DeviceAbstractionException("Duplicate device abstraction. Id = " + std::to_string(id));
-    if (owned) _ownedDeviceAbstractions.emplace_back(da);
+    if (_deviceAbstractions.count(id)) throw DuplicateDeviceAbstractionException(id);
     _deviceAbstractions[id] = da;
     _daNames[da->getName()] = id;
+    // Registered twice under two ids, it is still deleted once.
+    if (owned && std::find(_ownedDeviceAbstractions.begin(), _ownedDeviceAbstractions.end(), da) ==
+                     _ownedDeviceAbstractions.end())
+        _ownedDeviceAbstractions.push_back(da);
 }
 
-DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id) {
-    auto it = _deviceAbstractions.find(id);
-    if (it == _deviceAbstractions.end())
-        throw DeviceAbstractionException("Missing device abstraction. Id = " + std::to_string(id));
-    return it->second;
-}
-
-DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id, unsigned int type) {
-    DeviceAbstraction* da = findDeviceAbstraction(id);
-    if (da->getType() != type)
-        throw DeviceAbstractionException("Incorrect device abstraction. Id = " + std::to_string(id) + ". Required " +
-                                         std::to_string(type) + ". Actual " + std::to_string(da->getType()) + ".");
-    return da;
-}
-
-unsigned int KivObject::findDeviceAbstractionId(KivString const& name) {
+unsigned int KivObject::findDeviceAbstractionId(KivString const& name) const {
     auto it = _daNames.find(name);
-    if (it == _daNames.end()) throw DeviceAbstractionException("Missing device abstraction. Id = 0");
+    if (it == _daNames.end()) throw BadDeviceAbstractionException(0, 0, 0);
     return it->second;
 }
 
-bool KivObject::hasDeviceAbstraction(unsigned int id) {
+DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id) const {
+    auto it = _deviceAbstractions.find(id);
+    if (it == _deviceAbstractions.end()) throw BadDeviceAbstractionException(id, 0, 0);
+    return it->second;
+}
+
+DeviceAbstraction* KivObject::findDeviceAbstraction(unsigned int id, unsigned int type) const {
+    auto it = _deviceAbstractions.find(id);
+    if (it == _deviceAbstractions.end()) throw BadDeviceAbstractionException(id, type, 0);
+    unsigned int const actual = it->second->getType();
+    if (actual != type) throw BadDeviceAbstractionException(id, type, actual);
+    return it->second;
+}
+
+DeviceAbstraction* KivObject::findDeviceAbstraction(KivString const& name) const {
+    return findDeviceAbstraction(findDeviceAbstractionId(name));
+}
+
+bool KivObject::hasDeviceAbstraction(unsigned int id) const {
     return _deviceAbstractions.count(id) != 0;
 }
 
-bool KivObject::hasDeviceAbstraction(KivString const& name) {
-    return _daNames.count(name) != 0;
+bool KivObject::hasDeviceAbstraction(KivString const& name) const {
+    auto it = _daNames.find(name);
+    return it != _daNames.end() && hasDeviceAbstraction(it->second);
 }
+
+void KivObject::getDeviceAbstractionIds(std::vector<unsigned int>& ids) const {
+    ids.clear();
+    for (auto const& entry : _deviceAbstractions) ids.push_back(entry.first);
+}
+
+void KivObject::startSensorRead(unsigned int daId, unsigned int parameterId, DAParameterIndex index) {
+    findDeviceAbstraction(daId)->startSensorRead(parameterId, index);
+}
+
+void KivObject::startSensorRead(KivString const& daName, KivString const& parameterName,
+                                DAParameterIndex index) {
+    DeviceAbstraction* da = findDeviceAbstraction(daName);
+    da->startSensorRead(da->findParameter(parameterName), index);
+}
+
+void KivObject::addRequiredDeviceAbstraction(DAReferenceDefinition const&) {}
 
 // --- Properties ---
 
@@ -937,10 +1006,17 @@ bool KivObject::onChildPoIsSVLocked(KivObject& origin, SVBase& sv, GlobalAddress
     return hasParentAbove() && _parent->onChildPoIsSVLocked(origin, sv, requester);
 }
 
-void KivObject::onParameterChange(unsigned int, unsigned int, DAParameterIndex const&, DAParameterBase&) {}
+void KivObject::onParameterChange(unsigned int daId, unsigned int parameterId, DAParameterIndex const& index,
+                                  DAParameterBase& parameter) {
+    // A sensor's reading reaches its SV through the binding; nobody up the tree listens for it.
+    if (parameter.isSensor()) return;
+    onChildPoParameterChange(*this, daId, parameterId, index, parameter);
+}
 
-void KivObject::onChildPoParameterChange(KivObject&, unsigned int, unsigned int, DAParameterIndex const&,
-                                         DAParameterBase&) {}
+void KivObject::onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
+                                         DAParameterIndex const& index, DAParameterBase& parameter) {
+    if (hasParentAbove()) _parent->onChildPoParameterChange(origin, daId, parameterId, index, parameter);
+}
 
 // --- Callbacks ---
 

@@ -1,6 +1,7 @@
 // KivObject: the processing object, a named node of the object tree of a virtual device.
 //
-// Owns its state variables, attributes, child objects and its own copy of its class structure; holds
+// Owns its state variables, attributes, child objects, the device abstractions it created and its own
+// copy of its class structure, and borrows an ancestor's or the device's device abstractions; holds
 // per-user permissions, instance properties and its network address. SVs are registered by id and
 // by name (names and aliases ordered by quickStringCompare), attributes by id and name; a hidden
 // SV is reported exactly as a missing one. Children are kept by id and by name (names ordered
@@ -38,6 +39,7 @@ namespace OV4 {
 class AttributeBase;           // an attribute of the object
 class DAParameterBase;         // a parameter of a device abstraction
 class DAParameterIndex;        // an element of a parameter
+class DAReferenceDefinition;   // a structure member naming a device abstraction the object uses
 class Device;                  // the device that holds the object tree
 class DeviceAbstraction;       // a device abstraction the object may use
 class GlobalAddress;           // the requester of an access
@@ -65,8 +67,9 @@ public:
     /// An object of a class, before it is read from a stream: id 0, no name, no structure.
     explicit KivObject(unsigned short classId);
     /// Tells the scripting host first, then deletes the bindings, the SVs, the children, the
-    /// attributes and the structure copy; at last unregisters every callback and hands each one
-    /// that has an owner to it.
+    /// attributes, the owned device abstractions (the children may use them until then) and the
+    /// structure copy; referenced device abstractions stay; at last unregisters every callback and
+    /// hands each one that has an owner to it.
     ~KivObject() override;
     KivObject(KivObject const&) = delete;
     KivObject& operator=(KivObject const&) = delete;
@@ -162,9 +165,16 @@ public:
     /// SVs meanwhile: an SV gone before its turn is skipped, one added is not announced.
     void pushSVs(bool recursive);
     /// Rebuilds the object from its structure keeping the values: deletes bindings, SVs and
-    /// attributes (a "Deleting attribute" line each), runs init with their values by id, then
-    /// reinit on every child but the object itself. Children stay as they are.
+    /// attributes (a "Deleting attribute" line each), forgets every device abstraction (the names
+    /// stay) and deletes the owned ones (a "Deleting da" line each), runs init with the values by id
+    /// and initialises the new device abstractions, then reinit on every child but the object
+    /// itself. Children stay as they are; before the owned device abstractions go, every descendant
+    /// drops its bindings and its references to them, so nothing is left pointing at them when
+    /// init fails.
     virtual void reinit();
+    /// Calls init on every device abstraction this object is the parent of (not on referenced
+    /// ones); with `recursive` then on every child but the object itself.
+    virtual void initDeviceAbstractions(bool recursive);
     /// Adds every SV value (read as Admin, with read notices) and every attribute value, by id.
     virtual void getObjectSettings(KivObjectSettings& settings) const;
     /// For each user name the device's security manager knows (name order): the object mask, then
@@ -221,21 +231,6 @@ public:
     /// After an attribute of this object changed: every active callback, then up the chain.
     virtual void onAttributeChange(unsigned short attributeId, AttributeBase& attribute,
                                    GlobalAddress const& requester);
-
-    // --- Device abstractions (own or referenced) ---
-    /// Registers the DA under its id and its name; a taken id throws DeviceAbstractionException
-    /// "Duplicate device abstraction. Id = " and leaves the DA with the caller. With `owned` the
-    /// object deletes it.
-    void addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned);
-    /// Missing: DeviceAbstractionException "Missing device abstraction. Id = ".
-    DeviceAbstraction* findDeviceAbstraction(unsigned int id);
-    /// The DA of that id and type; one of another type throws DeviceAbstractionException
-    /// "Incorrect device abstraction. Id = 1. Required 3. Actual 2.".
-    DeviceAbstraction* findDeviceAbstraction(unsigned int id, unsigned int type);
-    /// The id registered for the name; missing: "Missing device abstraction. Id = 0".
-    unsigned int findDeviceAbstractionId(KivString const& name);
-    bool hasDeviceAbstraction(unsigned int id);
-    bool hasDeviceAbstraction(KivString const& name);
 
     // --- Properties ---
     /// The instance property of that name, else the structure's, else `defaultValue`.
@@ -321,9 +316,11 @@ public:
                                             GlobalAddress const& requester);
     /// Active object-wide callbacks, then the parent; false at the top.
     virtual bool onChildPoIsSVLocked(KivObject& origin, SVBase& sv, GlobalAddress const& requester);
-    /// A device abstraction's parameter changed; reported once device abstractions join objects.
+    /// A parameter of one of the object's device abstractions changed: a sensor goes nowhere, any
+    /// other parameter up the chain as a child change with this object as origin. No callback runs.
     virtual void onParameterChange(unsigned int daId, unsigned int parameterId, DAParameterIndex const& index,
                                    DAParameterBase& parameter);
+    /// Passes the change to the parent unchanged; ends at the top.
     virtual void onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
                                           DAParameterIndex const& index, DAParameterBase& parameter);
 
@@ -339,6 +336,32 @@ public:
     /// SV, DA and parameter by name.
     void bind(KivString const& svName, KivString const& daName, KivString const& parameterName,
               KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index);
+
+    // --- Device abstractions: owned ones are deleted by the object, referenced ones borrowed ---
+    /// Registers `da` under `id` and under its name; a later DA of the same name takes the name over.
+    /// With `owned` the object deletes it. A taken id throws DuplicateDeviceAbstractionException(id)
+    /// and registers nothing: the DA stays the caller's, owned or not.
+    void addDeviceAbstractionReference(unsigned int id, DeviceAbstraction* da, bool owned);
+    /// The id registered for the name; none: BadDeviceAbstractionException(0, 0, 0).
+    unsigned int findDeviceAbstractionId(KivString const& name) const;
+    /// None: BadDeviceAbstractionException(id, 0, 0).
+    DeviceAbstraction* findDeviceAbstraction(unsigned int id) const;
+    /// The DA of that id if its type is `type`; none: "Missing", another type: "Incorrect".
+    DeviceAbstraction* findDeviceAbstraction(unsigned int id, unsigned int type) const;
+    /// By the id of the name.
+    DeviceAbstraction* findDeviceAbstraction(KivString const& name) const;
+    bool hasDeviceAbstraction(unsigned int id) const;
+    /// The name is known and its id registered.
+    bool hasDeviceAbstraction(KivString const& name) const;
+    /// Every registered id, owned or referenced, ascending, after emptying the vector.
+    void getDeviceAbstractionIds(std::vector<unsigned int>& ids) const;
+    /// Asks the DA of that id to read the parameter's element.
+    void startSensorRead(unsigned int daId, unsigned int parameterId, DAParameterIndex index);
+    /// By DA name and parameter name (an unknown parameter: BadDAParameterException(0)).
+    virtual void startSensorRead(KivString const& daName, KivString const& parameterName,
+                                 DAParameterIndex index);
+    /// Nothing: a referenced DA is resolved by the structure.
+    void addRequiredDeviceAbstraction(DAReferenceDefinition const& definition);
 
     // --- Callbacks (not owned) ---
     /// Registers the callback. Already here: nothing; registered with another object: OV4Exception
@@ -368,6 +391,8 @@ private:
     /// The id of the first registered name matching `name` that the requester may read.
     bool findPermittedSVName(KivString const& name, GlobalAddress const& requester, bool caseSensitive,
                              unsigned short& id) const;
+    /// Before `going` is deleted: every descendant drops its bindings and its references to them.
+    void forgetDeviceAbstractionsBelow(std::vector<DeviceAbstraction*> const& going);
     /// Every change of the SV map must forget the cached position.
     void forgetSVLookup() { _svLookupValid = false; }
     /// Checks permission bit 2 and finds the attribute to be set.
@@ -400,12 +425,12 @@ private:
     unsigned short _classId;
     KivString _name;
     std::map<unsigned int, DeviceAbstraction*> _deviceAbstractions;  ///< own or referenced; not owned here
+    std::vector<DeviceAbstraction*> _ownedDeviceAbstractions;        ///< owned
     std::map<unsigned short, SVBase*> _svs;                          ///< owned
     std::map<KivString, unsigned short, quickStringCompare> _svNames;
     std::map<unsigned short, AttributeBase*> _attributes;  ///< owned
     std::map<KivString, unsigned short> _attributeNames;
     std::map<KivString, unsigned int> _daNames;
-    std::vector<std::unique_ptr<DeviceAbstraction>> _ownedDeviceAbstractions;
     std::map<unsigned int, KivObject*> _children;  ///< owned, except a VD's own entry
     std::map<KivString, KivObject*, quickStringCompare> _childrenByName;
     ObjectOutput _output;

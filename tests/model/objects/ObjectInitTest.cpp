@@ -18,6 +18,7 @@
 
 using namespace OV4;
 using objtest::Log;
+using objtest::RecordingHandler;
 using objtest::take;
 using objtest::TestObject;
 using objtest::TestRoot;
@@ -151,17 +152,6 @@ KivValue svValue(KivObject& object, unsigned short id) {
 KivString attributeText(KivObject& object, unsigned short id) {
     return object.findAttribute(id)->getValueAsString();
 }
-
-/// Collects the debug lines of every object.
-class RecordingHandler : public ObjectOutputHandler {
-public:
-    RecordingHandler() { ObjectOutput::_handler = this; }
-    ~RecordingHandler() override { ObjectOutput::_handler = &ObjectOutput::_defaultHandler; }
-    void handleText(ObjectOutputType, unsigned int id, std::string const& text) override {
-        lines.push_back(std::to_string(id) + ": " + text);
-    }
-    std::vector<std::string> lines;
-};
 
 /// A binding that logs its deletion.
 struct LoggingBinding : objtest::CountingCallback {

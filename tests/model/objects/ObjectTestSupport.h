@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "InternalAddress.h"
+#include "ObjectOutput.h"
 #include "model/objects/BadObjectException.h"
 #include "model/objects/Device.h"
 #include "model/objects/KivObject.h"
@@ -137,6 +138,17 @@ struct CountingCallback : OV4::ObjectCallback {
     unsigned int type;
     unsigned short svId;
     long calls = 0;
+};
+
+/// Collects the debug lines of every object ("<object id>: <text>") while it lives.
+class RecordingHandler : public OV4::ObjectOutputHandler {
+public:
+    RecordingHandler() { OV4::ObjectOutput::_handler = this; }
+    ~RecordingHandler() override { OV4::ObjectOutput::_handler = &OV4::ObjectOutput::_defaultHandler; }
+    void handleText(OV4::ObjectOutputType, unsigned int id, std::string const& text) override {
+        lines.push_back(std::to_string(id) + ": " + text);
+    }
+    std::vector<std::string> lines;
 };
 
 /// The root's log as one line, emptied by the call.

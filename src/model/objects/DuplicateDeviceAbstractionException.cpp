@@ -1,0 +1,10 @@
+#include "DuplicateDeviceAbstractionException.h"
+
+#include <string>
+
+namespace OV4 {
+
+DuplicateDeviceAbstractionException::DuplicateDeviceAbstractionException(unsigned int id)
+    : DeviceAbstractionException("Duplicate device abstraction. Id = " + std::to_string(id)) {}
+
+}  // namespace OV4
