@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             port.deserialize(in, structure());
             // Every item is written whatever the version, so only a full read must come back whole.
             if (version == 9)
-                roundTrip(port, 9, [](OV4::KivObjectPort& p, OV4::KivStream& s) { p.deserialize(s, structure()); });
+                roundTrip(port, 9,
+                          [](OV4::KivObjectPort& p, OV4::KivStream& s) { p.deserialize(s, structure()); });
         } else if (kind == 1) {
             OV4::Wire wire;
             wire.deserialize(in);

@@ -150,7 +150,8 @@ void DALayout::decodeToOutput(KivObject& object, DALayoutElement const& element,
     auto const& member = static_cast<ToOutputDefinition const&>(*element.getDefinition());
     unsigned int const index = object.getOutputIndex(element.getName());
     checkPortType(object.getOutput(element.getName()), member.getType());
-    end = WireEnd(WireEnd::OUTPUT_PORT, object.getLocalAddress(), ParameterAddress(), index, member.getType());
+    end =
+        WireEnd(WireEnd::OUTPUT_PORT, object.getLocalAddress(), ParameterAddress(), index, member.getType());
 }
 
 void DALayout::decodeFromDA(KivObject& object, DALayoutElement const& element, WireEnd& end) {

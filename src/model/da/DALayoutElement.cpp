@@ -45,6 +45,8 @@ void DALayoutElement::setDefinition(StructureMember const& member) {
     _definition.reset(StructureMember::deserializeMember(bytes));
 }
 
-unsigned int DALayoutElement::getMemberType() const { return _definition ? _definition->getMemberType() : 21; }
+unsigned int DALayoutElement::getMemberType() const {
+    return _definition ? _definition->getMemberType() : 21;
+}
 
 }  // namespace OV4

@@ -35,7 +35,9 @@ KivValue SVBinding::getVariable(KivString const&) {
     return KivValue(_sv.getValueAsUnits(Admin, true));
 }
 
-bool SVBinding::hasVariable(KivString const& name) { return name == svString; }
+bool SVBinding::hasVariable(KivString const& name) {
+    return name == svString;
+}
 
 // --- Copies ---
 
@@ -72,7 +74,9 @@ void SVBinding::copyFromParameter(DAParameterBase& parameter) {
     _sv.setValueFromUnits(x, Admin, true);
 }
 
-void SVBinding::onChange(DAParameterBase& parameter, DAParameterIndex const&, bool) { copyFromParameter(parameter); }
+void SVBinding::onChange(DAParameterBase& parameter, DAParameterIndex const&, bool) {
+    copyFromParameter(parameter);
+}
 
 void SVBinding::startSensorRead() {
     if (_isSensor) _da.startSensorRead(_parameter, _info.index);

@@ -19,7 +19,8 @@ class SVBinding : public ScriptVariableContext, public DAParameterListener {
 public:
     /// Resolves the parameter (an unknown id throws BadDAParameterException and nothing is
     /// registered) and listens to it.
-    SVBinding(ScriptVariableContext* parentContext, SVBase& sv, DeviceAbstraction& da, SVBindingInfo const& info);
+    SVBinding(ScriptVariableContext* parentContext, SVBase& sv, DeviceAbstraction& da,
+              SVBindingInfo const& info);
     /// Stops listening to the parameter; an SV whose sensor binding this is has none afterwards.
     ~SVBinding() override;
     SVBinding(SVBinding const&) = delete;

@@ -14,6 +14,8 @@ bool WireEnd::operator<(WireEnd const& other) const {
     return parameter.index.y < other.parameter.index.y;
 }
 
-bool WireEnd::operator==(WireEnd const& other) const { return !(*this < other) && !(other < *this); }
+bool WireEnd::operator==(WireEnd const& other) const {
+    return !(*this < other) && !(other < *this);
+}
 
 }  // namespace OV4

@@ -40,10 +40,10 @@ public:
     bool operator==(WireEnd const& other) const;
 
     int type = DA_PARAMETER;
-    LocalObjectAddress object;      ///< the port's object, or the object that owns the DA
-    ParameterAddress parameter;     ///< zero for ports
-    unsigned int portIndex = 0;     ///< position among the object's inputs or outputs; 0 for DA ends
-    unsigned int signalTypes = 0;   ///< signal-type mask carried at this end
+    LocalObjectAddress object;     ///< the port's object, or the object that owns the DA
+    ParameterAddress parameter;    ///< zero for ports
+    unsigned int portIndex = 0;    ///< position among the object's inputs or outputs; 0 for DA ends
+    unsigned int signalTypes = 0;  ///< signal-type mask carried at this end
 };
 
 }  // namespace OV4

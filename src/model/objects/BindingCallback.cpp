@@ -8,8 +8,12 @@ void BindingCallback::onSvChange(KivObject&, SVBase& sv, bool changed, GlobalAdd
     _binding.copyFromSV(sv, changed);
 }
 
-void BindingCallback::startSensorRead(KivObject&, SVBase&) { _binding.startSensorRead(); }
+void BindingCallback::startSensorRead(KivObject&, SVBase&) {
+    _binding.startSensorRead();
+}
 
-KivString BindingCallback::toString() { return "Binding callback to " + std::to_string(_binding.getInfo().svId); }
+KivString BindingCallback::toString() {
+    return "Binding callback to " + std::to_string(_binding.getInfo().svId);
+}
 
 }  // namespace OV4

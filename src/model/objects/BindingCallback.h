@@ -11,7 +11,8 @@ namespace OV4 {
 class BindingCallback : public ObjectCallback {
 public:
     /// Active, not registered; the binding built from the arguments (an unknown parameter throws).
-    BindingCallback(ScriptVariableContext* context, SVBase& sv, DeviceAbstraction& da, SVBindingInfo const& info)
+    BindingCallback(ScriptVariableContext* context, SVBase& sv, DeviceAbstraction& da,
+                    SVBindingInfo const& info)
         : _binding(context, sv, da, info) {}
 
     /// The binding's copy from the SV.

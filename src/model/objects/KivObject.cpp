@@ -772,9 +772,13 @@ void KivObject::getProperties(std::map<KivString, KivValue>& properties) const {
 
 // --- Ports and wiring ---
 
-void KivObject::addInput(KivObjectPort const& port) { _inputs.push_back(port); }
+void KivObject::addInput(KivObjectPort const& port) {
+    _inputs.push_back(port);
+}
 
-void KivObject::addOutput(KivObjectPort const& port) { _outputs.push_back(port); }
+void KivObject::addOutput(KivObjectPort const& port) {
+    _outputs.push_back(port);
+}
 
 namespace {
 
@@ -799,21 +803,31 @@ unsigned int KivObject::getOutputIndex(KivString const& name) const {
     return position;
 }
 
-KivObjectPort& KivObject::getInput(KivString const& name) { return _inputs[getInputIndex(name)]; }
+KivObjectPort& KivObject::getInput(KivString const& name) {
+    return _inputs[getInputIndex(name)];
+}
 
-KivObjectPort& KivObject::getOutput(KivString const& name) { return _outputs[getOutputIndex(name)]; }
+KivObjectPort& KivObject::getOutput(KivString const& name) {
+    return _outputs[getOutputIndex(name)];
+}
 
-void KivObject::addWiring(DALayout const& layout) { _wiring.push_back(layout); }
+void KivObject::addWiring(DALayout const& layout) {
+    _wiring.push_back(layout);
+}
 
-void KivObject::addWire(Wire const& wire) { _wires.push_back(wire); }
+void KivObject::addWire(Wire const& wire) {
+    _wires.push_back(wire);
+}
 
-void KivObject::addWires(std::vector<Wire> const& wires) { _wires.insert(_wires.end(), wires.begin(), wires.end()); }
+void KivObject::addWires(std::vector<Wire> const& wires) {
+    _wires.insert(_wires.end(), wires.begin(), wires.end());
+}
 
 WireEnd KivObject::wireEnd(KivString const& objectName, bool isOutput, KivString const& portName,
                            unsigned int portIndex, KivObjectPort*& port) {
     // A name that is not a child's (also a misspelt one) means the object itself.
-    KivObject* object = hasProcessingObject(objectName, Admin, true) ? findChildObject(objectName, Admin, true)
-                                                                     : this;
+    KivObject* object =
+        hasProcessingObject(objectName, Admin, true) ? findChildObject(objectName, Admin, true) : this;
     std::vector<KivObjectPort>& ports = isOutput ? object->_outputs : object->_inputs;
     unsigned int position = portIndex;
     if (portName.empty()) {
@@ -857,8 +871,8 @@ void KivObject::onChildPoPortChange(KivObject& origin, KivObjectPort& port, Glob
 
 // --- Bindings ---
 
-void KivObject::bind(unsigned short svId, unsigned int daId, unsigned int parameterId, KivString const& script,
-                     bool rawCopy, bool onChange, DAParameterIndex const& index) {
+void KivObject::bind(unsigned short svId, unsigned int daId, unsigned int parameterId,
+                     KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index) {
     SVBase* sv = findSV(svId, Admin);
     DeviceAbstraction* da = findDeviceAbstraction(daId, parameterId >> 16);
     SVBindingInfo const info(svId, daId, parameterId, script, rawCopy, onChange, index);

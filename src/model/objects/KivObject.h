@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CallbackCompare.h"
+#include "KivObjectPort.h"
 #include "KivString.h"
 #include "KivValue.h"
 #include "LocalObjectAddress.h"
@@ -28,7 +29,6 @@
 #include "ObjectOutput.h"
 #include "ObjectSecurity.h"
 #include "ObjectSecurityUserInstance.h"
-#include "KivObjectPort.h"
 #include "model/da/DALayout.h"
 #include "model/da/Wire.h"
 #include "model/da/WireEnd.h"

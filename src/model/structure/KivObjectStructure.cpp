@@ -403,7 +403,8 @@ void KivObjectStructure::onLayoutDA(KivString const& name, LayoutDADefinition* d
     _layout.addElement(name, *definition, index);
 }
 
-void KivObjectStructure::onToDA(KivString const& name, ToDADefinition* definition, DAParameterIndex const& index) {
+void KivObjectStructure::onToDA(KivString const& name, ToDADefinition* definition,
+                                DAParameterIndex const& index) {
     _layout.addElement(name, *definition, index);
 }
 

@@ -163,7 +163,8 @@ TEST_F(BindingTest, BindFindsItsPartsOrRefusesWithTheirTexts) {
 
     // A refused binding leaves no listener: the next write reaches only the two bindings.
     SVBindingInfo const unknown(1, 1, 9, "", false, false, kBound);
-    EXPECT_EQ(messageOf([&] { SVBinding(&object, sv(1), *block, unknown); }), "Control not found. Control ID = 9");
+    EXPECT_EQ(messageOf([&] { SVBinding(&object, sv(1), *block, unknown); }),
+              "Control not found. Control ID = 9");
 }
 
 TEST_F(BindingTest, StartSensorReadReachesTheDAOfASensorBinding) {

@@ -37,7 +37,8 @@ std::string textOf(WireEnd const& end) {
     std::string text = std::to_string(end.object.vdId) + ":" + std::to_string(end.object.objectId) + " ";
     if (end.type == WireEnd::DA_PARAMETER)
         text += "da" + std::to_string(end.parameter.daId) + "." + std::to_string(end.parameter.parameterId) +
-                "[" + std::to_string(end.parameter.index.x) + "," + std::to_string(end.parameter.index.y) + "]";
+                "[" + std::to_string(end.parameter.index.x) + "," + std::to_string(end.parameter.index.y) +
+                "]";
     else
         text += (end.type == WireEnd::INPUT_PORT ? "in" : "out") + std::to_string(end.portIndex);
     return text + "/" + std::to_string(end.signalTypes);
@@ -170,7 +171,9 @@ TEST(KivObjectPortTest, ReadingRefusesAnUnknownDefinitionAndAHugeSVCount) {
     VersionedStream out(9);
     written.serialize(out);
     EXPECT_EQ(structuretest::hexOf(out.getBytes()),
-              "000000034f7574000000034f75740000000100" "00000000" "00000000");
+              "000000034f7574000000034f75740000000100"
+              "00000000"
+              "00000000");
 }
 
 // --- Layouts ---
@@ -210,12 +213,18 @@ struct Members {
 
     StructureMember& of(char kind) {
         switch (kind) {
-            case 'i': return in;
-            case 'x': return wrongIn;
-            case 'o': return out;
-            case 't': return through;
-            case 'f': return fromDA;
-            default: return toDA;
+            case 'i':
+                return in;
+            case 'x':
+                return wrongIn;
+            case 'o':
+                return out;
+            case 't':
+                return through;
+            case 'f':
+                return fromDA;
+            default:
+                return toDA;
         }
     }
 };
@@ -231,28 +240,59 @@ TEST(DALayoutTest, LayoutsExpandIntoWiresOrStopWithTheirError) {
     std::string const P = "1:44 da4.1[0,0]";
     std::string const Q = "1:44 da4.2[0,0]";
     Case const cases[] = {
-        {"I, through, O", LAYOUT_SINGLE_PATH, {{'i', "I", {}}, {'t', "Eq", {}}, {'o', "O", {}}},
-         "1:44 out0/1 <- " + Q + "/1; " + P + "/2 <- 1:44 in0/1", ""},
+        {"I, through, O",
+         LAYOUT_SINGLE_PATH,
+         {{'i', "I", {}}, {'t', "Eq", {}}, {'o', "O", {}}},
+         "1:44 out0/1 <- " + Q + "/1; " + P + "/2 <- 1:44 in0/1",
+         ""},
         {"one element, even a wrong one", LAYOUT_SINGLE_PATH, {{'t', "Eq", {}}}, "", ""},
-        {"I, O, O", LAYOUT_SINGLE_PATH, {{'i', "I", {}}, {'o', "O", {}}, {'o', "O2", {}}},
-         "1:44 out0/1 <- 1:44 in0/1", "Error in Single Path"},
+        {"I, O, O",
+         LAYOUT_SINGLE_PATH,
+         {{'i', "I", {}}, {'o', "O", {}}, {'o', "O2", {}}},
+         "1:44 out0/1 <- 1:44 in0/1",
+         "Error in Single Path"},
         {"I, from DA", LAYOUT_SINGLE_PATH, {{'i', "I", {}}, {'f', "Eq", {}}}, "", "Error in Single Path"},
-        {"open path", LAYOUT_SINGLE_PATH, {{'i', "I", {}}, {'t', "Eq", {2, 3}}},
-         "1:44 da4.1[2,3]/2 <- 1:44 in0/1", ""},
-        {"from DA to DA", LAYOUT_SINGLE_PATH, {{'f', "Eq", {1, 0}}, {'d', "Eq", {1, 1}}},
-         "1:44 da4.1[1,1]/1 <- 1:44 da4.2[1,0]/2", ""},
-        {"auto O1, I1, O2, I2", LAYOUT_AUTO, {{'o', "O", {}}, {'i', "I", {}}, {'o', "O2", {}}, {'i', "I2", {}}},
-         "1:44 out0/1 <- 1:44 in0/1; 1:44 out1/1 <- 1:44 in1/1", ""},
-        {"auto through", LAYOUT_AUTO, {{'i', "I", {}}, {'t', "Eq", {}}, {'o', "O", {}}},
-         "1:44 out0/1 <- " + Q + "/1; " + P + "/2 <- 1:44 in0/1", ""},
-        {"auto 2 sources 1 destination", LAYOUT_AUTO, {{'i', "I", {}}, {'i', "I2", {}}, {'o', "O", {}}}, "",
+        {"open path",
+         LAYOUT_SINGLE_PATH,
+         {{'i', "I", {}}, {'t', "Eq", {2, 3}}},
+         "1:44 da4.1[2,3]/2 <- 1:44 in0/1",
+         ""},
+        {"from DA to DA",
+         LAYOUT_SINGLE_PATH,
+         {{'f', "Eq", {1, 0}}, {'d', "Eq", {1, 1}}},
+         "1:44 da4.1[1,1]/1 <- 1:44 da4.2[1,0]/2",
+         ""},
+        {"auto O1, I1, O2, I2",
+         LAYOUT_AUTO,
+         {{'o', "O", {}}, {'i', "I", {}}, {'o', "O2", {}}, {'i', "I2", {}}},
+         "1:44 out0/1 <- 1:44 in0/1; 1:44 out1/1 <- 1:44 in1/1",
+         ""},
+        {"auto through",
+         LAYOUT_AUTO,
+         {{'i', "I", {}}, {'t', "Eq", {}}, {'o', "O", {}}},
+         "1:44 out0/1 <- " + Q + "/1; " + P + "/2 <- 1:44 in0/1",
+         ""},
+        {"auto 2 sources 1 destination",
+         LAYOUT_AUTO,
+         {{'i', "I", {}}, {'i', "I2", {}}, {'o', "O", {}}},
+         "",
          "Error in auto layout"},
         {"auto empty", LAYOUT_AUTO, {}, "", ""},
         {"unset type", DALayout::TYPE_UNSET, {{'i', "I", {}}, {'o', "O", {}}}, "", ""},
-        {"mask not supported", LAYOUT_SINGLE_PATH, {{'x', "I", {}}, {'o', "O", {}}}, "",
+        {"mask not supported",
+         LAYOUT_SINGLE_PATH,
+         {{'x', "I", {}}, {'o', "O", {}}},
+         "",
          "Port does not match layout type"},
-        {"unknown port", LAYOUT_SINGLE_PATH, {{'i', "Bus", {}}, {'o', "O", {}}}, "", "Input port not found Bus"},
-        {"unknown DA", LAYOUT_SINGLE_PATH, {{'i', "I", {}}, {'t', "Dyn", {}}}, "",
+        {"unknown port",
+         LAYOUT_SINGLE_PATH,
+         {{'i', "Bus", {}}, {'o', "O", {}}},
+         "",
+         "Input port not found Bus"},
+        {"unknown DA",
+         LAYOUT_SINGLE_PATH,
+         {{'i', "I", {}}, {'t', "Dyn", {}}},
+         "",
          "Missing device abstraction. Id = 0"},
     };
     LayoutObject object;
@@ -273,8 +313,9 @@ TEST(DALayoutTest, LayoutsExpandIntoWiresOrStopWithTheirError) {
 // --- Internal wiring ---
 
 /// A wire whose ends each name their port, or (empty name) give its position.
-Wire wire(KivString const& startObject, bool startIsOutput, KivString const& startPort, unsigned int startIndex,
-          KivString const& endObject, bool endIsOutput, KivString const& endPort, unsigned int endIndex) {
+Wire wire(KivString const& startObject, bool startIsOutput, KivString const& startPort,
+          unsigned int startIndex, KivString const& endObject, bool endIsOutput, KivString const& endPort,
+          unsigned int endIndex) {
     KivMemoryStream bytes(0);
     bytes.writeKivString(startObject);
     bytes.writeKivUByte(startIsOutput);
@@ -319,11 +360,11 @@ TEST(InternalWiringTest, WiresResolveObjectsAndPortsByNameOrPosition) {
     EXPECT_EQ(messageOf([&] { tree.wiring(); }), "Input port not found");
 
     Tree named;
-    named.root.addWires({wire("Ch1", true, "Out", 0, "", true, "", 2), Wire("", "In", false, "Ch1", "In", false),
+    named.root.addWires({wire("Ch1", true, "Out", 0, "", true, "", 2),
+                         Wire("", "In", false, "Ch1", "In", false),
                          Wire("Ch9", "Bus", false, "", "Aux", true)});
     // Common types: Out (3) & Mon (3); In (3) & Ch1's In (6); Bus (1) & Aux (2) on X itself.
-    EXPECT_EQ(named.wiring(),
-              "1:5 in0/2 <- 1:0 in0/2; 1:0 out1/0 <- 1:0 in1/0; 1:0 out2/3 <- 1:5 out0/3");
+    EXPECT_EQ(named.wiring(), "1:5 in0/2 <- 1:0 in0/2; 1:0 out1/0 <- 1:0 in1/0; 1:0 out2/3 <- 1:5 out0/3");
 }
 
 TEST(InternalWiringTest, TheLaterWireWinsAndAnErrorKeepsTheEarlierEnds) {

@@ -544,9 +544,10 @@ ActionMember* property(char const* name, char const* value) {
 
 TEST_F(ObjectStructureTest, PortMembersAddPortsWithTheirSVsAndProperties) {
     KivObjectStructure structure;
-    structure.addMember(with(channels(2), {with(new OV4::InputDefinition("In", 3),
-                                                {gain(1, "InGain"), property("Side", "L")})}));
-    structure.addMember(with(new OV4::OutputDefinition("Out", 2), {gain(2, "OutGain"), property("Side", "R")}));
+    structure.addMember(with(
+        channels(2), {with(new OV4::InputDefinition("In", 3), {gain(1, "InGain"), property("Side", "L")})}));
+    structure.addMember(
+        with(new OV4::OutputDefinition("Out", 2), {gain(2, "OutGain"), property("Side", "R")}));
     structure.addMember(property("Colour", "red"));
     KivObject owner(12);
     init(structure, owner);
@@ -574,10 +575,11 @@ TEST_F(ObjectStructureTest, ALayoutMemberHandsItsLayoutOverAtItsEndWithTheGroups
     auto* group = with(new MemberGroup(OV4::GROUP_CHANNEL, 1, "Chan", 2, StartDelta(), StartDelta(),
                                        StartDelta(3, 1), StartDelta(5, 2)),
                        {new OV4::LayoutDADefinition("Eq", "P", "Q", 0, 0)});
-    auto* layout = with(new OV4::LayoutDefinition(OV4::LAYOUT_AUTO),
-                        {new OV4::FromInputDefinition("In", 1), group,
-                         new ActionMember([&owner](KivObjectStructure&) { EXPECT_TRUE(owner.getWiring().empty()); }),
-                         new OV4::ToOutputDefinition("Out", 1), new OV4::ToDADefinition("Eq", "P", 0)});
+    auto* layout =
+        with(new OV4::LayoutDefinition(OV4::LAYOUT_AUTO),
+             {new OV4::FromInputDefinition("In", 1), group,
+              new ActionMember([&owner](KivObjectStructure&) { EXPECT_TRUE(owner.getWiring().empty()); }),
+              new OV4::ToOutputDefinition("Out", 1), new OV4::ToDADefinition("Eq", "P", 0)});
     KivObjectStructure structure;
     structure.addMember(layout);
     init(structure, owner);
@@ -587,8 +589,8 @@ TEST_F(ObjectStructureTest, ALayoutMemberHandsItsLayoutOverAtItsEndWithTheGroups
     EXPECT_EQ(made.getType(), 1u);
     std::string elements;
     for (auto const& e : made.getElements())
-        elements += e.getName() + " " + std::to_string(e.getMemberType()) + " (" + std::to_string(e.getIndex().x) +
-                    "," + std::to_string(e.getIndex().y) + "); ";
+        elements += e.getName() + " " + std::to_string(e.getMemberType()) + " (" +
+                    std::to_string(e.getIndex().x) + "," + std::to_string(e.getIndex().y) + "); ";
     EXPECT_EQ(elements, "In 11 (0,0); Chan_1_Eq 13 (3,5); Chan_2_Eq 13 (4,7); Out 12 (0,0); Eq 14 (0,0); ");
 }
 
