@@ -4,6 +4,8 @@
 #include "OV4Exception.h"
 #include "model/da/DAParameter.h"
 #include "model/structure/AttributeDefinition.h"
+#include "model/structure/DAParameterValueDefinition.h"
+#include "model/structure/PropertyInstanceDefinition.h"
 #include "model/structure/SVDefinition.h"
 #include "model/sv/Attribute.h"
 
@@ -27,6 +29,16 @@ SVDefinitionBase* KivTypeFactory<T>::createSVDefinition() const {
 template <class T>
 AttributeDefinitionBase* KivTypeFactory<T>::createAttributeDefinition() const {
     return new AttributeDefinition<T>();
+}
+
+template <class T>
+DAParameterValueDefinitionBase* KivTypeFactory<T>::createDAParameterValueDefinition() const {
+    return new DAParameterValueDefinition<T>();
+}
+
+template <class T>
+PropertyInstanceDefinitionBase* KivTypeFactory<T>::createPropertyInstanceDefinition() const {
+    return new PropertyInstanceDefinition<T>();
 }
 
 namespace {

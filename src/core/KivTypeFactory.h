@@ -23,6 +23,8 @@ public:
     DAParameterBase* createDAParameter() const override;
     SVDefinitionBase* createSVDefinition() const override;
     AttributeDefinitionBase* createAttributeDefinition() const override;
+    DAParameterValueDefinitionBase* createDAParameterValueDefinition() const override;
+    PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() const override;
 
 private:
     const char* const _name;

@@ -9,12 +9,14 @@
 
 namespace OV4 {
 
-class AttributeBase;            // an attribute of the object model, of the factory's type
-class AttributeDefinitionBase;  // an attribute definition member, of the factory's type
-class DAParameterBase;          // a device-abstraction parameter, of the factory's type
-class KivStream;                // stream of typed objects, each after its type code
-class KivValueEntryBase;        // typed inside of a KivValue
-class SVDefinitionBase;         // a state-variable definition member, of the factory's type
+class AttributeBase;                   // an attribute of the object model, of the factory's type
+class AttributeDefinitionBase;         // an attribute definition member, of the factory's type
+class DAParameterBase;                 // a device-abstraction parameter, of the factory's type
+class DAParameterValueDefinitionBase;  // a parameter-value definition member, of the factory's type
+class KivStream;                       // stream of typed objects, each after its type code
+class KivValueEntryBase;               // typed inside of a KivValue
+class PropertyInstanceDefinitionBase;  // a property-instance definition member, of the factory's type
+class SVDefinitionBase;                // a state-variable definition member, of the factory's type
 
 class KivTypeFactoryBase {
 public:
@@ -31,6 +33,10 @@ public:
     virtual SVDefinitionBase* createSVDefinition() const = 0;
     /// A new default attribute definition of the type, waiting for its body; the caller owns it.
     virtual AttributeDefinitionBase* createAttributeDefinition() const = 0;
+    /// A new default parameter-value definition of the type, waiting for its body; the caller owns it.
+    virtual DAParameterValueDefinitionBase* createDAParameterValueDefinition() const = 0;
+    /// A new default property-instance definition of the type, waiting for its body; the caller owns it.
+    virtual PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() const = 0;
 
 protected:
     // Factories are never deleted through the base; the registry's objects live for the process.

@@ -6,6 +6,7 @@
 #include "KivTypeFactoryBase.h"
 #include "MemberInfo.h"
 #include "StructureBudget.h"
+#include "TypedDefinitionStream.h"
 
 namespace OV4 {
 
@@ -45,14 +46,12 @@ void AttributeDefinitionBase::deserializeFields(KivStream& in) {
 }
 
 void AttributeDefinitionBase::serializeDefinition(KivStream& out, AttributeDefinitionBase const& definition) {
-    out.writeKivUByte(static_cast<unsigned char>(definition.getKivDataType()));
-    definition.serialize(out);
+    serializeTypedDefinition(out, definition);
 }
 
 std::unique_ptr<AttributeDefinitionBase> AttributeDefinitionBase::deserializeDefinition(KivStream& in) {
-    std::unique_ptr<AttributeDefinitionBase> definition(readTypeFactory(in)->createAttributeDefinition());
-    definition->deserialize(in);
-    return definition;
+    return deserializeTypedDefinition<AttributeDefinitionBase>(
+        in, [](KivTypeFactoryBase const& factory) { return factory.createAttributeDefinition(); });
 }
 
 }  // namespace OV4

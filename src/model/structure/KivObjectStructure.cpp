@@ -4,6 +4,7 @@
 
 #include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
+#include "DAParameterValueDefinitionBase.h"
 #include "DeviceAbstractionDefinition.h"
 #include "ExpandInfo.h"
 #include "FromDADefinition.h"
@@ -416,10 +417,16 @@ void KivObjectStructure::onFromDA(KivString const& name, FromDADefinition* defin
 // --- Callbacks of member kinds that join later ---
 
 void KivObjectStructure::onPO(bool, KivString const&, KivObjectDefinition*) {}
-void KivObjectStructure::onParameterValue(unsigned int, DAParameterIndex const&,
-                                          DAParameterValueDefinitionBase*) {}
 void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
                                    BindingDefinition*) {}
+
+// --- Parameter values of the object's device abstractions ---
+
+void KivObjectStructure::onParameterValue(unsigned int daId, DAParameterIndex const& index,
+                                          DAParameterValueDefinitionBase* definition) {
+    DeviceAbstraction* da = getParentObject()->findDeviceAbstraction(daId);
+    definition->setParameter(da, da->findParameter(definition->getParameter()), index);
+}
 
 // --- Attribute values of the SV being defined ---
 

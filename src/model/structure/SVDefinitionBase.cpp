@@ -8,6 +8,7 @@
 #include "MemberInfo.h"
 #include "OV4Exception.h"
 #include "StructureBudget.h"
+#include "TypedDefinitionStream.h"
 #include "model/objects/KivObject.h"
 #include "model/sv/OwnerNotSetException.h"
 #include "model/sv/SVBase.h"
@@ -138,14 +139,12 @@ void SVDefinitionBase::deserializeFields(KivStream& in) {
 }
 
 void SVDefinitionBase::serializeDefinition(KivStream& out, SVDefinitionBase const& definition) {
-    out.writeKivUByte(static_cast<unsigned char>(definition.getKivDataType()));
-    definition.serialize(out);
+    serializeTypedDefinition(out, definition);
 }
 
 std::unique_ptr<SVDefinitionBase> SVDefinitionBase::deserializeDefinition(KivStream& in) {
-    std::unique_ptr<SVDefinitionBase> definition(readTypeFactory(in)->createSVDefinition());
-    definition->deserialize(in);
-    return definition;
+    return deserializeTypedDefinition<SVDefinitionBase>(
+        in, [](KivTypeFactoryBase const& factory) { return factory.createSVDefinition(); });
 }
 
 }  // namespace OV4

@@ -4,6 +4,10 @@
 
 #include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
+#include "BindingDefinition.h"
+#include "DAParameterValueDefinitionBase.h"
+#include "DAReferenceDefinition.h"
+#include "DeviceAbstractionDefinition.h"
 #include "EnumDefinition.h"
 #include "FromDADefinition.h"
 #include "FromInputDefinition.h"
@@ -17,6 +21,7 @@
 #include "MemberGroup.h"
 #include "OV4Exception.h"
 #include "OutputDefinition.h"
+#include "PropertyInstanceDefinitionBase.h"
 #include "SVDefinitionBase.h"
 #include "StructureBudget.h"
 #include "ToDADefinition.h"
@@ -54,8 +59,14 @@ StructureMember* createMember(unsigned int memberType) {
             return new MemberGroup;
         case 2:
             return new IfDefinition;
+        case 4:
+            return new DeviceAbstractionDefinition;
+        case 5:
+            return new DAReferenceDefinition;
         case 6:
             return new KivObjectDefinition;
+        case 7:
+            return new BindingDefinition;
         case 8:
             return new InputDefinition;
         case 9:
@@ -89,6 +100,10 @@ StructureMember* readTypedMember(unsigned int memberType, KivStream& in) {
             return SVDefinitionBase::deserializeDefinition(in).release();
         case 17:
             return AttributeDefinitionBase::deserializeDefinition(in).release();
+        case 19:
+            return DAParameterValueDefinitionBase::deserializeDefinition(in).release();
+        case 20:
+            return PropertyInstanceDefinitionBase::deserializeDefinition(in).release();
         default:
             return nullptr;
     }
@@ -102,6 +117,14 @@ bool writeTypedMember(KivStream& out, StructureMember const& member) {
     }
     if (auto const* attribute = dynamic_cast<AttributeDefinitionBase const*>(&member)) {
         AttributeDefinitionBase::serializeDefinition(out, *attribute);
+        return true;
+    }
+    if (auto const* value = dynamic_cast<DAParameterValueDefinitionBase const*>(&member)) {
+        DAParameterValueDefinitionBase::serializeDefinition(out, *value);
+        return true;
+    }
+    if (auto const* property = dynamic_cast<PropertyInstanceDefinitionBase const*>(&member)) {
+        PropertyInstanceDefinitionBase::serializeDefinition(out, *property);
         return true;
     }
     return false;

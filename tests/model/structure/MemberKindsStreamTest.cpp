@@ -1,6 +1,7 @@
-// The stream forms of the port, layout, element, condition, child-object, enum and attribute-value
-// members, and the reader's rules (nesting bound, read budget, no trust in counts, nothing kept from a
-// failed read) on nested trees of each container kind.
+// The stream forms of the port, layout, element, condition, child-object, enum, attribute-value,
+// device-abstraction, DA-reference, binding, parameter-value and property-instance members, and the
+// reader's rules (nesting bound, read budget, no trust in counts, nothing kept from a failed read) on
+// nested trees of each container kind.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,10 @@
 #include "OV4Exception.h"
 #include "StructureTestSupport.h"
 #include "model/structure/AttributeValueDefinition.h"
+#include "model/structure/BindingDefinition.h"
+#include "model/structure/DAParameterValueDefinition.h"
+#include "model/structure/DAReferenceDefinition.h"
+#include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/EnumDefinition.h"
 #include "model/structure/FromDADefinition.h"
 #include "model/structure/FromInputDefinition.h"
@@ -20,6 +25,7 @@
 #include "model/structure/LayoutDADefinition.h"
 #include "model/structure/LayoutDefinition.h"
 #include "model/structure/OutputDefinition.h"
+#include "model/structure/PropertyInstanceDefinition.h"
 #include "model/structure/StructureBudget.h"
 #include "model/structure/ToDADefinition.h"
 #include "model/structure/ToOutputDefinition.h"
@@ -66,6 +72,25 @@ const std::vector<Kind>& kinds() {
         {"attribute value", [] { return new OV4::AttributeValueDefinition("Max", "Chan * 10"); },
          "00000012" + kCommon + "00000003 4D6178 00000009 4368616E202A203130"},
         {"condition", [] { return new OV4::IfDefinition; }, "00000002" + kCommon},
+        {"DA", [] { return new OV4::DeviceAbstractionDefinition(3, "Peq", "EQ"); },
+         "00000004" + kCommon + "00000003 00000000 00000002 4551 00000003 506571"},
+        {"DA reference", [] { return new OV4::DAReferenceDefinition(3, 2, "EQ", "Main", true); },
+         "00000005" + kCommon + "00000003 00000002 00000002 4551 00000000 00000004 4D61696E 01"},
+        {"binding",
+         [] {
+             return new OV4::BindingDefinition("Gain", "EQ", "g", false, true, OV4::DAParameterIndex(0, 0),
+                                               "");
+         },
+         "00000007" + kCommon +
+             "00000004 4761696E 00000002 4551 00000001 67 00 01 00000000 00000000 00000000"},
+        {"parameter value",
+         [] {
+             return new OV4::DAParameterValueDefinition<float>("EQ", "Gain", OV4::DAParameterIndex(1, 0),
+                                                               2.0f);
+         },
+         "00000013 06" + kCommon + "00000002 4551 00000004 4761696E 00000001 00000000 40000000 00 00000000"},
+        {"property instance", [] { return new OV4::PropertyInstanceDefinition<int>("w", false, "", 4); },
+         "00000014 04" + kCommon + "00000001 77 00 00000000 00000004"},
     };
     return all;
 }
@@ -78,6 +103,15 @@ const std::vector<Kind>& containers() {
         {"input", [] { return new OV4::InputDefinition("In", 1); }, "00000008"},
         {"output", [] { return new OV4::OutputDefinition("Out", 1); }, "00000009"},
         {"layout", [] { return new OV4::LayoutDefinition(OV4::LAYOUT_SINGLE_PATH); }, "0000000A"},
+        {"DA", [] { return new OV4::DeviceAbstractionDefinition(3, 1, "EQ"); }, "00000004"},
+        // Not containers, but their common part may hold children all the same.
+        {"parameter value",
+         [] {
+             return new OV4::DAParameterValueDefinition<float>("EQ", "Gain", OV4::DAParameterIndex(), 1.0f);
+         },
+         "00000013 06"},
+        {"property instance", [] { return new OV4::PropertyInstanceDefinition<int>("w", false, "", 4); },
+         "00000014 04"},
     };
     return all;
 }
@@ -100,6 +134,9 @@ TEST(MemberKindsStreamTest, BodiesFollowTheCommonPartAndReadBackToTheSameBytes) 
         EXPECT_EQ(framed(*read), bytes) << kind.what;
     }
     EXPECT_EQ(bytesOf(kinds()[8].framed).size(), 26u) << "object of class 1200, empty name";
+    EXPECT_EQ(bytesOf(kinds()[14].framed).size(), 53u) << "binding";
+    EXPECT_EQ(bytesOf(kinds()[15].framed).size(), 52u) << "parameter value";
+    EXPECT_EQ(bytesOf(kinds()[16].framed).size(), 35u) << "property instance";
 }
 
 TEST(MemberKindsStreamTest, EveryCutBodyFailsAndKeepsNothing) {
