@@ -4,6 +4,7 @@
 
 #include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
+#include "BindingDefinition.h"
 #include "DAParameterValueDefinitionBase.h"
 #include "DeviceAbstractionDefinition.h"
 #include "ExpandInfo.h"
@@ -417,8 +418,14 @@ void KivObjectStructure::onFromDA(KivString const& name, FromDADefinition* defin
 // --- Callbacks of member kinds that join later ---
 
 void KivObjectStructure::onPO(bool, KivString const&, KivObjectDefinition*) {}
-void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
-                                   BindingDefinition*) {}
+
+// --- Bindings ---
+
+void KivObjectStructure::onBinding(unsigned short svId, unsigned int daId, DAParameterIndex const& index,
+                                   BindingDefinition* definition) {
+    getParentObject()->bind(svId, daId, definition->getParameter(), definition->getScript(),
+                            definition->getRawCopy(), definition->getOnChange(), index);
+}
 
 // --- Parameter values of the object's device abstractions ---
 

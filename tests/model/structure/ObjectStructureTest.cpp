@@ -13,6 +13,7 @@
 #include "KivMemoryStream.h"
 #include "OV4Exception.h"
 #include "StructureTestSupport.h"
+#include "model/da/DAParameter.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionFactory.h"
 #include "model/da/DeviceAbstractionInterface.h"
@@ -21,6 +22,7 @@
 #include "model/objects/KivObject.h"
 #include "model/objects/KivObjectSettings.h"
 #include "model/structure/AttributeDefinition.h"
+#include "model/structure/BindingDefinition.h"
 #include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/EnumDefinition.h"
 #include "model/structure/ExpandInfo.h"
@@ -611,6 +613,29 @@ TEST_F(ObjectStructureTest, ReinitRebuildsPortsAndLayoutsOnce) {
     EXPECT_EQ(host.getOutputs().size(), 1u);
     EXPECT_EQ(host.getWiring().size(), 1u);
     EXPECT_TRUE(host.getWires().empty());
+}
+
+TEST_F(ObjectStructureTest, ABindingMemberBindsItsSVToTheParameterElement) {
+    OV4::DeviceAbstractionInterface plain(0, "plain");
+    KivObject owner(12);
+    KivObjectStructure structure;
+    structure.addMember(gain(1, "Gain"));
+    structure.addMember(new ActionMember([&owner, &plain](KivObjectStructure&) {
+        auto* da = new OV4::DeviceAbstraction(3, "EQ", plain, nullptr);
+        da->addParameter(new OV4::DAParameter<float>(1, "level", 0, 0, -1e6f, 1e6f, -1.f, 1, 4, "", ""));
+        da->setParentPO(&owner);
+        owner.addDeviceAbstractionReference(3, da, true);
+    }));
+    structure.addMember(
+        new OV4::BindingDefinition("Gain", "EQ", "level", false, false, OV4::DAParameterIndex(0, 2), ""));
+    init(structure, owner);
+
+    ASSERT_EQ(owner.getBindings().size(), 1u);
+    owner.findSV(1, Admin)->setValueFromUnits(5, Admin, true);
+    double const units = owner.findSV(1, Admin)->getValueAsUnits(Admin, false);
+    OV4::DAParameterBase& level = owner.findDeviceAbstraction(3)->getParameterBase(1);
+    EXPECT_EQ(level.getValueAsDouble(OV4::DAParameterIndex(0, 2)), static_cast<float>(units));
+    EXPECT_EQ(level.getValueAsDouble(OV4::DAParameterIndex(0, 1)), -1.0);
 }
 
 // --- Dynamic SV names ---
