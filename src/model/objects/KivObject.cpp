@@ -5,6 +5,7 @@
 
 #include "BadDeviceAbstractionException.h"
 #include "BadObjectException.h"
+#include "BindingCallback.h"
 #include "CallbackComparison.h"
 #include "Device.h"
 #include "DuplicateDeviceAbstractionException.h"
@@ -436,6 +437,10 @@ void KivObject::pushSVs(bool recursive) {
 void KivObject::reinit() {
     updateMyAddress();
     _bindings.clear();
+    _inputs.clear();
+    _outputs.clear();
+    _wiring.clear();
+    _wires.clear();
     KivObjectSettings settings;
     for (auto const& entry : _svs)
         settings.addSVValue(entry.first, entry.second->getValueAsKivValue(Admin, true));
@@ -765,6 +770,134 @@ void KivObject::getProperties(std::map<KivString, KivValue>& properties) const {
     for (auto const& entry : _instanceProperties) properties.insert(entry);
 }
 
+// --- Ports and wiring ---
+
+void KivObject::addInput(KivObjectPort const& port) {
+    _inputs.push_back(port);
+}
+
+void KivObject::addOutput(KivObjectPort const& port) {
+    _outputs.push_back(port);
+}
+
+namespace {
+
+/// Position of the first port of that name, or the ports' count.
+unsigned int portPosition(std::vector<KivObjectPort> const& ports, KivString const& name) {
+    unsigned int position = 0;
+    while (position < ports.size() && !(ports[position].getName() == name)) ++position;
+    return position;
+}
+
+}  // namespace
+
+unsigned int KivObject::getInputIndex(KivString const& name) const {
+    unsigned int const position = portPosition(_inputs, name);
+    if (position == _inputs.size()) throw OV4Exception("Input port not found " + std::string(name));
+    return position;
+}
+
+unsigned int KivObject::getOutputIndex(KivString const& name) const {
+    unsigned int const position = portPosition(_outputs, name);
+    if (position == _outputs.size()) throw OV4Exception("Output port not found " + std::string(name));
+    return position;
+}
+
+KivObjectPort& KivObject::getInput(KivString const& name) {
+    return _inputs[getInputIndex(name)];
+}
+
+KivObjectPort& KivObject::getOutput(KivString const& name) {
+    return _outputs[getOutputIndex(name)];
+}
+
+void KivObject::addWiring(DALayout const& layout) {
+    _wiring.push_back(layout);
+}
+
+void KivObject::addWire(Wire const& wire) {
+    _wires.push_back(wire);
+}
+
+void KivObject::addWires(std::vector<Wire> const& wires) {
+    _wires.insert(_wires.end(), wires.begin(), wires.end());
+}
+
+WireEnd KivObject::wireEnd(KivString const& objectName, bool isOutput, KivString const& portName,
+                           unsigned int portIndex, KivObjectPort*& port) {
+    // A name that is not a child's (also a misspelt one) means the object itself.
+    KivObject* object =
+        hasProcessingObject(objectName, Admin, true) ? findChildObject(objectName, Admin, true) : this;
+    std::vector<KivObjectPort>& ports = isOutput ? object->_outputs : object->_inputs;
+    unsigned int position = portIndex;
+    if (portName.empty()) {
+        if (position >= ports.size())
+            throw OV4Exception(isOutput ? "Output port not found" : "Input port not found");
+    } else {
+        position = isOutput ? object->getOutputIndex(portName) : object->getInputIndex(portName);
+    }
+    port = &ports[position];
+    return WireEnd(isOutput ? WireEnd::OUTPUT_PORT : WireEnd::INPUT_PORT, object->getLocalAddress(),
+                   ParameterAddress(), position, 0);
+}
+
+void KivObject::getInternalWiring(DALayout::Wires& wires) {
+    for (auto const& layout : _wiring) layout.addInternalWires(*this, wires);
+    for (auto const& wire : _wires) {
+        KivObjectPort* startPort = nullptr;
+        KivObjectPort* endPort = nullptr;
+        WireEnd source = wireEnd(wire.getStartObject(), wire.isStartOutput(), wire.getStartPort(),
+                                 wire.getStartPortIndex(), startPort);
+        WireEnd destination = wireEnd(wire.getEndObject(), wire.isEndOutput(), wire.getEndPort(),
+                                      wire.getEndPortIndex(), endPort);
+        unsigned int const common = startPort->getSupportedTypes() & endPort->getSupportedTypes();
+        source.signalTypes = common;
+        destination.signalTypes = common;
+        wires[destination] = source;
+    }
+    for (auto const& entry : _children)
+        if (entry.second != this) entry.second->getInternalWiring(wires);
+}
+
+void KivObject::onPortChange(KivObjectPort& port, GlobalAddress const& requester) {
+    portDispatch(*this, port, requester);
+    if (hasParentAbove()) _parent->onChildPoPortChange(*this, port, requester);
+}
+
+void KivObject::onChildPoPortChange(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester) {
+    portDispatch(origin, port, requester);
+    if (hasParentAbove()) _parent->onChildPoPortChange(origin, port, requester);
+}
+
+// --- Bindings ---
+
+void KivObject::bind(unsigned short svId, unsigned int daId, unsigned int parameterId,
+                     KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index) {
+    SVBase* sv = findSV(svId, Admin);
+    DeviceAbstraction* da = findDeviceAbstraction(daId, parameterId >> 16);
+    SVBindingInfo const info(svId, daId, parameterId, script, rawCopy, onChange, index);
+    _bindings.push_back(std::make_unique<BindingCallback>(this, *sv, *da, info));
+    auto* callback = static_cast<BindingCallback*>(_bindings.back().get());
+    // A sensor SV is fed by its parameter, never by its own changes.
+    if (sv->isSensor())
+        sv->sensorBinding = &callback->getBinding();
+    else
+        addCallback(callback);
+}
+
+void KivObject::bind(unsigned short svId, unsigned int daId, KivString const& parameterName,
+                     KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index) {
+    unsigned int const parameterId = findDeviceAbstraction(daId)->findParameter(parameterName);
+    bind(svId, daId, parameterId, script, rawCopy, onChange, index);
+}
+
+void KivObject::bind(KivString const& svName, KivString const& daName, KivString const& parameterName,
+                     KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index) {
+    unsigned int const daId = findDeviceAbstractionId(daName);
+    unsigned short const svId = findSV(svName, Admin, true);
+    bind(svId, daId, parameterName, script, rawCopy, onChange, index);
+}
+
 // --- Scenes ---
 
 void KivObject::addToScene(Scene& scene) {
@@ -841,7 +974,9 @@ void KivObject::onAttributeChange(unsigned short attributeId, AttributeBase& att
 
 void KivObject::overrideSvFlags(SVBase const&, unsigned int&) {}
 
-void KivObject::startSensorRead(SVBase&) {}
+void KivObject::startSensorRead(SVBase& sv) {
+    if (sv.isSensor() && sv.sensorBinding) sv.sensorBinding->startSensorRead();
+}
 
 bool KivObject::isSVLocked(SVBase& sv, GlobalAddress const& requester) {
     if (lockedByObjectWide(*this, sv, requester)) return true;
@@ -924,6 +1059,11 @@ void KivObject::attributeDispatch(KivObject& origin, AttributeBase& attribute,
                                   GlobalAddress const& requester) {
     dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()),
              [&](ObjectCallback& callback) { callback.onAttributeChange(origin, attribute, requester); });
+}
+
+void KivObject::portDispatch(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester) {
+    dispatch(CallbackRange(_callbacks.begin(), _callbacks.end()),
+             [&](ObjectCallback& callback) { callback.onPortChange(origin, port, requester); });
 }
 
 void KivObject::svAttributeDispatch(KivObject& origin, SVBase& sv, unsigned short attributeId,

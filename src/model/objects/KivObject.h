@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CallbackCompare.h"
+#include "KivObjectPort.h"
 #include "KivString.h"
 #include "KivValue.h"
 #include "LocalObjectAddress.h"
@@ -28,6 +29,9 @@
 #include "ObjectOutput.h"
 #include "ObjectSecurity.h"
 #include "ObjectSecurityUserInstance.h"
+#include "model/da/DALayout.h"
+#include "model/da/Wire.h"
+#include "model/da/WireEnd.h"
 #include "model/structure/ScriptVariableContext.h"
 
 namespace OV4 {
@@ -236,6 +240,33 @@ public:
     /// Replaces `properties` by the structure's, then adds the instance properties of other names.
     virtual void getProperties(std::map<KivString, KivValue>& properties) const;
 
+    // --- Ports and wiring ---
+    std::vector<KivObjectPort>& getInputs() { return _inputs; }
+    std::vector<KivObjectPort>& getOutputs() { return _outputs; }
+    /// Appends a copy.
+    void addInput(KivObjectPort const& port);
+    void addOutput(KivObjectPort const& port);
+    /// Position of the first input of that name (exact); none: OV4Exception "Input port not found "
+    /// and the name.
+    unsigned int getInputIndex(KivString const& name) const;
+    /// As getInputIndex, with "Output port not found ".
+    unsigned int getOutputIndex(KivString const& name) const;
+    KivObjectPort& getInput(KivString const& name);
+    KivObjectPort& getOutput(KivString const& name);
+    std::vector<DALayout>& getWiring() { return _wiring; }
+    /// Appends a copy of the layout.
+    void addWiring(DALayout const& layout);
+    std::vector<Wire>& getWires() { return _wires; }
+    void addWire(Wire const& wire);
+    void addWires(std::vector<Wire> const& wires);
+    /// Adds to `wires` (destination end -> source end) the layouts' wires, then the explicit wires,
+    /// then each child's (id order). A wire naming a missing port throws its lookup's text and
+    /// keeps the ends added before; a child name not found attaches the wire's end to this object.
+    void getInternalWiring(DALayout::Wires& wires);
+    /// After a port of this object changed: every active callback, then up the chain.
+    virtual void onPortChange(KivObjectPort& port, GlobalAddress const& requester);
+    virtual void onChildPoPortChange(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester);
+
     // --- Scenes ---
     /// Hands every SV (id order) to the scene, then each child but the object itself.
     virtual void addToScene(Scene& scene);
@@ -266,8 +297,7 @@ public:
     virtual void onSvAttributeChange(SVBase& sv, unsigned short attributeId, GlobalAddress const& requester);
     /// May change an SV's definition flags before the SV reports them; they pass unchanged here.
     virtual void overrideSvFlags(SVBase const& sv, unsigned int& flags);
-    /// Asks the SV's sensor binding, if any, to read the sensor's value; bindings come with the
-    /// wiring, so nothing is read yet.
+    /// A sensor SV with a sensor binding: the binding asks its DA to read the element; else nothing.
     virtual void startSensorRead(SVBase& sv);
     /// Whether a callback here (an active object-wide one, or any of the SV's own) or up the chain
     /// refuses changes of the SV.
@@ -293,6 +323,19 @@ public:
     /// Passes the change to the parent unchanged; ends at the top.
     virtual void onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
                                           DAParameterIndex const& index, DAParameterBase& parameter);
+
+    // --- Bindings of SVs to device-abstraction parameters ---
+    /// Binds the SV to the element of the DA's parameter; the parameter id's upper 16 bits name the
+    /// DA's type. A sensor SV gets the binding as its sensor binding; any other SV's changes reach it
+    /// through a registered binding callback. The object deletes the callback.
+    void bind(unsigned short svId, unsigned int daId, unsigned int parameterId, KivString const& script,
+              bool rawCopy, bool onChange, DAParameterIndex const& index);
+    /// The parameter by name in the DA.
+    void bind(unsigned short svId, unsigned int daId, KivString const& parameterName, KivString const& script,
+              bool rawCopy, bool onChange, DAParameterIndex const& index);
+    /// SV, DA and parameter by name.
+    void bind(KivString const& svName, KivString const& daName, KivString const& parameterName,
+              KivString const& script, bool rawCopy, bool onChange, DAParameterIndex const& index);
 
     // --- Device abstractions: owned ones are deleted by the object, referenced ones borrowed ---
     /// Registers `da` under `id` and under its name; a later DA of the same name takes the name over.
@@ -363,6 +406,10 @@ private:
     void validateDispatch(KivObject& origin, SVBase& sv, KivValue& value, GlobalAddress const& requester);
     /// Every active callback, the per-SV ones included.
     void attributeDispatch(KivObject& origin, AttributeBase& attribute, GlobalAddress const& requester);
+    void portDispatch(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester);
+    /// The end of a wire's port on the object named (or this one), by name or position.
+    WireEnd wireEnd(KivString const& objectName, bool isOutput, KivString const& portName,
+                    unsigned int portIndex, KivObjectPort*& port);
     void svAttributeDispatch(KivObject& origin, SVBase& sv, unsigned short attributeId,
                              GlobalAddress const& requester);
     bool lockedByObjectWide(KivObject& origin, SVBase& sv, GlobalAddress const& requester);
@@ -400,6 +447,10 @@ private:
     std::vector<ObjectCallback*> _deferredAdds;
     std::vector<ObjectCallback*> _deferredRemovals;
     std::map<KivString, KivValue> _instanceProperties;
+    std::vector<KivObjectPort> _inputs;
+    std::vector<KivObjectPort> _outputs;
+    std::vector<DALayout> _wiring;  ///< internal layouts, in the order added
+    std::vector<Wire> _wires;       ///< explicit wires, in the order added
     ObjectSecurity _security;
     NetObjectAddress _myAddress;
     // The last SV looked up by id: its id and map position (end() when it was missing).

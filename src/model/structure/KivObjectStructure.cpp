@@ -4,18 +4,27 @@
 
 #include "AttributeDefinitionBase.h"
 #include "AttributeValueDefinition.h"
+#include "BindingDefinition.h"
 #include "DAParameterValueDefinitionBase.h"
 #include "DeviceAbstractionDefinition.h"
 #include "ExpandInfo.h"
+#include "FromDADefinition.h"
+#include "FromInputDefinition.h"
+#include "InputDefinition.h"
 #include "InternalAddress.h"
 #include "KivMemoryStream.h"
 #include "KivObjectDefinition.h"
 #include "KivObjectFactory.h"
 #include "KivStreamProperties.h"
+#include "LayoutDADefinition.h"
+#include "LayoutDefinition.h"
 #include "MemberInfo.h"
 #include "OV4Exception.h"
+#include "OutputDefinition.h"
 #include "SVDefinitionBase.h"
 #include "StructureBudget.h"
+#include "ToDADefinition.h"
+#include "ToOutputDefinition.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionFactory.h"
 #include "model/objects/Device.h"
@@ -243,6 +252,10 @@ void KivObjectStructure::onSV(bool begin, unsigned short svId, KivString const& 
         sv->band = info.getBand();
         sv->slot = info.getSlot();
         sv->number = info.getNumber();
+        if (_insideInput)
+            owner->getInput(_currentPortName).addSV(svId, sv->getClassId());
+        else if (_insideOutput)
+            owner->getOutput(_currentPortName).addSV(svId, sv->getClassId());
         _currentSvId = svId;
         return;
     }
@@ -350,6 +363,10 @@ void KivObjectStructure::onPropertyInstance(KivString const& name, KivValue& val
         // A DA member that made no DA leaves its properties nowhere.
         if (owner->hasDeviceAbstraction(_currentDaId))
             owner->findDeviceAbstraction(_currentDaId)->setInstanceProperty(name, value);
+    } else if (_insideInput) {
+        owner->getInput(_currentPortName).setInstanceProperty(name, value);
+    } else if (_insideOutput) {
+        owner->getOutput(_currentPortName).setInstanceProperty(name, value);
     } else if (_insideAttribute) {
         owner->findAttribute(_currentAttributeId)->setInstanceProperty(name, value);
     } else {
@@ -357,18 +374,61 @@ void KivObjectStructure::onPropertyInstance(KivString const& name, KivValue& val
     }
 }
 
+// --- Ports and layouts ---
+
+void KivObjectStructure::onInput(bool begin, KivString const& name, InputDefinition* definition) {
+    _insideInput = begin;
+    if (!begin) return;
+    _currentPortName = name;
+    getParentObject()->addInput(KivObjectPort(name, definition->getType(), definition));
+}
+
+void KivObjectStructure::onOutput(bool begin, KivString const& name, OutputDefinition* definition) {
+    _insideOutput = begin;
+    if (!begin) return;
+    _currentPortName = name;
+    getParentObject()->addOutput(KivObjectPort(name, definition->getType(), definition));
+}
+
+void KivObjectStructure::onLayout(bool begin, LayoutDefinition* definition) {
+    if (begin)
+        _layout = DALayout(definition->getLayoutType());
+    else
+        getParentObject()->addWiring(_layout);
+}
+
+void KivObjectStructure::onFromInput(KivString const& name, FromInputDefinition* definition) {
+    _layout.addElement(name, *definition, DAParameterIndex(0, 0));
+}
+
+void KivObjectStructure::onToOutput(KivString const& name, ToOutputDefinition* definition) {
+    _layout.addElement(name, *definition, DAParameterIndex(0, 0));
+}
+
+void KivObjectStructure::onLayoutDA(KivString const& name, LayoutDADefinition* definition,
+                                    DAParameterIndex const& index) {
+    _layout.addElement(name, *definition, index);
+}
+
+void KivObjectStructure::onToDA(KivString const& name, ToDADefinition* definition,
+                                DAParameterIndex const& index) {
+    _layout.addElement(name, *definition, index);
+}
+
+void KivObjectStructure::onFromDA(KivString const& name, FromDADefinition* definition,
+                                  DAParameterIndex const& index) {
+    _layout.addElement(name, *definition, index);
+}
+
 // --- Callbacks of member kinds that join later ---
 
-void KivObjectStructure::onBinding(unsigned short, unsigned int, DAParameterIndex const&,
-                                   BindingDefinition*) {}
-void KivObjectStructure::onInput(bool, KivString const&, InputDefinition*) {}
-void KivObjectStructure::onOutput(bool, KivString const&, OutputDefinition*) {}
-void KivObjectStructure::onLayout(bool, LayoutDefinition*) {}
-void KivObjectStructure::onFromInput(KivString const&, FromInputDefinition*) {}
-void KivObjectStructure::onToOutput(KivString const&, ToOutputDefinition*) {}
-void KivObjectStructure::onLayoutDA(KivString const&, LayoutDADefinition*, DAParameterIndex const&) {}
-void KivObjectStructure::onToDA(KivString const&, ToDADefinition*, DAParameterIndex const&) {}
-void KivObjectStructure::onFromDA(KivString const&, FromDADefinition*, DAParameterIndex const&) {}
+// --- Bindings ---
+
+void KivObjectStructure::onBinding(unsigned short svId, unsigned int daId, DAParameterIndex const& index,
+                                   BindingDefinition* definition) {
+    getParentObject()->bind(svId, daId, definition->getParameter(), definition->getScript(),
+                            definition->getRawCopy(), definition->getOnChange(), index);
+}
 
 // --- Child objects ---
 

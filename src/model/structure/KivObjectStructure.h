@@ -11,6 +11,7 @@
 
 #include "KivObjectStructureBase.h"
 #include "StructureMember.h"
+#include "model/da/DALayout.h"
 
 namespace OV4 {
 
@@ -146,6 +147,10 @@ protected:
     bool _insidePO = false;
     bool _insideDA = false;
     unsigned int _currentDaId = 0;
+    bool _insideInput = false;               ///< an input port member's children are being expanded
+    bool _insideOutput = false;              ///< likewise an output port member's
+    KivString _currentPortName;              ///< the port opened last
+    DALayout _layout;                        ///< collected between the begin and end of a layout member
     std::vector<KivString> _collectedEnums;  ///< enum members' texts of the SV or attribute being defined
     KivObjectSettings const* _settings = nullptr;  ///< during init only; not owned
     std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const* _existingDAs = nullptr;  ///< likewise

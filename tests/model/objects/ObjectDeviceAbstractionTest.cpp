@@ -11,7 +11,9 @@
 #include "model/objects/BadDeviceAbstractionException.h"
 #include "model/objects/DuplicateDeviceAbstractionException.h"
 #include "model/objects/KivObjectSettings.h"
+#include "model/sv/SV.h"
 #include "model/sv/SVBase.h"
+#include "model/sv/SVTestSupport.h"
 #include "support/ExceptionText.h"
 
 using namespace OV4;
@@ -74,10 +76,10 @@ private:
 /// What a building structure makes, shared by all its copies; the test may change it between an init
 /// and a reinit.
 struct Plan {
-    explicit Plan(Log& log) : log(log) {}
+    explicit Plan(Log& log, unsigned int typeId = 3) : log(log), type(typeId) {}
     Log& log;
     Counts counts;
-    BlockType type{3};
+    BlockType type;
     std::vector<std::pair<unsigned int, KivString>> blocks;  ///< owned blocks: id, name
     KivString childName;  ///< a child (a new id from 50 up), given a reference to block 1
     std::vector<CountingBlock*> made;
@@ -383,6 +385,42 @@ TEST(ObjectDeviceAbstractions, AFailedReinitLeavesNoDescendantPointingAtTheOldDA
         EXPECT_EQ(object->findDeviceAbstraction(1), plan.made[1]);
     }
     // Tearing the tree down reaches no freed block (the sanitizer watches).
+}
+
+TEST(ObjectDeviceAbstractions, AFailedReinitDropsTheBindingsAChildMadeOnTheOldDAs) {
+    Log log;
+    // Type 0, so the parameter ids 1 and 2 name the block's type.
+    Plan plan(log, 0);
+    svtest::FakeDefinition<float> gain(0.f, 10.f, 0.f);
+    svtest::FakeDefinition<float> meter(0.f, 10.f, 0.f);
+    meter.flags = SVBase::FLAG_SENSOR;
+    {
+        TestRoot root("VD", log);
+        root.device.setDeviceAbstractionFactory(unusedFactory());
+        plan.blocks = {{1, "EQ"}};
+        plan.childName = "Sub";
+        auto* object = new PlanObject(1, "Gain", plan);
+        root.addChildPO(object);
+        object->init(KivObjectSettings());
+        KivObject* sub = object->findChildObject("Sub", Admin, true);
+        gain.owner = sub;
+        meter.owner = sub;
+        sub->addSV(std::make_unique<SV<float>>(1, gain));
+        sub->addSV(std::make_unique<SV<float>>(2, meter));
+        sub->bind(1, 1, KivString("gain"), "", false, false, Index(0, 0));
+        sub->bind(2, 1, KivString("meter"), "", false, false, Index(0, 0));
+        ASSERT_NE(sub->findSV(2, Admin)->sensorBinding, nullptr);
+        log.clear();
+
+        EXPECT_EQ(messageOf([&] { object->reinit(); }), "Object not found. Object id = Sub");
+        EXPECT_TRUE(sub->getBindings().empty());
+        EXPECT_EQ(sub->getCallbackRange(1).first, sub->getCallbackRange(1).second);
+        EXPECT_EQ(sub->findSV(2, Admin)->sensorBinding, nullptr);
+        // Neither a change nor a sensor read reaches the freed block (the sanitizer watches).
+        sub->findSV(1, Admin)->setValueFromUnits(4, Admin, true);
+        sub->findSV(2, Admin)->startSensorRead();
+        EXPECT_EQ(plan.counts.destroyed, 1);
+    }
 }
 
 // --- Parameter changes ---

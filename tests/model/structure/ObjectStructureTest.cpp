@@ -13,6 +13,7 @@
 #include "KivMemoryStream.h"
 #include "OV4Exception.h"
 #include "StructureTestSupport.h"
+#include "model/da/DAParameter.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionFactory.h"
 #include "model/da/DeviceAbstractionInterface.h"
@@ -21,14 +22,22 @@
 #include "model/objects/KivObject.h"
 #include "model/objects/KivObjectSettings.h"
 #include "model/structure/AttributeDefinition.h"
+#include "model/structure/BindingDefinition.h"
 #include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/EnumDefinition.h"
 #include "model/structure/ExpandInfo.h"
+#include "model/structure/FromInputDefinition.h"
+#include "model/structure/InputDefinition.h"
 #include "model/structure/KivObjectStructure.h"
+#include "model/structure/LayoutDADefinition.h"
+#include "model/structure/LayoutDefinition.h"
 #include "model/structure/MemberGroup.h"
 #include "model/structure/MemberInfo.h"
+#include "model/structure/OutputDefinition.h"
 #include "model/structure/SVDefinition.h"
 #include "model/structure/StructureBudget.h"
+#include "model/structure/ToDADefinition.h"
+#include "model/structure/ToOutputDefinition.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/AttributeBase.h"
 #include "model/sv/SVBase.h"
@@ -523,6 +532,110 @@ TEST_F(ObjectStructureTest, AttributesTakeExpandedIdsNamesSettingsEnumsAndProper
     EXPECT_EQ(owner.getProperty("Unit", KivValue(-1)).toDouble(), -1);
     EXPECT_EQ(owner.getProperty("Color", KivValue()).toDouble(), 7);
     EXPECT_FALSE(structure.insideAttribute());
+}
+
+// --- Ports and layouts ---
+
+/// A member that gives the port or object it sits in the property `name` = `value`.
+ActionMember* property(char const* name, char const* value) {
+    return new ActionMember([name, value](KivObjectStructure& s) {
+        KivValue v{KivString(value)};
+        s.onPropertyInstance(name, v, nullptr);
+    });
+}
+
+TEST_F(ObjectStructureTest, PortMembersAddPortsWithTheirSVsAndProperties) {
+    KivObjectStructure structure;
+    structure.addMember(with(
+        channels(2), {with(new OV4::InputDefinition("In", 3), {gain(1, "InGain"), property("Side", "L")})}));
+    structure.addMember(
+        with(new OV4::OutputDefinition("Out", 2), {gain(2, "OutGain"), property("Side", "R")}));
+    structure.addMember(property("Colour", "red"));
+    KivObject owner(12);
+    init(structure, owner);
+
+    auto& inputs = owner.getInputs();
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].getName(), "Chan_1_In");
+    EXPECT_EQ(inputs[1].getName(), "Chan_2_In");
+    EXPECT_EQ(inputs[1].getSupportedTypes(), 3u);
+    EXPECT_EQ(inputs[0].findSV(1500), 11);
+    EXPECT_EQ(inputs[1].findSV(1500), 31);
+    EXPECT_EQ(inputs[1].getProperty("Side", KivValue()).toString(), "L");
+    ASSERT_NE(inputs[0].getDefinition(), nullptr);
+    EXPECT_EQ(inputs[0].getDefinition()->getMemberType(), 8u);
+    auto& outputs = owner.getOutputs();
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].findSV(1500), 2);
+    EXPECT_EQ(outputs[0].getProperty("Side", KivValue()).toString(), "R");
+    EXPECT_EQ(owner.getProperty("Colour", KivValue()).toString(), "red");
+    EXPECT_EQ(owner.getProperty("Side", KivValue(-1)).toDouble(), -1);
+}
+
+TEST_F(ObjectStructureTest, ALayoutMemberHandsItsLayoutOverAtItsEndWithTheGroupsIndexOffsets) {
+    KivObject owner(12);
+    auto* group = with(new MemberGroup(OV4::GROUP_CHANNEL, 1, "Chan", 2, StartDelta(), StartDelta(),
+                                       StartDelta(3, 1), StartDelta(5, 2)),
+                       {new OV4::LayoutDADefinition("Eq", "P", "Q", 0, 0)});
+    auto* layout =
+        with(new OV4::LayoutDefinition(OV4::LAYOUT_AUTO),
+             {new OV4::FromInputDefinition("In", 1), group,
+              new ActionMember([&owner](KivObjectStructure&) { EXPECT_TRUE(owner.getWiring().empty()); }),
+              new OV4::ToOutputDefinition("Out", 1), new OV4::ToDADefinition("Eq", "P", 0)});
+    KivObjectStructure structure;
+    structure.addMember(layout);
+    init(structure, owner);
+
+    ASSERT_EQ(owner.getWiring().size(), 1u);
+    OV4::DALayout const& made = owner.getWiring()[0];
+    EXPECT_EQ(made.getType(), 1u);
+    std::string elements;
+    for (auto const& e : made.getElements())
+        elements += e.getName() + " " + std::to_string(e.getMemberType()) + " (" +
+                    std::to_string(e.getIndex().x) + "," + std::to_string(e.getIndex().y) + "); ";
+    EXPECT_EQ(elements, "In 11 (0,0); Chan_1_Eq 13 (3,5); Chan_2_Eq 13 (4,7); Out 12 (0,0); Eq 14 (0,0); ");
+}
+
+TEST_F(ObjectStructureTest, ReinitRebuildsPortsAndLayoutsOnce) {
+    KivObjectStructure structure;
+    structure.addMember(with(new OV4::InputDefinition("In", 3), {gain(1, "InGain")}));
+    structure.addMember(new OV4::OutputDefinition("Out", 3));
+    structure.addMember(with(new OV4::LayoutDefinition(OV4::LAYOUT_SINGLE_PATH),
+                             {new OV4::FromInputDefinition("In", 1), new OV4::ToOutputDefinition("Out", 1)}));
+    Host host(structure, factory);
+    host.init(KivObjectSettings());
+    host.addWire(OV4::Wire("", "In", false, "", "Out", true));
+    testing::internal::CaptureStdout();
+    host.reinit();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(host.getInputs().size(), 1u);
+    EXPECT_EQ(host.getInputs()[0].findSV(1500), 1);
+    EXPECT_EQ(host.getOutputs().size(), 1u);
+    EXPECT_EQ(host.getWiring().size(), 1u);
+    EXPECT_TRUE(host.getWires().empty());
+}
+
+TEST_F(ObjectStructureTest, ABindingMemberBindsItsSVToTheParameterElement) {
+    OV4::DeviceAbstractionInterface plain(0, "plain");
+    KivObject owner(12);
+    KivObjectStructure structure;
+    structure.addMember(gain(1, "Gain"));
+    structure.addMember(new ActionMember([&owner, &plain](KivObjectStructure&) {
+        auto* da = new OV4::DeviceAbstraction(3, "EQ", plain, nullptr);
+        da->addParameter(new OV4::DAParameter<float>(1, "level", 0, 0, -1e6f, 1e6f, -1.f, 1, 4, "", ""));
+        da->setParentPO(&owner);
+        owner.addDeviceAbstractionReference(3, da, true);
+    }));
+    structure.addMember(
+        new OV4::BindingDefinition("Gain", "EQ", "level", false, false, OV4::DAParameterIndex(0, 2), ""));
+    init(structure, owner);
+
+    ASSERT_EQ(owner.getBindings().size(), 1u);
+    owner.findSV(1, Admin)->setValueFromUnits(5, Admin, true);
+    double const units = owner.findSV(1, Admin)->getValueAsUnits(Admin, false);
+    OV4::DAParameterBase& level = owner.findDeviceAbstraction(3)->getParameterBase(1);
+    EXPECT_EQ(level.getValueAsDouble(OV4::DAParameterIndex(0, 2)), static_cast<float>(units));
+    EXPECT_EQ(level.getValueAsDouble(OV4::DAParameterIndex(0, 1)), -1.0);
 }
 
 // --- Dynamic SV names ---
