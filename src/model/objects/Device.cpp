@@ -45,6 +45,8 @@ void Device::onSvAttributeChange(VD&, KivObject&, SVBase&, unsigned short, Globa
 void Device::onParameterChange(VD&, KivObject&, unsigned int, unsigned int, DAParameterIndex const&,
                                DAParameterBase&) {}
 
+void Device::onPortChange(VD&, KivObject&, KivObjectPort&, GlobalAddress const&) {}
+
 void Device::onVenueTableChange() {}
 
 // --- Classes ---

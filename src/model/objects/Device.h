@@ -21,6 +21,7 @@ class DAParameterIndex;   // the changed element
 class DeviceAbstraction;  // a device-level device abstraction
 class GlobalAddress;      // the requester of a change
 class KivObject;          // an object of the model
+class KivObjectPort;      // a changed port
 class Node;               // the device's node, owned
 class SecurityManager;    // the users of a device
 class SVBase;             // a changed state variable
@@ -54,6 +55,7 @@ public:
                                      GlobalAddress const& requester);
     virtual void onParameterChange(VD& vd, KivObject& object, unsigned int daId, unsigned int parameterId,
                                    DAParameterIndex const& index, DAParameterBase& parameter);
+    virtual void onPortChange(VD& vd, KivObject& object, KivObjectPort& port, GlobalAddress const& requester);
     virtual void onVenueTableChange();
 
     // --- Classes (the caller owns what these return) ---

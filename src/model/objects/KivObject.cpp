@@ -861,11 +861,11 @@ void KivObject::getInternalWiring(DALayout::Wires& wires) {
 
 void KivObject::onPortChange(KivObjectPort& port, GlobalAddress const& requester) {
     portDispatch(*this, port, requester);
-    if (hasParentAbove()) _parent->onChildPoPortChange(*this, port, requester);
+    if (_parent) _parent->onChildPoPortChange(*this, port, requester);
 }
 
 void KivObject::onChildPoPortChange(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester) {
-    portDispatch(origin, port, requester);
+    if (&origin != this) portDispatch(origin, port, requester);
     if (hasParentAbove()) _parent->onChildPoPortChange(origin, port, requester);
 }
 

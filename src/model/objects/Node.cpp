@@ -313,6 +313,10 @@ void Node::onVdPoSvAttributeChange(VD& vd, KivObject& object, SVBase& sv, unsign
     if (_device) _device->onSvAttributeChange(vd, object, sv, attributeId, requester);
 }
 
+void Node::onVdPoPortChange(VD& vd, KivObject& object, KivObjectPort& port, GlobalAddress const& requester) {
+    if (_device) _device->onPortChange(vd, object, port, requester);
+}
+
 void Node::onVdPoParameterChange(VD& vd, KivObject& object, unsigned int daId, unsigned int parameterId,
                                  DAParameterIndex const& index, DAParameterBase& parameter) {
     if (_device) _device->onParameterChange(vd, object, daId, parameterId, index, parameter);

@@ -22,6 +22,7 @@ class Device;                         // the owning device
 class DeviceAbstraction;              // a device abstraction found by address
 class GlobalAddress;                  // the requester of an access
 class KivObject;                      // an object found by address
+class KivObjectPort;                  // a changed port
 class KivObjectSettings;              // initial values of VD 0's default attributes
 class LocalAttributeAddress;          // VD, object and attribute id
 class LocalDeviceAbstractionAddress;  // VD, object and DA id
@@ -132,6 +133,7 @@ public:
                                          GlobalAddress const& requester);
     virtual void onVdPoParameterChange(VD& vd, KivObject& object, unsigned int daId, unsigned int parameterId,
                                        DAParameterIndex const& index, DAParameterBase& parameter);
+    virtual void onVdPoPortChange(VD& vd, KivObject& object, KivObjectPort& port, GlobalAddress const& requester);
     /// The device's onVenueTableChange.
     void onVenueTableChange() override;
 

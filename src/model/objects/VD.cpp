@@ -128,6 +128,11 @@ void VD::onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned shor
     if (_parentNode) _parentNode->onVdPoSvAttributeChange(*this, origin, sv, attributeId, requester);
 }
 
+void VD::onChildPoPortChange(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester) {
+    KivObject::onChildPoPortChange(origin, port, requester);
+    if (_parentNode) _parentNode->onVdPoPortChange(*this, origin, port, requester);
+}
+
 void VD::onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
                                   DAParameterIndex const& index, DAParameterBase& parameter) {
     if (_parentNode) _parentNode->onVdPoParameterChange(*this, origin, daId, parameterId, index, parameter);

@@ -62,6 +62,7 @@ public:
                                   GlobalAddress const& requester) override;
     void onChildPoSvAttributeChange(KivObject& origin, SVBase& sv, unsigned short attributeId,
                                     GlobalAddress const& requester) override;
+    void onChildPoPortChange(KivObject& origin, KivObjectPort& port, GlobalAddress const& requester) override;
     /// Straight to the node, without callbacks.
     void onChildPoParameterChange(KivObject& origin, unsigned int daId, unsigned int parameterId,
                                   DAParameterIndex const& index, DAParameterBase& parameter) override;

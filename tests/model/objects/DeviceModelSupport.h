@@ -31,7 +31,7 @@ inline std::string where(OV4::VD& vd, OV4::KivObject& object) {
 }
 
 /// Logs every hook: "sv 1/2/5", "attribute 1/2/4", "sv attribute 1/2/5/10", "parameter 1/2/3/4",
-/// "venue table".
+/// "port 1/2/In", "venue table".
 class RecordingDevice : public OV4::Device {
 public:
     RecordingDevice() : OV4::Device(7, 33, 0, "Unit") {}
@@ -53,6 +53,10 @@ public:
                            OV4::DAParameterIndex const&, OV4::DAParameterBase&) override {
         log.push_back("parameter " + where(vd, object) + "/" + std::to_string(daId) + "/" +
                       std::to_string(parameterId));
+    }
+    void onPortChange(OV4::VD& vd, OV4::KivObject& object, OV4::KivObjectPort& port,
+                      OV4::GlobalAddress const&) override {
+        log.push_back("port " + where(vd, object) + "/" + port.getName());
     }
     void onVenueTableChange() override { log.push_back("venue table"); }
 

@@ -2,9 +2,11 @@
 // the end of the change chain before the node, reinit of the node manager, and its path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "DeviceModelSupport.h"
+#include "model/da/Wire.h"
 #include "model/objects/BadObjectException.h"
 #include "model/objects/ObjectCallback.h"
 #include "model/objects/ParentNodeNotSetException.h"
@@ -26,6 +28,9 @@ struct WideCallback : ObjectCallback {
     }
     void onAttributeChange(KivObject& origin, AttributeBase&, GlobalAddress const&) override {
         log.push_back(name + " attribute " + origin.getName());
+    }
+    void onPortChange(KivObject& origin, KivObjectPort& port, GlobalAddress const&) override {
+        log.push_back(name + " port " + origin.getName() + " " + port.getName());
     }
     bool isLocked(KivObject&, SVBase&, GlobalAddress const&) override { return locks; }
     std::string name;
@@ -134,12 +139,39 @@ TEST(VD, ChangesAreDispatchedOnceEachThenReachTheDevice) {
     log.clear();
     m.device.log.clear();
 
+    // Ports, the VD's own and a grandchild's alike.
+    KivObjectPort bus("Bus", 1, nullptr);
+    KivObjectPort deepPort("In", 1, nullptr);
+    m.mixer->onPortChange(bus, Admin);
+    m.gain->onPortChange(deepPort, Admin);
+    EXPECT_EQ(log, (Log{"vd port Mixer Bus", "vd port Gain In"}));
+    EXPECT_EQ(m.device.log, (Log{"port 1/0/Bus", "port 1/2/In"}));
+    log.clear();
+    m.device.log.clear();
+
     // Parameters go straight on, past every callback.
     DAParameter<int> parameter;
     m.mixer->onChildPoParameterChange(*m.gain, 3, 4, DAParameterIndex(0, 0), parameter);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(m.device.log, (Log{"parameter 1/2/3/4"}));
     m.mixer->removeCallback(&wide);
+}
+
+TEST(VD, WiringTakesTheVDsOwnWiresOnceAndSkipsItsOwnEntry) {
+    Model m;
+    m.mixer->addInput(KivObjectPort("In", 1, nullptr));
+    m.mixer->addOutput(KivObjectPort("Out", 1, nullptr));
+    m.mixer->addWire(Wire("", "In", false, "", "Out", true));
+    m.ch1->addInput(KivObjectPort("In", 1, nullptr));
+    m.ch1->addOutput(KivObjectPort("Out", 1, nullptr));
+    m.ch1->addWire(Wire("", "In", false, "", "Out", true));
+    DALayout::Wires wires;
+    m.mixer->getInternalWiring(wires);
+    ASSERT_EQ(wires.size(), 2u);
+    std::vector<unsigned int> destinations;
+    for (auto const& entry : wires) destinations.push_back(entry.first.object.objectId);
+    std::sort(destinations.begin(), destinations.end());
+    EXPECT_EQ(destinations, (std::vector<unsigned int>{0, 1}));
 }
 
 TEST(VD, LocksAreAnsweredByTheVDsCallbacks) {
