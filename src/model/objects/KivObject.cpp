@@ -407,7 +407,9 @@ void KivObject::initChildren() {
     for (auto& entry : _children) {
         KivObject* child = entry.second;
         if (child == this) continue;
-        child->init(KivObjectSettings());
+        // A child its parent's structure made was initialised then, and has its built-in attribute
+        // 0; a second init would fail on it.
+        if (!child->hasAttribute(0)) child->init(KivObjectSettings());
         child->initChildren();
     }
 }

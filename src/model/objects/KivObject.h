@@ -158,7 +158,8 @@ public:
     /// structure but no device throws NoDAFactoryException.
     virtual void init(KivObjectSettings const& settings);
     /// Initialises every child but the object itself with empty settings, in id order, then its
-    /// children, depth first.
+    /// children, depth first; a child that is already initialised (its structure's parent made it)
+    /// is not initialised again.
     void initChildren();
     /// Announces every SV (id order) but sensors and no-initial-set ones with onSVChange(sv, true,
     /// Admin); with `recursive` then every child but the object itself. Listeners may add or remove

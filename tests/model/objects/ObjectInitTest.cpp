@@ -343,6 +343,16 @@ TEST(ObjectInit, InitChildrenRunsDepthFirstInIdOrderAndSkipsTheOwnEntry) {
     EXPECT_EQ(attributeText(*root.findChildObject(4, Admin), 1), "B1");
 }
 
+TEST(ObjectInit, InitChildrenLeavesAChildTheStructureAlreadyInitialised) {
+    Tree t;
+    t.plan.childName = "Sub";
+    t.root.initChildren();
+    EXPECT_EQ(take(t.log), "init Gain, created Sub");
+    EXPECT_EQ(attributeText(*t.root.findChildObject(2, Admin), 1), "Sub");
+    t.root.initChildren();
+    EXPECT_EQ(take(t.log), "");
+}
+
 // --- Pushing SV values ---
 
 TEST(ObjectInit, PushSVsAnnouncesEverySVButSensorsAndNoInitialSetOnes) {
