@@ -96,7 +96,8 @@ void writeLimit(OV4::KivStream& out, T value, void (OV4::KivStream::*write)(T)) 
 /// Member 3 of value type T (code `code`): no enums, default instance flags 7.
 template <class T>
 Member sv(unsigned short id, unsigned short classId, OV4::KivString const& name, OV4::KivString const& alias,
-          unsigned int flags, unsigned char code, void (OV4::KivStream::*write)(T), T min, T max, T fallback) {
+          unsigned int flags, unsigned char code, void (OV4::KivStream::*write)(T), T min, T max,
+          T fallback) {
     return {3,
             [=](OV4::KivStream& out) {
                 out.writeKivULong(0);  // unique id, renumbered when the tree is bound
@@ -118,7 +119,8 @@ Member sv(unsigned short id, unsigned short classId, OV4::KivString const& name,
 
 inline Member floatSV(unsigned short id, unsigned short classId, OV4::KivString const& name,
                       OV4::KivString const& alias, unsigned int flags, float min, float max, float fallback) {
-    return sv<float>(id, classId, name, alias, flags, 6, &OV4::KivStream::writeKivFloat32, min, max, fallback);
+    return sv<float>(id, classId, name, alias, flags, 6, &OV4::KivStream::writeKivFloat32, min, max,
+                     fallback);
 }
 
 /// Member 17 of value type UWord.
@@ -221,8 +223,8 @@ class AmpType : public OV4::DeviceAbstractionInterface {
 public:
     AmpType() : DeviceAbstractionInterface(AMP_TYPE, "Amp") {
         addParameterDefinition(new FloatParameterDefinition(AMP_GAIN, "gain", 0, -100.0f, 20.0f));
-        addParameterDefinition(
-            new FloatParameterDefinition(AMP_LEVEL, "level", OV4::DAParameterBase::FLAG_SENSOR, -100.0f, 20.0f));
+        addParameterDefinition(new FloatParameterDefinition(
+            AMP_LEVEL, "level", OV4::DAParameterBase::FLAG_SENSOR, -100.0f, 20.0f));
     }
 };
 
@@ -240,7 +242,8 @@ public:
     AmpFactory() { addInterface(new AmpType); }
     OV4::DeviceAbstraction* CreateDeviceAbstraction(unsigned int typeId, unsigned int id, OV4::KivString name,
                                                     OV4::DeviceAbstractionDefinition* definition) override {
-        if (typeId != AMP_TYPE) return DeviceAbstractionFactory::CreateDeviceAbstraction(typeId, id, name, definition);
+        if (typeId != AMP_TYPE)
+            return DeviceAbstractionFactory::CreateDeviceAbstraction(typeId, id, name, definition);
         return new Amp(id, std::move(name), *getInterface(typeId), definition);
     }
     using DeviceAbstractionFactory::CreateDeviceAbstraction;
@@ -262,7 +265,8 @@ public:
 class ChannelCreator : public OV4::KivObjectFactory {
 public:
     ChannelCreator() : KivObjectFactory(false) {}
-    OV4::KivObject* newProcessingObject(unsigned int objectId, unsigned short classId, OV4::KivString const& name,
+    OV4::KivObject* newProcessingObject(unsigned int objectId, unsigned short classId,
+                                        OV4::KivString const& name,
                                         OV4::KivObjectStructure const& structure) override {
         return new Channel(objectId, classId, name, structure);
     }
@@ -274,9 +278,24 @@ public:
 // Log
 // ============================================================================================
 
-using Log = std::vector<std::string>;
+/// The entries of the device's hooks and the operator's callback, in order. While recording is off
+/// (the benchmark) calls are only counted, so that a hook allocates nothing.
+struct Log {
+    /// Counts the call; whether its entry is wanted.
+    bool wants() {
+        ++calls;
+        return recording;
+    }
+    void clear() { entries.clear(); }
 
-inline std::string changedText(bool changed) { return changed ? "changed" : "unchanged"; }
+    std::vector<std::string> entries;
+    bool recording = true;
+    long calls = 0;
+};
+
+inline std::string changedText(bool changed) {
+    return changed ? "changed" : "unchanged";
+}
 inline std::string userOf(OV4::GlobalAddress const& requester) {
     return " user " + std::to_string(requester.getSession().getUserId());
 }
@@ -302,28 +321,38 @@ public:
 
     void onSvChange(OV4::VD& vd, OV4::KivObject& object, OV4::SVBase& sv, bool changed,
                     OV4::GlobalAddress const& requester) override {
-        _log.push_back("device sv " + where(vd, object) + "/" + std::to_string(sv.getId()) + " " +
-                       changedText(changed) + userOf(requester));
+        if (_log.wants())
+            _log.entries.push_back("device sv " + where(vd, object) + "/" + std::to_string(sv.getId()) + " " +
+                                   changedText(changed) + userOf(requester));
     }
     void onAttributeChange(OV4::VD& vd, OV4::KivObject& object, unsigned short id, OV4::AttributeBase&,
                            OV4::GlobalAddress const& requester) override {
-        _log.push_back("device attribute " + where(vd, object) + "/" + std::to_string(id) + userOf(requester));
+        if (_log.wants())
+            _log.entries.push_back("device attribute " + where(vd, object) + "/" + std::to_string(id) +
+                                   userOf(requester));
     }
     void onSvAttributeChange(OV4::VD& vd, OV4::KivObject& object, OV4::SVBase& sv, unsigned short id,
                              OV4::GlobalAddress const& requester) override {
-        _log.push_back("device sv attribute " + where(vd, object) + "/" + std::to_string(sv.getId()) + "/" +
-                       std::to_string(id) + userOf(requester));
+        if (_log.wants())
+            _log.entries.push_back("device sv attribute " + where(vd, object) + "/" +
+                                   std::to_string(sv.getId()) + "/" + std::to_string(id) + userOf(requester));
     }
     void onParameterChange(OV4::VD& vd, OV4::KivObject& object, unsigned int daId, unsigned int parameterId,
                            OV4::DAParameterIndex const& index, OV4::DAParameterBase&) override {
-        _log.push_back("device parameter " + where(vd, object) + "/" + std::to_string(daId) + "/" +
-                       hex8(parameterId) + " (" + std::to_string(index.x) + "," + std::to_string(index.y) + ")");
+        if (_log.wants())
+            _log.entries.push_back("device parameter " + where(vd, object) + "/" + std::to_string(daId) +
+                                   "/" + hex8(parameterId) + " (" + std::to_string(index.x) + "," +
+                                   std::to_string(index.y) + ")");
     }
     void onPortChange(OV4::VD& vd, OV4::KivObject& object, OV4::KivObjectPort& port,
                       OV4::GlobalAddress const& requester) override {
-        _log.push_back("device port " + where(vd, object) + "/" + port.getName() + userOf(requester));
+        if (_log.wants())
+            _log.entries.push_back("device port " + where(vd, object) + "/" + port.getName() +
+                                   userOf(requester));
     }
-    void onVenueTableChange() override { _log.push_back("device venue table"); }
+    void onVenueTableChange() override {
+        if (_log.wants()) _log.entries.push_back("device venue table");
+    }
 
 private:
     Log& _log;
@@ -335,8 +364,10 @@ public:
     explicit SVChangeCallback(Log& log) : _log(log) {}
     void onSvChange(OV4::KivObject& origin, OV4::SVBase& sv, bool changed,
                     OV4::GlobalAddress const& requester) override {
-        _log.push_back("callback " + std::to_string(origin.getObjectId()) + "/" + std::to_string(sv.getId()) +
-                       " " + changedText(changed) + userOf(requester));
+        if (_log.wants())
+            _log.entries.push_back("callback " + std::to_string(origin.getObjectId()) + "/" +
+                                   std::to_string(sv.getId()) + " " + changedText(changed) +
+                                   userOf(requester));
     }
 
 private:
@@ -346,7 +377,7 @@ private:
 /// The log as one line, emptied by the call.
 inline std::string take(Log& log) {
     std::string all;
-    for (auto const& entry : log) all += (all.empty() ? "" : "; ") + entry;
+    for (auto const& entry : log.entries) all += (all.empty() ? "" : "; ") + entry;
     log.clear();
     return all;
 }
@@ -363,20 +394,18 @@ struct Registrations {
         OV4::startup();
         OV4::KivObjectFactory::addStructure(
             CHANNEL, "Channel",
-            *readStructure({floatSV(1, 1606, "Gain", "Level", 0x10000, -80.0f, 10.0f, 0.0f),
-                           sv<signed char>(2, 1600, "Mute", "", 0x10000, 0, &OV4::KivStream::writeKivByte, 0, 1, 0),
-                           floatSV(3, 1506, "Meter", "", 0x2, -100.0f, 20.0f, 0.0f),
-                           uwordAttribute(3, "Colour", 0, 15, 2),
-                           deviceAbstraction(1, AMP_TYPE, "Amp"),
-                           binding("Gain", "Amp", "gain", gainScript),
-                           binding("Meter", "Amp", "level", ""),
-                           named(8, "In", 1),
-                           named(9, "Out", 1),
-                           singlePath({named(11, "In", 1), named(12, "Out", 1)})}));
+            *readStructure(
+                {floatSV(1, 1606, "Gain", "Level", 0x10000, -80.0f, 10.0f, 0.0f),
+                 sv<signed char>(2, 1600, "Mute", "", 0x10000, 0, &OV4::KivStream::writeKivByte, 0, 1, 0),
+                 floatSV(3, 1506, "Meter", "", 0x2, -100.0f, 20.0f, 0.0f),
+                 uwordAttribute(3, "Colour", 0, 15, 2), deviceAbstraction(1, AMP_TYPE, "Amp"),
+                 binding("Gain", "Amp", "gain", gainScript), binding("Meter", "Amp", "level", ""),
+                 named(8, "In", 1), named(9, "Out", 1),
+                 singlePath({named(11, "In", 1), named(12, "Out", 1)})}));
         OV4::KivObjectFactory::addStructure(
             MIXER, "Mixer",
-            *readStructure({floatSV(1, 1606, "Master", "", 0x10000, -80.0f, 10.0f, 0.0f), child(CHANNEL, "Ch1"),
-                           child(CHANNEL, "Ch2")}));
+            *readStructure({floatSV(1, 1606, "Master", "", 0x10000, -80.0f, 10.0f, 0.0f),
+                            child(CHANNEL, "Ch1"), child(CHANNEL, "Ch2")}));
         OV4::VDFactory::addStructure(CONSOLE, "Console", *readStructure({child(MIXER, "Mixer")}));
         OV4::KivObjectFactory::getCreatorsMap()[CHANNEL] = &creator;
     }
@@ -429,7 +458,9 @@ struct Model {
         std::vector<unsigned char> vdIds;
         node.getVDIds(vdIds, OV4::Admin);
         for (unsigned char vdId : vdIds) grantPermissions(*node.findVD(vdId, OV4::Admin));
-        node.findObject(OV4::LocalObjectAddress(1, 2), OV4::Admin)->getSecurity().setSVUserPermissions(3, 1, SV_READ);
+        node.findObject(OV4::LocalObjectAddress(1, 2), OV4::Admin)
+            ->getSecurity()
+            .setSVUserPermissions(3, 1, SV_READ);
     }
     /// The object and every object below it.
     static void grantPermissions(OV4::KivObject& object) {
@@ -445,7 +476,9 @@ struct Model {
 
     OV4::Node& node() { return *device->getNode(); }
     OV4::VD* vd() { return node().findVD(1, OV4::Admin); }
-    OV4::KivObject* object(unsigned int id) { return node().findObject(OV4::LocalObjectAddress(1, id), OV4::Admin); }
+    OV4::KivObject* object(unsigned int id) {
+        return node().findObject(OV4::LocalObjectAddress(1, id), OV4::Admin);
+    }
     OV4::SVBase* sv(unsigned int objectId, unsigned short svId) {
         return node().findSV(OV4::LocalSVAddress(OV4::LocalObjectAddress(1, objectId), svId), OV4::Admin);
     }

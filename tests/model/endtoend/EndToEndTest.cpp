@@ -39,7 +39,8 @@ std::vector<std::string> describe(OV4::DALayout::Wires const& wires) {
     std::vector<std::string> lines;
     for (auto const& wire : wires)
         lines.push_back(end(wire.first) + " <- " + end(wire.second) + ", types " +
-                        std::to_string(wire.first.signalTypes) + " " + std::to_string(wire.second.signalTypes));
+                        std::to_string(wire.first.signalTypes) + " " +
+                        std::to_string(wire.second.signalTypes));
     return lines;
 }
 
@@ -98,7 +99,8 @@ TEST_F(EndToEnd, OperatorGainSetReachesTheAmpThenTheVDCallbackThenTheDevice) {
 
     gain.setValueFromUnits(-6, op, true);
     EXPECT_EQ(take(model.log),
-              "device parameter 1/2/1/0x00020001 (0,0); callback 2/1 changed user 2; device sv 1/2/1 changed user 2");
+              "device parameter 1/2/1/0x00020001 (0,0); callback 2/1 changed user 2; device sv 1/2/1 changed "
+              "user 2");
     EXPECT_EQ(amp.getParameterAsDouble(e2e::AMP_GAIN, OV4::DAParameterIndex(0, 0)), -6.0);
     EXPECT_EQ(amp.updates, 1);
     EXPECT_EQ(gain.getValueAsString(OV4::Admin, lawFormat(), false), "-6.0dB");
