@@ -77,7 +77,8 @@ bool KivInterface::poExists(LocalObjectAddress const& parent, KivString const& n
            object(parent, Admin).hasProcessingObject(name, requester, true);
 }
 
-LocalObjectAddress KivInterface::getPOChildObjectAddress(LocalObjectAddress const& parent, KivString const& name,
+LocalObjectAddress KivInterface::getPOChildObjectAddress(LocalObjectAddress const& parent,
+                                                         KivString const& name,
                                                          GlobalAddress const& requester) {
     KivObject* child = object(parent, requester).findChildObject(name, requester, true);
     return LocalObjectAddress(parent.vdId, child->getObjectId());
@@ -93,7 +94,8 @@ void KivInterface::getPOSVIds(LocalObjectAddress const& address, std::vector<uns
     object(address, Admin).getSVIds(ids, requester);
 }
 
-void KivInterface::getPODeviceAbstractionIds(LocalObjectAddress const& address, std::vector<unsigned int>& ids) {
+void KivInterface::getPODeviceAbstractionIds(LocalObjectAddress const& address,
+                                             std::vector<unsigned int>& ids) {
     object(address, Admin).getDeviceAbstractionIds(ids);
 }
 
@@ -127,12 +129,14 @@ bool KivInterface::attributeExists(LocalObjectAddress const& address, KivString 
     return object(address, requester).hasAttribute(name);
 }
 
-LocalAttributeAddress KivInterface::getAttributeAddress(LocalObjectAddress const& address, KivString const& name,
+LocalAttributeAddress KivInterface::getAttributeAddress(LocalObjectAddress const& address,
+                                                        KivString const& name,
                                                         GlobalAddress const& requester) {
     return LocalAttributeAddress(address, object(address, requester).findAttribute(name));
 }
 
-KivString KivInterface::getAttributeName(LocalAttributeAddress const& address, GlobalAddress const& requester) {
+KivString KivInterface::getAttributeName(LocalAttributeAddress const& address,
+                                         GlobalAddress const& requester) {
     return node().findAttribute(address, requester)->getName();
 }
 
@@ -261,7 +265,8 @@ std::vector<KivValue> KivInterface::getSVSuggestedScaleMarks(LocalSVAddress cons
     return sv(address, requester).getSuggestedScaleMarks();
 }
 
-std::vector<KivString> KivInterface::getSVEnums(LocalSVAddress const& address, GlobalAddress const& requester) {
+std::vector<KivString> KivInterface::getSVEnums(LocalSVAddress const& address,
+                                                GlobalAddress const& requester) {
     return sv(address, requester).getEnums();
 }
 

@@ -78,7 +78,8 @@ public:
                                               GlobalAddress const& requester);
     KivString getAttributeName(LocalAttributeAddress const& address, GlobalAddress const& requester);
     KivString getAttributeValueAsString(LocalAttributeAddress const& address, GlobalAddress const& requester);
-    KivValue getAttributeValueAsKivValue(LocalAttributeAddress const& address, GlobalAddress const& requester);
+    KivValue getAttributeValueAsKivValue(LocalAttributeAddress const& address,
+                                         GlobalAddress const& requester);
     void setAttributeValueFromString(LocalAttributeAddress const& address, KivString const& text,
                                      GlobalAddress const& requester);
     void setAttributeValueFromKivValue(LocalAttributeAddress const& address, KivValue const& value,
@@ -119,11 +120,13 @@ public:
                                       GlobalAddress const& requester, ControlLawStringFormat const& format);
     KivValue getSVKivValueFromNormalized(LocalSVAddress const& address, double position,
                                          GlobalAddress const& requester);
-    KivValue getSVKivValueFromUnits(LocalSVAddress const& address, double units, GlobalAddress const& requester);
+    KivValue getSVKivValueFromUnits(LocalSVAddress const& address, double units,
+                                    GlobalAddress const& requester);
     KivValue getSVKivValueFromString(LocalSVAddress const& address, KivString const& text,
                                      GlobalAddress const& requester);
     /// Copies, so that nothing of the SV is held past the call.
-    std::vector<KivValue> getSVSuggestedScaleMarks(LocalSVAddress const& address, GlobalAddress const& requester);
+    std::vector<KivValue> getSVSuggestedScaleMarks(LocalSVAddress const& address,
+                                                   GlobalAddress const& requester);
     std::vector<KivString> getSVEnums(LocalSVAddress const& address, GlobalAddress const& requester);
 
     // --- State variables: attributes (ids 1 to 10 or their names) ---
@@ -134,11 +137,12 @@ public:
     /// Need set permission (0x20000), else SecurityException "user cannot set sv" and nothing changes.
     void setSVAttributeFromKivValue(LocalSVAddress const& address, unsigned short attributeId,
                                     KivValue const& value, GlobalAddress const& requester);
-    void setSVAttributeFromKivValue(LocalSVAddress const& address, KivString const& name, KivValue const& value,
-                                    GlobalAddress const& requester);
+    void setSVAttributeFromKivValue(LocalSVAddress const& address, KivString const& name,
+                                    KivValue const& value, GlobalAddress const& requester);
 
     // --- State variables: sets and bumps, always validated and reported (set permission 0x20000) ---
-    void setSVValueFromNormalized(LocalSVAddress const& address, double position, GlobalAddress const& requester);
+    void setSVValueFromNormalized(LocalSVAddress const& address, double position,
+                                  GlobalAddress const& requester);
     void setSVValueFromUnits(LocalSVAddress const& address, double units, GlobalAddress const& requester);
     void setSVValueFromString(LocalSVAddress const& address, KivString const& text,
                               GlobalAddress const& requester);

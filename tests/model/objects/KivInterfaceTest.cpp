@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "DeviceModelSupport.h"
-#include "support/ExceptionText.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/laws/ControlLawStringFormat.h"
 #include "model/objects/KivInterface.h"
 #include "model/objects/ObjectCallback.h"
 #include "model/sv/SecurityException.h"
+#include "support/ExceptionText.h"
 
 using namespace OV4;
 using testsupport::messageOf;
@@ -41,7 +41,8 @@ struct LoggingCallback : ObjectCallback {
                       std::to_string(userOf(requester)));
         if (onChange) onChange();
     }
-    void onSvAttributeChange(KivObject&, SVBase& sv, unsigned short id, GlobalAddress const& requester) override {
+    void onSvAttributeChange(KivObject&, SVBase& sv, unsigned short id,
+                             GlobalAddress const& requester) override {
         log.push_back("sv attribute " + std::to_string(sv.getId()) + "/" + std::to_string(id) + " " +
                       std::to_string(userOf(requester)));
     }
@@ -150,8 +151,9 @@ TEST(KivInterface, OperationsAnswerEachRequesterByItsPermissions) {
              return all;
          },
          "0 1 2 ", "1 ", ""},
-        {"VD id of a hidden VD", [&](GlobalAddress const& r) { return std::to_string(i.getVDId("Hidden", r)); },
-         "2", "VD not found. VD name = Hidden", "VD not found. VD name = Hidden"},
+        {"VD id of a hidden VD",
+         [&](GlobalAddress const& r) { return std::to_string(i.getVDId("Hidden", r)); }, "2",
+         "VD not found. VD name = Hidden", "VD not found. VD name = Hidden"},
         {"object name", [&](GlobalAddress const& r) { return i.getPOName(ch1, r); }, "Ch1", "Ch1", noVD},
         {"hidden object name", [&](GlobalAddress const& r) { return i.getPOName(gainObject, r); }, "Gain",
          "Object not found. Object id = 2", noVD},
@@ -161,15 +163,16 @@ TEST(KivInterface, OperationsAnswerEachRequesterByItsPermissions) {
              return std::to_string(a.vdId) + "/" + std::to_string(a.objectId);
          },
          "1/1", "1/1", noVD},
-        {"read SV 2", [&](GlobalAddress const& r) { return i.getSVValueAsKivValue(level, r).toString(); }, "0",
-         "0", noVD},
-        {"read unreadable SV 3", [&](GlobalAddress const& r) { return i.getSVValueAsKivValue(secret, r).toString(); },
-         "0", "SV not found. SV id = 3", noVD},
+        {"read SV 2", [&](GlobalAddress const& r) { return i.getSVValueAsKivValue(level, r).toString(); },
+         "0", "0", noVD},
+        {"read unreadable SV 3",
+         [&](GlobalAddress const& r) { return i.getSVValueAsKivValue(secret, r).toString(); }, "0",
+         "SV not found. SV id = 3", noVD},
         {"SV name", [&](GlobalAddress const& r) { return i.getSVName(level, r); }, "Level", "Level", noVD},
         // The object is found as Admin; only the SV's read permission counts.
         {"SV address by name",
-         [&](GlobalAddress const& r) { return std::to_string(i.getSVAddress(ch1, "Trim", r).svId); }, "4", "4",
-         "SV not found. SV name = Trim"},
+         [&](GlobalAddress const& r) { return std::to_string(i.getSVAddress(ch1, "Trim", r).svId); }, "4",
+         "4", "SV not found. SV name = Trim"},
         {"SV address of an unreadable name",
          [&](GlobalAddress const& r) { return std::to_string(i.getSVAddress(ch1, "Secret", r).svId); }, "3",
          "SV not found. SV name = Secret", "SV not found. SV name = Secret"},
@@ -218,7 +221,9 @@ TEST(KivInterface, OperationsAnswerEachRequesterByItsPermissions) {
          },
          "8", "8", noVD},
         {"attribute read",
-         [&](GlobalAddress const& r) { return i.getAttributeValueAsString(LocalAttributeAddress(ch1, 1), r); },
+         [&](GlobalAddress const& r) {
+             return i.getAttributeValueAsString(LocalAttributeAddress(ch1, 1), r);
+         },
          "Ch1", "Ch1", noVD},
         {"attribute set without bit 2",
          [&](GlobalAddress const& r) {
@@ -228,16 +233,28 @@ TEST(KivInterface, OperationsAnswerEachRequesterByItsPermissions) {
              return name;
          },
          "Renamed", "Security exception : User cannot change attribute", noVD},
+        {"attribute value set without bit 2",
+         [&](GlobalAddress const& r) {
+             i.setAttributeValueFromKivValue(LocalAttributeAddress(ch1, 1), KivValue(KivString("Renamed")),
+                                             r);
+             std::string name =
+                 i.getAttributeValueAsKivValue(LocalAttributeAddress(ch1, 1), Admin).toString();
+             i.setAttributeValueFromKivValue(LocalAttributeAddress(ch1, 1), KivValue(KivString("Ch1")),
+                                             Admin);
+             return name;
+         },
+         "Renamed", "Security exception : User cannot change attribute", noVD},
         {"attribute of a hidden VD",
          [&](GlobalAddress const& r) {
              return i.getAttributeName(LocalAttributeAddress(LocalObjectAddress(2, 0), 1), r);
          },
          "Instance_Name", "VD not found. VD id = 2", "VD not found. VD id = 2"},
-        {"can be locked", [&](GlobalAddress const& r) { return std::string(i.canSVBeLocked(trim, r) ? "yes" : "no"); },
-         "yes", "yes", noVD},
+        {"can be locked",
+         [&](GlobalAddress const& r) { return std::string(i.canSVBeLocked(trim, r) ? "yes" : "no"); }, "yes",
+         "yes", noVD},
         {"can read-only SV 2 be locked",
-         [&](GlobalAddress const& r) { return std::string(i.canSVBeLocked(level, r) ? "yes" : "no"); }, "yes", "no",
-         noVD},
+         [&](GlobalAddress const& r) { return std::string(i.canSVBeLocked(level, r) ? "yes" : "no"); }, "yes",
+         "no", noVD},
     };
     for (auto const& row : rows) {
         EXPECT_EQ(outcome([&] { return row.call(Admin); }), row.user1) << row.what << ", user 1";
@@ -283,29 +300,34 @@ TEST(KivInterface, ExistenceTestsAnswerFalseWhereLookupsThrow) {
         {"VD mixer", [&](GlobalAddress const& r) { return i.vdExists("mixer", r); }, false, false, false},
         {"VD Hidden", [&](GlobalAddress const& r) { return i.vdExists("Hidden", r); }, true, false, false},
         {"Ch1", [&](GlobalAddress const& r) { return i.poExists(ch1, r); }, true, true, false},
-        {"hidden Gain", [&](GlobalAddress const& r) { return i.poExists(gainObject, r); }, true, false, false},
-        {"Meter below hidden Gain", [&](GlobalAddress const& r) { return i.poExists(meterObject, r); }, true, true,
+        {"hidden Gain", [&](GlobalAddress const& r) { return i.poExists(gainObject, r); }, true, false,
          false},
-        {"object 9", [&](GlobalAddress const& r) { return i.poExists(LocalObjectAddress(1, 9), r); }, false, false,
-         false},
-        {"Ch1 by name", [&](GlobalAddress const& r) { return i.poExists(LocalObjectAddress(1, 0), "Ch1", r); }, true,
+        {"Meter below hidden Gain", [&](GlobalAddress const& r) { return i.poExists(meterObject, r); }, true,
          true, false},
+        {"object 9", [&](GlobalAddress const& r) { return i.poExists(LocalObjectAddress(1, 9), r); }, false,
+         false, false},
+        {"Ch1 by name",
+         [&](GlobalAddress const& r) { return i.poExists(LocalObjectAddress(1, 0), "Ch1", r); }, true, true,
+         false},
         // By name only the parent's visibility counts, as in the object's own name lookups.
-        {"hidden Gain by name", [&](GlobalAddress const& r) { return i.poExists(ch1, "Gain", r); }, true, true,
-         false},
-        {"Meter by name under hidden Gain", [&](GlobalAddress const& r) { return i.poExists(gainObject, "Meter", r); },
-         true, false, false},
+        {"hidden Gain by name", [&](GlobalAddress const& r) { return i.poExists(ch1, "Gain", r); }, true,
+         true, false},
+        {"Meter by name under hidden Gain",
+         [&](GlobalAddress const& r) { return i.poExists(gainObject, "Meter", r); }, true, false, false},
         {"SV 2", [&](GlobalAddress const& r) { return i.svExists(level, r); }, true, true, false},
-        {"unreadable SV 3", [&](GlobalAddress const& r) { return i.svExists(secret, r); }, true, false, false},
-        {"SV 9", [&](GlobalAddress const& r) { return i.svExists(LocalSVAddress(ch1, 9), r); }, false, false, false},
-        {"SV Level by name", [&](GlobalAddress const& r) { return i.svExists(ch1, "Level", r); }, true, true, false},
-        {"SV Secret by name", [&](GlobalAddress const& r) { return i.svExists(ch1, "Secret", r); }, true, false,
+        {"unreadable SV 3", [&](GlobalAddress const& r) { return i.svExists(secret, r); }, true, false,
          false},
-        {"SV level by name", [&](GlobalAddress const& r) { return i.svExists(ch1, "level", r); }, false, false,
+        {"SV 9", [&](GlobalAddress const& r) { return i.svExists(LocalSVAddress(ch1, 9), r); }, false, false,
          false},
+        {"SV Level by name", [&](GlobalAddress const& r) { return i.svExists(ch1, "Level", r); }, true, true,
+         false},
+        {"SV Secret by name", [&](GlobalAddress const& r) { return i.svExists(ch1, "Secret", r); }, true,
+         false, false},
+        {"SV level by name", [&](GlobalAddress const& r) { return i.svExists(ch1, "level", r); }, false,
+         false, false},
         {"SV by name in a missing object",
-         [&](GlobalAddress const& r) { return i.svExists(LocalObjectAddress(1, 9), "Level", r); }, false, false,
-         false},
+         [&](GlobalAddress const& r) { return i.svExists(LocalObjectAddress(1, 9), "Level", r); }, false,
+         false, false},
     };
     for (auto const& row : rows) {
         EXPECT_EQ(row.test(Admin), row.user1) << row.what << ", user 1";
@@ -323,11 +345,13 @@ TEST(KivInterface, AttributeExistsThrowsForAMissingOrHiddenObject) {
     EXPECT_FALSE(i.attributeExists(ch1, "flags", user2));
     EXPECT_EQ(messageOf([&] { i.attributeExists(LocalAttributeAddress(gainObject, 1), user2); }),
               "Object not found. Object id = 2");
-    EXPECT_EQ(messageOf([&] { i.attributeExists(gainObject, "Flags", user2); }), "Object not found. Object id = 2");
+    EXPECT_EQ(messageOf([&] { i.attributeExists(gainObject, "Flags", user2); }),
+              "Object not found. Object id = 2");
     EXPECT_EQ(messageOf([&] { i.attributeExists(LocalAttributeAddress(1, 9, 1), Admin); }),
               "Object not found. Object id = 9");
     EXPECT_EQ(i.getAttributeAddress(ch1, "Flags", user2).attributeId, 2);
-    EXPECT_EQ(messageOf([&] { i.getAttributeAddress(ch1, "None", user2); }), "Attribute not found. Attrib id = 0");
+    EXPECT_EQ(messageOf([&] { i.getAttributeAddress(ch1, "None", user2); }),
+              "Attribute not found. Attrib id = 0");
 }
 
 TEST(KivInterface, IdListsOfAHiddenObjectShowWhatTheRequesterMaySee) {
@@ -387,8 +411,8 @@ TEST(KivInterface, SetsAndBumpsReachTheChangeChainWithTheRequester) {
         model.m.device.log.clear();
         row.call();
         std::string value = KivValue(static_cast<float>(row.units)).toString();
-        EXPECT_EQ(vdWatcher.take(), "validate " + value + " 2, change 4 " +
-                                        (before != row.units ? "true" : "false") + " 2")
+        EXPECT_EQ(vdWatcher.take(),
+                  "validate " + value + " 2, change 4 " + (before != row.units ? "true" : "false") + " 2")
             << row.what;
         EXPECT_EQ(model.m.device.log, devtest::Log{"sv 1/1/4"}) << row.what;
         EXPECT_NEAR(i.getSVValueAsUnits(trim, user2), row.units, 1e-5) << row.what;
@@ -404,7 +428,8 @@ TEST(KivInterface, ReadsAndConversionsTakeTheGivenFormat) {
     InterfaceModel model;
     KivInterface& i = model.iface;
     i.setSVValueFromUnits(dB, -6.0, Admin);
-    ControlLawStringFormat lawFormat(6, ControlLawStringFormat::FLAG_USE_LAW_FORMAT, UnitsFormatter::UNITS_AUTOMATIC);
+    ControlLawStringFormat lawFormat(6, ControlLawStringFormat::FLAG_USE_LAW_FORMAT,
+                                     UnitsFormatter::UNITS_AUTOMATIC);
     ControlLawStringFormat twoPlaces(2, 0, UnitsFormatter::UNITS_AUTOMATIC);
     EXPECT_EQ(i.getSVValueAsString(dB, Admin, lawFormat), "-6.0dB");
     EXPECT_EQ(i.getSVValueAsString(dB, Admin, twoPlaces), "-6.00");
