@@ -1,5 +1,6 @@
 #include "Device.h"
 
+#include "KivInterface.h"
 #include "NoDAFactoryException.h"
 #include "Node.h"
 #include "SecurityManager.h"
@@ -18,12 +19,14 @@ Device::Device(unsigned int deviceId, unsigned short nodeAddress, unsigned short
       _node(std::make_unique<Node>(nodeAddress, nodeManagerClassId)),
       _daFactory(&_ownDAFactory) {
     _node->setDevice(this);
+    _interface = std::make_unique<KivInterface>(*this);
 }
 
 Device::~Device() {
     // Scripts would otherwise find objects through a node that is gone.
     ScriptManager* host = ScriptManager::getScriptManager();
     if (ScriptManager::getNode(host->getVm().getState()) == _node.get()) host->setNode(nullptr);
+    _interface.reset();
     _node.reset();
     for (auto const& entry : _deviceAbstractions)
         if (_ownedDAs.erase(entry.second)) delete entry.second;

@@ -1,8 +1,8 @@
 // Device: the root of a device model. Owns its node (and through it every virtual device and object),
-// the device-level device abstractions and its own device-abstraction factory; borrows the security
-// manager that knows its users. Its hooks are where an application learns of every change in the
-// model, and its two factory operations decide which classes objects and VDs get. Used from one
-// thread at a time.
+// its object interface, the device-level device abstractions and its own device-abstraction factory;
+// borrows the security manager that knows its users. Its hooks are where an application learns of
+// every change in the model, and its two factory operations decide which classes objects and VDs
+// get. Used from one thread at a time.
 #pragma once
 
 #include <map>
@@ -20,6 +20,7 @@ class DAParameterBase;    // a changed device-abstraction parameter
 class DAParameterIndex;   // the changed element
 class DeviceAbstraction;  // a device-level device abstraction
 class GlobalAddress;      // the requester of a change
+class KivInterface;       // the device's object interface, owned
 class KivObject;          // an object of the model
 class KivObjectPort;      // a changed port
 class Node;               // the device's node, owned
@@ -32,17 +33,18 @@ public:
     using DeviceAbstractions = std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*>;
 
     /// Keeps the id and the name; makes its node (address, node-manager class) on this device; no
-    /// device abstractions; its own factory in use; dumb POs off.
+    /// device abstractions; its own factory in use; dumb POs off; then its object interface.
     Device(unsigned int deviceId, unsigned short nodeAddress, unsigned short nodeManagerClassId,
            KivString const& name);
-    /// Takes its node out of the scripting host if it is the host's node, deletes the node (every VD
-    /// and object), then every device abstraction it was given, each once.
+    /// Takes its node out of the scripting host if it is the host's node, deletes the interface, the
+    /// node (every VD and object), then every device abstraction it was given, each once.
     virtual ~Device();
     Device(Device const&) = delete;
     Device& operator=(Device const&) = delete;
 
     unsigned int getDeviceId() const { return _deviceId; }
     Node* getNode() const { return _node.get(); }
+    KivInterface* getKivInterface() const { return _interface.get(); }
     /// The node's timerTick.
     void timerTick(unsigned int ticks);
 
@@ -88,6 +90,7 @@ private:
     unsigned int _deviceId;
     KivString _name;
     std::unique_ptr<Node> _node;
+    std::unique_ptr<KivInterface> _interface;
     SecurityManager* _securityManager = nullptr;
     DeviceAbstractions _deviceAbstractions;
     /// Every DA ever handed over, so that each is deleted once even when it sits at two addresses.
