@@ -1,8 +1,8 @@
-// The operator's Gain set on the end-to-end test device, alternating -6 and -7 units: through the
-// binding to the amp (one hardware update and a parameter notice each), the operator's VD callback
-// and the device's hooks. Once with the binding copying units as they are, once through the
-// binding script "sv * 0.5". The counter allocs_per_set counts the heap allocations of the set
-// (the test binary's operator new).
+// The operator's Gain set through the object interface of the end-to-end test device, alternating
+// -6 and -7 units: through the binding to the amp (one hardware update and a parameter notice
+// each), the operator's VD callback and the device's hooks. Once with the binding copying units as
+// they are, once through the binding script "sv * 0.5". The counter allocs_per_set counts the heap
+// allocations of a set (the binary's operator new).
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
@@ -14,12 +14,13 @@ void runGainSets(benchmark::State& state, OV4::KivString const& gainScript) {
     e2e::Model model(gainScript);
     model.log.recording = false;
     OV4::GlobalAddress const& op = model.operatorAddress;
-    OV4::SVBase* gain = model.node().findSV(OV4::LocalSVAddress(OV4::LocalObjectAddress(1, 2), 1), op);
+    OV4::KivInterface& kiv = model.kiv();
+    OV4::LocalSVAddress const gain(OV4::LocalObjectAddress(1, 2), 1);
     double const values[2] = {-6.0, -7.0};
     unsigned int i = 0;
     long const callsBefore = model.log.calls;
     rz4test::AllocationWindow window;
-    for (auto _ : state) gain->setValueFromUnits(values[i++ & 1], op, true);
+    for (auto _ : state) kiv.setSVValueFromUnits(gain, values[i++ & 1], op);
     long const allocations = window.allocationsOnThisThread();
     // Each set: the parameter notice, the VD callback and the device's SV hook.
     if (model.log.calls - callsBefore != 3 * static_cast<long>(state.iterations()))

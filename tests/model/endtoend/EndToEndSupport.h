@@ -31,6 +31,7 @@
 #include "model/da/DeviceAbstractionInterface.h"
 #include "model/da/Wire.h"
 #include "model/objects/Device.h"
+#include "model/objects/KivInterface.h"
 #include "model/objects/KivObject.h"
 #include "model/objects/KivObjectPort.h"
 #include "model/objects/KivObjectSettings.h"
@@ -448,7 +449,7 @@ struct Model {
         node.initDeviceAbstractions();
         node.pushSVs();
         grantPermissions(node);
-        vd()->addCallback(&callback);
+        kiv().addPOCallback(OV4::LocalObjectAddress(1, 0), &callback, operatorAddress);
         log.clear();
     }
 
@@ -475,6 +476,7 @@ struct Model {
     }
 
     OV4::Node& node() { return *device->getNode(); }
+    OV4::KivInterface& kiv() { return *device->getKivInterface(); }
     OV4::VD* vd() { return node().findVD(1, OV4::Admin); }
     OV4::KivObject* object(unsigned int id) {
         return node().findObject(OV4::LocalObjectAddress(1, id), OV4::Admin);

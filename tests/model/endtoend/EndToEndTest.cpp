@@ -1,9 +1,10 @@
-// One small device built from its own definition streams and driven end to end: lookups by
-// address, permissions of logged-in users, a change travelling from the state variable through its
-// binding, the operator's VD callback and the device's hooks, the sensor path back, attributes,
-// wiring, and the model's teardown.
+// One small device built from its own definition streams and driven through its object interface as
+// a protocol layer would: lookups by address, permissions of logged-in users, a change travelling
+// from the state variable through its binding, the operator's VD callback and the device's hooks,
+// the sensor path back, attributes, wiring, and the model's teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,93 +45,96 @@ std::vector<std::string> describe(OV4::DALayout::Wires const& wires) {
     return lines;
 }
 
+const OV4::LocalSVAddress kGain = svAt(2, 1);
+const OV4::LocalSVAddress kMute = svAt(2, 2);
+
 class EndToEnd : public ::testing::Test {
 protected:
     e2e::Model model;
+    OV4::KivInterface& kiv = model.kiv();
     OV4::GlobalAddress const& op = model.operatorAddress;
     OV4::GlobalAddress const& guest = model.guestAddress;
+    OV4::LocalAttributeAddress const colour =
+        kiv.getAttributeAddress(OV4::LocalObjectAddress(1, 2), "Colour", op);
 };
 
 // --- Shape ---
 
 TEST_F(EndToEnd, BuildsTheTreeFromTheDefinitionStreamsWithTheExpectedIds) {
     std::vector<unsigned char> vdIds;
-    model.node().getVDIds(vdIds, op);
+    kiv.getVDIds(vdIds, op);
     EXPECT_EQ(vdIds, (std::vector<unsigned char>{0, 1}));
 
     std::vector<unsigned int> ids;
-    model.vd()->getObjectIds(ids, op);
+    kiv.getPOObjectIds(OV4::LocalObjectAddress(1, 0), ids, op);
     EXPECT_EQ(ids, (std::vector<unsigned int>{0, 1}));
-    model.object(1)->getObjectIds(ids, op);
+    kiv.getPOObjectIds(OV4::LocalObjectAddress(1, 1), ids, op);
     EXPECT_EQ(ids, (std::vector<unsigned int>{2, 3}));
-    EXPECT_EQ(model.object(1)->getName(), "Mixer");
-    EXPECT_EQ(model.object(2)->getName(), "Ch1");
-    EXPECT_EQ(model.object(3)->getName(), "Ch2");
-    EXPECT_NE(dynamic_cast<e2e::Channel*>(model.object(2)), nullptr);
+    EXPECT_EQ(kiv.getPOName(OV4::LocalObjectAddress(1, 1), op), "Mixer");
+    EXPECT_EQ(kiv.getPOName(OV4::LocalObjectAddress(1, 2), op), "Ch1");
+    EXPECT_EQ(kiv.getPOName(OV4::LocalObjectAddress(1, 3), op), "Ch2");
+    EXPECT_NE(dynamic_cast<e2e::Channel*>(model.object(3)), nullptr);
 
-    OV4::KivObject& ch1 = *model.object(2);
-    EXPECT_EQ(ch1.findSV("Level", op, true), 1);
-    EXPECT_EQ(ch1.findAttribute(ch1.findAttribute("Colour"))->getValueAsString(), "2");
+    EXPECT_EQ(kiv.getSVAddress(OV4::LocalObjectAddress(1, 2), "Level", op), kGain);
+    EXPECT_EQ(colour.attributeId, 3);
+    EXPECT_EQ(kiv.getAttributeValueAsString(colour, op), "2");
 }
 
 // --- Permissions ---
 
 TEST_F(EndToEnd, GuestReadsCh1GainOnlyAndChangesNothing) {
-    OV4::Node& node = model.node();
-    EXPECT_EQ(node.findSV(svAt(2, 1), guest)->getValueAsUnits(OV4::Admin, true), 0.0);
-    EXPECT_EQ(messageOf([&] { node.findSV(svAt(2, 1), guest)->setValueFromUnits(-6, guest, true); }),
+    EXPECT_EQ(kiv.getSVValueAsUnits(kGain, guest), 0.0);
+    EXPECT_EQ(messageOf([&] { kiv.setSVValueFromUnits(kGain, -6, guest); }),
               "Security exception : user cannot set sv");
-    EXPECT_EQ(messageOf([&] { node.findSV(svAt(2, 2), guest); }), "SV not found. SV id = 2");
-    EXPECT_FALSE(node.svExists(svAt(2, 2), guest));
-    EXPECT_FALSE(node.svExists(svAt(3, 1), guest));
-    EXPECT_EQ(messageOf([&] { model.object(2)->setAttributeValueFromString(3, "5", guest); }),
+    EXPECT_EQ(messageOf([&] { kiv.getSVValueAsUnits(kMute, guest); }), "SV not found. SV id = 2");
+    EXPECT_FALSE(kiv.svExists(kMute, guest));
+    EXPECT_FALSE(kiv.svExists(svAt(3, 1), guest));
+    EXPECT_EQ(messageOf([&] { kiv.setAttributeValueFromString(colour, "5", guest); }),
               "Security exception : User cannot change attribute");
 
-    EXPECT_EQ(model.sv(2, 1)->getValueAsUnits(OV4::Admin, false), 0.0);
-    EXPECT_EQ(model.object(2)->findAttribute(3)->getValueAsString(), "2");
+    EXPECT_EQ(kiv.getSVValueAsUnits(kGain, op), 0.0);
+    EXPECT_EQ(kiv.getAttributeValueAsString(colour, op), "2");
     EXPECT_EQ(take(model.log), "");
 }
 
 // --- One change, end to end ---
 
 TEST_F(EndToEnd, OperatorGainSetReachesTheAmpThenTheVDCallbackThenTheDevice) {
-    OV4::SVBase& gain = *model.node().findSV(svAt(2, 1), op);
     e2e::Amp& amp = model.amp(2);
 
-    gain.setValueFromUnits(-6, op, true);
+    kiv.setSVValueFromUnits(kGain, -6, op);
     EXPECT_EQ(take(model.log),
               "device parameter 1/2/1/0x00020001 (0,0); callback 2/1 changed user 2; device sv 1/2/1 changed "
               "user 2");
     EXPECT_EQ(amp.getParameterAsDouble(e2e::AMP_GAIN, OV4::DAParameterIndex(0, 0)), -6.0);
     EXPECT_EQ(amp.updates, 1);
-    EXPECT_EQ(gain.getValueAsString(OV4::Admin, lawFormat(), false), "-6.0dB");
+    EXPECT_EQ(kiv.getSVValueAsString(kGain, op, lawFormat()), "-6.0dB");
 
-    gain.setValueFromUnits(-6, op, true);
+    kiv.setSVValueFromUnits(kGain, -6, op);
     EXPECT_EQ(take(model.log), "callback 2/1 unchanged user 2; device sv 1/2/1 unchanged user 2");
     EXPECT_EQ(amp.updates, 1);
 
-    gain.setValueFromUnits(50, op, true);
-    EXPECT_EQ(gain.getValueAsUnits(OV4::Admin, false), 10.0);
+    kiv.setSVValueFromUnits(kGain, 50, op);
+    EXPECT_EQ(kiv.getSVValueAsUnits(kGain, op), 10.0);
     EXPECT_EQ(amp.getParameterAsDouble(e2e::AMP_GAIN, OV4::DAParameterIndex(0, 0)), 10.0);
     model.log.clear();
 
-    OV4::SVBase& mute = *model.node().findSV(svAt(2, 2), op);
-    mute.setValueFromString("On", op, true);
-    EXPECT_EQ(mute.getValueAsKivValue(OV4::Admin, false).get<signed char>(), 1);
+    kiv.setSVValueFromString(kMute, "On", op);
+    EXPECT_EQ(kiv.getSVValueAsKivValue(kMute, op).get<signed char>(), 1);
     EXPECT_EQ(take(model.log), "callback 2/2 changed user 2; device sv 1/2/2 changed user 2");
     EXPECT_EQ(model.amp(3).updates, 0) << "Ch2's amp is untouched";
 }
 
 TEST_F(EndToEnd, HardwareLevelReachesTheMeterAndNoHook) {
     model.amp(2).setParameterFromDouble(e2e::AMP_LEVEL, 5, OV4::DAParameterIndex(0, 0));
-    EXPECT_EQ(model.node().findSV(svAt(2, 3), op)->getValueAsUnits(OV4::Admin, true), 5.0);
-    EXPECT_EQ(model.sv(3, 3)->getValueAsUnits(OV4::Admin, true), 0.0);
+    EXPECT_EQ(kiv.getSVValueAsUnits(svAt(2, 3), op), 5.0);
+    EXPECT_EQ(kiv.getSVValueAsUnits(svAt(3, 3), op), 0.0);
     EXPECT_EQ(take(model.log), "");
 }
 
 TEST_F(EndToEnd, OperatorAttributeSetReachesTheDeviceOnce) {
-    model.object(2)->setAttributeValueFromString(3, "5", op);
-    EXPECT_EQ(model.object(2)->findAttribute(3)->getValueAsString(), "5");
+    kiv.setAttributeValueFromString(colour, "5", op);
+    EXPECT_EQ(kiv.getAttributeValueAsString(colour, op), "5");
     EXPECT_EQ(take(model.log), "device attribute 1/2/3 user 2");
 }
 
@@ -149,7 +153,8 @@ TEST_F(EndToEnd, InternalWiringOfTheVDHoldsBothSinglePathsAndTheAddedWire) {
 
 // --- Teardown ---
 
-TEST(EndToEndTeardown, NoHookOrCallbackRunsOnceTheDeviceIsGone) {
+// The log dies with the model, so a hook running after it would be caught by the address sanitizer.
+TEST(EndToEndTeardown, NothingRunsOnceTheDeviceIsGone) {
     e2e::Log survivor;
     {
         e2e::Model model;
