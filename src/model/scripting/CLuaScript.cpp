@@ -17,26 +17,30 @@ CLuaScript::~CLuaScript() = default;
 
 // --- Compiling ---
 
+namespace {
+
 // The machine leaves a chunk's results or its error message on the stack; a script compiled once
 // per class must not leave them behind.
-bool CLuaScript::fCompileBuffer(unsigned char* buffer, unsigned long length, char const* chunkName) {
-    assert(_machine.fOk() && buffer && length > 0 && chunkName);
-    if (!_machine.fOk()) return false;
-    lua_State* state = _machine.getState();
-    int top = lua_gettop(state);
-    bool ran = _machine.fRunBuffer(buffer, length, chunkName);
+template <class Run>
+bool runKeepingStack(CLuaVirtualMachine& machine, Run&& run) {
+    if (!machine.fOk()) return false;
+    lua_State* state = machine.getState();
+    int const top = lua_gettop(state);
+    bool const ran = run();
     lua_settop(state, top);
     return ran;
 }
 
+}  // namespace
+
+bool CLuaScript::fCompileBuffer(unsigned char* buffer, unsigned long length, char const* chunkName) {
+    assert(_machine.fOk() && buffer && length > 0 && chunkName);
+    return runKeepingStack(_machine, [&] { return _machine.fRunBuffer(buffer, length, chunkName); });
+}
+
 bool CLuaScript::fCompileFile(char const* path) {
     assert(_machine.fOk() && path);
-    if (!_machine.fOk()) return false;
-    lua_State* state = _machine.getState();
-    int top = lua_gettop(state);
-    bool ran = _machine.fRunFile(path);
-    lua_settop(state, top);
-    return ran;
+    return runKeepingStack(_machine, [&] { return _machine.fRunFile(path); });
 }
 
 // --- Calling ---
@@ -67,13 +71,9 @@ bool CLuaScript::fScriptHasFunction(char const* name) {
 }
 
 void CLuaScript::vAddParam(char* text) {
-    assert(_machine.fOk() && text);
-    lua_State* state = _machine.getState();
-    if (!lua_checkstack(state, 1)) {
-        _parameterLost = true;
-        return;
-    }
-    lua_pushstring(state, text);
+    assert(text);
+    if (!makeRoomForParameter()) return;
+    lua_pushstring(_machine.getState(), text);
     ++_parameterCount;
 }
 
@@ -82,14 +82,16 @@ void CLuaScript::vAddParam(int number) {
 }
 
 void CLuaScript::vAddParam(double number) {
-    assert(_machine.fOk());
-    lua_State* state = _machine.getState();
-    if (!lua_checkstack(state, 1)) {
-        _parameterLost = true;
-        return;
-    }
-    lua_pushnumber(state, number);
+    if (!makeRoomForParameter()) return;
+    lua_pushnumber(_machine.getState(), number);
     ++_parameterCount;
+}
+
+bool CLuaScript::makeRoomForParameter() {
+    assert(_machine.fOk());
+    if (lua_checkstack(_machine.getState(), 1)) return true;
+    _parameterLost = true;
+    return false;
 }
 
 bool CLuaScript::fGo(int results) {

@@ -45,6 +45,9 @@ protected:
     CLuaVirtualMachine& getMachine() const { return _machine; }
 
 private:
+    /// False, and the call is spoiled, when the stack cannot grow by one.
+    bool makeRoomForParameter();
+
     CLuaVirtualMachine& _machine;
     int _parameterCount = 0;
     char const* _selectedFunction = nullptr;

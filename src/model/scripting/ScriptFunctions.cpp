@@ -224,6 +224,12 @@ int finish(lua_State* state, Outcome outcome, int results) {
     return outcome == Outcome::Done ? results : 0;
 }
 
+/// One number as the result when the work was done.
+int finishWithNumber(lua_State* state, Outcome outcome, double number) {
+    if (outcome == Outcome::Done) lua_pushnumber(state, number);
+    return finish(state, outcome, 1);
+}
+
 int CsetSv(lua_State* state) {
     KivObject* const object = objectArgument(state);
     SvArgument sv;
@@ -271,15 +277,20 @@ int CgetSv(lua_State* state) {
     if (!svArgument(state, 2, sv)) return 0;
     double units = 0;
     Outcome const outcome = guarded(state, [&] { units = findSV(object, sv)->getValueAsUnits(Admin, true); });
-    if (outcome == Outcome::Done) lua_pushnumber(state, units);
-    return finish(state, outcome, 1);
+    return finishWithNumber(state, outcome, units);
+}
+
+/// The object, DA id and parameter id of the parameter functions; false when one does not count.
+bool parameterArguments(lua_State* state, KivObject*& object, unsigned int& daId, unsigned int& parameterId) {
+    object = objectArgument(state);
+    return object && idArgument(state, 2, daId) && idArgument(state, 3, parameterId);
 }
 
 int CsetParameter(lua_State* state) {
-    KivObject* const object = objectArgument(state);
+    KivObject* object = nullptr;
     unsigned int daId = 0;
     unsigned int parameterId = 0;
-    if (!object || !idArgument(state, 2, daId) || !idArgument(state, 3, parameterId)) return 0;
+    if (!parameterArguments(state, object, daId, parameterId)) return 0;
     double const value = lua_tonumber(state, 4);
     return finish(state, guarded(state, [&] {
                       object->findDeviceAbstraction(daId)->setParameterFromDouble(parameterId, value,
@@ -288,23 +299,22 @@ int CsetParameter(lua_State* state) {
 }
 
 int CgetParameter(lua_State* state) {
-    KivObject* const object = objectArgument(state);
+    KivObject* object = nullptr;
     unsigned int daId = 0;
     unsigned int parameterId = 0;
-    if (!object || !idArgument(state, 2, daId) || !idArgument(state, 3, parameterId)) return 0;
+    if (!parameterArguments(state, object, daId, parameterId)) return 0;
     double value = 0;
     Outcome const outcome = guarded(state, [&] {
         value = object->findDeviceAbstraction(daId)->getParameterAsDouble(parameterId, DAParameterIndex(0, 0));
     });
-    if (outcome == Outcome::Done) lua_pushnumber(state, value);
-    return finish(state, outcome, 1);
+    return finishWithNumber(state, outcome, value);
 }
 
 int CstartSensorRead(lua_State* state) {
-    KivObject* const object = objectArgument(state);
+    KivObject* object = nullptr;
     unsigned int daId = 0;
     unsigned int parameterId = 0;
-    if (!object || !idArgument(state, 2, daId) || !idArgument(state, 3, parameterId)) return 0;
+    if (!parameterArguments(state, object, daId, parameterId)) return 0;
     return finish(state, guarded(state, [&] {
                       object->startSensorRead(daId, parameterId, DAParameterIndex(0, 0));
                   }), 0);
