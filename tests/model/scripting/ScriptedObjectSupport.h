@@ -60,14 +60,9 @@ protected:
         object.addDeviceAbstractionReference(1, block, true);
     }
 
-    /// Makes the object known to scripts (after its class's script, for a scripted object).
-    void announce(bool scripted) {
-        host().objectCreated(&object, scripted);
-        announced = true;
-    }
-    void TearDown() override {
-        if (announced) host().objectDestroyed(&object);
-    }
+    /// Makes the object known to scripts (after its class's script, for a scripted object); it
+    /// leaves the host when it is deleted.
+    void announce(bool scripted) { host().objectCreated(&object, scripted); }
 
     OV4::SVBase& sv(unsigned short id) { return *object.findSV(id, OV4::Admin); }
     double units(unsigned short id) { return sv(id).getValueAsUnits(OV4::Admin, false); }
@@ -96,7 +91,6 @@ protected:
     datest::TestType type{2, "eq"};
     datest::Log daLog;
     datest::LoggingBlock* block = nullptr;
-    bool announced = false;
 };
 
 }  // namespace scripttest
