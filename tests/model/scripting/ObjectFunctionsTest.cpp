@@ -188,17 +188,4 @@ TEST_F(ObjectFunctionsTest, OtherFailuresBecomeErrorsOfTheCallingScript) {
     EXPECT_EQ(global("R"), 0);
 }
 
-TEST_F(ObjectFunctionsTest, ManyFailingCallsLeaveTheStackAsItWas) {
-    int const top = lua_gettop(state());
-    std::string printed;
-    ::testing::internal::CaptureStdout();
-    for (int i = 0; i < 1000; ++i) {
-        runOnObject("o:setSv(9, 1)\nCgetSv(o, 99)");
-        runOnObject("o:getParameter(9, 1)");
-        runOnObject("CenableSv(nil)");
-    }
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(lua_gettop(state()), top);
-}
-
 }  // namespace

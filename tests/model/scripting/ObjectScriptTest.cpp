@@ -269,18 +269,24 @@ TEST_F(ObjectScriptTest, ScriptCallsMayRunTheSameScriptAgain) {
 
 TEST_F(ObjectScriptTest, ThousandFailingCallsLeaveTheStackAsItWas) {
     ObjectScript script(12, host().getVm());
-    script.compileScript(std::string(kFullScript) + "function class:init() error('no') end\n"
+    script.compileScript(std::string(kFullScript) +
+                         "function class:init() self:setSv(9, 1) self:getParameter(9, 1) CgetSv(self, 99) end\n"
                          "function class:onSvChange() error('no') end");
     announce(true);
     int const top = lua_gettop(state());
     sv(3).setValueFromUnits(10, Admin, false);
+    sv(1).setValueFromUnits(7, Admin, false);  // the class's validation fails for 7
+    ::testing::internal::CaptureStdout();
     for (int i = 0; i < 1000; ++i) {
         script.runInitfunction(&object);
         script.runOnSvChange(&object, 3, &sv(3));
+        EXPECT_FALSE(script.runValidateSvChange(&object, 1, &sv(1)));
         script.compileScript("this is no script");
         EXPECT_FALSE(script.fSelectScriptFunction("Missing"));
     }
+    std::string const printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(lua_gettop(state()), top);
+    EXPECT_NE(printed.find("Missing device abstraction. Id = 9"), std::string::npos);
 }
 
 }  // namespace
