@@ -20,8 +20,8 @@ extern "C" {
 #include "model/objects/KivObject.h"
 #include "model/objects/Node.h"
 #include "model/objects/VD.h"
-#include "model/sv/SVBase.h"
 #include "model/structure/ScriptVariableContext.h"
+#include "model/sv/SVBase.h"
 
 namespace OV4 {
 
@@ -236,9 +236,9 @@ int CsetSv(lua_State* state) {
     char const* text = nullptr;
     size_t length = 0;
     if (!object || !svArgument(state, 2, sv) || !textArgument(state, 3, text, length)) return 0;
-    return finish(state, guarded(state, [&] {
-                      findSV(object, sv)->setValueFromString(KivString(text, length), Admin, true);
-                  }), 0);
+    Outcome const outcome =
+        guarded(state, [&] { findSV(object, sv)->setValueFromString(KivString(text, length), Admin, true); });
+    return finish(state, outcome, 0);
 }
 
 bool enabledArgument(lua_State* state, int index) {
@@ -262,7 +262,8 @@ int CenableSv(lua_State* state) {
     SvArgument sv;
     if (!object || !svArgument(state, 2, sv)) return 0;
     bool const enabled = enabledArgument(state, 3);
-    return finish(state, guarded(state, [&] { findSV(object, sv)->setEnabled(enabled, Admin); }), 0);
+    Outcome const outcome = guarded(state, [&] { findSV(object, sv)->setEnabled(enabled, Admin); });
+    return finish(state, outcome, 0);
 }
 
 int CgetSv(lua_State* state) {
@@ -292,10 +293,11 @@ int CsetParameter(lua_State* state) {
     unsigned int parameterId = 0;
     if (!parameterArguments(state, object, daId, parameterId)) return 0;
     double const value = lua_tonumber(state, 4);
-    return finish(state, guarded(state, [&] {
-                      object->findDeviceAbstraction(daId)->setParameterFromDouble(parameterId, value,
-                                                                                  DAParameterIndex(0, 0));
-                  }), 0);
+    Outcome const outcome = guarded(state, [&] {
+        object->findDeviceAbstraction(daId)->setParameterFromDouble(parameterId, value,
+                                                                    DAParameterIndex(0, 0));
+    });
+    return finish(state, outcome, 0);
 }
 
 int CgetParameter(lua_State* state) {
@@ -305,7 +307,8 @@ int CgetParameter(lua_State* state) {
     if (!parameterArguments(state, object, daId, parameterId)) return 0;
     double value = 0;
     Outcome const outcome = guarded(state, [&] {
-        value = object->findDeviceAbstraction(daId)->getParameterAsDouble(parameterId, DAParameterIndex(0, 0));
+        value =
+            object->findDeviceAbstraction(daId)->getParameterAsDouble(parameterId, DAParameterIndex(0, 0));
     });
     return finishWithNumber(state, outcome, value);
 }
@@ -315,9 +318,9 @@ int CstartSensorRead(lua_State* state) {
     unsigned int daId = 0;
     unsigned int parameterId = 0;
     if (!parameterArguments(state, object, daId, parameterId)) return 0;
-    return finish(state, guarded(state, [&] {
-                      object->startSensorRead(daId, parameterId, DAParameterIndex(0, 0));
-                  }), 0);
+    Outcome const outcome =
+        guarded(state, [&] { object->startSensorRead(daId, parameterId, DAParameterIndex(0, 0)); });
+    return finish(state, outcome, 0);
 }
 
 // By ids when SV, DA and parameter are all numbers, else by names when all are texts or numbers.
@@ -334,20 +337,22 @@ int Cbind(lua_State* state) {
         unsigned int parameterId = 0;
         if (!svArgument(state, 2, sv) || !idArgument(state, 3, daId) || !idArgument(state, 4, parameterId))
             return 0;
-        return finish(state, guarded(state, [&] {
-                          object->bind(sv.id, daId, parameterId, KivString(script, scriptLength), false, false,
-                                       DAParameterIndex(0, 0));
-                      }), 0);
+        Outcome const outcome = guarded(state, [&] {
+            object->bind(sv.id, daId, parameterId, KivString(script, scriptLength), false, false,
+                         DAParameterIndex(0, 0));
+        });
+        return finish(state, outcome, 0);
     }
     char const* names[3] = {};
     size_t lengths[3] = {};
     for (int i = 0; i < 3; ++i)
         if (!textArgument(state, 2 + i, names[i], lengths[i])) return 0;
-    return finish(state, guarded(state, [&] {
-                      object->bind(KivString(names[0], lengths[0]), KivString(names[1], lengths[1]),
-                                   KivString(names[2], lengths[2]), KivString(script, scriptLength), false,
-                                   false, DAParameterIndex(0, 0));
-                  }), 0);
+    Outcome const outcome = guarded(state, [&] {
+        object->bind(KivString(names[0], lengths[0]), KivString(names[1], lengths[1]),
+                     KivString(names[2], lengths[2]), KivString(script, scriptLength), false, false,
+                     DAParameterIndex(0, 0));
+    });
+    return finish(state, outcome, 0);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ TEST_F(ObjectFunctionsTest, SvFunctionsSetSwitchAndReadByIdOrExactName) {
     struct Case {
         char const* chunk;
         unsigned short svId;
-        double after;          ///< the SV's value after the chunk; the reads find SV 1 at 2.5
-        double result;         ///< the global R after the chunk; -12345 for nil
+        double after;   ///< the SV's value after the chunk; the reads find SV 1 at 2.5
+        double result;  ///< the global R after the chunk; -12345 for nil
         char const* printed;
     };
     Case const cases[] = {
@@ -48,10 +48,10 @@ TEST_F(ObjectFunctionsTest, SvFunctionsSetSwitchAndReadByIdOrExactName) {
         {"o:setSv('Gain', '3')", 1, 3, -12345, ""},
         {"o:setSv(2, 1)", 2, 1, -12345, ""},
         {"o:setSv(2, 'On')", 2, 1, -12345, ""},
-        {"o:setSv(1.9, 4)", 1, 4, -12345, ""},                 // an id truncates toward zero
-        {"o:setSv(1, true)", 1, 0, -12345, ""},                // a value that is no text or number
+        {"o:setSv(1.9, 4)", 1, 4, -12345, ""},   // an id truncates toward zero
+        {"o:setSv(1, true)", 1, 0, -12345, ""},  // a value that is no text or number
         {"o:setSv(1, nil)", 1, 0, -12345, ""},
-        {"o:setSv(70000, 4)", 1, 0, -12345, ""},               // ids out of range name no SV
+        {"o:setSv(70000, 4)", 1, 0, -12345, ""},  // ids out of range name no SV
         {"o:setSv(0/0, 4)", 1, 0, -12345, ""},
         {"o:setSv(-1, 4)", 1, 0, -12345, ""},
         {"o:setSv(9, 4)", 1, 0, -12345, "Open architecture exception! SV not found. SV id = 9\n"},
@@ -64,7 +64,8 @@ TEST_F(ObjectFunctionsTest, SvFunctionsSetSwitchAndReadByIdOrExactName) {
         {"R = o:getSv(9)", 1, 2.5, -12345, "Open architecture exception! SV not found. SV id = 9\n"},
     };
     for (auto const& c : cases) {
-        sv(1).setValueFromUnits(std::string(c.chunk).find("getSv") != std::string::npos ? 2.5 : 0, Admin, false);
+        sv(1).setValueFromUnits(std::string(c.chunk).find("getSv") != std::string::npos ? 2.5 : 0, Admin,
+                                false);
         sv(2).setValueFromUnits(0, Admin, false);
         std::string printed;
         EXPECT_EQ(call("R = nil\n" + std::string(c.chunk), printed), "ok") << c.chunk;
@@ -79,7 +80,7 @@ TEST_F(ObjectFunctionsTest, EnableSvTakesBooleansTheWordEnableAndPositiveNumbers
         char const* state;
         bool enabled;
     };
-    Case const cases[] = {{"'enable'", true}, {"'Enable'", false}, {"2", true},     {"0", false},
+    Case const cases[] = {{"'enable'", true}, {"'Enable'", false}, {"2", true},      {"0", false},
                           {"-1", false},      {"true", true},      {"false", false}, {"nil", false},
                           {"{}", false},      {"0.5", true},       {"0/0", false},   {"'1'", false}};
     for (auto const& c : cases) {
@@ -109,14 +110,16 @@ TEST_F(ObjectFunctionsTest, ParameterFunctionsActOnElementZeroZeroAndReportMissi
     EXPECT_EQ(element(kMeter), 7.5);
     EXPECT_EQ(printed, "");
 
-    for (std::string chunk : {"o:setParameter(9, 1, 2)", "R = o:getParameter(9, 1)", "o:startSensorRead(9, 1)"}) {
+    for (std::string chunk :
+         {"o:setParameter(9, 1, 2)", "R = o:getParameter(9, 1)", "o:startSensorRead(9, 1)"}) {
         EXPECT_EQ(call("R = nil\n" + chunk, printed), "ok") << chunk;
         EXPECT_EQ(printed, "Open architecture exception! Missing device abstraction. Id = 9\n") << chunk;
         EXPECT_EQ(global("R"), -12345) << chunk;
     }
     // Ids out of range act on nothing.
-    for (std::string chunk : {"o:setParameter(1, 4294967296 + " + kGainText + ", 9)",
-                              "o:setParameter(1/0, " + kGainText + ", 9)", std::string("R = o:getParameter(-1, 1)")}) {
+    for (std::string chunk :
+         {"o:setParameter(1, 4294967296 + " + kGainText + ", 9)", "o:setParameter(1/0, " + kGainText + ", 9)",
+          std::string("R = o:getParameter(-1, 1)")}) {
         EXPECT_EQ(call("R = nil\n" + chunk, printed), "ok") << chunk;
         EXPECT_EQ(printed, "") << chunk;
         EXPECT_EQ(global("R"), -12345) << chunk;
@@ -156,14 +159,14 @@ TEST_F(ObjectFunctionsTest, BindByIdsOrNamesWithOrWithoutScript) {
 }
 
 TEST_F(ObjectFunctionsTest, UnknownObjectsMakeEveryFunctionANoOp) {
-    std::string const all =
-        "R = {o:setSv(1, 5), o:enableSv(1, false), o:getSv(1), o:setParameter(1, " + kGainText +
-        ", 5), o:getParameter(1, " + kGainText + "), o:startSensorRead(1, " + kMeterText +
-        "), o:bind(1, 1, " + kGainText + ")}\nN = #R";
+    std::string const all = "R = {o:setSv(1, 5), o:enableSv(1, false), o:getSv(1), o:setParameter(1, " +
+                            kGainText + ", 5), o:getParameter(1, " + kGainText + "), o:startSensorRead(1, " +
+                            kMeterText + "), o:bind(1, 1, " + kGainText + ")}\nN = #R";
     for (std::string id : {"12345", "H + 1", "0/0", "-1", "1e300", "nil", "'x'"}) {
         std::string printed;
         datest::take(daLog);
-        EXPECT_EQ(call("o = setmetatable({id = " + id + "}, QMT.ObjectMetatable)\n" + all, printed), "ok") << id;
+        EXPECT_EQ(call("o = setmetatable({id = " + id + "}, QMT.ObjectMetatable)\n" + all, printed), "ok")
+            << id;
         EXPECT_EQ(global("N"), 0) << id;
         EXPECT_EQ(printed, "") << id;
         EXPECT_EQ(units(1), 0) << id;

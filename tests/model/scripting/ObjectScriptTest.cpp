@@ -43,7 +43,8 @@ TEST_F(CLuaScriptTest, SelectsOnlyFunctionsOfTheGlobalTable) {
         char const* name;
         bool found;
     };
-    Case const cases[] = {{"Echo", true}, {"NotAFunction", false}, {"Missing", false}, {"ObjectMetatable", false}};
+    Case const cases[] = {
+        {"Echo", true}, {"NotAFunction", false}, {"Missing", false}, {"ObjectMetatable", false}};
     for (auto const& c : cases) {
         EXPECT_EQ(script.fScriptHasFunction(c.name), c.found) << c.name;
         EXPECT_EQ(lua_gettop(state()), top) << c.name;
@@ -110,7 +111,8 @@ TEST_F(CLuaScriptTest, CompilingLeavesTheStackAsItWas) {
     EXPECT_TRUE(script.fCompileBuffer(reinterpret_cast<unsigned char*>(good.data()), good.size(), "good"));
     EXPECT_TRUE(script.fScriptHasFunction("Defined"));
     EXPECT_FALSE(script.fCompileBuffer(reinterpret_cast<unsigned char*>(bad.data()), bad.size(), "bad"));
-    EXPECT_FALSE(script.fCompileBuffer(reinterpret_cast<unsigned char*>(failing.data()), failing.size(), "x"));
+    EXPECT_FALSE(
+        script.fCompileBuffer(reinterpret_cast<unsigned char*>(failing.data()), failing.size(), "x"));
     EXPECT_FALSE(script.fCompileFile("/nonexistent/object-script.lua"));
     EXPECT_EQ(lua_gettop(state()), top);
 }
@@ -151,7 +153,9 @@ TEST_F(ObjectScriptTest, CompilingLearnsWhichFunctionsTheClassDefines) {
     Case const cases[] = {
         {"all four", kFullScript, {true, true, true, true}},
         {"only init", "local c = QMT.AddObjectClass(12)\nfunction c:init() end", {true, false, false, false}},
-        {"only validation", "local c = QMT.AddObjectClass(12)\nc.validateSvChange = 1", {false, true, false, false}},
+        {"only validation",
+         "local c = QMT.AddObjectClass(12)\nc.validateSvChange = 1",
+         {false, true, false, false}},
         {"no class", "x = 1", {false, false, false, false}},
         {"syntax error", std::string(kFullScript) + "end", {false, false, false, false}},
         {"run error", std::string(kFullScript) + "error('late')", {false, false, false, false}},
@@ -201,9 +205,10 @@ TEST_F(ObjectScriptTest, InitAndOnSvChangeRunTheClassFunctionsForTheObject) {
 
 TEST_F(ObjectScriptTest, ClassWithOnlyInitCallsNothingElse) {
     ObjectScript script(12, host().getVm());
-    script.compileScript("local c = QMT.AddObjectClass(12)\nfunction c:init() Calls = (Calls or 0) + 1 end\n"
-                         "function QMT.CallObjectOnSvChange() Calls = 100 end\n"
-                         "function QMT.CallObjectValidateSvChange() Calls = 100 return 1 end");
+    script.compileScript(
+        "local c = QMT.AddObjectClass(12)\nfunction c:init() Calls = (Calls or 0) + 1 end\n"
+        "function QMT.CallObjectOnSvChange() Calls = 100 end\n"
+        "function QMT.CallObjectValidateSvChange() Calls = 100 return 1 end");
     announce(true);
     sv(1).setValueFromUnits(7, Admin, false);
     script.runOnSvChange(&object, 1, &sv(1));
@@ -226,9 +231,9 @@ TEST_F(ObjectScriptTest, ValidationKeepsTheScriptsValueWithoutNotice) {
         double after;
     };
     Case const cases[] = {
-        {3, false, 3},    // returned unchanged
-        {8, true, 5},     // clamped by the script
-        {7, false, 7},    // the script fails: the SV is left alone
+        {3, false, 3},  // returned unchanged
+        {8, true, 5},   // clamped by the script
+        {7, false, 7},  // the script fails: the SV is left alone
         {0, false, 0},
     };
     for (auto const& c : cases) {
@@ -252,9 +257,10 @@ TEST_F(ObjectScriptTest, FailedValidationBeforeAnySuccessLeavesTheSvAlone) {
 
 TEST_F(ObjectScriptTest, ScriptCallsMayRunTheSameScriptAgain) {
     ObjectScript script(12, host().getVm());
-    script.compileScript("local c = QMT.AddObjectClass(12)\n"
-                         "function c:validateSvChange(sv, value) self:setSv(3, value) return 5 end\n"
-                         "function c:onSvChange(sv, value) Seen = value end");
+    script.compileScript(
+        "local c = QMT.AddObjectClass(12)\n"
+        "function c:validateSvChange(sv, value) self:setSv(3, value) return 5 end\n"
+        "function c:onSvChange(sv, value) Seen = value end");
     announce(true);
     object.onChange = [&](SVBase& changed) {
         if (changed.getId() == 3) script.runOnSvChange(&object, 3, &changed);
@@ -269,9 +275,10 @@ TEST_F(ObjectScriptTest, ScriptCallsMayRunTheSameScriptAgain) {
 
 TEST_F(ObjectScriptTest, ThousandFailingCallsLeaveTheStackAsItWas) {
     ObjectScript script(12, host().getVm());
-    script.compileScript(std::string(kFullScript) +
-                         "function class:init() self:setSv(9, 1) self:getParameter(9, 1) CgetSv(self, 99) end\n"
-                         "function class:onSvChange() error('no') end");
+    script.compileScript(
+        std::string(kFullScript) +
+        "function class:init() self:setSv(9, 1) self:getParameter(9, 1) CgetSv(self, 99) end\n"
+        "function class:onSvChange() error('no') end");
     announce(true);
     int const top = lua_gettop(state());
     sv(3).setValueFromUnits(10, Admin, false);

@@ -1,8 +1,8 @@
 // A scripted object of class 12 for the object-script suites, announced to a freshly started host:
 // float SVs 1 "Gain" (0..10), 2 "Switch" (0..1, texts Off and On) and 3 "Level" (0..10), and device
 // abstraction 1 "block" with control parameter kGain and sensor parameter kMeter (1 x 4 each).
-// Its SV 99 fails with an exception that is not the model's; a hook may follow its SV changes. Scripts reach its instance table as
-// the global `o`, set by `run`.
+// Its SV 99 fails with an exception that is not the model's; a hook may follow its SV changes. Scripts reach
+// its instance table as the global `o`, set by `run`.
 #pragma once
 
 #include <functional>
@@ -53,7 +53,8 @@ protected:
         object.addSV(std::make_unique<OV4::SV<float>>(2, onOff), "Switch");
         object.addSV(std::make_unique<OV4::SV<float>>(3, level), "Level");
         block = new datest::LoggingBlock(1, type, daLog);
-        block->addParameter(new OV4::DAParameter<float>(kGain, "gain", 0, 0, -100.f, 100.f, -1.f, 1, 4, "", ""));
+        block->addParameter(
+            new OV4::DAParameter<float>(kGain, "gain", 0, 0, -100.f, 100.f, -1.f, 1, 4, "", ""));
         block->addParameter(new OV4::DAParameter<float>(kMeter, "meter", OV4::DAParameterBase::FLAG_SENSOR, 0,
                                                         -100.f, 100.f, 0.f, 1, 4, "", ""));
         block->setParentPO(&object);
