@@ -209,8 +209,7 @@ double ScriptManager::evaluate(KivString const& expression, double fallback) {
 
 // --- Objects ---
 
-bool ScriptManager::pushGlobalFunction(char const* name) {
-    lua_State* state = _machine.getState();
+bool ScriptManager::pushGlobalFunction(lua_State* state, char const* name) {
     if (!pushGlobalTable(state)) return false;
     lua_pushstring(state, name);
     lua_rawget(state, -2);
@@ -229,7 +228,7 @@ void ScriptManager::objectCreated(KivObject* object, bool scripted) {
     if (!_machine.fOk()) return;
     lua_State* state = _machine.getState();
     int top = lua_gettop(state);
-    if (pushGlobalFunction(scripted ? "AddScriptedObject" : "AddObject")) {
+    if (pushGlobalFunction(state, scripted ? "AddScriptedObject" : "AddObject")) {
         lua_pushnumber(state, object->getClassId());
         lua_pushnumber(state, static_cast<lua_Number>(handle));
         _machine.fCallFunction(2, 0);
@@ -244,7 +243,7 @@ void ScriptManager::objectDestroyed(KivObject* object) {
     if (!_machine.fOk()) return;
     lua_State* state = _machine.getState();
     int top = lua_gettop(state);
-    if (pushGlobalFunction("RemoveObject")) {
+    if (pushGlobalFunction(state, "RemoveObject")) {
         lua_pushnumber(state, static_cast<lua_Number>(handleOf(object)));
         _machine.fCallFunction(1, 0);
     }
@@ -255,7 +254,7 @@ void ScriptManager::onSvChange(VD*, KivObject* object, SVBase* sv, GlobalAddress
     if (sv->isSensor() || _objects.count(handleOf(object)) == 0 || !_machine.fOk()) return;
     lua_State* state = _machine.getState();
     int top = lua_gettop(state);
-    if (pushGlobalFunction("TriggerEvents")) {
+    if (pushGlobalFunction(state, "TriggerEvents")) {
         lua_pushnumber(state, static_cast<lua_Number>(handleOf(object)));
         lua_pushnumber(state, sv->getId());
         _machine.fCallFunction(2, 0);

@@ -41,6 +41,9 @@ public:
     static ScriptVariableContext* getContext(lua_State* state);
     CLuaVirtualMachine& getVm() { return _machine; }
     ObjectsMap& getObjectsMap() { return _objects; }
+    /// Pushes QMT's function `name`, reached without metamethods so that no error can be raised
+    /// outside a protected call; false (nothing pushed) when QMT is no table or it is no function.
+    static bool pushGlobalFunction(lua_State* state, char const* name);
     /// The handle scripts know an object by.
     static std::uintptr_t handleOf(KivObject const* object) {
         return reinterpret_cast<std::uintptr_t>(object);
@@ -71,8 +74,6 @@ private:
     /// caller restores. Null state: not started.
     bool runExpression(KivString const& expression, bool parenthesised, ScriptVariableContext* context,
                        int& topBefore);
-    /// Pushes QMT's function name; false (nothing pushed) when QMT or the function is missing.
-    bool pushGlobalFunction(char const* name);
 
     CLuaVirtualMachine _machine;
     CLuaDebugger* _debugger = nullptr;
