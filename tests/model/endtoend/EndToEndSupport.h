@@ -40,6 +40,7 @@
 #include "model/objects/SecurityManager.h"
 #include "model/objects/User.h"
 #include "model/objects/VD.h"
+#include "model/scripting/ScriptedProcessingObject.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/VDFactory.h"
@@ -258,9 +259,9 @@ constexpr unsigned short CHANNEL = 100;
 constexpr unsigned short MIXER = 200;
 constexpr unsigned short CONSOLE = 300;
 
-class Channel : public OV4::KivObject {
+class Channel : public OV4::ScriptedProcessingObject {
 public:
-    using KivObject::KivObject;
+    using ScriptedProcessingObject::ScriptedProcessingObject;
 };
 
 class ChannelCreator : public OV4::KivObjectFactory {

@@ -1,7 +1,8 @@
 // One small device built from its own definition streams and driven through its object interface as
 // a protocol layer would: lookups by address, permissions of logged-in users, a change travelling
 // from the state variable through its binding, the operator's VD callback and the device's hooks,
-// the sensor path back, attributes, wiring, and the model's teardown.
+// the sensor path back, attributes, wiring, the channel class's object script, and the model's
+// teardown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "LocalSVAddress.h"
 #include "model/da/DALayout.h"
 #include "model/laws/ControlLawStringFormat.h"
+#include "model/scripting/ObjectScript.h"
+#include "model/scripting/ScriptManager.h"
 #include "model/sv/AttributeBase.h"
 #include "support/ExceptionText.h"
 
@@ -151,16 +154,69 @@ TEST_F(EndToEnd, InternalWiringOfTheVDHoldsBothSinglePathsAndTheAddedWire) {
                                                "1/3 out 0 <- 1/3 in 0, types 1 1"}));
 }
 
+// --- Object script ---
+
+// Init switches Mute off, validation keeps Gain at most 0 dB, each change leaves its SV id behind.
+const char* const kChannelScript = R"(
+local Channel = QMT.AddObjectClass(100)
+function Channel:init() self:setSv(2, "Off") end
+function Channel:validateSvChange(sv, value)
+    if sv == 1 and value > 0 then return 0 end
+    return value
+end
+function Channel:onSvChange(sv, value) LastChangedSv = sv end
+)";
+
+TEST_F(EndToEnd, ObjectScriptOfTheChannelClassDrivesCh1) {
+    OV4::ScriptManager& host = *OV4::ScriptManager::getScriptManager();
+    OV4::ObjectScript script(e2e::CHANNEL, host.getVm());
+    script.compileScript(kChannelScript);
+    EXPECT_TRUE(script.hasInit());
+    EXPECT_TRUE(script.hasValidateSvChange());
+    EXPECT_TRUE(script.hasOnSvChange());
+    EXPECT_FALSE(script.hasOnParameterChange());
+    auto* ch1 = static_cast<OV4::ScriptedProcessingObject*>(model.object(2));
+    host.objectCreated(ch1, true);
+    host.setNode(&model.node());
+
+    kiv.setSVValueFromString(kMute, "On", op);
+    model.log.clear();
+    script.runInitfunction(ch1);
+    EXPECT_EQ(kiv.getSVValueAsString(kMute, op, lawFormat()), "Off");
+    EXPECT_EQ(take(model.log), "callback 2/2 changed user 1; device sv 1/2/2 changed user 1");
+
+    OV4::SVBase* gain = model.sv(2, 1);
+    gain->setValueFromUnits(5, OV4::Admin, false);
+    EXPECT_TRUE(script.runValidateSvChange(ch1, 1, gain));
+    EXPECT_EQ(kiv.getSVValueAsUnits(kGain, op), 0.0);
+    gain->setValueFromUnits(-3, OV4::Admin, false);
+    EXPECT_FALSE(script.runValidateSvChange(ch1, 1, gain));
+    EXPECT_EQ(kiv.getSVValueAsUnits(kGain, op), -3.0);
+    EXPECT_EQ(take(model.log), "");
+
+    script.runOnSvChange(ch1, 1, gain);
+    EXPECT_EQ(host.evaluate("LastChangedSv", -1.0), 1.0);
+    EXPECT_EQ(host.evaluate("QMT.Find(1, 2):getSv(1)", 99.0), -3.0);
+}
+
 // --- Teardown ---
 
 // The log dies with the model, so a hook running after it would be caught by the address sanitizer.
-TEST(EndToEndTeardown, NothingRunsOnceTheDeviceIsGone) {
+TEST(EndToEndTeardown, NothingRunsOnceTheDeviceIsGoneAndTheHostForgetsItsNode) {
     e2e::Log survivor;
     {
         e2e::Model model;
+        OV4::ScriptManager& host = *OV4::ScriptManager::getScriptManager();
+        OV4::ObjectScript script(e2e::CHANNEL, host.getVm());
+        script.compileScript(kChannelScript);
+        host.objectCreated(model.object(2), true);
+        host.setNode(&model.node());
+
         model.device.reset();
         survivor = model.log;
         EXPECT_EQ(model.callback.getRegisteredObject(), nullptr);
+        EXPECT_EQ(host.evaluate("QMT.Find(1, 2) == nil and 1 or 0", -1.0), 1.0);
+        EXPECT_EQ(host.evaluate("QMT.NumObjects", -1.0), 0.0);
     }
     EXPECT_EQ(take(survivor), "");
 }
