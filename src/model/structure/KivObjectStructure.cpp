@@ -140,6 +140,10 @@ void KivObjectStructure::init(KivObject* owner, DeviceAbstractionFactory* factor
     initializeDefinitions(owner, counter);
     _settings = &settings;
     _existingDAs = &existing;
+    expandTree();
+}
+
+void KivObjectStructure::expandTree() {
     MemberInfo info;
     try {
         expand(this, ExpandInfo(), info, true);
@@ -229,13 +233,7 @@ void KivObjectStructure::expandLayouts() {
     } layoutsOnly{_layoutsOnly};
     _layoutsOnly = true;
     StructureBudget budget(StructureBudget::EXPANSION);
-    MemberInfo info;
-    try {
-        expand(this, ExpandInfo(), info, true);
-    } catch (OV4Exception& e) {
-        e.addInfo(getDebugInfo());
-        throw;
-    }
+    expandTree();
 }
 
 KivObjectStructure* KivObjectStructure::clone() const {

@@ -162,6 +162,8 @@ protected:
     bool _layoutsOnly = false;  ///< during expandLayouts: every callback but the layout ones does nothing
 
 private:
+    /// Expands the whole tree into the owner; a failure gets the structure's debug info.
+    void expandTree();
     /// While inside an SV: reads the current SV's attribute, lets `assign` change the content (its
     /// type kept) and sets it back as Admin. A missing SV or attribute is skipped.
     template <class Assign>
