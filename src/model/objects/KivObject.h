@@ -398,7 +398,7 @@ public:
     /// to be deleted.
     virtual void deserialize(KivStream& in, Device& device);
     /// With getDevice(); none throws ParentDeviceNotSetException.
-    virtual void deserialize(KivStream& in);
+    void deserialize(KivStream& in);
     /// As deserialize(in, device), then the given id and name replace the ones read.
     void deserialize(KivStream& in, unsigned int objectId, KivString const& name, Device& device);
 

@@ -68,9 +68,9 @@ void VD::serialize(KivStream& out) const {
     KivObject::serialize(out);
 }
 
-void VD::deserialize(KivStream& in) {
+void VD::deserialize(KivStream& in, Device& device) {
     _vdId = in.readKivUByte();
-    KivObject::deserialize(in, *getDevice());
+    KivObject::deserialize(in, device);
     addChildPO(this);
 }
 

@@ -42,9 +42,9 @@ public:
     // --- Stream form ---
     /// UByte VD id, then the object form.
     void serialize(KivStream& out) const override;
-    /// The VD id, then the object form with the parent node's device (the node must be set); then
-    /// the VD registers itself as its own child again.
-    void deserialize(KivStream& in) override;
+    /// The VD id, then the object form; then the VD registers itself as its own child again. The
+    /// form without a device reads with the parent node's (the node must be set).
+    void deserialize(KivStream& in, Device& device) override;
     using KivObject::deserialize;
 
     // --- Object index (children at any depth by id; by name as any object) ---
