@@ -12,29 +12,29 @@
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
 #include "KivObjectSettings.h"
+#include "KivStream.h"
+#include "KivStreamProperties.h"
 #include "NoDAFactoryException.h"
 #include "OV4Exception.h"
 #include "ObjectCallback.h"
 #include "ObjectCallbackOwner.h"
+#include "ParentDeviceNotSetException.h"
 #include "ParentPoAlreadySetException.h"
 #include "ParentPoNotSetException.h"
 #include "Scene.h"
 #include "SecurityManager.h"
 #include "UserNotFoundException.h"
 #include "VD.h"
-#include "KivStream.h"
-#include "KivStreamProperties.h"
-#include "ParentDeviceNotSetException.h"
-#include "model/da/SVBindingInfo.h"
-#include "model/structure/DeviceAbstractionDefinition.h"
-#include "model/structure/KivObjectStructure.h"
-#include "model/structure/StructureBudget.h"
 #include "model/da/DAParameterBase.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DeviceAbstraction.h"
+#include "model/da/SVBindingInfo.h"
 #include "model/scripting/ScriptManager.h"
+#include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/KivObjectFactory.h"
+#include "model/structure/KivObjectStructure.h"
 #include "model/structure/KivObjectStructureBase.h"
+#include "model/structure/StructureBudget.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/AttributeBase.h"
 #include "model/sv/BadAttributeException.h"
@@ -1316,7 +1316,8 @@ void KivObject::deserialize(KivStream& in, Device& device) {
         _structure.reset(structure);
         structure->deserializeStructure(in, this);
 
-        readEach(in, [&] { addAttribute(std::unique_ptr<AttributeBase>(structure->deserializeAttribute(in))); });
+        readEach(in,
+                 [&] { addAttribute(std::unique_ptr<AttributeBase>(structure->deserializeAttribute(in))); });
         readEach(in, [&] { addSV(std::unique_ptr<SVBase>(structure->deserializeSV(in))); });
         _svNames.clear();
         readEach(in, [&] {
@@ -1344,7 +1345,8 @@ void KivObject::deserialize(KivStream& in, Device& device) {
             unsigned int const id = in.readKivULong();
             DeviceAbstractionDefinition* definition = nullptr;
             if (in.readKivByte() != 0) {
-                definition = dynamic_cast<DeviceAbstractionDefinition*>(structure->getDefinition(in.readKivULong()));
+                definition =
+                    dynamic_cast<DeviceAbstractionDefinition*>(structure->getDefinition(in.readKivULong()));
                 if (!definition) throw OV4Exception(kDADefinitionNotFound);
             }
             auto da = std::make_unique<DeviceAbstraction>(definition);
@@ -1364,7 +1366,8 @@ void KivObject::deserialize(KivStream& in, Device& device) {
             SVBindingInfo info;
             info.deserialize(in);
             if (hasDeviceAbstraction(info.daId))
-                bind(info.svId, info.daId, info.parameterId, info.script, info.rawCopy, info.onChange, info.index);
+                bind(info.svId, info.daId, info.parameterId, info.script, info.rawCopy, info.onChange,
+                     info.index);
         });
         readEach(in, [&] { readChild(in, device); });
         initDeviceAbstractions(false);

@@ -56,11 +56,11 @@ std::string bareForm(std::string const& classId, std::string const& objectId,
     std::string const zero = "00000000";
     std::string counts;
     for (int i = 0; i < 7; ++i) counts += zero;  // attributes, SVs, SV names, DA names, refs, owned, bindings
-    return classId + objectId + "00000001" + name +  // a one-byte name, "A" unless given
-           "00000000000000000000000000000000" + "00" +  // empty structure
+    return classId + objectId + "00000001" + name +         // a one-byte name, "A" unless given
+           "00000000000000000000000000000000" + "00" +      // empty structure
            counts + children + zero + zero + zero + zero +  // inputs, outputs, properties, wires
-           "00000002" + "00000000" + "ffffffff" + zero +   // security: two masks, no SV entries
-           "0000" + "0000" + "00" + zero;                  // own address: session, node, VD, object
+           "00000002" + "00000000" + "ffffffff" + zero +    // security: two masks, no SV entries
+           "0000" + "0000" + "00" + zero;                   // own address: session, node, VD, object
 }
 
 Bytes written(KivObject const& object) {
@@ -129,10 +129,12 @@ protected:
         KivObjectFactory::addStructure(kBand, "Band", band);
         // Strip: an aliased SV, an attribute, an owned block with a binding, ports, a layout, a Band.
         KivObjectStructure strip;
-        strip.addMember(new SVDefinition<unsigned short>(1, 1500, "Gain", "Level", 0x10000, 7, 10, 1000, 100));
+        strip.addMember(
+            new SVDefinition<unsigned short>(1, 1500, "Gain", "Level", 0x10000, 7, 10, 1000, 100));
         strip.addMember(new AttributeDefinition<unsigned short>(4, "Colour", 0, 100, 50));
         strip.addMember(new DeviceAbstractionDefinition(4, 5, "EQ"));
-        strip.addMember(new BindingDefinition("Gain", "EQ", "level", false, false, DAParameterIndex(0, 0), ""));
+        strip.addMember(
+            new BindingDefinition("Gain", "EQ", "level", false, false, DAParameterIndex(0, 0), ""));
         strip.addMember(new InputDefinition("In", 3));
         strip.addMember(new OutputDefinition("Out", 3));
         strip.addMember(with(new LayoutDefinition(LAYOUT_SINGLE_PATH),
@@ -164,7 +166,8 @@ protected:
         strip->addDeviceAbstractionReference(9, device.share(9, LocalObjectAddress(1, 1), strip), false);
         strip->addDeviceAbstractionReference(10, device.share(10, LocalObjectAddress(1, 0), mixer), false);
         // Set before the device's blocks are bound, whose values are the device's, not the tree's.
-        strip->findSV(1, Admin)->setValueFromKivValue(KivValue(static_cast<unsigned short>(250)), Admin, true);
+        strip->findSV(1, Admin)->setValueFromKivValue(KivValue(static_cast<unsigned short>(250)), Admin,
+                                                      true);
         strip->bind(1, 9, kLevel, "", false, false, DAParameterIndex(0, 3));
         strip->bind(1, 10, kLevel, "", false, false, DAParameterIndex(0, 2));
         strip->setAttributeValueFromDouble(4, 70, Admin);
@@ -193,7 +196,8 @@ TEST_F(ObjectStreamTest, ABareObjectIsItsHandWrittenFormAndOlderVersionsReadItsP
         bool keepsProperties;  ///< properties came with 4
         bool keepsSecurity;    ///< permissions and address came with 8
     };
-    Case const cases[] = {{3, 68, true, true}, {5, 72, false, true}, {7, 76, false, true}, {8, 101, false, false}};
+    Case const cases[] = {
+        {3, 68, true, true}, {5, 72, false, true}, {7, 76, false, true}, {8, 101, false, false}};
     devtest::RecordingDevice device;
     for (auto const& c : cases) {
         // A headed stream: ULong 1, one property, version id 0 and the version.
@@ -222,8 +226,10 @@ TEST_F(ObjectStreamTest, AVDWritesItsIdAndNotItsOwnEntryAndReadingRegistersItAga
     EXPECT_EQ(hexOf(written(bare)), "02" + bareForm("0003", "00000000"));
     bare.setParentNode(&m.node);
     bare.addChildPO(devtest::object(5, "B"));
-    EXPECT_EQ(hexOf(written(bare)),
-              "02" + bareForm("0003", "00000000", "00000001" "000c" + bareForm("000c", "00000005", "00000000", "42")));
+    EXPECT_EQ(hexOf(written(bare)), "02" + bareForm("0003", "00000000",
+                                                    "00000001"
+                                                    "000c" +
+                                                        bareForm("000c", "00000005", "00000000", "42")));
 
     VD read(3);
     read.setParentNode(&m.node);
@@ -246,11 +252,13 @@ TEST_F(ObjectStreamTest, AFullTreeReadIntoAFreshDeviceWritesTheSameBytesAndWorks
     Bytes const bytes = written(*device.getNode());
     if (char const* seeds = std::getenv("RZ4_OBJECT_STREAM_SEEDS")) {
         // Test tooling: the fuzz target's seed, a selector byte (even: node) before the form.
-        std::ofstream(std::string(seeds) + "/node", std::ios::binary).put(0).write(
-            reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(std::string(seeds) + "/node", std::ios::binary)
+            .put(0)
+            .write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         Bytes const object = written(*strip);
-        std::ofstream(std::string(seeds) + "/object", std::ios::binary).put(1).write(
-            reinterpret_cast<char const*>(object.data()), static_cast<std::streamsize>(object.size()));
+        std::ofstream(std::string(seeds) + "/object", std::ios::binary)
+            .put(1)
+            .write(reinterpret_cast<char const*>(object.data()), static_cast<std::streamsize>(object.size()));
     }
 
     StreamDevice fresh;
@@ -294,8 +302,10 @@ TEST_F(ObjectStreamTest, AFullTreeReadIntoAFreshDeviceWritesTheSameBytesAndWorks
     read->findSV(1, Admin)->setValueFromKivValue(KivValue(static_cast<unsigned short>(60)), Admin, true);
     double const units = read->findSV(1, Admin)->getValueAsUnits(Admin, false);
     EXPECT_FLOAT_EQ(eq->getParameterBase(kLevel).getValueAsDouble(DAParameterIndex(0, 0)), units);
-    EXPECT_FLOAT_EQ(fresh.shared(9)->getParameterBase(kLevel).getValueAsDouble(DAParameterIndex(0, 3)), units);
-    EXPECT_FLOAT_EQ(fresh.shared(10)->getParameterBase(kLevel).getValueAsDouble(DAParameterIndex(0, 2)), units);
+    EXPECT_FLOAT_EQ(fresh.shared(9)->getParameterBase(kLevel).getValueAsDouble(DAParameterIndex(0, 3)),
+                    units);
+    EXPECT_FLOAT_EQ(fresh.shared(10)->getParameterBase(kLevel).getValueAsDouble(DAParameterIndex(0, 2)),
+                    units);
     band->findSV(1, Admin)->setValueFromUnits(4, Admin, true);
     EXPECT_FLOAT_EQ(eq->getParameterBase(kLevel).getValueAsDouble(DAParameterIndex(0, 1)), 4);
 }
@@ -333,8 +343,17 @@ TEST_F(ObjectStreamTest, UnknownDefinitionsAndRepeatedIdsAreRefused) {
     structure.addMember(new SVDefinition<float>(1, 1501, "Q", "", 0x10000, 7, 0.f, 10.f, 1.f));
     KivMemoryStream structureForm(0);
     structure.serialize(structureForm);
-    std::string const head = "0005" "00000007" "00000001" "41" + hexOf(structureForm.getBytes());
-    std::string const noNames = "00000000" "00000000" "00000000" "00000000";  // SVs, SV and DA names, refs
+    std::string const head =
+        "0005"
+        "00000007"
+        "00000001"
+        "41" +
+        hexOf(structureForm.getBytes());
+    std::string const noNames =
+        "00000000"
+        "00000000"
+        "00000000"
+        "00000000";  // SVs, SV and DA names, refs
 
     KivMemoryStream attributeForm(0);
     structure.serializeAttribute(attributeForm, Attribute<unsigned short>(3, "X", 0, 10, 1, nullptr));
@@ -343,7 +362,10 @@ TEST_F(ObjectStreamTest, UnknownDefinitionsAndRepeatedIdsAreRefused) {
     DeviceAbstraction block(4, "EQ", *device.getDeviceAbstractionFactory()->getInterface(5), nullptr);
     KivMemoryStream blockForm(0);
     block.serialize(blockForm);
-    std::string const owned = "00000004" "00" + hexOf(blockForm.getBytes());
+    std::string const owned =
+        "00000004"
+        "00" +
+        hexOf(blockForm.getBytes());
 
     struct Case {
         char const* what;
@@ -351,18 +373,35 @@ TEST_F(ObjectStreamTest, UnknownDefinitionsAndRepeatedIdsAreRefused) {
         char const* message;
     };
     Case const cases[] = {
-        {"unknown definition", head + "00000000" + noNames + "00000001" "00000004" "01" "00000063",
+        {"unknown definition",
+         head + "00000000" + noNames +
+             "00000001"
+             "00000004"
+             "01"
+             "00000063",
          "Serialization error : DA definition not found."},
-        {"SV definition", head + "00000000" + noNames + "00000001" "00000004" "01" "00000001",
+        {"SV definition",
+         head + "00000000" + noNames +
+             "00000001"
+             "00000004"
+             "01"
+             "00000001",
          "Serialization error : DA definition not found."},
         {"block twice", head + "00000000" + noNames + "00000002" + owned + owned,
          "Duplicate device abstraction. Id = 4"},
-        {"attribute twice", head + "00000002" + attribute + attribute, "Duplicate attribute found. Attrib id = 3"},
-        {"child id 0", bareForm("0005", "00000007", "00000001" "000c" + bareForm("000c", "00000000")),
+        {"attribute twice", head + "00000002" + attribute + attribute,
+         "Duplicate attribute found. Attrib id = 3"},
+        {"child id 0",
+         bareForm("0005", "00000007",
+                  "00000001"
+                  "000c" +
+                      bareForm("000c", "00000000")),
          "Object not found. Object id = 0"},
         {"child id twice",
-         bareForm("0005", "00000007", "00000002" "000c" + bareForm("000c", "00000008") + "000c" +
-                                          bareForm("000c", "00000008")),
+         bareForm("0005", "00000007",
+                  "00000002"
+                  "000c" +
+                      bareForm("000c", "00000008") + "000c" + bareForm("000c", "00000008")),
          "Object not found. Object id = 8"},
     };
     for (auto const& c : cases) {
@@ -468,7 +507,10 @@ TEST_F(ObjectStreamTest, TheNodeWritesItsHeadAndVDsAndReadingReplacesItsVDs) {
     Bytes const bytes = written(node);
     KivMemoryStream venues(0);
     node.getVenueTable().serialize(venues);
-    std::string const head = "0021" "0000" + hexOf(venues.getBytes()) + "00000002" + "0000";
+    std::string const head =
+        "0021"
+        "0000" +
+        hexOf(venues.getBytes()) + "00000002" + "0000";
     EXPECT_EQ(hexOf(bytes).substr(0, head.size()), head);
 
     StreamDevice fresh;

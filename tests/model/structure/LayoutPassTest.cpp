@@ -39,7 +39,8 @@ Member* with(Member* member, std::vector<StructureMember*> const& children) {
 
 /// A layout from the input named `from` to Out.
 LayoutDefinition* layout(LayoutType type, KivString const& from) {
-    return with(new LayoutDefinition(type), {new FromInputDefinition(from, 1), new ToOutputDefinition("Out", 1)});
+    return with(new LayoutDefinition(type),
+                {new FromInputDefinition(from, 1), new ToOutputDefinition("Out", 1)});
 }
 
 /// What the owner holds besides its layouts, as counts.
@@ -89,8 +90,8 @@ TEST(LayoutPassTest, OnlyTheLayoutsComeBackOnceUnderTheirConditions) {
         structure.addMember(layout(LAYOUT_SINGLE_PATH, "In"));
         structure.addMember(with(new IfDefinition("0"), {layout(LAYOUT_AUTO, "No")}));
         structure.addMember(with(new IfDefinition("1"), {layout(LAYOUT_AUTO, "Yes")}));
-        structure.init(owner, m.device.getDeviceAbstractionFactory(), owner->getLocalAddress(), KivObjectSettings(),
-                       m.device.getDeviceAbstractions());
+        structure.init(owner, m.device.getDeviceAbstractionFactory(), owner->getLocalAddress(),
+                       KivObjectSettings(), m.device.getDeviceAbstractions());
         Members const built(*owner);
         ASSERT_EQ(owner->getWiring().size(), 2u);
 
