@@ -63,6 +63,8 @@ public:
 
     // --- Identity and owner ---
     unsigned int getId() const { return _id; }
+    /// A block read from a stream learns its id from its owner's form, which carries it.
+    void setId(unsigned int id) { _id = id; }
     KivString getName() const { return _name; }
     void setName(KivString const& name) { _name = name; }
     virtual unsigned int getType() const { return _type; }

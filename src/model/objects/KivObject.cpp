@@ -12,21 +12,29 @@
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
 #include "KivObjectSettings.h"
+#include "KivStream.h"
+#include "KivStreamProperties.h"
 #include "NoDAFactoryException.h"
 #include "OV4Exception.h"
 #include "ObjectCallback.h"
 #include "ObjectCallbackOwner.h"
+#include "ParentDeviceNotSetException.h"
 #include "ParentPoAlreadySetException.h"
 #include "ParentPoNotSetException.h"
 #include "Scene.h"
 #include "SecurityManager.h"
 #include "UserNotFoundException.h"
+#include "VD.h"
 #include "model/da/DAParameterBase.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DeviceAbstraction.h"
+#include "model/da/SVBindingInfo.h"
 #include "model/scripting/ScriptManager.h"
+#include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/KivObjectFactory.h"
+#include "model/structure/KivObjectStructure.h"
 #include "model/structure/KivObjectStructureBase.h"
+#include "model/structure/StructureBudget.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/AttributeBase.h"
 #include "model/sv/BadAttributeException.h"
@@ -1177,6 +1185,267 @@ KivObject::CallbackRange KivObject::getCallbackRange(unsigned short svId) {
 void KivObject::timerTick(unsigned int ticks) {
     for (auto& entry : _children)
         if (entry.second != this) entry.second->timerTick(ticks);
+}
+
+// --- Stream form ---
+
+namespace {
+
+// Children nest as deep as the data says; an outsider's stream must not exhaust the stack.
+constexpr int kMaxNestedObjectsBelowOutermost = 100;
+int objectReadDepth = -1;  // levels below the outermost object being read; -1 when none is
+
+class ObjectNesting {
+public:
+    ObjectNesting() {
+        if (objectReadDepth >= kMaxNestedObjectsBelowOutermost) throw KivStreamReadException();
+        ++objectReadDepth;
+    }
+    ~ObjectNesting() { --objectReadDepth; }
+    ObjectNesting(ObjectNesting const&) = delete;
+    ObjectNesting& operator=(ObjectNesting const&) = delete;
+};
+
+constexpr char const* kDADefinitionNotFound = "Serialization error : DA definition not found.";
+// Instance properties came with version 4, wires with 6, permissions and the own address with 8.
+constexpr unsigned int kPropertiesAbove = 3;
+constexpr unsigned int kWiresAbove = 5;
+constexpr unsigned int kSecurityFrom = 8;
+
+void writeCount(KivStream& out, size_t count) {
+    out.writeKivULong(detail::checkedCount(count));
+}
+
+/// A count from the data: nothing is reserved for it, and each element read takes a unit of the
+/// read budget, so that an endless stream cannot keep the reader busy for ever.
+template <class ReadOne>
+void readEach(KivStream& in, ReadOne readOne) {
+    unsigned int const count = in.readKivULong();
+    for (unsigned int i = 0; i < count; ++i) {
+        StructureBudget::take(StructureBudget::READ);
+        readOne();
+    }
+}
+
+}  // namespace
+
+void KivObject::serialize(KivStream& out) const {
+    out.writeKivUWord(_classId);
+    out.writeKivULong(_objectId);
+    out.writeKivString(_name);
+    // An object still waiting for its stream has no structure; it writes an empty one.
+    KivObjectStructure empty;
+    KivObjectStructureBase& structure = _structure ? *_structure : empty;
+    structure.serializeStructure(out);
+    auto* framing = dynamic_cast<KivObjectStructure*>(&structure);
+    if (!framing) framing = &empty;
+    writeCount(out, _attributes.size());
+    for (auto const& entry : _attributes) framing->serializeAttribute(out, *entry.second);
+    writeCount(out, _svs.size());
+    for (auto const& entry : _svs) structure.serializeSV(out, *entry.second);
+    writeCount(out, _svNames.size());
+    for (auto const& entry : _svNames) {
+        out.writeKivString(entry.first);
+        out.writeKivUWord(entry.second);
+    }
+    serializeMap(out, _daNames);
+    writeCount(out, _deviceAbstractions.size());
+    for (auto const& entry : _deviceAbstractions) {
+        out.writeKivULong(entry.first);
+        out.writeKivString(entry.second->getName());
+        entry.second->getAddress().serialize(out);
+    }
+    std::vector<std::pair<unsigned int, DeviceAbstraction*>> owned;
+    for (auto const& entry : _deviceAbstractions)
+        if (isParentOf(this, *entry.second)) owned.emplace_back(entry.first, entry.second);
+    writeCount(out, owned.size());
+    for (auto const& entry : owned) {
+        out.writeKivULong(entry.first);
+        DeviceAbstractionDefinition const* definition = entry.second->getDefinition();
+        out.writeKivByte(definition ? 1 : 0);
+        if (definition) out.writeKivULong(definition->getUniqueId());
+        entry.second->serialize(out);
+    }
+    std::vector<SVBindingInfo const*> bindings;
+    for (auto const& callback : _bindings)
+        if (auto* binding = dynamic_cast<BindingCallback*>(callback.get()))
+            bindings.push_back(&binding->getBinding().getInfo());
+    writeCount(out, bindings.size());
+    for (SVBindingInfo const* info : bindings) info->serialize(out);
+    // A VD's own entry is not written: reading the VD registers it again.
+    size_t children = 0;
+    for (auto const& entry : _children)
+        if (entry.second != this) ++children;
+    writeCount(out, children);
+    for (auto const& entry : _children) {
+        if (entry.second == this) continue;
+        out.writeKivUWord(entry.second->_classId);
+        entry.second->serialize(out);
+    }
+    writeCount(out, _inputs.size());
+    for (auto const& port : _inputs) port.serialize(out);
+    writeCount(out, _outputs.size());
+    for (auto const& port : _outputs) port.serialize(out);
+    serializeMap(out, _instanceProperties);
+    writeCount(out, _wires.size());
+    for (auto const& wire : _wires) wire.serialize(out);
+    _security.serialize(out);
+    _myAddress.serialize(out);
+}
+
+void KivObject::deserialize(KivStream& in) {
+    Device* device = getDevice();
+    if (!device) throw ParentDeviceNotSetException();
+    deserialize(in, *device);
+}
+
+void KivObject::deserialize(KivStream& in, unsigned int objectId, KivString const& name, Device& device) {
+    deserialize(in, device);
+    _objectId = objectId;
+    _name = name;
+}
+
+void KivObject::deserialize(KivStream& in, Device& device) {
+    // Shared with the structures and the objects read inside.
+    StructureBudget budget(StructureBudget::READ);
+    ObjectNesting nesting;
+    try {
+        unsigned int const version = in.getProperty(PROPERTY_VERSION_ID);
+        _classId = in.readKivUWord();
+        _objectId = in.readKivULong();
+        in.readKivString(_name);
+        KivObjectStructure* structure = KivObjectFactory::createStructure(_classId);
+        _structure.reset(structure);
+        structure->deserializeStructure(in, this);
+
+        readEach(in,
+                 [&] { addAttribute(std::unique_ptr<AttributeBase>(structure->deserializeAttribute(in))); });
+        readEach(in, [&] { addSV(std::unique_ptr<SVBase>(structure->deserializeSV(in))); });
+        _svNames.clear();
+        readEach(in, [&] {
+            KivString name;
+            in.readKivString(name);
+            _svNames[name] = in.readKivUWord();
+        });
+        deserializeMap(in, _daNames);
+
+        std::map<unsigned int, LocalDeviceAbstractionAddress> deviceBlocks;  // references to the device's
+
+        readEach(in, [&] {
+            unsigned int const id = in.readKivULong();
+            KivString unused;
+            in.readKivString(unused);
+            LocalDeviceAbstractionAddress address;
+            address.deserialize(in);
+            // Gone from the device: the reference and its bindings go silently.
+            DeviceAbstraction* da = referencedDeviceAbstraction(address, device);
+            if (!da) return;
+            addDeviceAbstractionReference(id, da, false);
+            if (device.getDeviceAbstractions().count(address)) deviceBlocks[id] = address;
+        });
+        readEach(in, [&] {
+            unsigned int const id = in.readKivULong();
+            DeviceAbstractionDefinition* definition = nullptr;
+            if (in.readKivByte() != 0) {
+                definition =
+                    dynamic_cast<DeviceAbstractionDefinition*>(structure->getDefinition(in.readKivULong()));
+                if (!definition) throw OV4Exception(kDADefinitionNotFound);
+            }
+            auto da = std::make_unique<DeviceAbstraction>(definition);
+            da->deserialize(in);
+            da->setId(id);
+            // A device's block that the object had adopted is written in full, yet stays the
+            // device's: the reference found by its address adopts the object again.
+            auto adopted = deviceBlocks.find(id);
+            if (adopted != deviceBlocks.end() && adopted->second.object.objectId == _objectId) {
+                _deviceAbstractions[id]->setParentPO(this);
+                return;
+            }
+            addDeviceAbstractionReference(id, da.get(), true);
+            da.release()->setParentPO(this);
+        });
+        readEach(in, [&] {
+            SVBindingInfo info;
+            info.deserialize(in);
+            if (hasDeviceAbstraction(info.daId))
+                bind(info.svId, info.daId, info.parameterId, info.script, info.rawCopy, info.onChange,
+                     info.index);
+        });
+        readEach(in, [&] { readChild(in, device); });
+        initDeviceAbstractions(false);
+
+        _inputs.clear();
+        readEach(in, [&] {
+            KivObjectPort port(nullptr);
+            port.deserialize(in, *structure);
+            _inputs.push_back(port);
+        });
+        _outputs.clear();
+        readEach(in, [&] {
+            KivObjectPort port(nullptr);
+            port.deserialize(in, *structure);
+            _outputs.push_back(port);
+        });
+        if (version > kPropertiesAbove) deserializeMap(in, _instanceProperties);
+        if (version > kWiresAbove) {
+            readEach(in, [&] {
+                Wire wire;
+                wire.deserialize(in);
+                _wires.push_back(wire);
+            });
+        }
+        if (version >= kSecurityFrom) {
+            _security.deserialize(in);
+            _myAddress.deserialize(in);
+        }
+        // Internal layouts have no stream form; the structure gives them back.
+        structure->expandLayouts();
+    } catch (...) {
+        // Descendants already sit in the VD's index; none may stay there once deleted.
+        removeChildren();
+        throw;
+    }
+}
+
+void KivObject::readChild(KivStream& in, Device& device) {
+    unsigned short const classId = in.readKivUWord();
+    std::unique_ptr<KivObject> child(device.createProcessingObject(classId));
+    child->setParentPO(this);
+    try {
+        child->deserialize(in, device);
+        // The tests of addChildPO; id 0 would take a VD's own entry.
+        if (child->_objectId == 0 || hasProcessingObject(child->_objectId, Admin))
+            throw BadObjectException(child->_objectId);
+        if (hasProcessingObject(child->_name, Admin, true)) throw BadObjectException(child->_name);
+    } catch (...) {
+        child->removeChildren();
+        throw;
+    }
+    KivObject* added = child.release();
+    _children[added->_objectId] = added;
+    _childrenByName[added->_name] = added;
+    onChildObjectCreated(added);
+}
+
+DeviceAbstraction* KivObject::referencedDeviceAbstraction(LocalDeviceAbstractionAddress const& address,
+                                                          Device& device) const {
+    auto const& shared = device.getDeviceAbstractions();
+    auto found = shared.find(address);
+    if (found != shared.end()) return found->second;
+    // A DA reference member's target belongs to an ancestor. The ancestors' own addresses are read
+    // after their children, so the VD id comes from the top of the tree.
+    KivObject const* top = this;
+    while (top->hasParentAbove()) top = top->_parent;
+    auto const* vd = dynamic_cast<VD const*>(top);
+    unsigned char const vdId = vd ? vd->getVDId() : top->_myAddress.getVdId();
+    if (vdId != address.object.vdId) return nullptr;
+    for (KivObject const* ancestor = hasParentAbove() ? _parent : nullptr; ancestor;
+         ancestor = ancestor->hasParentAbove() ? ancestor->_parent : nullptr) {
+        if (ancestor->_objectId != address.object.objectId) continue;
+        auto da = ancestor->_deviceAbstractions.find(address.daId);
+        if (da != ancestor->_deviceAbstractions.end() && isParentOf(ancestor, *da->second)) return da->second;
+    }
+    return nullptr;
 }
 
 }  // namespace OV4

@@ -24,6 +24,7 @@
 #include "KivObjectPort.h"
 #include "KivString.h"
 #include "KivValue.h"
+#include "LocalDeviceAbstractionAddress.h"
 #include "LocalObjectAddress.h"
 #include "NetObjectAddress.h"
 #include "ObjectOutput.h"
@@ -44,6 +45,7 @@ class Device;                  // the device that holds the object tree
 class DeviceAbstraction;       // a device abstraction the object may use
 class GlobalAddress;           // the requester of an access
 class KivObjectSettings;       // initial values of an object
+class KivStream;               // stream of the object's stream form
 class KivObjectStructureBase;  // the object's copy of its class structure
 class ObjectCallback;          // an observer of the object's changes
 class Scene;                   // a snapshot of SV values
@@ -382,6 +384,25 @@ public:
     /// Passes the tick to every child but the object itself.
     virtual void timerTick(unsigned int ticks);
 
+    // --- Stream form ---
+    /// The object with its whole subtree: identity, structure, attributes, SVs, names, device
+    /// abstractions (referenced by address, owned in full), bindings, children, ports, properties,
+    /// wires, permissions and the own address.
+    virtual void serialize(KivStream& out) const;
+    /// Reads an object into one made with KivObject(classId) whose parent, if any, is set; fields the
+    /// stream's version lacks keep their state. Counts come from the data: a read takes one unit of
+    /// the read budget per element ("Read limit exceeded"), and children nest at most 100 levels
+    /// below the outermost object (KivStreamReadException). A referenced DA comes from the device's
+    /// map, else from the nearest ancestor of its address owning it, else it and its bindings are
+    /// dropped; afterwards the structure gives the object its internal layouts back. After a
+    /// failure the object has let go of every descendant (each reported as removed) and is only fit
+    /// to be deleted.
+    virtual void deserialize(KivStream& in, Device& device);
+    /// With getDevice(); none throws ParentDeviceNotSetException.
+    void deserialize(KivStream& in);
+    /// As deserialize(in, device), then the given id and name replace the ones read.
+    void deserialize(KivStream& in, unsigned int objectId, KivString const& name, Device& device);
+
 private:
     bool passesEverything(GlobalAddress const& requester) const;
     /// The child of that name (exact, or the first lowered match in name order); null when none.
@@ -392,6 +413,13 @@ private:
     /// The id of the first registered name matching `name` that the requester may read.
     bool findPermittedSVName(KivString const& name, GlobalAddress const& requester, bool caseSensitive,
                              unsigned short& id) const;
+    /// The DA a read reference names: the device's of that address, else the nearest ancestor's of
+    /// that VD and object id that owns one of that DA id; null when neither has it.
+    DeviceAbstraction* referencedDeviceAbstraction(LocalDeviceAbstractionAddress const& address,
+                                                   Device& device) const;
+    /// Reads one child object and registers it as addChildPO would; a refused or failed child is
+    /// taken down with its reports and deleted.
+    void readChild(KivStream& in, Device& device);
     /// Before `going` is deleted: every descendant drops its bindings and its references to them.
     void forgetDeviceAbstractionsBelow(std::vector<DeviceAbstraction*> const& going);
     /// Every change of the SV map must forget the cached position.

@@ -8,6 +8,7 @@
 #include "InternalAddress.h"
 #include "KivObject.h"
 #include "KivObjectSettings.h"
+#include "KivStream.h"
 #include "LocalAttributeAddress.h"
 #include "LocalDeviceAbstractionAddress.h"
 #include "LocalObjectAddress.h"
@@ -16,6 +17,7 @@
 #include "ParentDeviceNotSetException.h"
 #include "Scene.h"
 #include "VD.h"
+#include "model/structure/StructureBudget.h"
 #include "model/structure/VDFactory.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/SVBase.h"
@@ -55,6 +57,10 @@ Node::Node(unsigned short nodeAddress, unsigned short nodeManagerClassId)
 Node::Node() = default;
 
 Node::~Node() {
+    deleteVDs();
+}
+
+void Node::deleteVDs() {
     // Taken out one at a time: a VD's teardown may reach hooks that ask the node for its VDs.
     while (!_vdsById.empty()) {
         VD* vd = _vdsById.begin()->second;
@@ -324,6 +330,38 @@ void Node::onVdPoParameterChange(VD& vd, KivObject& object, unsigned int daId, u
 
 void Node::onVenueTableChange() {
     if (_device) _device->onVenueTableChange();
+}
+
+// --- Stream form ---
+
+void Node::serialize(KivStream& out) const {
+    out.writeKivUWord(_nodeAddress);
+    out.writeKivUWord(_nodeManagerClassId);
+    _venueTable.serialize(out);
+    out.writeKivULong(static_cast<unsigned int>(_vdsById.size()));
+    for (auto const& entry : _vdsById) {
+        out.writeKivUWord(entry.second->getClassId());
+        entry.second->serialize(out);
+    }
+}
+
+void Node::deserialize(KivStream& in) {
+    // Shared with the VDs' objects and structures.
+    StructureBudget budget(StructureBudget::READ);
+    deleteVDs();
+    _nodeAddress = in.readKivUWord();
+    _nodeManagerClassId = in.readKivUWord();
+    _venueTable.deserialize(in);
+    unsigned int const count = in.readKivULong();
+    for (unsigned int i = 0; i < count; ++i) {
+        StructureBudget::take(StructureBudget::READ);
+        std::unique_ptr<VD> vd(VDFactory::createVD(in.readKivUWord()));
+        vd->setParentNode(this);
+        vd->deserialize(in);
+        // A repeated id would leave the earlier VD unowned.
+        addVD(vd.get());
+        vd.release();
+    }
 }
 
 }  // namespace OV4

@@ -24,6 +24,7 @@ class GlobalAddress;                  // the requester of an access
 class KivObject;                      // an object found by address
 class KivObjectPort;                  // a changed port
 class KivObjectSettings;              // initial values of VD 0's default attributes
+class KivStream;                      // stream of the node's stream form
 class LocalAttributeAddress;          // VD, object and attribute id
 class LocalDeviceAbstractionAddress;  // VD, object and DA id
 class LocalObjectAddress;             // VD and object id
@@ -137,6 +138,15 @@ public:
     /// The device's onVenueTableChange.
     void onVenueTableChange() override;
 
+    // --- Stream form ---
+    /// Node address, node-manager class id, venue table, then each VD (id order) as its class id and
+    /// its own form.
+    virtual void serialize(KivStream& out) const;
+    /// Discards the VDs held, reads address, class id and venue table, then each VD with the
+    /// node's device. A VD id met twice throws BadVDException(id); each VD read costs a unit of the
+    /// read budget. After a failure the node holds the VDs read before it.
+    virtual void deserialize(KivStream& in);
+
     VenueTable& getVenueTable() { return _venueTable; }
     VDIds const& getVDs() const { return _vdsById; }
 
@@ -149,6 +159,8 @@ private:
     VD* vdNamedLowered(KivString const& name) const;
     /// Forgets the VD in every map; it is not deleted.
     void unregister(VD* vd);
+    /// Deletes every VD, in id order, forgetting each first.
+    void deleteVDs();
 
     Device* _device = nullptr;  ///< not owned
     VDIds _vdsById;             ///< owned

@@ -5,6 +5,7 @@
 #include "GlobalAddress.h"
 #include "InternalAddress.h"
 #include "KivObjectSettings.h"
+#include "KivStream.h"
 #include "NetObjectAddress.h"
 #include "Node.h"
 #include "ParentNodeNotSetException.h"
@@ -58,6 +59,19 @@ void VD::reinit() {
     for (unsigned short id : ids) kept.addAttributeValue(id, findAttribute(id)->getValueAsKivValue());
     KivObject::reinit();
     if (_vdId == 0) getParentNode()->addDefaultNodeAttributes(kept);
+}
+
+// --- Stream form ---
+
+void VD::serialize(KivStream& out) const {
+    out.writeKivUByte(_vdId);
+    KivObject::serialize(out);
+}
+
+void VD::deserialize(KivStream& in, Device& device) {
+    _vdId = in.readKivUByte();
+    KivObject::deserialize(in, device);
+    addChildPO(this);
 }
 
 // --- Object index ---

@@ -39,6 +39,14 @@ public:
     /// Rebuilds as any object does; VD 0 then gets the node's default attributes back with their values.
     void reinit() override;
 
+    // --- Stream form ---
+    /// UByte VD id, then the object form.
+    void serialize(KivStream& out) const override;
+    /// The VD id, then the object form; then the VD registers itself as its own child again. The
+    /// form without a device reads with the parent node's (the node must be set).
+    void deserialize(KivStream& in, Device& device) override;
+    using KivObject::deserialize;
+
     // --- Object index (children at any depth by id; by name as any object) ---
     /// Id 0 is the VD itself; any other id comes from the index and must grant bit 1 as well.
     /// Else BadObjectException(id).

@@ -140,6 +140,10 @@ void KivObjectStructure::init(KivObject* owner, DeviceAbstractionFactory* factor
     initializeDefinitions(owner, counter);
     _settings = &settings;
     _existingDAs = &existing;
+    expandTree();
+}
+
+void KivObjectStructure::expandTree() {
     MemberInfo info;
     try {
         expand(this, ExpandInfo(), info, true);
@@ -222,6 +226,16 @@ void KivObjectStructure::deserializeStructure(KivStream& in, KivObject* owner) {
     _settings = nullptr;
 }
 
+void KivObjectStructure::expandLayouts() {
+    struct LayoutsOnly {
+        bool& flag;
+        ~LayoutsOnly() { flag = false; }
+    } layoutsOnly{_layoutsOnly};
+    _layoutsOnly = true;
+    StructureBudget budget(StructureBudget::EXPANSION);
+    expandTree();
+}
+
 KivObjectStructure* KivObjectStructure::clone() const {
     KivMemoryStream stream(100);
     serialize(stream);
@@ -234,6 +248,7 @@ KivObjectStructure* KivObjectStructure::clone() const {
 
 void KivObjectStructure::onSV(bool begin, unsigned short svId, KivString const& name, KivString const& alias,
                               SVDefinitionBase* definition, MemberInfo& info) {
+    if (_layoutsOnly) return;
     KivObject* owner = getParentObject();
     if (begin) {
         _insideSV = true;
@@ -275,6 +290,7 @@ void KivObjectStructure::onSV(bool begin, unsigned short svId, KivString const& 
 
 void KivObjectStructure::onDA(bool begin, unsigned int daId, KivString const& name,
                               DeviceAbstractionDefinition* definition) {
+    if (_layoutsOnly) return;
     KivObject* owner = getParentObject();
     if (!begin) {
         if (owner->hasDeviceAbstraction(daId)) owner->findDeviceAbstraction(daId)->optionsInit();
@@ -315,6 +331,7 @@ void KivObjectStructure::onDA(bool begin, unsigned int daId, KivString const& na
 
 void KivObjectStructure::onCCReference(unsigned int daId, KivString const&, KivString const& referencedName,
                                        DAReferenceDefinition*) {
+    if (_layoutsOnly) return;
     KivObject* owner = getParentObject();
     for (KivObject* object = owner; object;) {
         if (object->hasDeviceAbstraction(referencedName)) {
@@ -334,11 +351,13 @@ void KivObjectStructure::onCCReference(unsigned int daId, KivString const&, KivS
 }
 
 void KivObjectStructure::onEnum(KivString const& text, EnumDefinition*) {
+    if (_layoutsOnly) return;
     _collectedEnums.push_back(text);
 }
 
 void KivObjectStructure::onAttribute(bool begin, unsigned short attributeId, KivString const& name,
                                      AttributeDefinitionBase* definition) {
+    if (_layoutsOnly) return;
     KivObject* owner = getParentObject();
     if (begin) {
         _collectedEnums.clear();
@@ -358,6 +377,7 @@ void KivObjectStructure::onAttribute(bool begin, unsigned short attributeId, Kiv
 
 void KivObjectStructure::onPropertyInstance(KivString const& name, KivValue& value,
                                             PropertyInstanceDefinitionBase*) {
+    if (_layoutsOnly) return;
     KivObject* owner = getParentObject();
     if (_insideDA) {
         // A DA member that made no DA leaves its properties nowhere.
@@ -377,6 +397,7 @@ void KivObjectStructure::onPropertyInstance(KivString const& name, KivValue& val
 // --- Ports and layouts ---
 
 void KivObjectStructure::onInput(bool begin, KivString const& name, InputDefinition* definition) {
+    if (_layoutsOnly) return;
     _insideInput = begin;
     if (!begin) return;
     _currentPortName = name;
@@ -384,6 +405,7 @@ void KivObjectStructure::onInput(bool begin, KivString const& name, InputDefinit
 }
 
 void KivObjectStructure::onOutput(bool begin, KivString const& name, OutputDefinition* definition) {
+    if (_layoutsOnly) return;
     _insideOutput = begin;
     if (!begin) return;
     _currentPortName = name;
@@ -426,6 +448,7 @@ void KivObjectStructure::onFromDA(KivString const& name, FromDADefinition* defin
 
 void KivObjectStructure::onBinding(unsigned short svId, unsigned int daId, DAParameterIndex const& index,
                                    BindingDefinition* definition) {
+    if (_layoutsOnly) return;
     getParentObject()->bind(svId, daId, definition->getParameter(), definition->getScript(),
                             definition->getRawCopy(), definition->getOnChange(), index);
 }
@@ -433,6 +456,7 @@ void KivObjectStructure::onBinding(unsigned short svId, unsigned int daId, DAPar
 // --- Child objects ---
 
 void KivObjectStructure::onPO(bool begin, KivString const& name, KivObjectDefinition* definition) {
+    if (_layoutsOnly) return;
     _insidePO = begin;
     if (begin) return;
     KivObject* owner = getParentObject();
@@ -451,6 +475,7 @@ void KivObjectStructure::onPO(bool begin, KivString const& name, KivObjectDefini
 
 void KivObjectStructure::onParameterValue(unsigned int daId, DAParameterIndex const& index,
                                           DAParameterValueDefinitionBase* definition) {
+    if (_layoutsOnly) return;
     DeviceAbstraction* da = getParentObject()->findDeviceAbstraction(daId);
     definition->setParameter(da, da->findParameter(definition->getParameter()), index);
 }
@@ -472,10 +497,12 @@ void KivObjectStructure::setAttributeOfCurrentSV(KivString const& name, Assign a
 }
 
 void KivObjectStructure::onAttributeValue(double value, AttributeValueDefinition* definition) {
+    if (_layoutsOnly) return;
     setAttributeOfCurrentSV(definition->getName(), [value](KivValue& v) { v.fromDouble(value); });
 }
 
 void KivObjectStructure::onAttributeValue(KivString const& text, AttributeValueDefinition* definition) {
+    if (_layoutsOnly) return;
     setAttributeOfCurrentSV(definition->getName(), [&text](KivValue& v) { v.fromString(text); });
 }
 

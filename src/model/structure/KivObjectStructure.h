@@ -85,6 +85,10 @@ public:
     void deserializeStructure(KivStream& in, KivObject* owner) override;
     /// A copy through the structure's stream form, without owner; the caller owns it.
     virtual KivObjectStructure* clone() const;
+    /// Expands the tree of a bound structure again (conditions, groups, the expansion budget) with only
+    /// the layout callbacks acting: an object read from a stream gets its internal layouts back, as
+    /// layouts have no stream form, and nothing else is made.
+    void expandLayouts();
 
     /// Byte 1, ULong definition unique id, UWord attribute id and the attribute's form; or Byte 0 and
     /// the attribute's standalone typed form when it has no definition.
@@ -155,8 +159,11 @@ protected:
     KivObjectSettings const* _settings = nullptr;  ///< during init only; not owned
     std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*> const* _existingDAs = nullptr;  ///< likewise
     DeviceAbstractionFactory* _daFactory = nullptr;                                             ///< not owned
+    bool _layoutsOnly = false;  ///< during expandLayouts: every callback but the layout ones does nothing
 
 private:
+    /// Expands the whole tree into the owner; a failure gets the structure's debug info.
+    void expandTree();
     /// While inside an SV: reads the current SV's attribute, lets `assign` change the content (its
     /// type kept) and sets it back as Admin. A missing SV or attribute is skipped.
     template <class Assign>
