@@ -1,8 +1,8 @@
 // One small device built from its own definition streams and driven through its object interface as
 // a protocol layer would: lookups by address, permissions of logged-in users, a change travelling
 // from the state variable through its binding, the operator's VD callback and the device's hooks,
-// the sensor path back, attributes, wiring, the channel class's object script, and the model's
-// teardown.
+// the sensor path back, attributes, wiring, the node's stream form read into a second device, the
+// channel class's object script, and the model's teardown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EndToEndSupport.h"
+#include "KivMemoryStream.h"
 #include "LocalAttributeAddress.h"
 #include "LocalSVAddress.h"
 #include "model/da/DALayout.h"
@@ -45,6 +46,44 @@ std::vector<std::string> describe(OV4::DALayout::Wires const& wires) {
         lines.push_back(end(wire.first) + " <- " + end(wire.second) + ", types " +
                         std::to_string(wire.first.signalTypes) + " " +
                         std::to_string(wire.second.signalTypes));
+    return lines;
+}
+
+/// Every SV value and attribute text the requester may read, object by object from the VD down:
+/// "1/2 sv 1 = -6", "1/2 attribute 3 = 5".
+std::vector<std::string> snapshot(OV4::KivInterface& kiv, OV4::GlobalAddress const& requester,
+                                  OV4::LocalObjectAddress const& address) {
+    std::string const where = std::to_string(address.vdId) + "/" + std::to_string(address.objectId);
+    std::vector<std::string> lines;
+    std::vector<unsigned short> svIds;
+    kiv.getPOSVIds(address, svIds, requester);
+    for (unsigned short id : svIds)
+        lines.push_back(where + " sv " + std::to_string(id) + " = " +
+                        kiv.getSVValueAsKivValue(OV4::LocalSVAddress(address, id), requester).toString());
+    std::vector<unsigned short> attributeIds;
+    kiv.getPOAttributeIds(address, attributeIds, requester);
+    for (unsigned short id : attributeIds)
+        lines.push_back(where + " attribute " + std::to_string(id) + " = " +
+                        kiv.getAttributeValueAsString(OV4::LocalAttributeAddress(address, id), requester));
+    std::vector<unsigned int> ids;
+    kiv.getPOObjectIds(address, ids, requester);
+    for (unsigned int id : ids) {
+        if (id == address.objectId) continue;
+        auto below = snapshot(kiv, requester, OV4::LocalObjectAddress(address.vdId, id));
+        lines.insert(lines.end(), below.begin(), below.end());
+    }
+    return lines;
+}
+
+/// The snapshot of every VD the requester may see.
+std::vector<std::string> snapshot(OV4::KivInterface& kiv, OV4::GlobalAddress const& requester) {
+    std::vector<std::string> lines;
+    std::vector<unsigned char> vdIds;
+    kiv.getVDIds(vdIds, requester);
+    for (unsigned char vdId : vdIds) {
+        auto vd = snapshot(kiv, requester, OV4::LocalObjectAddress(vdId, 0));
+        lines.insert(lines.end(), vd.begin(), vd.end());
+    }
     return lines;
 }
 
@@ -152,6 +191,51 @@ TEST_F(EndToEnd, InternalWiringOfTheVDHoldsBothSinglePathsAndTheAddedWire) {
     EXPECT_EQ(lines, (std::vector<std::string>{"1/2 out 0 <- 1/2 in 0, types 1 1",
                                                "1/3 in 0 <- 1/2 out 0, types 1 1",
                                                "1/3 out 0 <- 1/3 in 0, types 1 1"}));
+}
+
+// --- Node stream form ---
+
+TEST_F(EndToEnd, TheNodeReadIntoASecondDeviceWritesTheSameBytesAndBehavesAlike) {
+    model.object(1)->addWire(OV4::Wire("Ch1", "Out", true, "Ch2", "In", false));
+    kiv.setSVValueFromUnits(kGain, -6, op);
+    kiv.setSVValueFromString(kMute, "On", op);
+    kiv.setSVValueFromUnits(svAt(3, 1), -12, op);
+    kiv.setAttributeValueFromString(colour, "5", op);
+    model.amp(2).setParameterFromDouble(e2e::AMP_LEVEL, 5, OV4::DAParameterIndex(0, 0));
+    OV4::KivMemoryStream written(4096);
+    model.node().serialize(written);
+
+    e2e::Log copyLog;
+    e2e::TestDevice copy(copyLog, model.amps, model.users);
+    copy.getNode()->deserialize(written);
+    OV4::KivMemoryStream again(4096);
+    copy.getNode()->serialize(again);
+    EXPECT_EQ(again.getBytes(), written.getBytes());
+
+    OV4::KivInterface& copied = *copy.getKivInterface();
+    EXPECT_EQ(snapshot(copied, op), snapshot(kiv, op));
+    EXPECT_EQ(snapshot(copied, guest), snapshot(kiv, guest));
+    EXPECT_EQ(copied.getSVValueAsUnits(kGain, guest), -6.0);
+    EXPECT_EQ(messageOf([&] { copied.setSVValueFromUnits(kGain, -7, guest); }),
+              "Security exception : user cannot set sv");
+    EXPECT_EQ(messageOf([&] { copied.getSVValueAsUnits(kMute, guest); }), "SV not found. SV id = 2");
+
+    OV4::DALayout::Wires wires;
+    OV4::DALayout::Wires copiedWires;
+    model.vd()->getInternalWiring(wires);
+    copy.getNode()->findVD(1, OV4::Admin)->getInternalWiring(copiedWires);
+    EXPECT_EQ(describe(copiedWires), describe(wires));
+
+    copyLog.clear();
+    copied.setSVValueFromUnits(kGain, -7, op);
+    OV4::DeviceAbstraction* amp =
+        copy.getNode()->findObject(OV4::LocalObjectAddress(1, 2), OV4::Admin)->findDeviceAbstraction(1);
+    EXPECT_EQ(amp->getParameterAsDouble(e2e::AMP_GAIN, OV4::DAParameterIndex(0, 0)), -7.0);
+    EXPECT_EQ(take(copyLog), "device parameter 1/2/1/0x00020001 (0,0); device sv 1/2/1 changed user 2");
+    amp->setParameterFromDouble(e2e::AMP_LEVEL, 8, OV4::DAParameterIndex(0, 0));
+    EXPECT_EQ(copied.getSVValueAsUnits(svAt(2, 3), op), 8.0);
+    EXPECT_EQ(kiv.getSVValueAsUnits(svAt(2, 3), op), 5.0);
+    EXPECT_EQ(take(copyLog), "");
 }
 
 // --- Object script ---
