@@ -243,7 +243,9 @@ std::vector<unsigned char> Node::vdIdsNow() const {
 
 void Node::initChildren() {
     for (unsigned char id : vdIdsNow()) {
-        if (VD* vd = stillHeld(id)) vd->init(KivObjectSettings());
+        // A VD initialised by an earlier walk, or read from a stream, has its built-in attribute 0
+        // already, and a second init would fail on it.
+        if (VD* vd = stillHeld(id); vd && !vd->hasAttribute(0)) vd->init(KivObjectSettings());
         if (VD* vd = stillHeld(id)) vd->initChildren();
     }
 }

@@ -104,7 +104,7 @@ public:
 
     // --- Walks over the ids held when the walk starts, in id order (hooks may add or remove VDs
     // meanwhile: an id left without VD is skipped, an id added is not visited) ---
-    /// Each VD's init with empty settings, then its initChildren.
+    /// Each VD's init with empty settings (unless it is initialised already), then its initChildren.
     void initChildren();
     virtual void reinit();
     /// Each VD's initDeviceAbstractions(true).

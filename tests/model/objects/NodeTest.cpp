@@ -208,6 +208,15 @@ TEST(Node, AWalkSkipsAVDAHookRemovedBeforeItsTurn) {
     m.mixer->removeCallback(&remover);
 }
 
+TEST(Node, InitChildrenAgainInitialisesOnlyTheVDAddedSince) {
+    Model m;
+    m.node.addVD(VDFactory::createVD(2, 3, "Later"));
+    m.node.initChildren();
+    EXPECT_EQ(m.node.findVD(2, Admin)->findAttribute(1)->getValueAsString(), "Later");
+    EXPECT_EQ(m.mixer->findAttribute(1)->getValueAsString(), "Mixer");
+    EXPECT_EQ(m.ch1->findAttribute(1)->getValueAsString(), "Ch1");
+}
+
 TEST(Node, RecallSceneSetsUntilAMissingAddressAndLeavesValidationOn) {
     Model m;
     SVBase& a = m.addSV(*m.ch1, 5);
