@@ -259,11 +259,13 @@ constexpr unsigned short CHANNEL = 100;
 constexpr unsigned short MIXER = 200;
 constexpr unsigned short CONSOLE = 300;
 
+/// An object of the scripted class 100; it adds nothing, and the suite calls its class's script.
 class Channel : public OV4::ScriptedProcessingObject {
 public:
     using ScriptedProcessingObject::ScriptedProcessingObject;
 };
 
+/// Makes Channel objects, built or empty for a stream; owned by Registrations, not the registry.
 class ChannelCreator : public OV4::KivObjectFactory {
 public:
     ChannelCreator() : KivObjectFactory(false) {}
