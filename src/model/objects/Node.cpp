@@ -86,7 +86,7 @@ void Node::getNetAddress(NetObjectAddress& address) {
 
 void Node::addVD(VD* vd) {
     unsigned char const id = vd->getVDId();
-    if (hasVD(id, Admin)) throw BadVDException(id);
+    if (_vdTable[id]) throw BadVDException(id);
     _vdsById[id] = vd;
     _vdTable[id] = vd;
     _vdsByName[vd->getName()] = vd;
