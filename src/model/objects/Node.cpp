@@ -86,7 +86,7 @@ void Node::getNetAddress(NetObjectAddress& address) {
 
 void Node::addVD(VD* vd) {
     unsigned char const id = vd->getVDId();
-    if (hasVD(id, Admin)) throw BadVDException(id);
+    if (_vdTable[id]) throw BadVDException(id);
     _vdsById[id] = vd;
     _vdTable[id] = vd;
     _vdsByName[vd->getName()] = vd;
@@ -250,39 +250,38 @@ void Node::initChildren() {
     }
 }
 
-void Node::reinit() {
+template <class Step>
+void Node::eachVD(Step step) {
     for (unsigned char id : vdIdsNow())
-        if (VD* vd = stillHeld(id)) vd->reinit();
+        if (VD* vd = stillHeld(id)) step(*vd);
+}
+
+void Node::reinit() {
+    eachVD([](VD& vd) { vd.reinit(); });
 }
 
 void Node::initDeviceAbstractions() {
-    for (unsigned char id : vdIdsNow())
-        if (VD* vd = stillHeld(id)) vd->initDeviceAbstractions(true);
+    eachVD([](VD& vd) { vd.initDeviceAbstractions(true); });
 }
 
 void Node::pushSVs() {
-    for (unsigned char id : vdIdsNow())
-        if (VD* vd = stillHeld(id)) vd->pushSVs(true);
+    eachVD([](VD& vd) { vd.pushSVs(true); });
 }
 
 void Node::destroy() {
-    for (unsigned char id : vdIdsNow())
-        if (VD* vd = stillHeld(id)) vd->removeChildren();
+    eachVD([](VD& vd) { vd.removeChildren(); });
 }
 
 void Node::enableValidation(bool enabled) {
-    for (unsigned char id : vdIdsNow())
-        if (VD* vd = stillHeld(id)) vd->enableValidation(enabled);
+    eachVD([enabled](VD& vd) { vd.enableValidation(enabled); });
 }
 
 void Node::addToScene(Scene& scene) {
-    for (unsigned char id : vdIdsNow())
-        if (VD* vd = stillHeld(id)) vd->addToScene(scene);
+    eachVD([&scene](VD& vd) { vd.addToScene(scene); });
 }
 
 void Node::timerTick(unsigned int ticks) {
-    for (unsigned char id : vdIdsNow())
-        if (VD* vd = stillHeld(id)) vd->timerTick(ticks);
+    eachVD([ticks](VD& vd) { vd.timerTick(ticks); });
 }
 
 // --- Scenes ---

@@ -155,6 +155,9 @@ private:
     std::vector<unsigned char> vdIdsNow() const;
     /// The VD of the id if it is still held; null when a hook removed it.
     VD* stillHeld(unsigned char id) const { return _vdTable[id]; }
+    /// Calls `step` on each VD of vdIdsNow that is still held when its turn comes.
+    template <class Step>
+    void eachVD(Step step);
     /// The first VD in name order whose lowered name matches; null when none.
     VD* vdNamedLowered(KivString const& name) const;
     /// Forgets the VD in every map; it is not deleted.

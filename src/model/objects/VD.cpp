@@ -84,20 +84,20 @@ KivObject* VD::indexed(unsigned int id) {
     return _indexCache == _index.end() ? nullptr : _indexCache->second;
 }
 
+KivObject* VD::visibleObject(unsigned int id, GlobalAddress const& requester) {
+    if (!checkPermissions(requester, PERMISSION_SEE)) return nullptr;
+    if (id == 0) return this;
+    KivObject* object = indexed(id);
+    return object && object->checkPermissions(requester, PERMISSION_SEE) ? object : nullptr;
+}
+
 KivObject* VD::findChildObject(unsigned int id, GlobalAddress const& requester) {
-    if (checkPermissions(requester, PERMISSION_SEE)) {
-        if (id == 0) return this;
-        KivObject* object = indexed(id);
-        if (object && object->checkPermissions(requester, PERMISSION_SEE)) return object;
-    }
+    if (KivObject* object = visibleObject(id, requester)) return object;
     throw BadObjectException(id);
 }
 
 bool VD::hasProcessingObject(unsigned int id, GlobalAddress const& requester) {
-    if (!checkPermissions(requester, PERMISSION_SEE)) return false;
-    if (id == 0) return true;
-    KivObject* object = indexed(id);
-    return object && object->checkPermissions(requester, PERMISSION_SEE);
+    return visibleObject(id, requester) != nullptr;
 }
 
 void VD::onChildObjectCreated(KivObject* child) {
@@ -113,7 +113,6 @@ void VD::onChildObjectDestroyed(KivObject* child) {
 }
 
 void VD::onChildObjectIdChanged(unsigned int oldId, unsigned int newId) {
-    forgetIndexLookup();
     KivObject* object = findChildObject(oldId, Admin);
     if (hasProcessingObject(newId, Admin)) throw BadObjectException(newId);
     _index.erase(oldId);

@@ -80,6 +80,8 @@ private:
 
     /// The index entry of the id, through the one-entry cache; null when none.
     KivObject* indexed(unsigned int id);
+    /// The VD itself for id 0, else the indexed object, when the requester may see both; else null.
+    KivObject* visibleObject(unsigned int id, GlobalAddress const& requester);
     void forgetIndexLookup() { _indexCacheValid = false; }
 
     unsigned char _vdId = 0;

@@ -44,10 +44,9 @@ TEST(Device, DevicesWithoutTheirOwnSecurityManagerShareOne) {
 TEST(Device, TheFactoryInUseOrNoDAFactoryException) {
     Device device(3, 0, 0, "Unit");
     EXPECT_NE(device.getDeviceAbstractionFactory(), nullptr);  // its own
-    int marker = 0;
-    auto* factory = static_cast<DeviceAbstractionFactory*>(static_cast<void*>(&marker));
-    device.setDeviceAbstractionFactory(factory);
-    EXPECT_EQ(device.getDeviceAbstractionFactory(), factory);
+    DeviceAbstractionFactory other;
+    device.setDeviceAbstractionFactory(&other);
+    EXPECT_EQ(device.getDeviceAbstractionFactory(), &other);
 
     device.setDeviceAbstractionFactory(nullptr);
     EXPECT_EQ(messageOf<NoDAFactoryException>([&] { device.getDeviceAbstractionFactory(); }),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DeviceModelSupport.h"
+#include "ObjectTestSupport.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/laws/ControlLawStringFormat.h"
 #include "model/objects/KivInterface.h"
@@ -48,14 +49,9 @@ struct LoggingCallback : ObjectCallback {
     }
     bool isLocked(KivObject&, SVBase&, GlobalAddress const&) override { return locking; }
 
-    std::string take() {
-        std::string all;
-        for (auto const& entry : log) all += (all.empty() ? "" : ", ") + entry;
-        log.clear();
-        return all;
-    }
+    std::string take() { return objtest::take(log); }
 
-    std::vector<std::string> log;
+    objtest::Log log;
     std::function<void()> onChange;
     bool locking = false;
 };
