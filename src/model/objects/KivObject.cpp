@@ -452,14 +452,12 @@ void KivObject::reinit() {
     _wiring.clear();
     _wires.clear();
     KivObjectSettings settings;
-    for (auto const& entry : _svs)
-        settings.addSVValue(entry.first, entry.second->getValueAsKivValue(Admin, true));
+    getObjectSettings(settings);
     for (auto& entry : _svs) delete entry.second;
     _svs.clear();
     _svNames.clear();
     forgetSVLookup();
     for (auto& entry : _attributes) {
-        settings.addAttributeValue(entry.first, entry.second->getValueAsKivValue());
         _output << "Deleting attribute" << std::flush;
         delete entry.second;
     }
