@@ -17,6 +17,7 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
+using objtest::fakeFactory;
 using objtest::Log;
 using objtest::RecordingHandler;
 using objtest::take;
@@ -155,12 +156,6 @@ struct BlockBinding : ObjectCallback {
     DeviceAbstraction& da;
     Log& log;
 };
-
-/// A factory that is handed on, never used.
-DeviceAbstractionFactory* unusedFactory() {
-    static int marker = 0;
-    return static_cast<DeviceAbstractionFactory*>(static_cast<void*>(&marker));
-}
 
 /// An object without structure that refers to block 1 "EQ" of type 3 under `id`.
 struct OneBlock {
@@ -317,7 +312,7 @@ TEST(ObjectDeviceAbstractions, ReinitReplacesTheOwnedDAsAndInitsTheNewOnesAfterT
     Log log;
     Plan plan(log);
     TestRoot root("VD", log);
-    root.device.setDeviceAbstractionFactory(unusedFactory());
+    root.device.setDeviceAbstractionFactory(fakeFactory());
     plan.blocks = {{1, "EQ"}, {2, "Old"}};
     auto* object = new PlanObject(1, "Gain", plan);
     root.addChildPO(object);
@@ -356,7 +351,7 @@ TEST(ObjectDeviceAbstractions, AFailedReinitLeavesNoDescendantPointingAtTheOldDA
     Plan plan(log);
     {
         TestRoot root("VD", log);
-        root.device.setDeviceAbstractionFactory(unusedFactory());
+        root.device.setDeviceAbstractionFactory(fakeFactory());
         plan.blocks = {{1, "EQ"}};
         plan.childName = "Sub";
         auto* object = new PlanObject(1, "Gain", plan);
@@ -396,7 +391,7 @@ TEST(ObjectDeviceAbstractions, AFailedReinitDropsTheBindingsAChildMadeOnTheOldDA
     meter.flags = SVBase::FLAG_SENSOR;
     {
         TestRoot root("VD", log);
-        root.device.setDeviceAbstractionFactory(unusedFactory());
+        root.device.setDeviceAbstractionFactory(fakeFactory());
         plan.blocks = {{1, "EQ"}};
         plan.childName = "Sub";
         auto* object = new PlanObject(1, "Gain", plan);
