@@ -346,18 +346,30 @@ TEST(ObjectDeviceAbstractions, ReinitReplacesTheOwnedDAsAndInitsTheNewOnesAfterT
     EXPECT_FALSE(object->hasDeviceAbstraction("Old"));
 }
 
+/// Object 1 "Gain" under a root, initialised from `plan` with its block 1 "EQ" and its child "Sub",
+/// whose structure makes "Sub" again, so that a reinit fails after the old block is gone.
+struct GainWithSub {
+    explicit GainWithSub(Plan& plan) : root("VD", plan.log) {
+        root.device.setDeviceAbstractionFactory(fakeFactory());
+        plan.blocks = {{1, "EQ"}};
+        plan.childName = "Sub";
+        object = new PlanObject(1, "Gain", plan);
+        root.addChildPO(object);
+        object->init(KivObjectSettings());
+        sub = object->findChildObject("Sub", Admin, true);
+    }
+    TestRoot root;
+    PlanObject* object;
+    KivObject* sub;
+};
+
 TEST(ObjectDeviceAbstractions, AFailedReinitLeavesNoDescendantPointingAtTheOldDAs) {
     Log log;
     Plan plan(log);
     {
-        TestRoot root("VD", log);
-        root.device.setDeviceAbstractionFactory(fakeFactory());
-        plan.blocks = {{1, "EQ"}};
-        plan.childName = "Sub";
-        auto* object = new PlanObject(1, "Gain", plan);
-        root.addChildPO(object);
-        object->init(KivObjectSettings());
-        KivObject* sub = object->findChildObject("Sub", Admin, true);
+        GainWithSub tree(plan);
+        KivObject* object = tree.object;
+        KivObject* sub = tree.sub;
         auto* grandchild = new TestObject(60, "Deep", log);
         sub->addChildPO(grandchild);
         grandchild->addDeviceAbstractionReference(3, object->findDeviceAbstraction(1), false);
@@ -390,14 +402,9 @@ TEST(ObjectDeviceAbstractions, AFailedReinitDropsTheBindingsAChildMadeOnTheOldDA
     svtest::FakeDefinition<float> meter(0.f, 10.f, 0.f);
     meter.flags = SVBase::FLAG_SENSOR;
     {
-        TestRoot root("VD", log);
-        root.device.setDeviceAbstractionFactory(fakeFactory());
-        plan.blocks = {{1, "EQ"}};
-        plan.childName = "Sub";
-        auto* object = new PlanObject(1, "Gain", plan);
-        root.addChildPO(object);
-        object->init(KivObjectSettings());
-        KivObject* sub = object->findChildObject("Sub", Admin, true);
+        GainWithSub tree(plan);
+        KivObject* object = tree.object;
+        KivObject* sub = tree.sub;
         gain.owner = sub;
         meter.owner = sub;
         sub->addSV(std::make_unique<SV<float>>(1, gain));
