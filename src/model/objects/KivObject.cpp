@@ -452,14 +452,12 @@ void KivObject::reinit() {
     _wiring.clear();
     _wires.clear();
     KivObjectSettings settings;
-    for (auto const& entry : _svs)
-        settings.addSVValue(entry.first, entry.second->getValueAsKivValue(Admin, true));
+    getObjectSettings(settings);
     for (auto& entry : _svs) delete entry.second;
     _svs.clear();
     _svNames.clear();
     forgetSVLookup();
     for (auto& entry : _attributes) {
-        settings.addAttributeValue(entry.first, entry.second->getValueAsKivValue());
         _output << "Deleting attribute" << std::flush;
         delete entry.second;
     }
@@ -1227,6 +1225,23 @@ void readEach(KivStream& in, ReadOne readOne) {
     }
 }
 
+/// The count, then each item's own stream form.
+template <class Items>
+void writeEach(KivStream& out, Items const& items) {
+    writeCount(out, items.size());
+    for (auto const& item : items) item.serialize(out);
+}
+
+/// Replaces `ports` by the ones the stream lists.
+void readPorts(KivStream& in, KivObjectStructure& structure, std::vector<KivObjectPort>& ports) {
+    ports.clear();
+    readEach(in, [&] {
+        KivObjectPort port(nullptr);
+        port.deserialize(in, structure);
+        ports.push_back(port);
+    });
+}
+
 }  // namespace
 
 void KivObject::serialize(KivStream& out) const {
@@ -1282,13 +1297,10 @@ void KivObject::serialize(KivStream& out) const {
         out.writeKivUWord(entry.second->_classId);
         entry.second->serialize(out);
     }
-    writeCount(out, _inputs.size());
-    for (auto const& port : _inputs) port.serialize(out);
-    writeCount(out, _outputs.size());
-    for (auto const& port : _outputs) port.serialize(out);
+    writeEach(out, _inputs);
+    writeEach(out, _outputs);
     serializeMap(out, _instanceProperties);
-    writeCount(out, _wires.size());
-    for (auto const& wire : _wires) wire.serialize(out);
+    writeEach(out, _wires);
     _security.serialize(out);
     _myAddress.serialize(out);
 }
@@ -1374,18 +1386,8 @@ void KivObject::deserialize(KivStream& in, Device& device) {
         readEach(in, [&] { readChild(in, device); });
         initDeviceAbstractions(false);
 
-        _inputs.clear();
-        readEach(in, [&] {
-            KivObjectPort port(nullptr);
-            port.deserialize(in, *structure);
-            _inputs.push_back(port);
-        });
-        _outputs.clear();
-        readEach(in, [&] {
-            KivObjectPort port(nullptr);
-            port.deserialize(in, *structure);
-            _outputs.push_back(port);
-        });
+        readPorts(in, *structure, _inputs);
+        readPorts(in, *structure, _outputs);
         if (version > kPropertiesAbove) deserializeMap(in, _instanceProperties);
         if (version > kWiresAbove) {
             readEach(in, [&] {

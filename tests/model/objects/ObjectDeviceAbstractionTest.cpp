@@ -17,6 +17,7 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
+using objtest::fakeFactory;
 using objtest::Log;
 using objtest::RecordingHandler;
 using objtest::take;
@@ -155,12 +156,6 @@ struct BlockBinding : ObjectCallback {
     DeviceAbstraction& da;
     Log& log;
 };
-
-/// A factory that is handed on, never used.
-DeviceAbstractionFactory* unusedFactory() {
-    static int marker = 0;
-    return static_cast<DeviceAbstractionFactory*>(static_cast<void*>(&marker));
-}
 
 /// An object without structure that refers to block 1 "EQ" of type 3 under `id`.
 struct OneBlock {
@@ -317,7 +312,7 @@ TEST(ObjectDeviceAbstractions, ReinitReplacesTheOwnedDAsAndInitsTheNewOnesAfterT
     Log log;
     Plan plan(log);
     TestRoot root("VD", log);
-    root.device.setDeviceAbstractionFactory(unusedFactory());
+    root.device.setDeviceAbstractionFactory(fakeFactory());
     plan.blocks = {{1, "EQ"}, {2, "Old"}};
     auto* object = new PlanObject(1, "Gain", plan);
     root.addChildPO(object);
@@ -351,18 +346,30 @@ TEST(ObjectDeviceAbstractions, ReinitReplacesTheOwnedDAsAndInitsTheNewOnesAfterT
     EXPECT_FALSE(object->hasDeviceAbstraction("Old"));
 }
 
+/// Object 1 "Gain" under a root, initialised from `plan` with its block 1 "EQ" and its child "Sub",
+/// whose structure makes "Sub" again, so that a reinit fails after the old block is gone.
+struct GainWithSub {
+    explicit GainWithSub(Plan& plan) : root("VD", plan.log) {
+        root.device.setDeviceAbstractionFactory(fakeFactory());
+        plan.blocks = {{1, "EQ"}};
+        plan.childName = "Sub";
+        object = new PlanObject(1, "Gain", plan);
+        root.addChildPO(object);
+        object->init(KivObjectSettings());
+        sub = object->findChildObject("Sub", Admin, true);
+    }
+    TestRoot root;
+    PlanObject* object;
+    KivObject* sub;
+};
+
 TEST(ObjectDeviceAbstractions, AFailedReinitLeavesNoDescendantPointingAtTheOldDAs) {
     Log log;
     Plan plan(log);
     {
-        TestRoot root("VD", log);
-        root.device.setDeviceAbstractionFactory(unusedFactory());
-        plan.blocks = {{1, "EQ"}};
-        plan.childName = "Sub";
-        auto* object = new PlanObject(1, "Gain", plan);
-        root.addChildPO(object);
-        object->init(KivObjectSettings());
-        KivObject* sub = object->findChildObject("Sub", Admin, true);
+        GainWithSub tree(plan);
+        KivObject* object = tree.object;
+        KivObject* sub = tree.sub;
         auto* grandchild = new TestObject(60, "Deep", log);
         sub->addChildPO(grandchild);
         grandchild->addDeviceAbstractionReference(3, object->findDeviceAbstraction(1), false);
@@ -395,14 +402,9 @@ TEST(ObjectDeviceAbstractions, AFailedReinitDropsTheBindingsAChildMadeOnTheOldDA
     svtest::FakeDefinition<float> meter(0.f, 10.f, 0.f);
     meter.flags = SVBase::FLAG_SENSOR;
     {
-        TestRoot root("VD", log);
-        root.device.setDeviceAbstractionFactory(unusedFactory());
-        plan.blocks = {{1, "EQ"}};
-        plan.childName = "Sub";
-        auto* object = new PlanObject(1, "Gain", plan);
-        root.addChildPO(object);
-        object->init(KivObjectSettings());
-        KivObject* sub = object->findChildObject("Sub", Admin, true);
+        GainWithSub tree(plan);
+        KivObject* object = tree.object;
+        KivObject* sub = tree.sub;
         gain.owner = sub;
         meter.owner = sub;
         sub->addSV(std::make_unique<SV<float>>(1, gain));

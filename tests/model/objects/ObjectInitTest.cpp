@@ -17,6 +17,7 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
+using objtest::fakeFactory;
 using objtest::Log;
 using objtest::RecordingHandler;
 using objtest::take;
@@ -28,12 +29,6 @@ namespace {
 
 KivValue text(const char* s) {
     return KivValue(KivString(s));
-}
-
-/// A factory pointer that is stored and compared, never followed.
-DeviceAbstractionFactory* fakeFactory() {
-    static int marker = 0;
-    return static_cast<DeviceAbstractionFactory*>(static_cast<void*>(&marker));
 }
 
 /// What a building structure creates, shared by all its copies, and what its init was given. The

@@ -151,6 +151,12 @@ public:
     std::vector<std::string> lines;
 };
 
+/// A factory pointer for a device that is stored and compared, never followed.
+inline OV4::DeviceAbstractionFactory* fakeFactory() {
+    static int marker = 0;
+    return static_cast<OV4::DeviceAbstractionFactory*>(static_cast<void*>(&marker));
+}
+
 /// The root's log as one line, emptied by the call.
 inline std::string take(Log& log) {
     std::string all;
