@@ -56,9 +56,9 @@ protected:
     }
     EquipmentChooser* chooser() { return component<EquipmentChooser>("Chooser"); }
     FilterTable* filter() { return component<FilterTable>("FilterTable"); }
-    /// Shows the page and lets its list of choices in, without ticking the page.
-    /// Shows the page and waits for its whole list: one can arrive over several frames, and the
-    /// mirror shows it as it grows. `expected` 0 stands for the list of the page's kind.
+    /// Shows the page and, without ticking it, waits for its whole list of choices: one can arrive
+    /// over several frames, and the mirror shows it as it grows. `expected` 0 stands for the list of
+    /// the page's kind.
     void showWithList(int subState, size_t expected = 0) {
         ASSERT_NE(show(subState), nullptr);
         WizardLayer* p = page();

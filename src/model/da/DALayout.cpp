@@ -46,6 +46,22 @@ void decodeDAEnd(KivObject& object, DALayoutElement const& element, KivString co
     end.signalTypes = parameter.getPortType();
 }
 
+/// The end of a source element: an input port or a DA parameter.
+void decodeSource(KivObject& object, DALayoutElement const& element, WireEnd& end) {
+    if (element.getMemberType() == FROM_INPUT)
+        DALayout::decodeFromInput(object, element, end);
+    else
+        DALayout::decodeFromDA(object, element, end);
+}
+
+/// The end of a destination element: an output port or a DA parameter.
+void decodeDestination(KivObject& object, DALayoutElement const& element, WireEnd& end) {
+    if (element.getMemberType() == TO_OUTPUT)
+        DALayout::decodeToOutput(object, element, end);
+    else
+        DALayout::decodeToDA(object, element, end);
+}
+
 }  // namespace
 
 void DALayout::addElement(KivString const& name, StructureMember& member, DAParameterIndex index) {
@@ -70,10 +86,7 @@ void DALayout::expandSinglePath(KivObject& object, Wires& wires) const {
             case FROM_INPUT:
             case FROM_DA:
                 if (open) throw OV4Exception("Error in Single Path");
-                if (element.getMemberType() == FROM_INPUT)
-                    decodeFromInput(object, element, current);
-                else
-                    decodeFromDA(object, element, current);
+                decodeSource(object, element, current);
                 open = true;
                 break;
             case THROUGH_DA: {
@@ -88,10 +101,7 @@ void DALayout::expandSinglePath(KivObject& object, Wires& wires) const {
             case TO_DA: {
                 if (!open) throw OV4Exception("Error in Single Path");
                 WireEnd end;
-                if (element.getMemberType() == TO_OUTPUT)
-                    decodeToOutput(object, element, end);
-                else
-                    decodeToDA(object, element, end);
+                decodeDestination(object, element, end);
                 wires[end] = current;
                 open = false;
                 break;
@@ -109,11 +119,8 @@ void DALayout::expandAuto(KivObject& object, Wires& wires) const {
         WireEnd end, other;
         switch (element.getMemberType()) {
             case FROM_INPUT:
-                decodeFromInput(object, element, end);
-                sources.push_back(end);
-                break;
             case FROM_DA:
-                decodeFromDA(object, element, end);
+                decodeSource(object, element, end);
                 sources.push_back(end);
                 break;
             case THROUGH_DA:
@@ -122,11 +129,8 @@ void DALayout::expandAuto(KivObject& object, Wires& wires) const {
                 sources.push_back(other);
                 break;
             case TO_OUTPUT:
-                decodeToOutput(object, element, end);
-                destinations.push_back(end);
-                break;
             case TO_DA:
-                decodeToDA(object, element, end);
+                decodeDestination(object, element, end);
                 destinations.push_back(end);
                 break;
             default:

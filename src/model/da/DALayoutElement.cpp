@@ -1,7 +1,5 @@
 #include "DALayoutElement.h"
 
-#include <utility>
-
 #include "KivMemoryStream.h"
 #include "model/structure/StructureMember.h"
 
@@ -16,8 +14,7 @@ DALayoutElement::DALayoutElement(DALayoutElement const& other) : _name(other._na
     if (other._definition) setDefinition(*other._definition);
 }
 
-DALayoutElement::DALayoutElement(DALayoutElement&& other) noexcept
-    : _name(std::move(other._name)), _definition(std::move(other._definition)), _index(other._index) {}
+DALayoutElement::DALayoutElement(DALayoutElement&& other) noexcept = default;
 
 DALayoutElement& DALayoutElement::operator=(DALayoutElement const& other) {
     if (this == &other) return *this;
@@ -30,12 +27,7 @@ DALayoutElement& DALayoutElement::operator=(DALayoutElement const& other) {
     return *this;
 }
 
-DALayoutElement& DALayoutElement::operator=(DALayoutElement&& other) noexcept {
-    _name = std::move(other._name);
-    _definition = std::move(other._definition);
-    _index = other._index;
-    return *this;
-}
+DALayoutElement& DALayoutElement::operator=(DALayoutElement&& other) noexcept = default;
 
 DALayoutElement::~DALayoutElement() = default;
 

@@ -38,7 +38,7 @@ DeviceAbstraction::DeviceAbstraction(unsigned int id, KivString name, DeviceAbst
     if (definition) {
         Properties own;
         definition->getProperties(own);
-        for (auto const& entry : own) _properties[entry.first] = entry.second;
+        addInstanceProperties(own);
     }
     try {
         type.addParameters(*this);

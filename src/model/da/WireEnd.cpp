@@ -1,17 +1,15 @@
 #include "WireEnd.h"
 
+#include <tuple>
+
 namespace OV4 {
 
 bool WireEnd::operator<(WireEnd const& other) const {
-    if (type != other.type) return type < other.type;
-    if (signalTypes != other.signalTypes) return signalTypes < other.signalTypes;
-    if (portIndex != other.portIndex) return portIndex < other.portIndex;
-    if (!(object == other.object)) return object < other.object;
-    if (parameter.daId != other.parameter.daId) return parameter.daId < other.parameter.daId;
-    if (parameter.parameterId != other.parameter.parameterId)
-        return parameter.parameterId < other.parameter.parameterId;
-    if (parameter.index.x != other.parameter.index.x) return parameter.index.x < other.parameter.index.x;
-    return parameter.index.y < other.parameter.index.y;
+    auto const key = [](WireEnd const& end) {
+        return std::tie(end.type, end.signalTypes, end.portIndex, end.object, end.parameter.daId,
+                        end.parameter.parameterId, end.parameter.index.x, end.parameter.index.y);
+    };
+    return key(*this) < key(other);
 }
 
 bool WireEnd::operator==(WireEnd const& other) const {

@@ -60,26 +60,27 @@ void ObjectScript::runInitfunction(ScriptedProcessingObject* object) {
     fGo(0);
 }
 
+bool ObjectScript::selectSvCall(char const* function, ScriptedProcessingObject* object, unsigned short svId,
+                                double units) {
+    if (!fSelectScriptFunction(function)) return false;
+    vAddParam(handleNumber(object));
+    vAddParam(static_cast<int>(svId));
+    vAddParam(units);
+    return true;
+}
+
 void ObjectScript::runOnSvChange(ScriptedProcessingObject* object, unsigned short svId, SVBase* sv) {
     if (!_hasOnSvChange) return;
     // Read before selecting: a throwing read must not leave a selection behind.
     double const units = sv->getValueAsUnits(Admin, true);
-    if (!fSelectScriptFunction(strCallObjectOnSvChange)) return;
-    vAddParam(handleNumber(object));
-    vAddParam(static_cast<int>(svId));
-    vAddParam(units);
-    fGo(0);
+    if (selectSvCall(strCallObjectOnSvChange, object, svId, units)) fGo(0);
 }
 
 bool ObjectScript::runValidateSvChange(ScriptedProcessingObject* object, unsigned short svId, SVBase* sv) {
     if (!_hasValidateSvChange || !fScriptHasFunction(strCallObjectValidateSvChange)) return false;
     double const units = sv->getValueAsUnits(Admin, true);
-    if (!fSelectScriptFunction(strCallObjectValidateSvChange)) return false;
-    vAddParam(handleNumber(object));
-    vAddParam(static_cast<int>(svId));
-    vAddParam(units);
     // A failed call has no value to keep: the SV stays as it is.
-    if (!fGo(1)) return false;
+    if (!selectSvCall(strCallObjectValidateSvChange, object, svId, units) || !fGo(1)) return false;
     sv->setValueFromUnits(_validationResult, Admin, false);
     return units != _validationResult;
 }

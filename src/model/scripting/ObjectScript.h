@@ -55,6 +55,10 @@ public:
     void vHandleReturns(CLuaVirtualMachine& machine, char const* functionName) override;
 
 private:
+    /// Selects a function of the SV calls with the object's handle, the SV id and its value in units.
+    bool selectSvCall(char const* function, ScriptedProcessingObject* object, unsigned short svId,
+                      double units);
+
     unsigned short _classId;
     double _validationResult = 0;
     bool _hasInit = false;

@@ -32,6 +32,14 @@ void reportOpenArchitecture(OV4Exception const& e) {
     std::fflush(stdout);
 }
 
+/// A string or a number as text; false for anything else.
+bool textArgument(lua_State* state, int index, char const*& text, size_t& length) {
+    int const type = lua_type(state, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return false;
+    text = lua_tolstring(state, index, &length);
+    return true;
+}
+
 // --- CgetVariable ---
 
 enum class Found { Nothing, Text, Number };
@@ -58,10 +66,9 @@ Found lookUpVariable(ScriptVariableContext* context, KivString const& name, std:
 
 int CgetVariable(lua_State* state) {
     ScriptVariableContext* context = ScriptManager::getContext(state);
-    int type = lua_type(state, 1);
-    if (!context || (type != LUA_TSTRING && type != LUA_TNUMBER)) return 0;
+    char const* name = nullptr;
     size_t length = 0;
-    char const* name = lua_tolstring(state, 1, &length);
+    if (!context || !textArgument(state, 1, name, length)) return 0;
     std::string text;
     double number = 0;
     switch (lookUpVariable(context, KivString(name, length), text, number)) {
@@ -186,14 +193,6 @@ bool svArgument(lua_State* state, int index, SvArgument& sv) {
 SVBase* findSV(KivObject* object, SvArgument const& sv) {
     unsigned short const id = sv.byName ? object->findSV(KivString(sv.name, sv.length), Admin, true) : sv.id;
     return object->findSV(id, Admin);
-}
-
-/// A string or a number as text; false for anything else.
-bool textArgument(lua_State* state, int index, char const*& text, size_t& length) {
-    int const type = lua_type(state, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) return false;
-    text = lua_tolstring(state, index, &length);
-    return true;
 }
 
 enum class Outcome { Done, Reported, Raise };

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "model/da/BadDeviceAbstractionTypeException.h"
 #include "model/da/DAParameterException.h"
@@ -76,15 +77,10 @@ TEST(DeviceAbstractionFactoryTest, ATakenParameterIdIsRefusedAndTheTypeKeepsItsD
     TestType type(3, "mixer");
     type.addParameterDefinition(new ParameterDefinition<int>(3, "first"));
     auto again = std::make_unique<ParameterDefinition<int>>(3, "second");
-    std::string message;
-    try {
-        type.addParameterDefinition(again.get());
-    } catch (OV4Exception const& e) {
-        message = e.what();
-        EXPECT_EQ(dynamic_cast<DuplicateDAParameterException const*>(&e) != nullptr, true);
-        EXPECT_EQ(dynamic_cast<DAParameterException const*>(&e), nullptr);
-    }
-    EXPECT_EQ(message, "Duplicate control found. Control ID = 3");
+    EXPECT_EQ(messageOf<DuplicateDAParameterException>([&] { type.addParameterDefinition(again.get()); }),
+              "Duplicate control found. Control ID = 3");
+    // Its base is OV4Exception itself: a catch of the parameter failures must not take it.
+    static_assert(!std::is_base_of_v<DAParameterException, DuplicateDAParameterException>);
     DeviceAbstraction da(1, "m", type, nullptr);
     EXPECT_EQ(da.getParameterBase(3).getName(), "first");
     EXPECT_EQ(da.getParameterMap().size(), 2u);
