@@ -72,6 +72,8 @@ public:
     void setParentPO(KivObject* owner) { _owner = owner; }
     /// None: ParentPoNotSetException.
     KivObject* getParentObject() const;
+    /// Whether this block's owner is the given object; never throws, unlike getParentObject.
+    bool isOwnedBy(KivObject const* object) const { return object && _owner == object; }
     /// The owner's local object address and the id; without an owner VD 0, object 0.
     LocalDeviceAbstractionAddress getAddress() const;
 

@@ -66,15 +66,6 @@ bool matchesLowered(KivString const& key, KivString const& wanted) {
     return true;
 }
 
-/// Whether `object` is the DA's parent; a DA without parent (one of the device's) is nobody's.
-bool isParentOf(KivObject const* object, DeviceAbstraction const& da) {
-    try {
-        return da.getParentObject() == object;
-    } catch (ParentPoNotSetException const&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 // --- Dispatch guard ---
@@ -500,7 +491,7 @@ void KivObject::forgetDeviceAbstractionsBelow(std::vector<DeviceAbstraction*> co
 
 void KivObject::initDeviceAbstractions(bool recursive) {
     for (auto& entry : _deviceAbstractions)
-        if (isParentOf(this, *entry.second)) entry.second->init();
+        if (entry.second->isOwnedBy(this)) entry.second->init();
     if (!recursive) return;
     for (auto& entry : _children)
         if (entry.second != this) entry.second->initDeviceAbstractions(true);
@@ -1272,7 +1263,7 @@ void KivObject::serialize(KivStream& out) const {
     }
     std::vector<std::pair<unsigned int, DeviceAbstraction*>> owned;
     for (auto const& entry : _deviceAbstractions)
-        if (isParentOf(this, *entry.second)) owned.emplace_back(entry.first, entry.second);
+        if (entry.second->isOwnedBy(this)) owned.emplace_back(entry.first, entry.second);
     writeCount(out, owned.size());
     for (auto const& entry : owned) {
         out.writeKivULong(entry.first);
@@ -1445,7 +1436,7 @@ DeviceAbstraction* KivObject::referencedDeviceAbstraction(LocalDeviceAbstraction
          ancestor = ancestor->hasParentAbove() ? ancestor->_parent : nullptr) {
         if (ancestor->_objectId != address.object.objectId) continue;
         auto da = ancestor->_deviceAbstractions.find(address.daId);
-        if (da != ancestor->_deviceAbstractions.end() && isParentOf(ancestor, *da->second)) return da->second;
+        if (da != ancestor->_deviceAbstractions.end() && da->second->isOwnedBy(ancestor)) return da->second;
     }
     return nullptr;
 }
