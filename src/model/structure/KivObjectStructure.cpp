@@ -442,8 +442,6 @@ void KivObjectStructure::onFromDA(KivString const& name, FromDADefinition* defin
     _layout.addElement(name, *definition, index);
 }
 
-// --- Callbacks of member kinds that join later ---
-
 // --- Bindings ---
 
 void KivObjectStructure::onBinding(unsigned short svId, unsigned int daId, DAParameterIndex const& index,
