@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "InternalAddress.h"
+#include "StructureTestSupport.h"
 #include "model/da/DATestSupport.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/objects/DeviceModelSupport.h"
@@ -27,15 +28,10 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
+using structuretest::with;
 using testsupport::messageOf;
 
 namespace {
-
-template <class Member>
-Member* with(Member* member, std::vector<StructureMember*> const& children) {
-    for (StructureMember* child : children) member->addMember(child);
-    return member;
-}
 
 /// A layout from the input named `from` to Out.
 LayoutDefinition* layout(LayoutType type, KivString const& from) {
