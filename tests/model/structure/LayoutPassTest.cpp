@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "InternalAddress.h"
+#include "RecordingStructure.h"
 #include "StructureTestSupport.h"
 #include "model/da/DATestSupport.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/objects/DeviceModelSupport.h"
-#include "model/scripting/ScriptManager.h"
 #include "model/structure/AttributeDefinition.h"
 #include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/FromInputDefinition.h"
@@ -63,9 +63,7 @@ struct Members {
 
 TEST(LayoutPassTest, OnlyTheLayoutsComeBackOnceUnderTheirConditions) {
     ControlLawFactory::startup();
-    ::testing::internal::CaptureStdout();
-    ScriptManager::getScriptManager()->startup();
-    ::testing::internal::GetCapturedStdout();
+    structuretest::startScripting();
     KivObjectFactory::addStructure(45, "Band", KivObjectStructure());
     {
         devtest::Model m;
