@@ -256,7 +256,8 @@ TEST_F(DAMembersTest, DAMembersBoundTheirExpansionWhenOutermostAndInsideGroups) 
     MemberGroup* chan = with(group("Chan", 4000000000u), {inner});
     chan->setDebugInfo("group line");
     huge.addMember(chan);
-    EXPECT_EQ(testsupport::messageOf([&] { huge.run(); }), "Expansion limit exceeded\ninner line\ngroup line");
+    EXPECT_EQ(testsupport::messageOf([&] { huge.run(); }),
+              "Expansion limit exceeded\ninner line\ngroup line");
     OV4::StructureBudget::setLimit(limit);
 }
 
