@@ -49,6 +49,13 @@ inline void fill(VersionedStream& in, std::string const& hex) {
     if (!bytes.empty()) in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
 
+/// The member as the definition stream holds it, its member type first, at version 9.
+inline std::vector<unsigned char> framed(OV4::StructureMember const& member) {
+    VersionedStream out(9);
+    OV4::StructureMember::serializeMember(out, member);
+    return out.getBytes();
+}
+
 /// Adds the children to the member in order and returns the member.
 template <class Member>
 Member* with(Member* member, std::vector<OV4::StructureMember*> const& children) {
