@@ -307,11 +307,10 @@ void KivObjectStructure::onDA(bool begin, unsigned int daId, KivString const& na
         if (found != _existingDAs->end()) existing = found->second;
     }
     if (existing) {
-        DeviceAbstraction* da = existing;
-        da->setParentPO(owner);
-        da->setName(name);
-        da->setInstanceProperties(properties);
-        owner->addDeviceAbstractionReference(daId, da, false);
+        existing->setParentPO(owner);
+        existing->setName(name);
+        existing->setInstanceProperties(properties);
+        owner->addDeviceAbstractionReference(daId, existing, false);
     } else if (_daFactory) {
         std::unique_ptr<DeviceAbstraction> da(
             definition->getType() != 0
