@@ -307,11 +307,10 @@ void KivObjectStructure::onDA(bool begin, unsigned int daId, KivString const& na
         if (found != _existingDAs->end()) existing = found->second;
     }
     if (existing) {
-        DeviceAbstraction* da = existing;
-        da->setParentPO(owner);
-        da->setName(name);
-        da->setInstanceProperties(properties);
-        owner->addDeviceAbstractionReference(daId, da, false);
+        existing->setParentPO(owner);
+        existing->setName(name);
+        existing->setInstanceProperties(properties);
+        owner->addDeviceAbstractionReference(daId, existing, false);
     } else if (_daFactory) {
         std::unique_ptr<DeviceAbstraction> da(
             definition->getType() != 0
@@ -441,8 +440,6 @@ void KivObjectStructure::onFromDA(KivString const& name, FromDADefinition* defin
                                   DAParameterIndex const& index) {
     _layout.addElement(name, *definition, index);
 }
-
-// --- Callbacks of member kinds that join later ---
 
 // --- Bindings ---
 

@@ -1,10 +1,10 @@
 // KivObjectStructure: the root of a processing object's definition tree (member type 0) and the
 // builder of the object: member kinds report what they define through its callbacks while the tree
-// expands, and the structure makes the object's SVs, attributes and device abstractions from them
-// and writes parameter values to those device abstractions. Afterwards it names and decodes
-// dynamically named SVs and frames the object's SVs and attributes on streams by their definitions.
-// The object sees it as KivObjectStructureBase. Callbacks of member kinds not built yet are hooks that
-// do nothing. One thread at a time.
+// expands, and the structure makes the object's SVs, attributes, device abstractions, ports,
+// layouts, bindings and child objects from them and writes parameter values to those device
+// abstractions. Afterwards it names and decodes dynamically named SVs and frames the object's SVs and
+// attributes on streams by their definitions. The object sees it as KivObjectStructureBase. One
+// thread at a time.
 #pragma once
 
 #include <vector>

@@ -109,25 +109,29 @@ StructureMember* readTypedMember(unsigned int memberType, KivStream& in) {
     }
 }
 
-// Writes a typed kind's value type code and body; false for the other members.
-bool writeTypedMember(KivStream& out, StructureMember const& member) {
-    if (auto const* sv = dynamic_cast<SVDefinitionBase const*>(&member)) {
-        SVDefinitionBase::serializeDefinition(out, *sv);
-        return true;
+// Writes the member as `Typed`, framed with its value type code; false when it is not one.
+template <class Typed>
+bool writeAs(KivStream& out, StructureMember const& member) {
+    auto const* typed = dynamic_cast<Typed const*>(&member);
+    if (typed) Typed::serializeDefinition(out, *typed);
+    return typed != nullptr;
+}
+
+// Writes a typed kind's value type code and body, picked by the member type as the reader picks it;
+// false for the other members.
+bool writeTypedMember(unsigned int memberType, KivStream& out, StructureMember const& member) {
+    switch (memberType) {
+        case 3:
+            return writeAs<SVDefinitionBase>(out, member);
+        case 17:
+            return writeAs<AttributeDefinitionBase>(out, member);
+        case 19:
+            return writeAs<DAParameterValueDefinitionBase>(out, member);
+        case 20:
+            return writeAs<PropertyInstanceDefinitionBase>(out, member);
+        default:
+            return false;
     }
-    if (auto const* attribute = dynamic_cast<AttributeDefinitionBase const*>(&member)) {
-        AttributeDefinitionBase::serializeDefinition(out, *attribute);
-        return true;
-    }
-    if (auto const* value = dynamic_cast<DAParameterValueDefinitionBase const*>(&member)) {
-        DAParameterValueDefinitionBase::serializeDefinition(out, *value);
-        return true;
-    }
-    if (auto const* property = dynamic_cast<PropertyInstanceDefinitionBase const*>(&member)) {
-        PropertyInstanceDefinitionBase::serializeDefinition(out, *property);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -252,7 +256,7 @@ void StructureMember::addProperty(KivString const& name, KivValue const& value) 
 void StructureMember::serializeMember(KivStream& out, StructureMember const& member) {
     unsigned int memberType = member.getMemberType();
     out.writeKivULong(memberType);
-    if (memberType <= 20 && !writeTypedMember(out, member)) member.serialize(out);
+    if (memberType <= 20 && !writeTypedMember(memberType, out, member)) member.serialize(out);
 }
 
 StructureMember* StructureMember::deserializeMember(KivStream& in) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "OV4Exception.h"
+#include "RecordingStructure.h"
 #include "StructureTestSupport.h"
-#include "model/scripting/ScriptManager.h"
 #include "model/structure/AttributeDefinition.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/MemberInfo.h"
@@ -140,9 +140,7 @@ TEST(AttributeDefinitionTest, TakesItsNumberBeforeItsChildren) {
 }
 
 TEST(AttributeDefinitionTest, ExpansionReportsTheAttributeAroundItsChildren) {
-    testing::internal::CaptureStdout();
-    OV4::ScriptManager::getScriptManager()->startup();
-    testing::internal::GetCapturedStdout();
+    structuretest::startScripting();
     struct Case {
         unsigned short id;
         unsigned int offset;

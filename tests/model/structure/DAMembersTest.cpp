@@ -32,6 +32,7 @@ using OV4::MemberInfo;
 using OV4::StartDelta;
 using OV4::StructureMember;
 using structuretest::ChildMember;
+using structuretest::framed;
 using structuretest::RecordingStructure;
 using structuretest::with;
 using Lines = std::vector<std::string>;
@@ -44,12 +45,6 @@ const OV4::KivDataType kTypes[] = {OV4::KIV_BYTE,     OV4::KIV_UBYTE,  OV4::KIV_
                                    OV4::KIV_BIGBLOCK, OV4::KIV_UNITS,  OV4::KIV_PERCENT, OV4::KIV_ERROR};
 
 const std::string kCommon = "00000000 00000000 00000000 00000000";
-
-std::vector<unsigned char> framed(StructureMember const& member) {
-    structuretest::VersionedStream out(9);
-    StructureMember::serializeMember(out, member);
-    return out.getBytes();
-}
 
 /// The hex of a value of the type holding "5" in its type's encoding (no type code).
 std::string encodedFive(OV4::KivDataType code) {
@@ -256,7 +251,8 @@ TEST_F(DAMembersTest, DAMembersBoundTheirExpansionWhenOutermostAndInsideGroups) 
     MemberGroup* chan = with(group("Chan", 4000000000u), {inner});
     chan->setDebugInfo("group line");
     huge.addMember(chan);
-    EXPECT_EQ(testsupport::messageOf([&] { huge.run(); }), "Expansion limit exceeded\ninner line\ngroup line");
+    EXPECT_EQ(testsupport::messageOf([&] { huge.run(); }),
+              "Expansion limit exceeded\ninner line\ngroup line");
     OV4::StructureBudget::setLimit(limit);
 }
 

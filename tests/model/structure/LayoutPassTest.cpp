@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "InternalAddress.h"
+#include "RecordingStructure.h"
+#include "StructureTestSupport.h"
 #include "model/da/DATestSupport.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/objects/DeviceModelSupport.h"
-#include "model/scripting/ScriptManager.h"
 #include "model/structure/AttributeDefinition.h"
 #include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/FromInputDefinition.h"
@@ -27,15 +28,10 @@
 #include "support/ExceptionText.h"
 
 using namespace OV4;
+using structuretest::with;
 using testsupport::messageOf;
 
 namespace {
-
-template <class Member>
-Member* with(Member* member, std::vector<StructureMember*> const& children) {
-    for (StructureMember* child : children) member->addMember(child);
-    return member;
-}
 
 /// A layout from the input named `from` to Out.
 LayoutDefinition* layout(LayoutType type, KivString const& from) {
@@ -67,9 +63,7 @@ struct Members {
 
 TEST(LayoutPassTest, OnlyTheLayoutsComeBackOnceUnderTheirConditions) {
     ControlLawFactory::startup();
-    ::testing::internal::CaptureStdout();
-    ScriptManager::getScriptManager()->startup();
-    ::testing::internal::GetCapturedStdout();
+    structuretest::startScripting();
     KivObjectFactory::addStructure(45, "Band", KivObjectStructure());
     {
         devtest::Model m;

@@ -33,6 +33,7 @@
 using OV4::StructureMember;
 using structuretest::bytesOf;
 using structuretest::fill;
+using structuretest::framed;
 using structuretest::hexOf;
 using structuretest::VersionedStream;
 
@@ -114,12 +115,6 @@ const std::vector<Kind>& containers() {
          "00000014 04"},
     };
     return all;
-}
-
-std::vector<unsigned char> framed(StructureMember const& member) {
-    VersionedStream out(9);
-    StructureMember::serializeMember(out, member);
-    return out.getBytes();
 }
 
 TEST(MemberKindsStreamTest, BodiesFollowTheCommonPartAndReadBackToTheSameBytes) {

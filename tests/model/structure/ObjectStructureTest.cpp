@@ -54,6 +54,7 @@ using OV4::StartDelta;
 using OV4::StructureMember;
 using structuretest::hexOf;
 using structuretest::VersionedStream;
+using structuretest::with;
 using testsupport::messageOf;
 
 namespace {
@@ -132,12 +133,6 @@ OV4::SVDefinition<unsigned short>* gain(unsigned short id = 1, KivString const& 
 MemberGroup* channels(unsigned int count, StartDelta svRule = StartDelta(10, 20)) {
     return new MemberGroup(OV4::GROUP_CHANNEL, 1, "Chan", count, svRule, StartDelta(), StartDelta(),
                            StartDelta());
-}
-
-template <class Member>
-Member* with(Member* member, std::vector<StructureMember*> const& children) {
-    for (StructureMember* child : children) member->addMember(child);
-    return member;
 }
 
 /// The SV's or attribute's own form, as hex.

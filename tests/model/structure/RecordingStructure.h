@@ -82,13 +82,6 @@ inline void startScripting() {
     testing::internal::GetCapturedStdout();
 }
 
-/// Adds the children to the member in order and returns the member.
-template <class Member>
-Member* with(Member* member, std::vector<OV4::StructureMember*> const& children) {
-    for (OV4::StructureMember* child : children) member->addMember(child);
-    return member;
-}
-
 /// A plain member that logs "child <full name>" into the structure when expanded (the naming state
 /// gets its member name), or throws "boom" when told to.
 class ChildMember : public OV4::StructureMember {

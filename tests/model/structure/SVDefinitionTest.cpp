@@ -9,6 +9,7 @@
 
 #include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
+#include "RecordingStructure.h"
 #include "StructureTestSupport.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/scripting/ScriptManager.h"
@@ -291,11 +292,7 @@ TEST_F(SVDefinitionTest, WithoutOwnerCreatingFailsAndKeepsNothing) {
 
 class SVDefinitionExpandTest : public SVDefinitionTest {
 protected:
-    SVDefinitionExpandTest() {
-        testing::internal::CaptureStdout();
-        OV4::ScriptManager::getScriptManager()->startup();
-        testing::internal::GetCapturedStdout();
-    }
+    SVDefinitionExpandTest() { structuretest::startScripting(); }
 
     /// A channel group of one instance around the definition, expanded at the given SV offset.
     std::vector<std::string> expandInChannel(OV4::SVDefinitionBase* definition, unsigned int offset = 0) {

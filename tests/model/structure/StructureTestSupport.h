@@ -1,5 +1,5 @@
-// Shared by the structure suites: a memory stream of a chosen version, hex fixtures and a root
-// structure whose object-building side does nothing.
+// Shared by the structure suites: a memory stream of a chosen version, hex fixtures, tree building
+// and a root structure whose object-building side does nothing.
 #pragma once
 
 #include <algorithm>
@@ -47,6 +47,20 @@ inline std::string hexOf(std::vector<unsigned char> const& bytes) {
 inline void fill(VersionedStream& in, std::string const& hex) {
     auto bytes = bytesOf(hex);
     if (!bytes.empty()) in.write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+}
+
+/// The member as the definition stream holds it, its member type first, at version 9.
+inline std::vector<unsigned char> framed(OV4::StructureMember const& member) {
+    VersionedStream out(9);
+    OV4::StructureMember::serializeMember(out, member);
+    return out.getBytes();
+}
+
+/// Adds the children to the member in order and returns the member.
+template <class Member>
+Member* with(Member* member, std::vector<OV4::StructureMember*> const& children) {
+    for (OV4::StructureMember* child : children) member->addMember(child);
+    return member;
 }
 
 /// A root structure with no object behind it; suites override the member callbacks they record.
