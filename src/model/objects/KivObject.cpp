@@ -1184,17 +1184,6 @@ namespace {
 constexpr int kMaxNestedObjectsBelowOutermost = 100;
 int objectReadDepth = -1;  // levels below the outermost object being read; -1 when none is
 
-class ObjectNesting {
-public:
-    ObjectNesting() {
-        if (objectReadDepth >= kMaxNestedObjectsBelowOutermost) throw KivStreamReadException();
-        ++objectReadDepth;
-    }
-    ~ObjectNesting() { --objectReadDepth; }
-    ObjectNesting(ObjectNesting const&) = delete;
-    ObjectNesting& operator=(ObjectNesting const&) = delete;
-};
-
 constexpr char const* kDADefinitionNotFound = "Serialization error : DA definition not found.";
 // Instance properties came with version 4, wires with 6, permissions and the own address with 8.
 constexpr unsigned int kPropertiesAbove = 3;
@@ -1311,7 +1300,7 @@ void KivObject::deserialize(KivStream& in, unsigned int objectId, KivString cons
 void KivObject::deserialize(KivStream& in, Device& device) {
     // Shared with the structures and the objects read inside.
     StructureBudget budget(StructureBudget::READ);
-    ObjectNesting nesting;
+    ReadNesting nesting(objectReadDepth, kMaxNestedObjectsBelowOutermost);
     try {
         unsigned int const version = in.getProperty(PROPERTY_VERSION_ID);
         _classId = in.readKivUWord();

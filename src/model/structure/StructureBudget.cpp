@@ -45,4 +45,9 @@ unsigned long long StructureBudget::getLimit() {
     return limit;
 }
 
+ReadNesting::ReadNesting(int& depth, int maxBelowOutermost) : _depth(depth) {
+    if (_depth >= maxBelowOutermost) throw KivStreamReadException();
+    ++_depth;
+}
+
 }  // namespace OV4

@@ -29,4 +29,19 @@ private:
     Kind _kind;
 };
 
+/// Counts one level of nesting for as long as a nested element is being read from a stream, so
+/// that reading cannot exhaust the stack: `depth` is the reader's own counter, -1 when nothing is
+/// being read, and past `maxBelowOutermost` levels below the outermost element it throws
+/// KivStreamReadException.
+class ReadNesting {
+public:
+    ReadNesting(int& depth, int maxBelowOutermost);
+    ~ReadNesting() { --_depth; }
+    ReadNesting(ReadNesting const&) = delete;
+    ReadNesting& operator=(ReadNesting const&) = delete;
+
+private:
+    int& _depth;
+};
+
 }  // namespace OV4

@@ -37,18 +37,6 @@ namespace {
 constexpr int kMaxNestingBelowOutermost = 100;
 int readDepth = -1;  // levels below the outermost member being read; -1 when none is
 
-// Counts one level of nesting for as long as a member is being read.
-class NestingLevel {
-public:
-    NestingLevel() {
-        if (readDepth >= kMaxNestingBelowOutermost) throw KivStreamReadException();
-        ++readDepth;
-    }
-    ~NestingLevel() { --readDepth; }
-    NestingLevel(NestingLevel const&) = delete;
-    NestingLevel& operator=(NestingLevel const&) = delete;
-};
-
 // The debug info joined the member's stream form in version 3.
 constexpr unsigned int kDebugInfoVersion = 3;
 
@@ -262,7 +250,7 @@ void StructureMember::serializeMember(KivStream& out, StructureMember const& mem
 StructureMember* StructureMember::deserializeMember(KivStream& in) {
     StructureBudget budget(StructureBudget::READ);
     StructureBudget::take(StructureBudget::READ);
-    NestingLevel level;
+    ReadNesting level(readDepth, kMaxNestingBelowOutermost);
     unsigned int memberType = in.readKivULong();
     if (StructureMember* typed = readTypedMember(memberType, in)) return typed;
     std::unique_ptr<StructureMember> member(createMember(memberType));
