@@ -40,6 +40,7 @@
 using namespace OV4;
 using structuretest::bytesOf;
 using structuretest::hexOf;
+using structuretest::with;
 using testsupport::messageOf;
 
 namespace {
@@ -80,12 +81,6 @@ std::unique_ptr<KivMemoryStream> streamOf(Bytes const& bytes) {
     auto in = std::make_unique<KivMemoryStream>(0);
     if (!bytes.empty()) in->write(bytes.data(), static_cast<unsigned int>(bytes.size()));
     return in;
-}
-
-template <class Member>
-Member* with(Member* member, std::vector<StructureMember*> const& children) {
-    for (StructureMember* child : children) member->addMember(child);
-    return member;
 }
 
 /// A device whose factory makes type-5 blocks with one float parameter 1 x 4.
