@@ -103,6 +103,8 @@ public:
     bool insideAttribute() const { return _insideAttribute; }
     bool insidePO() const { return _insidePO; }
     bool insideDA() const { return _insideDA; }
+    bool insideInputPort() const { return _insideInput; }
+    bool insideOutputPort() const { return _insideOutput; }
     DeviceAbstractionFactory* getDefaultCCFactory() const { return _daFactory; }
 
     // --- Properties (the tree's) ---

@@ -540,14 +540,23 @@ ActionMember* property(char const* name, char const* value) {
 }
 
 TEST_F(ObjectStructureTest, PortMembersAddPortsWithTheirSVsAndProperties) {
+    std::vector<std::pair<bool, bool>> insidePorts;  // (input, output) as members inside see them
+    auto where = [&insidePorts] {
+        return new ActionMember([&insidePorts](KivObjectStructure& s) {
+            insidePorts.emplace_back(s.insideInputPort(), s.insideOutputPort());
+        });
+    };
     KivObjectStructure structure;
-    structure.addMember(with(
-        channels(2), {with(new OV4::InputDefinition("In", 3), {gain(1, "InGain"), property("Side", "L")})}));
+    structure.addMember(with(channels(2), {with(new OV4::InputDefinition("In", 3),
+                                                {gain(1, "InGain"), property("Side", "L"), where()})}));
     structure.addMember(
-        with(new OV4::OutputDefinition("Out", 2), {gain(2, "OutGain"), property("Side", "R")}));
+        with(new OV4::OutputDefinition("Out", 2), {gain(2, "OutGain"), property("Side", "R"), where()}));
     structure.addMember(property("Colour", "red"));
+    structure.addMember(where());
     KivObject owner(12);
     init(structure, owner);
+    EXPECT_EQ(insidePorts, (std::vector<std::pair<bool, bool>>{
+                               {true, false}, {true, false}, {false, true}, {false, false}}));
 
     auto& inputs = owner.getInputs();
     ASSERT_EQ(inputs.size(), 2u);
