@@ -6,13 +6,14 @@
 
 namespace {
 
-/// One option: its name, the name of its value (nullptr for a flag), its help lines, and what it
-/// does to the command line with its value.
+/// One option: its name, the name of its value (nullptr for a flag), its help lines, what it does
+/// to the command line with its value, and the short form it also answers to (nullptr for none).
 struct Option {
     char const* name;
     char const* value;
     char const* help;
     void (*apply)(CommandLine& line, std::string const& option, std::string const& value);
+    char const* shortName = nullptr;
 };
 
 int positiveNumber(std::string const& option, std::string const& text) {
@@ -61,7 +62,8 @@ const Option kOptions[] = {
     {"--help", nullptr, "print this help and exit",
      [](CommandLine& line, std::string const&, std::string const&) {
          line.action = CommandLine::Action::HELP;
-     }},
+     },
+     "-h"},
     {"--version", nullptr, "print the version and exit",
      [](CommandLine& line, std::string const&, std::string const&) {
          line.action = CommandLine::Action::VERSION;
@@ -70,7 +72,7 @@ const Option kOptions[] = {
 
 Option const* find(std::string const& name) {
     for (Option const& option : kOptions)
-        if (name == option.name) return &option;
+        if (name == option.name || (option.shortName && name == option.shortName)) return &option;
     return nullptr;
 }
 
@@ -84,10 +86,10 @@ CommandLine CommandLine::parse(std::vector<std::string> const& arguments) {
     CommandLine line;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string const& argument = arguments[i];
-        if (argument.compare(0, 2, "--") != 0) throw Error("unexpected argument '" + argument + "'");
         const size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         Option const* option = find(name);
+        if (!option && argument.compare(0, 2, "--") != 0) throw Error("unexpected argument '" + argument + "'");
         if (!option) throw Error("unknown option '" + name + "'");
 
         std::string value;
@@ -117,7 +119,9 @@ std::string CommandLine::usage() {
         "Finds RZ4 processors on the local network and controls them.\n\n"
         "Options:\n";
     for (Option const& option : kOptions) {
-        text += std::string("  ") + option.name;
+        text += "  ";
+        if (option.shortName) text += std::string(option.shortName) + ", ";
+        text += option.name;
         if (option.value) text += std::string(" ") + option.value;
         text += "\n        ";
         for (char const* c = option.help; *c; ++c)

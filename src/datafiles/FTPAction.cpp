@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ControlServices.h"
+#include "CurlTranscript.h"
 #include "FTPFileManager.h"
 #include "ProxySettings.h"
 
@@ -108,7 +109,7 @@ bool FTPAction::setStoreOptions(std::string const& url, curl_write_callback writ
            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK && setProxyOptions();
+           CurlTranscript::attach(curl) && setProxyOptions();
 }
 
 bool FTPAction::setProxyOptions() {

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "CCFileUtils.h"
+#include "CurlTranscript.h"
 #include "FirmwareUpdateListener.h"
 #include "ProxySettings.h"
 #include "RecordXml.h"
@@ -210,7 +211,7 @@ struct FirmwareUpdate::Callbacks {
         set(handle, CURLOPT_NOPROGRESS, 0L);
         set(handle, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
         set(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&job));
-        set(handle, CURLOPT_VERBOSE, 1L);
+        if (!CurlTranscript::attach(handle)) throw OptionRefused();
         set(handle, CURLOPT_CONNECTTIMEOUT, job.connectTimeout);
         // No overall limit, since an image may take long on a slow line; only a silent peer ends it.
         set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);

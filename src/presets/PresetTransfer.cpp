@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ControlServices.h"
+#include "CurlTranscript.h"
 #include "FileSystem.h"
 #include "OV4Exception.h"
 #include "RZ4File.h"
@@ -71,7 +72,7 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         set(handle.get(), CURLOPT_UPLOAD, 1L);
         set(handle.get(), CURLOPT_READFUNCTION, &PresetTransfer::readCallback);
         set(handle.get(), CURLOPT_READDATA, static_cast<void*>(&record));
-        set(handle.get(), CURLOPT_VERBOSE, 1L);
+        if (!CurlTranscript::attach(handle.get())) throw OV4::OV4Exception(kNoHandle);
         set(handle.get(), CURLOPT_ERRORBUFFER, _errorBuffer.data());
         if (curl_easy_perform(handle.get()) == CURLE_OK) {
             if (_reload) _reload(slot);
@@ -101,7 +102,7 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
         setCommonOptions(handle.get(), url);
         set(handle.get(), CURLOPT_WRITEFUNCTION, &PresetTransfer::writeCallback);
         set(handle.get(), CURLOPT_WRITEDATA, static_cast<void*>(&record));
-        set(handle.get(), CURLOPT_VERBOSE, 1L);
+        if (!CurlTranscript::attach(handle.get())) throw OV4::OV4Exception(kNoHandle);
         set(handle.get(), CURLOPT_ERRORBUFFER, _errorBuffer.data());
         if (curl_easy_perform(handle.get()) == CURLE_OK) {
             saving = true;

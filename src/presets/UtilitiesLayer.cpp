@@ -20,7 +20,8 @@
 #include "RZ4TextBox.h"
 #include "extension/CCScale9Sprite.h"
 
-const char* const UtilitiesLayer::kApplicationVersion = "v1.0.6";
+// The build gives the one version of the project, which --version and the package show too.
+const char* const UtilitiesLayer::kApplicationVersion = "v" RZ4_VERSION;
 
 namespace {
 

@@ -2,7 +2,11 @@
 // and returns for a wrong one, for --help and for --version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,7 +56,8 @@ TEST(CommandLine, EveryWrongCommandLineSaysWhatIsWrongWithTheUsageAndExitsTwo) {
     };
     const Case cases[] = {
         {"--bogus", "rz4control: unknown option '--bogus'"},
-        {"-h", "rz4control: unexpected argument '-h'"},
+        {"-x", "rz4control: unexpected argument '-x'"},
+        {"-h=yes", "rz4control: -h takes no value"},
         {"start", "rz4control: unexpected argument 'start'"},
         {"--frames", "rz4control: --frames needs a value (N)"},
         {"--frames x", "rz4control: --frames: 'x' is not a whole number above 0"},
@@ -84,19 +89,54 @@ TEST(CommandLine, EveryWrongCommandLineSaysWhatIsWrongWithTheUsageAndExitsTwo) {
 }
 
 TEST(CommandLine, HelpListsEveryOptionOnStandardOutputAndVersionPrintsOneLineBothExitingZero) {
-    const auto help = runCommand(shellQuoted(kExecutable) + " --help");
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out, CommandLine::usage());
+    for (const char* asked : {"--help", "-h"}) {
+        const auto help = runCommand(shellQuoted(kExecutable) + " " + asked);
+        EXPECT_EQ(help.exitCode, 0) << asked;
+        EXPECT_EQ(help.err, "") << asked;
+        EXPECT_EQ(help.out, CommandLine::usage()) << asked;
+    }
+    const std::string usage = CommandLine::usage();
     for (const char* option : {"--interface ADDRESS[/MASK]", "--frames N", "--screenshot FILE",
-                               "--script FILE", "--ftp-port N", "--store-url URL", "--help", "--version"})
-        EXPECT_NE(help.out.find(std::string("\n  ") + option + "\n"), std::string::npos) << option;
+                               "--script FILE", "--ftp-port N", "--store-url URL", "-h, --help", "--version"})
+        EXPECT_NE(usage.find(std::string("\n  ") + option + "\n"), std::string::npos) << option;
 
     const auto version = runCommand(shellQuoted(kExecutable) + " --version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_TRUE(std::regex_match(version.out, std::regex("rz4control [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << version.out;
+}
+
+// The manual page is written by hand: every option the usage lists must have its entry there, in
+// the page's own escaped form (".BI \-\-ftp\-port").
+TEST(CommandLine, TheManualPageDescribesEveryOptionTheUsageLists) {
+    std::ifstream in(RZ4_SOURCE_DIR "/dist/rz4control.1.in");
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty());
+    std::istringstream usage(CommandLine::usage());
+    std::vector<std::string> names;
+    const std::regex entry("  (-[a-z], )?(--[a-z-]+).*");
+    for (std::string line; std::getline(usage, line);) {
+        std::smatch match;
+        if (!std::regex_match(line, match, entry)) continue;
+        if (match[1].matched) names.push_back(match[1].str().substr(0, 2));
+        names.push_back(match[2]);
+    }
+    ASSERT_NE(std::find(names.begin(), names.end(), "-h"), names.end());
+    ASSERT_NE(std::find(names.begin(), names.end(), "--store-url"), names.end());
+    // The heading lines of the page's entries: the line after each ".TP".
+    std::vector<std::string> headings;
+    std::istringstream lines(page);
+    for (std::string line, previous; std::getline(lines, line); previous = line)
+        if (previous == ".TP") headings.push_back(line + " ");
+    for (std::string const& name : names) {
+        std::string escaped;
+        for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        const bool listed = std::any_of(headings.begin(), headings.end(), [&](std::string const& heading) {
+            return heading.find(escaped + " ") != std::string::npos || heading.find(escaped + "\"") != std::string::npos;
+        });
+        EXPECT_TRUE(listed) << name << " has no entry of its own";
+    }
 }
 
 }  // namespace

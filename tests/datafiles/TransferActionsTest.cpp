@@ -479,6 +479,30 @@ TEST_F(TransferActionsTest, StoreTransfersGoThroughTheProxyOnlyWhenItIsOn) {
     }
 }
 
+// The transcript of a store transfer through a proxy shows that credentials went, never what they are.
+TEST_F(TransferActionsTest, TheTransferTranscriptHidesTheProxyCredentials) {
+    startStore(77);
+    writeManifest(storeFolder("vexo-amplifier-data"), {kTuning});
+    HttpPeer proxy = HttpPeer::proxy("127.0.25.77", (temp() / "proxy.log").string());
+    ProxySettings& settings = *ProxySettings::getInstance();
+    settings.proxyEnable = true;
+    settings.proxyIP = proxy.host();
+    settings.proxyPort = std::to_string(proxy.port());
+    settings.proxyAuthentication = true;
+    settings.proxyUser = "px user";
+    settings.proxyPassword = "s3cret:x";
+    auto list = listing(FTPListing::CLOUD, FTPFileManager::getStoreUrl() + "vexo-amplifier-data/Manifest");
+    testing::internal::CaptureStderr();
+    run(*list);
+    std::string transcript = testing::internal::GetCapturedStderr();
+    expectDone();
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_NE(transcript.find("> Proxy-Authorization: Basic ****"), std::string::npos) << transcript;
+    for (char const* secret : {"s3cret", "cHggdXNlcjpzM2NyZXQ6eA=="}) {
+        EXPECT_EQ(transcript.find(secret), std::string::npos) << secret << "\n" << transcript;
+    }
+}
+
 TEST_F(TransferActionsTest, AProxyPortTextThatIsNoPortLeavesThePortToTheProxyAddress) {
     startStore(17);
     writeManifest(storeFolder("vexo-amplifier-data"), {kTuning});

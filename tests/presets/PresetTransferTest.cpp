@@ -156,6 +156,19 @@ TEST_F(PresetTransferTest, DownloadStoresTheSlotByteForByteAndHandsTheNameOn) {
     EXPECT_TRUE(_messages.empty());
 }
 
+// The transcript of a transfer lands in terminals and session logs: the unit's password never does.
+TEST_F(PresetTransferTest, TheTransferTranscriptHidesTheUnitsPassword) {
+    serve(77);
+    rz4test::writeBytes(remote(4), rz4test::pattern(64, 3));
+    testing::internal::CaptureStderr();
+    bool done = _transfer.downloadPreset(4, "Seen");
+    std::string transcript = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(done);
+    EXPECT_NE(transcript.find("> USER rz4ftp"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("> PASS ****"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("wokrunel"), std::string::npos) << transcript;
+}
+
 // The silent listener case waits out the five-second limit; the suite's own time-out guards a hang.
 TEST_F(PresetTransferTest, AFailedDownloadLeavesNoFileAndSaysSo) {
     struct Case {

@@ -153,7 +153,8 @@ TEST_F(UtilitiesLayerTest, ShowsTheUnitsRecordAndTheApplicationsVersion) {
     EXPECT_EQ(text("IPAddressValue"), link->unit.address());
     EXPECT_EQ(text("DeviceNameValue"), "Stage Left");
     EXPECT_EQ(text("FirmwareVersionValue"), "2.4.1");
-    EXPECT_EQ(text("ApplicationVersionValue"), "v1.0.6");
+    // The same version as --version and the package: the project's own.
+    EXPECT_EQ(text("ApplicationVersionValue"), "v" RZ4_VERSION);
     EXPECT_TRUE(shownStatus().empty());
     EXPECT_EQ(firmware.listeners.size(), 1u);
 }

@@ -1,0 +1,72 @@
+#include "CurlTranscript.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+const char* const kHidden = "****";
+
+bool startsWithNoCase(std::string const& line, char const* prefix, size_t length) {
+    return line.size() >= length && strncasecmp(line.c_str(), prefix, length) == 0;
+}
+
+/// A header line with its secret value replaced; every other line unchanged. The authentication
+/// scheme ("Basic", "Bearer") stays, since it tells what was tried without giving anything away.
+std::string redactLine(std::string const& line) {
+    if (startsWithNoCase(line, "PASS ", 5)) return line.substr(0, 5) + kHidden;
+    for (char const* name : {"Authorization:", "Proxy-Authorization:"}) {
+        size_t length = std::char_traits<char>::length(name);
+        if (!startsWithNoCase(line, name, length)) continue;
+        size_t value = line.find_first_not_of(' ', length);
+        if (value == std::string::npos) return line;
+        size_t scheme = line.find(' ', value);
+        std::string kept = scheme == std::string::npos ? line.substr(0, value) : line.substr(0, scheme + 1);
+        return kept + kHidden;
+    }
+    return line;
+}
+
+int writeTranscript(CURL*, curl_infotype type, char* data, size_t size, void*) {
+    std::string text = CurlTranscript::format(type, data, size);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+    return 0;
+}
+
+}  // namespace
+
+namespace CurlTranscript {
+
+std::string format(curl_infotype type, char const* data, size_t size) {
+    char const* prefix = nullptr;
+    switch (type) {
+        case CURLINFO_TEXT: prefix = "* "; break;
+        case CURLINFO_HEADER_IN: prefix = "< "; break;
+        case CURLINFO_HEADER_OUT: prefix = "> "; break;
+        default: return {};
+    }
+    // A block may hold several lines (an HTTP request's headers arrive as one), each redacted alone.
+    std::string out;
+    std::string block(data, size);
+    size_t start = 0;
+    while (start < block.size()) {
+        size_t end = block.find('\n', start);
+        size_t next = end == std::string::npos ? block.size() : end + 1;
+        std::string line = block.substr(start, next - start);
+        std::string ending;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            ending.insert(ending.begin(), line.back());
+            line.pop_back();
+        }
+        out += prefix + redactLine(line) + (ending.empty() ? "\n" : ending);
+        start = next;
+    }
+    return out;
+}
+
+bool attach(CURL* handle) {
+    return curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &writeTranscript) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L) == CURLE_OK;
+}
+
+}  // namespace CurlTranscript

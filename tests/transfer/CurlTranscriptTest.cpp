@@ -1,0 +1,40 @@
+// The transcript keeps what a reader needs to follow a transfer and hides every secret it carries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CurlTranscript.h"
+
+namespace {
+
+std::string format(curl_infotype type, std::string const& block) {
+    return CurlTranscript::format(type, block.data(), block.size());
+}
+
+TEST(CurlTranscript, SecretsBecomeStarsAndEverythingElseIsKept) {
+    struct Case {
+        curl_infotype type;
+        std::string block;
+        std::string written;
+    };
+    const Case cases[] = {
+        {CURLINFO_HEADER_OUT, "USER rz4ftp\r\n", "> USER rz4ftp\r\n"},
+        {CURLINFO_HEADER_OUT, "PASS wokrunel@907\r\n", "> PASS ****\r\n"},
+        {CURLINFO_HEADER_OUT, "pass lower\r\n", "> pass ****\r\n"},
+        {CURLINFO_HEADER_OUT, "PASSIVE\r\n", "> PASSIVE\r\n"},
+        {CURLINFO_HEADER_OUT,
+         "GET http://s/M HTTP/1.1\r\nHost: s\r\nProxy-Authorization: Basic cHg6eA==\r\n"
+         "authorization: Bearer tok\r\n\r\n",
+         "> GET http://s/M HTTP/1.1\r\n> Host: s\r\n> Proxy-Authorization: Basic ****\r\n"
+         "> authorization: Bearer ****\r\n> \r\n"},
+        {CURLINFO_HEADER_OUT, "Authorization: opaque\r\n", "> Authorization: ****\r\n"},
+        {CURLINFO_HEADER_IN, "230 Login successful.\r\n", "< 230 Login successful.\r\n"},
+        {CURLINFO_TEXT, "Connected to 127.0.0.1\n", "* Connected to 127.0.0.1\n"},
+        {CURLINFO_TEXT, "no line end", "* no line end\n"},
+        {CURLINFO_DATA_OUT, "PASS in the file body", ""},
+        {CURLINFO_DATA_IN, "Authorization: x", ""},
+    };
+    for (auto const& c : cases) EXPECT_EQ(format(c.type, c.block), c.written) << c.block;
+}
+
+}  // namespace
