@@ -274,11 +274,11 @@ ScriptVariableContext* ScriptManager::getContext(lua_State* state) {
 // --- Expressions ---
 
 struct ScriptManager::Outcome {
-    bool ran = false;       ///< the chunk compiled, ran and returned a value
-    int type = LUA_TNONE;   ///< the type of its (last) value
-    bool numeric = false;   ///< a number or numeric text
+    bool ran = false;      ///< the chunk compiled, ran and returned a value
+    int type = LUA_TNONE;  ///< the type of its (last) value
+    bool numeric = false;  ///< a number or numeric text
     double number = 0;
-    bool hasText = false;   ///< text holds the text value, or the error of a failed run
+    bool hasText = false;  ///< text holds the text value, or the error of a failed run
     std::string text;
 };
 

@@ -21,14 +21,15 @@ namespace {
 
 struct Hostile {
     char const* name;
-    char const* body;           ///< Lua statements
-    char const* bindingError;   ///< in the reported error when run as a binding's script
-    char const* objectError;    ///< the same as an object script; null: it may succeed there
+    char const* body;          ///< Lua statements
+    char const* bindingError;  ///< in the reported error when run as a binding's script
+    char const* objectError;   ///< the same as an object script; null: it may succeed there
 };
 
 Hostile const kHostile[] = {
-    {"finalizer", "local p = newproxy(true) getmetatable(p).__gc = function() error('gc') end p = nil "
-                  "collectgarbage()",
+    {"finalizer",
+     "local p = newproxy(true) getmetatable(p).__gc = function() error('gc') end p = nil "
+     "collectgarbage()",
      "newproxy", "newproxy"},
     {"pattern bomb", "string.find(string.rep('a', 10), string.rep('a?', 200000) .. 'b')", "pattern too long",
      "pattern too long"},
@@ -47,8 +48,8 @@ Hostile const kHostile[] = {
     {"thread environment", "setfenv(0, {})", "setfenv", nullptr},
     {"library function", "math.floor = function() return 99 end", "read-only", nullptr},
     {"library function raw", "rawset(math, 'floor', function() return 99 end)", "rawset", nullptr},
-    {"library function by loaded chunk", "loadstring('math.floor = function() return 99 end')()",
-     "read-only", nullptr},
+    {"library function by loaded chunk", "loadstring('math.floor = function() return 99 end')()", "read-only",
+     nullptr},
     {"expression environment lookup", "QMT.ExpressionEnvironmentMt.__index = function() return 99 end",
      "read-only", nullptr},
     {"lookup function", "CgetVariable = function() return 99 end", nullptr, nullptr},
@@ -151,7 +152,8 @@ TEST_F(HostileScriptTest, TraceIsBoundedPerCallAndPerRun) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(run("trace(string.rep('t', 5000))", "T"), "ok");
     std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "SCRIPT: " + std::string(CLuaVirtualMachine::kTraceTextLimit, 't') + "... -- at T line 1\n");
+    EXPECT_EQ(printed,
+              "SCRIPT: " + std::string(CLuaVirtualMachine::kTraceTextLimit, 't') + "... -- at T line 1\n");
     // A chunk loaded from text is named by the text itself.
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(run("loadstring(string.rep(' ', 1000) .. 'trace(1)')()"), "ok");
@@ -167,8 +169,10 @@ TEST_F(HostileScriptTest, TraceIsBoundedPerCallAndPerRun) {
 }
 
 TEST_F(HostileScriptTest, PatternsAreRefusedByLengthOnlyBeforeMatching) {
-    std::string const longPattern = "string.rep('a', " + std::to_string(CLuaVirtualMachine::kPatternLimit + 1) + ")";
-    std::string const limitPattern = "string.rep('a', " + std::to_string(CLuaVirtualMachine::kPatternLimit) + ")";
+    std::string const longPattern =
+        "string.rep('a', " + std::to_string(CLuaVirtualMachine::kPatternLimit + 1) + ")";
+    std::string const limitPattern =
+        "string.rep('a', " + std::to_string(CLuaVirtualMachine::kPatternLimit) + ")";
     struct Case {
         std::string chunk;
         bool refused;
