@@ -2,11 +2,13 @@
 // and their trees) into a device, an odd one a processing object below a VD of that device. The
 // device has a few registered classes and a block type. Only model failures may come out and
 // nothing may leak; after a failed object read its VD's index holds none of the objects read. What
-// reads must write, and a node written after a read must read back to the same bytes. The
-// scripting host is not started, so conditions read from the data run no code.
+// reads must write, and a node written after a read must read back to the same bytes. Built with
+// RZ4_FUZZ_SCRIPTING the scripting host is started and knows the device's node, so the conditions,
+// expressions and binding scripts read from the data run as code; otherwise they run none.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "InternalAddress.h"
 #include "KivMemoryStream.h"
@@ -20,6 +22,7 @@
 #include "model/objects/KivObjectSettings.h"
 #include "model/objects/Node.h"
 #include "model/objects/VD.h"
+#include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/VDFactory.h"
@@ -46,9 +49,29 @@ struct FuzzDevice : OV4::Device {
         node.addVD(mixer);
         mixer->addChildPO(new OV4::KivObject(1, 12, "Strip", OV4::KivObjectStructure()));
         node.initChildren();
+#ifdef RZ4_FUZZ_SCRIPTING
+        OV4::ScriptManager::getScriptManager()->setNode(&node);
+#endif
     }
     OV4::VD* mixer = nullptr;
 };
+
+/// With the host started, every SV of the tree is announced, so that the bindings read copy through
+/// their scripts.
+template <class Tree>
+void announceAll(Tree& tree) {
+#ifdef RZ4_FUZZ_SCRIPTING
+    try {
+        if constexpr (std::is_same_v<Tree, OV4::Node>)
+            tree.pushSVs();
+        else
+            tree.pushSVs(true);
+    } catch (OV4::OV4Exception const&) {
+    }
+#else
+    (void)tree;
+#endif
+}
 
 std::vector<unsigned char> written(OV4::Node const& node) {
     OV4::KivMemoryStream out(0);
@@ -75,6 +98,7 @@ void readNode(OV4::KivMemoryStream& in) {
             return;
         }
         once = written(*device.getNode());
+        announceAll(*device.getNode());
     }
     // Arbitrary data may disagree with itself (an own address against the ids, say), so the first
     // writing may differ from the data; from there on reading and writing must agree.
@@ -95,6 +119,7 @@ void readObject(OV4::KivMemoryStream& in) {
             if (device.mixer->hasProcessingObject(id, OV4::Admin)) std::abort();
         return;
     }
+    announceAll(*object);
     OV4::KivMemoryStream out(0);
     object->serialize(out);
     // The object is not registered with its VD: its subtree must leave the index before it goes.
@@ -104,6 +129,9 @@ void readObject(OV4::KivMemoryStream& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#ifdef RZ4_FUZZ_SCRIPTING
+    OV4::ScriptManager::getScriptManager()->startup();
+#endif
     OV4::KivObjectFactory::addStructure(12, "Plain", OV4::KivObjectStructure());
     OV4::KivObjectFactory::addStructure(40, "Strip", OV4::KivObjectStructure());
     OV4::VDFactory::addStructure(3, "Mixer", OV4::KivObjectStructure());

@@ -16,7 +16,8 @@ char const* orUnknown(char const* text) {
     return text ? text : "?";
 }
 
-// Runs inside the engine: plain C output only, nothing that throws.
+// Runs inside the engine: plain C output only, nothing that throws. The machine calls it beside its
+// own instruction counting.
 void hook(lua_State* state, lua_Debug* event) {
     if (event->event == LUA_HOOKCALL) {
         std::printf("---- Call Stack ----\n");
@@ -40,16 +41,16 @@ void hook(lua_State* state, lua_Debug* event) {
 CLuaDebugger::CLuaDebugger(CLuaVirtualMachine& machine) : _machine(machine) {
     if (!_machine.fOk()) return;
     _machine.setDebugger(this);
-    lua_sethook(_machine.getState(), hook, 0, _hookCount);
+    _machine.setDebugHook(hook, 0, _hookCount);
 }
 
 CLuaDebugger::~CLuaDebugger() {
     if (_machine.getDebugger() == this) _machine.setDebugger(nullptr);
-    if (_machine.fOk()) lua_sethook(_machine.getState(), hook, 0, _hookCount);
+    if (_machine.fOk()) _machine.setDebugHook(hook, 0, _hookCount);
 }
 
 void CLuaDebugger::vSetHooksFlag(int mask) {
-    if (_machine.fOk()) lua_sethook(_machine.getState(), hook, mask, _hookCount);
+    if (_machine.fOk()) _machine.setDebugHook(hook, mask, _hookCount);
 }
 
 void CLuaDebugger::vErrorRun(int) {}

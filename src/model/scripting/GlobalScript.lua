@@ -12,6 +12,8 @@ QMT.NumDeviceAbstractions = 0
 -- --- Expression environment ---
 -- An expression sees, in this order, the variables of its context chain, the bit operations and the
 -- math functions by bare names, then the globals. A name answered by nil or false falls through.
+-- The host evaluates expressions in fresh environments of its own with the same lookup, which no
+-- script can change; this one stays for scripts that look names up the same way.
 local bitLibrary, mathLibrary, globals, getVariable = bit, math, _G, CgetVariable
 
 QMT.ExpressionEnvironment = {}

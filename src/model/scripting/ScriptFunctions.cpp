@@ -69,7 +69,8 @@ int CgetVariable(lua_State* state) {
     char const* name = nullptr;
     size_t length = 0;
     if (!context || !textArgument(state, 1, name, length)) return 0;
-    std::string text;
+    // Kept off this frame: an engine error while pushing would leave it without its destructor.
+    static std::string text;
     double number = 0;
     switch (lookUpVariable(context, KivString(name, length), text, number)) {
         case Found::Text:
@@ -202,6 +203,9 @@ enum class Outcome { Done, Reported, Raise };
 // `finish`), since no C++ exception may cross the engine.
 template <class Work>
 Outcome guarded(lua_State* state, Work&& work) {
+    // The message is pushed after the handler has ended and is kept off this frame: pushing may
+    // raise an engine error, which must neither leave a handler nor skip a destructor.
+    static std::string failure;
     try {
         work();
         return Outcome::Done;
@@ -209,10 +213,11 @@ Outcome guarded(lua_State* state, Work&& work) {
         reportOpenArchitecture(e);
         return Outcome::Reported;
     } catch (std::exception const& e) {
-        lua_pushstring(state, e.what());
+        failure = e.what();
     } catch (...) {
-        lua_pushstring(state, "unknown exception in a C function");
+        failure = "unknown exception in a C function";
     }
+    lua_pushlstring(state, failure.data(), failure.size());
     return Outcome::Raise;
 }
 

@@ -1,8 +1,10 @@
 // ScriptManager: the process-wide scripting host. Owns the one engine and its debugger, evaluates
 // the expressions of definitions in a variable context, keeps the objects that scripts may reach
 // (by handle, the object's address) and registers the C functions scripts call. The state scripts
-// share lives in the global table QMT of our global script. Built on first use and never destroyed;
-// used from one thread, with no evaluation running inside another.
+// share lives in the global table QMT of our global script; the node and context stay with the host,
+// where no script can swap them. Each evaluation gets a fresh environment that reads the untouched
+// libraries and sees other tables read-only, so no expression changes a later one. Built on first
+// use and never destroyed; used from one thread.
 #pragma once
 
 #include <cstdint>
@@ -65,19 +67,23 @@ public:
     /// Runs QMT.TriggerEvents for a known object's state variable that is not a sensor.
     void onSvChange(VD* vd, KivObject* object, SVBase* sv, GlobalAddress const& requester);
 
+    /// What one evaluation gave; filled inside the protected run.
+    struct Outcome;
+
 protected:
     ScriptManager() = default;
     virtual ~ScriptManager();
 
 private:
-    /// Runs the expression chunk; leaves the outcome above the returned stack top, which the
-    /// caller restores. Null state: not started.
-    bool runExpression(KivString const& expression, bool parenthesised, ScriptVariableContext* context,
-                       int& topBefore);
+    /// Runs the expression in the context, protected; the context found is restored afterwards.
+    Outcome runExpression(KivString const& expression, bool parenthesised, ScriptVariableContext* context,
+                          bool wantText);
 
     CLuaVirtualMachine _machine;
     CLuaDebugger* _debugger = nullptr;
     ObjectsMap _objects;
+    Node* _node = nullptr;
+    ScriptVariableContext* _context = nullptr;
 };
 
 }  // namespace OV4

@@ -127,31 +127,27 @@ TEST_F(GlobalScriptTest, FailingEventsLeaveTheStackAsItWas) {
     EXPECT_EQ(lua_gettop(state()), top);
 }
 
-TEST_F(GlobalScriptTest, BrokenGlobalTableMakesHostStepsDoNothing) {
-    struct Case {
-        char const* breaking;
-        bool stillTable;  // raw access still reaches the fields
-    };
-    const Case cases[] = {
-        {"QMT = nil", false},
-        {"QMT = 5", false},
-        {"QMT = setmetatable({}, { __index = function() error('no') end, __newindex = function() error('no') "
-         "end })",
-         true},
+// The node, the context and expressions do not live in QMT: a script breaking it cannot reach them.
+TEST_F(GlobalScriptTest, BrokenGlobalTableMakesObjectStepsDoNothingAndLeavesExpressionsAlone) {
+    const char* const breakings[] = {
+        "QMT = nil",
+        "QMT = 5",
+        "QMT = setmetatable({}, { __index = function() error('no') end, __newindex = function() error('no') "
+        "end })",
     };
     FakeContext context({{"x", KivValue(1)}});
     auto* node = reinterpret_cast<OV4::Node*>(&context);  // never dereferenced here
-    for (auto const& c : cases) {
+    for (char const* breaking : breakings) {
         SetUp();
-        ASSERT_EQ(run(c.breaking), "ok") << c.breaking;
+        ASSERT_EQ(run(breaking), "ok") << breaking;
         int top = lua_gettop(state());
         host().setNode(node);
-        EXPECT_EQ(OV4::ScriptManager::getNode(state()), c.stillTable ? node : nullptr) << c.breaking;
-        EXPECT_DOUBLE_EQ(host().evaluate("x", &context, 5.0), 5) << c.breaking;
+        EXPECT_EQ(OV4::ScriptManager::getNode(state()), node) << breaking;
+        EXPECT_DOUBLE_EQ(host().evaluate("x", &context, 5.0), 1) << breaking;
         KivObject object(1);
         host().objectCreated(&object, false);
         host().objectDestroyed(&object);
-        EXPECT_EQ(lua_gettop(state()), top) << c.breaking;
+        EXPECT_EQ(lua_gettop(state()), top) << breaking;
     }
 }
 
