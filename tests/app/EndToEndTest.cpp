@@ -1306,7 +1306,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::string filled = kOutputFolder + "/end-to-end-presets.png";
     const std::string dialog = kOutputFolder + "/end-to-end-presets-store.png";
     const std::string moved = kOutputFolder + "/end-to-end-presets-transferred.png";
-    for (std::string const& file : {filled, dialog, moved}) std::remove(file.c_str());
+    const std::string missing = kOutputFolder + "/end-to-end-presets-missing.png";
+    for (std::string const& file : {filled, dialog, moved, missing}) std::remove(file.c_str());
     // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
     const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
     const std::string script = (scratch / "script.txt").string();
@@ -1340,7 +1341,14 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
                              "key return\n"
                              "wait 2\n"
                              "screenshot "
-                          << moved << "\nsay done\nquit\n";
+                          << moved
+                          << "\n"
+                             "touch 150 282         # slot 3, which has no file on the unit\n"
+                             "wait 0.5\n"
+                             "touch 512 208         # Transfer >\n"
+                             "wait-message Error downloading Jazz Trio\n"
+                             "screenshot "
+                          << missing << "\nsay done\nquit\n";
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script});
@@ -1368,6 +1376,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const fw::FrameImage after = fw::FrameImage::loadPng(moved);
     EXPECT_GT(countColour(after, 60, 405, 360, 423, 0xa60d0du), 1000) << "slot 5 not selected";
     EXPECT_GT(countColour(after, 650, 540, 950, 576, 0xa60d0du), 1000) << "the file not selected";
+    // The failed fetch of slot 3 left no file behind.
+    EXPECT_FALSE(std::filesystem::exists(scratch / "cache/rz4control/Presets/Jazz Trio"));
 }
 
 TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
