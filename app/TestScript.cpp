@@ -41,6 +41,7 @@ constexpr Form kForms[] = {
     {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
     {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
+    {"screenshot-transfer", 1, 1},
 };
 
 // The keys a script can press, by the name it uses.
@@ -187,6 +188,10 @@ bool TestScript::run(Step const& step) {
         if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
             fail(step, "the text \"" + joined(a) + "\" did not show");
         return false;
+    }
+    if (step.word == "screenshot-transfer") {
+        TransferPresenter::captureNextFrameTo(a[0]);
+        return true;
     }
     if (step.word == "say-transfer-frames") {
         std::printf("script: transfer frames %lu\n", TransferPresenter::framesPresented());

@@ -18,6 +18,8 @@
 //   wait-text TEXT [...]        until a visible label of the shown screen shows TEXT (30 s at most)
 //   say-transfer-frames         print "script: transfer frames N": the frames presented so far
 //                               while transfers blocked
+//   screenshot-transfer FILE    write the next frame presented while a transfer blocks (the script
+//                               itself does not run then) as a PNG
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
 //   screenshot-pair SHOWN FULL  at the start of the next tick, before anything changes: write the

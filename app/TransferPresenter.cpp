@@ -1,6 +1,8 @@
 #include "TransferPresenter.h"
 
 #include <cmath>
+#include <exception>
+#include <iostream>
 
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
@@ -11,9 +13,11 @@
 namespace {
 
 constexpr float kBandHeight = 60.f;
+constexpr float kBandBottom = 180.f;  // below the screens' own messages, which sit in the middle
 constexpr float kFontSize = 24.f;
 constexpr int kBandZOrder = 1000000;  // over every screen, dialog and message box
 unsigned long presented = 0;
+std::string captureFile;  ///< where the next presented frame goes; empty: nowhere
 
 }  // namespace
 
@@ -25,6 +29,10 @@ TransferPresenter::~TransferPresenter() {
 
 unsigned long TransferPresenter::framesPresented() {
     return presented;
+}
+
+void TransferPresenter::captureNextFrameTo(std::string const& file) {
+    captureFile = file;
 }
 
 std::string TransferPresenter::bandText(std::string const& what, double fraction) {
@@ -54,7 +62,7 @@ void TransferPresenter::present(std::string const& what, double fraction) {
     if (!_band) {
         _band = fw::CCLayerColor::create(fw::ccc4(20, 20, 24, 220), size.width, kBandHeight);
         _band->retain();
-        _band->setPosition(fw::CCPoint(0.f, (size.height - kBandHeight) / 2.f));
+        _band->setPosition(fw::CCPoint(0.f, kBandBottom));
         _label = fw::CCLabelTTF::create("", "Arial", kFontSize);
         _label->setPosition(fw::CCPoint(size.width / 2.f, kBandHeight / 2.f));
         _band->addChild(_label);
@@ -64,8 +72,18 @@ void TransferPresenter::present(std::string const& what, double fraction) {
         scene->addChild(_band, kBandZOrder);
     }
     _label->setString(bandText(what, fraction).c_str());
+    const bool capturing = !captureFile.empty();
+    if (capturing) _view.captureNextFrame();
     director->drawSceneAfresh();
     ++presented;
+    if (capturing) {
+        try {
+            _view.capturedFrame().savePng(captureFile);
+        } catch (std::exception const& e) {
+            std::cerr << "transfer screenshot: " << e.what() << std::endl;
+        }
+        captureFile.clear();
+    }
 }
 
 void TransferPresenter::finish() {

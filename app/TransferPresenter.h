@@ -30,6 +30,8 @@ public:
 
     /// Frames presented while transfers blocked, since the process started (tests read it).
     static unsigned long framesPresented();
+    /// Writes the next frame presented while a transfer blocks as a PNG to `file` (tests).
+    static void captureNextFrameTo(std::string const& file);
     /// The band's text for a transfer: "Transferring NAME" and the percent when the size is known.
     static std::string bandText(std::string const& what, double fraction);
 

@@ -244,7 +244,7 @@ struct FirmwareUpdate::Callbacks {
     /// Performs an HTTP transfer into the target's file, which is created (or emptied) first so
     /// that a failed or empty answer never leaves an earlier run's file behind. Empty on success,
     /// else the failure's text: the store's HTTP status when it answered with an error,
-    /// `otherwise` when it answered and the transfer still failed, and kNoConnection when it was
+    /// `otherwise` when it answered and the transfer still failed, and kNoConnectionText when it was
     /// never reached.
     static std::string fetch(Job& job, std::string const& url, WriteTarget& target, curl_write_callback writer,
                              const char* openError, const char* otherwise) {

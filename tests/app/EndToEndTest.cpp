@@ -1528,11 +1528,16 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
 
     const std::string shot = kOutputFolder + "/end-to-end-stalled-transfer.png";
+    const std::string during = kOutputFolder + "/end-to-end-stalled-transfer-during.png";
     std::remove(shot.c_str());
+    std::remove(during.c_str());
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
                              "wait 1\n"
                              "say-transfer-frames\n"
+                             "screenshot-transfer "
+                          << during
+                          << "\n"
                              "touch-id SetupManageTunings\n"
                              "wait 15               # three stalled attempts take longer than one wait\n"
                              "wait-message Network error...\n"
@@ -1561,4 +1566,10 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
     ASSERT_EQ(frames.size(), 2u) << app.output();
     EXPECT_EQ(frames[0], 0u);
     EXPECT_GT(frames[1], 10u) << "the window stopped presenting frames during the stall";
+    // A frame of the transfer: the band across the lower half with its light text.
+    const fw::FrameImage band = fw::FrameImage::loadPng(during);
+    int light = 0;
+    for (int y = 180; y < 240; ++y)
+        for (int x = 0; x < 1024; ++x) light += (colourAt(band, x, y) & 0xff) > 200 ? 1 : 0;
+    EXPECT_GT(light, 200) << "no transfer text over the screen";
 }
