@@ -246,8 +246,8 @@ struct FirmwareUpdate::Callbacks {
     /// else the failure's text: the store's HTTP status when it answered with an error,
     /// `otherwise` when it answered and the transfer still failed, and kNoConnectionText when it was
     /// never reached.
-    static std::string fetch(Job& job, std::string const& url, WriteTarget& target, curl_write_callback writer,
-                             const char* openError, const char* otherwise) {
+    static std::string fetch(Job& job, std::string const& url, WriteTarget& target,
+                             curl_write_callback writer, const char* openError, const char* otherwise) {
         target.file = std::fopen(target.path.c_str(), "wb");
         if (!target.file) {
             int error = errno;
@@ -519,7 +519,8 @@ void FirmwareUpdate::runDownload(Job& job) {
     std::string url = getImageUrl();
     if (url.empty()) return;
     Callbacks::WriteTarget target{_imagePath, nullptr};
-    if (!Callbacks::fetch(job, url, target, &Callbacks::curlWriterDownload, "Error opening file: ", kImageText)
+    if (!Callbacks::fetch(job, url, target, &Callbacks::curlWriterDownload,
+                          "Error opening file: ", kImageText)
              .empty()) {
         // Half an image, or an error page, must never reach the unit.
         std::remove(_imagePath.c_str());
@@ -541,7 +542,9 @@ void FirmwareUpdate::runDownload(Job& job) {
 // --- Upload worker ---
 
 void FirmwareUpdate::runUpload(Job& job) {
-    ScopeExit exit([] { std::cout << "\n============ Thread Exit in UtilitiesLayer ============\n" << std::endl; });
+    ScopeExit exit([] {
+        std::cout << "\n============ Thread Exit in UtilitiesLayer ============\n" << std::endl;
+    });
     std::string url = "ftp://" + job.unit.address + "/" + kUnitImageName;
     std::cout << "UPLOAD PHASE STARTS \nSource " << _imagePath << "\nDestination " << url << std::endl;
 

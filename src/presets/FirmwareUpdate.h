@@ -4,9 +4,10 @@
 // unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
 // it to the unit by FTP; after a successful upload, and a pause that leaves the screen's success text
 // readable, the unit is asked to reboot and the scene is sent back to the start screen. A failed
-// upload leaves the unit alone. Each failure is reported with a text that says what went wrong. Every phase runs on a worker thread of its own
-// that first waits for the one before it, so start() never blocks and phases never overlap.
-// Workers only queue reports; deliverReports() hands them to the listeners on the GUI thread.
+// upload leaves the unit alone. Each failure is reported with a text that says what went wrong.
+// Every phase runs on a worker thread of its own that first waits for the one before it, so start()
+// never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
+// the listeners on the GUI thread.
 //
 // One object per process (getInstance), created and driven on the GUI thread; the executable sets
 // the store's address, the unit source and the reboot sender, and registers it as the shell's

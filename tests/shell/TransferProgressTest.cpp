@@ -54,7 +54,8 @@ TEST_F(TransferProgressTest, ReportsInsideATransferPresentAtMostEveryTenthOfASec
             TransferProgress::report(s.done, s.total);
         }
     }
-    EXPECT_EQ(presenter.log, (std::vector<std::string>{"Preset 4 20", "Preset 4 -100", "Preset 4 50", "finish"}));
+    EXPECT_EQ(presenter.log,
+              (std::vector<std::string>{"Preset 4 20", "Preset 4 -100", "Preset 4 50", "finish"}));
 }
 
 TEST_F(TransferProgressTest, NothingIsPresentedOutsideATransferNorFinishedWhenNothingShowed) {
