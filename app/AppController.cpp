@@ -36,6 +36,8 @@ std::string executableFolder() {
 AppController::AppController(fw::MainLoop::Options loop) : _loop(std::move(loop)) {}
 
 AppController::~AppController() {
+    TransferProgress::setPresenter(nullptr);
+    _transferPresenter.reset();
     // Purging ends the director and releases the scene while the view and its context still exist;
     // the caches go with it, so nothing the frames loaded outlives the window.
     fw::CCDirector::purgeSharedDirector();
@@ -82,6 +84,8 @@ int AppController::applicationDidFinishLaunching() {
     fw::CCEGLView::setSharedOpenGLView(_glView.get());
     fw::CCDirector::sharedDirector()->setRenderer(&_glView->renderer());
     fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(resources);
+    _transferPresenter = std::make_unique<TransferPresenter>(*_glView);
+    TransferProgress::setPresenter(_transferPresenter.get());
     fw::MainLoop::install(*_glView, _loop);
     return fw::CCApplication::sharedApplication()->run();
 }

@@ -3,13 +3,15 @@
 // Opens the one window with the framework's OpenGL view (EAGLView: "RZ4 Control", 1024 x 768
 // points, not resizable, closing it ends the program), tells the panel loader the tablet layout and
 // the frame size in pixels, points the framework at the resource root, installs the run loop and
-// runs the shared application (AppDelegate). Main thread only; one per process.
+// runs the shared application (AppDelegate). While a transfer blocks the GUI thread, its
+// TransferPresenter keeps the window answering. Main thread only; one per process.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "MainLoop.h"
+#include "TransferPresenter.h"
 
 namespace fw {
 class EAGLView;  // the window and its GL renderer
@@ -48,4 +50,5 @@ public:
 private:
     fw::MainLoop::Options _loop;
     std::unique_ptr<fw::EAGLView> _glView;
+    std::unique_ptr<TransferPresenter> _transferPresenter;
 };

@@ -14,6 +14,7 @@
 #include "CCArray.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
+#include "CCLabelProtocol.h"
 #include "CCNode.h"
 #include "CCScheduler.h"
 #include "CCString.h"
@@ -22,6 +23,7 @@
 #include "MainScene.h"
 #include "OV4GuiSVString.h"
 #include "RZ4MessageBox.h"
+#include "TransferPresenter.h"
 
 namespace {
 
@@ -38,7 +40,8 @@ constexpr Form kForms[] = {
     {"touch-id", 1, 1},    {"wait", 1, 1},          {"screenshot", 1, 1}, {"say", 0, size_t(-1)},
     {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
-    {"screenshot-pair", 2, 2},
+    {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
+    {"screenshot-transfer", 1, 1},
 };
 
 // The keys a script can press, by the name it uses.
@@ -66,6 +69,18 @@ void queueText(std::string const& text) {
         SDL_PushEvent(&event);
         at = end;
     }
+}
+
+/// Whether a label showing `text` is visible in the tree under `node` (the node itself included).
+bool showsText(fw::CCNode* node, std::string const& text) {
+    if (!node || !node->isVisible()) return false;
+    if (auto* label = dynamic_cast<fw::CCLabelProtocol*>(node)) {
+        if (label->getString() && text == label->getString()) return true;
+    }
+    fw::CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (showsText(dynamic_cast<fw::CCNode*>(children->objectAtIndex(i)), text)) return true;
+    return false;
 }
 
 double number(std::string const& text) {
@@ -166,6 +181,22 @@ bool TestScript::run(Step const& step) {
         if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
             fail(step, "the message \"" + joined(a) + "\" did not show");
         return false;
+    }
+    if (step.word == "wait-text") {
+        MainScene* scene = MainScene::_instance;
+        if (showsText(scene ? scene->currentLayer : nullptr, joined(a))) return true;
+        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
+            fail(step, "the text \"" + joined(a) + "\" did not show");
+        return false;
+    }
+    if (step.word == "screenshot-transfer") {
+        TransferPresenter::captureNextFrameTo(a[0]);
+        return true;
+    }
+    if (step.word == "say-transfer-frames") {
+        std::printf("script: transfer frames %lu\n", TransferPresenter::framesPresented());
+        std::fflush(stdout);
+        return true;
     }
     if (step.word == "touch") {
         tap(float(number(a[0])), float(number(a[1])));

@@ -15,6 +15,11 @@
 //   drag X1 Y1 X2 Y2 [STEPS]    press at X1 Y1, move to X2 Y2 in STEPS moves (default 10), one a
 //                               frame, then release
 //   wait-wizard NAME [SECONDS]  until the unit's wizard state, as the scene has it, reads NAME
+//   wait-text TEXT [...]        until a visible label of the shown screen shows TEXT (30 s at most)
+//   say-transfer-frames         print "script: transfer frames N": the frames presented so far
+//                               while transfers blocked
+//   screenshot-transfer FILE    write the next frame presented while a transfer blocks (the script
+//                               itself does not run then) as a PNG
 //   wait SECONDS                let that much time pass
 //   screenshot FILE             write the next frame as a PNG
 //   screenshot-pair SHOWN FULL  at the start of the next tick, before anything changes: write the

@@ -248,7 +248,9 @@ bool RZ4TextBox::isSecureTextEntry() {
 
 bool RZ4TextBox::setContentText(const char* text) {
     if (!m_label) return false;
-    const std::string value = text ? text : "";
+    std::string value = text ? text : "";
+    // A name keeps what it can of its characters (a slot named "Café" proposes "Caf").
+    if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
     if (!value.empty() && !fullMatch(value)) return false;
     m_text = value;
     displayString();
@@ -290,6 +292,18 @@ bool RZ4TextBox::acceptsPrefix(std::string const& t) const {
 
 bool RZ4TextBox::fullMatch(std::string const& t) const {
     return boost::regex_match(t, m_pattern);
+}
+
+std::string RZ4TextBox::allowedPart(std::string const& before, std::string const& text) const {
+    std::string kept;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && isContinuationByte(text[i + n])) ++n;
+        const std::string character = text.substr(i, n);
+        if (acceptsPrefix(before + kept + character)) kept += character;
+        i += n;
+    }
+    return kept;
 }
 
 // --- Input mode ---
@@ -428,8 +442,12 @@ void RZ4TextBox::insertText(const char* text, int len) {
         if (m_delegate &&
             m_delegate->onTextBoxInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
             return;
-        const std::string candidate = m_text + typed;
-        if (!acceptsPrefix(candidate)) return;
+        std::string candidate = m_text + typed;
+        if (!acceptsPrefix(candidate)) {
+            // A name drops only the characters it cannot hold and keeps the rest of what was typed.
+            if (m_inputMode != kRZ4TextBoxInputModeFileName) return;
+            candidate = m_text + allowedPart(m_text, typed);
+        }
         m_text = candidate;
         displayString();
         sendActionsForEvents(kRZ4TextBoxEventTextChanged);

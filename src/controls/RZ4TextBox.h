@@ -94,7 +94,8 @@ public:
     virtual void setSecureTextEntry(bool value);
     virtual bool isSecureTextEntry();
     /// Replaces the text without sending events. False (text unchanged) without a label, or for a
-    /// non-empty text that is not a full match; the empty text is always accepted.
+    /// non-empty text that is not a full match; the empty text is always accepted. In the file-name
+    /// mode the characters a name cannot hold are left out first.
     virtual bool setContentText(const char* text);
     const char* getContentText() override;
     /// Whether the whole text is a full match of the pattern.
@@ -138,7 +139,8 @@ public:
     bool canDetachWithIME() override;
     /// Appends len bytes while the text can still become a match; a line feed, carriage return or
     /// end-of-text ends the input there and counts as an enter (8 and a lost focus follow when the
-    /// text is complete).
+    /// text is complete). In the file-name mode an insertion that cannot be taken whole keeps the
+    /// characters that can.
     void insertText(const char* text, int len) override;
     /// Removes the last character.
     void deleteBackward() override;
@@ -185,6 +187,8 @@ private:
     /// Whether t matches fully or could become a match by adding characters at its end.
     bool acceptsPrefix(std::string const& t) const;
     bool fullMatch(std::string const& t) const;
+    /// The characters of `text`, in order, that can follow `before` and what was kept before them.
+    std::string allowedPart(std::string const& before, std::string const& text) const;
     bool setPattern(std::string const& pattern, RZ4TextBoxInputMode mode);
 
     RZ4TextBoxDelegate* m_delegate = nullptr;

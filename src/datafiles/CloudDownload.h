@@ -20,6 +20,7 @@ public:
     /// Fetches `url` (through the user's proxy when it is on) into localRoot + localFolder + "/" +
     /// name.
     void _perform() override;
+    std::string progressName() const override { return name.empty() ? url : name; }
     std::thread& _start() override;
 
     /// libcurl write function: appends the bytes to `data`.

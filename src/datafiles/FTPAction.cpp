@@ -10,6 +10,7 @@
 #include "CurlTranscript.h"
 #include "FTPFileManager.h"
 #include "ProxySettings.h"
+#include "TransferProgress.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ void FTPAction::start(std::function<void()> done, std::function<void(float)> pro
     this->done = std::move(done);
     this->progress = std::move(progress);
     this->error = std::move(error);
+    TransferProgress::Scope showing(progressName());
     _perform();
 }
 
 int FTPAction::_curlProgress(void* action, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                              curl_off_t ulnow) {
     auto* self = static_cast<FTPAction*>(action);
+    TransferProgress::report(dltotal != 0 ? dlnow : ulnow, dltotal != 0 ? dltotal : ultotal);
     float fraction = 0.f;
     if (dltotal != 0) {
         fraction = static_cast<float>(static_cast<double>(dlnow) / static_cast<double>(dltotal));
@@ -96,6 +99,7 @@ bool FTPAction::setUnitOptions(std::string const& url) {
            curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(port)) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str()) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK;
 }

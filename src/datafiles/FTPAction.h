@@ -2,7 +2,8 @@
 // unit, a download from the unit or the download store, or a deletion on the unit or locally.
 //
 // The manager makes an action, fills its fields, runs it with start() one or more times (a retry
-// is another start) and destroys it. A run is synchronous on the calling (GUI) thread and reports
+// is another start) and destroys it. A run is synchronous on the calling (GUI) thread, which keeps
+// the window alive through TransferProgress meanwhile, and reports
 // through exactly one of the callbacks it was given: `error` when the transfer failed, else
 // `done`. Every action shares the one libcurl handle FTPAction::curl, which the manager makes and
 // releases; each run resets that handle's options (keeping its open connections) before it sets
@@ -33,7 +34,7 @@ public:
     struct TimeLimits {
         long listingSeconds = 5;
         long connectSeconds = 10;
-        long idleSeconds = 30;
+        long idleSeconds = 10;
     };
 
     /// Addresses the unit connected now (ControlServices::_deviceDefinition) on its FTP port
@@ -49,12 +50,15 @@ public:
     void start(std::function<void()> done, std::function<void(float)> progress, std::function<void()> error);
     /// Runs the transfer once and calls `error` on failure, `done` on success.
     virtual void _perform() = 0;
+    /// The file or folder a run moves, as the window shows it while the run blocks.
+    virtual std::string progressName() const { return {}; }
     /// Runs _perform() on a thread of the action's own and returns that thread. Unused: two runs on
     /// the shared handle must never overlap, so the manager runs actions through start() only.
     virtual std::thread& _start() = 0;
 
     // --- libcurl callbacks (the action is the user pointer) ---
-    /// Passes dlnow/dltotal, else ulnow/ultotal, else 0 to `progress`; returns 0 (go on).
+    /// Passes dlnow/dltotal, else ulnow/ultotal, else 0 to `progress` and to the window's
+    /// TransferProgress; returns 0 (go on).
     static int _curlProgress(void* action, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                              curl_off_t ulnow);
 

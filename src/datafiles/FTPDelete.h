@@ -18,6 +18,7 @@ public:
     /// localRoot + folder + "/" + name; a file that is already gone is no failure, one that stays
     /// is.
     void _perform() override;
+    std::string progressName() const override { return name; }
     std::thread& _start() override;
 
     bool isLocal = false;  ///< delete in the local folder rather than on the unit

@@ -19,6 +19,7 @@ public:
     /// Fetches "ftp://" + host + "/" + remoteFolder + "/" + name into
     /// localRoot + localFolder + "/" + name.
     void _perform() override;
+    std::string progressName() const override { return name; }
     std::thread& _start() override;
 
     /// libcurl write function: appends the bytes to `data`.

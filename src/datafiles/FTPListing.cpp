@@ -70,7 +70,21 @@ bool FTPListing::listUnitFolder() {
 bool FTPListing::listCloudManifest() {
     bool ok = setStoreOptions(path, &FTPListing::_curlDirectoryResponse) &&
               curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeLimits.listingSeconds) == CURLE_OK;
-    return ok && curl_easy_perform(curl) == CURLE_OK;
+    if (!ok || curl_easy_perform(curl) != CURLE_OK) return false;
+    // An error page or a file of another kind would read as a manifest naming nothing, which says
+    // "nothing newer in the store" when the store could not be read at all.
+    long status = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;
+    return status >= 200 && status <= 299 && isManifestText(text.str());
+}
+
+bool FTPListing::isManifestText(std::string const& body) {
+    for (char c : body) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n' || byte == '\r' || byte == '\t') continue;
+        if (byte < 0x20 || byte == 0x7f || c == '<' || c == '>') return false;
+    }
+    return true;
 }
 
 void FTPListing::listFactoryManifest() {

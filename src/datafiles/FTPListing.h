@@ -29,6 +29,7 @@ public:
     /// missing manifest or local folder gives an empty result and `done`; a failed transfer, or no
     /// libcurl handle, gives `error` and leaves `result` as it was.
     void _perform() override;
+    std::string progressName() const override { return path; }
     std::thread& _start() override;
 
     /// libcurl write function: appends the bytes to `text`.
@@ -42,7 +43,10 @@ public:
 
 private:
     bool listUnitFolder();
+    /// Fails on an HTTP error status and on an answer that is no manifest.
     bool listCloudManifest();
+    /// Plain text of lines: no markup and no control bytes but line ends and tabs.
+    static bool isManifestText(std::string const& body);
     void listFactoryManifest();
     void listLocalFolder();
 };

@@ -18,6 +18,7 @@ public:
     /// Sends bundleRoot (when `fromBundle`) or localRoot + localFolder + "/" + name to
     /// "ftp://" + host + "/" + remoteFolder + "/" + name.
     void _perform() override;
+    std::string progressName() const override { return name; }
     std::thread& _start() override;
 
     /// libcurl read function: copies what fits of the bytes left and advances; 0 ends the upload.

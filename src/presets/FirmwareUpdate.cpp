@@ -8,6 +8,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -144,6 +145,7 @@ struct FirmwareUpdate::Job {
     long connectTimeout;
     long stallSeconds;
     RebootSender reboot;
+    double restartDelay;
     long long imageSize = 0;  ///< size of the image being uploaded
     int lastPercent = 0;      ///< the percent last queued; only changes are, and 0 goes without saying
 };
@@ -153,7 +155,8 @@ struct FirmwareUpdate::Report {
     Kind kind;
     int percent = 0;
     bool available = false;
-    std::string imageUrl;
+    std::string imageUrl;  ///< Available: the image; NetworkError: what went wrong
+    bool atConnect = false;
 };
 
 // --- Transfer callbacks ---
@@ -240,22 +243,27 @@ struct FirmwareUpdate::Callbacks {
     }
 
     /// Performs an HTTP transfer into the target's file, which is created (or emptied) first so
-    /// that a failed or empty answer never leaves an earlier run's file behind. True on success.
-    static bool fetch(Job& job, std::string const& url, WriteTarget& target, curl_write_callback writer,
-                      const char* openError) {
+    /// that a failed or empty answer never leaves an earlier run's file behind. Empty on success,
+    /// else the failure's text: the store's HTTP status when it answered with an error,
+    /// `otherwise` when it answered and the transfer still failed, and kNoConnectionText when it was
+    /// never reached.
+    static std::string fetch(Job& job, std::string const& url, WriteTarget& target,
+                             curl_write_callback writer, const char* openError, const char* otherwise) {
         target.file = std::fopen(target.path.c_str(), "wb");
         if (!target.file) {
             int error = errno;
             std::cout << openError << target.path << " error code: " << error
                       << ". Explanation = " << std::strerror(error) << std::endl;
-            return false;
+            return otherwise;
         }
         CURLcode result = CURLE_FAILED_INIT;
+        long status = 0;
         try {
             Easy handle(curl_easy_init());
             if (handle) {
                 setHttpOptions(handle.get(), job, url, target, writer);
                 result = curl_easy_perform(handle.get());
+                if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
             }
         } catch (OptionRefused const&) {
             result = CURLE_BAD_FUNCTION_ARGUMENT;
@@ -264,14 +272,26 @@ struct FirmwareUpdate::Callbacks {
         target.file = nullptr;
         if (result != CURLE_OK) {
             std::cerr << "curl_easy_perform() failed: " << curl_easy_strerror(result) << std::endl;
-            return false;
+            if (status >= 400) return FirmwareUpdate::kStoreStatusText + std::to_string(status);
+            bool unreached = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
+                             result == CURLE_COULDNT_RESOLVE_PROXY || status == 0;
+            return unreached ? FirmwareUpdate::kNoConnectionText : otherwise;
         }
-        if (!closed) std::cerr << "Error closing file: " << target.path << std::endl;
-        return closed;
+        if (!closed) {
+            std::cerr << "Error closing file: " << target.path << std::endl;
+            return otherwise;
+        }
+        return {};
     }
 };
 
 // --- Object and configuration ---
+
+const char* const FirmwareUpdate::kNoConnectionText = "The update failed: no connection";
+const char* const FirmwareUpdate::kStoreStatusText = "The update failed: HTTP error ";
+const char* const FirmwareUpdate::kUnreadableListText = "The update list is not readable";
+const char* const FirmwareUpdate::kImageText = "The firmware did not download";
+const char* const FirmwareUpdate::kUnitRefusedText = "The unit refused the firmware";
 
 FirmwareUpdate* FirmwareUpdate::getInstance() {
     static FirmwareUpdate* instance = new FirmwareUpdate();
@@ -310,6 +330,8 @@ void FirmwareUpdate::start(updatePhase phase) {
         _phase = phase;
         if (phase == PHASE_CHECK || phase == PHASE_CHECK_AT_CONNECT) _imageUrl.clear();
     }
+    // A new check's answer replaces an offer of an earlier connection nobody has seen yet.
+    if (phase == PHASE_CHECK || phase == PHASE_CHECK_AT_CONNECT) _heldOffer.reset();
     if (phase != PHASE_CHECK && phase != PHASE_CHECK_AT_CONNECT && phase != PHASE_DOWNLOAD &&
         phase != PHASE_UPLOAD) {
         return;
@@ -317,7 +339,7 @@ void FirmwareUpdate::start(updatePhase phase) {
     // Everything the worker reads from the GUI side is copied here, on the GUI thread.
     auto job = std::make_shared<Job>(Job{this, phase, _unitSource ? _unitSource() : Unit{},
                                          *ProxySettings::getInstance(), _storeUrl, _ftpPort, _connectTimeout,
-                                         _stallSeconds, _rebootSender});
+                                         _stallSeconds, _rebootSender, _restartDelay});
     // The new worker owns its predecessor and joins it before it touches a file. The predecessor is
     // shared so that it comes back here, still joinable, when no thread can be made.
     auto previous = std::make_shared<std::thread>(std::move(_thread));
@@ -338,15 +360,15 @@ void FirmwareUpdate::start(updatePhase phase) {
                 }
             } catch (std::exception const& e) {
                 std::cerr << "Firmware update failed: " << e.what() << std::endl;
-                queueNetworkError();
+                queueNetworkError(kNoConnectionText);
             } catch (...) {
-                queueNetworkError();
+                queueNetworkError(kNoConnectionText);
             }
         });
     } catch (std::system_error const& e) {
         _thread = std::move(*previous);
         std::cerr << "Firmware update cannot start its worker: " << e.what() << std::endl;
-        queueNetworkError();
+        queueNetworkError(kNoConnectionText);
     }
 }
 
@@ -357,6 +379,10 @@ void FirmwareUpdate::waitForWorkers() {
 updatePhase FirmwareUpdate::getPhase() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _phase;
+}
+
+std::string FirmwareUpdate::getErrorText() const {
+    return _errorText;
 }
 
 std::string FirmwareUpdate::getImageUrl() const {
@@ -380,8 +406,8 @@ void FirmwareUpdate::queue(Report report) {
     _reports.push_back(std::move(report));
 }
 
-void FirmwareUpdate::queueNetworkError() {
-    queue({Report::NetworkError, 0, false, {}});
+void FirmwareUpdate::queueNetworkError(std::string const& text) {
+    queue({Report::NetworkError, 0, false, text});
 }
 
 void FirmwareUpdate::deliverReports(Navigator& navigator) {
@@ -389,6 +415,12 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         reports.swap(_reports);
+    }
+    // The check at connect may answer before the home screen listens (a fast store answers within
+    // the frame that connects): its offer waits for the first listener instead of being lost.
+    if (_heldOffer && !_listeners.empty()) {
+        reports.push_front(std::move(*_heldOffer));
+        _heldOffer.reset();
     }
     // This runs in the scene's update: a throwing listener must not end the frame or starve the
     // listeners after it.
@@ -403,6 +435,11 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
             std::cerr << "Firmware update: the scene failed: " << e.what() << std::endl;
             continue;
         }
+        if (report.kind == Report::Available && report.atConnect && report.available && _listeners.empty()) {
+            _heldOffer = std::make_unique<Report>(report);
+            continue;
+        }
+        if (report.kind == Report::NetworkError) _errorText = report.imageUrl;
         // A listener may add or remove listeners while it is called; walk a copy and skip any that
         // is gone by the time its turn comes.
         std::vector<FirmwareUpdateListener*> snapshot = _listeners;
@@ -438,15 +475,17 @@ void FirmwareUpdate::runCheck(Job& job) {
     std::cout << "VERSION CHECK PHASE STARTS " << std::endl;
     if (job.storeUrl.empty()) {
         std::cerr << "No download store is configured" << std::endl;
-        queueNetworkError();
+        queueNetworkError(kNoConnectionText);
         printPhaseEnd();
         return;
     }
     std::string url =
         job.storeUrl + (job.proxy.testMode ? kTestListContainer : kListContainer) + "/" + kListName;
     Callbacks::WriteTarget target{_xmlPath, nullptr};
-    if (!Callbacks::fetch(job, url, target, &Callbacks::curlWriterVersionCheck, "\n Error opening file: ")) {
-        queueNetworkError();
+    std::string failure = Callbacks::fetch(job, url, target, &Callbacks::curlWriterVersionCheck,
+                                           "\n Error opening file: ", kUnreadableListText);
+    if (!failure.empty()) {
+        queueNetworkError(failure);
         printPhaseEnd();
         return;
     }
@@ -455,7 +494,7 @@ void FirmwareUpdate::runCheck(Job& job) {
         best = latestVersionFromXML(_xmlPath);
     } catch (std::exception const& e) {
         std::cout << "XML Error: " << e.what() << std::endl;
-        queueNetworkError();
+        queueNetworkError(kUnreadableListText);
         printPhaseEnd();
         return;
     }
@@ -465,7 +504,8 @@ void FirmwareUpdate::runCheck(Job& job) {
         std::lock_guard<std::mutex> lock(_mutex);
         _imageUrl = best.imageUrl;
     }
-    queue({Report::Available, 0, available, available ? best.imageUrl : std::string()});
+    queue({Report::Available, 0, available, available ? best.imageUrl : std::string(),
+           job.phase == PHASE_CHECK_AT_CONNECT});
     printPhaseEnd();
 }
 
@@ -480,10 +520,12 @@ void FirmwareUpdate::runDownload(Job& job) {
     std::string url = getImageUrl();
     if (url.empty()) return;
     Callbacks::WriteTarget target{_imagePath, nullptr};
-    if (!Callbacks::fetch(job, url, target, &Callbacks::curlWriterDownload, "Error opening file: ")) {
+    if (!Callbacks::fetch(job, url, target, &Callbacks::curlWriterDownload,
+                          "Error opening file: ", kImageText)
+             .empty()) {
         // Half an image, or an error page, must never reach the unit.
         std::remove(_imagePath.c_str());
-        queueNetworkError();
+        queueNetworkError(kImageText);
         printPhaseEnd();
         return;
     }
@@ -501,18 +543,8 @@ void FirmwareUpdate::runDownload(Job& job) {
 // --- Upload worker ---
 
 void FirmwareUpdate::runUpload(Job& job) {
-    // Whatever happens below, the unit is asked to reboot and the scene returns to the start
-    // screen; the scene's part is queued last, after every report of this upload.
-    ScopeExit exit([this, &job] {
+    ScopeExit exit([] {
         std::cout << "\n============ Thread Exit in UtilitiesLayer ============\n" << std::endl;
-        try {
-            if (job.reboot) job.reboot(job.unit.address);
-        } catch (std::exception const& e) {
-            std::cerr << "Reboot request failed: " << e.what() << std::endl;
-        } catch (...) {
-            std::cerr << "Reboot request failed" << std::endl;
-        }
-        queue({Report::ReturnToStart, 0, false, {}});
     });
     std::string url = "ftp://" + job.unit.address + "/" + kUnitImageName;
     std::cout << "UPLOAD PHASE STARTS \nSource " << _imagePath << "\nDestination " << url << std::endl;
@@ -522,7 +554,7 @@ void FirmwareUpdate::runUpload(Job& job) {
     if (!image || ::fstat(fileno(image), &info) != 0) {
         std::cout << "Couldnt open '" << _imagePath << "': " << std::strerror(errno) << std::endl;
         if (image) std::fclose(image);
-        queueNetworkError();
+        queueNetworkError(kImageText);
         return;
     }
     ScopeExit closeImage([image] { std::fclose(image); });
@@ -551,14 +583,28 @@ void FirmwareUpdate::runUpload(Job& job) {
         result = CURLE_BAD_FUNCTION_ARGUMENT;
     }
     if (result != CURLE_OK) {
+        // The unit keeps its firmware and its connection: no reboot, and the screen shows why.
         std::cout << " ERROR :" << result << std::endl;
-        queueNetworkError();
+        queueNetworkError(kUnitRefusedText);
         return;
     }
     std::cout << "0 response (success)" << std::endl;
     queue({Report::Progress, 100, false, {}});
-    std::lock_guard<std::mutex> lock(_mutex);
-    _imageUrl.clear();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _imageUrl.clear();
+    }
+    // The screen says that the unit restarts; it stays readable for a while before the reboot drops
+    // the connection and the start screen replaces it.
+    if (job.restartDelay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(job.restartDelay));
+    try {
+        if (job.reboot) job.reboot(job.unit.address);
+    } catch (std::exception const& e) {
+        std::cerr << "Reboot request failed: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Reboot request failed" << std::endl;
+    }
+    queue({Report::ReturnToStart, 0, false, {}});
 }
 
 // --- Update list ---

@@ -2,10 +2,12 @@
 //
 // A check (phases 1 and 2) reads the download store's update list for a firmware newer than the
 // unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
-// it to the unit by FTP; when the upload worker ends, however it ends, the unit is asked to reboot
-// and the scene is sent back to the start screen. Every phase runs on a worker thread of its own
-// that first waits for the one before it, so start() never blocks and phases never overlap.
-// Workers only queue reports; deliverReports() hands them to the listeners on the GUI thread.
+// it to the unit by FTP; after a successful upload, and a pause that leaves the screen's success text
+// readable, the unit is asked to reboot and the scene is sent back to the start screen. A failed
+// upload leaves the unit alone. Each failure is reported with a text that says what went wrong.
+// Every phase runs on a worker thread of its own that first waits for the one before it, so start()
+// never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
+// the listeners on the GUI thread.
 //
 // One object per process (getInstance), created and driven on the GUI thread; the executable sets
 // the store's address, the unit source and the reboot sender, and registers it as the shell's
@@ -29,7 +31,8 @@ struct firmwareVersion {
     /// and a number past int is held at int's limit.
     explicit firmwareVersion(std::string const& text);
 
-    /// Greater at the first of the four numbers that differ (signed comparison).
+    /// Greater at the first of the four numbers that differ (signed comparison). Deliberately not
+    /// "greater in any of the four", which would offer 1.4.2.0 to a unit on 1.5.0.0.
     bool isNewerThan(firmwareVersion const& other) const;
 
     int major = 0;
@@ -57,6 +60,15 @@ public:
     static constexpr long CONNECT_TIMEOUT_SECONDS = 15;
     /// A transfer that moves no byte for this long is abandoned as a network error.
     static constexpr long STALL_SECONDS = 30;
+    /// How long the success of an upload shows before the unit is asked to reboot.
+    static constexpr double RESTART_DELAY_SECONDS = 4.0;
+
+    // --- Failure texts (getErrorText) ---
+    static const char* const kNoConnectionText;    ///< the store was not reached
+    static const char* const kStoreStatusText;     ///< followed by the store's HTTP status
+    static const char* const kUnreadableListText;  ///< the update list is no list
+    static const char* const kImageText;           ///< the image did not download (or is gone)
+    static const char* const kUnitRefusedText;     ///< the unit's FTP server did not take the image
 
     /// The process's object, created on first use on the GUI thread; never destroyed.
     static FirmwareUpdate* getInstance();
@@ -79,6 +91,8 @@ public:
     void setFtpPort(unsigned int port) { _ftpPort = port; }
     /// The connection limit and the stall interval, in seconds (tests shorten them).
     void setTimeouts(long connectSeconds, long stallSeconds);
+    /// The pause between a successful upload and the reboot, in seconds (tests make it 0).
+    void setRestartDelay(double seconds) { _restartDelay = seconds; }
 
     // --- FirmwareService ---
     /// Records the phase; 1 and 2 clear the image URL and check, 3 downloads, 4 uploads, any
@@ -86,7 +100,11 @@ public:
     void start(updatePhase phase) override;
     void addListener(FirmwareUpdateListener* listener) override;
     void removeListener(FirmwareUpdateListener* listener) override;
+    /// A check at connect that finds an update and meets no listener keeps its offer for the
+    /// first drain that has one, so the home screen shown after connecting still offers it.
     void deliverReports(Navigator& navigator) override;
+    /// The text of the latest failure delivered; empty before one.
+    std::string getErrorText() const override;
 
     /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
     void waitForWorkers();
@@ -118,7 +136,7 @@ private:
     void runDownload(Job& job);
     void runUpload(Job& job);
     void queue(Report report);
-    void queueNetworkError();
+    void queueNetworkError(std::string const& text);
 
     std::string _xmlPath;
     std::string _imagePath;
@@ -132,6 +150,9 @@ private:
     unsigned int _ftpPort = FTP_PORT;
     long _connectTimeout = CONNECT_TIMEOUT_SECONDS;
     long _stallSeconds = STALL_SECONDS;
+    double _restartDelay = RESTART_DELAY_SECONDS;
+    std::string _errorText;
+    std::unique_ptr<Report> _heldOffer;  ///< an offer of the check at connect, waiting for a listener
 
     // Shared with the workers, under _mutex.
     mutable std::mutex _mutex;

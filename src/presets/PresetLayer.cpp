@@ -555,8 +555,10 @@ void PresetLayer::uploadTyped() {
         transfer.uploadPreset(n, name, PRESETS_TEMP_FOLDER);
         FileSystem::deleteFile(name, PRESETS_TEMP_FOLDER);
     } catch (std::exception const&) {
-        // The upload shows its own message; the scratch copy must not stay.
+        // The transfer reports its own failures and throws nothing, so this is the local file that
+        // could not be copied or read as a preset. The scratch copy must not stay.
         deleteQuietly(name, PRESETS_TEMP_FOLDER);
+        message("Error uploading " + source);
     }
 }
 
@@ -592,6 +594,9 @@ bool PresetLayer::copyFileTyped() {
         renamePreset(place, name, place);
         updateFilePresetTable(PresetDefinitionBase(name));
     } catch (std::exception const&) {
+        // The name was free before, so whatever lies under it now is this copy's unfinished work.
+        deleteQuietly(name, PRESETS_FOLDER);
+        updateFilePresetTable(PresetDefinitionBase(source));
         message("Error copying " + source);
     }
     return true;

@@ -11,6 +11,7 @@
 #include "FileSystem.h"
 #include "OV4Exception.h"
 #include "RZ4File.h"
+#include "TransferProgress.h"
 
 namespace {
 
@@ -35,6 +36,18 @@ void initTransferLibrary() {
 template <class Value>
 void set(CURL* handle, CURLoption option, Value value) {
     if (curl_easy_setopt(handle, option, value) != CURLE_OK) throw OV4::OV4Exception(kNoHandle);
+}
+
+// The window stays alive while a transfer blocks the GUI thread. An upload announces no size, so its
+// record's length is the whole.
+int showUploadProgress(void* record, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+    TransferProgress::report(ulnow, static_cast<RZ4File*>(record)->length);
+    return 0;
+}
+
+int showDownloadProgress(void*, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    TransferProgress::report(dlnow, dltotal);
+    return 0;
 }
 
 void setCommonOptions(CURL* handle, std::string const& url) {
@@ -65,6 +78,7 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
     try {
         RZ4File record;
         FileSystem::readFile(fileName, record, folder);
+        TransferProgress::Scope showing(fileName);
         Easy handle(curl_easy_init());
         if (!handle) throw OV4::OV4Exception(kNoHandle);
         std::string url = slotUrl(slot);
@@ -72,6 +86,9 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         set(handle.get(), CURLOPT_UPLOAD, 1L);
         set(handle.get(), CURLOPT_READFUNCTION, &PresetTransfer::readCallback);
         set(handle.get(), CURLOPT_READDATA, static_cast<void*>(&record));
+        set(handle.get(), CURLOPT_NOPROGRESS, 0L);
+        set(handle.get(), CURLOPT_XFERINFOFUNCTION, &showUploadProgress);
+        set(handle.get(), CURLOPT_XFERINFODATA, static_cast<void*>(&record));
         if (!CurlTranscript::attach(handle.get())) throw OV4::OV4Exception(kNoHandle);
         set(handle.get(), CURLOPT_ERRORBUFFER, _errorBuffer.data());
         if (curl_easy_perform(handle.get()) == CURLE_OK) {
@@ -96,12 +113,15 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
     bool saving = false;
     try {
         RZ4File record;
+        TransferProgress::Scope showing(fileName);
         Easy handle(curl_easy_init());
         if (!handle) throw OV4::OV4Exception(kNoHandle);
         std::string url = slotUrl(slot);
         setCommonOptions(handle.get(), url);
         set(handle.get(), CURLOPT_WRITEFUNCTION, &PresetTransfer::writeCallback);
         set(handle.get(), CURLOPT_WRITEDATA, static_cast<void*>(&record));
+        set(handle.get(), CURLOPT_NOPROGRESS, 0L);
+        set(handle.get(), CURLOPT_XFERINFOFUNCTION, &showDownloadProgress);
         if (!CurlTranscript::attach(handle.get())) throw OV4::OV4Exception(kNoHandle);
         set(handle.get(), CURLOPT_ERRORBUFFER, _errorBuffer.data());
         if (curl_easy_perform(handle.get()) == CURLE_OK) {

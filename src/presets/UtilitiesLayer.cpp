@@ -376,6 +376,9 @@ void UtilitiesLayer::phaseDone() {
 }
 
 void UtilitiesLayer::updateError() {
+    // The panel's text stands for any failure; the service says which one happened.
+    const std::string why = firmwareUpdate ? firmwareUpdate->getErrorText() : std::string();
+    if (errorLabel && !why.empty()) errorLabel->setString(why.c_str());
     setShown(restartLabel, false);
     endUpdate(errorLabel, true);
     networkErrorSeen = false;

@@ -48,6 +48,9 @@ public:
     virtual void start(updatePhase phase) = 0;
     /// The image URL of the latest check that found an update; empty when none is known.
     virtual std::string getImageUrl() const { return {}; }
+    /// What the latest failure delivered to the listeners was, as the screen shows it; empty when
+    /// the service does not say.
+    virtual std::string getErrorText() const { return {}; }
 
     // --- Listeners ---
     /// Appends the listener unless it is registered already.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "FakeUnit.h"
+#include "CCUserDefault.h"
 #include "FrameImage.h"
 #include "PresetNames.h"
 #include "UnitTable.h"
@@ -1305,7 +1306,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::string filled = kOutputFolder + "/end-to-end-presets.png";
     const std::string dialog = kOutputFolder + "/end-to-end-presets-store.png";
     const std::string moved = kOutputFolder + "/end-to-end-presets-transferred.png";
-    for (std::string const& file : {filled, dialog, moved}) std::remove(file.c_str());
+    const std::string missing = kOutputFolder + "/end-to-end-presets-missing.png";
+    for (std::string const& file : {filled, dialog, moved, missing}) std::remove(file.c_str());
     // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
     const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
     const std::string script = (scratch / "script.txt").string();
@@ -1339,7 +1341,14 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
                              "key return\n"
                              "wait 2\n"
                              "screenshot "
-                          << moved << "\nsay done\nquit\n";
+                          << moved
+                          << "\n"
+                             "touch 150 282         # slot 3, which has no file on the unit\n"
+                             "wait 0.5\n"
+                             "touch 512 208         # Transfer >\n"
+                             "wait-message Error downloading Jazz Trio\n"
+                             "screenshot "
+                          << missing << "\nsay done\nquit\n";
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script});
@@ -1367,6 +1376,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const fw::FrameImage after = fw::FrameImage::loadPng(moved);
     EXPECT_GT(countColour(after, 60, 405, 360, 423, 0xa60d0du), 1000) << "slot 5 not selected";
     EXPECT_GT(countColour(after, 650, 540, 950, 576, 0xa60d0du), 1000) << "the file not selected";
+    // The failed fetch of slot 3 left no file behind.
+    EXPECT_FALSE(std::filesystem::exists(scratch / "cache/rz4control/Presets/Jazz Trio"));
 }
 
 TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
@@ -1375,12 +1386,20 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
     struct Run {
         std::string name;
         std::string newest;  // the store's newest version; empty: no store at all
-        std::string screenshot;
+        std::string list;    // "": a list offering `newest`; "missing"; "garbage"
+        std::vector<std::string> ftpOptions;
+        std::string says;  // the outcome's line on the screen
         bool updates;
     };
-    for (Run const& run : std::vector<Run>{{"update", "9.0.0.0", "end-to-end-utilities.png", true},
-                                           {"current", "2.4.1.0", "end-to-end-utilities-current.png", false},
-                                           {"no-store", "", "end-to-end-utilities-error.png", false}}) {
+    const std::string restarting = "The unit restarts with its new firmware";
+    for (Run const& run : std::vector<Run>{
+             {"update", "9.0.0.0", "", {}, restarting, true},
+             {"current", "2.4.1.0", "", {}, "The unit's firmware is up to date", false},
+             {"no-store", "", "", {}, "The update failed: no connection", false},
+             {"list-missing", "9.0.0.0", "missing", {}, "The update failed: HTTP error 404", false},
+             {"list-garbage", "9.0.0.0", "garbage", {}, "The update list is not readable", false},
+             {"unit-refuses", "9.0.0.0", "", {"--fail-stor", "1"}, "The unit refused the firmware", false},
+         }) {
         SCOPED_TRACE(run.name);
         const std::filesystem::path scratch = prepareRun("end-to-end-utilities-" + run.name);
         const std::filesystem::path store = scratch / "store";
@@ -1389,19 +1408,25 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         std::ofstream(store / "image.tar", std::ios::binary).write(reinterpret_cast<char const*>(image.data()),
                                                                    std::streamsize(image.size()));
         rz4test::HttpPeer http = rz4test::HttpPeer::serveFolder(host, store.string());
-        std::ofstream(store / "vexo-rz4-update/update.xml")
-            << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
-               "<Revision Version=\""
-            << run.newest << "\" ImageUrl=\"" << http.url() << "image.tar\"/>\n</Product></Maker></config></xml>\n";
+        if (run.list == "garbage") {
+            std::ofstream(store / "vexo-rz4-update/update.xml") << "\x01\x02 PK not a list \xff\n";
+        } else if (run.list.empty()) {
+            std::ofstream(store / "vexo-rz4-update/update.xml")
+                << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
+                   "<Revision Version=\""
+                << run.newest << "\" ImageUrl=\"" << http.url()
+                << "image.tar\"/>\n</Product></Maker></config></xml>\n";
+        }
         const std::string storeUrl = run.newest.empty() ? "http://" + host + ":9/" : http.url();
-        rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+        rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), run.ftpOptions);
         fakeunit::FakeUnit::Options options;
         options.address = host;
         fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
         unit.start(options);
 
         const std::string idle = kOutputFolder + "/end-to-end-utilities-idle.png";
-        const std::string shot = kOutputFolder + "/" + run.screenshot;
+        const std::string shot = kOutputFolder + "/end-to-end-utilities-" + run.name + ".png";
+        const std::string started = kOutputFolder + "/end-to-end-utilities-restarted.png";
         std::remove(shot.c_str());
         const std::string script = (scratch / "script.txt").string();
         std::ofstream out(script);
@@ -1409,13 +1434,15 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
             << "touch 824 35          # the utilities tile\n"
                "wait-screen 5 30\nwait 1\n";
         if (run.updates) out << "screenshot " << idle << "\n";
-        out << "touch-id updateWithCheckButton\n";
+        out << "touch-id updateWithCheckButton\n"
+               "wait-text "
+            << run.says << "\nscreenshot " << shot << "\n";
         if (run.updates)
             out << "wait-screen 1 60      # the unit reboots, the start screen follows\n"
                    "wait 0.5\nscreenshot "
-                << shot << "\n";
+                << started << "\n";
         else
-            out << "wait 5\nscreenshot " << shot << "\n";
+            out << "wait 1\n";
         out << "say done\nquit\n";
         out.close();
 
@@ -1427,8 +1454,18 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         ASSERT_TRUE(done) << app.output();
         ASSERT_EQ(code, 0) << app.output();
 
+        // The panel over the dimmed screen holds the outcome's line, in the error colour for a failure.
+        const fw::FrameImage shown = fw::FrameImage::loadPng(shot);
+        const uint32_t colour = run.updates || run.name == "current" ? 0xe6e6e6u : 0xf0786eu;
+        EXPECT_GT(countColour(shown, 250, 385, 775, 415, colour), 50) << "no outcome line";
+
         const std::filesystem::path uploaded = scratch / "ftp/updRZ4Tar";
         EXPECT_EQ(std::filesystem::exists(uploaded), run.updates);
+        // No reboot reaches the unit unless the image is on it.
+        bool rebootSent = false;
+        for (fakeunit::ReceivedLine const& line : unit.receivedLines())
+            rebootSent = rebootSent || line.text.find("Reboot") != std::string::npos;
+        EXPECT_EQ(rebootSent, run.updates);
         if (run.updates) {
             std::ifstream in(uploaded, std::ios::binary);
             EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), image);
@@ -1436,13 +1473,103 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
             // The idle screen: the unit's values in their light grey, the update button beside them.
             const fw::FrameImage idleShown = fw::FrameImage::loadPng(idle);
             EXPECT_GT(countColour(idleShown, 250, 440, 480, 575, 0xe6e6e6u), 50) << "no unit values";
-        } else {
-            // The panel over the dimmed screen holds the outcome's line and OK.
-            const fw::FrameImage shown = fw::FrameImage::loadPng(shot);
-            const uint32_t colour = run.newest.empty() ? 0xf0786eu : 0xe6e6e6u;
-            EXPECT_GT(countColour(shown, 250, 385, 775, 415, colour), 50) << "no outcome line";
-            EXPECT_EQ(unit.variable("\\\\Node\\SV\\Reboot").text, "No");
         }
     }
 }
 
+TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswersAtOnce) {
+    const std::string host = "127.0.31.12";
+    const std::filesystem::path scratch = prepareRun("end-to-end-connect-offer");
+    const std::filesystem::path store = scratch / "store";
+    std::filesystem::create_directories(store / "vexo-rz4-update");
+    rz4test::HttpPeer http = rz4test::HttpPeer::serveFolder(host, store.string());
+    std::ofstream(store / "vexo-rz4-update/update.xml")
+        << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
+           "<Revision Version=\"9.0.0.0\" ImageUrl=\""
+        << http.url() << "image.tar\"/>\n</Product></Maker></config></xml>\n";
+    fw::CCUserDefault::sharedUserDefault()->setBoolForKey("checkOnstart", true);
+    fw::CCUserDefault::sharedUserDefault()->flush();
+    fw::CCUserDefault::purgeSharedUserDefault();
+    fakeunit::FakeUnit::Options options;
+    options.address = host;
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start(options);
+
+    const std::string shot = kOutputFolder + "/end-to-end-connect-offer.png";
+    std::remove(shot.c_str());
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "wait-text A new version of firmware is available for your RZ4. Would you like to "
+                             "install it ?\n"
+                             "screenshot "
+                          << shot << "\nsay offered\nquit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
+                     "--store-url", http.url(), "--script", script});
+    const bool offered = app.waitForLine("script: offered", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(60));
+    unit.stop();
+    ASSERT_TRUE(offered) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    // The dialog's panel covers the middle of the home screen.
+    const fw::FrameImage shown = fw::FrameImage::loadPng(shot);
+    EXPECT_GT(countColour(shown, 300, 400, 720, 600, 0x515151u), 10000) << "no dialog";
+}
+
+TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSaysItFailed) {
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.31.13";
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start(options);
+    const std::filesystem::path scratch = prepareRun("end-to-end-stalled-transfer");
+    const std::string folders = (scratch / "demo").string();
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
+    // The unit's FTP server lists its files, then falls silent when one is fetched.
+    rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {"--stall", "RETR"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
+
+    const std::string shot = kOutputFolder + "/end-to-end-stalled-transfer.png";
+    const std::string during = kOutputFolder + "/end-to-end-stalled-transfer-during.png";
+    std::remove(shot.c_str());
+    std::remove(during.c_str());
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
+                             "wait 1\n"
+                             "say-transfer-frames\n"
+                             "screenshot-transfer "
+                          << during
+                          << "\n"
+                             "touch-id SetupManageTunings\n"
+                             "wait 15               # three stalled attempts take longer than one wait\n"
+                             "wait-message Network error...\n"
+                             "say-transfer-frames\n"
+                             "screenshot "
+                          << shot << "\nsay failed\nquit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
+    const bool failed = app.waitForLine("script: failed", std::chrono::seconds(150));
+    const int code = app.wait(std::chrono::seconds(60));
+    unit.stop();
+    ASSERT_TRUE(failed) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+
+    // The fetch that stalled was tried three times.
+    const std::vector<std::string> commands = ftp.commands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](std::string const& c) { return c.rfind("RETR ", 0) == 0; }),
+              3)
+        << ::testing::PrintToString(commands);
+    // No frame showed a transfer before the page; many did while the fetch stalled.
+    std::vector<unsigned long> frames;
+    std::istringstream lines(app.output());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("script: transfer frames ", 0) == 0) frames.push_back(std::stoul(line.substr(24)));
+    ASSERT_EQ(frames.size(), 2u) << app.output();
+    EXPECT_EQ(frames[0], 0u);
+    EXPECT_GT(frames[1], 10u) << "the window stopped presenting frames during the stall";
+    // A frame of the transfer: the band across the lower half with its light text.
+    const fw::FrameImage band = fw::FrameImage::loadPng(during);
+    int light = 0;
+    for (int y = 180; y < 240; ++y)
+        for (int x = 0; x < 1024; ++x) light += (colourAt(band, x, y) & 0xff) > 200 ? 1 : 0;
+    EXPECT_GT(light, 200) << "no transfer text over the screen";
+}

@@ -87,6 +87,9 @@ TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
         {Mode::kRZ4TextBoxInputModeFileName, keys128, name128, true, name128},
         {Mode::kRZ4TextBoxInputModeFileName, keys129, name128, true, name128},
         {Mode::kRZ4TextBoxInputModeFileName, {"a", "/", "b"}, "ab", true, "ab"},
+        {Mode::kRZ4TextBoxInputModeFileName, {"Café Ü"}, "Caf ", true, "Caf "},
+        {Mode::kRZ4TextBoxInputModeFileName, {"A", "/ü:b"}, "Ab", true, "Ab"},
+        {Mode::kRZ4TextBoxInputModeFileName, {"ß"}, "", false, ""},
         {Mode::kRZ4TextBoxInputModeFileName, {fileName}, fileName, true, fileName},
     };
     RZ4TextBox* box = addBox("box");
@@ -104,6 +107,29 @@ TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
         EXPECT_EQ(box->isComplete(), c.complete);
         box->setFocus(false);
         EXPECT_EQ(box->getContentText(), c.afterFocusLoss);
+    }
+}
+
+TEST_F(RZ4TextBoxTest, ANameGivenWholeKeepsTheCharactersItCanHoldAndOtherModesRefuseIt) {
+    const struct {
+        Mode mode;
+        const char* given;
+        bool taken;
+        const char* text;
+    } cases[] = {
+        {Mode::kRZ4TextBoxInputModeFileName, "Soirée à deux", true, "Soire  deux"},
+        {Mode::kRZ4TextBoxInputModeFileName, "Evening", true, "Evening"},
+        {Mode::kRZ4TextBoxInputModeFileName, "ÄÖÜ", true, ""},
+        {Mode::kRZ4TextBoxInputModeNumeric, "12a", false, "7"},
+    };
+    RZ4TextBox* box = addBox("box");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        box->setInputMode(c.mode);
+        box->setContentText("");
+        if (c.mode == Mode::kRZ4TextBoxInputModeNumeric) box->setContentText("7");
+        EXPECT_EQ(box->setContentText(c.given), c.taken);
+        EXPECT_EQ(box->getContentText(), std::string(c.text));
     }
 }
 

@@ -190,6 +190,9 @@ TEST_F(FileManagerTest, TestModeSwitchesTheStoreContainersBetweenOperations) {
     writeManifest(storeFolder("vexo-speaker-tunings"), {normal});
     writeDataFile(storeFolder("vexo-amplifier-data-test"), test, "Test", "S", "AmplifierData");
     writeManifest(storeFolder("vexo-amplifier-data-test"), {test});
+    // Each mode's other container is there and empty: a missing manifest is an error.
+    writeManifest(storeFolder("vexo-amplifier-data"), {});
+    writeManifest(storeFolder("vexo-speaker-tunings-test"), {});
 
     updateFromCloud();
     pump();
@@ -202,6 +205,30 @@ TEST_F(FileManagerTest, TestModeSwitchesTheStoreContainersBetweenOperations) {
     EXPECT_EQ(outcome.done, 2);
     EXPECT_EQ(outcome.error, 0);
     EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{test});
+}
+
+TEST_F(FileManagerTest, AStoreManifestThatIsMissingOrNoManifestFailsTheCloudUpdate) {
+    startUnit(49);
+    startStore(49);
+    writeManifest(storeFolder("vexo-amplifier-data"), {});
+    const struct {
+        const char* what;
+        std::string manifest;  // empty: none
+    } cases[] = {
+        {"missing", ""},
+        {"an error page", "<html><body>Service unavailable</body></html>\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(storeFolder("vexo-speaker-tunings") / "Manifest");
+        if (!c.manifest.empty()) writeText(storeFolder("vexo-speaker-tunings") / "Manifest", c.manifest);
+        outcome = Outcome();
+        updateFromCloud();
+        pump();
+        EXPECT_EQ(outcome.error, 1);
+        EXPECT_EQ(outcome.done, 0);
+        EXPECT_TRUE(manager().networkError);
+    }
 }
 
 TEST_F(FileManagerTest, ApplyingWithNoChangeRunsTwoEmptyStepsThenEnds) {

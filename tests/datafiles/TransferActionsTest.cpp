@@ -217,6 +217,32 @@ TEST_F(TransferActionsTest, AStoreListingFetchesTheManifestUnchanged) {
     EXPECT_FALSE(reported.empty()) << "a store listing reports progress";
 }
 
+TEST_F(TransferActionsTest, AStoreListingFailsOnAnErrorStatusOrAnAnswerThatIsNoManifest) {
+    startStore(9);
+    const std::string base = FTPFileManager::getStoreUrl() + "vexo-speaker-tunings/";
+    writeText(storeFolder("vexo-speaker-tunings") / "Html", "<html><body>Moved</body></html>\n");
+    writeBytes(storeFolder("vexo-speaker-tunings") / "Binary", Bytes{'P', 'K', 3, 4, 0, 0, 0xff});
+    writeText(storeFolder("vexo-speaker-tunings") / "Empty", "");
+    struct Case {
+        const char* what;
+        const char* file;
+        bool listed;
+    } const cases[] = {
+        {"not found", "Missing", false},
+        {"an error page", "Html", false},
+        {"binary bytes", "Binary", false},
+        {"an empty manifest names nothing", "Empty", true},
+    };
+    for (auto const& c : cases) {
+        auto action = listing(FTPListing::CLOUD, base + c.file);
+        run(*action);
+        if (c.listed)
+            expectDone(c.what);
+        else
+            expectError(c.what);
+    }
+}
+
 // --- Uploads and downloads ---
 
 TEST_F(TransferActionsTest, UploadsAndDownloadsMoveTheBytesExactly) {

@@ -85,6 +85,7 @@ protected:
             _reboots.push_back(address);
             _rebootThreads.push_back(std::this_thread::get_id());
         });
+        _update->setRestartDelay(0);
         _update->addListener(&_listener);
     }
     void TearDown() override {
@@ -196,7 +197,7 @@ TEST_F(FirmwareUpdateTest, TestModeReadsTheListOfTheTestContainer) {
     EXPECT_EQ(_events, (Events{"available 0 ", "available 1 http://s/test"}));
 }
 
-TEST_F(FirmwareUpdateTest, ACheckThatGetsNoReadableListReportsANetworkError) {
+TEST_F(FirmwareUpdateTest, ACheckThatGetsNoReadableListReportsANetworkErrorSayingWhy) {
     serveStore(3);
     putList(updateList({{"9.0.0.0", "http://s/a"}}));
     run(PHASE_CHECK);
@@ -205,20 +206,28 @@ TEST_F(FirmwareUpdateTest, ACheckThatGetsNoReadableListReportsANetworkError) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        const char* says;
     };
+    const std::string unreadable = FirmwareUpdate::kUnreadableListText;
+    const std::string noConnection = FirmwareUpdate::kNoConnectionText;
     // Each follows a good check, so a stale local list would read as an update.
     const Case cases[] = {
-        {"not found", [&] { fs::remove(_temp / "store/vexo-rz4-update/update.xml"); }},
-        {"empty answer", [&] { putList(""); }},
-        {"not a list", [&] { putList("<html><body>Service unavailable</body></html>"); }},
-        {"server stopped", [&] { _store->stop(); }},
-        {"no store configured", [&] { _update->setStoreUrl(""); }},
+        {"not found", [&] { fs::remove(_temp / "store/vexo-rz4-update/update.xml"); },
+         "The update failed: HTTP error 404"},
+        {"empty answer", [&] { putList(""); }, unreadable.c_str()},
+        {"not a list", [&] { putList("<html><body>Service unavailable</body></html>"); }, unreadable.c_str()},
+        {"garbage",
+         [&] { rz4test::writeBytes(_temp / "store/vexo-rz4-update/update.xml", rz4test::pattern(300)); },
+         unreadable.c_str()},
+        {"server stopped", [&] { _store->stop(); }, noConnection.c_str()},
+        {"no store configured", [&] { _update->setStoreUrl(""); }, noConnection.c_str()},
     };
     for (auto const& c : cases) {
         c.arrange();
         _events.clear();
         run(PHASE_CHECK);
         EXPECT_EQ(_events, Events{"error"}) << c.name;
+        EXPECT_EQ(_update->getErrorText(), c.says) << c.name;
         EXPECT_EQ(_update->getImageUrl(), "") << c.name;
     }
 }
@@ -293,6 +302,7 @@ TEST_F(FirmwareUpdateTest, AFailedDownloadReportsANetworkErrorAndLeavesNoImage) 
         _events.clear();
         run(PHASE_DOWNLOAD);
         EXPECT_EQ(_events, Events{"error"}) << c.name;
+        EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kImageText) << c.name;
         EXPECT_FALSE(fs::exists(_update->getImagePath())) << c.name;
     }
 }
@@ -379,15 +389,17 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
     EXPECT_NE(_rebootThreads[0], std::this_thread::get_id()) << "the reboot is sent by the worker";
 }
 
-TEST_F(FirmwareUpdateTest, AFailedUploadReportsANetworkErrorAndStillRebootsAndReturns) {
+TEST_F(FirmwareUpdateTest, AFailedUploadSaysWhyAndNeitherRebootsTheUnitNorLeavesTheScreen) {
     struct Case {
         const char* name;
         std::vector<std::string> serverOptions;
         bool image;
+        const char* says;
     };
     const Case cases[] = {
-        {"no local image", {}, false},
-        {"login refused", {"--password", "another"}, true},
+        {"no local image", {}, false, FirmwareUpdate::kImageText},
+        {"login refused", {"--password", "another"}, true, FirmwareUpdate::kUnitRefusedText},
+        {"file refused", {"--fail-stor", "1"}, true, FirmwareUpdate::kUnitRefusedText},
     };
     int n = 14;
     for (auto const& c : cases) {
@@ -396,10 +408,11 @@ TEST_F(FirmwareUpdateTest, AFailedUploadReportsANetworkErrorAndStillRebootsAndRe
         if (c.image) rz4test::writeBytes(_update->getImagePath(), rz4test::pattern(5000));
         _events.clear();
         run(PHASE_UPLOAD);
-        EXPECT_EQ(_events, (Events{"error", "screen 1", "unlock"})) << c.name;
+        EXPECT_EQ(_events, Events{"error"}) << c.name;
+        EXPECT_EQ(_update->getErrorText(), c.says) << c.name;
         EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << c.name;
     }
-    EXPECT_EQ(reboots(), (std::vector<std::string>{"127.0.23.14", "127.0.23.15"}));
+    EXPECT_TRUE(reboots().empty());
 }
 
 // --- Stalled peers ---
@@ -417,7 +430,8 @@ TEST_F(FirmwareUpdateTest, APeerThatStopsAnsweringEndsThePhaseWithANetworkError)
     rz4test::writeBytes(_update->getImagePath(), rz4test::pattern(5000));
     _events.clear();
     run(PHASE_UPLOAD);
-    EXPECT_EQ(_events, (Events{"error", "screen 1", "unlock"}));
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_TRUE(reboots().empty());
 }
 
 // --- Listeners and reports ---
@@ -473,6 +487,45 @@ TEST_F(FirmwareUpdateTest, ListenersAreCalledOnceEachInOrderAndNeverAfterTheirRe
     _events.clear();
     run(PHASE_CHECK);
     EXPECT_EQ(_events, Events{"second available 1 http://s/a"});
+}
+
+TEST_F(FirmwareUpdateTest, AnOfferOfTheCheckAtConnectWaitsForTheFirstListenerAndComesOnce) {
+    serveStore(21);
+    putList(updateList({{"2.0.0.0", "http://s/a"}}));
+    _update->removeListener(&_listener);
+    struct Case {
+        const char* name;
+        updatePhase phase;
+        const char* unitVersion;
+        Events later;  // what a listener that comes afterwards learns
+    };
+    const Case cases[] = {
+        {"offer at connect", PHASE_CHECK_AT_CONNECT, "1.0.0.0", {"available 1 http://s/a"}},
+        {"nothing newer at connect", PHASE_CHECK_AT_CONNECT, "2.0.0.0", {}},
+        {"the user's own check", PHASE_CHECK, "1.0.0.0", {}},
+    };
+    for (auto const& c : cases) {
+        _unitVersion = c.unitVersion;
+        _events.clear();
+        run(c.phase);
+        _update->deliverReports(*this);
+        EXPECT_TRUE(_events.empty()) << c.name;
+        _update->addListener(&_listener);
+        _update->deliverReports(*this);
+        _update->deliverReports(*this);
+        EXPECT_EQ(_events, c.later) << c.name;
+        _update->removeListener(&_listener);
+    }
+
+    // A newer check replaces an offer nobody saw.
+    _unitVersion = "1.0.0.0";
+    run(PHASE_CHECK_AT_CONNECT);
+    _unitVersion = "2.0.0.0";
+    run(PHASE_CHECK_AT_CONNECT);
+    _events.clear();
+    _update->addListener(&_listener);
+    _update->deliverReports(*this);
+    EXPECT_TRUE(_events.empty());
 }
 
 TEST_F(FirmwareUpdateTest, AnUnknownPhaseIsRecordedAndStartsNothing) {

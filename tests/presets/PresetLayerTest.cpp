@@ -51,7 +51,7 @@ std::string xmlEscape(std::string const& text) {
 }
 
 /// The slot names the test unit serves: "Preset n", slot 3 empty, slot 9 only reserved characters,
-/// slot 10 long, slot 5 "Five".
+/// slot 10 long, slot 5 "Five", slot 11 with letters beyond ASCII.
 std::string slotName(int slot) {
     switch (slot) {
         case 3:
@@ -62,6 +62,8 @@ std::string slotName(int slot) {
             return kReserved;
         case 10:
             return kLong;
+        case 11:
+            return "Café Ü";
         default:
             return "Preset " + std::to_string(slot);
     }
@@ -500,6 +502,40 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
     EXPECT_EQ(fakeunit::readPresetName(temp.file("writable/Presets/Z")), "Z");
 }
 
+TEST_F(PresetLayerTest, ACopyOfAFileThatIsNoPresetLeavesNoCopyBehindAndSaysSo) {
+    connect();
+    enter();
+    makeFile("A");
+    rz4test::writeBytes(temp.file("writable/Presets/Junk"), {0xff, 0xfe, 0x01});
+    screen->updateFilePresetTable(PresetDefinitionBase("Junk"));
+    tick();
+    press(PresetLayer::TAG_COPY);
+    tick();
+    type("Junk 2");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(3);
+    EXPECT_EQ(shownMessage(), "Error copying Junk");
+    EXPECT_EQ(files(), (std::set<std::string>{"A", "Junk"}));
+    std::set<std::string> listed;
+    for (auto* r : screen->getFileRows().rows) listed.insert(dynamic_cast<PresetDefinitionBase&>(*r).name);
+    EXPECT_EQ(listed, files()) << "the table shows what is on disk";
+    EXPECT_EQ(selectedFile(), "Junk");
+    EXPECT_EQ(screen->getState(), 0);
+}
+
+TEST_F(PresetLayerTest, ASlotNamedWithLettersBeyondAsciiProposesTheRestOfItsName) {
+    connect();
+    enter();
+    selectDevice(11);
+    tick();
+    press(PresetLayer::TAG_DEVICE_RENAME);
+    tick();
+    ASSERT_TRUE(screen->getNameDialog()->isShown());
+    EXPECT_EQ(screen->getNameDialog()->getString(), "Caf ");
+    press(PresetLayer::TAG_NAME_CANCEL);
+    tick();
+}
+
 TEST_F(PresetLayerTest, AnUnreadableFolderSaysSo) {
     connect();
     fs::create_directories(temp.file("writable"));
@@ -586,6 +622,37 @@ TEST_F(PresetTransferScreenTest, ARefusedUploadReloadsNothing) {
     tick();
     link->manager().process();
     EXPECT_EQ(unitUnits("ReloadPreset"), 0);
+}
+
+TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSaysWhatFailed) {
+    serve(4);
+    rz4test::writeBytes(temp.file("writable/Presets/Junk"), {0xff, 0xfe, 0x01});
+    PresetFile::renamePreset(temp.file("none"), "Unit 7", temp.file("ftp/presets/Preset_7.preset"));
+    const auto slot7 = rz4test::readBytes(temp.file("ftp/presets/Preset_7.preset"));
+
+    // Sending a local file that cannot be read as a preset names it and sends nothing.
+    screen->updateFilePresetTable(PresetDefinitionBase("Junk"));
+    selectDevice(7);
+    tick();
+    press(PresetLayer::TAG_UPLOAD);
+    tick();
+    type("Evening");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(2);
+    EXPECT_EQ(shownMessage(), "Error uploading Junk");
+    EXPECT_EQ(rz4test::readBytes(temp.file("ftp/presets/Preset_7.preset")), slot7);
+    EXPECT_TRUE(files("PresetsTemp").empty());
+    EXPECT_EQ(screen->getState(), 0);
+
+    // "Transfer >" of a slot whose file the unit does not have.
+    screen->getMessageBox()->endMessage(false);
+    selectDevice(5);
+    tick();
+    press(PresetLayer::TAG_DOWNLOAD);
+    tick();
+    EXPECT_EQ(shownMessage(), "Error downloading Five");
+    EXPECT_EQ(files(), (std::set<std::string>{"Junk"}));
+    EXPECT_EQ(screen->getState(), 0);
 }
 
 TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnotherForATakenOne) {

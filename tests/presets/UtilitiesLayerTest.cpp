@@ -36,6 +36,7 @@ class ScriptedFirmware : public FirmwareService {
 public:
     void start(updatePhase phase) override { started.push_back(phase); }
     std::string getImageUrl() const override { return imageUrl; }
+    std::string getErrorText() const override { return errorText; }
     void addListener(FirmwareUpdateListener* listener) override { listeners.push_back(listener); }
     void removeListener(FirmwareUpdateListener* listener) override {
         listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
@@ -60,6 +61,7 @@ public:
 
     std::vector<updatePhase> started;
     std::string imageUrl;
+    std::string errorText;
     std::vector<FirmwareUpdateListener*> listeners;
     std::deque<std::function<void(FirmwareUpdateListener&)>> queued;
 };
@@ -270,6 +272,22 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
         mainScene->requestedScreen = 3;
         frames(3);
         EXPECT_FALSE(barLocked()) << "leaving the screen unlocks the bar";
+    }
+}
+
+TEST_F(UtilitiesLayerTest, TheErrorLineSaysWhatTheServiceReportsOrKeepsThePanelsText) {
+    const std::string panelText = "The update failed: no connection";
+    for (std::string const& said : {std::string("The update list is not readable"), std::string()}) {
+        SCOPED_TRACE(said);
+        show();
+        ASSERT_EQ(text("errorLabel"), panelText);
+        firmware.errorText = said;
+        press(screen->getActiveUpdateButton());
+        frames();
+        firmware.error();
+        frames();
+        EXPECT_TRUE(visible("errorLabel"));
+        EXPECT_EQ(text("errorLabel"), said.empty() ? panelText : said);
     }
 }
 

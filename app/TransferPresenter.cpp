@@ -1,0 +1,106 @@
+#include "TransferPresenter.h"
+
+#include <cmath>
+#include <exception>
+#include <iostream>
+
+#include "CCDirector.h"
+#include "CCLabelTTF.h"
+#include "CCLayerColor.h"
+#include "CCScene.h"
+#include "EAGLView.h"
+
+namespace {
+
+constexpr float kBandHeight = 60.f;
+constexpr float kBandBottom = 180.f;  // below the screens' own messages, which sit in the middle
+constexpr float kFontSize = 24.f;
+constexpr int kBandZOrder = 1000000;  // over every screen, dialog and message box
+unsigned long presented = 0;
+std::string captureFile;  ///< where the next presented frame goes; empty: nowhere
+
+}  // namespace
+
+TransferPresenter::TransferPresenter(fw::EAGLView& view) : _view(view) {}
+
+TransferPresenter::~TransferPresenter() {
+    removeBand();
+}
+
+unsigned long TransferPresenter::framesPresented() {
+    return presented;
+}
+
+void TransferPresenter::captureNextFrameTo(std::string const& file) {
+    captureFile = file;
+}
+
+std::string TransferPresenter::bandText(std::string const& what, double fraction) {
+    std::string text = "Transferring " + what;
+    if (fraction >= 0.0 && fraction <= 1.0)
+        text += "  " + std::to_string(static_cast<int>(std::floor(fraction * 100.0))) + "%";
+    return text;
+}
+
+void TransferPresenter::present(std::string const& what, double fraction) {
+    for (fw::InputEvent const& input : _view.pollInput()) {
+        switch (input.kind) {
+            case fw::InputEvent::Kind::Quit:
+                _quitHeld = true;
+                break;
+            case fw::InputEvent::Kind::Redraw:
+                _view.dispatch(input);
+                break;
+            default:
+                break;  // the screens must not see input while they are inside a transfer
+        }
+    }
+    fw::CCDirector* director = fw::CCDirector::sharedDirector();
+    fw::CCScene* scene = director->getRunningScene();
+    if (!scene || _view.isClosed()) return;
+    const fw::CCSize size = director->getWinSize();
+    if (!_band) {
+        _band = fw::CCLayerColor::create(fw::ccc4(20, 20, 24, 220), size.width, kBandHeight);
+        _band->retain();
+        _band->setPosition(fw::CCPoint(0.f, kBandBottom));
+        _label = fw::CCLabelTTF::create("", "Arial", kFontSize);
+        _label->setPosition(fw::CCPoint(size.width / 2.f, kBandHeight / 2.f));
+        _band->addChild(_label);
+    }
+    if (_band->getParent() != scene) {
+        if (_band->getParent()) _band->removeFromParentAndCleanup(false);
+        scene->addChild(_band, kBandZOrder);
+    }
+    _label->setString(bandText(what, fraction).c_str());
+    const bool capturing = !captureFile.empty();
+    if (capturing) _view.captureNextFrame();
+    director->drawSceneAfresh();
+    ++presented;
+    if (capturing) {
+        try {
+            _view.capturedFrame().savePng(captureFile);
+        } catch (std::exception const& e) {
+            std::cerr << "transfer screenshot: " << e.what() << std::endl;
+        }
+        captureFile.clear();
+    }
+}
+
+void TransferPresenter::finish() {
+    removeBand();
+    fw::CCDirector::sharedDirector()->setNeedsRedraw();
+    if (_quitHeld) {
+        _quitHeld = false;
+        fw::InputEvent quit;
+        quit.kind = fw::InputEvent::Kind::Quit;
+        _view.dispatch(quit);
+    }
+}
+
+void TransferPresenter::removeBand() {
+    if (!_band) return;
+    if (_band->getParent()) _band->removeFromParentAndCleanup(true);
+    _band->release();
+    _band = nullptr;
+    _label = nullptr;
+}
