@@ -47,7 +47,8 @@ public:
           // The engine's matcher reads patterns as C strings: a zero byte ends them.
           _patternEnd(pattern + strnlen(pattern, patternLength)),
           _runSpent(runSpent) {
-        long const remaining = runSpent ? CLuaVirtualMachine::kInstructionLimit - *runSpent : PatternMatcher::kStepLimit;
+        long const remaining =
+            runSpent ? CLuaVirtualMachine::kInstructionLimit - *runSpent : PatternMatcher::kStepLimit;
         _stepLimit = std::min(PatternMatcher::kStepLimit, std::max(0L, remaining));
     }
 
@@ -106,21 +107,23 @@ private:
     }
 
     static bool classMatches(unsigned char c, unsigned char kind) {
-        bool matched;
-        switch (std::tolower(kind)) {
-            case 'a': matched = std::isalpha(c); break;
-            case 'c': matched = std::iscntrl(c); break;
-            case 'd': matched = std::isdigit(c); break;
-            case 'l': matched = std::islower(c); break;
-            case 'p': matched = std::ispunct(c); break;
-            case 's': matched = std::isspace(c); break;
-            case 'u': matched = std::isupper(c); break;
-            case 'w': matched = std::isalnum(c); break;
-            case 'x': matched = std::isxdigit(c); break;
-            case 'z': matched = c == 0; break;
-            default: return kind == c;  // an escaped non-letter stands for itself
-        }
-        return std::isupper(kind) ? !matched : matched;
+        struct Class {
+            char letter;
+            int (*test)(int);
+        };
+        static Class const classes[] = {
+            {'a', ::isalpha},  {'c', ::iscntrl},
+            {'d', ::isdigit},  {'l', ::islower},
+            {'p', ::ispunct},  {'s', ::isspace},
+            {'u', ::isupper},  {'w', ::isalnum},
+            {'x', ::isxdigit}, {'z', [](int character) { return character == 0 ? 1 : 0; }},
+        };
+        for (auto const& entry : classes)
+            if (entry.letter == std::tolower(kind)) {
+                bool const matched = entry.test(c) != 0;
+                return std::isupper(kind) ? !matched : matched;
+            }
+        return kind == c;  // an escaped non-letter stands for itself
     }
 
     /// `open` is the set's '[', `close` its ']'.
@@ -149,10 +152,14 @@ private:
         if (s >= _subjectEnd) return false;
         auto const c = static_cast<unsigned char>(*s);
         switch (*p) {
-            case '.': return true;
-            case kEscape: return classMatches(c, static_cast<unsigned char>(p[1]));
-            case '[': return setMatches(c, p, end - 1);
-            default: return static_cast<unsigned char>(*p) == c;
+            case '.':
+                return true;
+            case kEscape:
+                return classMatches(c, static_cast<unsigned char>(p[1]));
+            case '[':
+                return setMatches(c, p, end - 1);
+            default:
+                return static_cast<unsigned char>(*p) == c;
         }
     }
 
@@ -340,7 +347,8 @@ long* runSpentOf(lua_State* state) {
 /// Refuses patterns whose length alone could make matching expensive.
 void checkPatternLength(lua_State* state, size_t length) {
     if (length > CLuaVirtualMachine::kPatternLimit)
-        luaL_error(state, "pattern too long (over %d characters)", static_cast<int>(CLuaVirtualMachine::kPatternLimit));
+        luaL_error(state, "pattern too long (over %d characters)",
+                   static_cast<int>(CLuaVirtualMachine::kPatternLimit));
 }
 
 /// A 1-based position, counted from the end when negative, as a 0-based offset within the subject.
@@ -499,8 +507,8 @@ int gsub(lua_State* state) {
     int const kind = lua_type(state, 3);
     auto const limit = luaL_optinteger(state, 4, static_cast<lua_Integer>(subjectLength) + 1);
     luaL_argcheck(state,
-                  kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE, 3,
-                  "string/function/table expected");
+                  kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE,
+                  3, "string/function/table expected");
     checkPatternLength(state, patternLength);
     Matcher matcher(state, subject, subjectLength, pattern, patternLength, runSpentOf(state));
     bool const anchored = *pattern == '^';
