@@ -223,6 +223,7 @@ TEST_F(PatternMatcherTest, BacktrackingBombsStopWithAReportedErrorAndLaterMatche
         {"local s = ('a'):rep(1e5) return s:match(('a*'):rep(20) .. 'b')", tooComplex},
         {"local s = ('a'):rep(1e5) return s:gsub(('a-'):rep(20) .. 'b', '')", tooComplex},
         {"local s = ('a'):rep(1e5) for w in s:gmatch(('a?'):rep(30) .. 'b') do end", tooComplex},
+        {"for w in string.gfind(('a'):rep(3000), '.-b') do end", tooComplex},
         {"local s = ('(x'):rep(5000) return s:find('%b()')", tooComplex},
         {"local s = ('ab'):rep(1e4) return s:find('(.-)%1%1b')", tooComplex},
         // Each optional item nests once more.
