@@ -44,7 +44,7 @@ public:
         : _state(state),
           _subject(subject),
           _subjectEnd(subject + subjectLength),
-          // The engine's matcher reads patterns as C strings: a zero byte ends them.
+          // As in the engine's own library, a zero byte ends a pattern; %z stands for one.
           _patternEnd(pattern + strnlen(pattern, patternLength)),
           _runSpent(runSpent) {
         long const remaining =
