@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "CLuaDebugger.h"
+#include "PatternMatcher.h"
 
 namespace OV4 {
 
@@ -184,16 +185,6 @@ int callOriginal(lua_State* state) {
     return lua_gettop(state);
 }
 
-// The matcher recurses once per pattern item, so a long pattern can exhaust the C stack. Upvalue 2
-// tells find, whose fourth argument asks for a plain search that does not match at all.
-int guardedMatcher(lua_State* state) {
-    if (lua_type(state, 2) == LUA_TSTRING && lua_objlen(state, 2) > CLuaVirtualMachine::kPatternLimit &&
-        !(lua_toboolean(state, lua_upvalueindex(2)) && lua_toboolean(state, 4)))
-        return luaL_error(state, "pattern too long (over %d characters)",
-                          static_cast<int>(CLuaVirtualMachine::kPatternLimit));
-    return callOriginal(state);
-}
-
 // Repeating the empty string still loops once per count, and a result beyond the memory limit
 // would fail anyway after building most of it.
 int guardedRep(lua_State* state) {
@@ -232,10 +223,9 @@ void setGlobal(lua_State* state, char const* name, lua_CFunction function) {
 }
 
 /// Replaces field `name` of the table at the top with `wrapper` around its present value.
-void wrapField(lua_State* state, char const* name, lua_CFunction wrapper, bool plainArgument = false) {
+void wrapField(lua_State* state, char const* name, lua_CFunction wrapper) {
     lua_getfield(state, -1, name);
-    lua_pushboolean(state, plainArgument);
-    lua_pushcclosure(state, wrapper, 2);
+    lua_pushcclosure(state, wrapper, 1);
     lua_setfield(state, -2, name);
 }
 
@@ -260,8 +250,7 @@ void closeUnsafeLibraries(lua_State* state) {
     wrapField(state, "collectgarbage", limitedCollectgarbage);
     lua_pop(state, 1);
     lua_getfield(state, LUA_GLOBALSINDEX, "string");
-    wrapField(state, "find", guardedMatcher, true);
-    for (char const* name : {"match", "gmatch", "gsub"}) wrapField(state, name, guardedMatcher);
+    PatternMatcher::install(state, &accountOf(state)->spent);
     wrapField(state, "rep", guardedRep);
     lua_pop(state, 1);
 }

@@ -1,7 +1,8 @@
 // CLuaVirtualMachine: the one Lua 5.1 engine of the scripting host, owned by value by the
 // ScriptManager. Opens the safe standard libraries with `bit`, registers "trace", and runs chunks and
 // function calls in protected mode. Scripts may come from outsiders' streams, so every run is bounded:
-// a capped allocator, an instruction budget per run, refused long patterns and bounded trace output.
+// a capped allocator, an instruction budget per run, pattern matching that spends from that budget
+// (PatternMatcher), refused long patterns and bounded trace output.
 // Used from one thread only.
 #pragma once
 
@@ -33,7 +34,7 @@ public:
     static constexpr std::size_t kMemoryLimit = std::size_t(64) << 20;
     /// Instructions one run (with the runs nested in it) may execute before it is stopped.
     static constexpr long kInstructionLimit = 10000000;
-    /// Longest pattern the string library's matchers accept; their recursion follows its length.
+    /// Longest pattern the string library's pattern functions accept (a plain find takes any length).
     static constexpr std::size_t kPatternLimit = 512;
     /// Longest text of one "trace", and the output all traces of one run may write.
     static constexpr std::size_t kTraceTextLimit = 512;

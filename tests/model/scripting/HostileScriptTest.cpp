@@ -35,6 +35,8 @@ Hostile const kHostile[] = {
      "pattern too long"},
     {"pattern bomb by method", "local s = 'aaaa' s:match(string.rep('(', 300) .. string.rep('.?', 300))",
      "pattern too long", "pattern too long"},
+    {"backtracking pattern", "local s = string.rep('a', 1e5) string.find(s, string.rep('a-', 20) .. 'b')",
+     "pattern too complex", "pattern too complex"},
     {"endless loop", "while true do end", CLuaVirtualMachine::kTooLongMessage,
      CLuaVirtualMachine::kTooLongMessage},
     {"endless loop catching its stop", "while true do pcall(function() while true do end end) end",
