@@ -60,12 +60,14 @@ FileRead readSettingsFile(const std::string& path, std::string& text) {
     if (fd < 0) return errno == ENOENT ? FileRead::kMissing : FileRead::kUnreadable;
     struct stat info {};
     FileRead result = FileRead::kUnreadable;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && size_t(info.st_size) <= CCUserDefault::kMaxFileSize) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        size_t(info.st_size) <= CCUserDefault::kMaxFileSize) {
         // One byte more than the cap tells a file that grew since fstat.
         text.resize(CCUserDefault::kMaxFileSize + 1);
         size_t used = 0;
         ssize_t got = 0;
-        while (used < text.size() && (got = ::read(fd, &text[used], text.size() - used)) > 0) used += size_t(got);
+        while (used < text.size() && (got = ::read(fd, &text[used], text.size() - used)) > 0)
+            used += size_t(got);
         text.resize(used);
         if (got >= 0 && used <= CCUserDefault::kMaxFileSize) result = FileRead::kRead;
     }

@@ -116,8 +116,10 @@ size_t startTagEnd(std::string_view text, size_t start) {
     for (size_t i = start + 1; i < text.size(); ++i) {
         const char c = text[i];
         if (quote) {
-            if (c == quote) quote = 0;
-            else if (c == '&' && !referencePlain(text, i)) return kNone;
+            if (c == quote)
+                quote = 0;
+            else if (c == '&' && !referencePlain(text, i))
+                return kNone;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '>') {

@@ -34,7 +34,8 @@ int depthOf(const TiXmlNode* node) {
 
 std::string expand(const std::string& input) {
     if (input.size() < 2) return input;
-    const size_t count = ((static_cast<unsigned char>(input[0]) & 3) << 8) | static_cast<unsigned char>(input[1]);
+    const size_t count =
+        ((static_cast<unsigned char>(input[0]) & 3) << 8) | static_cast<unsigned char>(input[1]);
     const std::string rest = input.substr(2);
     const size_t first = rest.find('\0');
     const size_t second = first == std::string::npos ? std::string::npos : rest.find('\0', first + 1);

@@ -122,7 +122,8 @@ public:
 
 private:
     bool readSome(Clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, int(left)) <= 0) return false;
@@ -181,13 +182,14 @@ double longestTickGap(Application& app, int count) {
     return longest;
 }
 
-const char* const kToHome = "wait-screen 1\n"
-                            "touch-id SearchForDevices\n"
-                            "wait-screen 2\n"
-                            "wait-node 1000 30\n"
-                            "touch-node 1000\n"
-                            "wait-screen 3 30\n"
-                            "wait 2\n";
+const char* const kToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2\n";
 
 std::string repeat(std::string const& piece, int times) {
     std::string out;
@@ -230,8 +232,9 @@ private:
             if (::poll(&p, 1, 10) > 0) {
                 char buffer[256];
                 socklen_t length = sizeof application;
-                known = ::recvfrom(_listener, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&application),
-                                   &length) > 0 || known;
+                known = ::recvfrom(_listener, buffer, sizeof buffer, 0,
+                                   reinterpret_cast<sockaddr*>(&application), &length) > 0 ||
+                        known;
             }
             if (!known || Clock::now() < nextRound) continue;
             nextRound = Clock::now() + std::chrono::seconds(3);
@@ -266,7 +269,8 @@ private:
             std::memcpy(CMSG_DATA(header), &info, sizeof info);
             if (::sendmsg(fd, &message, 0) > 0) ++_sent;
             // Spread over two and a half seconds, as units answering on their own would be.
-            if (n % 50 == 49) std::this_thread::sleep_until(start + std::chrono::microseconds(2500000LL * n / _units));
+            if (n % 50 == 49)
+                std::this_thread::sleep_until(start + std::chrono::microseconds(2500000LL * n / _units));
         }
         ::close(fd);
     }
@@ -294,7 +298,8 @@ TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
     const std::string anchor = "<choice>&lt;Speaker Brand='NRV' Series='Arc' Model='Arc 12'/&gt;</choice>";
     const size_t at = fixture.find(anchor);
     ASSERT_NE(at, std::string::npos);
-    fixture.insert(at, "<choice>" + repeat("&lt;/a&gt;", 120000) + repeat("&lt;a&gt;", 120000) + "</choice>\n");
+    fixture.insert(at,
+                   "<choice>" + repeat("&lt;/a&gt;", 120000) + repeat("&lt;a&gt;", 120000) + "</choice>\n");
     const std::string unitFile = (scratch / "hostile-unit.xml").string();
     std::ofstream(unitFile, std::ios::binary) << fixture;
 
@@ -338,8 +343,9 @@ TEST(HostileUnit, AFloodOfForgedUnitsLeavesTheDiscoveryScreenResponsive) {
     ASSERT_TRUE(flood.bound());
     const int count = 60;  // fifteen seconds: five rounds of the flood
     const std::string script = (std::filesystem::path(kOutputFolder) / "hostile-flood/script.txt").string();
-    std::ofstream(script) << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\nwait-node 1000 30\nsay listed\n"
-                          << ticks(count) << "quit\n";
+    std::ofstream(script)
+        << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\nwait-node 1000 30\nsay listed\n"
+        << ticks(count) << "quit\n";
 
     Application app(underXvfb(
         {"--interface", unit.address(), "--interface", DiscoveryFlood::kAddress, "--script", script}));

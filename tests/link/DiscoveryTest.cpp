@@ -355,7 +355,9 @@ public:
     }
 
     bool bound() const { return _bound; }
-    static std::string address(int n) { return "127.77." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250); }
+    static std::string address(int n) {
+        return "127.77." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
+    }
 
     /// Waits (hang guard 10 s) for a query and remembers its sender.
     bool awaitQuery() {
@@ -363,18 +365,21 @@ public:
         ::setsockopt(_listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char buffer[256];
         socklen_t length = sizeof _discovery;
-        return ::recvfrom(_listener, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&_discovery), &length) > 0;
+        return ::recvfrom(_listener, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&_discovery),
+                          &length) > 0;
     }
 
     /// One answer of the unit class from address(n).
     bool answerFrom(int n) {
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in from = endpoint(address(n), 0);
-        const std::string reply = "get \\\\Node\\AT\\Class_Name kovOrbitlineRZ4\nget \\\\Node\\AT\\Instance_Name Forged " +
-                                  std::to_string(n);
-        const bool sent = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-                          ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&_discovery),
-                                   sizeof _discovery) == ssize_t(reply.size());
+        const std::string reply =
+            "get \\\\Node\\AT\\Class_Name kovOrbitlineRZ4\nget \\\\Node\\AT\\Instance_Name Forged " +
+            std::to_string(n);
+        const bool sent =
+            fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+            ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&_discovery),
+                     sizeof _discovery) == ssize_t(reply.size());
         if (fd >= 0) ::close(fd);
         return sent;
     }
@@ -423,7 +428,8 @@ TEST_F(DiscoveryTest, AFloodOfUnitsKeepsOnlyThoseHeardMostRecently) {
 
     // Units heard again come back; the oldest of the rest make room and are reported gone.
     answer(0, 10);
-    ASSERT_TRUE(pumpUntil([&](Devices const& now) { return now.count(keyOf(ForgedUnits::address(9))) == 1; }));
+    ASSERT_TRUE(
+        pumpUntil([&](Devices const& now) { return now.count(keyOf(ForgedUnits::address(9))) == 1; }));
     d = devices();
     EXPECT_EQ(d.size(), size_t(cap));
     EXPECT_EQ(d.count(keyOf(ForgedUnits::address(49))), 0u);

@@ -29,7 +29,9 @@ void readNumber(TiXmlElement const& element, const char* name, T& field) {
 
 }  // namespace
 
-bool nestingWithin(std::string const& text, int limit) { return fw::xmlNestingWithin(text, limit); }
+bool nestingWithin(std::string const& text, int limit) {
+    return fw::xmlNestingWithin(text, limit);
+}
 
 void readFloat(TiXmlElement const& element, const char* name, float& field) { readNumber(element, name, field); }
 

@@ -68,14 +68,16 @@ TEST_F(SettingsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsAreUsed) {
         return [text](const std::string& moved) { return readAll(moved) == text; };
     };
     const std::string nested = repeat("<userDefaultRoot>", 200000) + entry;
-    const std::string oversized =
-        "<userDefaultRoot>" + repeat(entry, CCUserDefault::kMaxFileSize / entry.size() + 1) + "</userDefaultRoot>";
+    const std::string oversized = "<userDefaultRoot>" +
+                                  repeat(entry, CCUserDefault::kMaxFileSize / entry.size() + 1) +
+                                  "</userDefaultRoot>";
     const std::string hidden = repeat("</a>", 1000) + "<userDefaultRoot>" + repeat("<a>", 1000) + entry;
     const Case cases[] = {
         {"cut short", [&] { writeFile("<userDefaultRoot>" + entry.substr(0, 10)); },
          sameText("<userDefaultRoot>" + entry.substr(0, 10))},
         {"garbage", [&] { writeFile("garbage \x01\x02\xff"); }, sameText("garbage \x01\x02\xff")},
-        {"another root", [&] { writeFile("<other>" + entry + "</other>"); }, sameText("<other>" + entry + "</other>")},
+        {"another root", [&] { writeFile("<other>" + entry + "</other>"); },
+         sameText("<other>" + entry + "</other>")},
         {"empty", [&] { writeFile(""); }, sameText("")},
         {"nested past the stack", [&] { writeFile(nested); }, sameText(nested)},
         {"levels hidden behind closing tags", [&] { writeFile(hidden); }, sameText(hidden)},
@@ -95,7 +97,8 @@ TEST_F(SettingsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsAreUsed) {
 
         // Told once, and nothing lost: earlier files set aside keep their names.
         const std::string moved = store->takeSetAsideNotice();
-        EXPECT_EQ(moved, file + ".bad" + (movedTo.empty() ? "" : "." + std::to_string(movedTo.size()))) << c.name;
+        EXPECT_EQ(moved, file + ".bad" + (movedTo.empty() ? "" : "." + std::to_string(movedTo.size())))
+            << c.name;
         EXPECT_TRUE(c.keptWhole(moved)) << c.name;
         EXPECT_EQ(store->takeSetAsideNotice(), "") << c.name;
         movedTo.push_back(moved);

@@ -13,7 +13,9 @@ std::string repeat(const std::string& piece, int times) {
     return out;
 }
 
-std::string nested(int depth) { return repeat("<a>", depth) + repeat("</a>", depth); }
+std::string nested(int depth) {
+    return repeat("<a>", depth) + repeat("</a>", depth);
+}
 
 // Element depth of what the parser built, also when it stopped at an error.
 int parsedDepth(const TiXmlNode* node) {
@@ -42,7 +44,8 @@ TEST(XmlNesting, CountsLevelsAsTheParserReadsThem) {
         {"empty siblings do not add up", "<r>" + repeat("<a x='1'/><b y=2/><c />", 20) + "</r>", true},
         {"declaration, doctype, instruction",
          "<?xml version=\"1.0\" encoding='UTF-8'?><!DOCTYPE r [x]><?pi <!-- ?><r/>", true},
-        {"an empty element is a level", repeat("<a>", kLimit - 1) + "<b/>" + repeat("</a>", kLimit - 1), true},
+        {"an empty element is a level", repeat("<a>", kLimit - 1) + "<b/>" + repeat("</a>", kLimit - 1),
+         true},
         {"an empty element past the limit", repeat("<a>", kLimit) + "<b/>" + repeat("</a>", kLimit), false},
         {"tags inside comments", "<r><!-- <a><a><a><a><a> --></r>", true},
         {"tags inside CDATA", "<r><![CDATA[<a><a><a><a><a>]]></r>", true},
@@ -51,7 +54,8 @@ TEST(XmlNesting, CountsLevelsAsTheParserReadsThem) {
         {"complete UTF-8", "<r n='\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5'>\xc3\xa9</r>", true},
         {"nothing after the root is parsed but counted", nested(kLimit) + " text", true},
 
-        {"stray closing tags hide no levels", repeat("</a>", 6) + repeat("<a>", 6) + repeat("</a>", 6), false},
+        {"stray closing tags hide no levels", repeat("</a>", 6) + repeat("<a>", 6) + repeat("</a>", 6),
+         false},
         {"closing tag after the root", "<r/></a>", false},
         {"element left open", "<r><a></a>", false},
         {"unterminated comment", "<r/><!-- <a>", false},
