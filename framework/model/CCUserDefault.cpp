@@ -1,11 +1,16 @@
 #include "CCUserDefault.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include "XmlNesting.h"
 
 namespace fw {
 
@@ -16,6 +21,8 @@ const char* const kEntryElement = "entry";
 const char* const kKeyAttribute = "key";
 // Values live in an attribute: the parser would condense runs of spaces in element text.
 const char* const kValueAttribute = "value";
+// The document is a root and its entries; anything deeper is not ours.
+constexpr int kMaxNesting = 8;
 
 std::unique_ptr<CCUserDefault>& instance() {
     static std::unique_ptr<CCUserDefault> store;
@@ -44,6 +51,30 @@ void makeFolders(const std::string& path) {
         if (pos == path.size() || path[pos] == '/') ::mkdir(path.substr(0, pos).c_str(), 0755);
 }
 
+// Reads the file only when it is a regular file within the size cap: a pipe put in its place would
+// block the first read for ever and a folder can never be read.
+enum class FileRead { kMissing, kRead, kUnreadable };
+
+FileRead readSettingsFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileRead::kMissing : FileRead::kUnreadable;
+    struct stat info {};
+    FileRead result = FileRead::kUnreadable;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        size_t(info.st_size) <= CCUserDefault::kMaxFileSize) {
+        // One byte more than the cap tells a file that grew since fstat.
+        text.resize(CCUserDefault::kMaxFileSize + 1);
+        size_t used = 0;
+        ssize_t got = 0;
+        while (used < text.size() && (got = ::read(fd, &text[used], text.size() - used)) > 0)
+            used += size_t(got);
+        text.resize(used);
+        if (got >= 0 && used <= CCUserDefault::kMaxFileSize) result = FileRead::kRead;
+    }
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
 CCUserDefault* CCUserDefault::sharedUserDefault() {
@@ -64,26 +95,51 @@ CCUserDefault::CCUserDefault() : m_path(getXMLFilePath()) {
     load();
 }
 
-void CCUserDefault::load() {
-    FILE* file = std::fopen(m_path.c_str(), "rb");
-    if (!file) return;  // no settings yet
+bool CCUserDefault::readValues(const std::string& text, std::map<std::string, std::string>& values) {
+    if (!xmlNestingWithin(text, kMaxNesting)) return false;
+    // The parser may step past a single terminator inside a cut UTF-8 sequence; spare zero bytes
+    // keep every step inside the buffer.
+    std::string copy(text.c_str());
+    copy.append(8, '\0');
     TiXmlDocument doc;
-    bool ok = doc.LoadFile(file);
-    std::fclose(file);
-    const TiXmlElement* root = ok ? doc.RootElement() : nullptr;
-    if (!root || std::string(root->Value()) != kRootElement) {
-        // Damaged: start empty and replace the file so the damage does not persist.
-        m_values.clear();
-        flush();
-        return;
-    }
+    doc.Parse(copy.c_str());
+    const TiXmlElement* root = doc.Error() ? nullptr : doc.RootElement();
+    if (!root || std::string(root->Value()) != kRootElement) return false;
+    values.clear();
     for (const TiXmlElement* e = root->FirstChildElement(kEntryElement); e;
          e = e->NextSiblingElement(kEntryElement)) {
         const char* key = e->Attribute(kKeyAttribute);
         if (!key) continue;
         const char* value = e->Attribute(kValueAttribute);
-        m_values[key] = value ? value : "";
+        values[key] = value ? value : "";
     }
+    return true;
+}
+
+void CCUserDefault::load() {
+    std::string text;
+    const FileRead read = readSettingsFile(m_path, text);
+    if (read == FileRead::kMissing) return;  // no settings yet
+    if (read == FileRead::kRead && readValues(text, m_values)) return;
+    // Unreadable: start empty, and keep the file for the user instead of overwriting it.
+    m_values.clear();
+    setAside();
+}
+
+void CCUserDefault::setAside() {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string target = m_path + ".bad" + (n ? "." + std::to_string(n) : std::string());
+        struct stat existing {};
+        if (::lstat(target.c_str(), &existing) == 0) continue;
+        if (std::rename(m_path.c_str(), target.c_str()) == 0) m_setAside = target;
+        return;
+    }
+}
+
+std::string CCUserDefault::takeSetAsideNotice() {
+    std::string notice;
+    notice.swap(m_setAside);
+    return notice;
 }
 
 // --- Values ---

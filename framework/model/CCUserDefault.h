@@ -2,8 +2,10 @@
 //
 // The file is $XDG_CONFIG_HOME/rz4control/UserDefault.xml (else ~/.config/rz4control/). It is
 // read once when the store is first used and rewritten whole on every set (written beside and
-// renamed, so a crash never leaves half a file). A damaged file reads as empty and is rewritten.
-// Main thread only.
+// renamed, so a crash never leaves half a file). Only a regular file of at most kMaxFileSize bytes
+// whose XML passes the nesting guard is read; anything else (damaged, too large, too deep, a folder
+// or a pipe in its place) is moved aside under a ".bad" name, the store starts empty, and
+// takeSetAsideNotice tells the application once. Main thread only.
 #pragma once
 
 #include <map>
@@ -18,6 +20,16 @@ public:
     /// location the environment names then).
     static void purgeSharedUserDefault();
     static const std::string& getXMLFilePath();
+
+    /// Largest settings file that is read.
+    static constexpr size_t kMaxFileSize = 1 << 20;
+    /// Reads the text of a settings file into `values`; false (values unspecified) when the text
+    /// is not a settings document or fails the nesting guard. Pure.
+    static bool readValues(const std::string& text, std::map<std::string, std::string>& values);
+
+    /// The path the unreadable settings file was moved to, once: empty when the file was read (or
+    /// there was none), and empty on every later call.
+    std::string takeSetAsideNotice();
 
     // --- Values ---
     /// The stored value ("true"/"false"), or defaultValue when the key is absent or not a bool.
@@ -34,10 +46,13 @@ public:
 private:
     CCUserDefault();
     void load();
+    /// Moves the unreadable file to the first free name of path.bad, path.bad.1, ...
+    void setAside();
     void set(const char* key, const std::string& value);
 
     std::string m_path;
     std::map<std::string, std::string> m_values;
+    std::string m_setAside;
 };
 
 }  // namespace fw

@@ -128,6 +128,8 @@ void TarnhollowConsoleDiscovery::stop() {
         for (auto const& entry : _knownUnits) gone.push_back(entry.first);
         _knownUnits.clear();
         _newUnits.clear();
+        _byAge.clear();
+        _ageOf.clear();
     }
     for (auto const& key : gone) _manager.deviceHasGone(key);
 }
@@ -145,6 +147,12 @@ void TarnhollowConsoleDiscovery::process() {
         for (auto it = _knownUnits.begin(); it != _knownUnits.end();) {
             if (it->second.timeToLive == 0) {
                 gone.push_back(it->first);
+                // A unit forgotten to make room is out of the age order already.
+                auto age = _ageOf.find(it->first);
+                if (age != _ageOf.end()) {
+                    _byAge.erase(age->second);
+                    _ageOf.erase(age);
+                }
                 it = _knownUnits.erase(it);
             } else {
                 ++it;
@@ -282,10 +290,27 @@ void TarnhollowConsoleDiscovery::record(DiscoveredDeviceInfo const& info, std::s
         } else {
             _newUnits[key] = info;
         }
+        touch(key);
     }
     // Called with no lock held: a work callback that takes the manager's mutex cannot deadlock with
     // process, which holds the manager's mutex while it takes the discovery's.
     if (_manager.workCallback) _manager.workCallback();
+}
+
+void TarnhollowConsoleDiscovery::touch(NetPath const& key) {
+    auto age = _ageOf.find(key);
+    if (age != _ageOf.end()) {
+        _byAge.splice(_byAge.end(), _byAge, age->second);
+        return;
+    }
+    _ageOf.emplace(key, _byAge.insert(_byAge.end(), key));
+    if (_byAge.size() <= kMaxUnits) return;
+    const NetPath oldest = _byAge.front();
+    _byAge.pop_front();
+    _ageOf.erase(oldest);
+    _newUnits.erase(oldest);
+    auto known = _knownUnits.find(oldest);
+    if (known != _knownUnits.end()) known->second.timeToLive = 0;
 }
 
 }  // namespace Tarnhollow

@@ -1,6 +1,8 @@
 // TarnhollowConsoleDiscovery: finds units by sending a query datagram to each destination address
 // on UDP port 19272 every few seconds and recording every unit that answers, keyed by the address
-// it answered from. Units that stop answering are dropped after three rounds.
+// it answered from. Units that stop answering are dropped after three rounds. At most kMaxUnits
+// units are recorded; beyond that the one heard longest ago makes room, so that a flood of forged
+// answers costs bounded memory and bounded work per round.
 //
 // Owned by the ControllerManager. The GUI thread calls start, stop and process and fills the
 // destination list; one thread of the discovery's own runs its event loop (the query timer and the
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +44,8 @@ public:
     static constexpr unsigned short kPort = 19272;
     /// Bytes of a reply that are looked at; the rest of a longer datagram is cut off.
     static constexpr size_t kReceiveBufferSize = 2000;
+    /// Most units recorded at once (new and known together).
+    static constexpr size_t kMaxUnits = 256;
 
     /// The rhythm of the discovery thread. Tests shorten it, or step the rounds by hand.
     struct Timing {
@@ -111,6 +116,9 @@ private:
     void onReceive(Loop& loop, boost::system::error_code error, size_t bytes);
     /// Files a heard unit under its sender address (dotted text) and wakes the manager.
     void record(DiscoveredDeviceInfo const& info, std::string const& sender);
+    /// Marks `key` heard now; when that makes one unit too many, forgets the one heard longest ago
+    /// (a known one is left with no time to live, so that process reports it gone). Under _mutex.
+    void touch(NetPath const& key);
     void trace(std::string const& text);
     void receiveNext(Loop& loop);
     void armTimer(Loop& loop, std::chrono::milliseconds delay);
@@ -131,6 +139,9 @@ private:
     std::recursive_mutex _mutex;
     DeviceTable _newUnits;
     DeviceTable _knownUnits;
+    /// Every recorded unit, heard longest ago first, and where each stands in that order.
+    std::list<NetPath> _byAge;
+    std::map<NetPath, std::list<NetPath>::iterator> _ageOf;
     std::vector<IPv4Address> _endPoints;
 };
 

@@ -1,22 +1,27 @@
 #include "DiscoUnitList.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 std::vector<DeviceDefinition> DiscoUnitList::build(
     std::list<DeviceDefinition> const& manual,
     std::map<Tarnhollow::NetPath, Tarnhollow::DiscoveredDeviceInfo> const& heard) {
     std::vector<DeviceDefinition> rows(manual.begin(), manual.end());
+    rows.reserve(manual.size() + heard.size());
+    // Rows by address (the first row of each), so that every heard unit costs one look-up however
+    // many units answer.
+    std::unordered_map<std::string, size_t> byAddress;
+    byAddress.reserve(rows.capacity());
+    for (size_t i = 0; i < rows.size(); ++i) byAddress.emplace(rows[i].address, i);
     for (auto const& [key, info] : heard) {
         if (info.className != kUnitClassName) continue;
-        const DeviceDefinition row(DeviceDefinition::DM_DISCOVERY, info.instanceName, addressOf(key),
-                                   kNoMacAddress, info.softwareVersion);
-        auto same = std::find_if(rows.begin(), rows.end(), [&](DeviceDefinition const& listed) {
-            return listed.address == row.address;
-        });
-        if (same != rows.end())
-            *same = row;
+        DeviceDefinition row(DeviceDefinition::DM_DISCOVERY, info.instanceName, addressOf(key), kNoMacAddress,
+                             info.softwareVersion);
+        auto [same, added] = byAddress.emplace(row.address, rows.size());
+        if (added)
+            rows.push_back(std::move(row));
         else
-            rows.push_back(row);
+            rows[same->second] = std::move(row);
     }
     return rows;
 }

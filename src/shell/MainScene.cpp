@@ -18,6 +18,7 @@
 #include "OV4GuiSVString.h"
 #include "OV4GuiSVUnits.h"
 #include "PanelLoader.h"
+#include "RZ4MessageBox.h"
 #include "SVHelper.h"
 #include "ScreenTable.h"
 
@@ -29,6 +30,9 @@ constexpr float kUpdateInterval = 1.f / 30.f;
 constexpr int kBackgroundZ = 1000;
 constexpr int kScreenZ = 2000;
 constexpr int kMenuBarZ = 4000;
+constexpr int kNoticeZ = 5000;
+// Shown once when the settings file could not be read and was moved aside.
+constexpr char const* kSettingsSetAsideText = "Settings unreadable, reset";
 constexpr int kScreenTouchPriority = 10;
 
 struct WizardStateName {
@@ -448,7 +452,19 @@ Tarnhollow::NetPath MainScene::unitPath(const char* virtualDevice, const char* o
 }
 
 void MainScene::onConnect() {
-    if (fw::CCUserDefault::sharedUserDefault()->getBoolForKey("checkOnstart", false)) {
+    fw::CCUserDefault* settings = fw::CCUserDefault::sharedUserDefault();
+    const std::string setAside = settings->takeSetAsideNotice();
+    if (!setAside.empty()) {
+        report("MainScene: the settings file could not be read; it was moved to " + setAside +
+               " and the defaults are used");
+        if (RZ4MessageBox* box = RZ4MessageBox::create("")) {
+            const fw::CCSize size = fw::CCDirector::sharedDirector()->getVisibleSize();
+            box->setPosition(fw::CCPoint(size.width * 0.5f, size.height * 0.5f));
+            addChild(box, kNoticeZ);
+            box->displayMessage(kSettingsSetAsideText, 0);
+        }
+    }
+    if (settings->getBoolForKey("checkOnstart", false)) {
         if (FirmwareService* firmware = FirmwareService::getInstance())
             firmware->start(PHASE_CHECK_AT_CONNECT);
     }

@@ -2,6 +2,10 @@
 // Only the fake units' own 127.0.0.N addresses are ever given as destinations.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -335,6 +339,101 @@ TEST_F(DiscoveryTest, RemovingARunningDiscoveryStopsItAndForgetsItsUnits) {
     ASSERT_TRUE(pumpUntil([](Devices const& d) { return d.size() == 1; }));
     manager.removeDiscovery(discovery);
     EXPECT_TRUE(devices().empty());
+}
+
+/// Answers the discovery from many addresses of its own (127.77.x.y), as forged units would: it
+/// takes the query on 127.77.0.1 to learn where the discovery listens, then replies from each.
+class ForgedUnits {
+public:
+    ForgedUnits() {
+        _listener = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at = endpoint("127.77.0.1", TarnhollowConsoleDiscovery::kPort);
+        _bound = _listener >= 0 && ::bind(_listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    }
+    ~ForgedUnits() {
+        if (_listener >= 0) ::close(_listener);
+    }
+
+    bool bound() const { return _bound; }
+    static std::string address(int n) {
+        return "127.77." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
+    }
+
+    /// Waits (hang guard 10 s) for a query and remembers its sender.
+    bool awaitQuery() {
+        timeval wait{10, 0};
+        ::setsockopt(_listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char buffer[256];
+        socklen_t length = sizeof _discovery;
+        return ::recvfrom(_listener, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&_discovery),
+                          &length) > 0;
+    }
+
+    /// One answer of the unit class from address(n).
+    bool answerFrom(int n) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in from = endpoint(address(n), 0);
+        const std::string reply =
+            "get \\\\Node\\AT\\Class_Name kovOrbitlineRZ4\nget \\\\Node\\AT\\Instance_Name Forged " +
+            std::to_string(n);
+        const bool sent =
+            fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+            ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&_discovery),
+                     sizeof _discovery) == ssize_t(reply.size());
+        if (fd >= 0) ::close(fd);
+        return sent;
+    }
+
+private:
+    static sockaddr_in endpoint(std::string const& address, unsigned short port) {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+        return at;
+    }
+
+    int _listener = -1;
+    bool _bound = false;
+    sockaddr_in _discovery{};
+};
+
+TEST_F(DiscoveryTest, AFloodOfUnitsKeepsOnlyThoseHeardMostRecently) {
+    ForgedUnits forged;
+    ASSERT_TRUE(forged.bound());
+    TarnhollowConsoleDiscovery* discovery = addDiscovery({});
+    {
+        std::lock_guard<std::recursive_mutex> lock(discovery->getMutex());
+        discovery->getEndPoints().push_back(bytesOf("127.77.0.1"));
+    }
+    manager.start("");
+    discovery->stepRound();
+    ASSERT_TRUE(forged.awaitQuery());
+
+    const int cap = int(TarnhollowConsoleDiscovery::kMaxUnits);
+    // Answers in order, paced so that no datagram waits long enough to be dropped.
+    auto answer = [&](int first, int last) {
+        for (int n = first; n < last; ++n) {
+            const int before = replies.load();
+            ASSERT_TRUE(forged.answerFrom(n)) << n;
+            ASSERT_TRUE(left.waitUntil([&] { return replies.load() > before; })) << n;
+        }
+    };
+    answer(0, cap + 40);
+    ASSERT_TRUE(pumpUntil([&](Devices const& d) { return d.size() == size_t(cap); }));
+    Devices d = devices();
+    EXPECT_EQ(d.count(keyOf(ForgedUnits::address(39))), 0u) << "heard longest ago";
+    EXPECT_EQ(d.count(keyOf(ForgedUnits::address(40))), 1u);
+    EXPECT_EQ(d.count(keyOf(ForgedUnits::address(cap + 39))), 1u);
+
+    // Units heard again come back; the oldest of the rest make room and are reported gone.
+    answer(0, 10);
+    ASSERT_TRUE(
+        pumpUntil([&](Devices const& now) { return now.count(keyOf(ForgedUnits::address(9))) == 1; }));
+    d = devices();
+    EXPECT_EQ(d.size(), size_t(cap));
+    EXPECT_EQ(d.count(keyOf(ForgedUnits::address(49))), 0u);
+    EXPECT_EQ(d.count(keyOf(ForgedUnits::address(50))), 1u);
 }
 
 // --- The manager's side ---

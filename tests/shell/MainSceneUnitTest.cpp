@@ -6,15 +6,18 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CCFileUtils.h"
 #include "CCUserDefault.h"
 #include "FakeUnit.h"
 #include "MiniMeters.h"
 #include "OV4GuiSVString.h"
+#include "RZ4MessageBox.h"
 #include "SceneTestSupport.h"
 #include "UnitTable.h"
 
@@ -548,3 +551,33 @@ TEST_F(MainSceneUnitTest, ASecondSubscribeKeepsTheBindingsItHas) {
 }
 
 }  // namespace
+
+TEST_F(MainSceneUnitTest, AnUnreadableSettingsFileIsShownOnceAtTheNextConnect) {
+    auto messageBoxes = [&] {
+        int shown = 0;
+        fw::CCObject* child = nullptr;
+        CCARRAY_FOREACH(mainScene->getChildren(), child) {
+            auto* box = dynamic_cast<RZ4MessageBox*>(child);
+            shown += box && box->isActive() ? 1 : 0;
+        }
+        return shown;
+    };
+    const std::string file = std::string(std::getenv("XDG_CONFIG_HOME")) + "/rz4control/UserDefault.xml";
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "</a><userDefaultRoot><a>";
+    fw::CCUserDefault::purgeSharedUserDefault();
+    errors.clear();
+
+    // The message box needs the built fonts; this fixture runs without assets otherwise.
+    fw::CCFileUtils::sharedFileUtils()->setResourceRootPath(std::string(RZ4_BINARY_DIR) + "/resources");
+    fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
+    mainScene->onConnect();
+    EXPECT_EQ(messageBoxes(), 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(file + ".bad"), std::string::npos) << errors[0];
+    EXPECT_TRUE(std::filesystem::exists(file + ".bad"));
+
+    mainScene->onConnect();
+    EXPECT_EQ(messageBoxes(), 1) << "told once";
+    EXPECT_EQ(errors.size(), 1u);
+}

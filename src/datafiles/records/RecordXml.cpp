@@ -5,6 +5,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "XmlNesting.h"
+
 namespace DataFiles {
 
 XmlConversionException::XmlConversionException(std::string const& attribute)
@@ -27,48 +29,8 @@ void readNumber(TiXmlElement const& element, const char* name, T& field) {
 
 }  // namespace
 
-// Counts nesting without building a tree, skipping quoted attribute values, comments, declarations and
-// CDATA.
 bool nestingWithin(std::string const& text, int limit) {
-    int depth = 0;
-    size_t i = 0;
-    const size_t n = text.size();
-    while ((i = text.find('<', i)) != std::string::npos) {
-        if (text.compare(i, 4, "<!--") == 0) {
-            size_t end = text.find("-->", i + 4);
-            if (end == std::string::npos) return true;
-            i = end + 3;
-            continue;
-        }
-        if (text.compare(i, 9, "<![CDATA[") == 0) {
-            size_t end = text.find("]]>", i + 9);
-            if (end == std::string::npos) return true;
-            i = end + 3;
-            continue;
-        }
-        bool closing = i + 1 < n && text[i + 1] == '/';
-        bool special = i + 1 < n && (text[i + 1] == '?' || text[i + 1] == '!');
-        size_t j = i + 1;
-        char quote = 0;
-        for (; j < n; ++j) {
-            char c = text[j];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (j >= n) return true;  // unterminated tag: the parser rejects it without recursion
-        if (closing) {
-            --depth;
-        } else if (!special && text[j - 1] != '/') {
-            if (++depth > limit) return false;
-        }
-        i = j + 1;
-    }
-    return true;
+    return fw::xmlNestingWithin(text, limit);
 }
 
 void readFloat(TiXmlElement const& element, const char* name, float& field) { readNumber(element, name, field); }

@@ -68,8 +68,9 @@ private:
 /// Deepest element nesting a data-file payload may have.
 constexpr int kMaxXmlDepth = 64;
 
-/// False when elements in `text` nest deeper than `limit`; every XML text of a data file passes this
-/// before the recursive XML parser sees it, which a hostile payload would otherwise drive off the stack.
+/// False when elements in `text` nest deeper than `limit` or the text cannot be followed as the XML
+/// parser reads it (fw::xmlNestingWithin); every XML text of a data file passes this before the
+/// recursive XML parser sees it, which a hostile payload would otherwise drive off the stack.
 bool nestingWithin(std::string const& text, int limit);
 
 /// Attribute value escaped for a single-quoted XML attribute.

@@ -243,6 +243,11 @@ TEST(SummaryTexts, NestingDeeperThanTheBoundIsUnreadable) {
     EXPECT_TRUE(cabinet.parseStringXML(nested(DataFiles::kMaxXmlDepth)));
     EXPECT_FALSE(cabinet.parseStringXML(nested(DataFiles::kMaxXmlDepth + 1)));
     EXPECT_FALSE(cabinet.parseStringXML(nested(100000)));
+    // Closing tags above the root are no credit for levels opened after them.
+    std::string hidden;
+    for (int i = 0; i < 120000; ++i) hidden += "</a>";
+    EXPECT_FALSE(cabinet.parseStringXML(hidden + nested(120000)));
+    EXPECT_EQ(DataFiles::XmlDocument(hidden + nested(120000)).firstElement(), nullptr);
 }
 
 TEST(AmplifierRecords, InputSettingListsReplaceWhileDataListsAppend) {

@@ -1,5 +1,9 @@
 // Settings store and file lookup, each in a private temporary folder.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FwTestSupport.h"
@@ -44,21 +48,70 @@ TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
     EXPECT_FALSE(store->getBoolForKey("proxyHost", false)) << "not a bool: the default";
 }
 
-TEST_F(SettingsTest, ADamagedFileReadsAsEmptyAndIsRewritten) {
-    const char* damaged[] = {"<userDefaultRoot><entry key=\"a\" value=\"1\"", "garbage \x01\x02", "<other/>",
-                             ""};
-    for (const char* content : damaged) {
-        std::filesystem::create_directories(dir.file("rz4control"));
-        std::ofstream(dir.file("rz4control/UserDefault.xml")) << content;
+TEST_F(SettingsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsAreUsed) {
+    const std::string folder = dir.file("rz4control");
+    const std::string file = folder + "/UserDefault.xml";
+    auto writeFile = [&](const std::string& content) { std::ofstream(file, std::ios::binary) << content; };
+    auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        out.reserve(piece.size() * times);
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string entry = "<entry key=\"a\" value=\"1\"/>";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool(const std::string&)> keptWhole;  ///< checks what was moved aside
+    };
+    auto sameText = [&](std::string text) {
+        return [text](const std::string& moved) { return readAll(moved) == text; };
+    };
+    const std::string nested = repeat("<userDefaultRoot>", 200000) + entry;
+    const std::string oversized = "<userDefaultRoot>" +
+                                  repeat(entry, CCUserDefault::kMaxFileSize / entry.size() + 1) +
+                                  "</userDefaultRoot>";
+    const std::string hidden = repeat("</a>", 1000) + "<userDefaultRoot>" + repeat("<a>", 1000) + entry;
+    const Case cases[] = {
+        {"cut short", [&] { writeFile("<userDefaultRoot>" + entry.substr(0, 10)); },
+         sameText("<userDefaultRoot>" + entry.substr(0, 10))},
+        {"garbage", [&] { writeFile("garbage \x01\x02\xff"); }, sameText("garbage \x01\x02\xff")},
+        {"another root", [&] { writeFile("<other>" + entry + "</other>"); },
+         sameText("<other>" + entry + "</other>")},
+        {"empty", [&] { writeFile(""); }, sameText("")},
+        {"nested past the stack", [&] { writeFile(nested); }, sameText(nested)},
+        {"levels hidden behind closing tags", [&] { writeFile(hidden); }, sameText(hidden)},
+        {"over the size cap", [&] { writeFile(oversized); }, sameText(oversized)},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [](const std::string& moved) { return std::filesystem::is_fifo(moved); }},
+        {"a folder", [&] { std::filesystem::create_directories(file + "/inside"); },
+         [](const std::string& moved) { return std::filesystem::is_directory(moved + "/inside"); }},
+    };
+    std::vector<std::string> movedTo;
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(folder);
+        c.make();
         CCUserDefault::purgeSharedUserDefault();
         CCUserDefault* store = CCUserDefault::sharedUserDefault();
-        EXPECT_EQ(store->getStringForKey("a", "none"), "none") << content;
-        EXPECT_NE(readAll(dir.file("rz4control/UserDefault.xml")).find("<userDefaultRoot"), std::string::npos)
-            << content;
+        EXPECT_EQ(store->getStringForKey("a", "none"), "none") << c.name;
+
+        // Told once, and nothing lost: earlier files set aside keep their names.
+        const std::string moved = store->takeSetAsideNotice();
+        EXPECT_EQ(moved, file + ".bad" + (movedTo.empty() ? "" : "." + std::to_string(movedTo.size())))
+            << c.name;
+        EXPECT_TRUE(c.keptWhole(moved)) << c.name;
+        EXPECT_EQ(store->takeSetAsideNotice(), "") << c.name;
+        movedTo.push_back(moved);
+
+        // The store works on: a new file is written and read back.
         store->setStringForKey("a", "2");
         CCUserDefault::purgeSharedUserDefault();
-        EXPECT_EQ(CCUserDefault::sharedUserDefault()->getStringForKey("a"), "2") << content;
+        store = CCUserDefault::sharedUserDefault();
+        EXPECT_EQ(store->getStringForKey("a"), "2") << c.name;
+        EXPECT_EQ(store->takeSetAsideNotice(), "") << c.name;
+        std::filesystem::remove(file);
     }
+    for (const std::string& moved : movedTo) EXPECT_TRUE(std::filesystem::exists(moved)) << moved;
 }
 
 class FileUtilsTest : public ::testing::Test {

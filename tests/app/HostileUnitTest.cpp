@@ -1,0 +1,362 @@
+// The real executable against hostile peers, each run inside a network namespace of the test's own
+// (loopback only), so no address it uses can meet another run's: a unit whose equipment choices
+// hold a nesting bomb, and a flood of forged units answering the discovery.
+//
+// The flood run prints the longest pause between the script's ticks; it asserts only that every
+// tick arrives and the application ends normally. RZ4_E2E_FLOOD_UNITS sets the forged units per
+// round (3,000 by default, to stay light; 60,000 for the full flood by hand).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeUnit.h"
+#include "UnitTable.h"
+#include "peers/FtpPeer.h"
+
+namespace {
+
+const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
+const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
+using Clock = std::chrono::steady_clock;
+
+/// Moves the test into a new network namespace with only its loopback, up.
+bool enterPrivateNetwork() {
+    if (::unshare(CLONE_NEWNET) != 0) return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP | IFF_RUNNING;
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    ::close(fd);
+    return up;
+}
+
+/// The application in its own process group; its output lines, each with the time it arrived.
+class Application {
+public:
+    explicit Application(std::vector<std::string> const& command) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (std::string const& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        fd_ = out[0];
+    }
+    ~Application() {
+        if (pid_ > 0 && !exited_) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) close(fd_);
+    }
+
+    /// Reads output until a line equal to `line`; false at the end of the output or the hang guard.
+    bool waitForLine(std::string const& line, std::chrono::seconds guard, Clock::time_point* when = nullptr) {
+        const auto deadline = Clock::now() + guard;
+        while (Clock::now() < deadline) {
+            for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+                const std::string got = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                output_ += got + "\n";
+                if (got == line) {
+                    if (when) *when = Clock::now();
+                    return true;
+                }
+            }
+            if (!readSome(deadline)) return false;
+        }
+        return false;
+    }
+    /// The exit status once the process ends; -1 when it did not end normally or in time.
+    int wait(std::chrono::seconds guard) {
+        const auto deadline = Clock::now() + guard;
+        while (readSome(deadline)) {
+        }
+        output_ += pending_;
+        pending_.clear();
+        int status = 0;
+        while (Clock::now() < deadline) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(20000);
+        }
+        return -1;
+    }
+    std::string const& output() const { return output_; }
+
+private:
+    bool readSome(Clock::time_point deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, int(left)) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        pending_.append(buffer, size_t(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool exited_ = false;
+    std::string pending_;
+    std::string output_;
+};
+
+std::filesystem::path prepareRun(std::string const& name) {
+    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "cache");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    rz4test::clearProxyVariables();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("RZ4_FULL_REDRAW");
+    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    return scratch;
+}
+
+std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
+    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+/// `count` script ticks, a quarter of a second apart.
+std::string ticks(int count) {
+    std::string steps;
+    for (int i = 0; i < count; ++i) steps += "say tick " + std::to_string(i) + "\nwait 0.25\n";
+    return steps;
+}
+
+/// Waits for every tick; returns the longest pause between two, or a negative value when one
+/// did not come.
+double longestTickGap(Application& app, int count) {
+    double longest = 0;
+    Clock::time_point last{};
+    for (int i = 0; i < count; ++i) {
+        Clock::time_point now{};
+        if (!app.waitForLine("script: tick " + std::to_string(i), std::chrono::seconds(120), &now)) return -1;
+        if (i > 0) longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+    return longest;
+}
+
+const char* const kToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2\n";
+
+std::string repeat(std::string const& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * size_t(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+/// Forged units: takes the discovery's query on its own address to learn where the application
+/// listens, then every three seconds answers from `units` addresses of 127.78.0.0/16 and up,
+/// spread over the round. Runs on its own thread until destroyed.
+class DiscoveryFlood {
+public:
+    static constexpr const char* kAddress = "127.77.0.1";
+
+    explicit DiscoveryFlood(int units) : _units(units) {
+        _listener = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(19272);
+        inet_pton(AF_INET, kAddress, &at.sin_addr);
+        _bound = _listener >= 0 && ::bind(_listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        if (_bound) _thread = std::thread([this] { run(); });
+    }
+    ~DiscoveryFlood() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+        if (_listener >= 0) ::close(_listener);
+    }
+    bool bound() const { return _bound; }
+    long sent() const { return _sent.load(); }
+
+private:
+    void run() {
+        sockaddr_in application{};
+        bool known = false;
+        auto nextRound = Clock::now();
+        while (!_stop) {
+            pollfd p{_listener, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                char buffer[256];
+                socklen_t length = sizeof application;
+                known = ::recvfrom(_listener, buffer, sizeof buffer, 0,
+                                   reinterpret_cast<sockaddr*>(&application), &length) > 0 ||
+                        known;
+            }
+            if (!known || Clock::now() < nextRound) continue;
+            nextRound = Clock::now() + std::chrono::seconds(3);
+            round(application);
+        }
+    }
+
+    /// One answer from each forged address, the source set per datagram.
+    void round(sockaddr_in const& to) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) return;
+        const auto start = Clock::now();
+        for (int n = 0; n < _units && !_stop; ++n) {
+            const std::string reply =
+                "get \\\\Node\\AT\\Class_Name kovOrbitlineRZ4\nget \\\\Node\\AT\\Instance_Name Forged " +
+                std::to_string(n) + "\nget \\\\Node\\AT\\Software_Version 9.9.9";
+            in_pktinfo info{};
+            info.ipi_spec_dst.s_addr = htonl((127u << 24) | (78u << 16) | uint32_t(n + 1));
+            char control[CMSG_SPACE(sizeof info)] = {};
+            iovec part{const_cast<char*>(reply.data()), reply.size()};
+            msghdr message{};
+            message.msg_name = const_cast<sockaddr_in*>(&to);
+            message.msg_namelen = sizeof to;
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = IPPROTO_IP;
+            header->cmsg_type = IP_PKTINFO;
+            header->cmsg_len = CMSG_LEN(sizeof info);
+            std::memcpy(CMSG_DATA(header), &info, sizeof info);
+            if (::sendmsg(fd, &message, 0) > 0) ++_sent;
+            // Spread over two and a half seconds, as units answering on their own would be.
+            if (n % 50 == 49)
+                std::this_thread::sleep_until(start + std::chrono::microseconds(2500000LL * n / _units));
+        }
+        ::close(fd);
+    }
+
+    int _units;
+    int _listener = -1;
+    bool _bound = false;
+    std::atomic<bool> _stop{false};
+    std::atomic<long> _sent{0};
+    std::thread _thread;
+};
+
+}  // namespace
+
+// A speaker choice whose text is 120,000 stray closing tags and then 120,000 opening ones: the
+// chooser page still draws, the row stays empty, and the unit still answers the wizard's next step.
+TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
+    ASSERT_TRUE(enterPrivateNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-choice");
+
+    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string fixture = text.str();
+    const std::string anchor = "<choice>&lt;Speaker Brand='NRV' Series='Arc' Model='Arc 12'/&gt;</choice>";
+    const size_t at = fixture.find(anchor);
+    ASSERT_NE(at, std::string::npos);
+    fixture.insert(at,
+                   "<choice>" + repeat("&lt;/a&gt;", 120000) + repeat("&lt;a&gt;", 120000) + "</choice>\n");
+    const std::string unitFile = (scratch / "hostile-unit.xml").string();
+    std::ofstream(unitFile, std::ios::binary) << fixture;
+
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(unitFile));
+    unit.start();
+    const std::string shot = (scratch / "chooser.png").string();
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch 572 35\nwait-screen 20 30\nwait 1\n"
+                             "touch-id WizardSelectSetup\nwait 1\n"
+                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
+                             "touch-id NextButton\nwait-wizard SelectMainSpeaker 30\nwait 2\n"
+                             "screenshot "
+                          << shot << "\n"
+                          << ticks(8)
+                          << "touch-id NextButton\nwait-wizard SelectMainSpeakerMode 30\n"
+                             "say still-connected\nquit\n";
+
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
+    const double gap = longestTickGap(app, 8);
+    const bool connected = app.waitForLine("script: still-connected", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_GE(gap, 0) << app.output();
+    EXPECT_TRUE(connected) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    std::printf("hostile choice: longest pause between ticks %.3f s\n", gap);
+}
+
+// Forged units answering every round: the discovery screen keeps stepping its script.
+TEST(HostileUnit, AFloodOfForgedUnitsLeavesTheDiscoveryScreenResponsive) {
+    ASSERT_TRUE(enterPrivateNetwork());
+    prepareRun("hostile-flood");
+    const char* configured = std::getenv("RZ4_E2E_FLOOD_UNITS");
+    const int units = configured ? std::atoi(configured) : 3000;
+
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    DiscoveryFlood flood(units);
+    ASSERT_TRUE(flood.bound());
+    const int count = 60;  // fifteen seconds: five rounds of the flood
+    const std::string script = (std::filesystem::path(kOutputFolder) / "hostile-flood/script.txt").string();
+    std::ofstream(script)
+        << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\nwait-node 1000 30\nsay listed\n"
+        << ticks(count) << "quit\n";
+
+    Application app(underXvfb(
+        {"--interface", unit.address(), "--interface", DiscoveryFlood::kAddress, "--script", script}));
+    const bool listed = app.waitForLine("script: listed", std::chrono::seconds(120));
+    const double gap = longestTickGap(app, count);
+    const int code = app.wait(std::chrono::seconds(120));
+    unit.stop();
+    ASSERT_TRUE(listed) << app.output();
+    ASSERT_GE(gap, 0) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_GT(flood.sent(), 0);
+    std::printf("flood of %d units per round, %ld answers sent: longest pause between ticks %.3f s\n", units,
+                flood.sent(), gap);
+}
