@@ -37,6 +37,7 @@ void zrnFrame(benchmark::State& state, bool recompute) {
         ++frame;
     });
     state.counters["recomputes"] = graph->recomputeCount;
+    state.counters["vertices"] = double(stage.view->renderer().lastFrameStats().vertices);
     ControlServices::getCtrlMgr()->stop();
 }
 
