@@ -3,6 +3,7 @@
 #include <SDL2/SDL_events.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,7 @@ constexpr Form kForms[] = {
     {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
     {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
-    {"screenshot-transfer", 1, 1},
+    {"screenshot-transfer", 1, 1}, {"frames", 1, 1},
 };
 
 // The keys a script can press, by the name it uses.
@@ -267,6 +268,10 @@ bool TestScript::run(Step const& step) {
         view->capturedFrame().savePng(a[1]);
         return true;
     }
+    if (step.word == "frames") {
+        if (!writeFrames(a[0])) fail(step, "cannot write the frames to " + a[0]);
+        return true;
+    }
     if (step.word == "say") {
         std::printf("script: %s\n", joined(a).c_str());
         std::fflush(stdout);
@@ -378,6 +383,33 @@ std::string TestScript::screenMessage() {
         if (title) return title->getCString();
     }
     return {};
+}
+
+bool TestScript::writeFrames(std::string const& file) {
+    MainScene* scene = MainScene::_instance;
+    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    if (!screen) return false;
+    std::ofstream out(file);
+    const float height = fw::CCDirector::sharedDirector()->getWinSize().height;
+    auto write = [&](std::string const& name, fw::CCNode& node) {
+        const fw::CCSize size = node.getContentSize();
+        const fw::CCPoint a = node.convertToWorldSpace(fw::CCPoint(0.f, 0.f));
+        const fw::CCPoint b = node.convertToWorldSpace(fw::CCPoint(size.width, size.height));
+        bool shows = true;
+        for (fw::CCNode* n = &node; n && shows; n = n->getParent()) shows = n->isVisible();
+        out << name << ' ' << std::min(a.x, b.x) << ' ' << height - std::max(a.y, b.y) << ' '
+            << std::abs(b.x - a.x) << ' ' << std::abs(b.y - a.y) << ' ' << (shows ? 1 : 0) << '\n';
+    };
+    if (screen->components)
+        for (auto const& [id, node] : *screen->components)
+            if (node) write(id, *node);
+    // Screens built without a panel file name their parts by tag.
+    fw::CCArray* children = screen->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* node = dynamic_cast<fw::CCNode*>(children->objectAtIndex(i));
+        if (node && node->getTag() >= 0) write("#" + std::to_string(node->getTag()), *node);
+    }
+    return bool(out.flush());
 }
 
 fw::CCNode* TestScript::screenChild(int tag) {

@@ -26,6 +26,10 @@
 //                               frame on screen as the last step left it to SHOWN, then draw the
 //                               same state afresh and write that to FULL (the two must agree when
 //                               frames are drawn only on change)
+//   frames FILE                 write the shown screen's components (and its tagged children, as
+//                               #TAG) to FILE, one a line: the id, the frame in view points (left
+//                               top width height, origin top-left, y down), then 1 when it shows
+//                               (it and every parent visible) or 0
 //   say TEXT                    print "script: TEXT" on standard output, at once
 //   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
 //   key NAME                    a press of return, escape, tab or backspace
@@ -80,6 +84,8 @@ private:
     static fw::CCNode* screenComponent(std::string const& id);
     /// The text of the shown screen's active message box, or "" when none shows one.
     static std::string screenMessage();
+    /// Writes the shown screen's components as the "frames" step describes; false when it cannot.
+    static bool writeFrames(std::string const& file);
 
     std::vector<Step> _steps;
     size_t _next = 0;

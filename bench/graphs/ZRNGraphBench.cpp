@@ -2,7 +2,7 @@
 // vertices, 13 outlines of 600 segments, grid and labels), through the director and the GL renderer
 // into a hidden window (see FrameBench.h); target under 16 ms on two cores (taskset -c 0,1) with
 // software GL. Steady: the curves stay cached. Recomputing: one Q changes before every frame, so the
-// 12 x 601 filter evaluations run each frame.
+// 12 x 601 filter evaluations run each frame. vertices: the last frame's, after unrolling.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,6 +37,7 @@ void zrnFrame(benchmark::State& state, bool recompute) {
         ++frame;
     });
     state.counters["recomputes"] = graph->recomputeCount;
+    state.counters["vertices"] = double(stage.view->renderer().lastFrameStats().vertices);
     ControlServices::getCtrlMgr()->stop();
 }
 

@@ -1,5 +1,7 @@
 #include "GLRenderer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -233,8 +235,28 @@ struct GLRenderer::Impl {
 
 // --- Frame ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A software rasteriser takes a few hundred kilobytes of heap for every few thousand vertices of a
+// draw and gives them back at its end, so a frame of large batches (a graph of many curves) grows
+// and shrinks the heap dozens of times. Left to its defaults the allocator hands that memory back to
+// the system each time, and every frame then pays for faulting it in again; under load the faults
+// cost more than the drawing. Keeping up to 32 MB of freed heap (and serving blocks up to that size
+// from the heap) ends the churn.
+void keepHeapBetweenDraws() {
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace
+
 GLRenderer::GLRenderer(ProcLoader loader) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
+    keepHeapBetweenDraws();
     d.gl.load(loader);
     const char* version = reinterpret_cast<const char*>(d.gl.GetString(GL_VERSION));
     d.es = version && std::strncmp(version, "OpenGL ES", 9) == 0;

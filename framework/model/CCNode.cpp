@@ -282,7 +282,9 @@ void CCNode::setUserObject(CCObject* object) {
 void CCNode::setVisible(bool visible) {
     if (visible == m_bVisible) return;
     m_bVisible = visible;
-    setNeedsRedraw();
+    // Showing or hiding changes the picture whenever the parents show.
+    if (m_bRunning && (!m_pParent || m_pParent->showsOnStage()))
+        CCDirector::sharedDirector()->setNeedsRedraw();
 }
 
 void CCNode::setZOrder(int zOrder) {
@@ -485,7 +487,15 @@ void CCNode::visit() {
 }
 
 void CCNode::setNeedsRedraw() {
-    if (m_bRunning) CCDirector::sharedDirector()->setNeedsRedraw();
+    // A hidden node (or one under a hidden parent) changes no pixel: a busy indicator turning in a
+    // hidden box must not keep the application drawing. Showing it again draws its latest state.
+    if (m_bRunning && showsOnStage()) CCDirector::sharedDirector()->setNeedsRedraw();
+}
+
+bool CCNode::showsOnStage() const {
+    for (const CCNode* n = this; n; n = n->m_pParent)
+        if (!n->m_bVisible) return false;
+    return true;
 }
 
 // --- Actions ---

@@ -141,8 +141,11 @@ public:
     virtual void visit();
     /// What this node draws changed: the director draws the next frame. Setters call it; a draw()
     /// override that reads data of its own calls it whenever that data changes. Does nothing while
-    /// the node is off stage (joining the stage redraws anyway).
+    /// the node is off stage (joining the stage redraws anyway) or hidden, itself or by a parent
+    /// (showing it redraws anyway).
     void setNeedsRedraw();
+    /// Whether it and every parent are visible.
+    bool showsOnStage() const;
 
     // --- Actions ---
     virtual void setActionManager(CCActionManager* actionManager);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "CCGLProgram.h"
 #include "CCShaderCache.h"
@@ -9,6 +10,7 @@
 #include "DeviceDefinition.h"
 #include "NetPath.h"
 #include "OV4GuiSVUnits.h"
+#include "Renderer.h"
 #include "ccGLState.h"
 
 namespace {
@@ -26,6 +28,20 @@ float clampLevel(double v) {
 
 fw::ccColor4F colour8(int r, int g, int b) {
     return fw::ccColor4F{float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, 0.5f};
+}
+
+// The grid's frequencies, 20 Hz to 20 kHz evenly on the log axis: the same for every band and every
+// recompute, so worked out once.
+std::array<float, ZRNGraph::kPointCount> const& gridFrequencies() {
+    static const std::array<float, ZRNGraph::kPointCount> frequencies = [] {
+        std::array<float, ZRNGraph::kPointCount> f{};
+        for (int i = 0; i < ZRNGraph::kPointCount; ++i) {
+            const float position = float(i) / float(kLastPoint) * 3.f;
+            f[size_t(i)] = float(20.0 * std::pow(10.0, double(position)));
+        }
+        return f;
+    }();
+    return frequencies;
 }
 
 }  // namespace
@@ -105,13 +121,12 @@ bool ZRNGraph::parametersChanged() const {
 
 void ZRNGraph::recompute() {
     calculator.config = 3;
+    std::array<float, kPointCount> const& frequencies = gridFrequencies();
     std::array<float, kPointCount> sum{};
     for (int b = 0; b < kBandCount; ++b) {
         calculator.prep(b);
         for (int i = 0; i < kPointCount; ++i) {
-            const float position = float(i) / float(kLastPoint) * 3.f;
-            const float f = float(20.0 * std::pow(10.0, double(position)));
-            const float d = calculator.gainForFreq(f);
+            const float d = calculator.gainForFreq(frequencies[size_t(i)]);
             sum[size_t(i)] += d;
             curvePoints[size_t(i)][size_t(b)] = clampLevel(d);
         }
@@ -132,6 +147,10 @@ void ZRNGraph::recompute() {
 void ZRNGraph::draw() {
     fw::ccGLEnableLineSmooth(true);
     if (parametersChanged()) recompute();
+    // Every hump and outline shares the grid's x positions; work them out once a frame.
+    const float x0 = graphToNodeX(xMin);
+    const float span = graphToNodeX(xMax) - x0;
+    for (int i = 0; i < kPointCount; ++i) nodeX[size_t(i)] = x0 + float(i) * span / float(kLastPoint);
     RZ4Graph::draw();
     for (int b = 0; b < kBandCount; ++b)
         if (b != highlightBand) drawHump(bandColours[size_t(b)], b);
@@ -143,19 +162,14 @@ void ZRNGraph::draw() {
     drawFinished();
 }
 
-float ZRNGraph::pointX(int i) {
-    const float x0 = graphToNodeX(xMin);
-    return x0 + float(i) * (graphToNodeX(xMax) - x0) / float(kLastPoint);
-}
-
 void ZRNGraph::drawHump(fw::ccColor4F const& colour, int band) {
     if (calculator.bandRows[band].gain == 0.0 && band != highlightBand) return;
-    fw::CCPoint strip[kPointCount * 2];
     const float zero = graphToNodeY(0.f);
+    scratch.resize(size_t(kPointCount) * 2);
     for (int i = 0; i < kPointCount; ++i) {
-        const float x = pointX(i);
-        strip[2 * i] = fw::CCPoint(x, zero);
-        strip[2 * i + 1] = fw::CCPoint(x, graphToNodeY(curvePoints[size_t(i)][size_t(band)]));
+        const float x = nodeX[size_t(i)];
+        scratch[size_t(2 * i)] = fw::CCPoint(x, zero);
+        scratch[size_t(2 * i + 1)] = fw::CCPoint(x, graphToNodeY(curvePoints[size_t(i)][size_t(band)]));
     }
     if (s_pShader) {
         s_pShader->setUniformLocationWith4f(s_nColorLocation, colour.r, colour.g, colour.b, colour.a);
@@ -163,18 +177,40 @@ void ZRNGraph::drawHump(fw::ccColor4F const& colour, int band) {
         s_pShader->setUniformsForBuiltins();
     }
     fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
-    fw::ccGLDrawTriangleStrip(strip, kPointCount * 2);
+    fw::ccGLDrawTriangleStrip(scratch.data(), kPointCount * 2);
     drawLine(colour, 1.f, band);
 }
 
+// The outline is the graph base's line boxes, one per segment, but handed to the renderer as one
+// list of triangles per column: the same corners in the same order, so the same pixels, without
+// 600 separate draws a column.
 void ZRNGraph::drawLine(fw::ccColor4F const& colour, float width, int column) {
     const fw::ccColor4F opaque{colour.r, colour.g, colour.b, 1.f};
+    const double half = double(width) / 2.0;
+    scratch.clear();
     for (int i = 1; i < kPointCount; ++i) {
         const float a = curvePoints[size_t(i - 1)][size_t(column)];
         const float b = curvePoints[size_t(i)][size_t(column)];
         if (a == kFloor && b == kFloor) continue;  // the flat cut has no outline
-        _drawLine(fw::CCPoint(pointX(i - 1), graphToNodeY(a)), fw::CCPoint(pointX(i), graphToNodeY(b)), width, opaque);
+        const fw::CCPoint from(nodeX[size_t(i - 1)], graphToNodeY(a));
+        const fw::CCPoint to(nodeX[size_t(i)], graphToNodeY(b));
+        if (from.x == to.x) {  // a graph too narrow to separate its points
+            _drawLine(from, to, width, opaque);
+            continue;
+        }
+        // A sloped segment is a box widened vertically, split as its corners' fan would be.
+        const fw::CCPoint o(from.x, float(from.y - half));
+        const fw::CCPoint d(to.x, float(to.y + half));
+        const fw::CCPoint corners[4] = {o, fw::CCPoint(d.x, o.y), d, fw::CCPoint(o.x, d.y)};
+        scratch.insert(scratch.end(),
+                       {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]});
     }
+    if (scratch.empty()) return;
+    fw::Renderer* renderer = fw::Renderer::current();
+    const std::string_view previous = renderer->state().program;
+    renderer->setProgram(fw::kCCShader_Position_uColor);
+    renderer->drawPrimitives(fw::Primitive::Triangles, scratch.data(), scratch.size(), opaque);
+    renderer->setProgram(previous);
 }
 
 fw::CCPoint ZRNGraph::getChannelPeakPoint(int band) {

@@ -51,7 +51,8 @@ public:
     /// The band's filled hump and its outline; nothing for a band at exactly 0 dB unless it is the
     /// highlight band.
     void drawHump(fw::ccColor4F const& colour, int band);
-    /// One column of curvePoints as an outline, leaving out segments that lie on the -20 dB floor.
+    /// One column of curvePoints as an outline, leaving out segments that lie on the -20 dB floor:
+    /// the base's line boxes, one per segment, in a single draw. Uses this frame's x positions (draw).
     void drawLine(fw::ccColor4F const& colour, float width, int column);
 
     /// The band's (frequency, gain) in node coordinates; and the reverse into its row, writing
@@ -80,8 +81,9 @@ private:
     /// a sum of them misses changes that cancel or vanish in its rounding).
     bool parametersChanged() const;
     void recompute();
-    float pointX(int i);
 
     std::array<double, 3 * kBandCount> lastParameters{};
     bool computed = false;
+    std::array<float, kPointCount> nodeX{};  ///< the grid's x in node coordinates, this frame's
+    std::vector<fw::CCPoint> scratch;        ///< a hump's strip or an outline's triangles, reused
 };

@@ -59,10 +59,23 @@ protected:
                 out.push_back(cmd);
         return out;
     }
-    /// The frame's outline segments in that opaque colour (solid quads).
+    /// The frame's outline segments in that opaque colour, each a solid quad as a fan of its four
+    /// corners (an outline comes as one list of triangles, two a segment).
     std::vector<fw::RecordingRenderer::Command> segments(fw::ccColor4F colour) {
         colour.a = 1.f;
-        return graphtest::commandsIn(renderer, fw::Primitive::TriangleFan, colour);
+        std::vector<fw::RecordingRenderer::Command> out =
+            graphtest::commandsIn(renderer, fw::Primitive::TriangleFan, colour);
+        for (auto const& list : graphtest::commandsIn(renderer, fw::Primitive::Triangles, colour)) {
+            EXPECT_EQ(list.vertices.size() % 6, 0u);
+            for (size_t at = 0; at + 6 <= list.vertices.size(); at += 6) {
+                fw::RecordingRenderer::Command quad = list;
+                quad.type = fw::Primitive::TriangleFan;
+                auto const& v = list.vertices;
+                quad.vertices = {v[at], v[at + 1], v[at + 2], v[at + 5]};
+                out.push_back(quad);
+            }
+        }
+        return out;
     }
     static void setBand(ZRNGraph* g, int band, double frequency, double gain, double q) {
         g->calculator.bandRows[band].frequency = frequency;

@@ -1,97 +1,431 @@
 #!/usr/bin/env python3
-"""Writes the help pictures (assets/medium/Help/*.svg): each the outline of its screen with a few
-numbered callouts, all in one look. Run it after changing a picture's entry and commit its output:
+"""Makes the help pictures (assets/medium/Help/*.svg) from the real screens.
 
-    tools/helppictures/helppictures.py assets/medium/Help
+It drives the built executable with a script against the demonstration unit (scripts/run --demo),
+visits every screen that has a help picture, and takes a screenshot of it together with the frames
+of its components (the script's "frames" step). Each picture is the screenshot below the menu bar,
+scaled down, with a numbered marker on every control the picture's entry names, placed from that
+control's frame on the screen, and a legend of the numbers beside it. A control the screen does not
+show stops the tool. The SVG embeds the scaled screenshot; the build renders it to PNG like every
+other image. Run it through scripts/helppictures and commit its output.
+
+    helppictures.py --build BUILD_DIR --out assets/medium/Help [--only NAME ...] [--keep DIR]
+    helppictures.py --shots DIR --out assets/medium/Help     (again from kept screenshots)
 """
+import argparse
+import base64
 import os
+import shutil
+import struct
+import subprocess
 import sys
-from xml.sax.saxutils import escape
+import tempfile
+import textwrap
+import zlib
+from xml.sax.saxutils import escape, quoteattr
 
 WIDTH, HEIGHT = 960, 580
 BACKGROUND, OUTLINE, TEXT, ACCENT = "#181a1e", "#5c6673", "#c8cdd3", "#92d4ca"
+MENU_BAR = 70            # points of the view covered by the menu bar, left out of the pictures
+VIEW = (1024, 768)       # the view in points; the screenshots have one pixel per point
+SCALE = 0.66             # screenshot points to picture points
+SHOT_X, SHOT_Y = 12, 52  # where the scaled screenshot sits in the picture
+LEGEND_X = SHOT_X + round(VIEW[0] * SCALE) + 18
+MARKER_RADIUS = 12
+LEGEND_WRAP = 23         # characters a legend line holds at its font size
 
-# name: (title, [(x, y, w, h) outlines of the screen's parts], [(x, y, callout text)])
-# Outlines and callout anchors are in picture points, origin top left.
+LIGHT = "ThresholdMeterOff|ThresholdMeterGreen|ThresholdMeterYellow|ThresholdMeterRed"
+HOME = "touch 644 35\nwait-screen 3 30\nwait 1\n"  # the menu bar's home tile
+WIZARD = "touch 572 35\nwait-screen 20 30\nwait 1.5\n"
+
+# name: (title, screen, panel, steps from the home screen, [(component, text)]).
+# A component is a panel id, or "#TAG" for a screen built without a panel file; "A|B" takes the first
+# of them that shows (lights of which one shows at a time). The panel (relative to the tablet panel
+# folder, "" for none) is what the test checks the ids against.
 PICTURES = {
-    "default": ("Help", [(40, 90, 880, 440)], [(480, 310, "Open help from any screen to see what it does")]),
-    "home": ("Home", [(60, 110, 120, 70), (220, 110, 120, 70), (380, 110, 120, 70), (540, 110, 120, 70),
-                      (220, 300, 120, 70), (380, 300, 120, 70), (540, 300, 120, 70)],
-             [(120, 145, "Touch a block to edit its module"), (440, 420, "Lit blocks are switched on")]),
-    "system_info": ("Utilities", [(60, 110, 400, 380), (500, 110, 400, 380)],
-                    [(260, 300, "Unit and network details"), (700, 300, "Firmware and settings")]),
-    "presets": ("Presets", [(60, 110, 520, 400), (620, 110, 280, 60), (620, 200, 280, 60)],
-                [(320, 310, "Choose a preset"), (760, 140, "Recall it"), (760, 230, "Store the current one")]),
-    "meters": ("IOMeters", [(80, 120, 40, 360), (140, 120, 40, 360), (300, 120, 40, 360), (360, 120, 40, 360),
-                            (460, 120, 40, 360), (520, 120, 40, 360), (720, 440, 160, 60)],
-               [(130, 100, "Inputs and clip lights"), (430, 100, "Outputs and limiter lights"),
-                (800, 470, "Mute all outputs")]),
-    "autoeq": ("Room EQ", [(60, 110, 840, 300), (60, 440, 840, 80)],
-               [(480, 260, "Drag a band to shape the room curve"), (480, 480, "Band controls")]),
-    "geq": ("Graphic EQ", [(60, 110, 840, 360), (60, 490, 160, 50)],
-            [(480, 290, "Drag a fader, or paint across them"), (140, 515, "Draw mode")]),
-    "zrn": ("Feedback Suppression", [(60, 110, 840, 300), (60, 440, 840, 80)],
-            [(480, 260, "Filters found and placed"), (480, 480, "Live and fixed filters")]),
-    "rta": ("Analyser", [(60, 110, 840, 360), (60, 490, 840, 50)],
-            [(480, 290, "Level across the spectrum"), (480, 515, "Speed and input")]),
-    "sig_gen": ("Signal Generator", [(390, 100, 180, 56), (140, 190, 620, 60), (140, 290, 700, 50),
-                                     (140, 390, 700, 50)],
-                [(480, 128, "On and off"), (450, 220, "Noise colour or tone"), (490, 315, "Output level"),
-                 (490, 415, "Tone frequency")]),
-    "sub-synth": ("Subharmonic Synth", [(390, 100, 180, 56), (140, 200, 700, 50), (140, 300, 700, 50),
-                                        (140, 400, 700, 50)],
-                  [(480, 128, "On and off"), (490, 225, "Amount"), (490, 325, "24 - 36 Hz"),
-                   (490, 425, "36 - 56 Hz")]),
-    "compressor": ("Compressor", [(60, 110, 440, 400), (540, 110, 360, 400)],
-                   [(280, 310, "Transfer curve"), (720, 310, "Threshold, ratio, gain")]),
-    "input_delay": ("Input Delay", [(60, 120, 840, 160), (60, 320, 840, 80)],
-                    [(480, 200, "The speaker moves with the delay"), (480, 360, "Type ms, ft or m and press its unit")]),
-    "crossover": ("Crossover", [(60, 110, 840, 320), (60, 450, 840, 80)],
-                  [(480, 270, "Drag a band edge"), (480, 490, "Filter type and polarity")]),
-    "peq": ("Output EQ", [(60, 110, 840, 300), (60, 440, 840, 80)],
-            [(480, 260, "Drag a band"), (480, 480, "Band controls")]),
-    "limiter": ("Limiter", [(60, 110, 440, 400), (540, 110, 360, 400)],
-                [(280, 310, "Limit curve"), (720, 310, "Threshold and release")]),
-    "alignment_delay": ("Output Delay", [(60, 100, 840, 130), (60, 250, 840, 130), (60, 400, 840, 130)],
-                        [(480, 165, "High outputs"), (480, 315, "Mid outputs"), (480, 465, "Low outputs")]),
-    "wizard": ("Wizard", [(200, 130, 560, 80), (200, 250, 560, 80), (200, 370, 560, 80)],
-               [(480, 170, "Set up the system"), (480, 290, "Tune the room"), (480, 410, "Options")]),
-    "wizard_autoeq_options": ("Wizard: Set Up", [(200, 130, 560, 80), (200, 250, 560, 80), (200, 370, 560, 80)],
-                              [(480, 170, "Choose speakers"), (480, 290, "Choose amplifiers"),
-                               (480, 410, "Run the set-up")]),
-    "wizard_options": ("Wizard: Options", [(200, 130, 560, 80), (200, 250, 560, 80), (200, 370, 560, 80)],
-                       [(480, 170, "Manage tunings"), (480, 290, "Microphone position"), (480, 410, "Back")]),
+    "home": ("Home", 3, "Home", "", [
+        ("SignalGenerator", "Signal generator: touch to open it"),
+        ("RTA", "Analyser"),
+        ("Discovery", "The unit: touch it to choose another"),
+        ("GEQStereo", "Graphic EQ of the inputs"),
+        ("ZRN", "Feedback suppression"),
+        ("Crossover", "Crossover into the output bands"),
+        ("PEQHigh", "Each band's EQ, limiter and delay"),
+    ]),
+    "system_info": ("Utilities", 5, "Utilities", "touch 824 35\nwait-screen 5 30\nwait 1.5\n", [
+        ("IPAddressValue", "The unit's network address"),
+        ("FirmwareVersionValue", "The firmware in the unit"),
+        ("updateWithCheckButton", "Look for a newer firmware and install it"),
+        ("checkButton", "Look for updates on every connect"),
+        ("ProxyEnable", "Reach the internet through a proxy"),
+    ]),
+    "presets": ("Presets", 6, "", "touch 752 35\nwait-screen 6 30\nwait 2\n", [
+        ("#1000", "Send the chosen file to the chosen slot"),
+        ("#1001", "Save the chosen slot as a file"),
+        ("#10", "Store the current settings in the slot"),
+        ("#11", "Recall the slot"),
+        ("#12", "Rename the slot"),
+        ("#22", "Rename the file"),
+        ("#20", "Copy the file"),
+        ("#21", "Delete the file"),
+    ]),
+    "meters": ("Input and Output Meters", 7, "IOMeters", "touch 960 35\nwait-screen 7 30\nwait 1.5\n", [
+        ("LeftInputMeter", "Left and right input, with clip lights"),
+        ("LowLeftOutputMeter", "Low outputs, left and right, with limiter lights"),
+        ("MidLeftOutputMeter", "Mid outputs"),
+        ("HighLeftOutputMeter", "High outputs"),
+        ("HighLeftMute", "Mute one output"),
+        ("MuteAll", "Mute every output"),
+    ]),
+    "autoeq": ("Room EQ", 8, "AutoEQ", "touch-id REQ\nwait-screen 8 30\nwait 1.5\n", [
+        ("graph", "Drag a band's point to shape the room curve"),
+        ("Button1", "Choose the band"),
+        ("TypeBellButton", "Filter type"),
+        ("FreqSlider", "Frequency, gain and Q"),
+        ("OnOffButton", "Switch the EQ on or off"),
+        ("ResponseButton", "Curves shown"),
+        ("RunWizard", "Measure the room again"),
+    ]),
+    "geq": ("Graphic EQ", 9, "GEQ", "touch-id GEQStereo\nwait-screen 9 30\nwait 1.5\n", [
+        ("graph", "Drag a fader"),
+        ("DrawButton", "Draw: paint across the faders"),
+        ("OnOffButton", "Switch the EQ on or off"),
+    ]),
+    "zrn": ("Feedback Suppression", 10, "ZRN", "touch-id ZRN\nwait-screen 10 30\nwait 1.5\n", [
+        ("graph", "The notches placed, one colour each"),
+        ("ClearLiveButton", "Remove the live notches"),
+        ("ClearAllButton", "Remove every notch"),
+    ]),
+    "rta": ("Analyser", 11, "RTA", "touch-id RTA\nwait-screen 11 30\nwait 1.5\n", [
+        ("graph", "Level across the spectrum"),
+    ]),
+    "sig_gen": ("Signal Generator", 12, "SignalGenerator",
+                "touch-id SignalGenerator\nwait-screen 12 30\nwait 1.5\n", [
+                    ("OnOffButton", "Switch the generator on or off"),
+                    ("Type", "Pink or white noise, or a tone"),
+                    ("Level", "Output level"),
+                    ("Frequency", "The tone's frequency"),
+                ]),
+    "sub-synth": ("Subharmonic Synth", 13, "SubharmonicSynth",
+                  "touch-id Subharmonic\nwait-screen 13 30\nwait 1.5\n", [
+                      ("EnableButton", "Switch the synth on or off"),
+                      ("SubHarmonics", "Amount of subharmonics"),
+                      ("SHS2436", "Level from 24 to 36 Hz"),
+                      ("SHS3656", "Level from 36 to 56 Hz"),
+                  ]),
+    "compressor": ("Compressor", 14, "Compressor", "touch-id Compressor\nwait-screen 14 30\nwait 1.5\n", [
+        ("graph", "Transfer curve: drag the threshold"),
+        (LIGHT, "Level against the threshold"),
+        ("ButtonOnOff", "Switch the compressor on or off"),
+        ("ThresholdSlider", "Threshold"),
+        ("RatioSlider", "Ratio"),
+        ("GainSlider", "Make-up gain"),
+        ("SilkbendSlider", "Softness of the knee"),
+    ]),
+    "input_delay": ("Input Delay", 15, "PreDelay", "touch-id PreDelay\nwait-screen 15 30\nwait 1.5\n", [
+        ("OnOffButton", "Switch the delay on or off"),
+        ("SpeakerTrack", "The speaker moves with the delay"),
+        ("DelaySlider", "Delay; - and + nudge it"),
+        ("TextBoxMS", "Type milliseconds, then Set"),
+        ("TextBoxFT", "Or feet"),
+        ("TextBoxMT", "Or metres"),
+    ]),
+    "crossover": ("Crossover", 16, "Crossover", "touch-id Crossover\nwait-screen 16 30\nwait 1.5\n", [
+        ("graph", "Drag a band's edge"),
+        ("ButtonHighBand", "Choose the band"),
+        ("LockUnlockButton", "Unlock to change the crossover"),
+        ("HPFrequencySlider", "High-pass frequency and slope"),
+        ("LPFrequencySlider", "Low-pass frequency and slope"),
+        ("GainSlider", "Band gain"),
+        ("ButtonPolarityNormal", "Polarity"),
+    ]),
+    "peq": ("Output EQ", 17, "PEQ", "touch-id PEQHigh\nwait-screen 17 30\nwait 1.5\n", [
+        ("graph", "Drag a band's point"),
+        ("Button1", "Choose the band"),
+        ("TypeBellButton", "Filter type"),
+        ("FreqSlider", "Frequency"),
+        ("GainSlider", "Gain"),
+        ("QSlopeSlider", "Q or shelf slope"),
+        ("OnOffButton", "Switch the EQ on or off"),
+    ]),
+    "limiter": ("Limiter", 18, "Limiter", "touch-id LimiterHigh\nwait-screen 18 30\nwait 1.5\n", [
+        ("graph", "Limit curve: drag the threshold"),
+        (LIGHT, "Level against the threshold"),
+        ("ButtonOnOff", "Switch the limiter on or off"),
+        ("ThresholdSlider", "Threshold"),
+        ("SilkbendSlider", "Softness of the knee"),
+    ]),
+    "alignment_delay": ("Output Delay", 19, "Delay", "touch-id DelayHigh\nwait-screen 19 30\nwait 1.5\n", [
+        ("OnOffButtonHigh", "Switch a band's delay on or off"),
+        ("DelaySliderHigh", "High outputs' delay"),
+        ("DelaySliderMid", "Mid outputs' delay"),
+        ("DelaySliderLow", "Low outputs' delay"),
+        ("TextBoxMSHigh", "Type ms, ft or m, then Set"),
+    ]),
+    "wizard": ("Wizard", 20, "Wizard/MenuMain", WIZARD, [
+        ("WizardSelectRunAll", "Every wizard in turn"),
+        ("WizardSelectSetup", "Set up inputs, speakers and amplifiers"),
+        ("WizardSelectAutoEQ", "Measure the room and set its EQ"),
+        ("WizardSelectZRN", "Find and suppress feedback"),
+        ("WizardSelectOptions", "Options"),
+    ]),
+    "wizard_autoeq_options": ("Wizard: Set-up", 20, "Wizard/MenuSetup",
+                              WIZARD + "touch-id WizardSelectSetup\nwait 1.5\n", [
+                                  ("SetupSelectRunAll", "The whole set-up"),
+                                  ("SetupSelectInput", "Inputs only"),
+                                  ("SetupSelectGEQ", "Graphic EQ only"),
+                                  ("SetupSelectSpeakerAmp", "Speakers and amplifiers"),
+                                  ("SetupManageTunings", "Speaker tunings on this computer"),
+                                  ("MenuBack", "Back to the wizard menu"),
+                              ]),
+    "wizard_options": ("Wizard: Options", 20, "Wizard/MenuOptions",
+                       WIZARD + "touch-id WizardSelectOptions\nwait 1.5\n", [
+                           ("MenuBack", "Back to the wizard menu"),
+                       ]),
 }
 
 
-def picture(title, outlines, callouts):
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{WIDTH}" height="{HEIGHT}" '
-           f'viewBox="0 0 {WIDTH} {HEIGHT}">',
+# --- PNG: just what screenshots need (8-bit RGB or RGBA, not interlaced) ---------------------------
+
+def read_png(path):
+    """(width, height, rows of RGB bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    at, idat, width = 8, [], 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError(f"{path}: only 8-bit RGB(A) without interlacing")
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat.append(body)
+        at += 12 + length
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(channels, stride):
+                row[i] = (row[i] + row[i - channels]) & 255
+        elif kind == 2:
+            row = bytearray((a + b) & 255 for a, b in zip(row, previous))
+        elif kind == 3:
+            for i in range(stride):
+                left = row[i - channels] if i >= channels else 0
+                row[i] = (row[i] + ((left + previous[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = row[i - channels] if i >= channels else 0
+                b, c = previous[i], previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = row
+        if channels == 4:
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[0::4], row[1::4], row[2::4]
+            row = rgb
+        rows.append(bytes(row))
+    return width, height, rows
+
+
+def write_png(width, height, rows):
+    """An RGB PNG; each row filtered by Sub or Up, whichever leaves the smaller bytes."""
+    out, previous = bytearray(), bytes(width * 3)
+    for row in rows:
+        sub = bytes((row[i] - (row[i - 3] if i >= 3 else 0)) & 255 for i in range(len(row)))
+        up = bytes((a - b) & 255 for a, b in zip(row, previous))
+        cost = lambda r: sum(v if v < 128 else 256 - v for v in r)
+        out += b"\x01" + sub if cost(sub) <= cost(up) else b"\x02" + up
+        previous = row
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(out), 9)) + chunk(b"IEND", b""))
+
+
+def taps(source, target):
+    """For each target sample, the (source index, weight) pairs of an area average."""
+    ratio = source / target
+    result = []
+    for t in range(target):
+        lo, hi = t * ratio, (t + 1) * ratio
+        row, s = [], int(lo)
+        while s < hi and s < source:
+            weight = min(hi, s + 1) - max(lo, s)
+            if weight > 1e-6:
+                row.append((s, weight / ratio))
+            s += 1
+        result.append(row)
+    return result
+
+
+def scaled(rows, width, top, height, target_width, target_height):
+    """Rows top..top+height of an RGB image, area-averaged to the target size."""
+    across = taps(width, target_width)
+    narrow = []
+    for row in rows[top:top + height]:
+        channels = [row[c::3] for c in range(3)]
+        out = bytearray(target_width * 3)
+        for x, pairs in enumerate(across):
+            for c in range(3):
+                out[3 * x + c] = min(255, int(sum(channels[c][s] * w for s, w in pairs) + 0.5))
+        narrow.append(out)
+    result = []
+    for pairs in taps(height, target_height):
+        out = [0.0] * (target_width * 3)
+        for s, w in pairs:
+            source = narrow[s]
+            out = [o + v * w for o, v in zip(out, source)]
+        result.append(bytes(min(255, int(v + 0.5)) for v in out))
+    return result
+
+
+# --- Capture ---------------------------------------------------------------------------------------
+
+def capture(root, build, names, folder):
+    """Runs the executable through the named screens; writes NAME.png and NAME.txt into folder."""
+    steps = ["wait-screen 1", "touch-id SearchForDevices", "wait-screen 2", "wait-node 1000 30",
+             "touch-node 1000", "wait-screen 3 30", "wait 3"]
+    for name in names:
+        steps.append(PICTURES[name][3].rstrip("\n"))
+        steps += [f"screenshot {folder}/{name}.png", f"frames {folder}/{name}.txt", f"say {name}"]
+        steps.append(HOME.rstrip("\n"))
+    steps.append("quit")
+    script = os.path.join(folder, "script.txt")
+    with open(script, "w") as f:
+        f.write("\n".join(steps) + "\n")
+    env = dict(os.environ, RZ4_RUN_BUILD_DIR=build, SDL_VIDEODRIVER="offscreen",
+               XDG_CONFIG_HOME=folder, XDG_CACHE_HOME=folder)
+    for proxy in ("http_proxy", "https_proxy", "ftp_proxy", "all_proxy"):
+        env.pop(proxy, None)
+        env.pop(proxy.upper(), None)
+    result = subprocess.run([os.path.join(root, "scripts", "run"), "--demo", "--script", script],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=900)
+    if result.returncode != 0:
+        sys.exit("helppictures: the run failed:\n" + result.stdout)
+
+
+def read_frames(path):
+    frames = {}
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 6:
+                frames[fields[0]] = (tuple(float(v) for v in fields[1:5]), fields[5] == "1")
+    return frames
+
+
+# --- Drawing ---------------------------------------------------------------------------------------
+
+def to_picture(x, y):
+    return SHOT_X + x * SCALE, SHOT_Y + (y - MENU_BAR) * SCALE
+
+
+def picture(name, shot, frames):
+    title, screen, panel, _, callouts = PICTURES[name]
+    shot_width, shot_height = round(VIEW[0] * SCALE), round((VIEW[1] - MENU_BAR) * SCALE)
+    width, height, rows = shot
+    if (width, height) != VIEW:
+        sys.exit(f"helppictures: {name}: the screenshot is {width} x {height}, not {VIEW[0]} x {VIEW[1]}")
+    png = write_png(shot_width, shot_height, scaled(rows, width, MENU_BAR, height - MENU_BAR,
+                                                     shot_width, shot_height))
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+           f'width="{WIDTH}" height="{HEIGHT}" viewBox="0 0 {WIDTH} {HEIGHT}" '
+           f'data-screen="{screen}" data-panel={quoteattr(panel)}>',
            f'  <rect x="0" y="0" width="{WIDTH}" height="{HEIGHT}" rx="10" fill="{BACKGROUND}"/>',
-           f'  <rect x="1" y="1" width="{WIDTH - 2}" height="{HEIGHT - 2}" rx="10" fill="none" '
-           f'stroke="{OUTLINE}" stroke-width="2"/>',
-           f'  <text x="{WIDTH // 2}" y="56" font-family="DejaVu Sans" font-size="30" font-weight="bold" '
-           f'text-anchor="middle" fill="{TEXT}">{escape(title)}</text>']
-    for x, y, w, h in outlines:
-        out.append(f'  <rect x="{x}" y="{y}" width="{w}" height="{h}" rx="6" fill="#2b3038" '
-                   f'stroke="{OUTLINE}" stroke-width="2"/>')
-    for number, (x, y, text) in enumerate(callouts, 1):
-        out.append(f'  <circle cx="{x - 150}" cy="{y}" r="14" fill="{ACCENT}"/>')
-        out.append(f'  <text x="{x - 150}" y="{y + 6}" font-family="DejaVu Sans" font-size="17" '
-                   f'font-weight="bold" text-anchor="middle" fill="{BACKGROUND}">{number}</text>')
-        out.append(f'  <text x="{x - 128}" y="{y + 7}" font-family="DejaVu Sans" font-size="19" '
-                   f'fill="{TEXT}">{escape(text)}</text>')
-    out.append('</svg>')
+           f'  <text x="{SHOT_X}" y="36" font-family="DejaVu Sans" font-size="24" font-weight="bold" '
+           f'fill="{TEXT}">{escape(title)}</text>',
+           f'  <image x="{SHOT_X}" y="{SHOT_Y}" width="{shot_width}" height="{shot_height}" '
+           f'xlink:href="data:image/png;base64,{base64.b64encode(png).decode()}"/>',
+           f'  <rect x="{SHOT_X}" y="{SHOT_Y}" width="{shot_width}" height="{shot_height}" fill="none" '
+           f'stroke="{OUTLINE}" stroke-width="2"/>']
+    legend_y = SHOT_Y + 14
+    for number, (choices, text) in enumerate(callouts, 1):
+        shown = [c for c in choices.split("|") if c in frames and frames[c][1] and min(frames[c][0][2:]) > 0]
+        if not shown:
+            sys.exit(f"helppictures: {name}: the screen does not show {choices}")
+        component = shown[0]
+        x, y, w, h = frames[component][0]
+        left, top = to_picture(x, max(y, MENU_BAR))
+        right, bottom = to_picture(x + w, y + h)
+        left, right = max(left, SHOT_X), min(right, SHOT_X + shot_width)
+        bottom = min(bottom, SHOT_Y + shot_height)
+        # The marker sits on the frame's top-left corner, kept inside the screenshot.
+        r = MARKER_RADIUS
+        cx = min(max(left, SHOT_X + r + 1), SHOT_X + shot_width - r - 1)
+        cy = min(max(top, SHOT_Y + r + 1), SHOT_Y + shot_height - r - 1)
+        out += [f'  <g class="callout" data-component={quoteattr(component)} '
+                f'data-frame="{left:.1f} {top:.1f} {right - left:.1f} {bottom - top:.1f}">',
+                f'    <rect x="{left:.1f}" y="{top:.1f}" width="{right - left:.1f}" height="{bottom - top:.1f}" '
+                f'rx="3" fill="none" stroke="{ACCENT}" stroke-width="2"/>',
+                f'    <circle cx="{cx:.1f}" cy="{cy:.1f}" r="{r}" fill="{ACCENT}" stroke="{BACKGROUND}" '
+                f'stroke-width="2"/>',
+                f'    <text x="{cx:.1f}" y="{cy + 5:.1f}" font-family="DejaVu Sans" font-size="14" '
+                f'font-weight="bold" text-anchor="middle" fill="{BACKGROUND}">{number}</text>',
+                '  </g>']
+        lines = textwrap.wrap(text, LEGEND_WRAP)
+        out += [f'  <circle cx="{LEGEND_X + r}" cy="{legend_y}" r="{r}" fill="{ACCENT}"/>',
+                f'  <text x="{LEGEND_X + r}" y="{legend_y + 5}" font-family="DejaVu Sans" font-size="14" '
+                f'font-weight="bold" text-anchor="middle" fill="{BACKGROUND}">{number}</text>']
+        for i, line in enumerate(lines):
+            out.append(f'  <text x="{LEGEND_X + 2 * r + 8}" y="{legend_y + 6 + 21 * i}" font-family="DejaVu Sans" '
+                       f'font-size="16" fill="{TEXT}">{escape(line)}</text>')
+        legend_y += 21 * len(lines) + 16
+    if legend_y > HEIGHT:
+        sys.exit(f"helppictures: {name}: the legend runs off the picture")
+    out.append("</svg>")
     return "\n".join(out) + "\n"
 
 
+def default_picture():
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{WIDTH}" height="{HEIGHT}" '
+            f'viewBox="0 0 {WIDTH} {HEIGHT}">\n'
+            f'  <rect x="0" y="0" width="{WIDTH}" height="{HEIGHT}" rx="10" fill="{BACKGROUND}"/>\n'
+            f'  <text x="{WIDTH // 2}" y="{HEIGHT // 2}" font-family="DejaVu Sans" font-size="22" '
+            f'text-anchor="middle" fill="{TEXT}">Open help from any screen to see what it does</text>\n'
+            '</svg>\n')
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: helppictures.py OUTPUT_FOLDER")
-    os.makedirs(sys.argv[1], exist_ok=True)
-    for name, (title, outlines, callouts) in PICTURES.items():
-        with open(os.path.join(sys.argv[1], name + ".svg"), "w") as f:
-            f.write(picture(title, outlines, callouts))
+    parser = argparse.ArgumentParser(description="Makes the help pictures from the real screens.")
+    parser.add_argument("--build", help="a build folder holding the executables and resources")
+    parser.add_argument("--out", required=True, help="the folder of the pictures (assets/medium/Help)")
+    parser.add_argument("--only", nargs="*", default=None, help="make only these pictures")
+    parser.add_argument("--keep", help="keep the screenshots and frames in this folder")
+    parser.add_argument("--shots", help="draw from the screenshots and frames kept in this folder")
+    args = parser.parse_args()
+    if not (args.build or args.shots):
+        parser.error("--build or --shots is needed")
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    names = args.only or list(PICTURES)
+    for name in names:
+        if name not in PICTURES:
+            sys.exit(f"helppictures: no picture {name}")
+    folder = args.shots or args.keep or tempfile.mkdtemp(prefix="helppictures")
+    os.makedirs(folder, exist_ok=True)
+    try:
+        if not args.shots:
+            capture(root, os.path.abspath(args.build), names, os.path.abspath(folder))
+        os.makedirs(args.out, exist_ok=True)
+        for name in names:
+            svg = picture(name, read_png(os.path.join(folder, name + ".png")),
+                          read_frames(os.path.join(folder, name + ".txt")))
+            with open(os.path.join(args.out, name + ".svg"), "w") as f:
+                f.write(svg)
+        with open(os.path.join(args.out, "default.svg"), "w") as f:
+            f.write(default_picture())
+    finally:
+        if not (args.keep or args.shots):
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -193,6 +193,33 @@ TEST_F(RedrawTest, ChangesOffStageDrawNothingUntilTheNodeJoins) {
     EXPECT_EQ(framesOfOneStep(), 1);
 }
 
+TEST_F(RedrawTest, AHiddenNodeOrAChildOfOneDrawsNothingUntilShownAgain) {
+    CCSprite* inner = CCSprite::createWithTexture(blue);
+    layer->addChild(inner);
+    struct Case {
+        const char* hidden;
+        CCNode* hide;
+        CCNode* change;
+    };
+    const Case cases[] = {{"the node itself", sprite, sprite}, {"its parent", layer, inner}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        step();
+        c.hide->setVisible(false);
+        EXPECT_EQ(framesOfOneStep(), 1) << "hiding changes the picture";
+        c.change->setPosition(CCPoint(7.f, 8.f));
+        c.change->runAction(CCRepeatForever::create(
+            CCSequence::create(CCMoveBy::create(fwtest::kFrame, CCPoint(1.f, 0.f)),
+                               CCMoveBy::create(fwtest::kFrame, CCPoint(-1.f, 0.f)), nullptr)));
+        int frames = 0;
+        for (int i = 0; i < 5; ++i) frames += framesOfOneStep();
+        EXPECT_EQ(frames, 0) << "a hidden node moving draws nothing";
+        c.hide->setVisible(true);
+        EXPECT_EQ(framesOfOneStep(), 1) << "showing it draws";
+        c.change->stopAllActions();
+    }
+}
+
 // A node whose draw() adds a child to its parent and removes one of its siblings.
 class Meddler : public CCNode {
 public:

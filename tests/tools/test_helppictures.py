@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The committed help pictures against their screens: every picture the tool makes is there and
+made from its current entry, every callout names a component its screen has, and every callout,
+with its frame and marker, lies inside the picture's screenshot."""
+import importlib.util
+import os
+import re
+import unittest
+import xml.etree.ElementTree as ET
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HELP = os.path.join(ROOT, "assets", "medium", "Help")
+PANELS = os.path.join(ROOT, "assets", "data", "PanelXML", "tablet")
+SVG = "{http://www.w3.org/2000/svg}"
+
+spec = importlib.util.spec_from_file_location("helppictures",
+                                              os.path.join(ROOT, "tools", "helppictures", "helppictures.py"))
+tool = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(tool)
+
+
+def panel_ids(name, seen=()):
+    """The ids of a panel file and of the panels it includes."""
+    if name in seen:
+        return set()
+    ids = set()
+    with open(os.path.join(PANELS, name + ".xml")) as f:
+        text = re.sub(r"<\?xml[^>]*\?>", "", f.read())
+    # A panel file holds its settings and its panel side by side, with no one root.
+    for element in ET.fromstring("<file>" + text + "</file>").iter():
+        if element.tag == "Include":
+            ids |= panel_ids(element.get("name"), seen + (name,))
+        elif element.get("id"):
+            ids.add(element.get("id"))
+    return ids
+
+
+def preset_tags():
+    """The tags the presets screen gives its parts (it has no panel file)."""
+    with open(os.path.join(ROOT, "src", "presets", "PresetLayer.h")) as f:
+        return {"#" + n for n in re.findall(r"\bTAG_[A-Z_]+ = (\d+)", f.read())}
+
+
+class HelpPicturesTest(unittest.TestCase):
+    def pictures(self):
+        for name in tool.PICTURES:
+            path = os.path.join(HELP, name + ".svg")
+            self.assertTrue(os.path.exists(path), f"{name}.svg is missing")
+            yield name, ET.parse(path).getroot()
+
+    def test_each_picture_is_made_from_its_current_entry(self):
+        for name, svg in self.pictures():
+            with self.subTest(picture=name):
+                _, screen, panel, _, callouts = tool.PICTURES[name]
+                self.assertEqual(svg.get("data-screen"), str(screen))
+                self.assertEqual(svg.get("data-panel"), panel)
+                drawn = [g.get("data-component") for g in svg.iter(SVG + "g") if g.get("class") == "callout"]
+                self.assertEqual(len(drawn), len(callouts))
+                for component, (choices, _) in zip(drawn, callouts):
+                    self.assertIn(component, choices.split("|"))
+                self.assertEqual(len(svg.findall(SVG + "image")), 1, "no screenshot")
+
+    def test_every_callout_names_a_component_of_its_screen(self):
+        tags = preset_tags()
+        for name, svg in self.pictures():
+            panel = svg.get("data-panel")
+            known = panel_ids(panel) if panel else tags
+            for g in svg.iter(SVG + "g"):
+                if g.get("class") != "callout":
+                    continue
+                with self.subTest(picture=name, component=g.get("data-component")):
+                    self.assertIn(g.get("data-component"), known)
+
+    def test_every_callout_lies_inside_the_screenshot(self):
+        for name, svg in self.pictures():
+            image = svg.find(SVG + "image")
+            x0, y0 = float(image.get("x")), float(image.get("y"))
+            x1, y1 = x0 + float(image.get("width")), y0 + float(image.get("height"))
+            self.assertLessEqual(x1, float(svg.get("width")))
+            self.assertLessEqual(y1, float(svg.get("height")))
+            for g in svg.iter(SVG + "g"):
+                if g.get("class") != "callout":
+                    continue
+                with self.subTest(picture=name, component=g.get("data-component")):
+                    left, top, width, height = (float(v) for v in g.get("data-frame").split())
+                    self.assertGreater(width, 0)
+                    self.assertGreater(height, 0)
+                    self.assertTrue(x0 <= left and left + width <= x1 and y0 <= top and top + height <= y1,
+                                    "frame outside the screenshot")
+                    marker = g.find(SVG + "circle")
+                    cx, cy, r = (float(marker.get(k)) for k in ("cx", "cy", "r"))
+                    self.assertTrue(x0 <= cx - r and cx + r <= x1 and y0 <= cy - r and cy + r <= y1,
+                                    "marker outside the screenshot")
+
+
+if __name__ == "__main__":
+    unittest.main()
