@@ -185,13 +185,9 @@ void CrossoverGraph::drawShape(int band, std::vector<fw::CCPoint> const& points,
         s_pShader->use();
         s_pShader->setUniformsForBuiltins();
     }
-    fw::ccGLEnableCullFace(true);
     fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
-    fw::ccDrawColor4F(c.r, c.g, c.b, 1.f);
-    fw::ccGLLineWidth(width);
     // The sampled points only: not the two that close the fill on the bottom edge.
-    fw::ccDrawPoly(points.data() + 1, unsigned(points.size() - 2), false);
-    fw::ccGLEnableCullFace(false);
+    _drawPolyline(points.data() + 1, points.size() - 2, width, fw::ccColor4F{c.r, c.g, c.b, 1.f});
 }
 
 void CrossoverGraph::draw() {

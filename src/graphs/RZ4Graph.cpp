@@ -1,14 +1,17 @@
 #include "RZ4Graph.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "CCArray.h"
 #include "CCDrawingPrimitives.h"
 #include "CCLabelBMFont.h"
 #include "CCTouch.h"
 #include "PanelLoader.h"
+#include "Renderer.h"
 #include "ccGLState.h"
 
 namespace {
@@ -42,6 +45,22 @@ float fraction(float v, float lo, float hi, bool log) {
 float valueAt(float t, float lo, float hi, bool log) {
     return log ? lo * std::pow(10.f, t * std::log10(hi / lo)) : lo + t * (hi - lo);
 }
+
+/// Grid lines and ticks run along an axis and sit on whole points as the presets place them: a solid
+/// box draws them crisp, where an antialiased edge would smear them over two pixel rows.
+void drawAxisLine(fw::CCPoint const& from, fw::CCPoint const& to, float width, fw::ccColor4F const& colour) {
+    const float half = width / 2.f;
+    if (from.x == to.x)
+        fw::ccDrawSolidRect(fw::CCPoint(from.x - half, from.y), fw::CCPoint(from.x + half, to.y), colour);
+    else
+        fw::ccDrawSolidRect(fw::CCPoint(from.x, from.y - half), fw::CCPoint(to.x, to.y + half), colour);
+}
+
+/// Width of the alpha ramp on each edge of a curve, in points.
+constexpr float kRamp = 1.f;
+/// A bend sharper than this mitres no further out (times the half width), so a curve that folds
+/// back on itself keeps its corner near the curve.
+constexpr float kMiterLimit = 4.f;
 
 float clampTo(float v, float lo, float hi) {
     if (v <= lo) return lo;
@@ -105,13 +124,13 @@ void RZ4Graph::draw() {
     auto horizontal = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
         for (float v : values) {
             const float y = graphToNodeY(v);
-            _drawLine(fw::CCPoint(left, y), fw::CCPoint(right, y), width, colour);
+            drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(right, y), width, colour);
         }
     };
     auto vertical = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
         for (float v : values) {
             const float x = graphToNodeX(v);
-            _drawLine(fw::CCPoint(x, bottom), fw::CCPoint(x, top), width, colour);
+            drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, top), width, colour);
         }
     };
 
@@ -120,7 +139,7 @@ void RZ4Graph::draw() {
     horizontal(yMinorLines, kThinWidth, kMinor);
     for (float v : yLabelValues) {
         const float y = graphToNodeY(v);
-        _drawLine(fw::CCPoint(left, y), fw::CCPoint(left - tickLength, y), kTickWidth, kBold);
+        drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(left - tickLength, y), kTickWidth, kBold);
     }
 
     vertical(xBoldLines, kBoldWidth, kBold);
@@ -128,7 +147,7 @@ void RZ4Graph::draw() {
     vertical(xMinorLines, kThinWidth, kMinor);
     for (float v : xLabelValues) {
         const float x = graphToNodeX(v);
-        _drawLine(fw::CCPoint(x, bottom), fw::CCPoint(x, bottom - tickLength), kTickWidth, kBold);
+        drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, bottom - tickLength), kTickWidth, kBold);
     }
 }
 
@@ -138,14 +157,82 @@ void RZ4Graph::drawFinished() {
 
 void RZ4Graph::_drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float width,
                          fw::ccColor4F const& colour) {
-    const double half = double(width) / 2.0;
-    if (from.x == to.x) {
-        fw::ccDrawSolidRect(fw::CCPoint(float(from.x - half), from.y),
-                            fw::CCPoint(float(from.x + half), to.y), colour);
-    } else {
-        fw::ccDrawSolidRect(fw::CCPoint(from.x, float(from.y - half)), fw::CCPoint(to.x, float(to.y + half)),
-                            colour);
+    const fw::CCPoint points[2] = {from, to};
+    _drawPolyline(points, 2, width, colour);
+}
+
+void RZ4Graph::_drawPolyline(fw::CCPoint const* points, size_t count, float width, fw::ccColor4F const& colour) {
+    // Repeated points have no direction; the strip is built over the distinct ones.
+    std::vector<fw::CCPoint> p;
+    p.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (p.empty() || p.back().x != points[i].x || p.back().y != points[i].y) p.push_back(points[i]);
+    const size_t n = p.size();
+    if (n < 2 || !(width > 0.f)) return;
+
+    std::vector<fw::CCPoint> normals(n - 1);  // left of each segment, unit length
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const float dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        normals[i] = fw::CCPoint(-dy / length, dx / length);
     }
+    // Each point's offset direction, scaled so both neighbouring segments keep the full width.
+    std::vector<fw::CCPoint> miters(n);
+    for (size_t i = 0; i < n; ++i) {
+        const fw::CCPoint a = normals[i == 0 ? 0 : i - 1];
+        const fw::CCPoint b = normals[i + 1 == n ? n - 2 : i];
+        fw::CCPoint m(a.x + b.x, a.y + b.y);
+        const float length = std::sqrt(m.x * m.x + m.y * m.y);
+        if (length < 1e-4f) {
+            miters[i] = b;  // folds straight back
+            continue;
+        }
+        m = fw::CCPoint(m.x / length, m.y / length);
+        const float cosine = m.x * b.x + m.y * b.y;
+        const float scale = cosine > 1.f / kMiterLimit ? 1.f / cosine : kMiterLimit;
+        miters[i] = fw::CCPoint(m.x * scale, m.y * scale);
+    }
+
+    // Across the strip: outer edge (clear), inner edge (full alpha), inner edge, outer edge. A line
+    // no wider than the ramp has no solid middle; its peak alpha shrinks with its width instead.
+    const float half = width / 2.f;
+    const float core = std::max(half - kRamp / 2.f, 0.f);
+    const float outer = core + kRamp;
+    const float peak = colour.a * std::min(width / kRamp, 1.f);
+    const float offsets[4] = {outer, core, -core, -outer};
+    const fw::ccColor4F solid{colour.r, colour.g, colour.b, peak};
+    const fw::ccColor4F clear{colour.r, colour.g, colour.b, 0.f};
+    const fw::ccColor4F colours[4] = {clear, solid, solid, clear};
+    // Bands between neighbouring edges; with no middle the two inner edges coincide.
+    const int withMiddle[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+    const int withoutMiddle[2][2] = {{0, 1}, {2, 3}};
+    const int bands = core > 0.f ? 3 : 2;
+    const int(*edges)[2] = core > 0.f ? withMiddle : withoutMiddle;
+
+    std::vector<fw::CCPoint> tri;
+    std::vector<fw::ccColor4F> tint;
+    tri.reserve((n - 1) * size_t(bands) * 6);
+    tint.reserve(tri.capacity());
+    auto corner = [&](size_t i, int edge) {
+        tri.emplace_back(p[i].x + miters[i].x * offsets[edge], p[i].y + miters[i].y * offsets[edge]);
+        tint.push_back(colours[edge]);
+    };
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (int b = 0; b < bands; ++b) {
+            const int e0 = edges[b][0], e1 = edges[b][1];
+            corner(i, e0), corner(i, e1), corner(i + 1, e1);
+            corner(i, e0), corner(i + 1, e1), corner(i + 1, e0);
+        }
+    }
+
+    fw::Renderer* r = fw::Renderer::current();
+    const std::string_view program = r->state().program;
+    const bool cull = r->state().cullFace;
+    r->setProgram(fw::kCCShader_PositionColor);
+    r->setCullFace(false);  // the strip's triangles turn both ways where the curve does
+    r->drawPrimitives(fw::Primitive::Triangles, tri.data(), tint.data(), tri.size());
+    r->setProgram(program);
+    r->setCullFace(cull);
 }
 
 // ============================================================================================

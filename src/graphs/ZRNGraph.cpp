@@ -169,12 +169,18 @@ void ZRNGraph::drawHump(fw::ccColor4F const& colour, int band) {
 
 void ZRNGraph::drawLine(fw::ccColor4F const& colour, float width, int column) {
     const fw::ccColor4F opaque{colour.r, colour.g, colour.b, 1.f};
-    for (int i = 1; i < kPointCount; ++i) {
-        const float a = curvePoints[size_t(i - 1)][size_t(column)];
+    // The flat cut has no outline; the curve on either side of it is one joined line each.
+    std::vector<fw::CCPoint> run;
+    run.reserve(kPointCount);
+    for (int i = 0; i < kPointCount; ++i) {
         const float b = curvePoints[size_t(i)][size_t(column)];
-        if (a == kFloor && b == kFloor) continue;  // the flat cut has no outline
-        _drawLine(fw::CCPoint(pointX(i - 1), graphToNodeY(a)), fw::CCPoint(pointX(i), graphToNodeY(b)), width, opaque);
+        if (i > 0 && b == kFloor && curvePoints[size_t(i - 1)][size_t(column)] == kFloor) {
+            _drawPolyline(run.data(), run.size(), width, opaque);
+            run.clear();
+        }
+        run.emplace_back(pointX(i), graphToNodeY(b));
     }
+    _drawPolyline(run.data(), run.size(), width, opaque);
 }
 
 fw::CCPoint ZRNGraph::getChannelPeakPoint(int band) {

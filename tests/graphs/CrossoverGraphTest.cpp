@@ -80,11 +80,13 @@ protected:
         r.lpType = lpType;
         r.gain = gain;
     }
-    /// The curves of the last frame, in drawing order.
+    /// The curves of the last frame (strokes in any band's colour), in drawing order.
     std::vector<Command> curves() {
         std::vector<Command> out;
         for (auto const& cmd : renderer.commands())
-            if (cmd.type == fw::Primitive::LineStrip && !cmd.state.texture) out.push_back(cmd);
+            if (cmd.type == fw::Primitive::Triangles && !cmd.state.texture && cmd.vertices.size() >= 12 &&
+                cmd.vertices[0].color.a == 0.f && cmd.vertices[1].color.a == 1.f)
+                out.push_back(cmd);
         return out;
     }
     /// The fills of the last frame in the band's colour at alpha 0.6.
@@ -100,7 +102,7 @@ protected:
     }
     static int band(Command const& curve) {
         for (int b = 0; b < 3; ++b)
-            if (sameColour(curve.vertices[0].color, kColours[b])) return b;
+            if (sameColour(curve.vertices[1].color, kColours[b])) return b;
         return -1;
     }
     /// A touch at design points, kept until the test ends.
@@ -157,19 +159,25 @@ TEST_F(CrossoverGraphTest, AFrameSamplesEachBandFillsItAndDrawsTheSelectedOneLas
     EXPECT_EQ(band(drawn[0]), 0);
     EXPECT_EQ(band(drawn[1]), 2);
     EXPECT_EQ(band(drawn[2]), 1) << "the selected band last";
-    EXPECT_EQ(drawn[0].state.lineWidth, 1.f);
-    EXPECT_EQ(drawn[2].state.lineWidth, 2.f);
-    for (auto const& curve : drawn) {
-        for (size_t i = 0; i < curve.vertices.size(); ++i) {
-            EXPECT_GT(curve.vertices[i].y, 45.f) << "no point at or below the bottom edge";
-            const float x = curve.vertices[i].x - 45.f;
-            EXPECT_NEAR(x / 4.f, std::round(x / 4.f), 1e-4f) << "a sample every 4 points";
+    // The selected band 2 wide, the others 1: three bands of triangles against two across.
+    const float widths[3] = {1.f, 1.f, 2.f};
+    std::vector<std::vector<CCPoint>> centres;
+    for (size_t k = 0; k < 3; ++k) {
+        const fw::RenderVertex& left = drawn[k].vertices[0];
+        const fw::RenderVertex& right = drawn[k].vertices[7 + (widths[k] > 1.f ? 6 : 0)];
+        EXPECT_NEAR(std::hypot(left.x - right.x, left.y - right.y), widths[k] + 1.f, 1e-3f)
+            << "across its first point: the width and half a ramp each side";
+        centres.push_back(graphtest::strokeCentre(drawn[k], widths[k]));
+        for (CCPoint const& p : centres.back()) {
+            EXPECT_GT(p.y, 45.f) << "no point at or below the bottom edge";
+            const float x = p.x - 45.f;
+            EXPECT_NEAR(x / 4.f, std::round(x / 4.f), 1e-3f) << "a sample every 4 points";
         }
     }
     // Band 0 is above the bottom edge from the left edge; band 2 at 0 dB up to the right edge.
-    EXPECT_NEAR(drawn[0].vertices.front().x, 45.f, 1e-3f);
-    EXPECT_NEAR(drawn[1].vertices.back().x, 969.f, 1e-3f);
-    EXPECT_NEAR(drawn[1].vertices.back().y, 45.f + 325.f * 60.f / 80.f, 0.5f);
+    EXPECT_NEAR(centres[0].front().x, 45.f, 1e-3f);
+    EXPECT_NEAR(centres[1].back().x, 969.f, 1e-3f);
+    EXPECT_NEAR(centres[1].back().y, 45.f + 325.f * 60.f / 80.f, 0.5f);
     for (int b = 0; b < 3; ++b) {
         const auto f = fills(b);
         ASSERT_EQ(f.size(), 1u) << b;

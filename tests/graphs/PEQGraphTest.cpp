@@ -337,12 +337,15 @@ TEST_F(PEQGraphTest, AFrameDrawsEightHumpsSelectedLastHandlesAtTheirBandsAndTheL
         EXPECT_EQ(h->getTexture(), fw::CCTextureCache::sharedTextureCache()->addImage(file.c_str())) << file;
     }
 
-    // Sum white and result green, 2 wide, and a segment per step where not on an edge.
-    const auto white = commandsIn(renderer, fw::Primitive::TriangleFan, {1.f, 1.f, 1.f, 1.f});
-    const auto green =
-        commandsIn(renderer, fw::Primitive::TriangleFan, colour(PEQGraph::bandColours[2], 1.f));
-    EXPECT_GE(white.size(), 200u);
-    EXPECT_GE(green.size(), 200u + 200u) << "the result line and band 3's outline";
+    // Sum white and result green, 2 wide, each one joined stroke of a segment per step.
+    const auto white = graphtest::strokesIn(renderer, {1.f, 1.f, 1.f, 1.f});
+    const auto green = graphtest::strokesIn(renderer, colour(PEQGraph::bandColours[2], 1.f));
+    ASSERT_EQ(white.size(), 2u) << "the room hump's outline and the sum";
+    EXPECT_EQ(graphtest::strokeSegments(white[1], 2.f), 200u);
+    EXPECT_EQ(green.size(), 2u) << "band 3's outline and the result line";
+    const auto sum = graphtest::strokeCentre(white[1], 2.f);
+    ASSERT_EQ(sum.size(), 201u);
+    EXPECT_NEAR(sum[100].y, g->graphToNodeY(g->curves[100][PEQGraph::kSumCurve]), 1e-3f);
 
     // The room hump shows only while switched on and on the room view.
     g->showRoom = false;

@@ -59,10 +59,16 @@ protected:
                 out.push_back(cmd);
         return out;
     }
-    /// The frame's outline segments in that opaque colour (solid quads).
-    std::vector<fw::RecordingRenderer::Command> segments(fw::ccColor4F colour) {
+    /// The frame's outline strokes in that opaque colour.
+    std::vector<fw::RecordingRenderer::Command> strokes(fw::ccColor4F colour) {
         colour.a = 1.f;
-        return graphtest::commandsIn(renderer, fw::Primitive::TriangleFan, colour);
+        return graphtest::strokesIn(renderer, colour);
+    }
+    /// How many point-to-point segments those strokes draw (every outline is 1 point wide).
+    size_t segments(fw::ccColor4F colour) {
+        size_t n = 0;
+        for (auto const& cmd : strokes(colour)) n += graphtest::strokeSegments(cmd, 1.f);
+        return n;
     }
     static void setBand(ZRNGraph* g, int band, double frequency, double gain, double q) {
         g->calculator.bandRows[band].frequency = frequency;
@@ -176,14 +182,16 @@ TEST_F(ZRNGraphTest, NotchesSitAtTheirFrequencyOnTheLogGridAndAreCutFlatAtMinusT
             EXPECT_LE(v, 0.f);
         }
 
-    // The cut part has no outline: one segment per pair of points not both on the floor.
+    // The cut part has no outline: one segment per pair of points not both on the floor, the rest
+    // joined into one stroke on each side of the cut.
     frame();
     int flat = 0;
     for (int i = 1; i < 601; ++i)
         flat += g->curvePoints[size_t(i - 1)][4] == -20.f && g->curvePoints[size_t(i)][4] == -20.f ? 1 : 0;
     EXPECT_GT(flat, 0);
-    EXPECT_EQ(segments(ZRNGraph::bandColours[4]).size(), size_t(600 - flat));
-    EXPECT_EQ(segments(ZRNGraph::bandColours[3]).size(), 600u);
+    EXPECT_EQ(segments(ZRNGraph::bandColours[4]), size_t(600 - flat));
+    EXPECT_EQ(strokes(ZRNGraph::bandColours[4]).size(), 2u);
+    EXPECT_EQ(segments(ZRNGraph::bandColours[3]), 600u);
 }
 
 // ============================================================================================
@@ -198,8 +206,8 @@ TEST_F(ZRNGraphTest, BeforeAnyReportOnlyTheHighlightBandAndTheSumLieFlatOnTheZer
     ASSERT_EQ(strips[0].vertices.size(), 1202u);
     for (auto const& v : strips[0].vertices) EXPECT_NEAR(v.y, kZeroY, 1e-3f);
     EXPECT_TRUE(sameColour(strips[0].vertices[0].color, ZRNGraph::bandColours[0]));
-    EXPECT_EQ(segments(ZRNGraph::bandColours[0]).size(), 600u);
-    EXPECT_EQ(segments(ZRNGraph::sumColour).size(), 600u);
+    EXPECT_EQ(segments(ZRNGraph::bandColours[0]), 600u);
+    EXPECT_EQ(segments(ZRNGraph::sumColour), 600u);
     EXPECT_EQ(g->highlightBand, 0);
 }
 
@@ -237,9 +245,9 @@ TEST_F(ZRNGraphTest, HumpsHangFromZeroInTheirColoursWithTheHighlightBandLastAndA
     EXPECT_GE(lowest, kZeroY - 150.f - 1e-3f);
     // Outlines opaque in the band colours; the sum in grey; smoothing off after the graph
     // and the framework's blending back.
-    EXPECT_EQ(segments(ZRNGraph::bandColours[7]).size(), 600u);
-    EXPECT_EQ(segments(ZRNGraph::sumColour).size(), 600u);
-    for (auto const& cmd : segments(ZRNGraph::bandColours[2])) EXPECT_TRUE(cmd.state.lineSmooth);
+    EXPECT_EQ(segments(ZRNGraph::bandColours[7]), 600u);
+    EXPECT_EQ(segments(ZRNGraph::sumColour), 600u);
+    for (auto const& cmd : strokes(ZRNGraph::bandColours[2])) EXPECT_TRUE(cmd.state.lineSmooth);
     EXPECT_FALSE(renderer.state().lineSmooth);
     EXPECT_EQ(renderer.state().blend, fw::kCCBlendFuncDefault);
 
@@ -251,5 +259,5 @@ TEST_F(ZRNGraphTest, HumpsHangFromZeroInTheirColoursWithTheHighlightBandLastAndA
     ASSERT_EQ(strips.size(), 2u);
     EXPECT_TRUE(sameColour(strips[0].vertices[0].color, ZRNGraph::bandColours[2]));
     EXPECT_TRUE(sameColour(strips[1].vertices[0].color, ZRNGraph::bandColours[0]));
-    EXPECT_TRUE(segments(ZRNGraph::bandColours[7]).empty());
+    EXPECT_EQ(segments(ZRNGraph::bandColours[7]), 0u);
 }
