@@ -49,6 +49,8 @@ CrossoverGraph* CrossoverGraph::create() {
 bool CrossoverGraph::init() {
     if (!initBase()) return false;
     setTouchEnabled(true);
+    // Locked, the screen fades the graph: its handles and labels fade with its own drawing.
+    setCascadeOpacityEnabled(true);
     if (!s_bCrossoverInitialized) {
         s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
         s_bCrossoverInitialized = true;
@@ -180,7 +182,7 @@ void CrossoverGraph::placeHandles(int band, bool onGraph) {
 void CrossoverGraph::drawShape(int band, std::vector<fw::CCPoint> const& points, float width) {
     if (points.size() < 3) return;
     const fw::ccColor4F c = kBandColours[band];
-    fw::ccDrawSolidPoly(points.data(), unsigned(points.size()), fw::ccColor4F{c.r, c.g, c.b, kFillAlpha});
+    fw::ccDrawSolidPoly(points.data(), unsigned(points.size()), faded(fw::ccColor4F{c.r, c.g, c.b, kFillAlpha}));
     if (s_pShader) {
         s_pShader->use();
         s_pShader->setUniformsForBuiltins();

@@ -119,18 +119,18 @@ void RZ4Graph::draw() {
     const float bottom = marginBottom;
     const float right = preferredSize.width - marginRight;
     const float top = preferredSize.height - marginTop;
-    fw::ccDrawSolidRect(fw::CCPoint(left, bottom), fw::CCPoint(right, top), kBackground);
+    fw::ccDrawSolidRect(fw::CCPoint(left, bottom), fw::CCPoint(right, top), faded(kBackground));
 
     auto horizontal = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
         for (float v : values) {
             const float y = graphToNodeY(v);
-            drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(right, y), width, colour);
+            drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(right, y), width, faded(colour));
         }
     };
     auto vertical = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
         for (float v : values) {
             const float x = graphToNodeX(v);
-            drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, top), width, colour);
+            drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, top), width, faded(colour));
         }
     };
 
@@ -139,7 +139,7 @@ void RZ4Graph::draw() {
     horizontal(yMinorLines, kThinWidth, kMinor);
     for (float v : yLabelValues) {
         const float y = graphToNodeY(v);
-        drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(left - tickLength, y), kTickWidth, kBold);
+        drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(left - tickLength, y), kTickWidth, faded(kBold));
     }
 
     vertical(xBoldLines, kBoldWidth, kBold);
@@ -147,12 +147,17 @@ void RZ4Graph::draw() {
     vertical(xMinorLines, kThinWidth, kMinor);
     for (float v : xLabelValues) {
         const float x = graphToNodeX(v);
-        drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, bottom - tickLength), kTickWidth, kBold);
+        drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, bottom - tickLength), kTickWidth, faded(kBold));
     }
 }
 
 void RZ4Graph::drawFinished() {
     fw::ccGLBlendFunc(fw::BlendFactor::One, fw::BlendFactor::OneMinusSrcAlpha);
+}
+
+fw::ccColor4F RZ4Graph::faded(fw::ccColor4F colour) {
+    colour.a *= float(getDisplayedOpacity()) / 255.f;
+    return colour;
 }
 
 void RZ4Graph::_drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float width,
@@ -198,7 +203,7 @@ void RZ4Graph::_drawPolyline(fw::CCPoint const* points, size_t count, float widt
     const float half = width / 2.f;
     const float core = std::max(half - kRamp / 2.f, 0.f);
     const float outer = core + kRamp;
-    const float peak = colour.a * std::min(width / kRamp, 1.f);
+    const float peak = faded(colour).a * std::min(width / kRamp, 1.f);
     const float offsets[4] = {outer, core, -core, -outer};
     const fw::ccColor4F solid{colour.r, colour.g, colour.b, peak};
     const fw::ccColor4F clear{colour.r, colour.g, colour.b, 0.f};

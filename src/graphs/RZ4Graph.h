@@ -139,10 +139,15 @@ protected:
         return graph;
     }
 
+    /// colour with its alpha scaled by the graph's displayed opacity, so a faded graph fades its own
+    /// drawing as its children (handles, labels) fade with it.
+    fw::ccColor4F faded(fw::ccColor4F colour);
+
     /// Every curve of a graph goes through here: the polyline points[0..count) as one joined strip
     /// of the given width measured across the curve, mitred at its bends, with a one-point alpha
     /// ramp on both edges so a steep or falling stretch looks as smooth and whole as a flat one.
-    /// The colour's alpha is the line's inner alpha. Fewer than two distinct points draw nothing.
+    /// The colour's alpha, faded by the graph's opacity, is the line's inner alpha. Fewer than two
+    /// distinct points draw nothing.
     void _drawPolyline(fw::CCPoint const* points, size_t count, float width, fw::ccColor4F const& colour);
     /// One segment through the same path as _drawPolyline.
     void _drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float width, fw::ccColor4F const& colour);

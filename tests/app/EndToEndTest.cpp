@@ -1108,7 +1108,8 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     const std::string generator = kOutputFolder + "/end-to-end-generator.png";
     const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
     const std::string homeAfter = kOutputFolder + "/end-to-end-generator-home-after.png";
-    for (std::string const& shot : {homeBefore, generator, help, homeAfter}) std::remove(shot.c_str());
+    const std::string typeList = kOutputFolder + "/end-to-end-generator-type-list.png";
+    for (std::string const& shot : {homeBefore, generator, help, homeAfter, typeList}) std::remove(shot.c_str());
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHome
@@ -1117,6 +1118,11 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
                              "wait-screen 12\n"
                              "wait 1                # the controls' values arrive\n"
                              "screenshot " << generator << "\n"
+                             "touch-id Type\n"
+                             "wait 0.5\n"
+                             "screenshot " << typeList << "\n"
+                             "touch 900 600         # outside the list: it closes\n"
+                             "wait 0.5\n"
                              "touch 860 35          # the info tile\n"
                              "wait-screen 4\n"
                              "wait 0.5\n"
@@ -1152,6 +1158,20 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     for (int y = 445; y < 475; ++y)
         for (int x = 390; x < 660; ++x) typeText += shown.pixelFromBottom(x, y).r > 150 ? 1 : 0;
     EXPECT_GT(typeText, 50);
+
+    // The type list open downward over the level slider declared after it: its last row, "Sine", in
+    // light text where the slider's teal bar would show, and none of the bar.
+    const fw::FrameImage listed = fw::FrameImage::loadPng(typeList);
+    ASSERT_EQ(listed.width(), 1024);
+    int sineText = 0, teal = 0;
+    for (int y = 330; y < 352; ++y)
+        for (int x = 345; x < 525; ++x) {
+            const auto p = listed.pixelFromBottom(x, y);
+            sineText += (p.r > 180 && p.g > 180 && p.b > 180) ? 1 : 0;
+            teal += (p.g > 150 && p.b > 150 && p.r < 180) ? 1 : 0;
+        }
+    EXPECT_GT(sineText, 30);
+    EXPECT_EQ(teal, 0);
 
     // Help: the generator's picture, with its accent callouts, below the title.
     const fw::FrameImage helpShot = fw::FrameImage::loadPng(help);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CCRGBAProtocol.h"
 #include "CCSprite.h"
 #include "CCTouch.h"
 #include "CCTextureCache.h"
@@ -202,6 +203,40 @@ TEST_F(CrossoverGraphTest, AFrameSamplesEachBandFillsItAndDrawsTheSelectedOneLas
     EXPECT_NEAR(lp1.y, g->graphToNodeY(g->ComputeGainDB(2000.f, 1)), 0.01f);
     EXPECT_NEAR(g->ComputeGainDB(2000.f, 1), -3.05f, 0.02f) << "the low-pass's -3 dB and a little of the high-pass";
     EXPECT_LT(g->handles[0].hpHandle->getPosition().x, 45.f) << "an off high-pass sits left of the plot";
+}
+
+TEST_F(CrossoverGraphTest, ItsOpacityFadesItsOwnDrawingItsHandlesAndItsLabels) {
+    TestCrossover* g = placed();
+    g->selectedBand = 1;
+    for (uint8_t opacity : {uint8_t(70), uint8_t(255)}) {
+        SCOPED_TRACE(int(opacity));
+        g->setOpacity(opacity);
+        step();
+        const float f = float(opacity) / 255.f;
+        // The plot background first, then every fill and curve in its band colour.
+        const auto& first = renderer.commands().front();
+        EXPECT_NEAR(first.vertices[0].color.a, f, 1e-3f);
+        std::vector<Command> faded;
+        for (auto const& cmd : renderer.commands())
+            if (cmd.type == fw::Primitive::Triangles && !cmd.state.texture && cmd.vertices.size() >= 12 &&
+                cmd.vertices[0].color.a == 0.f && std::fabs(cmd.vertices[1].color.a - f) < 1e-3f)
+                faded.push_back(cmd);
+        EXPECT_EQ(faded.size(), 3u) << "each band's curve at the graph's opacity";
+        for (int b = 0; b < 3; ++b) {
+            fw::ccColor4F fill = kColours[b];
+            fill.a = 0.6f * f;
+            int fills = 0;
+            for (auto const& cmd : renderer.commands())
+                if ((cmd.type == fw::Primitive::TriangleFan || cmd.type == fw::Primitive::Triangles) &&
+                    !cmd.state.texture && !cmd.vertices.empty() && sameColour(cmd.vertices[0].color, fill))
+                    ++fills;
+            EXPECT_EQ(fills, 1) << b;
+            EXPECT_EQ(g->handles[size_t(b)].lpHandle->getDisplayedOpacity(), opacity) << b;
+        }
+        ASSERT_FALSE(g->labelNodes.empty());
+        for (fw::CCNode* label : g->labelNodes)
+            EXPECT_EQ(dynamic_cast<fw::CCRGBAProtocol*>(label)->getDisplayedOpacity(), opacity);
+    }
 }
 
 TEST_F(CrossoverGraphTest, RecordsDrawnFollowTheConfigurationAndACurveBelowThePlotHidesItsHandles) {
