@@ -4,6 +4,7 @@
 
 #include "CCDirector.h"
 #include "CCLabelBMFont.h"
+#include "CCString.h"
 #include "CrossoverGraph.h"
 #include "DeviceDefinition.h"
 #include "MainScene.h"
