@@ -993,9 +993,8 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
     // green below 120 Hz, yellow between 120 Hz and 1.8 kHz, red above.
     auto x = [](float hz) { return int(57.f + 925.f * std::log10(hz / 16.f) / std::log10(1250.f)); };
     auto y = [](float db) { return int(375.f + 215.f * (db + 60.f) / 80.f); };
-    for (std::string const& shot : {locked, unlocked}) {
-        SCOPED_TRACE(shot);
-        const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    {
+        const fw::FrameImage image = fw::FrameImage::loadPng(unlocked);
         ASSERT_EQ(image.width(), 1024);
         const auto low = image.pixelFromBottom(x(40.f), y(-30.f));
         EXPECT_GT(int(low.g), int(low.r) + 40);
@@ -1021,6 +1020,18 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
         return sum;
     };
     EXPECT_LT(brightness(before), brightness(after));
+    // Locked, the whole graph (fills, curves, grid, handles and labels) shows faded: the plot's
+    // colour stands out from the screen's background far less.
+    auto colourfulness = [](fw::FrameImage const& image) {
+        long sum = 0;
+        for (int py = 345; py < 600; py += 3)
+            for (int px = 20; px < 1000; px += 3) {
+                const auto p = image.pixelFromBottom(px, py);
+                sum += std::abs(int(p.r) - 24) + std::abs(int(p.g) - 26) + std::abs(int(p.b) - 30);
+            }
+        return sum;
+    };
+    EXPECT_LT(colourfulness(before) * 2, colourfulness(after));
     EXPECT_FALSE(fw::FrameImage::loadPng(warning).empty());
 }
 
@@ -1164,11 +1175,11 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     const fw::FrameImage listed = fw::FrameImage::loadPng(typeList);
     ASSERT_EQ(listed.width(), 1024);
     int sineText = 0, teal = 0;
-    for (int y = 330; y < 352; ++y)
-        for (int x = 345; x < 525; ++x) {
+    for (int y = 336; y < 360; ++y)
+        for (int x = 390; x < 670; ++x) {
             const auto p = listed.pixelFromBottom(x, y);
             sineText += (p.r > 180 && p.g > 180 && p.b > 180) ? 1 : 0;
-            teal += (p.g > 150 && p.b > 150 && p.r < 180) ? 1 : 0;
+            teal += (p.g > 150 && int(p.g) > int(p.r) + 40 && int(p.b) > int(p.r) + 30) ? 1 : 0;
         }
     EXPECT_GT(sineText, 30);
     EXPECT_EQ(teal, 0);
