@@ -128,7 +128,7 @@ private:
     std::string m_fontFile;
     float m_inset = 0.f;
     float m_listFontSize = 0.f;
-    int m_savedZOrder = 0;          // the box's own z among its siblings while the list is closed
-    int m_listTouchPriority = 0;    // the list's touch priority while closed
+    int m_savedZOrder = 0;        // the box's own z among its siblings while the list is closed
+    int m_listTouchPriority = 0;  // the list's touch priority while closed
     bool m_enabled = true;
 };

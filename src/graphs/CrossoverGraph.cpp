@@ -182,7 +182,8 @@ void CrossoverGraph::placeHandles(int band, bool onGraph) {
 void CrossoverGraph::drawShape(int band, std::vector<fw::CCPoint> const& points, float width) {
     if (points.size() < 3) return;
     const fw::ccColor4F c = kBandColours[band];
-    fw::ccDrawSolidPoly(points.data(), unsigned(points.size()), faded(fw::ccColor4F{c.r, c.g, c.b, kFillAlpha}));
+    fw::ccDrawSolidPoly(points.data(), unsigned(points.size()),
+                        faded(fw::ccColor4F{c.r, c.g, c.b, kFillAlpha}));
     if (s_pShader) {
         s_pShader->use();
         s_pShader->setUniformsForBuiltins();

@@ -46,8 +46,8 @@ float valueAt(float t, float lo, float hi, bool log) {
     return log ? lo * std::pow(10.f, t * std::log10(hi / lo)) : lo + t * (hi - lo);
 }
 
-/// Grid lines and ticks run along an axis and sit on whole points as the presets place them: a solid
-/// box draws them crisp, where an antialiased edge would smear them over two pixel rows.
+/// Grid lines and ticks run along an axis, where a solid box already covers exactly the line's area;
+/// an antialiased edge would only blur them.
 void drawAxisLine(fw::CCPoint const& from, fw::CCPoint const& to, float width, fw::ccColor4F const& colour) {
     const float half = width / 2.f;
     if (from.x == to.x)
@@ -166,7 +166,8 @@ void RZ4Graph::_drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float w
     _drawPolyline(points, 2, width, colour);
 }
 
-void RZ4Graph::_drawPolyline(fw::CCPoint const* points, size_t count, float width, fw::ccColor4F const& colour) {
+void RZ4Graph::_drawPolyline(fw::CCPoint const* points, size_t count, float width,
+                             fw::ccColor4F const& colour) {
     // Repeated points have no direction; the strip is built over the distinct ones.
     std::vector<fw::CCPoint> p;
     p.reserve(count);

@@ -12,8 +12,8 @@
 
 #include "CCRGBAProtocol.h"
 #include "CCSprite.h"
-#include "CCTouch.h"
 #include "CCTextureCache.h"
+#include "CCTouch.h"
 #include "CrossoverGraph.h"
 #include "GraphAxisPresets.h"
 #include "GraphTestSupport.h"

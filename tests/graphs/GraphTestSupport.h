@@ -76,7 +76,8 @@ inline std::vector<fw::CCPoint> strokeCentre(fw::RecordingRenderer::Command cons
     };
     for (size_t s = 0; s + per <= cmd.vertices.size(); s += per) {
         out.push_back(mid(cmd.vertices[s], cmd.vertices[s + last + 1]));
-        if (s + 2 * per > cmd.vertices.size()) out.push_back(mid(cmd.vertices[s + 5], cmd.vertices[s + last + 2]));
+        if (s + 2 * per > cmd.vertices.size())
+            out.push_back(mid(cmd.vertices[s + 5], cmd.vertices[s + last + 2]));
     }
     return out;
 }

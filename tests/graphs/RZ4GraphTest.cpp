@@ -403,8 +403,9 @@ TEST_F(GraphStageTest, ACurveIsOneUnbrokenStrokeOfItsWidthAcrossTheCurveWhatever
         {"steeply falling", {CCPoint(20.f, 180.f), CCPoint(35.f, 30.f)}},
         {"drawn leftwards", {CCPoint(80.f, 30.f), CCPoint(20.f, 150.f)}},
         {"falling in short steps, then flat, then rising",
-         {CCPoint(20.f, 170.f), CCPoint(22.f, 150.f), CCPoint(24.f, 110.f), CCPoint(26.f, 40.f), CCPoint(28.f, 30.f),
-          CCPoint(30.f, 30.f), CCPoint(32.f, 30.f), CCPoint(34.f, 90.f), CCPoint(36.f, 95.f)}},
+         {CCPoint(20.f, 170.f), CCPoint(22.f, 150.f), CCPoint(24.f, 110.f), CCPoint(26.f, 40.f),
+          CCPoint(28.f, 30.f), CCPoint(30.f, 30.f), CCPoint(32.f, 30.f), CCPoint(34.f, 90.f),
+          CCPoint(36.f, 95.f)}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

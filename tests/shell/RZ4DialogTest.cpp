@@ -245,12 +245,14 @@ TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextB
     const Case cases[] = {
         {kEdit, "Enter the unit's address", 1, 225.f},
         {kEdit, "Enter the address of the unit you want to reach by hand", 2, 225.f},
-        {kEdit, "Enter the address of the unit you want to reach by hand over a network that does not answer", 3,
-         0.f},
+        {kEdit, "Enter the address of the unit you want to reach by hand over a network that does not answer",
+         3, 0.f},
         {RZ4Dialog::kNoTextBox, "Unlock the crossover?", 1, 175.f},
-        {RZ4Dialog::kNoTextBox, "Changing the crossover can damage loudspeakers. Unlock it anyway?", 2, 175.f},
+        {RZ4Dialog::kNoTextBox, "Changing the crossover can damage loudspeakers. Unlock it anyway?", 2,
+         175.f},
         {RZ4Dialog::kNoTextBox,
-         "Changing the crossover can damage loudspeakers that are connected to the outputs. Unlock it anyway?",
+         "Changing the crossover can damage loudspeakers that are connected to the outputs. Unlock it "
+         "anyway?",
          3, 0.f},
     };
     for (const Case& c : cases) {
@@ -262,9 +264,9 @@ TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextB
         EXPECT_FLOAT_EQ(label->getContentSize().height, 20.f * float(c.lines));
         const fw::CCRect panel = dialog->getPanel()->boundingBox();
         const float titleBottom = label->boundingBox().getMinY();
-        const float below = dialog->getTextBox()
-                                ? dialog->getTextBox()->getPositionY() + dialog->getTextBox()->getContentSize().height / 2
-                                : dialog->getOkButton()->boundingBox().getMaxY();
+        const float below = dialog->getTextBox() ? dialog->getTextBox()->getPositionY() +
+                                                       dialog->getTextBox()->getContentSize().height / 2
+                                                 : dialog->getOkButton()->boundingBox().getMaxY();
         EXPECT_GE(titleBottom - below, 10.f);
         EXPECT_FLOAT_EQ(label->boundingBox().getMaxY(), panel.size.height - 33.f);
         if (c.height > 0.f) {

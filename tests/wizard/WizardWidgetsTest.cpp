@@ -102,7 +102,8 @@ TEST_F(WizardPanelTest, TheMeasuringPagesShowEveryMicrophonePositionClearOfTheBu
         scene->addChild(panels[0].root);
         auto* map = component<MicMap>(panels[0], "MicMap");
         ASSERT_NE(map, nullptr);
-        ASSERT_TRUE(link.pump([&] { return map->getPositionCount() == 4 && map->getCurrentPosition() == 3; }));
+        ASSERT_TRUE(
+            link.pump([&] { return map->getPositionCount() == 4 && map->getCurrentPosition() == 3; }));
         auto world = [](fw::CCNode* node) {
             return fw::CCRectApplyAffineTransform(
                 fw::CCRect(0.f, 0.f, node->getContentSize().width, node->getContentSize().height),
