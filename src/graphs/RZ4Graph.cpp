@@ -56,6 +56,40 @@ void drawAxisLine(fw::CCPoint const& from, fw::CCPoint const& to, float width, f
         fw::ccDrawSolidRect(fw::CCPoint(from.x, from.y - half), fw::CCPoint(to.x, to.y + half), colour);
 }
 
+/// A point closer than this (in points) to the straight line past it is left out of a stroke.
+constexpr float kStraight = 0.01f;
+/// At most this many points are merged into one straight segment, which bounds the work per point.
+constexpr size_t kMaxMerged = 64;
+
+/// Leaves out the points of p that lie on a straight stretch between their neighbours: they add
+/// triangles and nothing to the picture, and a finely sampled flat curve has hundreds of them.
+void dropStraightPoints(std::vector<fw::CCPoint>& p, std::vector<fw::CCPoint>& kept) {
+    const size_t n = p.size();
+    if (n < 3) return;
+    kept.clear();
+    kept.push_back(p[0]);
+    size_t anchor = 0;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        // p[i] may go when every point since the last one kept lies on the chord to p[i + 1].
+        const fw::CCPoint a = p[anchor], c = p[i + 1];
+        const float dx = c.x - a.x, dy = c.y - a.y;
+        const float squared = dx * dx + dy * dy;
+        bool straight = i - anchor < kMaxMerged && squared > 0.f;
+        for (size_t j = anchor + 1; straight && j <= i; ++j) {
+            const float ux = p[j].x - a.x, uy = p[j].y - a.y;
+            const float along = (ux * dx + uy * dy) / squared;
+            const float across = std::fabs(ux * dy - uy * dx) / std::sqrt(squared);
+            straight = along >= 0.f && along <= 1.f && across <= kStraight;
+        }
+        if (!straight) {
+            kept.push_back(p[i]);
+            anchor = i;
+        }
+    }
+    kept.push_back(p[n - 1]);
+    p.swap(kept);
+}
+
 /// Width of the alpha ramp on each edge of a curve, in points.
 constexpr float kRamp = 1.f;
 /// A bend sharper than this mitres no further out (times the half width), so a curve that folds
@@ -168,22 +202,27 @@ void RZ4Graph::_drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float w
 
 void RZ4Graph::_drawPolyline(fw::CCPoint const* points, size_t count, float width,
                              fw::ccColor4F const& colour) {
+    // Scratch kept between calls: a frame strokes many curves of a few hundred points each, and
+    // drawing runs on the GUI thread only.
+    static std::vector<fw::CCPoint> p, kept, normals, miters, tri;
+    static std::vector<fw::ccColor4F> tint;
+    p.clear(), normals.clear(), miters.clear(), tri.clear(), tint.clear();
+
     // Repeated points have no direction; the strip is built over the distinct ones.
-    std::vector<fw::CCPoint> p;
-    p.reserve(count);
     for (size_t i = 0; i < count; ++i)
         if (p.empty() || p.back().x != points[i].x || p.back().y != points[i].y) p.push_back(points[i]);
+    dropStraightPoints(p, kept);
     const size_t n = p.size();
     if (n < 2 || !(width > 0.f)) return;
 
-    std::vector<fw::CCPoint> normals(n - 1);  // left of each segment, unit length
+    normals.resize(n - 1);  // left of each segment, unit length
     for (size_t i = 0; i + 1 < n; ++i) {
         const float dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
         const float length = std::sqrt(dx * dx + dy * dy);
         normals[i] = fw::CCPoint(-dy / length, dx / length);
     }
     // Each point's offset direction, scaled so both neighbouring segments keep the full width.
-    std::vector<fw::CCPoint> miters(n);
+    miters.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const fw::CCPoint a = normals[i == 0 ? 0 : i - 1];
         const fw::CCPoint b = normals[i + 1 == n ? n - 2 : i];
@@ -215,8 +254,6 @@ void RZ4Graph::_drawPolyline(fw::CCPoint const* points, size_t count, float widt
     const int bands = core > 0.f ? 3 : 2;
     const int(*edges)[2] = core > 0.f ? withMiddle : withoutMiddle;
 
-    std::vector<fw::CCPoint> tri;
-    std::vector<fw::ccColor4F> tint;
     tri.reserve((n - 1) * size_t(bands) * 6);
     tint.reserve(tri.capacity());
     auto corner = [&](size_t i, int edge) {

@@ -62,11 +62,6 @@ inline size_t strokeBands(float width) {
     return width > 1.f ? 3u : 2u;
 }
 
-/// A stroke's segments, each 2 triangles per band.
-inline size_t strokeSegments(fw::RecordingRenderer::Command const& cmd, float width) {
-    return cmd.vertices.size() / (6u * strokeBands(width));
-}
-
 /// A stroke's centre points, halfway between its two outer edges.
 inline std::vector<fw::CCPoint> strokeCentre(fw::RecordingRenderer::Command const& cmd, float width) {
     const size_t per = 6u * strokeBands(width), last = per - 6u;

@@ -337,15 +337,21 @@ TEST_F(PEQGraphTest, AFrameDrawsEightHumpsSelectedLastHandlesAtTheirBandsAndTheL
         EXPECT_EQ(h->getTexture(), fw::CCTextureCache::sharedTextureCache()->addImage(file.c_str())) << file;
     }
 
-    // Sum white and result green, 2 wide, each one joined stroke of a segment per step.
+    // Sum white and result green, 2 wide, each one joined stroke along its curve from end to end.
     const auto white = graphtest::strokesIn(renderer, {1.f, 1.f, 1.f, 1.f});
     const auto green = graphtest::strokesIn(renderer, colour(PEQGraph::bandColours[2], 1.f));
     ASSERT_EQ(white.size(), 2u) << "the room hump's outline and the sum";
-    EXPECT_EQ(graphtest::strokeSegments(white[1], 2.f), 200u);
     EXPECT_EQ(green.size(), 2u) << "band 3's outline and the result line";
     const auto sum = graphtest::strokeCentre(white[1], 2.f);
-    ASSERT_EQ(sum.size(), 201u);
-    EXPECT_NEAR(sum[100].y, g->graphToNodeY(g->curves[100][PEQGraph::kSumCurve]), 1e-3f);
+    ASSERT_GE(sum.size(), 2u);
+    EXPECT_NEAR(sum.front().x, g->pointX(0), 1e-3f);
+    EXPECT_NEAR(sum.back().x, g->pointX(200), 1e-3f);
+    const float spacing = g->pointX(1) - g->pointX(0);
+    for (CCPoint const& p : sum) {
+        const int i = int(std::lround((p.x - g->pointX(0)) / spacing));
+        EXPECT_NEAR(p.x, g->pointX(i), 1e-3f) << "a curve point";
+        EXPECT_NEAR(p.y, g->graphToNodeY(g->curves[size_t(i)][PEQGraph::kSumCurve]), 1e-3f) << i;
+    }
 
     // The room hump shows only while switched on and on the room view.
     g->showRoom = false;

@@ -444,6 +444,28 @@ TEST_F(GraphStageTest, ACurveIsOneUnbrokenStrokeOfItsWidthAcrossTheCurveWhatever
     }
 }
 
+TEST_F(GraphStageTest, PointsOnAStraightStretchAddNoSegmentsButEveryBendIsKept) {
+    LineProbe* probe = LineProbe::create();
+    probe->setAnchorPoint(CCPoint(0.f, 0.f));
+    scene->addChild(probe);
+    // Flat from 10 to 50 in steps of 1, then a bend, then a straight slope in steps of 1.
+    std::vector<CCPoint> line;
+    for (int x = 10; x <= 50; ++x) line.emplace_back(float(x), 100.f);
+    for (int x = 51; x <= 70; ++x) line.emplace_back(float(x), 100.f + 2.f * float(x - 50));
+    probe->lines = {line};
+    probe->width = 1.f;
+    step();
+    const auto drawn = shapes(renderer);
+    ASSERT_EQ(drawn.size(), 1u);
+    const auto centre = graphtest::strokeCentre(drawn[0], 1.f);
+    ASSERT_EQ(centre.size(), 3u) << "two straight segments";
+    const CCPoint want[] = {CCPoint(10.f, 100.f), CCPoint(50.f, 100.f), CCPoint(70.f, 140.f)};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i].x, want[i].x, 1e-3f) << i;
+        EXPECT_NEAR(centre[i].y, want[i].y, 1e-3f) << i;
+    }
+}
+
 TEST_F(GraphStageTest, AStrokeFadesOutOverOnePointOnEachEdgeAndReachesNoFurther) {
     LineProbe* probe = LineProbe::create();
     probe->setAnchorPoint(CCPoint(0.f, 0.f));
