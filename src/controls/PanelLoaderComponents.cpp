@@ -372,6 +372,9 @@ fw::CCNode* PanelLoader::makeButton(Build& b) {
     const std::string onTitle = b.onText.empty() ? labelText : b.onText;
     button->setTitleForState(fw::CCString::create(offTitle), fw::extension::CCControlStateNormal);
     button->setTitleForState(fw::CCString::create(onTitle), fw::extension::CCControlStateSelected);
+    // A bound button shows the unit's on value lit (highlighted), so its on title goes there too.
+    if (b.bound && !b.onText.empty())
+        button->setTitleForState(fw::CCString::create(onTitle), fw::extension::CCControlStateHighlighted);
     button->setPreferredSize(b.frame.size);
     button->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
     return button;

@@ -30,6 +30,8 @@ constexpr int kZLabel = 1;
 constexpr int kZListBackground = 3;
 constexpr int kZTableInList = 10;
 constexpr int kZOpen = 150;
+// Below every control and the menu bar, above dialogs and message boxes.
+constexpr int kOpenTouchPriority = -100;
 constexpr float kLabelX = 5.f;
 constexpr float kCloseDelay = 0.05f;
 constexpr uint8_t kOpacityEnabled = 255;
@@ -146,6 +148,7 @@ bool RZ4ComboBox::init(std::vector<std::string>& items, std::map<std::string, st
     m_tableView->setVerticalFillOrder(kCCTableViewFillTopDown);
     m_tableView->retain();
     m_tableView->reloadData();
+    m_listTouchPriority = m_tableView->getTouchPriority();
 
     const CCSize listImage = imageSize(tableBackground);
     m_listBackground = spriteOrEmpty(
@@ -227,12 +230,20 @@ void RZ4ComboBox::setValue(std::string value) {
 
 void RZ4ComboBox::setTableVisible(bool visible) {
     if (!m_listBackground || !m_tableView) return;
+    const bool wasOpen = isTableVisible();
     m_listBackground->setVisible(visible);
     m_tableView->setVisible(visible);
-    if (visible) m_savedZOrder = getZOrder();
+    if (visible && !wasOpen) m_savedZOrder = getZOrder();
     const int z = visible ? kZOpen : m_savedZOrder;
     m_listBackground->setZOrder(z);
     m_tableView->setZOrder(z);
+    if (visible == wasOpen) return;
+    // An open list lies over whatever its panel declares after the box: the box rises above its
+    // siblings, and the list and then the box ask for touches before every control of the screen,
+    // until the list closes.
+    if (CCNode* parent = getParent()) parent->reorderChild(this, visible ? kZOpen : m_savedZOrder);
+    m_tableView->setTouchPriority(visible ? kOpenTouchPriority - 1 : m_listTouchPriority);
+    setTouchPriority(visible ? kOpenTouchPriority : kTouchPriority);
 }
 
 bool RZ4ComboBox::isTableVisible() const {
@@ -263,7 +274,7 @@ bool RZ4ComboBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 }
 
 void RZ4ComboBox::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), true);
 }
 
 void RZ4ComboBox::setContentSize(CCSize const& size) {

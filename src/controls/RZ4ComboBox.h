@@ -68,7 +68,8 @@ public:
     virtual std::string getValue() const;
     /// Stores the value (the bound form sends it instead).
     virtual void setValue(std::string value);
-    /// Opens (z-order 150) or closes the list.
+    /// Opens (z-order 150) or closes the list. While open the box draws above its siblings and the
+    /// list and box take touches before every control of the screen.
     void setTableVisible(bool visible);
     bool isTableVisible() const;
     /// Null leaves the current listener in place.
@@ -78,7 +79,7 @@ public:
     /// A touch on the box toggles the list and goes on; one on the open list is claimed so it does
     /// not reach what lies below; any other closes the list and goes on. Disabled: nothing.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
-    /// Targeted at priority 1, swallowing what it claims.
+    /// Targeted at priority 1 (-100 while the list is open), swallowing what it claims.
     void registerWithTouchDispatcher() override;
     /// Sets only the content size.
     void setContentSize(fw::CCSize const& size) override;
@@ -127,6 +128,7 @@ private:
     std::string m_fontFile;
     float m_inset = 0.f;
     float m_listFontSize = 0.f;
-    int m_savedZOrder = 0;
+    int m_savedZOrder = 0;        // the box's own z among its siblings while the list is closed
+    int m_listTouchPriority = 0;  // the list's touch priority while closed
     bool m_enabled = true;
 };

@@ -49,6 +49,8 @@ CrossoverGraph* CrossoverGraph::create() {
 bool CrossoverGraph::init() {
     if (!initBase()) return false;
     setTouchEnabled(true);
+    // Locked, the screen fades the graph: its handles and labels fade with its own drawing.
+    setCascadeOpacityEnabled(true);
     if (!s_bCrossoverInitialized) {
         s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
         s_bCrossoverInitialized = true;
@@ -180,18 +182,15 @@ void CrossoverGraph::placeHandles(int band, bool onGraph) {
 void CrossoverGraph::drawShape(int band, std::vector<fw::CCPoint> const& points, float width) {
     if (points.size() < 3) return;
     const fw::ccColor4F c = kBandColours[band];
-    fw::ccDrawSolidPoly(points.data(), unsigned(points.size()), fw::ccColor4F{c.r, c.g, c.b, kFillAlpha});
+    fw::ccDrawSolidPoly(points.data(), unsigned(points.size()),
+                        faded(fw::ccColor4F{c.r, c.g, c.b, kFillAlpha}));
     if (s_pShader) {
         s_pShader->use();
         s_pShader->setUniformsForBuiltins();
     }
-    fw::ccGLEnableCullFace(true);
     fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
-    fw::ccDrawColor4F(c.r, c.g, c.b, 1.f);
-    fw::ccGLLineWidth(width);
     // The sampled points only: not the two that close the fill on the bottom edge.
-    fw::ccDrawPoly(points.data() + 1, unsigned(points.size() - 2), false);
-    fw::ccGLEnableCullFace(false);
+    _drawPolyline(points.data() + 1, points.size() - 2, width, fw::ccColor4F{c.r, c.g, c.b, 1.f});
 }
 
 void CrossoverGraph::draw() {

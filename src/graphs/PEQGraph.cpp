@@ -391,24 +391,32 @@ void PEQGraph::drawHump(fw::ccColor4F const& colour, int c, bool band) {
 
 void PEQGraph::drawLine(fw::ccColor4F const& colour, float width, int c) {
     const fw::ccColor4F opaque{colour.r, colour.g, colour.b, 1.f};
-    for (int i = 1; i < kPointCount; ++i) {
-        const float a = clampLevel(curves[size_t(i - 1)][size_t(c)]);
-        const float b = clampLevel(curves[size_t(i)][size_t(c)]);
-        if ((a == kLimit && b == kLimit) || (a == -kLimit && b == -kLimit)) continue;
-        _drawLine(fw::CCPoint(pointX(i - 1), graphToNodeY(a)), fw::CCPoint(pointX(i), graphToNodeY(b)), width,
-                  opaque);
-    }
+    drawRuns(width, opaque, [&](int i) { return clampLevel(curves[size_t(i)][size_t(c)]); });
 }
 
 void PEQGraph::drawTargetLine(fw::ccColor4F const& colour, float width, int c) {
     const fw::ccColor4F opaque{colour.r, colour.g, colour.b, 1.f};
+    drawRuns(width, opaque, [&](int i) { return targetCurves[size_t(i)][size_t(c)]; });
+}
+
+template <typename Level>
+void PEQGraph::drawRuns(float width, fw::ccColor4F const& colour, Level level) {
+    // A stretch pinned to an edge of the plot is left out; the curve on either side of it is drawn
+    // as one joined line each.
+    std::vector<fw::CCPoint> run;
+    run.reserve(kPointCount);
+    float previous = level(0);
+    run.emplace_back(pointX(0), graphToNodeY(previous));
     for (int i = 1; i < kPointCount; ++i) {
-        const float a = targetCurves[size_t(i - 1)][size_t(c)];
-        const float b = targetCurves[size_t(i)][size_t(c)];
-        if ((a == kLimit && b == kLimit) || (a == -kLimit && b == -kLimit)) continue;
-        _drawLine(fw::CCPoint(pointX(i - 1), graphToNodeY(a)), fw::CCPoint(pointX(i), graphToNodeY(b)), width,
-                  opaque);
+        const float v = level(i);
+        if ((previous == kLimit && v == kLimit) || (previous == -kLimit && v == -kLimit)) {
+            _drawPolyline(run.data(), run.size(), width, colour);
+            run.clear();
+        }
+        run.emplace_back(pointX(i), graphToNodeY(v));
+        previous = v;
     }
+    _drawPolyline(run.data(), run.size(), width, colour);
 }
 
 fw::CCPoint PEQGraph::getChannelPeakPoint(int band) {

@@ -74,9 +74,13 @@ public:
     /// A filled hump from 0 dB to curve c with an outline; for a band also its handle (a band at
     /// exactly 0 dB that is not selected draws nothing and hides its handle).
     void drawHump(fw::ccColor4F const& colour, int c, bool band);
-    /// Segments of curve c of `curves`; a segment whose two ends lie on the same ±20 edge is skipped.
+    /// Curve c of `curves` as joined strokes; a segment whose two ends lie on the same ±20 edge is
+    /// left out.
     void drawLine(fw::ccColor4F const& colour, float width, int c);
     void drawTargetLine(fw::ccColor4F const& colour, float width, int c);
+    /// The curve level(0..kPointCount) as joined lines, leaving out stretches along a plot edge.
+    template <typename Level>
+    void drawRuns(float width, fw::ccColor4F const& colour, Level level);
     /// Node x of curve point i (0 at xMin, kPointCount - 1 at xMax).
     float pointX(int i);
     /// The node position of a band's handle.

@@ -1,14 +1,17 @@
 #include "RZ4Graph.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "CCArray.h"
 #include "CCDrawingPrimitives.h"
 #include "CCLabelBMFont.h"
 #include "CCTouch.h"
 #include "PanelLoader.h"
+#include "Renderer.h"
 #include "ccGLState.h"
 
 namespace {
@@ -42,6 +45,56 @@ float fraction(float v, float lo, float hi, bool log) {
 float valueAt(float t, float lo, float hi, bool log) {
     return log ? lo * std::pow(10.f, t * std::log10(hi / lo)) : lo + t * (hi - lo);
 }
+
+/// Grid lines and ticks run along an axis, where a solid box already covers exactly the line's area;
+/// an antialiased edge would only blur them.
+void drawAxisLine(fw::CCPoint const& from, fw::CCPoint const& to, float width, fw::ccColor4F const& colour) {
+    const float half = width / 2.f;
+    if (from.x == to.x)
+        fw::ccDrawSolidRect(fw::CCPoint(from.x - half, from.y), fw::CCPoint(from.x + half, to.y), colour);
+    else
+        fw::ccDrawSolidRect(fw::CCPoint(from.x, from.y - half), fw::CCPoint(to.x, to.y + half), colour);
+}
+
+/// A point closer than this (in points) to the straight line past it is left out of a stroke.
+constexpr float kStraight = 0.01f;
+/// At most this many points are merged into one straight segment, which bounds the work per point.
+constexpr size_t kMaxMerged = 64;
+
+/// Leaves out the points of p that lie on a straight stretch between their neighbours: they add
+/// triangles and nothing to the picture, and a finely sampled flat curve has hundreds of them.
+void dropStraightPoints(std::vector<fw::CCPoint>& p, std::vector<fw::CCPoint>& kept) {
+    const size_t n = p.size();
+    if (n < 3) return;
+    kept.clear();
+    kept.push_back(p[0]);
+    size_t anchor = 0;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        // p[i] may go when every point since the last one kept lies on the chord to p[i + 1].
+        const fw::CCPoint a = p[anchor], c = p[i + 1];
+        const float dx = c.x - a.x, dy = c.y - a.y;
+        const float squared = dx * dx + dy * dy;
+        bool straight = i - anchor < kMaxMerged && squared > 0.f;
+        for (size_t j = anchor + 1; straight && j <= i; ++j) {
+            const float ux = p[j].x - a.x, uy = p[j].y - a.y;
+            const float along = (ux * dx + uy * dy) / squared;
+            const float across = std::fabs(ux * dy - uy * dx) / std::sqrt(squared);
+            straight = along >= 0.f && along <= 1.f && across <= kStraight;
+        }
+        if (!straight) {
+            kept.push_back(p[i]);
+            anchor = i;
+        }
+    }
+    kept.push_back(p[n - 1]);
+    p.swap(kept);
+}
+
+/// Width of the alpha ramp on each edge of a curve, in points.
+constexpr float kRamp = 1.f;
+/// A bend sharper than this mitres no further out (times the half width), so a curve that folds
+/// back on itself keeps its corner near the curve.
+constexpr float kMiterLimit = 4.f;
 
 float clampTo(float v, float lo, float hi) {
     if (v <= lo) return lo;
@@ -100,18 +153,18 @@ void RZ4Graph::draw() {
     const float bottom = marginBottom;
     const float right = preferredSize.width - marginRight;
     const float top = preferredSize.height - marginTop;
-    fw::ccDrawSolidRect(fw::CCPoint(left, bottom), fw::CCPoint(right, top), kBackground);
+    fw::ccDrawSolidRect(fw::CCPoint(left, bottom), fw::CCPoint(right, top), faded(kBackground));
 
     auto horizontal = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
         for (float v : values) {
             const float y = graphToNodeY(v);
-            _drawLine(fw::CCPoint(left, y), fw::CCPoint(right, y), width, colour);
+            drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(right, y), width, faded(colour));
         }
     };
     auto vertical = [&](std::vector<float> const& values, float width, fw::ccColor4F const& colour) {
         for (float v : values) {
             const float x = graphToNodeX(v);
-            _drawLine(fw::CCPoint(x, bottom), fw::CCPoint(x, top), width, colour);
+            drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, top), width, faded(colour));
         }
     };
 
@@ -120,7 +173,7 @@ void RZ4Graph::draw() {
     horizontal(yMinorLines, kThinWidth, kMinor);
     for (float v : yLabelValues) {
         const float y = graphToNodeY(v);
-        _drawLine(fw::CCPoint(left, y), fw::CCPoint(left - tickLength, y), kTickWidth, kBold);
+        drawAxisLine(fw::CCPoint(left, y), fw::CCPoint(left - tickLength, y), kTickWidth, faded(kBold));
     }
 
     vertical(xBoldLines, kBoldWidth, kBold);
@@ -128,7 +181,7 @@ void RZ4Graph::draw() {
     vertical(xMinorLines, kThinWidth, kMinor);
     for (float v : xLabelValues) {
         const float x = graphToNodeX(v);
-        _drawLine(fw::CCPoint(x, bottom), fw::CCPoint(x, bottom - tickLength), kTickWidth, kBold);
+        drawAxisLine(fw::CCPoint(x, bottom), fw::CCPoint(x, bottom - tickLength), kTickWidth, faded(kBold));
     }
 }
 
@@ -136,16 +189,93 @@ void RZ4Graph::drawFinished() {
     fw::ccGLBlendFunc(fw::BlendFactor::One, fw::BlendFactor::OneMinusSrcAlpha);
 }
 
+fw::ccColor4F RZ4Graph::faded(fw::ccColor4F colour) {
+    colour.a *= float(getDisplayedOpacity()) / 255.f;
+    return colour;
+}
+
 void RZ4Graph::_drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float width,
                          fw::ccColor4F const& colour) {
-    const double half = double(width) / 2.0;
-    if (from.x == to.x) {
-        fw::ccDrawSolidRect(fw::CCPoint(float(from.x - half), from.y),
-                            fw::CCPoint(float(from.x + half), to.y), colour);
-    } else {
-        fw::ccDrawSolidRect(fw::CCPoint(from.x, float(from.y - half)), fw::CCPoint(to.x, float(to.y + half)),
-                            colour);
+    const fw::CCPoint points[2] = {from, to};
+    _drawPolyline(points, 2, width, colour);
+}
+
+void RZ4Graph::_drawPolyline(fw::CCPoint const* points, size_t count, float width,
+                             fw::ccColor4F const& colour) {
+    // Scratch kept between calls: a frame strokes many curves of a few hundred points each, and
+    // drawing runs on the GUI thread only.
+    static std::vector<fw::CCPoint> p, kept, normals, miters, tri;
+    static std::vector<fw::ccColor4F> tint;
+    p.clear(), normals.clear(), miters.clear(), tri.clear(), tint.clear();
+
+    // Repeated points have no direction; the strip is built over the distinct ones.
+    for (size_t i = 0; i < count; ++i)
+        if (p.empty() || p.back().x != points[i].x || p.back().y != points[i].y) p.push_back(points[i]);
+    dropStraightPoints(p, kept);
+    const size_t n = p.size();
+    if (n < 2 || !(width > 0.f)) return;
+
+    normals.resize(n - 1);  // left of each segment, unit length
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const float dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        normals[i] = fw::CCPoint(-dy / length, dx / length);
     }
+    // Each point's offset direction, scaled so both neighbouring segments keep the full width.
+    miters.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const fw::CCPoint a = normals[i == 0 ? 0 : i - 1];
+        const fw::CCPoint b = normals[i + 1 == n ? n - 2 : i];
+        fw::CCPoint m(a.x + b.x, a.y + b.y);
+        const float length = std::sqrt(m.x * m.x + m.y * m.y);
+        if (length < 1e-4f) {
+            miters[i] = b;  // folds straight back
+            continue;
+        }
+        m = fw::CCPoint(m.x / length, m.y / length);
+        const float cosine = m.x * b.x + m.y * b.y;
+        const float scale = cosine > 1.f / kMiterLimit ? 1.f / cosine : kMiterLimit;
+        miters[i] = fw::CCPoint(m.x * scale, m.y * scale);
+    }
+
+    // Across the strip: outer edge (clear), inner edge (full alpha), inner edge, outer edge. A line
+    // no wider than the ramp has no solid middle; its peak alpha shrinks with its width instead.
+    const float half = width / 2.f;
+    const float core = std::max(half - kRamp / 2.f, 0.f);
+    const float outer = core + kRamp;
+    const float peak = faded(colour).a * std::min(width / kRamp, 1.f);
+    const float offsets[4] = {outer, core, -core, -outer};
+    const fw::ccColor4F solid{colour.r, colour.g, colour.b, peak};
+    const fw::ccColor4F clear{colour.r, colour.g, colour.b, 0.f};
+    const fw::ccColor4F colours[4] = {clear, solid, solid, clear};
+    // Bands between neighbouring edges; with no middle the two inner edges coincide.
+    const int withMiddle[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+    const int withoutMiddle[2][2] = {{0, 1}, {2, 3}};
+    const int bands = core > 0.f ? 3 : 2;
+    const int(*edges)[2] = core > 0.f ? withMiddle : withoutMiddle;
+
+    tri.reserve((n - 1) * size_t(bands) * 6);
+    tint.reserve(tri.capacity());
+    auto corner = [&](size_t i, int edge) {
+        tri.emplace_back(p[i].x + miters[i].x * offsets[edge], p[i].y + miters[i].y * offsets[edge]);
+        tint.push_back(colours[edge]);
+    };
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (int b = 0; b < bands; ++b) {
+            const int e0 = edges[b][0], e1 = edges[b][1];
+            corner(i, e0), corner(i, e1), corner(i + 1, e1);
+            corner(i, e0), corner(i + 1, e1), corner(i + 1, e0);
+        }
+    }
+
+    fw::Renderer* r = fw::Renderer::current();
+    const std::string_view program = r->state().program;
+    const bool cull = r->state().cullFace;
+    r->setProgram(fw::kCCShader_PositionColor);
+    r->setCullFace(false);  // the strip's triangles turn both ways where the curve does
+    r->drawPrimitives(fw::Primitive::Triangles, tri.data(), tint.data(), tri.size());
+    r->setProgram(program);
+    r->setCullFace(cull);
 }
 
 // ============================================================================================

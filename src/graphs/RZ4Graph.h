@@ -27,6 +27,7 @@
 // outside it (y labels left of it, x labels below it).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,8 +139,17 @@ protected:
         return graph;
     }
 
-    /// A line as a solid rectangle of the given width: widened sideways when both ends share their
-    /// x, else widened vertically (a sloped line becomes an axis-aligned box).
+    /// colour with its alpha scaled by the graph's displayed opacity, so a faded graph fades its own
+    /// drawing as its children (handles, labels) fade with it.
+    fw::ccColor4F faded(fw::ccColor4F colour);
+
+    /// Every curve of a graph goes through here: the polyline points[0..count) as one joined strip
+    /// of the given width measured across the curve, mitred at its bends, with a one-point alpha
+    /// ramp on both edges so a steep or falling stretch looks as smooth and whole as a flat one.
+    /// The colour's alpha, faded by the graph's opacity, is the line's inner alpha. Fewer than two
+    /// distinct points draw nothing.
+    void _drawPolyline(fw::CCPoint const* points, size_t count, float width, fw::ccColor4F const& colour);
+    /// One segment through the same path as _drawPolyline.
     void _drawLine(fw::CCPoint const& from, fw::CCPoint const& to, float width, fw::ccColor4F const& colour);
 
 private:

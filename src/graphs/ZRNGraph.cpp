@@ -181,36 +181,20 @@ void ZRNGraph::drawHump(fw::ccColor4F const& colour, int band) {
     drawLine(colour, 1.f, band);
 }
 
-// The outline is the graph base's line boxes, one per segment, but handed to the renderer as one
-// list of triangles per column: the same corners in the same order, so the same pixels, without
-// 600 separate draws a column.
 void ZRNGraph::drawLine(fw::ccColor4F const& colour, float width, int column) {
     const fw::ccColor4F opaque{colour.r, colour.g, colour.b, 1.f};
-    const double half = double(width) / 2.0;
-    scratch.clear();
-    for (int i = 1; i < kPointCount; ++i) {
-        const float a = curvePoints[size_t(i - 1)][size_t(column)];
+    // The flat cut has no outline; the curve on either side of it is one joined line each.
+    std::vector<fw::CCPoint>& run = scratch;
+    run.clear();
+    for (int i = 0; i < kPointCount; ++i) {
         const float b = curvePoints[size_t(i)][size_t(column)];
-        if (a == kFloor && b == kFloor) continue;  // the flat cut has no outline
-        const fw::CCPoint from(nodeX[size_t(i - 1)], graphToNodeY(a));
-        const fw::CCPoint to(nodeX[size_t(i)], graphToNodeY(b));
-        if (from.x == to.x) {  // a graph too narrow to separate its points
-            _drawLine(from, to, width, opaque);
-            continue;
+        if (i > 0 && b == kFloor && curvePoints[size_t(i - 1)][size_t(column)] == kFloor) {
+            _drawPolyline(run.data(), run.size(), width, opaque);
+            run.clear();
         }
-        // A sloped segment is a box widened vertically, split as its corners' fan would be.
-        const fw::CCPoint o(from.x, float(from.y - half));
-        const fw::CCPoint d(to.x, float(to.y + half));
-        const fw::CCPoint corners[4] = {o, fw::CCPoint(d.x, o.y), d, fw::CCPoint(o.x, d.y)};
-        scratch.insert(scratch.end(),
-                       {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]});
+        run.emplace_back(nodeX[size_t(i)], graphToNodeY(b));
     }
-    if (scratch.empty()) return;
-    fw::Renderer* renderer = fw::Renderer::current();
-    const std::string_view previous = renderer->state().program;
-    renderer->setProgram(fw::kCCShader_Position_uColor);
-    renderer->drawPrimitives(fw::Primitive::Triangles, scratch.data(), scratch.size(), opaque);
-    renderer->setProgram(previous);
+    _drawPolyline(run.data(), run.size(), width, opaque);
 }
 
 fw::CCPoint ZRNGraph::getChannelPeakPoint(int band) {

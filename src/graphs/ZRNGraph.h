@@ -85,5 +85,5 @@ private:
     std::array<double, 3 * kBandCount> lastParameters{};
     bool computed = false;
     std::array<float, kPointCount> nodeX{};  ///< the grid's x in node coordinates, this frame's
-    std::vector<fw::CCPoint> scratch;        ///< a hump's strip or an outline's triangles, reused
+    std::vector<fw::CCPoint> scratch;        ///< a hump's strip or an outline's points, reused
 };

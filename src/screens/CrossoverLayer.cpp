@@ -4,6 +4,7 @@
 
 #include "CCDirector.h"
 #include "CCLabelBMFont.h"
+#include "CCString.h"
 #include "CrossoverGraph.h"
 #include "DeviceDefinition.h"
 #include "MainScene.h"
@@ -135,6 +136,16 @@ void CrossoverLayer::update(float dt) {
         setButtonAsEnabled(true, TAG_HIGH_BAND);
         setButtonAsEnabled(config >= 4, TAG_MID_BAND);
         setButtonAsEnabled(config >= 2, TAG_LOW_BAND);
+        // The third button edits the mono sub, the second band or the third by configuration, and
+        // says which.
+        static char const* const kBandTitles[4] = {"Band 1", "Band 2", "Band 3", "Mono Sub"};
+        char const* title = kBandTitles[bandListFor(TAG_LOW_BAND, config)];
+        auto* third = find<RZ4ControlButton>(buttonNames[TAG_LOW_BAND]);
+        fw::CCString* shown = third ? third->getTitleForState(fw::extension::CCControlStateNormal) : nullptr;
+        if (third && (!shown || std::string(shown->getCString()) != title))
+            for (auto state : {fw::extension::CCControlStateNormal, fw::extension::CCControlStateHighlighted,
+                               fw::extension::CCControlStateSelected})
+                third->setTitleForState(fw::CCString::create(title), state);
     }
     if (graph && graph->selectedBand != currentBand) {
         setButtonAsHighlighted(false, currentBand);

@@ -21,7 +21,7 @@ constexpr float kTitleFromTop = 33.f;
 constexpr float kButtonGap = 12.5f;  // half the gap between OK and Cancel
 constexpr float kButtonY = 33.f;
 constexpr float kTextBoxAboveButtons = 66.f;
-// Kept free between a wrapped title's last line and the text box below it.
+// Kept free between a wrapped title's last line and the text box or buttons below it.
 constexpr float kTitleAboveTextBox = 10.f;
 constexpr int kFadeActionTag = 0x0D1A;
 
@@ -217,9 +217,11 @@ void RZ4Dialog::applyHeight(float height) {
 }
 
 void RZ4Dialog::makeRoomForTitle() {
-    if (!_textBox) return;
-    const float boxTop = _textBox->getPositionY() + _textBox->getContentSize().height * 0.5f;
-    const float needed = boxTop + kTitleAboveTextBox + _title->getContentSize().height + kTitleFromTop;
+    // The title wraps downward from the top: the panel grows until its last line clears the text box,
+    // or the buttons where there is none.
+    const float below = _textBox ? _textBox->getPositionY() + _textBox->getContentSize().height * 0.5f
+                                 : kButtonY + nsGuiSpecification::BUTTON_HEIGHT;
+    const float needed = below + kTitleAboveTextBox + _title->getContentSize().height + kTitleFromTop;
     applyHeight(std::max(_height, needed));
 }
 

@@ -18,8 +18,12 @@ void WizardWidgets::registerFactories() {
         "FilterTable", [](TiXmlElement const&, fw::CCSize frame) { return FilterTable::create(frame); });
     PanelElementRegistry::registerWidget(
         "TuningsTable", [](TiXmlElement const&, fw::CCSize frame) { return TuningsTable::create(frame); });
+    // "scale" shrinks the whole map where a page has less room than the map's natural size.
     PanelElementRegistry::registerWidget("MicMap", [](TiXmlElement const& element, fw::CCSize) {
-        return MicMap::create(PanelAttributes::text(&element, "forcePos1") == "yes");
+        MicMap* map = MicMap::create(PanelAttributes::text(&element, "forcePos1") == "yes");
+        const float scale = PanelAttributes::number(&element, "scale", 1.f);
+        if (scale > 0.f) map->setScale(scale);
+        return map;
     });
     PanelElementRegistry::registerWidget(
         "KnobAdjust", [](TiXmlElement const&, fw::CCSize) { return KnobAdjust::create(); });

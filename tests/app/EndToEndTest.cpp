@@ -994,9 +994,8 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
     // green below 120 Hz, yellow between 120 Hz and 1.8 kHz, red above.
     auto x = [](float hz) { return int(57.f + 925.f * std::log10(hz / 16.f) / std::log10(1250.f)); };
     auto y = [](float db) { return int(375.f + 215.f * (db + 60.f) / 80.f); };
-    for (std::string const& shot : {locked, unlocked}) {
-        SCOPED_TRACE(shot);
-        const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    {
+        const fw::FrameImage image = fw::FrameImage::loadPng(unlocked);
         ASSERT_EQ(image.width(), 1024);
         const auto low = image.pixelFromBottom(x(40.f), y(-30.f));
         EXPECT_GT(int(low.g), int(low.r) + 40);
@@ -1022,6 +1021,18 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
         return sum;
     };
     EXPECT_LT(brightness(before), brightness(after));
+    // Locked, the whole graph (fills, curves, grid, handles and labels) shows faded: the plot's
+    // colour stands out from the screen's background far less.
+    auto colourfulness = [](fw::FrameImage const& image) {
+        long sum = 0;
+        for (int py = 345; py < 600; py += 3)
+            for (int px = 20; px < 1000; px += 3) {
+                const auto p = image.pixelFromBottom(px, py);
+                sum += std::abs(int(p.r) - 24) + std::abs(int(p.g) - 26) + std::abs(int(p.b) - 30);
+            }
+        return sum;
+    };
+    EXPECT_LT(colourfulness(before) * 2, colourfulness(after));
     EXPECT_FALSE(fw::FrameImage::loadPng(warning).empty());
 }
 
@@ -1109,7 +1120,8 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     const std::string generator = kOutputFolder + "/end-to-end-generator.png";
     const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
     const std::string homeAfter = kOutputFolder + "/end-to-end-generator-home-after.png";
-    for (std::string const& shot : {homeBefore, generator, help, homeAfter}) std::remove(shot.c_str());
+    const std::string typeList = kOutputFolder + "/end-to-end-generator-type-list.png";
+    for (std::string const& shot : {homeBefore, generator, help, homeAfter, typeList}) std::remove(shot.c_str());
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHome
@@ -1118,6 +1130,11 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
                              "wait-screen 12\n"
                              "wait 1                # the controls' values arrive\n"
                              "screenshot " << generator << "\n"
+                             "touch-id Type\n"
+                             "wait 0.5\n"
+                             "screenshot " << typeList << "\n"
+                             "touch 900 600         # outside the list: it closes\n"
+                             "wait 0.5\n"
                              "touch 860 35          # the info tile\n"
                              "wait-screen 4\n"
                              "wait 0.5\n"
@@ -1153,6 +1170,20 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     for (int y = 445; y < 475; ++y)
         for (int x = 390; x < 660; ++x) typeText += shown.pixelFromBottom(x, y).r > 150 ? 1 : 0;
     EXPECT_GT(typeText, 50);
+
+    // The type list open downward over the level slider declared after it: its last row, "Sine", in
+    // light text where the slider's teal bar would show, and none of the bar.
+    const fw::FrameImage listed = fw::FrameImage::loadPng(typeList);
+    ASSERT_EQ(listed.width(), 1024);
+    int sineText = 0, teal = 0;
+    for (int y = 336; y < 360; ++y)
+        for (int x = 390; x < 670; ++x) {
+            const auto p = listed.pixelFromBottom(x, y);
+            sineText += (p.r > 180 && p.g > 180 && p.b > 180) ? 1 : 0;
+            teal += (p.g > 150 && int(p.g) > int(p.r) + 40 && int(p.b) > int(p.r) + 30) ? 1 : 0;
+        }
+    EXPECT_GT(sineText, 30);
+    EXPECT_EQ(teal, 0);
 
     // Help: the generator's picture, with its accent callouts, below the title.
     const fw::FrameImage helpShot = fw::FrameImage::loadPng(help);

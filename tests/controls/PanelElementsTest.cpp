@@ -98,6 +98,21 @@ TEST_F(PanelElementsTest, AButtonsOnValueMakesItWriteThatValueAndWithoutItItTogg
 
     toggle->handleSwitch(toggle, fw::extension::CCControlEventTouchDown);
     EXPECT_EQ(sent(), (Lines{"set " + quoted("Mute") + R"(\f" "1")" + "\n"}));
+
+    // A switch with state titles reads the state it is in; one without keeps its one text.
+    auto* titled = component<OV4Button>(panel, "switch");
+    ASSERT_NE(titled, nullptr);
+    struct Shown {
+        const char* value;
+        const char* titled;
+        bool lit;
+    };
+    for (const Shown& c : {Shown{"1", "M On", true}, Shown{"0", "M Off", false}, Shown{"1", "M On", true}}) {
+        receive({"setr " + quoted("Mute") + R"(\f" ")" + c.value + "\""});
+        EXPECT_STREQ(titled->getCurrentTitle()->getCString(), c.titled) << c.value;
+        EXPECT_EQ(titled->isOn(), c.lit) << c.value;
+        EXPECT_STREQ(toggle->getCurrentTitle()->getCString(), "M") << c.value;
+    }
 }
 
 TEST_F(PanelElementsTest, APlainButtonTakesItsTitlesImagesAndFrame) {

@@ -28,11 +28,15 @@ public:
         probe->autorelease();
         return probe;
     }
-    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+    bool ccTouchBegan(CCTouch* touch, CCEvent*) override {
+        if (claims && !CCRect(0.f, 0.f, getContentSize().width, getContentSize().height)
+                           .containsPoint(convertTouchToNodeSpace(touch)))
+            return false;
         ++touches;
-        return false;
+        return claims;
     }
     int touches = 0;
+    bool claims = false;  ///< claims touches on itself, as a control does
 };
 
 class Listener : public RZ4ComboBoxEventListener {
@@ -128,6 +132,41 @@ TEST_F(RZ4ComboBoxTest, ATapOutsideClosesTheListAndGoesOnWhileOneOnTheListIsKept
 
     tap(301.f, 420.f);  // where the closed list would be
     EXPECT_EQ(screen->touches, 3);
+}
+
+TEST_F(RZ4ComboBoxTest, AnOpenListLiesAboveAndTakesTouchesBeforeAControlDeclaredAfterTheBox) {
+    // A slider-like control later in the same panel, where the list opens downward over it.
+    RZ4ComboBox* box = addBox(0, RZ4ComboBox::EXPAND_DOWN);
+    ScreenProbe* later = ScreenProbe::create();
+    later->setTouchPriority(1);
+    later->claims = true;
+    later->setContentSize(CCSize(400.f, 100.f));
+    later->setPosition(250.f, 200.f);
+    screen->addChild(later);
+    step();
+    const int closedZ = box->getZOrder();
+
+    tap(350.f, 315.f);
+    ASSERT_TRUE(box->isTableVisible());
+    EXPECT_GT(box->getZOrder(), later->getZOrder()) << "drawn over the later control";
+    // The middle row (B) of the list running from 300 down to 206, 2 points of frame at its top.
+    tap(350.f, 300.f - 2.f - 45.f);
+    EXPECT_EQ(box->getValue(), "B");
+    EXPECT_EQ(later->touches, 0) << "the control under the list never saw the touch";
+    run(0.1f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_EQ(box->getZOrder(), closedZ) << "back in its place once closed";
+
+    // Closed, the control has its touches again; open, a touch outside closes the list and goes on.
+    tap(350.f, 250.f);
+    EXPECT_EQ(later->touches, 1);
+    tap(350.f, 315.f);
+    ASSERT_TRUE(box->isTableVisible());
+    tap(600.f, 210.f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_EQ(later->touches, 2);
+    tap(350.f, 250.f);
+    EXPECT_EQ(later->touches, 3);
 }
 
 TEST_F(RZ4ComboBoxTest, TheListHasOneRowPerItemAboveOrBelowTheBox) {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "CCRGBAProtocol.h"
 #include "CCSprite.h"
-#include "CCTouch.h"
 #include "CCTextureCache.h"
+#include "CCTouch.h"
 #include "CrossoverGraph.h"
 #include "GraphAxisPresets.h"
 #include "GraphTestSupport.h"
@@ -80,11 +81,13 @@ protected:
         r.lpType = lpType;
         r.gain = gain;
     }
-    /// The curves of the last frame, in drawing order.
+    /// The curves of the last frame (strokes in any band's colour), in drawing order.
     std::vector<Command> curves() {
         std::vector<Command> out;
         for (auto const& cmd : renderer.commands())
-            if (cmd.type == fw::Primitive::LineStrip && !cmd.state.texture) out.push_back(cmd);
+            if (cmd.type == fw::Primitive::Triangles && !cmd.state.texture && cmd.vertices.size() >= 12 &&
+                cmd.vertices[0].color.a == 0.f && cmd.vertices[1].color.a == 1.f)
+                out.push_back(cmd);
         return out;
     }
     /// The fills of the last frame in the band's colour at alpha 0.6.
@@ -100,7 +103,7 @@ protected:
     }
     static int band(Command const& curve) {
         for (int b = 0; b < 3; ++b)
-            if (sameColour(curve.vertices[0].color, kColours[b])) return b;
+            if (sameColour(curve.vertices[1].color, kColours[b])) return b;
         return -1;
     }
     /// A touch at design points, kept until the test ends.
@@ -157,19 +160,25 @@ TEST_F(CrossoverGraphTest, AFrameSamplesEachBandFillsItAndDrawsTheSelectedOneLas
     EXPECT_EQ(band(drawn[0]), 0);
     EXPECT_EQ(band(drawn[1]), 2);
     EXPECT_EQ(band(drawn[2]), 1) << "the selected band last";
-    EXPECT_EQ(drawn[0].state.lineWidth, 1.f);
-    EXPECT_EQ(drawn[2].state.lineWidth, 2.f);
-    for (auto const& curve : drawn) {
-        for (size_t i = 0; i < curve.vertices.size(); ++i) {
-            EXPECT_GT(curve.vertices[i].y, 45.f) << "no point at or below the bottom edge";
-            const float x = curve.vertices[i].x - 45.f;
-            EXPECT_NEAR(x / 4.f, std::round(x / 4.f), 1e-4f) << "a sample every 4 points";
+    // The selected band 2 wide, the others 1: three bands of triangles against two across.
+    const float widths[3] = {1.f, 1.f, 2.f};
+    std::vector<std::vector<CCPoint>> centres;
+    for (size_t k = 0; k < 3; ++k) {
+        const fw::RenderVertex& left = drawn[k].vertices[0];
+        const fw::RenderVertex& right = drawn[k].vertices[7 + (widths[k] > 1.f ? 6 : 0)];
+        EXPECT_NEAR(std::hypot(left.x - right.x, left.y - right.y), widths[k] + 1.f, 1e-3f)
+            << "across its first point: the width and half a ramp each side";
+        centres.push_back(graphtest::strokeCentre(drawn[k], widths[k]));
+        for (CCPoint const& p : centres.back()) {
+            EXPECT_GT(p.y, 45.f) << "no point at or below the bottom edge";
+            const float x = p.x - 45.f;
+            EXPECT_NEAR(x / 4.f, std::round(x / 4.f), 1e-3f) << "a sample every 4 points";
         }
     }
     // Band 0 is above the bottom edge from the left edge; band 2 at 0 dB up to the right edge.
-    EXPECT_NEAR(drawn[0].vertices.front().x, 45.f, 1e-3f);
-    EXPECT_NEAR(drawn[1].vertices.back().x, 969.f, 1e-3f);
-    EXPECT_NEAR(drawn[1].vertices.back().y, 45.f + 325.f * 60.f / 80.f, 0.5f);
+    EXPECT_NEAR(centres[0].front().x, 45.f, 1e-3f);
+    EXPECT_NEAR(centres[1].back().x, 969.f, 1e-3f);
+    EXPECT_NEAR(centres[1].back().y, 45.f + 325.f * 60.f / 80.f, 0.5f);
     for (int b = 0; b < 3; ++b) {
         const auto f = fills(b);
         ASSERT_EQ(f.size(), 1u) << b;
@@ -194,6 +203,40 @@ TEST_F(CrossoverGraphTest, AFrameSamplesEachBandFillsItAndDrawsTheSelectedOneLas
     EXPECT_NEAR(lp1.y, g->graphToNodeY(g->ComputeGainDB(2000.f, 1)), 0.01f);
     EXPECT_NEAR(g->ComputeGainDB(2000.f, 1), -3.05f, 0.02f) << "the low-pass's -3 dB and a little of the high-pass";
     EXPECT_LT(g->handles[0].hpHandle->getPosition().x, 45.f) << "an off high-pass sits left of the plot";
+}
+
+TEST_F(CrossoverGraphTest, ItsOpacityFadesItsOwnDrawingItsHandlesAndItsLabels) {
+    TestCrossover* g = placed();
+    g->selectedBand = 1;
+    for (uint8_t opacity : {uint8_t(70), uint8_t(255)}) {
+        SCOPED_TRACE(int(opacity));
+        g->setOpacity(opacity);
+        step();
+        const float f = float(opacity) / 255.f;
+        // The plot background first, then every fill and curve in its band colour.
+        const auto& first = renderer.commands().front();
+        EXPECT_NEAR(first.vertices[0].color.a, f, 1e-3f);
+        std::vector<Command> faded;
+        for (auto const& cmd : renderer.commands())
+            if (cmd.type == fw::Primitive::Triangles && !cmd.state.texture && cmd.vertices.size() >= 12 &&
+                cmd.vertices[0].color.a == 0.f && std::fabs(cmd.vertices[1].color.a - f) < 1e-3f)
+                faded.push_back(cmd);
+        EXPECT_EQ(faded.size(), 3u) << "each band's curve at the graph's opacity";
+        for (int b = 0; b < 3; ++b) {
+            fw::ccColor4F fill = kColours[b];
+            fill.a = 0.6f * f;
+            int fills = 0;
+            for (auto const& cmd : renderer.commands())
+                if ((cmd.type == fw::Primitive::TriangleFan || cmd.type == fw::Primitive::Triangles) &&
+                    !cmd.state.texture && !cmd.vertices.empty() && sameColour(cmd.vertices[0].color, fill))
+                    ++fills;
+            EXPECT_EQ(fills, 1) << b;
+            EXPECT_EQ(g->handles[size_t(b)].lpHandle->getDisplayedOpacity(), opacity) << b;
+        }
+        ASSERT_FALSE(g->labelNodes.empty());
+        for (fw::CCNode* label : g->labelNodes)
+            EXPECT_EQ(dynamic_cast<fw::CCRGBAProtocol*>(label)->getDisplayedOpacity(), opacity);
+    }
 }
 
 TEST_F(CrossoverGraphTest, RecordsDrawnFollowTheConfigurationAndACurveBelowThePlotHidesItsHandles) {

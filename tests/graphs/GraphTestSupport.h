@@ -40,6 +40,43 @@ inline std::vector<fw::RecordingRenderer::Command> commandsIn(fw::RecordingRende
     return out;
 }
 
+/// The last frame's curve strokes (RZ4Graph::_drawPolyline) whose inner colour is `colour`: triangles
+/// with per-vertex colours, clear on the outer edges.
+inline std::vector<fw::RecordingRenderer::Command> strokesIn(fw::RecordingRenderer const& renderer,
+                                                             fw::ccColor4F colour) {
+    std::vector<fw::RecordingRenderer::Command> out;
+    for (auto const& cmd : renderer.commands()) {
+        if (cmd.type != fw::Primitive::Triangles || cmd.vertices.size() < 12 || cmd.state.texture) continue;
+        fw::ccColor4F v = cmd.vertices[1].color;
+        if (cmd.vertices[0].color.a == 0.f && std::fabs(v.r - colour.r) < 2e-3f &&
+            std::fabs(v.g - colour.g) < 2e-3f && std::fabs(v.b - colour.b) < 2e-3f &&
+            std::fabs(v.a - colour.a) < 2e-3f)
+            out.push_back(cmd);
+    }
+    return out;
+}
+
+/// Bands of triangles across a stroke of that width: edge ramps, and a solid middle when wider than
+/// the one-point ramp.
+inline size_t strokeBands(float width) {
+    return width > 1.f ? 3u : 2u;
+}
+
+/// A stroke's centre points, halfway between its two outer edges.
+inline std::vector<fw::CCPoint> strokeCentre(fw::RecordingRenderer::Command const& cmd, float width) {
+    const size_t per = 6u * strokeBands(width), last = per - 6u;
+    std::vector<fw::CCPoint> out;
+    auto mid = [](fw::RenderVertex const& a, fw::RenderVertex const& b) {
+        return fw::CCPoint((a.x + b.x) / 2.f, (a.y + b.y) / 2.f);
+    };
+    for (size_t s = 0; s + per <= cmd.vertices.size(); s += per) {
+        out.push_back(mid(cmd.vertices[s], cmd.vertices[s + last + 1]));
+        if (s + 2 * per > cmd.vertices.size())
+            out.push_back(mid(cmd.vertices[s + 5], cmd.vertices[s + last + 2]));
+    }
+    return out;
+}
+
 /// A colour of 8-bit channels as the renderer records it.
 inline fw::ccColor4F rgba(fw::ccColor4B c) {
     return {float(c.r) / 255.f, float(c.g) / 255.f, float(c.b) / 255.f, float(c.a) / 255.f};

@@ -337,12 +337,21 @@ TEST_F(PEQGraphTest, AFrameDrawsEightHumpsSelectedLastHandlesAtTheirBandsAndTheL
         EXPECT_EQ(h->getTexture(), fw::CCTextureCache::sharedTextureCache()->addImage(file.c_str())) << file;
     }
 
-    // Sum white and result green, 2 wide, and a segment per step where not on an edge.
-    const auto white = commandsIn(renderer, fw::Primitive::TriangleFan, {1.f, 1.f, 1.f, 1.f});
-    const auto green =
-        commandsIn(renderer, fw::Primitive::TriangleFan, colour(PEQGraph::bandColours[2], 1.f));
-    EXPECT_GE(white.size(), 200u);
-    EXPECT_GE(green.size(), 200u + 200u) << "the result line and band 3's outline";
+    // Sum white and result green, 2 wide, each one joined stroke along its curve from end to end.
+    const auto white = graphtest::strokesIn(renderer, {1.f, 1.f, 1.f, 1.f});
+    const auto green = graphtest::strokesIn(renderer, colour(PEQGraph::bandColours[2], 1.f));
+    ASSERT_EQ(white.size(), 2u) << "the room hump's outline and the sum";
+    EXPECT_EQ(green.size(), 2u) << "band 3's outline and the result line";
+    const auto sum = graphtest::strokeCentre(white[1], 2.f);
+    ASSERT_GE(sum.size(), 2u);
+    EXPECT_NEAR(sum.front().x, g->pointX(0), 1e-3f);
+    EXPECT_NEAR(sum.back().x, g->pointX(200), 1e-3f);
+    const float spacing = g->pointX(1) - g->pointX(0);
+    for (CCPoint const& p : sum) {
+        const int i = int(std::lround((p.x - g->pointX(0)) / spacing));
+        EXPECT_NEAR(p.x, g->pointX(i), 1e-3f) << "a curve point";
+        EXPECT_NEAR(p.y, g->graphToNodeY(g->curves[size_t(i)][PEQGraph::kSumCurve]), 1e-3f) << i;
+    }
 
     // The room hump shows only while switched on and on the room view.
     g->showRoom = false;

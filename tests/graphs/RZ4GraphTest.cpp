@@ -1,6 +1,8 @@
 // RZ4Graph: transforms, clamping, labels, layout margins, drawing and the create/init contract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -270,16 +272,65 @@ TestGraph* placed(fw::CCScene* scene) {
     return g;
 }
 
-/// Draws one line of each kind it is given, nothing else.
+/// Draws the polylines it is given through the graph-line path, nothing else.
 class LineProbe : public RZ4Graph {
 public:
     LineProbe() : RZ4Graph("") {}
     static LineProbe* create() { return makeGraph<LineProbe>(); }
     void draw() override {
-        _drawLine(CCPoint(10.f, 0.f), CCPoint(10.f, 50.f), 3.f, kWhite);   // vertical
-        _drawLine(CCPoint(0.f, 20.f), CCPoint(40.f, 20.f), 2.f, kGrid);    // horizontal
-        _drawLine(CCPoint(0.f, 0.f), CCPoint(40.f, 20.f), 2.f, kMinor);    // sloped: still a box
-        _drawLine(CCPoint(45.f, 30.f), CCPoint(40.f, 30.f), 2.f, kWhite);  // a tick, drawn leftwards
+        for (auto const& line : lines) _drawPolyline(line.data(), line.size(), width, kWhite);
+    }
+    std::vector<std::vector<CCPoint>> lines;
+    float width = 2.f;
+};
+
+/// What the recorded triangles put in each pixel of a 200 x 200 area: the largest interpolated alpha
+/// among the triangles covering the pixel's centre, as a plain rasteriser samples them.
+struct Coverage {
+    static constexpr int kSide = 200;
+    std::vector<float> alpha = std::vector<float>(kSide * kSide, 0.f);
+    float at(int x, int y) const { return alpha[size_t(y * kSide + x)]; }
+
+    explicit Coverage(std::vector<fw::RecordingRenderer::Command> const& commands) {
+        for (auto const& cmd : commands) {
+            if (cmd.type != fw::Primitive::Triangles) continue;
+            for (size_t t = 0; t + 2 < cmd.vertices.size(); t += 3) fill(&cmd.vertices[t]);
+        }
+    }
+    void fill(fw::RenderVertex const* v) {
+        const float area = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+        if (std::fabs(area) < 1e-9f) return;
+        const int x0 = std::max(0, int(std::floor(std::min({v[0].x, v[1].x, v[2].x}))));
+        const int x1 = std::min(kSide - 1, int(std::ceil(std::max({v[0].x, v[1].x, v[2].x}))));
+        const int y0 = std::max(0, int(std::floor(std::min({v[0].y, v[1].y, v[2].y}))));
+        const int y1 = std::min(kSide - 1, int(std::ceil(std::max({v[0].y, v[1].y, v[2].y}))));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                auto edge = [&](fw::RenderVertex const& a, fw::RenderVertex const& b) {
+                    return ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / area;
+                };
+                const float w0 = edge(v[1], v[2]), w1 = edge(v[2], v[0]), w2 = edge(v[0], v[1]);
+                if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
+                const float a = w0 * v[0].color.a + w1 * v[1].color.a + w2 * v[2].color.a;
+                float& here = alpha[size_t(y * kSide + x)];
+                here = std::max(here, a);
+            }
+    }
+    /// Rows of column x drawn at least half opaque, as [first, last]; {-1, -1} when none.
+    std::pair<int, int> run(int x) const {
+        int first = -1, last = -1;
+        for (int y = 0; y < kSide; ++y)
+            if (at(x, y) >= 0.5f) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        return {first, last};
+    }
+    float columnSum(int x) const {
+        float sum = 0.f;
+        for (int y = 0; y < kSide; ++y) sum += at(x, y);
+        return sum;
     }
 };
 
@@ -340,27 +391,111 @@ TEST_F(GraphStageTest, AGraphWithEmptyListsDrawsOnlyItsBackground) {
     expectBox(renderer.commands()[0], {45.f, 45.f, 445.f, 270.f, kBackground}, 0);
 }
 
-TEST_F(GraphStageTest, AVerticalLineWidensSidewaysAndEveryOtherLineVertically) {
+TEST_F(GraphStageTest, ACurveIsOneUnbrokenStrokeOfItsWidthAcrossTheCurveWhateverItsSlope) {
+    struct Case {
+        const char* name;
+        std::vector<CCPoint> points;
+    };
+    const Case cases[] = {
+        {"flat", {CCPoint(20.f, 100.f), CCPoint(80.f, 100.f)}},
+        {"rising", {CCPoint(20.f, 40.f), CCPoint(80.f, 100.f)}},
+        {"falling", {CCPoint(20.f, 100.f), CCPoint(80.f, 40.f)}},
+        {"steeply falling", {CCPoint(20.f, 180.f), CCPoint(35.f, 30.f)}},
+        {"drawn leftwards", {CCPoint(80.f, 30.f), CCPoint(20.f, 150.f)}},
+        {"falling in short steps, then flat, then rising",
+         {CCPoint(20.f, 170.f), CCPoint(22.f, 150.f), CCPoint(24.f, 110.f), CCPoint(26.f, 40.f),
+          CCPoint(28.f, 30.f), CCPoint(30.f, 30.f), CCPoint(32.f, 30.f), CCPoint(34.f, 90.f),
+          CCPoint(36.f, 95.f)}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineProbe* probe = LineProbe::create();
+        probe->setAnchorPoint(CCPoint(0.f, 0.f));
+        probe->lines = {c.points};
+        scene->addChild(probe);
+        step();
+        const auto drawn = shapes(renderer);
+        ASSERT_EQ(drawn.size(), 1u) << "one command for the whole polyline";
+        EXPECT_EQ(drawn[0].state.program, fw::kCCShader_PositionColor);
+        const Coverage cover(drawn);
+
+        // Every column between the ends has line pixels, and each column's run meets the next one.
+        float lo = c.points.front().x, hi = lo;
+        for (CCPoint const& p : c.points) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        std::pair<int, int> previous{-1, -1};
+        for (int x = int(lo); x < int(hi); ++x) {
+            const auto run = cover.run(x);
+            ASSERT_GE(run.first, 0) << "a gap at column " << x;
+            if (previous.first >= 0) {
+                EXPECT_TRUE(run.first <= previous.second + 1 && previous.first <= run.second + 1)
+                    << "columns " << x - 1 << " and " << x << " do not meet";
+            }
+            previous = run;
+        }
+
+        // A straight line is as thick across the curve as it is wide: its columns hold width / cos.
+        if (c.points.size() == 2) {
+            const float slope = (c.points[1].y - c.points[0].y) / (c.points[1].x - c.points[0].x);
+            const float expected = 2.f * std::sqrt(1.f + slope * slope);
+            for (int x = int(lo) + 3; x < int(hi) - 3; ++x)
+                EXPECT_NEAR(cover.columnSum(x), expected, 0.1f * expected) << "column " << x;
+        }
+        probe->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(GraphStageTest, PointsOnAStraightStretchAddNoSegmentsButEveryBendIsKept) {
     LineProbe* probe = LineProbe::create();
     probe->setAnchorPoint(CCPoint(0.f, 0.f));
     scene->addChild(probe);
+    // Flat from 10 to 50 in steps of 1, then a bend, then a straight slope in steps of 1.
+    std::vector<CCPoint> line;
+    for (int x = 10; x <= 50; ++x) line.emplace_back(float(x), 100.f);
+    for (int x = 51; x <= 70; ++x) line.emplace_back(float(x), 100.f + 2.f * float(x - 50));
+    probe->lines = {line};
+    probe->width = 1.f;
     step();
     const auto drawn = shapes(renderer);
-    ASSERT_EQ(drawn.size(), 4u);
-    const Box expected[] = {
-        {8.5f, 0.f, 11.5f, 50.f, kWhite},
-        {0.f, 19.f, 40.f, 21.f, kGrid},
-        {0.f, -1.f, 40.f, 21.f, kMinor},
-        {45.f, 29.f, 40.f, 31.f, kWhite},
-    };
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_NEAR(drawn[i].vertices[0].x, expected[i].x0, 1e-4f);
-        EXPECT_NEAR(drawn[i].vertices[0].y, expected[i].y0, 1e-4f);
-        EXPECT_NEAR(drawn[i].vertices[2].x, expected[i].x1, 1e-4f);
-        EXPECT_NEAR(drawn[i].vertices[2].y, expected[i].y1, 1e-4f);
-        EXPECT_EQ(drawn[i].vertices[0].color, expected[i].colour);
+    ASSERT_EQ(drawn.size(), 1u);
+    const auto centre = graphtest::strokeCentre(drawn[0], 1.f);
+    ASSERT_EQ(centre.size(), 3u) << "two straight segments";
+    const CCPoint want[] = {CCPoint(10.f, 100.f), CCPoint(50.f, 100.f), CCPoint(70.f, 140.f)};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i].x, want[i].x, 1e-3f) << i;
+        EXPECT_NEAR(centre[i].y, want[i].y, 1e-3f) << i;
     }
+}
+
+TEST_F(GraphStageTest, AStrokeFadesOutOverOnePointOnEachEdgeAndReachesNoFurther) {
+    LineProbe* probe = LineProbe::create();
+    probe->setAnchorPoint(CCPoint(0.f, 0.f));
+    scene->addChild(probe);
+    struct Case {
+        float width, peak, reach;  // inner alpha, and how far from the centre the stroke goes
+    };
+    const Case cases[] = {{2.f, 1.f, 1.5f}, {1.f, 1.f, 1.f}, {3.f, 1.f, 2.f}, {0.5f, 0.5f, 1.f}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.width);
+        probe->width = c.width;
+        probe->lines = {{CCPoint(10.f, 100.f), CCPoint(90.f, 100.f), CCPoint(100.f, 120.f)}};
+        step();
+        const auto drawn = shapes(renderer);
+        ASSERT_EQ(drawn.size(), 1u);
+        float top = -1e9f, bottom = 1e9f, peak = 0.f;
+        for (auto const& v : drawn[0].vertices) {
+            if (v.x > 60.f) continue;  // the flat part only
+            top = std::max(top, v.y), bottom = std::min(bottom, v.y), peak = std::max(peak, v.color.a);
+            EXPECT_TRUE(v.color.a == 0.f || std::fabs(std::fabs(v.y - 100.f) - c.reach) > 0.01f)
+                << "clear on the outer edge";
+        }
+        EXPECT_NEAR(top, 100.f + c.reach, 1e-4f);
+        EXPECT_NEAR(bottom, 100.f - c.reach, 1e-4f);
+        EXPECT_NEAR(peak, c.peak, 1e-4f);
+    }
+    // Nothing to draw: a single point, or all points the same.
+    probe->lines = {{CCPoint(5.f, 5.f)}, {CCPoint(5.f, 5.f), CCPoint(5.f, 5.f)}};
+    step();
+    EXPECT_TRUE(shapes(renderer).empty());
 }
 
 // ============================================================================================

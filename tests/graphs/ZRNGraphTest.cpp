@@ -59,24 +59,31 @@ protected:
                 out.push_back(cmd);
         return out;
     }
-    /// The frame's outline segments in that opaque colour, each a solid quad as a fan of its four
-    /// corners (an outline comes as one list of triangles, two a segment).
-    std::vector<fw::RecordingRenderer::Command> segments(fw::ccColor4F colour) {
+    /// The frame's outline strokes in that opaque colour.
+    std::vector<fw::RecordingRenderer::Command> strokes(fw::ccColor4F colour) {
         colour.a = 1.f;
-        std::vector<fw::RecordingRenderer::Command> out =
-            graphtest::commandsIn(renderer, fw::Primitive::TriangleFan, colour);
-        for (auto const& list : graphtest::commandsIn(renderer, fw::Primitive::Triangles, colour)) {
-            EXPECT_EQ(list.vertices.size() % 6, 0u);
-            for (size_t at = 0; at + 6 <= list.vertices.size(); at += 6) {
-                fw::RecordingRenderer::Command quad = list;
-                quad.type = fw::Primitive::TriangleFan;
-                auto const& v = list.vertices;
-                quad.vertices = {v[at], v[at + 1], v[at + 2], v[at + 5]};
-                out.push_back(quad);
-            }
+        return graphtest::strokesIn(renderer, colour);
+    }
+    /// Where each of those strokes starts and ends along x, in drawing order (outlines are 1 wide).
+    std::vector<std::pair<float, float>> spans(fw::ccColor4F colour) {
+        std::vector<std::pair<float, float>> out;
+        for (auto const& cmd : strokes(colour)) {
+            const auto centre = graphtest::strokeCentre(cmd, 1.f);
+            out.emplace_back(centre.front().x, centre.back().x);
         }
         return out;
     }
+    /// The spans match want within float error.
+    static void expectSpans(std::vector<std::pair<float, float>> const& got,
+                            std::vector<std::pair<float, float>> const& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, want[i].first, 1e-3f) << "stroke " << i;
+            EXPECT_NEAR(got[i].second, want[i].second, 1e-3f) << "stroke " << i;
+        }
+    }
+    /// One stroke across the whole plot, point 0 at x 45 to point 600 at x 645.
+    static std::vector<std::pair<float, float>> whole() { return {{45.f, 645.f}}; }
     static void setBand(ZRNGraph* g, int band, double frequency, double gain, double q) {
         g->calculator.bandRows[band].frequency = frequency;
         g->calculator.bandRows[band].gain = gain;
@@ -189,14 +196,19 @@ TEST_F(ZRNGraphTest, NotchesSitAtTheirFrequencyOnTheLogGridAndAreCutFlatAtMinusT
             EXPECT_LE(v, 0.f);
         }
 
-    // The cut part has no outline: one segment per pair of points not both on the floor.
+    // The cut part has no outline: the curve on each side of it is one stroke, ending and starting
+    // at the first and last point on the floor.
     frame();
-    int flat = 0;
+    int first = -1, last = -1;
     for (int i = 1; i < 601; ++i)
-        flat += g->curvePoints[size_t(i - 1)][4] == -20.f && g->curvePoints[size_t(i)][4] == -20.f ? 1 : 0;
-    EXPECT_GT(flat, 0);
-    EXPECT_EQ(segments(ZRNGraph::bandColours[4]).size(), size_t(600 - flat));
-    EXPECT_EQ(segments(ZRNGraph::bandColours[3]).size(), 600u);
+        if (g->curvePoints[size_t(i - 1)][4] == -20.f && g->curvePoints[size_t(i)][4] == -20.f) {
+            if (first < 0) first = i - 1;
+            last = i;
+        }
+    ASSERT_GT(first, 0);
+    const std::vector<std::pair<float, float>> cut{{45.f, 45.f + float(first)}, {45.f + float(last), 645.f}};
+    expectSpans(spans(ZRNGraph::bandColours[4]), cut);
+    expectSpans(spans(ZRNGraph::bandColours[3]), whole());
 }
 
 // ============================================================================================
@@ -211,8 +223,10 @@ TEST_F(ZRNGraphTest, BeforeAnyReportOnlyTheHighlightBandAndTheSumLieFlatOnTheZer
     ASSERT_EQ(strips[0].vertices.size(), 1202u);
     for (auto const& v : strips[0].vertices) EXPECT_NEAR(v.y, kZeroY, 1e-3f);
     EXPECT_TRUE(sameColour(strips[0].vertices[0].color, ZRNGraph::bandColours[0]));
-    EXPECT_EQ(segments(ZRNGraph::bandColours[0]).size(), 600u);
-    EXPECT_EQ(segments(ZRNGraph::sumColour).size(), 600u);
+    expectSpans(spans(ZRNGraph::bandColours[0]), whole());
+    expectSpans(spans(ZRNGraph::sumColour), whole());
+    for (auto const& cmd : strokes(ZRNGraph::sumColour))
+        for (CCPoint const& p : graphtest::strokeCentre(cmd, 1.f)) EXPECT_NEAR(p.y, kZeroY, 1e-3f);
     EXPECT_EQ(g->highlightBand, 0);
 }
 
@@ -250,9 +264,9 @@ TEST_F(ZRNGraphTest, HumpsHangFromZeroInTheirColoursWithTheHighlightBandLastAndA
     EXPECT_GE(lowest, kZeroY - 150.f - 1e-3f);
     // Outlines opaque in the band colours; the sum in grey; smoothing off after the graph
     // and the framework's blending back.
-    EXPECT_EQ(segments(ZRNGraph::bandColours[7]).size(), 600u);
-    EXPECT_EQ(segments(ZRNGraph::sumColour).size(), 600u);
-    for (auto const& cmd : segments(ZRNGraph::bandColours[2])) EXPECT_TRUE(cmd.state.lineSmooth);
+    expectSpans(spans(ZRNGraph::bandColours[7]), whole());
+    expectSpans(spans(ZRNGraph::sumColour), whole());
+    for (auto const& cmd : strokes(ZRNGraph::bandColours[2])) EXPECT_TRUE(cmd.state.lineSmooth);
     EXPECT_FALSE(renderer.state().lineSmooth);
     EXPECT_EQ(renderer.state().blend, fw::kCCBlendFuncDefault);
 
@@ -264,5 +278,5 @@ TEST_F(ZRNGraphTest, HumpsHangFromZeroInTheirColoursWithTheHighlightBandLastAndA
     ASSERT_EQ(strips.size(), 2u);
     EXPECT_TRUE(sameColour(strips[0].vertices[0].color, ZRNGraph::bandColours[2]));
     EXPECT_TRUE(sameColour(strips[1].vertices[0].color, ZRNGraph::bandColours[0]));
-    EXPECT_TRUE(segments(ZRNGraph::bandColours[7]).empty());
+    EXPECT_TRUE(strokes(ZRNGraph::bandColours[7]).empty());
 }

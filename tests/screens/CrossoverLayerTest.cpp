@@ -118,9 +118,13 @@ TEST_F(CrossoverLayerTest, BandButtonsFollowTheConfigurationAndRebindTheControls
         int configuration;
         bool mid, low;
         char const* lowBand;
+        char const* lowTitle;
     };
-    const Case cases[] = {{1, false, false, "Band_3"}, {2, false, true, "MonoSub"}, {3, false, true, "Band_2"},
-                          {4, true, true, "MonoSub"},  {5, true, true, "Band_3"}};
+    const Case cases[] = {{1, false, false, "Band_3", "Band 3"},
+                          {2, false, true, "MonoSub", "Mono Sub"},
+                          {3, false, true, "Band_2", "Band 2"},
+                          {4, true, true, "MonoSub", "Mono Sub"},
+                          {5, true, true, "Band_3", "Band 3"}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.configuration);
         ASSERT_NE(openCrossover(c.configuration), nullptr);
@@ -128,10 +132,17 @@ TEST_F(CrossoverLayerTest, BandButtonsFollowTheConfigurationAndRebindTheControls
         EXPECT_TRUE(component<RZ4ControlButton>("ButtonHighBand")->isVisible());
         EXPECT_EQ(component<RZ4ControlButton>("ButtonMidBand")->isVisible(), c.mid);
         EXPECT_EQ(component<RZ4ControlButton>("ButtonLowBand")->isVisible(), c.low);
+        EXPECT_STREQ(component<RZ4ControlButton>("ButtonLowBand")->getCurrentTitle()->getCString(),
+                     c.lowTitle)
+            << "the third button names the band it edits";
+        EXPECT_STREQ(component<RZ4ControlButton>("ButtonMidBand")->getCurrentTitle()->getCString(), "Band 2");
         EXPECT_EQ(boundTo("HPFrequencySlider"), "Band_1_HPFrequency");
         press(component<RZ4ControlButton>("ButtonLowBand"));
         const std::string band = c.lowBand;
         EXPECT_EQ(screen()->currentBand, 2);
+        EXPECT_STREQ(component<RZ4ControlButton>("ButtonLowBand")->getCurrentTitle()->getCString(),
+                     c.lowTitle)
+            << "lit too";
         EXPECT_EQ(component<CrossoverGraph>("graph")->selectedBand, 2);
         struct Bound {
             char const* id;

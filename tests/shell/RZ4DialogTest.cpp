@@ -233,33 +233,49 @@ TEST_F(RZ4DialogTest, ThePanelStaysOpaqueWhileTheDimmingFadesIn) {
     EXPECT_EQ(dialog->getTitleLabel()->getDisplayedOpacity(), 255);
 }
 
-TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextBox) {
-    // The test font advances 10 points a character: 380 points of title room take 38 characters.
+TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextBoxOrTheButtons) {
+    // The test font advances 10 points a character: 380 points of title room take 38 characters
+    // with a text box, 330 points 33 without.
     struct Case {
+        int form;
         const char* title;
         int lines;
+        float height;  // of the panel; 0: taller than it starts
     };
     const Case cases[] = {
-        {"Enter the unit's address", 1},
-        {"Enter the address of the unit you want to reach by hand", 2},
-        {"Enter the address of the unit you want to reach by hand over a network that does not answer", 3},
+        {kEdit, "Enter the unit's address", 1, 225.f},
+        {kEdit, "Enter the address of the unit you want to reach by hand", 2, 225.f},
+        {kEdit, "Enter the address of the unit you want to reach by hand over a network that does not answer",
+         3, 0.f},
+        {RZ4Dialog::kNoTextBox, "Unlock the crossover?", 1, 175.f},
+        {RZ4Dialog::kNoTextBox, "Changing the crossover can damage loudspeakers. Unlock it anyway?", 2,
+         175.f},
+        {RZ4Dialog::kNoTextBox,
+         "Changing the crossover can damage loudspeakers that are connected to the outputs. Unlock it "
+         "anyway?",
+         3, 0.f},
     };
-    RZ4Dialog* dialog = makeDialog(kEdit);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        RZ4Dialog* dialog = makeDialog(c.form);
         const std::string title = c.title;
         dialog->show(true, nullptr, &title);
         fw::CCLabelBMFont* label = dialog->getTitleLabel();
-        EXPECT_FLOAT_EQ(label->getContentSize().height, 20.f * float(c.lines)) << c.title;
+        EXPECT_FLOAT_EQ(label->getContentSize().height, 20.f * float(c.lines));
         const fw::CCRect panel = dialog->getPanel()->boundingBox();
         const float titleBottom = label->boundingBox().getMinY();
-        const float boxTop =
-            dialog->getTextBox()->getPositionY() + dialog->getTextBox()->getContentSize().height / 2;
-        EXPECT_GE(titleBottom - boxTop, 10.f) << c.title;
-        EXPECT_FLOAT_EQ(label->boundingBox().getMaxY(), panel.size.height - 33.f) << c.title;
-        if (c.lines == 1) {
-            EXPECT_FLOAT_EQ(panel.size.height, 225.f) << c.title;
+        const float below = dialog->getTextBox() ? dialog->getTextBox()->getPositionY() +
+                                                       dialog->getTextBox()->getContentSize().height / 2
+                                                 : dialog->getOkButton()->boundingBox().getMaxY();
+        EXPECT_GE(titleBottom - below, 10.f);
+        EXPECT_FLOAT_EQ(label->boundingBox().getMaxY(), panel.size.height - 33.f);
+        if (c.height > 0.f) {
+            EXPECT_FLOAT_EQ(panel.size.height, c.height);
+        } else {
+            EXPECT_FLOAT_EQ(titleBottom - below, 10.f) << "just tall enough";
         }
-        EXPECT_FLOAT_EQ(panel.getMidY(), 384.f) << "the panel grows about its centre: " << c.title;
+        EXPECT_FLOAT_EQ(panel.getMidY(), 384.f) << "the panel grows about its centre";
+        dialog->removeFromParentAndCleanup(true);
     }
 }
 
@@ -290,7 +306,7 @@ TEST_F(RZ4DialogTest, ContentTheInputModeRefusesLeavesTheBoxEmpty) {
 
 TEST_F(RZ4DialogTest, ANewHeightKeepsTheTitle33PointsBelowThePanelTop) {
     RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
-    for (float height : {300.f, 120.f}) {
+    for (float height : {300.f, 150.f}) {
         dialog->setDialogHeight(height);
         EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().width, 400.f);
         EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().height, height);

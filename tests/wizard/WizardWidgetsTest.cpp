@@ -83,7 +83,51 @@ TEST_F(WizardPanelTest, ThePanelLoaderBuildsEachWidgetForItsFrame) {
     ASSERT_NE(still, nullptr);
     EXPECT_TRUE(live->isLive());
     EXPECT_FALSE(still->isLive());
+    EXPECT_FLOAT_EQ(live->getScale(), 1.f);
+    EXPECT_FLOAT_EQ(still->getScale(), 0.5f) << "its \"scale\"";
     EXPECT_TRUE(link.pump([&] { return live->getPositionCount() == 4 && live->getCurrentPosition() == 2; }));
+}
+
+TEST_F(WizardPanelTest, TheMeasuringPagesShowEveryMicrophonePositionClearOfTheButtonsAndTexts) {
+    fakeunit::UnitTable table;
+    table.add(wizardtest::textVariable(R"(\\Node\Wizard\SV\AutoEQMeasurements)", "4 (Best)"));
+    table.add(wizardtest::textVariable(R"(\\Node\Wizard\SV\CurrentMicPosition)", "Four"));
+    wizardtest::ConnectedUnit link(table);
+    ASSERT_TRUE(link.connected);
+    for (char const* page : {"Wizard/EQ/AutoEQPlaceMic", "Wizard/EQ/AutoEQMeasuring"}) {
+        SCOPED_TRACE(page);
+        std::vector<PanelLoader::PanelInfo> panels;
+        PanelLoader::getInstance()->load(page, panels, "");
+        ASSERT_EQ(panels.size(), 1u);
+        scene->addChild(panels[0].root);
+        auto* map = component<MicMap>(panels[0], "MicMap");
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(
+            link.pump([&] { return map->getPositionCount() == 4 && map->getCurrentPosition() == 3; }));
+        auto world = [](fw::CCNode* node) {
+            return fw::CCRectApplyAffineTransform(
+                fw::CCRect(0.f, 0.f, node->getContentSize().width, node->getContentSize().height),
+                node->nodeToWorldTransform());
+        };
+        std::vector<fw::CCRect> others;
+        for (char const* id : {"BackButton", "CancelButton", "NextButton", "Image2"}) {
+            auto found = panels[0].idMap.find(id);
+            ASSERT_NE(found, panels[0].idMap.end()) << id;
+            others.push_back(world(found->second));
+        }
+        std::vector<fw::CCNode*> const& nodes = map->getNodes();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!nodes[i]->isVisible()) continue;
+            const fw::CCRect r = world(nodes[i]);
+            EXPECT_GE(r.getMinY(), 0.f) << "node " << i;
+            EXPECT_LE(r.getMaxY(), 485.f) << "node " << i << " reaches the page's texts";
+            for (fw::CCRect const& other : others)
+                EXPECT_FALSE(r.intersectsRect(other)) << "node " << i << " lies under another component";
+        }
+        EXPECT_TRUE(nodes[MicMap::MARKER]->isVisible());
+        EXPECT_TRUE(nodes[MicMap::FIRST_LABEL + 3]->isVisible());
+        panels[0].root->removeFromParent();
+    }
 }
 
 }  // namespace
