@@ -9,7 +9,8 @@
 // A letter typed with Ctrl or the left Alt inserts the plain letter (capital with Shift), since SDL
 // sends no text for such keys on some systems and the matching text event, where one comes, is
 // dropped. The right Alt is left alone: on many layouts it is AltGr, which types "€" and the like.
-// Closing the window quits; minimising stops the animation and restoring starts it; exposing,
+// A turn of the vertical mouse wheel (or a two-finger swipe) is a wheel input at the pointer, in
+// notches away from the user; a horizontal turn gives nothing. Closing the window quits; minimising stops the animation and restoring starts it; exposing,
 // showing or resizing it asks for a redraw.
 // Used on the main thread that polls the events.
 #pragma once
@@ -47,6 +48,7 @@ public:
 private:
     void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);
     void mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<InputEvent>& out);
+    void mapWheel(const SDL_MouseWheelEvent& wheel, std::vector<InputEvent>& out);
     void mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out);
     void mapText(const SDL_TextInputEvent& text, std::vector<InputEvent>& out);
     void mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out);

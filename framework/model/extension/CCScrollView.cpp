@@ -262,6 +262,23 @@ void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     relocateContainer(true);
 }
 
+bool CCScrollView::ccWheelScrolled(CCTouch* pointer, float lines) {
+    if (m_pTouch || !isTouchEnabled() || !isVisibleWithAncestors()) return false;
+    const CCPoint point = convertTouchToNodeSpace(pointer);
+    if (!CCRect(0.f, 0.f, m_tViewSize.width, m_tViewSize.height).containsPoint(point)) return false;
+    if (m_eDirection == kCCScrollViewDirectionNone) return false;
+    stopScrolling();
+    CCPoint offset = getContentOffset();
+    // A turn away from the user brings the content above (or, sideways, to the left) into view.
+    if (m_eDirection == kCCScrollViewDirectionHorizontal)
+        offset.x += lines * kWheelStep;
+    else
+        offset.y -= lines * kWheelStep;
+    const CCPoint held = clampOffset(offset);
+    if (held != getContentOffset()) applyOffset(held);
+    return true;
+}
+
 void CCScrollView::onExit() {
     m_pTouch = nullptr;
     m_bDragging = false;
