@@ -382,18 +382,19 @@ TEST_F(TableViewTest, ATapAfterAFlingTouchesTheRowUnderThePointer) {
     struct Case {
         const char* name;
         float fromY, toY;  // the fling's drag
+        float stepY;       // the drag's last step sets the glide's speed
         int glideFrames;   // frames it glides before the tap
     };
     const Case cases[] = {
-        {"tap while the glide runs", 150.f, 200.f, 3},
-        {"tap after the glide ran past the last row", 110.f, 300.f, 4},
-        {"tap after the glide came to rest", 150.f, 190.f, 200},
+        {"tap while the glide runs", 150.f, 200.f, 10.f, 3},
+        {"tap after a fast glide reached the last row", 110.f, 300.f, 190.f, 3},
+        {"tap after the glide came to rest", 150.f, 190.f, 10.f, 200},
     };
     for (const Case& c : cases) {
         Rows rows(20, 30.f);
         OpenTable* table = makeTable(rows, 210.f);
         down(150.f, c.fromY);
-        for (float y = c.fromY; y < c.toY; y += 10.f) move(150.f, y);
+        for (float y = c.fromY; y < c.toY - c.stepY; y += c.stepY) move(150.f, y);
         move(150.f, c.toY);
         up(150.f, c.toY);
         for (int i = 0; i < c.glideFrames; ++i) step(0.02f);
@@ -411,6 +412,21 @@ TEST_F(TableViewTest, ATapAfterAFlingTouchesTheRowUnderThePointer) {
         EXPECT_EQ(table->getContentOffset(), table->clampOffset(table->getContentOffset())) << c.name;
         table->removeFromParent();
     }
+    // Rows pulled past the first one ease back on release; a tap during that lets them finish.
+    Rows rows(20, 30.f);
+    OpenTable* table = makeTable(rows, 210.f);
+    down(150.f, 250.f);
+    move(150.f, 200.f);
+    move(150.f, 150.f);
+    move(150.f, 150.f);
+    up(150.f, 150.f);
+    for (int i = 0; i < 40 && table->getContentOffset() == table->clampOffset(table->getContentOffset()); ++i)
+        step(0.02f);
+    step(0.02f);
+    ASSERT_NE(table->getContentOffset(), table->clampOffset(table->getContentOffset())) << "past the first row";
+    tap(150.f, 250.f);
+    for (int i = 0; i < 30; ++i) step(0.02f);
+    EXPECT_EQ(table->getContentOffset(), table->clampOffset(table->getContentOffset()));
 }
 
 TEST_F(TableViewTest, RowRefreshesAndLookupsStayWithinTheRows) {
