@@ -41,7 +41,7 @@ namespace ui = nsGuiSpecification;
 constexpr char const* kTitleFont = "Fonts/HelNeueBold30.fnt";
 constexpr char const* kSearching = "Searching for devices";
 const std::string kPasswordTitle = "Enter password to login";
-const std::string kPasswordRefusedTitle = "Password not accepted, try again";
+const std::string kPasswordRefusedTitle = "Password not accepted";
 
 // Message flags: a fading status text, and a staying text with the busy spinner on a transparent
 // background.

@@ -411,7 +411,7 @@ TEST_F(DiscoLayerTest, ARefusedPasswordIsToldInTheDialogAndBelowItUntilTheUserAc
     dialog->setContentText("wrong");
     press(screen, dialogButton(dialog, true));
     updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, DiscoLayer::kLoginCalls + 4);
-    EXPECT_EQ(title(), "Password not accepted, try again");
+    EXPECT_EQ(title(), "Password not accepted");
     for (int call = 0; call < 6; ++call) screen->update(0.5f);
     EXPECT_EQ(message(screen), "Password Failed") << "still there three seconds later";
     EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
