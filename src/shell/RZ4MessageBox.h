@@ -3,9 +3,10 @@
 // Short status texts fade out by themselves; others stay until the screen ends them, optionally
 // with a turning busy indicator under the text; modal ones take every touch of the system while
 // they are shown. A failure the user must read stays until the user acts: a touch anywhere (which
-// then goes on to what it touched), Return or Escape ends it. A message may wait for a running fade instead of replacing it. A button with a
-// background and a title but no targets. A screen creates one, adds it to itself (which owns it)
-// and calls displayMessage; GUI thread only, the fade's end included (it runs from the actions).
+// then goes on to what it touched), Return or Escape ends it. A message may wait for a running fade
+// instead of replacing it. A button with a background and a title but no targets. A screen creates
+// one, adds it to itself (which owns it) and calls displayMessage; GUI thread only, the fade's end
+// included (it runs from the actions).
 #pragma once
 
 #include <memory>
@@ -22,11 +23,11 @@ class RZ4MessageBox : public fw::extension::CCControlButton {
 public:
     /// The bits of displayMessage's flags.
     enum Flags : unsigned int {
-        kStays = 1,        ///< does not fade out; stays until endMessage
-        kModal = 2,        ///< while the box is active it takes every touch
-        kBusy = 4,         ///< the busy indicator turns under the text
-        kQueue = 8,        ///< waits for a running fade instead of replacing it
-        kTransparent = 16,  ///< shown on the transparent background
+        kStays = 1,           ///< does not fade out; stays until endMessage
+        kModal = 2,           ///< while the box is active it takes every touch
+        kBusy = 4,            ///< the busy indicator turns under the text
+        kQueue = 8,           ///< waits for a running fade instead of replacing it
+        kTransparent = 16,    ///< shown on the transparent background
         kUntilDismissed = 32  ///< stays until a touch, Return or Escape ends it (implies kStays)
     };
     /// The longest text shown whole, in bytes.

@@ -1,5 +1,6 @@
 // The console connection against the fake unit on loopback: login, traffic, loss and reconnection,
-// why a connect failed, and stopping in every state. Every wait is a hang guard; nothing here asserts on time.
+// why a connect failed, and stopping in every state. Every wait is a hang guard; nothing here asserts on
+// time.
 #include "LiveLinkSupport.h"
 #include "support/RawClient.h"
 
@@ -241,8 +242,8 @@ struct StopCase {
 TEST(LiveLinkConnect, AFailedConnectSaysWhetherTheAddressRefusedItOrNeverAnswered) {
     struct Case {
         const char* name;
-        bool unitListens;   ///< else nothing listens at the address
-        bool backlogFull;   ///< the unit's listener takes no connection: the SYN goes unanswered
+        bool unitListens;  ///< else nothing listens at the address
+        bool backlogFull;  ///< the unit's listener takes no connection: the SYN goes unanswered
         int failure;
     };
     const Case cases[] = {

@@ -398,7 +398,8 @@ TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsRe
             return false;
         }));
         // The unit moved the delay a step; the slider follows its report.
-        ASSERT_TRUE(fake->waitUntil([&] { return float(fake->variable(object + "Amount").percent) != before; }));
+        ASSERT_TRUE(
+            fake->waitUntil([&] { return float(fake->variable(object + "Amount").percent) != before; }));
         const float bumped = float(fake->variable(object + "Amount").percent);
         ASSERT_TRUE(frameUntil([&] { return std::abs(slider->getValue() - bumped) < 0.01f; }));
         fake->changeValue(object + "Amount", "\\%", {"40"});

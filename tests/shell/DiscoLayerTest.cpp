@@ -536,8 +536,8 @@ TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInsteadOfBeing
         const char* typed;
         bool enter;  ///< Return in the box; else "OK"
     };
-    for (const Case& c : {Case{"999.1.2.3", true}, Case{"1.2.3.4.5", false}, Case{"10.0.0.", true},
-                          Case{"", false}}) {
+    for (const Case& c :
+         {Case{"999.1.2.3", true}, Case{"1.2.3.4.5", false}, Case{"10.0.0.", true}, Case{"", false}}) {
         SCOPED_TRACE(c.typed);
         for (const char* k = c.typed; *k; ++k) dialog->getTextBox()->insertText(k, 1);
         EXPECT_EQ(dialog->getContentText(), c.typed) << "every digit typed is kept";

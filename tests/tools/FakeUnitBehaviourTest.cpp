@@ -413,12 +413,10 @@ TEST(DemoUnitValues, ATimeTypedInAnyUnitMovesTheDelayItsSliderAndTheOtherTwoFigu
         double ms;
     };
     const Case cases[] = {
-        {"20ms", 20.0},
-        {"11.25ft", 10.0},  // about: sound covers 1.125 ft a millisecond
-        {"3.43m", 10.0},
-        {"42", 42.0},       // no unit: milliseconds
-        {"250ms", 100.0},   // held within 0 to 100 ms
-        {"5 parsecs", 10.0},  // an unknown unit leaves the time (set to 10 ms before)
+        {"20ms", 20.0},      {"11.25ft", 10.0},  // about: sound covers 1.125 ft a millisecond
+        {"3.43m", 10.0},     {"42", 42.0},       // no unit: milliseconds
+        {"250ms", 100.0},                        // held within 0 to 100 ms
+        {"5 parsecs", 10.0},                     // an unknown unit leaves the time (set to 10 ms before)
     };
     UnitTable table = demoUnit();
     UnitVariable& v = *table.find(amount);

@@ -1,6 +1,7 @@
 // UnitBehaviours: what a unit does of its own accord after a console client writes a state variable:
 // presets (Recall, Store, ReloadPreset, the Changed mark), the wizard's steps and events, clearing
-// the feedback suppressor's notches, and the reboot request. Each is a small hook on the written path; anything else a write sets off nothing.
+// the feedback suppressor's notches, and the reboot request. Each is a small hook on the written path;
+// anything else a write sets off nothing.
 //
 // Runs on the fake unit's thread under its lock, on its table; it reports what it changed so that
 // the unit can send the "set" lines, in order.

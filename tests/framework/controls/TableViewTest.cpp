@@ -78,8 +78,8 @@ public:
     using CCTableView::_indexFromOffset;
     using CCTableView::_offsetFromIndex;
     using CCTableView::_rawOffsetFromIndex;
-    using CCTableView::m_vCellsPositions;
     using CCTableView::clampOffset;
+    using CCTableView::m_vCellsPositions;
 };
 
 class TableViewTest : public fwtest::ControlsTest {
@@ -423,7 +423,8 @@ TEST_F(TableViewTest, ATapAfterAFlingTouchesTheRowUnderThePointer) {
     for (int i = 0; i < 40 && table->getContentOffset() == table->clampOffset(table->getContentOffset()); ++i)
         step(0.02f);
     step(0.02f);
-    ASSERT_NE(table->getContentOffset(), table->clampOffset(table->getContentOffset())) << "past the first row";
+    ASSERT_NE(table->getContentOffset(), table->clampOffset(table->getContentOffset()))
+        << "past the first row";
     tap(150.f, 250.f);
     for (int i = 0; i < 30; ++i) step(0.02f);
     EXPECT_EQ(table->getContentOffset(), table->clampOffset(table->getContentOffset()));

@@ -71,8 +71,8 @@ SDL_Event windowEvent(Uint8 what) {
     return e;
 }
 
-SDL_Event wheel(float y = 1.f, int mouseX = 0, int mouseY = 0,
-                Uint32 direction = SDL_MOUSEWHEEL_NORMAL, float x = 0.f) {
+SDL_Event wheel(float y = 1.f, int mouseX = 0, int mouseY = 0, Uint32 direction = SDL_MOUSEWHEEL_NORMAL,
+                float x = 0.f) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
     e.wheel.y = int(y);
@@ -231,8 +231,7 @@ TEST(InputMapper, TheVerticalWheelTurnsAtThePointerInNotchesAwayFromTheUser) {
         {"one notch away", wheel(1.f, 100, 50), true, 1.f},
         {"two notches towards", wheel(-2.f, 100, 50), true, -2.f},
         {"a touch pad's fraction", wheel(0.25f, 100, 50), true, 0.25f},
-        {"natural scrolling reports the other way", wheel(1.f, 100, 50, SDL_MOUSEWHEEL_FLIPPED), true,
-         -1.f},
+        {"natural scrolling reports the other way", wheel(1.f, 100, 50, SDL_MOUSEWHEEL_FLIPPED), true, -1.f},
         {"sideways only", wheel(0.f, 100, 50, SDL_MOUSEWHEEL_NORMAL, 3.f), false, 0.f},
     };
     for (const Case& c : cases) {
