@@ -6,6 +6,7 @@
 #include "CCSet.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
+#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -93,6 +94,14 @@ void CCEGLView::handleTouchesBegin(int num, const int ids[], const float xs[], c
         set->addObject(touch);
     }
     if (set->count() > 0) CCDirector::sharedDirector()->getTouchDispatcher()->touchesBegan(set, nullptr);
+}
+
+bool CCEGLView::handleWheel(float x, float y, float lines) {
+    CCTouch* pointer = new CCTouch();
+    ccScopeExit release([pointer] { pointer->release(); });
+    const CCPoint p = frameToView(x, y);
+    pointer->setTouchInfo(-1, p.x, p.y);
+    return CCDirector::sharedDirector()->getTouchDispatcher()->wheelScrolled(pointer, lines);
 }
 
 void CCEGLView::handleTouchesMove(int num, const int ids[], const float xs[], const float ys[]) {

@@ -2,7 +2,8 @@
 //
 // A targeted handler gets one touch at a time: ccTouchBegan claims it by returning true, and only
 // the claimer receives that touch's moves, end or cancel. A standard handler gets sets of touches
-// (the ccTouches* members). Implementers must also be CCObjects: the dispatcher retains them.
+// (the ccTouches* members). A turn of the mouse wheel goes to the targeted handlers in their order
+// until one takes it. Implementers must also be CCObjects: the dispatcher retains them.
 #pragma once
 
 #include "CCPlatformMacros.h"
@@ -31,6 +32,15 @@ public:
     }
     virtual void ccTouchCancelled(CCTouch* touch, CCEvent* event) {
         CC_UNUSED_PARAM(touch), CC_UNUSED_PARAM(event);
+    }
+
+    // --- Wheel (targeted handlers) ---
+    /// The wheel turned by `lines` notches (positive: away from the user, so the content above
+    /// comes into view) with the pointer at `pointer`. Returns true to take it: no handler after
+    /// this one sees it.
+    virtual bool ccWheelScrolled(CCTouch* pointer, float lines) {
+        CC_UNUSED_PARAM(pointer), CC_UNUSED_PARAM(lines);
+        return false;
     }
 
     // --- Standard ---

@@ -199,6 +199,25 @@ void CCTouchDispatcher::touchesCancelled(CCSet* set, CCEvent* event) {
     touches(set, event, Phase::Cancelled);
 }
 
+bool CCTouchDispatcher::wheelScrolled(CCTouch* pointer, float lines) {
+    if (!m_bDispatchEvents || !pointer) return false;
+    const bool outermost = !m_bLocked;
+    m_bLocked = true;
+    retain();
+    ccScopeExit done([this, outermost] {
+        if (outermost) {
+            m_bLocked = false;
+            applyPending();
+        }
+        release();
+    });
+    for (size_t i = 0; i < m_targeted.size(); ++i) {
+        Handler* h = m_targeted[i].get();
+        if (!h->removed && h->delegate->ccWheelScrolled(pointer, lines)) return true;
+    }
+    return false;
+}
+
 void CCTouchDispatcher::touches(CCSet* set, CCEvent* event, Phase phase) {
     if (!m_bDispatchEvents || !set || set->count() == 0) return;
     const bool outermost = !m_bLocked;

@@ -50,6 +50,9 @@ public:
     void touchesMoved(CCSet* touches, CCEvent* event);
     void touchesEnded(CCSet* touches, CCEvent* event);
     void touchesCancelled(CCSet* touches, CCEvent* event);
+    /// Offers a wheel turn to the targeted handlers in their order until one takes it (see
+    /// CCTouchDelegate::ccWheelScrolled); false when none did or while touches are dropped.
+    bool wheelScrolled(CCTouch* pointer, float lines);
 
 private:
     enum class Phase { Began, Moved, Ended, Cancelled };

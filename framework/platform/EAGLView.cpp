@@ -44,6 +44,9 @@ void EAGLView::dispatch(const InputEvent& input) {
         case InputEvent::Kind::TouchEnded:
             handleTouchesEnd(1, &id, &x, &y);
             break;
+        case InputEvent::Kind::Wheel:
+            handleWheel(x, y, input.lines);
+            break;
         case InputEvent::Kind::InsertText:
             CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(input.text.data(),
                                                                     int(input.text.size()));

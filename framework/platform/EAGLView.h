@@ -1,13 +1,13 @@
 // EAGLView: the framework's OpenGL view on the desktop: the window, its GL renderer and its input.
 //
 // Opens the SdlWindow, makes a GLRenderer in its context and sets the frame size to the drawable
-// size (so a high-density screen gets its full resolution). Each tick the run loop (MainLoop) asks it
-// for the platform's events and hands them over: the left mouse button as touches to
-// CCEGLView's touch handlers, typed text and deletions to CCIMEDispatcher, Escape (and Return while
-// no text field has the keyboard) to the director's CCKeypadDispatcher, minimising and restoring
-// to the application's background and foreground hooks, exposure as a redraw of the next frame,
-// closing the window as the end of the director. Install it with CCEGLView::setSharedOpenGLView.
-// Main thread only.
+// size (so a high-density screen gets its full resolution). Each tick the run loop (MainLoop) asks
+// it for the platform's events and hands them over: the left mouse button as touches to CCEGLView's
+// touch handlers, the wheel to its wheel handler, typed text and deletions to CCIMEDispatcher,
+// Escape (and Return while no text field has the keyboard) to the director's CCKeypadDispatcher,
+// minimising and restoring to the application's background and foreground hooks, exposure as a
+// redraw of the next frame, closing the window as the end of the director. Install it with
+// CCEGLView::setSharedOpenGLView. Main thread only.
 #pragma once
 
 #include <memory>

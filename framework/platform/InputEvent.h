@@ -14,6 +14,7 @@ struct InputEvent {
         DeleteBackward,  ///< Backspace or Delete
         Return,          ///< Return or the keypad's Enter
         Escape,          ///< the Escape key
+        Wheel,           ///< the mouse wheel turned: x, y (the pointer), lines
         Quit,            ///< the window was closed
         StopAnimation,   ///< the window was minimised
         StartAnimation,  ///< the window was restored
@@ -25,6 +26,8 @@ struct InputEvent {
     /// Frame (drawable) pixels, origin top-left, y downwards: what CCEGLView's touch handlers take.
     float x = 0.f, y = 0.f;
     std::string text;
+    /// Wheel notches, positive away from the user (whatever the system's "natural" setting).
+    float lines = 0.f;
 };
 
 }  // namespace fw

@@ -15,6 +15,9 @@ void InputMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
         case SDL_MOUSEMOTION:
             mapMouseMotion(event.motion, out);
             break;
+        case SDL_MOUSEWHEEL:
+            mapWheel(event.wheel, out);
+            break;
         case SDL_KEYDOWN:
             mapKeyDown(event.key, out);
             break;
@@ -58,6 +61,17 @@ void InputMapper::mapMouseButton(const SDL_MouseButtonEvent& button, std::vector
 void InputMapper::mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<InputEvent>& out) {
     if (!touchActive_ || !(motion.state & SDL_BUTTON_LMASK)) return;
     out.push_back(touch(InputEvent::Kind::TouchMoved, motion.x, motion.y));
+}
+
+void InputMapper::mapWheel(const SDL_MouseWheelEvent& wheel, std::vector<InputEvent>& out) {
+    // Touch pads give fractions of a notch; older drivers leave the precise amount zero.
+    float lines = wheel.preciseY != 0.f ? wheel.preciseY : float(wheel.y);
+    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) lines = -lines;
+    if (lines == 0.f) return;
+    InputEvent e = touch(InputEvent::Kind::Wheel, wheel.mouseX, wheel.mouseY);
+    e.touchId = 0;
+    e.lines = lines;
+    out.push_back(std::move(e));
 }
 
 void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out) {

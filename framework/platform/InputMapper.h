@@ -2,15 +2,16 @@
 //
 // The left mouse button is one touch: press, drag and release become began, moved and ended, with a
 // fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete
-// delete backward; Return (and the keypad's Enter) and Escape are keys of their own, and Tab and the
-// other keys without text give nothing. Typed text comes from the window system's text events as
-// UTF-8 and is inserted whole (a composed character, an input method's commit, a pasted run), with
-// control characters and broken sequences left out, so a control character never becomes text.
+// delete backward; Return (and the keypad's Enter) and Escape are keys of their own, and Tab and
+// the other keys without text give nothing. Typed text comes from the window system's text events
+// as UTF-8 and is inserted whole (a composed character, an input method's commit, a pasted run),
+// with control characters and broken sequences left out, so a control character never becomes text.
 // A letter typed with Ctrl or the left Alt inserts the plain letter (capital with Shift), since SDL
 // sends no text for such keys on some systems and the matching text event, where one comes, is
 // dropped. The right Alt is left alone: on many layouts it is AltGr, which types "€" and the like.
-// Closing the window quits; minimising stops the animation and restoring starts it; exposing,
-// showing or resizing it asks for a redraw.
+// A turn of the vertical mouse wheel (or a two-finger swipe) is a wheel input at the pointer, in
+// notches away from the user; a horizontal turn gives nothing. Closing the window quits; minimising
+// stops the animation and restoring starts it; exposing, showing or resizing it asks for a redraw.
 // Used on the main thread that polls the events.
 #pragma once
 
@@ -47,6 +48,7 @@ public:
 private:
     void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);
     void mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<InputEvent>& out);
+    void mapWheel(const SDL_MouseWheelEvent& wheel, std::vector<InputEvent>& out);
     void mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out);
     void mapText(const SDL_TextInputEvent& text, std::vector<InputEvent>& out);
     void mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out);

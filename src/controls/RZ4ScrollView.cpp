@@ -14,3 +14,9 @@ void RZ4ScrollView::ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) {
     CC_UNUSED_PARAM(touch);
     CC_UNUSED_PARAM(event);
 }
+
+bool RZ4ScrollView::ccWheelScrolled(fw::CCTouch* pointer, float lines) {
+    CC_UNUSED_PARAM(pointer);
+    CC_UNUSED_PARAM(lines);
+    return false;
+}

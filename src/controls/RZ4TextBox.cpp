@@ -286,6 +286,10 @@ void RZ4TextBox::displayString() {
 }
 
 bool RZ4TextBox::acceptsPrefix(std::string const& t) const {
+    // An address is judged whole when the entry ends: dropping a refused digit here would turn
+    // "999.1.2.3" into the quite different, routable "99.1.2.3".
+    if (m_inputMode == kRZ4TextBoxInputModeIPv4)
+        return t.size() <= kIPv4TypingBytes && t.find_first_not_of("0123456789.") == std::string::npos;
     boost::smatch match;
     return boost::regex_match(t, match, m_pattern, boost::match_default | boost::match_partial);
 }

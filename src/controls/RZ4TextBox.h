@@ -2,10 +2,12 @@
 //
 // Draws a solid background, the text (or its placeholder while empty) in a horizontally scrolling
 // view, and a blinking cursor while focused. Its input mode names a regular expression: typed input
-// is kept only while the whole text can still become a match, and a box that loses the focus with
-// a text that is not a full match is emptied. At most one box of the program holds the focus
-// (hasFocus); typed text reaches it through the framework's text-input dispatcher. What happens is
-// reported to handlers registered per event flag. Owned by its parent node; GUI thread only.
+// is kept only while the whole text can still become a match (an IPv4 address takes any digits and
+// dots up to its longest length, so a mistyped number stays visible rather than losing a digit),
+// and a box that loses the focus with a text that is not a full match is emptied. At most one box
+// of the program holds the focus (hasFocus); typed text reaches it through the framework's
+// text-input dispatcher. What happens is reported to handlers registered per event flag. Owned by
+// its parent node; GUI thread only.
 //
 // Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
 // secure mask shows one '*' per character.
@@ -108,6 +110,8 @@ public:
     /// Mode 0 with pattern; false (mode and pattern kept) when it does not compile.
     virtual bool setCustomInputMode(std::string const& pattern);
     RZ4TextBoxInputMode getInputMode() const { return m_inputMode; }
+    /// The longest text an IPv4 entry takes while typing ("255.255.255.255").
+    static constexpr size_t kIPv4TypingBytes = 15;
 
     // --- Focus ---
     /// On: the current holder loses the focus, then this box sends 4, becomes hasFocus and takes

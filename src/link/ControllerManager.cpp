@@ -94,6 +94,12 @@ int ControllerManager::getDeviceStatus(NetPath const& path) {
     return connection ? connection->getStatus() : DeviceInfo::STATUS_NOT_LOGGED_IN;
 }
 
+int ControllerManager::getConnectFailure(NetPath const& path) {
+    std::lock_guard<std::recursive_mutex> lock(*_mutex);
+    auto connection = findConnection(path);
+    return connection ? connection->getConnectFailure() : DeviceInfo::CONNECT_NO_FAILURE;
+}
+
 bool ControllerManager::isConnected(NetPath const& path) {
     std::lock_guard<std::recursive_mutex> lock(*_mutex);
     auto connection = findConnection(path);

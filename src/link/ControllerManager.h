@@ -51,6 +51,9 @@ public:
     void connectDevice(NetPath const& path);
     /// 0 logged in, 1 not logged in, 2 login refused; 1 for a unit without connection (none is made).
     int getDeviceStatus(NetPath const& path);
+    /// Why the unit's last connection attempt failed (DeviceInfo::ConnectFailure); no failure for a
+    /// unit without connection.
+    int getConnectFailure(NetPath const& path);
     /// False for a unit without connection.
     bool isConnected(NetPath const& path);
     /// The credentials of the unit's next login; nothing for a unit without connection.

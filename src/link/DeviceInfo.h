@@ -21,6 +21,12 @@ class DeviceInfo {
 public:
     /// getStatus values.
     enum Status : int { STATUS_LOGGED_IN = 0, STATUS_NOT_LOGGED_IN = 1, STATUS_LOGIN_REFUSED = 2 };
+    /// getConnectFailure values: why the last attempt to reach the unit failed.
+    enum ConnectFailure : int {
+        CONNECT_NO_FAILURE = 0,  ///< no attempt failed since the last one that reached the unit
+        CONNECT_NO_ANSWER = 1,   ///< nothing answered in time, or the network has no way there
+        CONNECT_REFUSED = 2,     ///< the address answered but nothing listens on the console port
+    };
 
     explicit DeviceInfo(ControllerManager& manager) : _manager(manager) {}
     virtual ~DeviceInfo() = default;
@@ -46,6 +52,8 @@ public:
     virtual bool isConnected() const = 0;
     /// STATUS_LOGGED_IN, STATUS_NOT_LOGGED_IN or STATUS_LOGIN_REFUSED.
     virtual int getStatus() const = 0;
+    /// Why the last connection attempt failed (a ConnectFailure value).
+    virtual int getConnectFailure() const { return CONNECT_NO_FAILURE; }
     /// The credentials of the next login; a new connection has "administrator" and its default.
     virtual void setUserAndPassword(OV4::KivString const& user, OV4::KivString const& password);
     virtual void getUserAndPassword(OV4::KivString& user, OV4::KivString& password) const;

@@ -542,7 +542,9 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
         const int flagsBefore = ::fcntl(fd, F_GETFL);
         ::fcntl(fd, F_SETFL, flagsBefore | O_NONBLOCK);
         bool ok = ::connect(fd, entry.endpoint().data(), entry.endpoint().size()) == 0;
+        int error = ok ? 0 : errno;
         if (!ok && errno == EINPROGRESS) {
+            error = ETIMEDOUT;
             // Not a blocking connect: a unit that never answers the SYN would hold stop for minutes.
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(_connectTimeout);
@@ -555,7 +557,7 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
                     ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), kConnectSliceMs)));
                 if (r < 0 && errno != EINTR) break;
                 if (r <= 0) continue;
-                int error = 0;
+                error = 0;
                 socklen_t length = sizeof error;
                 ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
                 break;
@@ -566,8 +568,10 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
             connected = std::move(socket);
             break;
         }
+        _connectFailure = error == ECONNREFUSED ? CONNECT_REFUSED : CONNECT_NO_ANSWER;
     }
     if (!connected) return SessionEnd::kLost;
+    _connectFailure = CONNECT_NO_FAILURE;
 
     connected->set_option(tcp::no_delay(true));
     connected->set_option(boost::asio::socket_base::keep_alive(true));

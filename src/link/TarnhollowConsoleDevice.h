@@ -71,6 +71,7 @@ public:
 
     bool isConnected() const override { return _loggedIn; }
     int getStatus() const override;
+    int getConnectFailure() const override { return _connectFailure; }
     /// Also ends a refusal: a connection waiting after a refused login retries at once.
     void setUserAndPassword(OV4::KivString const& user, OV4::KivString const& password) override;
 
@@ -198,6 +199,7 @@ private:
     std::atomic<bool> _stop{false};
     std::atomic<bool> _loggedIn{false};
     std::atomic<bool> _loginRefused{false};
+    std::atomic<int> _connectFailure{CONNECT_NO_FAILURE};
     /// Counts setUserAndPassword calls, so a refusal cannot swallow credentials that came after it.
     std::atomic<unsigned> _credentials{0};
     unsigned _sessionCredentials = 0;  ///< input thread only: the count the session logged in with

@@ -219,6 +219,14 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
     }
 }
 
+void UtilitiesLayer::keyReturnClicked() {
+    if (okButton && okButton->isVisible()) handleButton(okButton, 0);
+}
+
+void UtilitiesLayer::keyEscapeClicked() {
+    keyReturnClicked();
+}
+
 void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
     ProxySettings& settings = *ProxySettings::getInstance();
     if (auto* button = dynamic_cast<RZ4ControlButton*>(sender)) {

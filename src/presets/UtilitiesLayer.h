@@ -69,6 +69,9 @@ public:
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     /// Moves the screen back to its resting place.
     void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
+    /// While an update's outcome shows with its "OK", Return and Escape press it (its only button).
+    void keyReturnClicked() override;
+    void keyEscapeClicked() override;
 
     // --- Update ---
     /// Starts the check (or, with "FWUpdateAvailable" on, the download) and locks the menu bar.

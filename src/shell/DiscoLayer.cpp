@@ -40,12 +40,16 @@ namespace ui = nsGuiSpecification;
 
 constexpr char const* kTitleFont = "Fonts/HelNeueBold30.fnt";
 constexpr char const* kSearching = "Searching for devices";
+const std::string kPasswordTitle = "Enter password to login";
+const std::string kPasswordRefusedTitle = "Password not accepted";
 
 // Message flags: a fading status text, and a staying text with the busy spinner on a transparent
 // background.
 constexpr unsigned int kFading = 0;
 constexpr unsigned int kSearchingFlags =
     RZ4MessageBox::kStays | RZ4MessageBox::kBusy | RZ4MessageBox::kTransparent;
+// A failure stays until the user has seen it and acts.
+constexpr unsigned int kFailure = RZ4MessageBox::kUntilDismissed;
 
 // The unit button: its size and where its picture and two lines sit inside it.
 constexpr float kButtonWidth = 200.f;
@@ -168,7 +172,7 @@ void DiscoLayer::onLoad() {
         addChild(_addressDialog, ui::ZORDER_DIALOG_BOX);
     }
     _passwordDialog = RZ4Dialog::create(*this, dialogCentre, action, TAG_PASSWORD_OK, TAG_PASSWORD_CANCEL,
-                                        TAG_PASSWORD_BOX, "Enter password to login", "Password",
+                                        TAG_PASSWORD_BOX, kPasswordTitle, "Password",
                                         RZ4TextBox::kRZ4TextBoxInputModeAny, ui::ZORDER_DIALOG_BOX);
     if (_passwordDialog) {
         _passwordDialog->attachErrorDialog(_messageBox);
@@ -213,7 +217,9 @@ void DiscoLayer::update(float) {
             removeUnitButtons();
             populateDevices(false);
             layoutGrid();
-            if (_discoveredDevices.rows.empty() && _manualDevices.empty()) {
+            if (_messageBox && _messageBox->awaitsDismissal()) {
+                // A failure stays over the list until the user dismisses it.
+            } else if (_discoveredDevices.rows.empty() && _manualDevices.empty()) {
                 message(kSearching, kSearchingFlags);
             } else if (_messageBox) {
                 _messageBox->endMessage(true);
@@ -261,7 +267,7 @@ void DiscoLayer::update(float) {
             break;
         }
         case STATE_ASK_PASSWORD:
-            if (_passwordDialog) _passwordDialog->show(true);
+            if (_passwordDialog) _passwordDialog->show(true, nullptr, &kPasswordTitle);
             _state = STATE_PASSWORD_OPEN;
             break;
         case STATE_PASSWORD_OPEN:
@@ -293,20 +299,25 @@ void DiscoLayer::update(float) {
             _state = STATE_DONE;
             if (auto* scene = dynamic_cast<MainScene*>(getParent())) scene->onConnect();
             break;
-        case STATE_CONNECTION_FAILED:
+        case STATE_CONNECTION_FAILED: {
+            // Why, while the connection that knows it still exists.
+            const bool refused =
+                _manager->getConnectFailure(_unitPath) == Tarnhollow::DeviceInfo::CONNECT_REFUSED;
             abandonLogin();
-            message("Connection Failed", kFading);
+            message(refused ? kConnectionRefused : kConnectionNoAnswer, kFailure);
             _state = STATE_LIST;
             break;
+        }
         case STATE_PASSWORD_FAILED: {
             const std::string empty;
-            if (_passwordDialog) _passwordDialog->show(true, &empty);
-            message("Password Failed", kFading);
+            if (_passwordDialog) _passwordDialog->show(true, &empty, &kPasswordRefusedTitle);
+            message("Password Failed", kFailure);
             _state = STATE_PASSWORD_OPEN;
             break;
         }
         case STATE_PASSWORD_CANCELLED:
             if (_passwordDialog) _passwordDialog->show(false);
+            endFailure();
             abandonLogin();
             _state = STATE_LIST;
             break;
@@ -322,12 +333,15 @@ void DiscoLayer::update(float) {
                 _addressDialog->clearContentText();
                 _state = STATE_ADDRESS_CLOSED;
             } else {
+                // Refused whole, with the reason: never cut down to some other address.
                 if (_addressDialog) _addressDialog->clearContentText();
+                message(kNotAnAddress, kFailure);
                 _state = STATE_ADDRESS_OPEN;
             }
             break;
         case STATE_ADDRESS_CLOSED:
             if (_addressDialog) _addressDialog->show(false);
+            endFailure();
             _state = STATE_LIST;
             break;
         default:
@@ -445,14 +459,22 @@ void DiscoLayer::populateNics(bool) {
 }
 
 void DiscoLayer::removeUnitButtons() {
-    for (size_t i = 0; i < _unitButtons; ++i) removeChildByTag(int(TAG_UNIT_FIRST + i), true);
+    for (size_t i = 0; i < _unitButtons; ++i) removeChildByTag(int(TAG_UNIT_FIRST + _buttonsFrom + i), true);
     _unitButtons = 0;
 }
 
 void DiscoLayer::layoutGrid() {
     const DiscoGrid grid(PanelLoader::getInstance()->layout, getWindowSize(), getWindowCentre());
-    const std::vector<fw::CCPoint> centres = grid.centres(_discoveredDevices.rows.size());
-    for (size_t i = 0; i < centres.size(); ++i) {
+    const size_t count = _discoveredDevices.rows.size();
+    const size_t columns = size_t(std::max(1, grid.columns()));
+    // A list that shrank leaves no empty grid rows at the top.
+    const size_t rowsNeeded = (count + columns - 1) / columns;
+    const size_t lastFirstRow = rowsNeeded > size_t(grid.rows()) ? rowsNeeded - size_t(grid.rows()) : 0;
+    _firstShown = std::min(_firstShown / columns, lastFirstRow) * columns;
+    _buttonsFrom = _firstShown;
+    const std::vector<fw::CCPoint> centres = grid.centres(count - std::min(count, _firstShown));
+    for (size_t k = 0; k < centres.size(); ++k) {
+        const size_t i = _firstShown + k;
         DeviceDefinition const& row = _discoveredDevices.getAtIndex<DeviceDefinition>(unsigned(i));
         auto* background = fw::extension::CCScale9Sprite::create("Common/ButtonTransparent.png");
         RZ4ControlButton* button = background ? RZ4ControlButton::create(background) : nullptr;
@@ -483,11 +505,30 @@ void DiscoLayer::layoutGrid() {
         button->addTargetWithActionForControlEvents(this, cccontrol_selector(DiscoLayer::handleButton),
                                                     fw::extension::CCControlEventTouchDown);
         button->setPreferredSize(fw::CCSize(kButtonWidth, kButtonHeight));
-        button->setPosition(centres[i]);
+        button->setPosition(centres[k]);
         button->setSelected(row.selected);
         addChild(button, 0, int(TAG_UNIT_FIRST + i));
-        _unitButtons = i + 1;
+        _unitButtons = k + 1;
     }
+}
+
+bool DiscoLayer::ccWheelScrolled(fw::CCTouch* pointer, float lines) {
+    if (_state != STATE_LIST || !pointer || !isVisible()) return false;
+    const fw::CCSize window = getWindowSize();
+    const fw::CCPoint centre = getWindowCentre();
+    const fw::CCRect area(centre.x - window.width * 0.5f, centre.y - window.height * 0.5f, window.width,
+                          window.height);
+    if (!area.containsPoint(convertTouchToNodeSpace(pointer))) return false;
+    const DiscoGrid grid(PanelLoader::getInstance()->layout, window, centre);
+    const size_t columns = size_t(std::max(1, grid.columns()));
+    if (lines < 0.f) {
+        _firstShown += columns;  // held within the rows by the layout
+    } else if (lines > 0.f) {
+        _firstShown = _firstShown >= columns ? _firstShown - columns : 0;
+    }
+    removeUnitButtons();
+    layoutGrid();
+    return true;
 }
 
 // ============================================================================================
@@ -558,6 +599,10 @@ void DiscoLayer::message(std::string const& text, unsigned int flags) {
     }
     _messageBox->setPosition(at);
     _messageBox->displayMessage(text, flags);
+}
+
+void DiscoLayer::endFailure() {
+    if (_messageBox && _messageBox->awaitsDismissal()) _messageBox->endMessage(false);
 }
 
 void DiscoLayer::fitTitle(RZ4ControlButton& button, float width) {

@@ -5,7 +5,8 @@
 // plus the units entered by address, as a grid of buttons. A touch on a unit logs in to it, with
 // the built-in user and its default password first and a typed password when the unit refuses that
 // one; a unit entered by address also has its software version and instance name read. Then the
-// unit becomes the connected unit and the scene's onConnect takes over. All of it is one state
+// unit becomes the connected unit and the scene's onConnect takes over. More units than the grid
+// holds are reached with the mouse wheel, a grid row a notch. All of it is one state
 // machine in update(), run every 0.5 s; the touches and dialogs only move its state.
 //
 // A login that is abandoned (cancelled, timed out, failed, left for the address dialog or by leaving
@@ -79,6 +80,10 @@ public:
     static constexpr int kInfoCalls = 20;
     static constexpr char const* kUser = "administrator";
     static constexpr char const* kDefaultPassword = "quellbrightox";
+    /// The failures the screen reports; they stay until the user acts.
+    static constexpr char const* kConnectionNoAnswer = "Connection Failed: no answer";
+    static constexpr char const* kConnectionRefused = "Connection Failed: refused";
+    static constexpr char const* kNotAnAddress = "Not a valid IPv4 address";
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static DiscoLayer* create();
@@ -116,6 +121,13 @@ public:
     void populateNics(bool unused);
     /// See NetworkInterfaces::subnetBroadcastAddress.
     static std::string getSubnetBroadcastAddress(std::string const& address, std::string const& netmask);
+
+    // --- Wheel ---
+    /// Over the window in the list state: moves the grid a row a notch (towards the user: later
+    /// units), within the rows there are; taken there even at an end.
+    bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
+    /// The data-source row of the grid's top-left button.
+    size_t getFirstShownRow() const { return _firstShown; }
 
     // --- Geometry (design points) ---
     /// The backdrop: design width - 40 by design height - menu bar - 20 - button height - 100.
@@ -165,6 +177,8 @@ private:
     void abandonLogin();
     /// Shows the text in the screen's message box: at the window's centre, or below an open dialog.
     void message(std::string const& text, unsigned int flags);
+    /// Ends a failure message still waiting for the user, once its dialog has closed.
+    void endFailure();
     /// Gives a standard button the start screen's title colour and shrinks its title to fit `width`
     /// with room at both ends.
     static void fitTitle(RZ4ControlButton& button, float width);
@@ -185,6 +199,10 @@ private:
     int _infoCountdown = 0;
     bool _haveVersion = false;
     bool _haveName = false;
-    /// How many unit buttons the last layout made (their tags are 1000 onwards).
+    /// How many unit buttons the last layout made, and the data-source row of the first (button
+    /// tags are 1000 + row).
     size_t _unitButtons = 0;
+    size_t _buttonsFrom = 0;
+    /// The data-source row the grid starts at: a whole grid row, moved by the wheel.
+    size_t _firstShown = 0;
 };

@@ -222,6 +222,14 @@ void MenuBarLayer::setHighlight(Sprites sprite, bool highlighted) {
         s->setTexture(texture);
 }
 
+void MenuBarLayer::setLocked(bool locked) {
+    _locked = locked;
+    const unsigned char level = locked ? kLockedTint : 255;
+    for (Sprites tile : {Meters, Info, Utilities, Presets, Wizard, Home}) {
+        if (fw::CCSprite* s = getSprite(tile)) s->setColor(fw::ccColor3B{level, level, level});
+    }
+}
+
 void MenuBarLayer::setOpacity(Sprites sprite, unsigned char opacity) {
     if (fw::CCSprite* s = getSprite(sprite)) s->setOpacity(opacity);
 }

@@ -3,7 +3,8 @@
 // From right to left: the meters tile (with the mini meters inside), the info, utilities, presets,
 // home and wizard tiles, a stretched background tile, the current preset's state icon, number and
 // name, and on the tablet layout the logo at the left edge. A touch on a tile requests a screen;
-// the tile of the screen shown is highlighted; while locked the bar ignores touches. The bar reaches
+// the tile of the screen shown is highlighted; while locked the bar ignores touches and its tiles are
+// dimmed, so that it looks as locked as it is. The bar reaches
 // the scene only through its Navigator (the scene implements it), so the shell's overlays do not
 // depend on the scene. A child of the scene, which owns it; GUI thread only.
 #pragma once
@@ -91,8 +92,10 @@ public:
     void resubscribe();
 
     // --- Lock ---
-    /// While locked the bar claims no touch, so touches reach the screen below.
-    void setLocked(bool locked) { _locked = locked; }
+    /// While locked the bar claims no touch, so touches reach the screen below, and its tiles show
+    /// dimmed (kLockedTint).
+    void setLocked(bool locked);
+    static constexpr unsigned char kLockedTint = 110;
     bool isLocked() const { return _locked; }
 
     // --- Touch ---

@@ -269,6 +269,10 @@ void RZ4Dialog::registerWithTouchDispatcher() {
 // Keys
 // ============================================================================================
 
+bool RZ4Dialog::ccWheelScrolled(fw::CCTouch*, float) {
+    return _shown;
+}
+
 void RZ4Dialog::keyEscapeClicked() {
     if (_shown && _cancel->isEnabled())
         _cancel->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);

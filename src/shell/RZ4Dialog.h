@@ -95,6 +95,8 @@ public:
     void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority -2147483647, swallowing what it claims; registered only while shown.
     void registerWithTouchDispatcher() override;
+    /// While shown the wheel scrolls nothing behind the dialog.
+    bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
 
     // --- Keys ---
     /// While shown: Escape presses "Cancel", Return presses "OK" (the owner's action with that

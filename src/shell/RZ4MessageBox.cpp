@@ -59,6 +59,7 @@ bool RZ4MessageBox::initWithTitleAndBackground(std::string const& title, CCScale
     setLabelAnchorPoint(fw::CCPoint(0.5f, 0.25f));
 
     setZoomOnTouchDown(false);
+    setKeypadEnabled(true);
     setCascadeOpacityEnabled(true);
     setOpacity(0);
 
@@ -105,6 +106,8 @@ std::string RZ4MessageBox::shownText(std::string const& text) {
 
 void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags) {
     _modal = (flags & kModal) != 0;
+    _untilDismissed = (flags & kUntilDismissed) != 0;
+    if (_untilDismissed) flags |= kStays;
     _active = true;
     setBackgroundSpriteForState((flags & kTransparent) ? _transparent : _background, CCControlStateNormal);
     _busy->setVisible((flags & kBusy) != 0);
@@ -153,6 +156,7 @@ void RZ4MessageBox::endMessage(bool waitForFade) {
     }
     setVisible(false);
     _active = false;
+    _untilDismissed = false;
 }
 
 void RZ4MessageBox::setShowBackground(bool show) {
@@ -168,7 +172,27 @@ bool RZ4MessageBox::isFading() {
 // ============================================================================================
 
 bool RZ4MessageBox::ccTouchBegan(fw::CCTouch*, fw::CCEvent*) {
+    if (awaitsDismissal() && !_modal) {
+        endMessage(false);
+        return false;
+    }
     return _active && _modal;
+}
+
+bool RZ4MessageBox::ccWheelScrolled(fw::CCTouch*, float) {
+    return _active && _modal;
+}
+
+// ============================================================================================
+// Keys
+// ============================================================================================
+
+void RZ4MessageBox::keyEscapeClicked() {
+    if (awaitsDismissal()) endMessage(false);
+}
+
+void RZ4MessageBox::keyReturnClicked() {
+    if (awaitsDismissal()) endMessage(false);
 }
 
 void RZ4MessageBox::registerWithTouchDispatcher() {

@@ -2,9 +2,11 @@
 //
 // Short status texts fade out by themselves; others stay until the screen ends them, optionally
 // with a turning busy indicator under the text; modal ones take every touch of the system while
-// they are shown. A message may wait for a running fade instead of replacing it. A button with a
-// background and a title but no targets. A screen creates one, adds it to itself (which owns it)
-// and calls displayMessage; GUI thread only, the fade's end included (it runs from the actions).
+// they are shown. A failure the user must read stays until the user acts: a touch anywhere (which
+// then goes on to what it touched), Return or Escape ends it. A message may wait for a running fade
+// instead of replacing it. A button with a background and a title but no targets. A screen creates
+// one, adds it to itself (which owns it) and calls displayMessage; GUI thread only, the fade's end
+// included (it runs from the actions).
 #pragma once
 
 #include <memory>
@@ -21,11 +23,12 @@ class RZ4MessageBox : public fw::extension::CCControlButton {
 public:
     /// The bits of displayMessage's flags.
     enum Flags : unsigned int {
-        kStays = 1,        ///< does not fade out; stays until endMessage
-        kModal = 2,        ///< while the box is active it takes every touch
-        kBusy = 4,         ///< the busy indicator turns under the text
-        kQueue = 8,        ///< waits for a running fade instead of replacing it
-        kTransparent = 16  ///< shown on the transparent background
+        kStays = 1,           ///< does not fade out; stays until endMessage
+        kModal = 2,           ///< while the box is active it takes every touch
+        kBusy = 4,            ///< the busy indicator turns under the text
+        kQueue = 8,           ///< waits for a running fade instead of replacing it
+        kTransparent = 16,    ///< shown on the transparent background
+        kUntilDismissed = 32  ///< stays until a touch, Return or Escape ends it (implies kStays)
     };
     /// The longest text shown whole, in bytes.
     static constexpr size_t kMaxTextBytes = 32;
@@ -56,6 +59,8 @@ public:
     // --- State ---
     bool isActive() const { return _active; }
     bool isModal() const { return _modal; }
+    /// Whether the shown message waits for the user to dismiss it.
+    bool awaitsDismissal() const { return _active && _untilDismissed; }
     /// The message waiting for the running fade, or null.
     RZ4Message const* getWaitingMessage() const { return _waiting.get(); }
     fw::CCSprite* getBusyIndicator() const { return _busy; }
@@ -63,8 +68,16 @@ public:
     bool isFading();
 
     // --- Touch ---
-    /// Claims the touch exactly while the box is active and modal.
+    /// Claims the touch exactly while the box is active and modal. A touch ends a message that
+    /// waits for dismissal, and goes on to what it touched.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
+    /// While the wheel turns behind a modal message nothing scrolls.
+    bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
+
+    // --- Keys ---
+    /// Return and Escape end a message that waits for dismissal (its only button).
+    void keyEscapeClicked() override;
+    void keyReturnClicked() override;
     /// Targeted at priority -2147483647, ahead of every other handler, swallowing what it claims.
     void registerWithTouchDispatcher() override;
 
@@ -80,6 +93,7 @@ private:
 
     bool _active = false;
     bool _modal = false;
+    bool _untilDismissed = false;
     std::unique_ptr<RZ4Message> _waiting;
     fw::extension::CCScale9Sprite* _background = nullptr;   ///< retained
     fw::extension::CCScale9Sprite* _transparent = nullptr;  ///< retained

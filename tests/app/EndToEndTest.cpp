@@ -256,6 +256,36 @@ TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizard
     EXPECT_EQ(unit.loginsAccepted(), 1);
 }
 
+TEST(EndToEnd, AMistypedAddressAndAnAddressWhereNothingListensAreRefusedWithAReasonThatStays) {
+    const std::filesystem::path scratch = prepareRun("end-to-end-refused-dirs");
+    // Nothing listens on this loopback address: its connects are refused at once.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait 1\n"
+                             "touch-node 1           # Manual Entry\n"
+                             "wait 0.5\n"
+                             "type 999.1.2.3\n"
+                             "key return\n"
+                             "wait-message Not a valid IPv4 address\n"
+                             "type 127.83.41.9\n"
+                             "key return\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-message Connection Failed: refused\n"
+                             "wait 3\n"
+                             "wait-message Connection Failed: refused\n"
+                             "say still-shown\n"
+                             "quit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     "127.0.0.1", "--script", script});
+    const bool reached = app.waitForLine("script: still-shown", std::chrono::seconds(120));
+    const int code = app.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(reached) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+}
+
 TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehind) {
     const std::string address = "127.0.31.7";  // none of the fake units' own 127.0.0.N
     const std::filesystem::path scratch = prepareRun("demo-run-dirs");

@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "CCEGLView.h"
 #include "CellBase.h"
 #include "Columns.h"
 #include "DeviceDefinition.h"
@@ -673,6 +674,33 @@ TEST_F(RZ4TableTest, TheBarSwallowsItsTouchesWhileATapOnARowSelectsIt) {
     table->setTouchEnabled(false);
     tap(origin.x + 50.f, origin.y + 160.f);
     EXPECT_EQ(source.selectedIndex, 1u) << "touch is off for the view too";
+}
+
+TEST_F(RZ4TableTest, TheWheelScrollsRowsAndKnobAndATapAfterAFlingSelectsTheRowUnderIt) {
+    Table* table = addTable(20);  // 720 points of rows in 180
+    const CCPoint origin = table->getPosition();
+    auto wheel = [](float x, float y, float lines) {
+        return CCEGLView::sharedOpenGLView()->handleWheel(x, 768.f - y, lines);
+    };
+    const float top = offsetY(table);
+    const float knobAtTop = table->getScrollKnob()->getPositionY();
+    EXPECT_TRUE(wheel(origin.x + 50.f, origin.y + 100.f, -2.f));
+    EXPECT_FLOAT_EQ(offsetY(table), top + 2.f * fw::extension::CCScrollView::kWheelStep);
+    step();
+    EXPECT_LT(table->getScrollKnob()->getPositionY(), knobAtTop) << "the knob follows the rows";
+    EXPECT_FALSE(wheel(origin.x + 50.f, origin.y + 300.f, -2.f)) << "above the table";
+
+    // A fling towards the later rows; the tap comes while the rows still glide.
+    down(origin.x + 50.f, origin.y + 20.f);
+    for (float y = 40.f; y <= 160.f; y += 40.f) move(origin.x + 50.f, origin.y + y);
+    up(origin.x + 50.f, origin.y + 160.f);
+    step();
+    step();
+    tap(origin.x + 50.f, origin.y + 100.f);
+    // The row under the pointer where the tap left the rows: rows run down from the content's top.
+    const float contentY = 100.f - offsetY(table);
+    const unsigned int under = unsigned((720.f - contentY) / 36.f);
+    EXPECT_EQ(source.selectedIndex, under);
 }
 
 TEST_F(RZ4TableTest, AHiddenTableOrOneUnderAHiddenNodeClaimsNoTouch) {

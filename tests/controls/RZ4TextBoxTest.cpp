@@ -78,8 +78,17 @@ TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
          "http://www.example.com/a"},
         {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1."}, "192.168.1.", false, ""},
         {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.20"}, "192.168.1.20", true, "192.168.1.20"},
-        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.20", "."}, "192.168.1.20", true, "192.168.1.20"},
-        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.25", "6"}, "192.168.1.25", true, "192.168.1.25"},
+        // An address keeps every digit and dot typed and is judged whole: a refused digit dropped
+        // would make another, routable address of it.
+        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.20", "."}, "192.168.1.20.", false, ""},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"192.168.1.25", "6"}, "192.168.1.256", false, ""},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"9", "9", "9", ".1.2.3"}, "999.1.2.3", false, ""},
+        {Mode::kRZ4TextBoxInputModeIPv4, {"10", "x", " ", "-", ".0.0.1"}, "10.0.0.1", true, "10.0.0.1"},
+        {Mode::kRZ4TextBoxInputModeIPv4,
+         {"255.255.255.255", "5"},
+         "255.255.255.255",
+         true,
+         "255.255.255.255"},
         {Mode::kRZ4TextBoxInputModeIPv4, {"0", "1.", "255.", "09"}, "01.255.09", false, ""},
         {Mode::kRZ4TextBoxInputModeIPv6, {"1.2.3.4.5.6"}, "1.2.3.4.5.6", true, "1.2.3.4.5.6"},
         {Mode::kRZ4TextBoxInputModeIPv6, {"1.2.3.4"}, "1.2.3.4", false, ""},
@@ -152,7 +161,7 @@ TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextKeepsTheFocus) {
     } cases[] = {
         {"192.168\r", {"box:1", "box:2"}},
         {"\x03", {"box:2"}},
-        {"192.168.1.20.\n", {}},  // the dot spoils the insertion, so no enter follows
+        {"192.168.1.20.\n", {"box:1", "box:2"}},  // kept whole for the owner to refuse
     };
     RZ4TextBox* box = addBox("box");
     box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);

@@ -1,5 +1,6 @@
 // The console connection against the fake unit on loopback: login, traffic, loss and reconnection,
-// and stopping in every state. Every wait is a hang guard; nothing here asserts on time.
+// why a connect failed, and stopping in every state. Every wait is a hang guard; nothing here asserts on
+// time.
 #include "LiveLinkSupport.h"
 #include "support/RawClient.h"
 
@@ -237,6 +238,52 @@ struct StopCase {
     bool holdMutex = false;
 };
 }  // namespace
+
+TEST(LiveLinkConnect, AFailedConnectSaysWhetherTheAddressRefusedItOrNeverAnswered) {
+    struct Case {
+        const char* name;
+        bool unitListens;  ///< else nothing listens at the address
+        bool backlogFull;  ///< the unit's listener takes no connection: the SYN goes unanswered
+        int failure;
+    };
+    const Case cases[] = {
+        {"nothing listens", false, false, DeviceInfo::CONNECT_REFUSED},
+        {"no answer in time", true, true, DeviceInfo::CONNECT_NO_ANSWER},
+        {"connected", true, false, DeviceInfo::CONNECT_NO_FAILURE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeUnit unit(fixture());
+        FakeUnit::Options options;
+        options.backlogFull = c.backlogFull;
+        if (c.unitListens) unit.start(options);
+        // An address of its own where nothing listens on the console port.
+        const std::string address = c.unitListens ? unit.address() : "127.83.41.7";
+        ControllerManager manager;
+        manager.workCallback = [] {};
+        manager.setConnectionFactory([](ControllerManager& m, NetPath const& key) {
+            auto device = std::make_shared<TarnhollowConsoleDevice>(m, key, "19272");
+            device->setConnectTimeout(150ms);
+            device->setRetryInterval(20ms);
+            return device;
+        });
+        const NetPath n = node(address);
+        EXPECT_EQ(manager.getConnectFailure(n), DeviceInfo::CONNECT_NO_FAILURE) << "no connection yet";
+        manager.connectDevice(n);
+        const auto deadline = std::chrono::steady_clock::now() + kGuard;
+        while (std::chrono::steady_clock::now() < deadline) {
+            manager.process();
+            const bool settled = c.failure == DeviceInfo::CONNECT_NO_FAILURE
+                                     ? manager.isConnected(n)
+                                     : manager.getConnectFailure(n) == c.failure;
+            if (settled) break;
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_EQ(manager.getConnectFailure(n), c.failure);
+        if (c.failure == DeviceInfo::CONNECT_NO_FAILURE) EXPECT_TRUE(manager.isConnected(n));
+        manager.reset();
+    }
+}
 
 TEST(LiveLinkStop, StopAndResetReturnPromptlyInEveryState) {
     const StopCase cases[] = {

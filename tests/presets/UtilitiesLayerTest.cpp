@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "CCDirector.h"
+#include "CCKeypadDispatcher.h"
 #include "CCUserDefault.h"
 #include "ControlServices.h"
 #include "FirmwareService.h"
@@ -201,6 +203,9 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     };
     auto pressUpdate = [&] { press(screen->getActiveUpdateButton()); };
     auto pressOk = [&] { press(screen->getOkButton()); };
+    auto key = [](fw::ccKeypadMSGType type) {
+        return [type] { fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(type); };
+    };
     auto nothing = [] {};
     const std::vector<updatePhase> C = {PHASE_CHECK}, CD = {PHASE_CHECK, PHASE_DOWNLOAD},
                                    CDU = {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD};
@@ -222,10 +227,19 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
         {"no update", then(checks, {
             {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, false, C},
             {"OK", pressOk, {}, -1, 0, false, C}})},
+        // The outcome's only button answers Return and Escape too.
+        {"no update, Return", then(checks, {
+            {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, false, C},
+            {"Return", key(fw::kTypeReturnClicked), {}, -1, 0, false, C}})},
+        {"error, Escape", then(checks, {
+            {"error", [&] { firmware.error(); }, failed, -1, 0, false, C},
+            {"Escape", key(fw::kTypeEscapeClicked), {}, -1, 0, false, C}})},
         {"update", then(checks, {
             newer,
             {"37 %", [&] { firmware.progress(37); }, downloading, 37, 3, true, CD},
             {"button ignored", pressUpdate, downloading, 37, 3, true, CD},
+            {"keys ignored while it runs", [&] { key(fw::kTypeEscapeClicked)(); key(fw::kTypeReturnClicked)(); },
+             downloading, 37, 3, true, CD},
             downloaded,
             {"upload 37 %", [&] { firmware.progress(37); }, uploading, 37, 4, true, CDU},
             {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU}})},

@@ -303,10 +303,8 @@ TEST_F(DelayUnitTest, EnterSendsTheFigureWithItsUnitAndTheBoxesFollowOnlyTheUnit
     // The link sends the second write of a value once the unit has answered the first.
     ASSERT_TRUE(frameUntil([&] { return written("Mid Outputs Delay").size() == 2; }));
     EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"12.5ms", "12.5ms"}));
-    EXPECT_EQ(boxes()[4], "5.63") << "the unit stores the text as written: the other boxes keep theirs";
 
     // The unit converts and reports all three figures.
-    fake->changeValue(amountOf("Mid Outputs Delay"), "\\*", {"12.50/14.07/4.29", "12.5", "12.5", "12.5"});
     ASSERT_TRUE(frameUntil([&] { return boxes()[4] == "14.07"; }));
     EXPECT_EQ(boxes()[3], "12.50");
     EXPECT_EQ(boxes()[5], "4.29");
@@ -399,8 +397,11 @@ TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsRe
                 if (line.text.rfind("bump \"" + object + "Amount", 0) == 0) return true;
             return false;
         }));
-        step();
-        EXPECT_FLOAT_EQ(slider->getValue(), before);
+        // The unit moved the delay a step; the slider follows its report.
+        ASSERT_TRUE(
+            fake->waitUntil([&] { return float(fake->variable(object + "Amount").percent) != before; }));
+        const float bumped = float(fake->variable(object + "Amount").percent);
+        ASSERT_TRUE(frameUntil([&] { return std::abs(slider->getValue() - bumped) < 0.01f; }));
         fake->changeValue(object + "Amount", "\\%", {"40"});
         ASSERT_TRUE(frameUntil([&] { return std::abs(slider->getValue() - 40.f) < 0.01f; }));
         slider->setValue(60.f);

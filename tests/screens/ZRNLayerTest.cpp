@@ -220,8 +220,13 @@ TEST_F(ZRNLayerUnitTest, NotchesModeAndClearFollowTheUnit) {
     press(component<RZ4ControlButton>("ClearLiveButton"));
     ASSERT_TRUE(frameUntil([&] { return !SVHelper::isPending("Preset;Zrn;ClearLive"); }));
     EXPECT_EQ(setsOn("ClearLive"), 1);
-    EXPECT_EQ(fake->variable(R"(\\Preset\Zrn\SV\ClearLive)").text, "1");
     EXPECT_EQ(setsOn("Band_1_Gain"), 0);
+    // The demonstration unit frees its live notches (bands 1 to 4), keeps the fixed ones, and its
+    // command reads "0" again for the next press.
+    ASSERT_TRUE(frameUntil([&] { return graph->calculator.bandRows[0].gain == 0.0; }));
+    EXPECT_EQ(graph->calculator.bandRows[3].gain, 0.0);
+    EXPECT_EQ(graph->calculator.bandRows[4].gain, -12.0);
+    EXPECT_EQ(fake->variable(R"(\\Preset\Zrn\SV\ClearLive)").text, "0");
     fake->changeValue(R"(\\Preset\Zrn\SV\ClearLive)", "\\$", {"0"});
     for (int i = 0; i < 5; ++i) step();
     EXPECT_EQ(setsOn("ClearLive"), 1);

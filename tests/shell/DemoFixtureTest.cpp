@@ -233,6 +233,14 @@ TEST(DemoUnit, ServesTheParametricEqualisersBandsAndTheRoomsMeasurements) {
                 const std::string path = preset(object, "Band_" + std::to_string(band) + "_" + value);
                 UnitVariable* v = table.find(path);
                 ASSERT_NE(v, nullptr) << path;
+                // The room's band frequencies follow the logarithmic frequency law, as a unit's do.
+                if (std::string(object) == "RoomEQ" && std::string(value) == "Frequency") {
+                    ASSERT_TRUE(v->law.has_value()) << path;
+                    EXPECT_EQ(v->law->name(), "FloatFrequency") << path;
+                    EXPECT_GE(v->units, v->law->min()) << path;
+                    EXPECT_LE(v->units, v->law->max()) << path;
+                    continue;
+                }
                 EXPECT_TRUE(v->linked) << path;
                 EXPECT_GE(v->units, v->min) << path;
                 EXPECT_LE(v->units, v->max) << path;

@@ -1,7 +1,8 @@
 // The discovery screen's state machine against the application's manager with scripted
 // connections: the unit list and grid, the default and typed passwords, the time-outs, units
-// entered by address with their version and name read, and abandoned logins dropped. Each call of
-// update stands for the screen's half-second tick.
+// entered by address with their version and name read, abandoned logins dropped, and the failures
+// the user is told about (and how long they stay). Each call of update stands for the screen's
+// half-second tick.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "CCBMFontConfiguration.h"
+#include "CCDirector.h"
+#include "CCEGLView.h"
+#include "CCKeypadDispatcher.h"
 #include "CCLabelBMFont.h"
 #include "CCString.h"
 #include "DiscoLayer.h"
@@ -159,6 +163,48 @@ TEST_F(DiscoLayerTest, OnlyProcessorsAreListedAndTheGridShowsTheFirstSixteen) {
     const size_t children = screen->getChildrenCount();
     screen->update(0.5f);
     EXPECT_EQ(screen->getChildrenCount(), children);
+}
+
+TEST_F(DiscoLayerTest, TheWheelOverTheGridBringsTheUnitsBeyondTheSixteenthARowANotch) {
+    for (int i = 2; i <= 18; ++i) hear("127.0.1." + std::to_string(i), "Unit " + std::to_string(i));
+    DiscoLayer* screen = open();
+    screen->setTouchEnabled(true);  // as the scene does for the screen it shows
+    toGrid(screen);
+    const fw::CCPoint centre = screen->getWindowCentre();
+    auto wheel = [&](float y, float lines) {
+        return fw::CCEGLView::sharedOpenGLView()->handleWheel(centre.x, 768.f - y, lines);
+    };
+    auto shown = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < 17; ++row)
+            if (unitButton(screen, row)) rows.push_back(row);
+        return std::make_pair(rows.front(), rows.back());
+    };
+    struct Case {
+        const char* name;
+        float y, lines;
+        bool taken;
+        std::pair<int, int> rows;
+    };
+    const Case cases[] = {
+        {"towards the user: the next grid row", centre.y, -1.f, true, {4, 16}},
+        {"at the last row: held", centre.y, -2.f, true, {4, 16}},
+        {"outside the window: not taken", 750.f, 1.f, false, {4, 16}},
+        {"away: back to the first", centre.y, 3.f, true, {0, 15}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wheel(c.y, c.lines), c.taken) << c.name;
+        EXPECT_EQ(shown(), c.rows) << c.name;
+        screen->update(0.5f);  // the list's rebuild keeps the place
+        EXPECT_EQ(shown(), c.rows) << c.name;
+    }
+    // A button brought in by the wheel connects to its own unit.
+    wheel(centre.y, -1.f);
+    press(screen, unitButton(screen, 16));
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_CONNECT);
+    EXPECT_EQ(DiscoLayer::_discoveredDevices.getSelectedIndex(), 16u);
+    // Outside the list state the grid stays.
+    EXPECT_FALSE(wheel(centre.y, 1.f));
 }
 
 TEST_F(DiscoLayerTest, NamesFitTheirButtonsWholeCharactersCutWithAnEllipsisAndManualEntryFitsItsButton) {
@@ -310,10 +356,76 @@ TEST_F(DiscoLayerTest, ALoginThatTimesOutFailsTheConnectionAndIsDropped) {
     screen->update(0.5f);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_CONNECTION_FAILED);
     screen->update(0.5f);
-    EXPECT_EQ(message(screen), "Connection Failed");
+    EXPECT_EQ(message(screen), DiscoLayer::kConnectionNoAnswer);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
     EXPECT_TRUE(unit->stopped);
     EXPECT_EQ(units->live(), 0);
+}
+
+TEST_F(DiscoLayerTest, AFailedConnectionSaysWhyAndStaysUntilTheUserActs) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    struct Case {
+        int failure;  ///< what the link learnt of the last attempt
+        const char* text;
+        fw::ccKeypadMSGType key;
+    };
+    const Case cases[] = {
+        {DeviceInfo::CONNECT_REFUSED, DiscoLayer::kConnectionRefused, fw::kTypeEscapeClicked},
+        {DeviceInfo::CONNECT_NO_ANSWER, DiscoLayer::kConnectionNoAnswer, fw::kTypeReturnClicked},
+        {DeviceInfo::CONNECT_NO_FAILURE, DiscoLayer::kConnectionNoAnswer, fw::kTypeEscapeClicked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+        ASSERT_NE(unit, nullptr);
+        unit->connectFailure = c.failure;
+        updateUntil(screen, DiscoLayer::STATE_CONNECTION_FAILED, DiscoLayer::kLoginCalls + 2);
+        screen->update(0.5f);
+        EXPECT_EQ(message(screen), c.text);
+        // The list goes on being rebuilt beneath it; the failure stays.
+        for (int call = 0; call < 10; ++call) screen->update(0.5f);
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+        EXPECT_TRUE(screen->getMessageBox()->isVisible());
+        EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
+        EXPECT_EQ(message(screen), c.text);
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(c.key);
+        EXPECT_FALSE(screen->getMessageBox()->isVisible());
+        hear("127.0.0.2", "Stage Left");  // the reset after the failure forgot the unit
+        screen->update(0.5f);
+    }
+}
+
+TEST_F(DiscoLayerTest, ARefusedPasswordIsToldInTheDialogAndBelowItUntilTheUserActs) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    RZ4Dialog* dialog = screen->getPasswordDialog();
+    auto title = [&] { return std::string(dialog->getTitleLabel()->getString()); };
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    EXPECT_EQ(title(), "Enter password to login") << "the default was refused: only asked";
+
+    dialog->setContentText("wrong");
+    press(screen, dialogButton(dialog, true));
+    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, DiscoLayer::kLoginCalls + 4);
+    EXPECT_EQ(title(), "Password not accepted");
+    for (int call = 0; call < 6; ++call) screen->update(0.5f);
+    EXPECT_EQ(message(screen), "Password Failed") << "still there three seconds later";
+    EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
+
+    // Cancelled, the dialog and its failure go; the next refusal of the default only asks again.
+    press(screen, dialogButton(dialog, false));
+    screen->update(0.5f);
+    EXPECT_FALSE(screen->getMessageBox()->isVisible());
+    hear("127.0.0.2", "Stage Left");
+    screen->update(0.5f);
+    ScriptedUnit* again = startLogin(screen, 0, "127.0.0.2");
+    again->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    EXPECT_EQ(title(), "Enter password to login");
 }
 
 TEST_F(DiscoLayerTest, ACancelledLoginIsDroppedSoALaterLoginToAnotherUnitIsTheOnlyConnection) {
@@ -415,6 +527,43 @@ TEST_F(DiscoLayerTest, AnAddressIsTakenOnlyWhenCompleteAndOnlyOnce) {
     ASSERT_NE(unitButton(screen, 0), nullptr);
 }
 
+TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInsteadOfBeingCutDown) {
+    DiscoLayer* screen = open();
+    RZ4Dialog* dialog = screen->getAddressDialog();
+    press(screen, screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
+    screen->update(0.5f);
+    struct Case {
+        const char* typed;
+        bool enter;  ///< Return in the box; else "OK"
+    };
+    for (const Case& c :
+         {Case{"999.1.2.3", true}, Case{"1.2.3.4.5", false}, Case{"10.0.0.", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.typed);
+        for (const char* k = c.typed; *k; ++k) dialog->getTextBox()->insertText(k, 1);
+        EXPECT_EQ(dialog->getContentText(), c.typed) << "every digit typed is kept";
+        if (c.enter)
+            dialog->getTextBox()->insertText("\n", 1);
+        else
+            press(screen, dialogButton(dialog, true));
+        screen->update(0.5f);
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ADDRESS_OPEN);
+        EXPECT_TRUE(dialog->isShown());
+        EXPECT_EQ(message(screen), DiscoLayer::kNotAnAddress);
+        EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
+        EXPECT_EQ(dialog->getContentText(), "");
+        EXPECT_TRUE(DiscoLayer::_manualDevices.empty()) << "nothing else was made of it";
+    }
+    // A good address closes the dialog and its failure.
+    for (const char* k = "10.0.0.9"; *k; ++k) dialog->getTextBox()->insertText(k, 1);
+    press(screen, dialogButton(dialog, true));
+    screen->update(0.5f);
+    screen->update(0.5f);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_FALSE(screen->getMessageBox()->isVisible());
+    ASSERT_EQ(DiscoLayer::_manualDevices.size(), 1u);
+    EXPECT_EQ(DiscoLayer::_manualDevices.front().address, "10.0.0.9");
+}
+
 TEST_F(DiscoLayerTest, AUnitEnteredByAddressHasItsVersionAndNameReadBeforeItIsConnected) {
     DiscoLayer::_manualDevices.push_back(DiscoUnitList::manualEntry("127.0.0.4"));
     DiscoLayer* screen = open();
@@ -454,7 +603,7 @@ TEST_F(DiscoLayerTest, AUnitEnteredByAddressThatDoesNotAnswerInTwentyCallsFailsA
     screen->update(0.5f);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_CONNECTION_FAILED);
     screen->update(0.5f);
-    EXPECT_EQ(message(screen), "Connection Failed");
+    EXPECT_EQ(message(screen), DiscoLayer::kConnectionNoAnswer);
     EXPECT_FALSE(screen->hasInfoBindings());
     EXPECT_TRUE(first->stopped);
 

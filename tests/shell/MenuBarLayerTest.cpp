@@ -143,15 +143,21 @@ TEST_F(MenuBarLayerTest, TheInfoTileLeavesHelpForTheSavedScreenAndWizardSubState
     EXPECT_EQ(takeRequests(), std::vector<std::string>{"screen 4"});
 }
 
-TEST_F(MenuBarLayerTest, ALockedBarLetsTouchesOnItsTilesReachTheScreen) {
+TEST_F(MenuBarLayerTest, ALockedBarLetsTouchesOnItsTilesReachTheScreenAndLooksLocked) {
     addAssets();
     MenuBarLayer* bar = makeBar();
+    using S = MenuBarLayer::Sprites;
+    const S tiles[] = {S::Meters, S::Info, S::Utilities, S::Presets, S::Wizard, S::Home};
+    auto tint = [&](S tile) { return int(bar->getSprite(tile)->getColor().r); };
+    for (S tile : tiles) EXPECT_EQ(tint(tile), 255) << tile;
     bar->setLocked(true);
+    for (S tile : tiles) EXPECT_EQ(tint(tile), MenuBarLayer::kLockedTint) << tile << ": dimmed";
     tap(1000, 30);
     tap(650, 30);
     EXPECT_EQ(screen->touches, 2);
     EXPECT_EQ(takeRequests(), std::vector<std::string>{});
     bar->setLocked(false);
+    for (S tile : tiles) EXPECT_EQ(tint(tile), 255) << tile;
     tap(1000, 30);
     EXPECT_EQ(screen->touches, 2);
     EXPECT_EQ(takeRequests(), std::vector<std::string>{"screen 7"});

@@ -1,10 +1,12 @@
-// The message box with stepped time: texts, fades, queueing, ending, modality and the busy
-// indicator.
+// The message box with stepped time: texts, fades, queueing, ending, modality, failures the user
+// dismisses (touch, Return, Escape) and the busy indicator.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
+#include "CCDirector.h"
+#include "CCKeypadDispatcher.h"
 #include "RZ4MessageBox.h"
 #include "ShellTestSupport.h"
 
@@ -129,6 +131,52 @@ TEST_F(RZ4MessageBoxTest, AModalMessageSwallowsEveryTouchUntilItIsEnded) {
     box->endMessage(false);
     tap(100, 100);
     EXPECT_EQ(other->touches, 2);
+}
+
+TEST_F(RZ4MessageBoxTest, AFailureStaysUntilATouchReturnOrEscapeAndOnlyItGoesThatWay) {
+    enum class Act { Return, Escape, Touch };
+    struct Case {
+        const char* name;
+        unsigned int flags;
+        Act act;
+        bool ended;
+    };
+    const unsigned int modalBusy = RZ4MessageBox::kStays | RZ4MessageBox::kModal | RZ4MessageBox::kBusy;
+    const Case cases[] = {
+        {"Return", RZ4MessageBox::kUntilDismissed, Act::Return, true},
+        {"Escape", RZ4MessageBox::kUntilDismissed, Act::Escape, true},
+        {"a touch anywhere", RZ4MessageBox::kUntilDismissed, Act::Touch, true},
+        {"a staying status text ignores Escape", RZ4MessageBox::kStays, Act::Escape, false},
+        {"a modal busy text ignores Return", modalBusy, Act::Return, false},
+    };
+    Catcher* other = Catcher::create();
+    scene->addChild(other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->displayMessage("Connection Failed: refused", c.flags);
+        for (int i = 0; i < 120; ++i) step(0.05f);  // six seconds: a fading text would be gone
+        EXPECT_TRUE(shown());
+        EXPECT_EQ(box->awaitsDismissal(), (c.flags & RZ4MessageBox::kUntilDismissed) != 0);
+        const int touchesBefore = other->touches;
+        auto* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+        switch (c.act) {
+            case Act::Return:
+                keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+                break;
+            case Act::Escape:
+                keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+                break;
+            case Act::Touch:
+                tap(100, 100);
+                // The touch that dismisses goes on to what it touched.
+                EXPECT_EQ(other->touches, touchesBefore + 1);
+                break;
+        }
+        EXPECT_EQ(!box->isActive(), c.ended);
+        EXPECT_EQ(!box->isVisible(), c.ended);
+        EXPECT_FALSE(box->awaitsDismissal());
+        box->endMessage(false);
+    }
 }
 
 TEST_F(RZ4MessageBoxTest, AQueuedMessageWaitsForTheRunningFadeAndThenShows) {

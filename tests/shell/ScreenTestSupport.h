@@ -43,6 +43,7 @@ public:
         TarnhollowConsoleDevice::stop();
     }
     int getStatus() const override { return status; }
+    int getConnectFailure() const override { return connectFailure; }
     bool isConnected() const override { return status == STATUS_LOGGED_IN && !stopped; }
 
     std::string password() const {
@@ -63,6 +64,7 @@ public:
     }
 
     std::atomic<int> status{STATUS_NOT_LOGGED_IN};
+    std::atomic<int> connectFailure{CONNECT_NO_FAILURE};
     std::atomic<bool> stopped{false};
 };
 

@@ -1,6 +1,7 @@
 // The fake unit behaving as a unit: every aspect of a variable converted through the project's own
 // control laws, choices kept in step, suffixes dropped, choice lists, moving values reported to
-// subscribers, and the preset and wizard behaviours, over a raw console connection.
+// subscribers, and the preset, wizard and feedback-suppression behaviours, over a raw console
+// connection; and the demonstration unit's delays and room equaliser converting as a unit does.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -397,6 +398,152 @@ TEST_F(FakeUnitConsole, TheWizardFollowsItsStepTableAndEndsAsTheTableSays) {
         UnitTable::parse("<unit><wizard><step name=\"A\"><set path=\"\\\\X\\SV\\Y\"/></step></wizard></unit>",
                          "test"),
         std::runtime_error);
+}
+
+// --- The demonstration unit ---
+
+UnitTable demoUnit() {
+    return UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+}
+
+TEST(DemoUnitValues, ATimeTypedInAnyUnitMovesTheDelayItsSliderAndTheOtherTwoFigures) {
+    const std::string amount = "\\\\Preset\\Back Line Delay\\SV\\Amount";
+    struct Case {
+        const char* written;  ///< as the delay screen sends a figure: number and unit label
+        double ms;
+    };
+    const Case cases[] = {
+        {"20ms", 20.0},      {"11.25ft", 10.0},  // about: sound covers 1.125 ft a millisecond
+        {"3.43m", 10.0},     {"42", 42.0},       // no unit: milliseconds
+        {"250ms", 100.0},                        // held within 0 to 100 ms
+        {"5 parsecs", 10.0},                     // an unknown unit leaves the time (set to 10 ms before)
+    };
+    UnitTable table = demoUnit();
+    UnitVariable& v = *table.find(amount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        if (std::string(c.written) == "5 parsecs") v.apply("", {"10ms"});
+        v.apply("", {c.written});
+        EXPECT_NEAR(v.units, c.ms, 0.01);
+        EXPECT_NEAR(v.percent, c.ms, 0.01) << "the slider: 0 to 100 ms";
+        double ms = 0, ft = 0, m = 0;
+        ASSERT_EQ(std::sscanf(v.text.c_str(), "%lf/%lf/%lf", &ms, &ft, &m), 3) << v.text;
+        EXPECT_NEAR(ms, c.ms, 0.006);
+        EXPECT_NEAR(ft, c.ms * 0.343 / 0.3048, 0.006);
+        EXPECT_NEAR(m, c.ms * 0.343, 0.006);
+    }
+    // The slider's percent moves the figures too.
+    v.apply("\\%", {"40"});
+    EXPECT_EQ(v.text, "40.00/45.01/13.72");
+    // A delay needs a range.
+    EXPECT_THROW(one("delay=\"true\" units=\"1\""), std::runtime_error);
+    EXPECT_THROW(one("law=\"LinearGain\" min=\"-10\" max=\"0\" delay=\"true\""), std::runtime_error);
+}
+
+TEST(DemoUnitValues, TheRoomEqualisersBandFrequenciesMoveOnTheLogarithmicFrequencyLaw) {
+    UnitTable table = demoUnit();
+    for (int band = 1; band <= 8; ++band) {
+        const std::string path = "\\\\Preset\\RoomEQ\\SV\\Band_" + std::to_string(band) + "_Frequency";
+        UnitVariable& v = *table.find(path);
+        ASSERT_TRUE(v.law.has_value()) << path;
+        EXPECT_EQ(v.law->name(), "FloatFrequency") << path;
+    }
+    // A slider position is a place on the logarithmic scale: three decades over 0 to 100.
+    UnitVariable& v = *table.find("\\\\Preset\\RoomEQ\\SV\\Band_2_Frequency");
+    EXPECT_NEAR(v.units, 125.0, 0.5);
+    EXPECT_NEAR(v.percent, 100.0 * std::log10(125.0 / 20.0) / 3.0, 0.1);
+    struct Case {
+        double percent, hz;
+    };
+    for (const Case& c : {Case{0, 20}, Case{100.0 / 3.0, 200}, Case{50, 632.5}, Case{100, 20000}}) {
+        v.apply("\\%", {fakeunit::formatNumber(c.percent)});
+        EXPECT_NEAR(v.units, c.hz, c.hz * 0.01) << c.percent;
+    }
+    // Half a decade up from 125 Hz is about 395 Hz, not the thousands a linear range gives.
+    v.apply("\\f", {"125"});
+    v.apply("\\%", {fakeunit::formatNumber(v.percent + 100.0 / 6.0)});
+    EXPECT_NEAR(v.units, 395.3, 4.0);
+}
+
+TEST_F(FakeUnitConsole, StoreWritesTheSlotsFileWithItsNameWhereTheFtpServerServesIt) {
+    rz4test::clearProxyVariables();
+    testsupport::TempDir ftp;
+    rz4test::FtpPeer server("127.0.0.1", ftp.path(), {});
+    FakeUnit::Options options;
+    options.ftpRoot = ftp.path();
+    options.presetNameReader = &fakeunit::readPresetName;
+    options.presetWriter = &fakeunit::writePreset;
+    start(UnitTable::parse("<unit>" + presetUnit() + "<sv path=\"" + kPresets +
+                               "Name_7\" type=\"string\" text=\"User 7\"/></unit>",
+                           "test"),
+          options);
+
+    // As the preset screen stores: the slot's name, then Store.
+    ask("set \"" + kPresets + "Name_7\\$\" \"Late Show\"");
+    ask("set \"" + kPresets + "Store\\f\" \"7\"");
+    const std::string file = ftp.file("presets/Preset_7.preset");
+    ASSERT_TRUE(unit->waitUntil([&] { return std::filesystem::is_regular_file(file); }));
+    EXPECT_EQ(fakeunit::readPresetName(file), "Late Show");
+
+    // "Transfer >" of the slot now finds its file on the unit.
+    testsupport::TempDir local;
+    FileSystem::setWritablePath(local.path());
+    std::filesystem::create_directories(local.file("Presets"));
+    std::vector<std::string> messages;
+    PresetTransfer transfer([&](std::string const& text, unsigned int) { messages.push_back(text); },
+                            [](int) {}, [](std::string const&) {});
+    transfer.setUnitAddress(server.host());
+    transfer.setPort(server.port());
+    ASSERT_TRUE(transfer.downloadPreset(7, "Late Show.preset")) << testing::PrintToString(messages);
+    EXPECT_EQ(fakeunit::readPresetName(local.file("Presets/Late Show.preset")), "Late Show");
+
+    // Without a writer (a unit with no FTP folder) Store writes nothing.
+    FakeUnit::Options none;
+    start(UnitTable::parse("<unit>" + presetUnit() + "</unit>", "test"), none);
+    ask("set \"" + kPresets + "Store\\f\" \"8\"");
+    EXPECT_FALSE(std::filesystem::exists(ftp.file("presets/Preset_8.preset")));
+}
+
+TEST_F(FakeUnitConsole, ClearLiveFreesTheLiveNotchesAndClearAllEveryNotchOfTheDemoUnit) {
+    const std::string zrn = "\\\\Preset\\Zrn\\SV\\";
+    UnitTable demo = demoUnit();
+    auto notches = [&](UnitTable& table) {
+        std::vector<int> status;
+        for (int band = 1; band <= 12; ++band) {
+            const std::string prefix = zrn + "Band_" + std::to_string(band) + "_";
+            const double s = table.find(prefix + "FilterStatus")->units;
+            const double gain = table.find(prefix + "Gain")->units;
+            EXPECT_EQ(s == 0.0, gain == 0.0) << band << ": a free filter has no gain";
+            status.push_back(int(s));
+        }
+        return status;
+    };
+    const std::vector<int> before = notches(demo);
+    EXPECT_EQ(before, (std::vector<int>{1, 1, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0}));
+    start(demo);
+    struct Case {
+        const char* command;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"ClearLive", {0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0}},
+        {"ClearLive", {0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0}},  // a second press: nothing left
+        {"ClearAll", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(fields(ask("set \"" + zrn + c.command + "\\$\" \"1\""))[0], "setr");
+        ASSERT_TRUE(unit->waitUntil([&] { return unit->variable(zrn + c.command).text == "0"; }))
+            << "the command reads 0 again, ready for the next press";
+        UnitTable now;
+        for (int band = 1; band <= 12; ++band) {
+            for (const char* sv : {"FilterStatus", "Gain"}) {
+                const std::string path = zrn + "Band_" + std::to_string(band) + "_" + sv;
+                now.add(unit->variable(path));
+            }
+        }
+        EXPECT_EQ(notches(now), c.after);
+    }
 }
 
 }  // namespace

@@ -830,6 +830,7 @@ void FakeUnit::start(Options const& options) {
     if (d.wakeFd < 0) throw std::runtime_error("fakeunit: no eventfd");
     d.behaviours.ftpRoot = options.ftpRoot;
     d.behaviours.presetNameReader = options.presetNameReader;
+    d.behaviours.presetWriter = options.presetWriter;
     d.nextMove = Clock::now() + options.moveInterval;
     d.started = true;
     d.thread = std::thread([&d] { d.run(); });

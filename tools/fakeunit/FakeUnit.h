@@ -53,6 +53,8 @@ public:
         /// ReloadPreset reads with `presetNameReader`; either empty: ReloadPreset changes nothing.
         std::string ftpRoot;
         PresetNameReader presetNameReader;
+        /// How Store writes the stored slot's file there; empty: Store writes no file.
+        PresetWriter presetWriter;
     };
 
     explicit FakeUnit(UnitTable table);

@@ -14,4 +14,9 @@ std::string readPresetName(std::string const& file) {
     return scene.name;
 }
 
+void writePreset(std::string const& file, std::string const& name) {
+    // Renaming a file that does not exist makes a fresh preset of that name.
+    PresetFile::renamePreset(file + ".none", name, file);
+}
+
 }  // namespace fakeunit

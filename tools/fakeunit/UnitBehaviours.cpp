@@ -37,6 +37,9 @@ UnitBehaviours::Effects UnitBehaviours::afterWrite(UnitTable& table, std::string
     UnitVariable const value = *written;
     if (startsWith(path, kPresets)) {
         presets(table, path.substr(std::string(kPresets).size()), value, effects);
+    } else if (startsWith(path, kFeedback) && (path == std::string(kFeedback) + "ClearLive" ||
+                                               path == std::string(kFeedback) + "ClearAll")) {
+        feedback(table, path.substr(std::string(kFeedback).size()), value, effects);
     } else if (startsWith(path, "\\\\Preset\\")) {
         UnitVariable* changed = table.find(std::string(kPresets) + "Changed");
         if (changed && changed->text != "Changed") setText(table, changed->path, "Changed", effects);
@@ -58,10 +61,22 @@ void UnitBehaviours::presets(UnitTable& table, std::string const& name, UnitVari
             effects.changed.push_back(current->path);
         }
         setText(table, base + "Changed", "Unchanged", effects);
+        if (name == "Store" && !ftpRoot.empty() && presetWriter) {
+            // The stored slot is a file on the unit from now on, as the FTP server serves it.
+            int slot = slotOf(written);
+            UnitVariable* slotName = table.find(base + "Name_" + std::to_string(slot));
+            std::error_code ec;
+            std::filesystem::create_directories(ftpRoot + "/presets", ec);
+            try {
+                presetWriter(presetFile(slot), slotName ? slotName->text : std::string());
+            } catch (std::exception const&) {
+                // A folder that cannot be written leaves the slot without a file, as before.
+            }
+        }
     } else if (name == "ReloadPreset") {
         if (ftpRoot.empty() || !presetNameReader) return;
         int slot = slotOf(written);
-        std::string file = ftpRoot + "/presets/Preset_" + std::to_string(slot) + ".preset";
+        std::string file = presetFile(slot);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) return;
         std::string presetName;
@@ -79,6 +94,30 @@ void UnitBehaviours::presets(UnitTable& table, std::string const& name, UnitVari
         }
         setText(table, namePath, presetName, effects);
     }
+}
+
+std::string UnitBehaviours::presetFile(int slot) const {
+    return ftpRoot + "/presets/Preset_" + std::to_string(slot) + ".preset";
+}
+
+void UnitBehaviours::feedback(UnitTable& table, std::string const& name, UnitVariable const& written,
+                              Effects& effects) const {
+    if (slotOf(written) != 1) return;
+    std::string const base = kFeedback;
+    bool const all = name == "ClearAll";
+    for (int band = 1; band <= kFeedbackBands; ++band) {
+        std::string const prefix = base + "Band_" + std::to_string(band) + "_";
+        UnitVariable* status = table.find(prefix + "FilterStatus");
+        if (!status || status->units == 0.0 || (!all && status->units != kLiveNotch)) continue;
+        if (UnitVariable* gain = table.find(prefix + "Gain")) {
+            gain->setUnits(0.0);
+            effects.changed.push_back(gain->path);
+        }
+        status->setUnits(0.0);
+        effects.changed.push_back(status->path);
+    }
+    // Done: the command reads "0" again, so the next press is a change the unit hears.
+    setText(table, base + name, "0", effects);
 }
 
 void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVariable const& written,

@@ -1,6 +1,7 @@
 // UnitBehaviours: what a unit does of its own accord after a console client writes a state variable:
-// presets (Recall, Store, ReloadPreset, the Changed mark), the wizard's steps and events, and the
-// reboot request. Each is a small hook on the written path; anything else a write sets off nothing.
+// presets (Recall, Store, ReloadPreset, the Changed mark), the wizard's steps and events, clearing
+// the feedback suppressor's notches, and the reboot request. Each is a small hook on the written path;
+// anything else a write sets off nothing.
 //
 // Runs on the fake unit's thread under its lock, on its table; it reports what it changed so that
 // the unit can send the "set" lines, in order.
@@ -16,6 +17,8 @@ namespace fakeunit {
 
 /// Reads the preset name stored inside a preset file; throws when the file cannot be read.
 using PresetNameReader = std::function<std::string(std::string const& file)>;
+/// Writes a fresh preset file holding `name`; throws when the file cannot be written.
+using PresetWriter = std::function<void(std::string const& file, std::string const& name)>;
 
 class UnitBehaviours {
 public:
@@ -24,6 +27,8 @@ public:
     std::string ftpRoot;
     /// How ReloadPreset reads a slot's name; empty: ReloadPreset changes nothing.
     PresetNameReader presetNameReader;
+    /// How Store writes the slot's file into the FTP folder; empty (or no folder): Store writes none.
+    PresetWriter presetWriter;
 
     /// What a write set off.
     struct Effects {
@@ -39,12 +44,20 @@ public:
     static constexpr char const* kPresets = "\\\\Storage\\Presets\\SV\\";
     static constexpr char const* kWizard = "\\\\Node\\Wizard\\SV\\";
     static constexpr char const* kReboot = "\\\\Node\\SV\\Reboot";
+    static constexpr char const* kFeedback = "\\\\Preset\\Zrn\\SV\\";
+    /// The suppressor's bands, and the FilterStatus of a notch it placed while the show ran.
+    static constexpr int kFeedbackBands = 12;
+    static constexpr double kLiveNotch = 1.0;
 
 private:
     void presets(UnitTable& table, std::string const& name, UnitVariable const& written,
                  Effects& effects) const;
     void wizard(UnitTable& table, std::string const& name, UnitVariable const& written,
                 Effects& effects) const;
+    void feedback(UnitTable& table, std::string const& name, UnitVariable const& written,
+                  Effects& effects) const;
+    /// The slot's file in the FTP folder.
+    std::string presetFile(int slot) const;
 };
 
 }  // namespace fakeunit

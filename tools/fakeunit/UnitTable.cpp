@@ -77,7 +77,10 @@ UnitVariable readVariable(TiXmlElement const& element, std::string const& name) 
         v.min = number(element, "min", 0.0, name);
         v.max = number(element, "max", 100.0, name);
         if (!(v.min < v.max)) fail(name, "sv " + v.path + " needs min below max");
+        v.delay = flag(element, "delay", false, name);
     }
+    if (element.Attribute("delay") && !v.linked)
+        fail(name, "sv " + v.path + " can only be a delay with min and max and no law");
     if (v.law || v.linked) {
         if (element.Attribute("units") || !element.Attribute("text")) {
             v.setUnits(number(element, "units", v.law ? v.law->min() : v.min, name));

@@ -16,6 +16,9 @@
 //         the law's own ("632.5Hz", "On"). Start value: units, else text, else min.
 //     <sv path="\\Preset\Input\SV\Gain" min="-80" max="10" format="%.1f dB" units="-3"/>
 //         Linear (no law): min..max, text through the printf format (one floating conversion).
+//     <sv path="\\Preset\Delay\SV\Amount" min="0" max="100" delay="true" units="10"/>
+//         A linear delay in ms: its text is "ms/ft/m" ("10.00/11.25/3.43"), and a text written
+//         as "20ms", "5ft" or "2m" sets the time.
 //     <sv path="..." text="Off"><choice>Off</choice><choice>On</choice></sv>
 //         Choices (no law, no range): units, percent and raw are the index of the text, in step.
 //         A law with <choice> children lists those for "lc", else its own enumeration texts.
@@ -45,8 +48,11 @@
 // Presets work on the fixture's variables of \\Storage\Presets\SV: Recall n and Store n set
 // CurrentPreset n and Changed "Unchanged"; a write under \\Preset sets Changed "Changed";
 // ReloadPreset n reads the name in presets/Preset_n.preset of the unit's FTP folder (an option of
-// the unit) into Name_n. Writing "Yes" to \\Node\SV\Reboot drops every connection and refuses
-// new ones for reboot-pause seconds (default 2).
+// the unit) into Name_n, and Store n writes that file with the name of Name_n. Feedback
+// suppression (\\Preset\Zrn\SV): ClearLive "1" frees the bands whose FilterStatus is 1 (live),
+// ClearAll "1" every band (Gain 0, FilterStatus 0), and either then reads "0" again. Writing
+// "Yes" to \\Node\SV\Reboot drops every connection and refuses new ones for reboot-pause seconds
+// (default 2).
 #pragma once
 
 #include <map>

@@ -23,6 +23,18 @@ std::string quoted(std::string const& text) {
     return " \"" + text + "\"";
 }
 
+// The milliseconds of a delay text: the number in the unit after it ("ms" or none, "ft", "m"); an
+// unknown unit leaves `current`.
+double delayUnits(std::string const& text, double number, double current) {
+    size_t at = text.find_first_not_of("0123456789.+-eE ");
+    std::string unit = at == std::string::npos ? "" : text.substr(at);
+    while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+    if (unit.empty() || unit == "ms") return number;
+    if (unit == "ft") return number / UnitVariable::kFeetPerMs;
+    if (unit == "m") return number / UnitVariable::kMetresPerMs;
+    return current;
+}
+
 }  // namespace
 
 std::string formatNumber(double value) {
@@ -47,7 +59,11 @@ void UnitVariable::setUnits(double value) {
         percent = (units - min) / (max - min) * 100.0;
         raw = formatNumber(units);
         char buffer[256];
-        std::snprintf(buffer, sizeof buffer, format.c_str(), units);
+        if (delay)
+            std::snprintf(buffer, sizeof buffer, "%.2f/%.2f/%.2f", units, units * kFeetPerMs,
+                          units * kMetresPerMs);
+        else
+            std::snprintf(buffer, sizeof buffer, format.c_str(), units);
         text = buffer;
     } else if (isChoice()) {
         double last = static_cast<double>(choices.size() - 1);
@@ -96,6 +112,8 @@ void UnitVariable::applyText(std::string const& value) {
             setUnits(number);
         }
         // A choice variable keeps its value for a text that is none of its choices.
+    } else if (linked && numeric && delay) {
+        setUnits(delayUnits(value, number, units));
     } else if (linked && numeric) {
         setUnits(number);
     } else {

@@ -4,7 +4,9 @@
 // Its kind decides how a write of one aspect moves the others:
 //   - law: one of the project's control laws over min..max (UnitLaw); units are the master, and
 //     percent, raw and text follow as the law maps and formats them;
-//   - linear: min..max with a printf format for the text (the older fixture form);
+//   - linear: min..max with a printf format for the text (the older fixture form); a linear delay
+//     holds milliseconds and its text is the time with the distances sound travels in it,
+//     "ms/ft/m", and a written text may give any one of the three ("20ms", "5ft", "2m");
 //   - choice: a list of choices and neither of the above; units, percent and raw are the index of
 //     the choice, the text is the choice;
 //   - plain: every aspect stores what it is sent; a string variable answers every aspect with its
@@ -44,6 +46,11 @@ struct UnitVariable {
     double min = 0.0;
     double max = 100.0;
     std::string format = "%g";
+    /// A linear delay in milliseconds, reported as "ms/ft/m" (see above).
+    bool delay = false;
+    /// Feet and metres sound travels in a millisecond (343 m/s).
+    static constexpr double kMetresPerMs = 0.343;
+    static constexpr double kFeetPerMs = kMetresPerMs / 0.3048;
 
     /// A level that moves (law or linear only): each step goes along a slow, uneven wave between
     /// min and max. Deterministic: the n-th step gives the same value in every run.

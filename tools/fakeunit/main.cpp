@@ -1,6 +1,7 @@
 // fakeunit ADDRESS FIXTURE [FTP-ROOT]: plays one RZ4 unit on a loopback address until interrupted,
 // printing the console traffic, so that the application can be connected to it by hand. FTP-ROOT
-// is the folder the unit's FTP server serves; ReloadPreset reads the slot files in it.
+// is the folder the unit's FTP server serves; ReloadPreset reads the slot files in it and Store
+// writes them.
 #include <pthread.h>
 
 #include <csignal>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         if (argc == 4) {
             options.ftpRoot = argv[3];
             options.presetNameReader = &fakeunit::readPresetName;
+            options.presetWriter = &fakeunit::writePreset;
         }
         // Blocked before the unit's thread starts, so that only sigwait below takes them.
         sigset_t signals;

@@ -131,6 +131,7 @@ void CCScrollView::relocateContainer(bool animated) {
 
 void CCScrollView::stopScrolling() {
     m_bAnimating = false;
+    m_bGliding = false;
     unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
     unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
 }
@@ -152,6 +153,7 @@ void CCScrollView::performedAnimatedScroll(float dt) {
 void CCScrollView::deaccelerateScrolling(float dt) {
     CC_UNUSED_PARAM(dt);
     if (m_bDragging) {
+        m_bGliding = false;
         unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
         return;
     }
@@ -161,8 +163,13 @@ void CCScrollView::deaccelerateScrolling(float dt) {
     m_tScrollDistance = m_tScrollDistance * kDecelerationRate;
     const bool slow = std::fabs(m_tScrollDistance.x) <= kGlideStopDistance &&
                       std::fabs(m_tScrollDistance.y) <= kGlideStopDistance;
-    if (hitLimit || slow) unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
-    applyOffset(m_bBounceable ? next : held);
+    if (hitLimit || slow) {
+        m_bGliding = false;
+        unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+    }
+    // A glide stops at the limit: a whole frame's step past it would leave the rows far out of
+    // place, and a tap while they eased back would find them there.
+    applyOffset(hitLimit ? held : next);
     if (hitLimit || slow) relocateContainer(true);
 }
 
@@ -217,6 +224,7 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (m_pTouch || !isVisibleWithAncestors()) return false;
     const CCPoint point = convertTouchToNodeSpace(touch);
     if (!CCRect(0.f, 0.f, m_tViewSize.width, m_tViewSize.height).containsPoint(point)) return false;
+    m_bTouchStoppedAnimation = m_bAnimating || m_bGliding;
     stopScrolling();
     m_pTouch = touch;
     m_tTouchPoint = point;
@@ -251,7 +259,12 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     if (touch != m_pTouch) return;
     m_pTouch = nullptr;
     m_bDragging = false;
-    if (m_bTouchMoved) schedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+    if (m_bTouchMoved) {
+        m_bGliding = true;
+        schedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+    } else if (m_bTouchStoppedAnimation) {
+        relocateContainer(true);  // a tap that stopped the rows lets them come back within the limits
+    }
 }
 
 void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
@@ -260,6 +273,23 @@ void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     m_pTouch = nullptr;
     m_bDragging = false;
     relocateContainer(true);
+}
+
+bool CCScrollView::ccWheelScrolled(CCTouch* pointer, float lines) {
+    if (m_pTouch || !isTouchEnabled() || !isVisibleWithAncestors()) return false;
+    const CCPoint point = convertTouchToNodeSpace(pointer);
+    if (!CCRect(0.f, 0.f, m_tViewSize.width, m_tViewSize.height).containsPoint(point)) return false;
+    if (m_eDirection == kCCScrollViewDirectionNone) return false;
+    stopScrolling();
+    CCPoint offset = getContentOffset();
+    // A turn away from the user brings the content above (or, sideways, to the left) into view.
+    if (m_eDirection == kCCScrollViewDirectionHorizontal)
+        offset.x += lines * kWheelStep;
+    else
+        offset.y -= lines * kWheelStep;
+    const CCPoint held = clampOffset(offset);
+    if (held != getContentOffset()) applyOffset(held);
+    return true;
 }
 
 void CCScrollView::onExit() {

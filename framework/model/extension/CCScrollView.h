@@ -9,9 +9,11 @@
 // it off, offsets are held within the limits. Drawing is clipped to the view through the
 // renderer's scissor. Touches: a targeted handler at priority 0 that does not swallow, so handlers
 // behind it still see the touch; it claims touches inside the view. A drag carries on gliding
-// after release, slowing each frame. An animated offset moves there over a duration, one frame at
-// a time, and replaces any animation still running. Children added to the view go into the
-// container. Main thread only.
+// after release, slowing each frame, and stops at a limit. The mouse wheel over a visible view that
+// takes touches scrolls it in its scrolling direction (vertical when both), held within the limits,
+// and stops a glide. An animated offset moves there over a duration, one frame at a time, and
+// replaces any animation still running. Children added to the view go into the container. Main
+// thread only.
 #pragma once
 
 #include "CCLayer.h"
@@ -96,10 +98,16 @@ public:
     bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
     /// Drags the content along the scroll direction.
     void ccTouchMoved(CCTouch* touch, CCEvent* event) override;
-    /// Glides on after a drag; otherwise leaves the content where it is.
+    /// Glides on after a drag; a tap that stopped a glide or an animation eases content left past
+    /// a limit back within it; otherwise leaves the content where it is.
     void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
     /// Eases the content back within the limits.
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
+    /// Over the view (visible, touch enabled, no drag under way): scrolls by kWheelStep points a
+    /// notch and takes the turn, also at a limit.
+    bool ccWheelScrolled(CCTouch* pointer, float lines) override;
+    /// Points one wheel notch scrolls.
+    static constexpr float kWheelStep = 40.f;
     /// Forgets a touch still held: the dispatcher will not end it for a view that left the stage.
     void onExit() override;
 
@@ -137,6 +145,8 @@ protected:
 
 private:
     bool m_bAnimating = false;
+    bool m_bGliding = false;
+    bool m_bTouchStoppedAnimation = false;  // the touch held began during a glide or an animation
     CCPoint m_animationFrom, m_animationTo;
     float m_animationDuration = 0.f, m_animationElapsed = 0.f;
 };

@@ -78,6 +78,7 @@ public:
     using CCTableView::_indexFromOffset;
     using CCTableView::_offsetFromIndex;
     using CCTableView::_rawOffsetFromIndex;
+    using CCTableView::clampOffset;
     using CCTableView::m_vCellsPositions;
 };
 
@@ -316,6 +317,117 @@ TEST_F(TableViewTest, MovingOrLeavingCancelsTheTap) {
     log.events.clear();
     tap(150.f, 50.f);
     EXPECT_TRUE(log.events.empty());
+}
+
+namespace {
+
+/// Takes every wheel turn, as a modal layer ahead of the table would.
+class WheelTaker : public CCLayer {
+public:
+    bool ccWheelScrolled(CCTouch*, float) override { return true; }
+};
+
+/// A wheel turn at world point (x, y), through the view's wheel entry; whether a handler took it.
+bool wheel(float x, float y, float lines) {
+    return CCEGLView::sharedOpenGLView()->handleWheel(x, 768.f - y, lines);
+}
+
+}  // namespace
+
+TEST_F(TableViewTest, TheWheelScrollsTheTableUnderThePointerWithinItsRows) {
+    Rows rows(20, 30.f);
+    OpenTable* table = makeTable(rows, 210.f);
+    const float top = table->getContentOffset().y;  // row 0 at the top
+    ASSERT_LT(top, 0.f);
+    struct Case {
+        const char* name;
+        float x, y, lines;
+        bool taken;
+        float offsetAfter;
+    };
+    // Each case starts where the one before left the table.
+    const Case cases[] = {
+        {"towards the user: later rows", 150.f, 200.f, -1.f, true, top + CCScrollView::kWheelStep},
+        {"a touch pad's fraction", 150.f, 200.f, -0.5f, true, top + 1.5f * CCScrollView::kWheelStep},
+        {"away: back towards row 0", 150.f, 200.f, 1.f, true, top + 0.5f * CCScrollView::kWheelStep},
+        {"past the first row: held at the top, still taken", 150.f, 200.f, 3.f, true, top},
+        {"beside the table: not taken", 50.f, 200.f, -1.f, false, top},
+        {"below the table: not taken", 150.f, 90.f, -1.f, false, top},
+        {"past the last row: held at the bottom", 150.f, 200.f, -100.f, true, 0.f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wheel(c.x, c.y, c.lines), c.taken) << c.name;
+        EXPECT_FLOAT_EQ(table->getContentOffset().y, c.offsetAfter) << c.name;
+    }
+    // The rows that came into view have cells where they sit.
+    EXPECT_EQ(shownRows(table, 20).back(), 19u);
+
+    // A hidden table, or one behind a layer that takes the wheel, does not move.
+    const float before = table->getContentOffset().y;
+    table->setVisible(false);
+    EXPECT_FALSE(wheel(150.f, 200.f, 1.f));
+    table->setVisible(true);
+    WheelTaker* taker = new WheelTaker();
+    taker->init();
+    taker->autorelease();
+    dispatcher()->addTargetedDelegate(taker, -1000, true);
+    EXPECT_TRUE(wheel(150.f, 200.f, 1.f));
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, before);
+    dispatcher()->removeDelegate(taker);
+    EXPECT_TRUE(wheel(150.f, 200.f, 1.f));
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, before - CCScrollView::kWheelStep);
+}
+
+TEST_F(TableViewTest, ATapAfterAFlingTouchesTheRowUnderThePointer) {
+    struct Case {
+        const char* name;
+        float fromY, toY;  // the fling's drag
+        float stepY;       // the drag's last step sets the glide's speed
+        int glideFrames;   // frames it glides before the tap
+    };
+    const Case cases[] = {
+        {"tap while the glide runs", 150.f, 200.f, 10.f, 3},
+        {"tap after a fast glide reached the last row", 110.f, 300.f, 190.f, 3},
+        {"tap after the glide came to rest", 150.f, 190.f, 10.f, 200},
+    };
+    for (const Case& c : cases) {
+        Rows rows(20, 30.f);
+        OpenTable* table = makeTable(rows, 210.f);
+        down(150.f, c.fromY);
+        for (float y = c.fromY; y < c.toY - c.stepY; y += c.stepY) move(150.f, y);
+        move(150.f, c.toY);
+        up(150.f, c.toY);
+        for (int i = 0; i < c.glideFrames; ++i) step(0.02f);
+        log.events.clear();
+        tap(150.f, 250.f);
+        // The row under the pointer, where the tap left the rows.
+        const CCPoint inContainer = table->getContainer()->convertToNodeSpace(CCPoint(150.f, 250.f));
+        const unsigned int row = table->_indexFromOffset(inContainer);
+        ASSERT_NE(row, CC_INVALID_INDEX) << c.name;
+        const std::string expected = "touched " + std::to_string(row);
+        EXPECT_NE(std::find(log.events.begin(), log.events.end(), expected), log.events.end())
+            << c.name << ": " << ::testing::PrintToString(log.events);
+        // Rows pulled past their end by the glide ease back once the tap lets go.
+        for (int i = 0; i < 30; ++i) step(0.02f);
+        EXPECT_EQ(table->getContentOffset(), table->clampOffset(table->getContentOffset())) << c.name;
+        table->removeFromParent();
+    }
+    // Rows pulled past the first one ease back on release; a tap during that lets them finish.
+    Rows rows(20, 30.f);
+    OpenTable* table = makeTable(rows, 210.f);
+    down(150.f, 250.f);
+    move(150.f, 200.f);
+    move(150.f, 150.f);
+    move(150.f, 150.f);
+    up(150.f, 150.f);
+    for (int i = 0; i < 40 && table->getContentOffset() == table->clampOffset(table->getContentOffset()); ++i)
+        step(0.02f);
+    step(0.02f);
+    ASSERT_NE(table->getContentOffset(), table->clampOffset(table->getContentOffset()))
+        << "past the first row";
+    tap(150.f, 250.f);
+    for (int i = 0; i < 30; ++i) step(0.02f);
+    EXPECT_EQ(table->getContentOffset(), table->clampOffset(table->getContentOffset()));
 }
 
 TEST_F(TableViewTest, RowRefreshesAndLookupsStayWithinTheRows) {

@@ -71,10 +71,17 @@ SDL_Event windowEvent(Uint8 what) {
     return e;
 }
 
-SDL_Event wheel() {
+SDL_Event wheel(float y = 1.f, int mouseX = 0, int mouseY = 0, Uint32 direction = SDL_MOUSEWHEEL_NORMAL,
+                float x = 0.f) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = 1;
+    e.wheel.y = int(y);
+    e.wheel.preciseY = y;
+    e.wheel.x = int(x);
+    e.wheel.preciseX = x;
+    e.wheel.direction = direction;
+    e.wheel.mouseX = mouseX;
+    e.wheel.mouseY = mouseY;
     return e;
 }
 
@@ -208,7 +215,38 @@ TEST(InputMapper, OtherButtonsHoverAndWheelMakeNoTouches) {
                         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 5), wheel(),
                         windowEvent(SDL_WINDOWEVENT_ENTER), windowEvent(SDL_WINDOWEVENT_LEAVE),
                         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 5)});
-    EXPECT_TRUE(inputs.empty());
+    // The wheel is an input of its own, never a touch.
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].kind, Kind::Wheel);
+}
+
+TEST(InputMapper, TheVerticalWheelTurnsAtThePointerInNotchesAwayFromTheUser) {
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        bool gives;
+        float lines;
+    };
+    const Case cases[] = {
+        {"one notch away", wheel(1.f, 100, 50), true, 1.f},
+        {"two notches towards", wheel(-2.f, 100, 50), true, -2.f},
+        {"a touch pad's fraction", wheel(0.25f, 100, 50), true, 0.25f},
+        {"natural scrolling reports the other way", wheel(1.f, 100, 50, SDL_MOUSEWHEEL_FLIPPED), true, -1.f},
+        {"sideways only", wheel(0.f, 100, 50, SDL_MOUSEWHEEL_NORMAL, 3.f), false, 0.f},
+    };
+    for (const Case& c : cases) {
+        fw::InputMapper mapper;
+        mapper.setPixelsPerPoint(2.f, 2.f);
+        auto inputs = mapAll(mapper, {c.event});
+        ASSERT_EQ(inputs.size(), c.gives ? 1u : 0u) << c.name;
+        if (!c.gives) continue;
+        EXPECT_EQ(inputs[0].kind, Kind::Wheel) << c.name;
+        EXPECT_FLOAT_EQ(inputs[0].lines, c.lines) << c.name;
+        // The pointer, in drawable pixels like the touches.
+        EXPECT_FLOAT_EQ(inputs[0].x, 200.f) << c.name;
+        EXPECT_FLOAT_EQ(inputs[0].y, 100.f) << c.name;
+        EXPECT_FALSE(mapper.touchActive()) << c.name;
+    }
 }
 
 TEST(InputMapper, TouchesAreInDrawablePixelsOnAHighDensityScreen) {
