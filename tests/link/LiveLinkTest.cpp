@@ -280,7 +280,9 @@ TEST(LiveLinkConnect, AFailedConnectSaysWhetherTheAddressRefusedItOrNeverAnswere
             std::this_thread::sleep_for(5ms);
         }
         EXPECT_EQ(manager.getConnectFailure(n), c.failure);
-        if (c.failure == DeviceInfo::CONNECT_NO_FAILURE) EXPECT_TRUE(manager.isConnected(n));
+        if (c.failure == DeviceInfo::CONNECT_NO_FAILURE) {
+            EXPECT_TRUE(manager.isConnected(n));
+        }
         manager.reset();
     }
 }
