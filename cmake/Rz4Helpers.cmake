@@ -1,9 +1,13 @@
-# rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...] [LOCK <resource>])
+# rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...] [LOCK <resource>]
+#          [TIMEOUT <seconds>])
 # One GoogleTest executable per test folder; each test case becomes its own CTest entry.
 # Without SOURCES, every *.cpp beside the calling CMakeLists.txt is used. Cases of suites that name
-# the same LOCK never run at the same time.
+# the same LOCK never run at the same time. TIMEOUT (300 by default) is CTest's limit for one case.
 function(rz4_test)
-    cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
     if(NOT T_SOURCES)
         file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
@@ -14,7 +18,7 @@ function(rz4_test)
         RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
         RZ4_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    set(props TIMEOUT 300)
+    set(props TIMEOUT ${T_TIMEOUT})
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")
     endif()

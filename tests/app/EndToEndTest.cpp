@@ -31,98 +31,31 @@
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
 #include "peers/HttpPeer.h"
+#include "support/ChildProcess.h"
+#include "support/OwnNetwork.h"
 #include "support/RawClient.h"
 
 namespace {
 
 const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
 const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
-using Clock = std::chrono::steady_clock;
 
-/// The application in its own process group, its standard output read line by line.
-class Application {
+// As root, the run's fixed addresses and the fake units' port are the test process's own.
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
+// Hang guards only. Every wait ends at its event (a line the script says, the end of the run); a
+// loaded machine may take minutes for what takes seconds alone, so these only bound a run that
+// hangs, so that its stacks are shown well before CTest's time-out.
+const std::chrono::seconds kReachGuard{420};  ///< from the start to a line, or through a whole run
+const std::chrono::seconds kEndGuard{180};    ///< from that line to the end of the run
+
+/// The application (under whatever runs it) in a process group of its own that never outlives the
+/// test; a hang guard that fires prints every thread's stack of the executable.
+class Application : public testsupport::ChildProcess {
 public:
-    explicit Application(std::vector<std::string> const& command) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            for (std::string const& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        fd_ = out[0];
+    explicit Application(std::vector<std::string> const& command) : ChildProcess(command) {
+        diagnose("rz4control");
     }
-    ~Application() {
-        if (pid_ > 0 && !exited_) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) close(fd_);
-    }
-
-    /// Reads output until a line equal to `line` arrives; false at the end of the output or after
-    /// the hang guard.
-    bool waitForLine(std::string const& line, std::chrono::seconds guard) {
-        const auto deadline = Clock::now() + guard;
-        while (Clock::now() < deadline) {
-            for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-                const std::string got = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                output_ += got + "\n";
-                if (got == line) return true;
-            }
-            if (!readSome(deadline)) return false;
-        }
-        return false;
-    }
-    /// The exit status once the process ends; -1 when it did not end normally or in time.
-    int wait(std::chrono::seconds guard) {
-        const auto deadline = Clock::now() + guard;
-        while (readSome(deadline)) {
-        }
-        output_ += pending_;
-        pending_.clear();
-        int status = 0;
-        while (Clock::now() < deadline) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(20000);
-        }
-        return -1;
-    }
-    std::string const& output() const { return output_; }
-    /// The process id, which is also its process group's.
-    pid_t pid() const { return pid_; }
-
-private:
-    bool readSome(Clock::time_point deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, int(left)) <= 0) return false;
-        char buffer[4096];
-        const ssize_t n = read(fd_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        pending_.append(buffer, size_t(n));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    bool exited_ = false;
-    std::string pending_;
-    std::string output_;
 };
 
 /// The colour of the pixel at design point (x, y), y upward, as 0xRRGGBB.
@@ -199,9 +132,9 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
-    const bool home_reached = app.waitForLine("script: at-home", std::chrono::seconds(120));
+    const bool home_reached = app.waitForLine("script: at-home", kReachGuard);
     unit.stop();
-    const int code = app.wait(std::chrono::seconds(120));
+    const int code = app.wait(kEndGuard);
     ASSERT_TRUE(home_reached) << app.output();
     ASSERT_EQ(code, 0) << app.output();
 
@@ -249,8 +182,8 @@ TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizard
                              "quit\n";
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      "127.0.0.1", "--script", script});
-    const bool reached = app.waitForLine("script: wizard-inactive", std::chrono::seconds(120));
-    const int code = app.wait(std::chrono::seconds(120));
+    const bool reached = app.waitForLine("script: wizard-inactive", kReachGuard);
+    const int code = app.wait(kEndGuard);
     ASSERT_TRUE(reached) << app.output();
     EXPECT_EQ(code, 0) << app.output();
     EXPECT_EQ(unit.loginsAccepted(), 1);
@@ -310,7 +243,7 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
                              "quit\n";
     Application run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", RZ4_SOURCE_DIR "/scripts/run",
                      "--demo", "--script", script});
-    const bool connected = run.waitForLine("script: connected", std::chrono::seconds(120));
+    const bool connected = run.waitForLine("script: connected", kReachGuard);
     ASSERT_TRUE(connected) << run.output();
 
     // The script announced the FTP port and the store; both answer on the demonstration address.
@@ -350,7 +283,7 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
         unit.send("set \"\\\\Node\\Wizard\\SV\\WizardState\\$\" \"Looked\"\n");
         EXPECT_EQ(unit.readLine().rfind("setr ", 0), 0u);
     }
-    EXPECT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.output();
+    EXPECT_EQ(run.wait(kEndGuard), 0) << run.output();
     // Nothing of the run is left: its process group is empty.
     bool gone = false;
     for (int i = 0; i < 500 && !gone; ++i) {
@@ -458,7 +391,7 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
         command.push_back(a);
     }
     Application app(command);
-    const int code = app.wait(std::chrono::seconds(120));
+    const int code = app.wait(kReachGuard);
     ASSERT_EQ(code, 0) << app.output();
 
     // The names row of the grid, 8 to 24 points above the addresses' row (design y 280 to 296).
@@ -554,8 +487,8 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
-    const bool home = app.waitForLine("script: home-again", std::chrono::seconds(240));
-    const int code = app.wait(std::chrono::seconds(120));
+    const bool home = app.waitForLine("script: home-again", kReachGuard);
+    const int code = app.wait(kEndGuard);
     unit.stop();
     ASSERT_TRUE(home) << app.output();
     ASSERT_EQ(code, 0) << app.output();
@@ -633,9 +566,9 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
                      "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
-    const bool chosen = app.waitForLine("script: chosen", std::chrono::seconds(120));
-    const bool applied = chosen && app.waitForLine("script: applied", std::chrono::seconds(120));
-    const int code = app.wait(std::chrono::seconds(120));
+    const bool chosen = app.waitForLine("script: chosen", kReachGuard);
+    const bool applied = chosen && app.waitForLine("script: applied", kReachGuard);
+    const int code = app.wait(kEndGuard);
     unit.stop();
     ASSERT_TRUE(applied) << app.output();
     ASSERT_EQ(code, 0) << app.output();
@@ -676,7 +609,7 @@ void runFromHome(fakeunit::FakeUnit& unit, std::string const& name, std::string 
     std::ofstream(script) << kToHome << steps << "quit\n";
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
-    const int code = app.wait(std::chrono::seconds(120));
+    const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
 }
@@ -836,7 +769,7 @@ void showFromHome(std::string const& block, int screen, std::string const& shot,
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
-    const int code = app.wait(std::chrono::seconds(120));
+    const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
 }
@@ -979,9 +912,9 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--script", script});
-    const bool home_reached = app.waitForLine("script: at-home", std::chrono::seconds(120));
+    const bool home_reached = app.waitForLine("script: at-home", kReachGuard);
     unit.stop();
-    const int code = app.wait(std::chrono::seconds(120));
+    const int code = app.wait(kEndGuard);
     ASSERT_TRUE(home_reached) << app.output();
     ASSERT_EQ(code, 0) << app.output();
     for (std::string const& stage : stages)
@@ -1181,7 +1114,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
                      "--script", script});
-    const int code = app.wait(std::chrono::seconds(120));
+    const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
     EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Signal Generator)").units, 1.0);
@@ -1281,7 +1214,7 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
                      "--script", script});
-    const int code = app.wait(std::chrono::seconds(120));
+    const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
 
@@ -1413,8 +1346,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
 
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
                      unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script});
-    const bool done = app.waitForLine("script: done", std::chrono::seconds(180));
-    const int code = app.wait(std::chrono::seconds(120));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
     ASSERT_TRUE(done) << app.output();
     ASSERT_EQ(code, 0) << app.output();
 
@@ -1509,9 +1442,9 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
 
         Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
                          "--ftp-port", std::to_string(ftp.port()), "--store-url", storeUrl, "--script", script});
-        const bool done = app.waitForLine("script: done", std::chrono::seconds(180));
+        const bool done = app.waitForLine("script: done", kReachGuard);
         unit.stop();
-        const int code = app.wait(std::chrono::seconds(120));
+        const int code = app.wait(kEndGuard);
         ASSERT_TRUE(done) << app.output();
         ASSERT_EQ(code, 0) << app.output();
 

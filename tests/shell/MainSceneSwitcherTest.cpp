@@ -44,12 +44,12 @@ TEST_F(MainSceneSwitcherTest, ARequestIsShownAtTheNextFrameLoadedSubscribedAndAb
 TEST_F(MainSceneSwitcherTest, AnotherPanelIndexOfTheShownScreenRebuildsIt) {
     setOnline(true);
     show(MainScene::SCREEN_OUTPUT_PEQ, 1);
-    TestScreen* first = shown();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(shown(), nullptr);
+    const int first = shown()->serial();
 
     show(MainScene::SCREEN_OUTPUT_PEQ, 2);
     ASSERT_NE(shown(), nullptr);
-    EXPECT_NE(shown(), first);
+    EXPECT_NE(shown()->serial(), first);
     EXPECT_EQ(log.created, 2);
     EXPECT_EQ(log.alive, 1);
     EXPECT_EQ(mainScene->currentPanelIndex, 2);

@@ -57,6 +57,9 @@ public:
     ~TestScreen() override { --_log.alive; }
 
     int id() const { return _id; }
+    /// The place of this screen in the order of making, from 1: tells a rebuilt screen from the one
+    /// it replaced, whose address the new one may reuse.
+    int serial() const { return _serial; }
     void resubscribe() override {
         ++_log.resubscribed;
         ControlLayer::resubscribe();
@@ -81,9 +84,10 @@ protected:
 private:
     TestScreen(int id, ScreenLog& log, Failure failure) : _id(id), _log(log), _failure(failure) {
         ++_log.alive;
-        ++_log.created;
+        _serial = ++_log.created;
     }
     int _id;
+    int _serial = 0;
     ScreenLog& _log;
     Failure _failure;
 };
