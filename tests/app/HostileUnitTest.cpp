@@ -8,14 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +29,8 @@
 #include "FakeUnit.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
+#include "support/ChildProcess.h"
+#include "support/OwnNetwork.h"
 
 namespace {
 
@@ -41,104 +38,13 @@ const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
 const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
 using Clock = std::chrono::steady_clock;
 
-/// Moves the test into a new network namespace with only its loopback, up.
-bool enterPrivateNetwork() {
-    if (::unshare(CLONE_NEWNET) != 0) return false;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return false;
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP | IFF_RUNNING;
-    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    ::close(fd);
-    return up;
-}
-
-/// The application in its own process group; its output lines, each with the time it arrived.
-class Application {
+/// The application (under xvfb-run) in a process group of its own that never outlives the test;
+/// a hang guard that fires prints every thread's stack of the executable.
+class Application : public testsupport::ChildProcess {
 public:
-    explicit Application(std::vector<std::string> const& command) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            for (std::string const& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        fd_ = out[0];
+    explicit Application(std::vector<std::string> const& command) : ChildProcess(command) {
+        diagnose("rz4control");
     }
-    ~Application() {
-        if (pid_ > 0 && !exited_) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) close(fd_);
-    }
-
-    /// Reads output until a line equal to `line`; false at the end of the output or the hang guard.
-    bool waitForLine(std::string const& line, std::chrono::seconds guard, Clock::time_point* when = nullptr) {
-        const auto deadline = Clock::now() + guard;
-        while (Clock::now() < deadline) {
-            for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-                const std::string got = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                output_ += got + "\n";
-                if (got == line) {
-                    if (when) *when = Clock::now();
-                    return true;
-                }
-            }
-            if (!readSome(deadline)) return false;
-        }
-        return false;
-    }
-    /// The exit status once the process ends; -1 when it did not end normally or in time.
-    int wait(std::chrono::seconds guard) {
-        const auto deadline = Clock::now() + guard;
-        while (readSome(deadline)) {
-        }
-        output_ += pending_;
-        pending_.clear();
-        int status = 0;
-        while (Clock::now() < deadline) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(20000);
-        }
-        return -1;
-    }
-    std::string const& output() const { return output_; }
-
-private:
-    bool readSome(Clock::time_point deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, int(left)) <= 0) return false;
-        char buffer[4096];
-        const ssize_t n = read(fd_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        pending_.append(buffer, size_t(n));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    bool exited_ = false;
-    std::string pending_;
-    std::string output_;
 };
 
 std::filesystem::path prepareRun(std::string const& name) {
@@ -174,8 +80,8 @@ double longestTickGap(Application& app, int count) {
     double longest = 0;
     Clock::time_point last{};
     for (int i = 0; i < count; ++i) {
-        Clock::time_point now{};
-        if (!app.waitForLine("script: tick " + std::to_string(i), std::chrono::seconds(120), &now)) return -1;
+        if (!app.waitForLine("script: tick " + std::to_string(i), std::chrono::seconds(120))) return -1;
+        const Clock::time_point now = Clock::now();
         if (i > 0) longest = std::max(longest, std::chrono::duration<double>(now - last).count());
         last = now;
     }
@@ -288,7 +194,7 @@ private:
 // A speaker choice whose text is 120,000 stray closing tags and then 120,000 opening ones: the
 // chooser page still draws, the row stays empty, and the unit still answers the wizard's next step.
 TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
-    ASSERT_TRUE(enterPrivateNetwork());
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::filesystem::path scratch = prepareRun("hostile-choice");
 
     std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
@@ -332,7 +238,7 @@ TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
 
 // Forged units answering every round: the discovery screen keeps stepping its script.
 TEST(HostileUnit, AFloodOfForgedUnitsLeavesTheDiscoveryScreenResponsive) {
-    ASSERT_TRUE(enterPrivateNetwork());
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
     prepareRun("hostile-flood");
     const char* configured = std::getenv("RZ4_E2E_FLOOD_UNITS");
     const int units = configured ? std::atoi(configured) : 3000;
