@@ -31,14 +31,17 @@
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
 #include "peers/HttpPeer.h"
+#include "AppRun.h"
 #include "support/ChildProcess.h"
 #include "support/OwnNetwork.h"
 #include "support/RawClient.h"
 
 namespace {
 
-const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
-const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
+using apptest::Application;
+using apptest::kExecutable;
+using apptest::kOutputFolder;
+using apptest::prepareRun;
 
 // As root, the run's fixed addresses and the fake units' port are the test process's own.
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
@@ -48,15 +51,6 @@ const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
 // hangs, so that its stacks are shown well before CTest's time-out.
 const std::chrono::seconds kReachGuard{420};  ///< from the start to a line, or through a whole run
 const std::chrono::seconds kEndGuard{180};    ///< from that line to the end of the run
-
-/// The application (under whatever runs it) in a process group of its own that never outlives the
-/// test; a hang guard that fires prints every thread's stack of the executable.
-class Application : public testsupport::ChildProcess {
-public:
-    explicit Application(std::vector<std::string> const& command) : ChildProcess(command) {
-        diagnose("rz4control");
-    }
-};
 
 /// The colour of the pixel at design point (x, y), y upward, as 0xRRGGBB.
 uint32_t colourAt(fw::FrameImage const& image, int x, int y) {
@@ -70,22 +64,6 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) count += colourAt(image, x, y) == colour ? 1 : 0;
     return count;
-}
-
-/// A folder of one run's own under the output folder, holding its settings and writable folder,
-/// and the environment of the run: no proxy, a real X server, drawing on change, the GL leak suppressions.
-std::filesystem::path prepareRun(std::string const& name) {
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    rz4test::clearProxyVariables();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("RZ4_FULL_REDRAW");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
-    return scratch;
 }
 
 /// Script steps from the start screen through the login to the home screen with its configuration.

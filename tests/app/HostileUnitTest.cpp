@@ -29,37 +29,17 @@
 #include "FakeUnit.h"
 #include "UnitTable.h"
 #include "peers/FtpPeer.h"
+#include "AppRun.h"
 #include "support/ChildProcess.h"
 #include "support/OwnNetwork.h"
 
 namespace {
 
-const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
-const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
+using apptest::Application;
+using apptest::kExecutable;
+using apptest::kOutputFolder;
+using apptest::prepareRun;
 using Clock = std::chrono::steady_clock;
-
-/// The application (under xvfb-run) in a process group of its own that never outlives the test;
-/// a hang guard that fires prints every thread's stack of the executable.
-class Application : public testsupport::ChildProcess {
-public:
-    explicit Application(std::vector<std::string> const& command) : ChildProcess(command) {
-        diagnose("rz4control");
-    }
-};
-
-std::filesystem::path prepareRun(std::string const& name) {
-    const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "cache");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    rz4test::clearProxyVariables();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("RZ4_FULL_REDRAW");
-    setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
-    return scratch;
-}
 
 std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
     std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
