@@ -113,6 +113,10 @@ const char* PresetLayer::getPanelName() {
     return "";
 }
 
+float PresetLayer::updateInterval() const {
+    return kUpdateInterval;
+}
+
 void PresetLayer::onLoad() {
     deleteTempFolderQuietly();
     setVisible(false);
@@ -125,7 +129,6 @@ void PresetLayer::onLoad() {
     updateFilePresetTable();
     deviceRows.selectDataElementByIndex(static_cast<unsigned int>(_deviceSelectionStorage));
     fileRows.selectDataElementByIndex(static_cast<unsigned int>(_fileSelectionStorage));
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
 }
 
 void PresetLayer::buildTables(float width) {

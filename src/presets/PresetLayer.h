@@ -79,6 +79,7 @@ public:
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// Runs the state machine's step; in state 0 first the buttons and the tables' row changes.
     void update(float dt) override;
+    float updateInterval() const override;
     /// Sets every button's enabled state from the reports and the selections.
     void updateButtons();
 

@@ -75,8 +75,11 @@ void UtilitiesLayer::lockMenuBar(bool locked) {
     if (MainScene::_instance) MainScene::_instance->lockMenuBar(locked);
 }
 
+float UtilitiesLayer::updateInterval() const {
+    return kUpdateInterval;
+}
+
 void UtilitiesLayer::onLoad() {
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
     firmwareUpdate = FirmwareService::getInstance();
 

@@ -78,6 +78,7 @@ public:
     void startUpdate();
     /// Acts on the reports by phase.
     void update(float dt) override;
+    float updateInterval() const override;
 
     // --- Listener (GUI thread, from the service's drain) ---
     void updateProgress(int percent) override;

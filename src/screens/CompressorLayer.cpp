@@ -35,7 +35,6 @@ void CompressorLayer::onLoad() {
     labelNames = {"ThresholdValueLabel", "GainValueLabel", "RatioValueLabel", "SilkbendValueLabel",
                   "MoreValueLabel"};
     hookUpSVsWithUIControls();
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 }
 

@@ -13,6 +13,7 @@
 class CompressorLayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 1.f / 30.f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static CompressorLayer* create();
@@ -31,7 +32,7 @@ public:
     ThresholdMeter thresholdMeter;
 
 protected:
-    /// Names the components, binds, schedules the update every 1/30 s and turns touch on.
+    /// Names the components, binds and turns touch on.
     void onLoad() override;
     /// Ends the meter's binding.
     void onUnload() override;

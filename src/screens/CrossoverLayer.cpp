@@ -106,7 +106,6 @@ void CrossoverLayer::onLoad() {
         warningDialog->setDialogHeight(205.f);
         addChild(warningDialog, nsGuiSpecification::ZORDER_DIALOG_BOX);
     }
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
 }
 
 void CrossoverLayer::onShowPanel(int) {

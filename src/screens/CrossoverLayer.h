@@ -19,6 +19,7 @@ class RZ4Dialog;
 class CrossoverLayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 1.f / 30.f;
+    float updateInterval() const override { return kUpdateInterval; }
     enum Tag {
         TAG_HIGH_BAND = 0,
         TAG_MID_BAND = 1,

@@ -144,7 +144,6 @@ void DelayLayer::onLoad() {
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillHide),
                                           RZ4TextBox::kRZ4TextBoxEventKeyboardHidden);
     }
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
 }
 
 void DelayLayer::addObjectComponents(std::string const& suffix) {

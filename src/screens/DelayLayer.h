@@ -28,6 +28,7 @@ class CCObject;
 class DelayLayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 0.1f;
+    float updateInterval() const override { return kUpdateInterval; }
     /// The tag of the screen's keyboard slide.
     static constexpr int kSlideTag = 1;
 
@@ -83,8 +84,8 @@ public:
     fw::CCNode* layoutLow = nullptr;
 
 protected:
-    /// Finds the components, rebinds the output panel's controls, binds each object's "Amount",
-    /// attaches the handlers and schedules the update every 0.1 s.
+    /// Finds the components, rebinds the output panel's controls, binds each object's "Amount" and
+    /// attaches the handlers.
     void onLoad() override;
 
 private:

@@ -63,7 +63,6 @@ void GEQLayer::onLoad() {
     activeQuickCurve = -1;
     buttonNames = {"QuickCurveFlat",    "QuickCurveSmile", "QuickCurveBassBoost",
                    "QuickCurveRestore", "DrawButton",      "OnOffButton"};
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 }
 

@@ -25,6 +25,7 @@ public:
         TAG_ON_OFF = 5,
     };
     static constexpr float kUpdateInterval = 1.f / 30.f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static GEQLayer* create();
@@ -61,7 +62,7 @@ public:
     int activeQuickCurve = -1;             ///< 0 Flat, 1 Smile, 2 BassBoost lit; else none
 
 protected:
-    /// Names the buttons, schedules the update every 1/30 s and turns touch on.
+    /// Names the buttons and turns touch on.
     void onLoad() override;
     /// Hooks up the six buttons and restores the last draw mode.
     void onShowPanel(int panel) override;

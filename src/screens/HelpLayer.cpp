@@ -82,7 +82,6 @@ const char* HelpLayer::pictureFor(int savedScreen, int savedWizardState) {
 // ============================================================================================
 
 void HelpLayer::onLoad() {
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 
     auto found = components->find("BackButton");

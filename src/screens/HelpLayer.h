@@ -18,6 +18,7 @@ class CCObject;
 class HelpLayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 0.02f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static HelpLayer* create();
@@ -47,7 +48,7 @@ public:
     void update(float dt) override;
 
 protected:
-    /// Schedules the update every 0.02 s, turns touch on, attaches the back button and shows the
-    /// picture for the saved screen in "HelpImage".
+    /// Turns touch on, attaches the back button and shows the picture for the saved screen in
+    /// "HelpImage".
     void onLoad() override;
 };

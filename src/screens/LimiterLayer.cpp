@@ -63,7 +63,6 @@ void LimiterLayer::onLoad() {
         .addObject(getContext())
         .setSV("ThresholdMeter");
     thresholdMeter.bind(*components, path);
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 }
 

@@ -13,6 +13,7 @@
 class LimiterLayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 0.1f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static LimiterLayer* create();
@@ -30,7 +31,7 @@ public:
 
 protected:
     /// Binds both graphs ("graph" and "readOnlyGraph", when they are LimiterGraphs) and the meter,
-    /// schedules the update every 0.1 s and turns touch on.
+    /// and turns touch on.
     void onLoad() override;
     /// Ends the meter's binding.
     void onUnload() override;

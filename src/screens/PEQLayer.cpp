@@ -109,7 +109,6 @@ void PEQLayer::onLoad() {
                       "ResponseButton",
                       "TargetButton",
                       "RoomButton"};
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
     PEQGraph* g = findGraph();
     if (!g) return;

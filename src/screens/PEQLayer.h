@@ -36,6 +36,7 @@ public:
         TAG_COUNT = 24,
     };
     static constexpr float kUpdateInterval = 1.f / 30.f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     PEQLayer();
     ~PEQLayer() override;

@@ -18,7 +18,6 @@ RTALayer* RTALayer::create() {
 }
 
 void RTALayer::onLoad() {
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 }
 

@@ -14,6 +14,7 @@
 class RTALayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 1.f / 30.f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static RTALayer* create();
@@ -24,7 +25,7 @@ public:
     void update(float dt) override;
 
 protected:
-    /// Schedules the update and turns touch on (the page dots).
+    /// Turns touch on (the page dots).
     void onLoad() override;
     /// Binds the level text and gives it to the graph.
     void onSubscribe() override;

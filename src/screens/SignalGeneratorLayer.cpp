@@ -25,6 +25,5 @@ std::string SignalGeneratorLayer::getContext() const {
 void SignalGeneratorLayer::update(float) {}
 
 void SignalGeneratorLayer::onLoad() {
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 }

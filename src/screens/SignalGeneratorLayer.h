@@ -12,6 +12,7 @@
 class SignalGeneratorLayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 1.f / 30.f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static SignalGeneratorLayer* create();
@@ -25,6 +26,6 @@ public:
     void update(float dt) override;
 
 protected:
-    /// Schedules the update every 1/30 s and turns touch on.
+    /// Turns touch on.
     void onLoad() override;
 };

@@ -65,7 +65,6 @@ void SubHarmonicSynthLayer::onLoad() {
         enableButton->setTitleForState(onTitle, fw::extension::CCControlStateHighlighted);
     }
 
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
 }
 

@@ -25,6 +25,7 @@ class CCString;
 class SubHarmonicSynthLayer : public ControlLayer {
 public:
     static constexpr float kUpdateInterval = 0.02f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static SubHarmonicSynthLayer* create();
@@ -53,8 +54,7 @@ public:
 
 protected:
     /// Finds the components; with the button, rebinds it to the switch, binds the switch's text and
-    /// sets the titles "Off" (normal) and "On" (highlighted). Schedules the update every 0.02 s and
-    /// turns touch on.
+    /// sets the titles "Off" (normal) and "On" (highlighted). Turns touch on.
     void onLoad() override;
     /// Ends the switch binding: nothing of it reaches the screen once it is leaving.
     void onUnload() override;

@@ -68,6 +68,9 @@ void ControlLayer::load() {
     }
     onLoad();
     showLayer(0);
+    // Last, so a screen whose build throws leaves no timer holding it.
+    const float interval = updateInterval();
+    if (interval >= 0.f) schedule(schedule_selector(ControlLayer::updateHandler), interval);
 }
 
 void ControlLayer::makePageDots() {
@@ -106,6 +109,7 @@ void ControlLayer::unload() {
     }
     components->clear();
     _loaded = false;
+    unschedule(schedule_selector(ControlLayer::updateHandler));
     onUnload();
 }
 
@@ -211,6 +215,10 @@ void ControlLayer::updateHandler(float dt) {
 }
 
 void ControlLayer::update(float) {}
+
+float ControlLayer::updateInterval() const {
+    return kNoUpdate;
+}
 
 // ============================================================================================
 // Input

@@ -42,10 +42,11 @@ public:
     /// back and menu keys and calls onInit().
     bool init() override;
     /// Builds the panels, the page dots and the component map, sets the "title" label, calls
-    /// onLoad() and shows panel 0. Nothing when already loaded.
+    /// onLoad(), shows panel 0 and schedules the update (updateInterval). Nothing when already
+    /// loaded.
     void load();
-    /// When loaded: unsubscribes (when subscribed), empties the component map, calls onUnload().
-    /// The panel nodes stay children of the layer.
+    /// When loaded: unsubscribes (when subscribed), empties the component map, stops the update,
+    /// calls onUnload(). The panel nodes stay children of the layer.
     void unload();
     void subscribe();
     void unsubscribe();
@@ -84,10 +85,15 @@ public:
     void hookUpButtonById(std::string const& id, int tag, fw::SEL_CCControlHandler action);
 
     // --- Per frame ---
-    /// What every screen schedules: calls update(dt) and catches whatever escapes it, so no
-    /// exception leaves the scheduler (the frame's work is skipped and a diagnostic written).
+    /// What load() schedules for a screen that updates: calls update(dt) and catches whatever
+    /// escapes it, so no exception leaves the scheduler (the frame's work is skipped and a
+    /// diagnostic written).
     void updateHandler(float dt);
     void update(float dt) override;
+    /// Seconds between the screen's updates: load() schedules updateHandler at this interval once
+    /// the screen is built, and unload() stops it. kNoUpdate (the default): never scheduled.
+    virtual float updateInterval() const;
+    static constexpr float kNoUpdate = -1.f;
 
     // --- Input ---
     /// Hand the keys to the parent when it is a ScreenHost.

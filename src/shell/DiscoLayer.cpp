@@ -185,8 +185,6 @@ void DiscoLayer::onLoad() {
     // Entering this screen ends any connection made before.
     _manager->reset();
     _manager->start("");
-
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
 }
 
 void DiscoLayer::onUnload() {

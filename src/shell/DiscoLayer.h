@@ -72,6 +72,7 @@ public:
     };
 
     static constexpr float kUpdateInterval = 0.5f;
+    float updateInterval() const override { return kUpdateInterval; }
     /// Calls in state -1 before the grid shows.
     static constexpr int kSettleCalls = 4;
     /// Calls a login may take (about 3 s).
@@ -154,7 +155,7 @@ public:
 
 protected:
     /// Builds the title, backdrop, "Manual Entry", message box and dialogs, adds a fresh discovery,
-    /// resets the manager (which disconnects) and starts the discovery, then schedules update.
+    /// resets the manager (which disconnects) and starts the discovery.
     void onLoad() override;
     /// Removes the discovery (which stops it) and destroys the attribute bindings.
     void onUnload() override;

@@ -68,7 +68,6 @@ const char* HomeLayer::getPanelName() {
 void HomeLayer::onLoad() {
     _blockNames.clear();
     for (HomeDiagram::Block const& block : HomeDiagram::blocks()) _blockNames.push_back(block.name);
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(false);
     setVisible("Content", false);
     setupOnOffSubs();

@@ -41,6 +41,7 @@ public:
 
     enum Tag : int { TAG_FIRMWARE_OK = 10000, TAG_FIRMWARE_CANCEL = 10001 };
     static constexpr float kUpdateInterval = 1.f / 30.f;
+    float updateInterval() const override { return kUpdateInterval; }
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static HomeLayer* create();
@@ -98,7 +99,7 @@ public:
     std::vector<std::string> const& getBlockNames() const { return _blockNames; }
 
 protected:
-    /// Fills the block names, schedules update, turns touches off (the scene turns them on every
+    /// Fills the block names, turns touches off (the scene turns them on every
     /// frame), hides the diagram, subscribes the on/off states, makes the firmware dialog and
     /// registers with the firmware service.
     void onLoad() override;

@@ -32,8 +32,11 @@ const char* StartLayer::getPanelName() {
     return "Start";
 }
 
+float StartLayer::updateInterval() const {
+    return kUpdateInterval;
+}
+
 void StartLayer::onLoad() {
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
     setTouchEnabled(true);
     hookUpButton("WatchAppDemo", TAG_WATCH_APP_DEMO, cccontrol_selector(StartLayer::handleButton));
     hookUpButton("SearchForDevices", TAG_SEARCH_FOR_DEVICES, cccontrol_selector(StartLayer::handleButton));

@@ -43,6 +43,7 @@ public:
 
     // --- Per frame and touches (the buttons take their own touches) ---
     void update(float dt) override;
+    float updateInterval() const override;
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
     void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
@@ -52,8 +53,7 @@ public:
     RZ4MessageBox* getMessageBox() const { return _messageBox; }
 
 protected:
-    /// Schedules the update handler every 0.02 s, enables touches, hooks up both buttons and adds
-    /// the message box.
+    /// Enables touches, hooks up both buttons and adds the message box.
     void onLoad() override;
 
 private:

@@ -439,7 +439,6 @@ void WizardLayer::onLoad() {
     }
 
     for (auto const& binding : boundSVs) binding->enable(true);
-    schedule(schedule_selector(ControlLayer::updateHandler), kUpdateInterval);
 }
 
 void WizardLayer::onUnload() {

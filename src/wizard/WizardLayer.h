@@ -77,6 +77,7 @@ public:
     };
 
     static constexpr float kUpdateInterval = 0.1f;
+    float updateInterval() const override { return kUpdateInterval; }
     /// A meter at or above this level lights its output's signal light.
     static constexpr double kSignalThreshold = -60.0;
     /// Ticks a light stays on after a loud reading (that tick included).
@@ -165,7 +166,7 @@ public:
     std::map<std::string, std::string> pageSettings;
 
 protected:
-    /// Message box, bindings, chooser, then enables the bindings and schedules the update.
+    /// Message box, bindings, chooser, then enables the bindings.
     void onLoad() override;
     /// Deletes the bindings.
     void onUnload() override;

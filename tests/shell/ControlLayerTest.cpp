@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../controls/PanelTestSupport.h"
+#include "CCScheduler.h"
 #include "ControlLayer.h"
 #include "ControlSV.h"
 #include "OV4Button.h"
@@ -51,10 +52,13 @@ public:
         ++updates;
         if (failure) failure();
     }
+    float updateInterval() const override { return interval; }
 
     std::string panel, context, title;
     std::vector<std::string> log;
     std::function<void()> failure;
+    std::function<void()> loadFailure;
+    float interval = kNoUpdate;
     int updates = 0;
     std::string idsAtLoad;
 
@@ -64,6 +68,7 @@ protected:
     void onUnsubscribe() override { log.push_back("unsubscribe"); }
     void onLoad() override {
         log.push_back("load");
+        if (loadFailure) loadFailure();
         for (const auto& entry : *components)
             idsAtLoad += entry.first + ":" + std::to_string(entry.second ? entry.second->getTag() : -1) + " ";
     }
@@ -358,6 +363,54 @@ TEST_F(ControlLayerTest, TheUpdateHandlerSwallowsEveryFailureOfAnUpdate) {
     screen->schedule(schedule_selector(ControlLayer::updateHandler));
     for (int frame = 0; frame < 3; ++frame) step();
     EXPECT_GE(screen->updates, 6);
+}
+
+TEST_F(ControlLayerTest, LoadingSchedulesTheUpdateAtTheScreensIntervalAndUnloadingStopsIt) {
+    fw::CCScheduler* scheduler = fw::CCDirector::sharedDirector()->getScheduler();
+    const auto handler = schedule_selector(ControlLayer::updateHandler);
+    struct Case {
+        const char* name;
+        float interval;
+        int updatesInOneSecond;  // in frames of 1/4 s, after the frame that starts the timer
+    };
+    const Case cases[] = {
+        {"a screen that does not update", ControlLayer::kNoUpdate, 0},
+        {"every half second", 0.5f, 2},
+        {"every frame", 0.f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As the scene does it: built first, then put on stage.
+        TestScreen* screen = TestScreen::create("one_panel");
+        screen->retain();  // the frames off stage would free it otherwise
+        screen->interval = c.interval;
+        screen->load();
+        EXPECT_EQ(scheduler->isScheduledForTarget(handler, screen), c.interval >= 0.f);
+        step(0.25f);
+        EXPECT_EQ(screen->updates, 0) << "off stage, the update waits";
+        scene->addChild(screen);
+        for (int frame = 0; frame < 5; ++frame) step(0.25f);
+        EXPECT_EQ(screen->updates, c.updatesInOneSecond);
+
+        screen->unload();
+        EXPECT_FALSE(scheduler->isScheduledForTarget(handler, screen));
+        for (int frame = 0; frame < 4; ++frame) step(0.25f);
+        EXPECT_EQ(screen->updates, c.updatesInOneSecond) << "no update after unloading";
+        scene->removeChild(screen, true);
+        screen->release();
+    }
+}
+
+TEST_F(ControlLayerTest, AScreenWhoseLoadFailsIsNotScheduled) {
+    TestScreen* screen = TestScreen::create("one_panel");
+    screen->retain();
+    screen->interval = 0.f;
+    screen->loadFailure = [] { throw std::runtime_error("no panel"); };
+    EXPECT_THROW(screen->load(), std::runtime_error);
+    EXPECT_FALSE(fw::CCDirector::sharedDirector()->getScheduler()->isScheduledForTarget(
+        schedule_selector(ControlLayer::updateHandler), screen));
+    screen->unload();
+    screen->release();
 }
 
 // ============================================================================================
