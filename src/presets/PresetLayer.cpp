@@ -337,7 +337,7 @@ void PresetLayer::handleButton(fw::CCObject* sender, unsigned int) {
     if (!node) return;
     switch (node->getTag()) {
         case TAG_STORE:
-            state = 8;
+            state = STATE_STORE_REQUESTED;
             break;
         case TAG_RECALL: {
             // The bound button has already written the slot to the unit's Recall.
@@ -348,35 +348,35 @@ void PresetLayer::handleButton(fw::CCObject* sender, unsigned int) {
             break;
         }
         case TAG_DEVICE_RENAME:
-            state = 5;
+            state = STATE_UNIT_RENAME_REQUESTED;
             break;
         case TAG_COPY:
-            state = 17;
+            state = STATE_COPY_REQUESTED;
             break;
         case TAG_DELETE:
-            if (fileRows.selectedIndex < fileRows.rows.size()) state = 1;
+            if (fileRows.selectedIndex < fileRows.rows.size()) state = STATE_DELETE_REQUESTED;
             break;
         case TAG_FILE_RENAME:
-            state = 14;
+            state = STATE_FILE_RENAME_REQUESTED;
             break;
         case TAG_UPLOAD:
-            state = 11;
+            state = STATE_UPLOAD_REQUESTED;
             break;
         case TAG_DOWNLOAD:
             downloadSelectedSlot();
             break;
         case TAG_NAME_OK:
         case TAG_NAME_TEXT:
-            if (state == 6 || state == 9 || state == 12 || state == 15 || state == 18 || state == 21) ++state;
+            state = confirmedState(state);
             break;
         case TAG_NAME_CANCEL:
-            state = 23;
+            state = STATE_NAME_DIALOG_DONE;
             break;
         case TAG_DELETE_OK:
-            state = 3;
+            state = STATE_DELETE_CONFIRMED;
             break;
         case TAG_DELETE_CANCEL:
-            state = 4;
+            state = STATE_DELETE_DONE;
             break;
         default:
             break;
@@ -386,59 +386,80 @@ void PresetLayer::handleButton(fw::CCObject* sender, unsigned int) {
 // --- State machine ---
 
 void PresetLayer::update(float dt) {
-    if (state == 0) {
+    if (state == STATE_IDLE) {
         updateButtons();
         if (deviceTable) deviceTable->update(dt);
         if (fileTable) fileTable->update(dt);
     }
-    if (state < 0 || state > 23) throw OV4::OV4Exception("Preset layer: unknown state");
+    if (state < STATE_IDLE || state > STATE_NAME_DIALOG_DONE)
+        throw OV4::OV4Exception("Preset layer: unknown state");
     try {
         step();
     } catch (std::exception const&) {
         // A selection that went away under an open operation ends it; the screen stays usable.
-        state = state >= 1 && state <= 4 ? 4 : 23;
+        state = state >= STATE_DELETE_REQUESTED && state <= STATE_DELETE_DONE ? STATE_DELETE_DONE
+                                                                              : STATE_NAME_DIALOG_DONE;
     }
     setVisible(true);
 }
 
+PresetLayer::State PresetLayer::confirmedState(State waiting) {
+    switch (waiting) {
+        case STATE_UNIT_RENAME_NAMING:
+            return STATE_UNIT_RENAME_CONFIRMED;
+        case STATE_STORE_NAMING:
+            return STATE_STORE_CONFIRMED;
+        case STATE_UPLOAD_NAMING:
+            return STATE_UPLOAD_CONFIRMED;
+        case STATE_FILE_RENAME_NAMING:
+            return STATE_FILE_RENAME_CONFIRMED;
+        case STATE_COPY_NAMING:
+            return STATE_COPY_CONFIRMED;
+        case STATE_DOWNLOAD_NAMING:
+            return STATE_DOWNLOAD_CONFIRMED;
+        default:
+            return waiting;
+    }
+}
+
 void PresetLayer::step() {
     switch (state) {
-        case 1:
+        case STATE_DELETE_REQUESTED:
             if (deleteDialog) deleteDialog->show(true);
-            state = 2;
+            state = STATE_DELETE_DIALOG_OPEN;
             break;
-        case 3:
+        case STATE_DELETE_CONFIRMED:
             deleteSelectedFile();
-            state = 4;
+            state = STATE_DELETE_DONE;
             break;
-        case 4:
+        case STATE_DELETE_DONE:
             if (deleteDialog) deleteDialog->show(false);
-            state = 0;
+            state = STATE_IDLE;
             break;
-        case 5:
+        case STATE_UNIT_RENAME_REQUESTED:
             showNameDialog("Rename preset " + slotLabel(getSelectedPresetSlot()),
                            getSelectedDevicePreset().name);
-            state = 6;
+            state = STATE_UNIT_RENAME_NAMING;
             break;
-        case 7:
-        case 10: {
+        case STATE_UNIT_RENAME_CONFIRMED:
+        case STATE_STORE_CONFIRMED: {
+            const bool store = state == STATE_STORE_CONFIRMED;
             std::string name;
             if (!typedName(name)) {
-                --state;
+                state = store ? STATE_STORE_NAMING : STATE_UNIT_RENAME_NAMING;
                 break;
             }
             const int n = getSelectedPresetSlot();
-            const bool store = state == 10;
             message((store ? "Store preset " : "Rename preset ") + slotLabel(n) + ": " + name);
             nameBindings.at(static_cast<size_t>(n - 1))->setValue(name);
             if (store)
                 storeBinding->setValue(static_cast<float>(n));
             else
                 renameBinding->setValue(static_cast<float>(n));
-            state = 23;
+            state = STATE_NAME_DIALOG_DONE;
             break;
         }
-        case 8: {
+        case STATE_STORE_REQUESTED: {
             const int n = getSelectedPresetSlot();
             // Until the unit names its current preset, the selected slot's name is proposed.
             std::string proposal = getSelectedDevicePreset().name;
@@ -447,65 +468,75 @@ void PresetLayer::step() {
                     deviceRows.getAtIndex<PresetDefinition>(static_cast<unsigned int>(currentPreset - 1))
                         .name;
             showNameDialog("Store preset " + slotLabel(n), proposal);
-            state = 9;
+            state = STATE_STORE_NAMING;
             break;
         }
-        case 11:
+        case STATE_UPLOAD_REQUESTED:
             showNameDialog("Overwrite preset " + slotLabel(getSelectedPresetSlot()), getSelectedFile().name);
-            state = 12;
+            state = STATE_UPLOAD_NAMING;
             break;
-        case 13: {
+        case STATE_UPLOAD_CONFIRMED: {
             std::string name;
             if (!typedName(name)) {
-                state = 12;
+                state = STATE_UPLOAD_NAMING;
                 break;
             }
             uploadTyped();
-            state = 23;
+            state = STATE_NAME_DIALOG_DONE;
             break;
         }
-        case 14:
+        case STATE_FILE_RENAME_REQUESTED:
             showNameDialog("Rename preset ", getSelectedFile().name);
-            state = 15;
+            state = STATE_FILE_RENAME_NAMING;
             break;
-        case 16:
-            if (nameDialog && nameDialog->isComplete()) state = renameFileTyped() ? 23 : 15;
+        case STATE_FILE_RENAME_CONFIRMED:
+            if (nameDialog && nameDialog->isComplete())
+                state = renameFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_FILE_RENAME_NAMING;
             break;
-        case 17:
+        case STATE_COPY_REQUESTED:
             try {
                 showNameDialog("Copy preset ",
                                FileSystem::getUniqueFileName(getSelectedFile().name, PRESETS_FOLDER));
-                state = 18;
+                state = STATE_COPY_NAMING;
             } catch (std::exception const&) {
                 message("Error renaming " + getSelectedFile().name);
-                state = 23;
+                state = STATE_NAME_DIALOG_DONE;
             }
             break;
-        case 19:
-            if (nameDialog && nameDialog->isComplete()) state = copyFileTyped() ? 23 : 18;
+        case STATE_COPY_CONFIRMED:
+            if (nameDialog && nameDialog->isComplete())
+                state = copyFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_COPY_NAMING;
             break;
-        case 20: {
+        case STATE_DOWNLOAD_NAME_TAKEN: {
             std::string const& slotName = getSelectedDevicePreset().name;
             try {
                 showNameDialog("File exists, rename",
                                FileSystem::getUniqueFileName(FileSystem::stripReservedCharacters(slotName),
                                                              PRESETS_FOLDER));
-                state = 21;
+                state = STATE_DOWNLOAD_NAMING;
             } catch (std::exception const&) {
                 message("Error renaming " + slotName);
-                state = 23;
+                state = STATE_NAME_DIALOG_DONE;
             }
             break;
         }
-        case 22:
-            if (nameDialog && nameDialog->isComplete()) state = downloadTyped() ? 23 : 21;
+        case STATE_DOWNLOAD_CONFIRMED:
+            if (nameDialog && nameDialog->isComplete())
+                state = downloadTyped() ? STATE_NAME_DIALOG_DONE : STATE_DOWNLOAD_NAMING;
             break;
-        case 23:
+        case STATE_NAME_DIALOG_DONE:
             if (nameDialog) nameDialog->show(false);
-            state = 0;
+            state = STATE_IDLE;
             break;
-        default:  // 0 and the states that wait for a button
-            break;
+        case STATE_IDLE:
+        case STATE_DELETE_DIALOG_OPEN:
+        case STATE_UNIT_RENAME_NAMING:
+        case STATE_STORE_NAMING:
+        case STATE_UPLOAD_NAMING:
+        case STATE_FILE_RENAME_NAMING:
+        case STATE_COPY_NAMING:
+        case STATE_DOWNLOAD_NAMING:
+            break;  // waiting for a button
     }
 }
 
@@ -630,7 +661,7 @@ void PresetLayer::downloadSelectedSlot() {
         const std::string name = FileSystem::stripReservedCharacters(slotName);
         // The empty name is the folder itself, so it counts as taken.
         if (FileSystem::fileExists(name, PRESETS_FOLDER))
-            state = 20;
+            state = STATE_DOWNLOAD_NAME_TAKEN;
         else
             transfer.downloadPreset(getSelectedPresetSlot(), name);
     } catch (std::exception const&) {

@@ -58,12 +58,41 @@ public:
         TAG_DELETE_CANCEL = 4001,
     };
 
+    /// The state machine's states. A "naming" state waits with the name dialog open for OK or
+    /// Enter; the "confirmed" state after it acts on the typed name.
+    enum State : int {
+        STATE_IDLE = 0,  ///< buttons and tables follow the unit and the selections
+        STATE_DELETE_REQUESTED = 1,
+        STATE_DELETE_DIALOG_OPEN = 2,
+        STATE_DELETE_CONFIRMED = 3,
+        STATE_DELETE_DONE = 4,  ///< finished or cancelled: closes the delete dialog
+        STATE_UNIT_RENAME_REQUESTED = 5,
+        STATE_UNIT_RENAME_NAMING = 6,
+        STATE_UNIT_RENAME_CONFIRMED = 7,
+        STATE_STORE_REQUESTED = 8,
+        STATE_STORE_NAMING = 9,
+        STATE_STORE_CONFIRMED = 10,
+        STATE_UPLOAD_REQUESTED = 11,
+        STATE_UPLOAD_NAMING = 12,
+        STATE_UPLOAD_CONFIRMED = 13,
+        STATE_FILE_RENAME_REQUESTED = 14,
+        STATE_FILE_RENAME_NAMING = 15,
+        STATE_FILE_RENAME_CONFIRMED = 16,
+        STATE_COPY_REQUESTED = 17,
+        STATE_COPY_NAMING = 18,
+        STATE_COPY_CONFIRMED = 19,
+        STATE_DOWNLOAD_NAME_TAKEN = 20,  ///< "Transfer >" found the slot's name taken
+        STATE_DOWNLOAD_NAMING = 21,
+        STATE_DOWNLOAD_CONFIRMED = 22,
+        STATE_NAME_DIALOG_DONE = 23,  ///< finished or cancelled: closes the name dialog
+    };
+
     using DeviceTable = RZ4Table<PresetCell, PresetDefinition>;
     using FileTable = RZ4Table<PresetCell, PresetDefinitionBase>;
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static PresetLayer* create();
-    /// 100 unit rows "--" / "Loading", state 0.
+    /// 100 unit rows "--" / "Loading", idle.
     PresetLayer();
     ~PresetLayer() override;
 
@@ -77,7 +106,7 @@ public:
     // --- Actions ---
     /// The action of every button and dialog: moves the state machine by the sender's tag.
     void handleButton(fw::CCObject* sender, unsigned int event);
-    /// Runs the state machine's step; in state 0 first the buttons and the tables' row changes.
+    /// Runs the state machine's step; when idle, first the buttons and the tables' row changes.
     void update(float dt) override;
     float updateInterval() const override;
     /// Sets every button's enabled state from the reports and the selections.
@@ -107,7 +136,7 @@ public:
     int getSelectedFileSlot();
 
     // --- Inspection ---
-    int getState() const { return state; }
+    State getState() const { return state; }
     int getNamesReceived() const { return namesReceived; }
     int getCurrentPreset() const { return currentPreset; }
     bool isChanged() const { return changed; }
@@ -137,6 +166,9 @@ private:
     void releaseBindings();
     /// Runs the current state's step.
     void step();
+    /// Where OK or Enter in the name dialog leads from `waiting`: a naming state's confirmed
+    /// state; any other state stays.
+    static State confirmedState(State waiting);
     void showNameDialog(std::string const& title, std::string const& text);
     /// The dialog's text when it is complete (stripped names only), else empty.
     bool typedName(std::string& name) const;
@@ -151,7 +183,7 @@ private:
     bool downloadTyped();
     void downloadSelectedSlot();
 
-    int state = 0;
+    State state = STATE_IDLE;
     DeviceTable* deviceTable = nullptr;  ///< child
     FileTable* fileTable = nullptr;      ///< child
     TableDataSource deviceRows;

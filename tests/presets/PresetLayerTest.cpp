@@ -362,11 +362,13 @@ TEST_F(PresetLayerTest, UnitRenameAndStoreWriteTheNameThenTheCommandAndWaitOnAnE
         int tag;
         int slot;
         std::string title, proposal, command, message;
+        PresetLayer::State waiting;
     };
-    for (Case const& c : std::vector<Case>{
-             {PresetLayer::TAG_DEVICE_RENAME, 7, "Rename preset 07", "Preset 7", "RenamePreset",
-              "Rename preset 07: "},
-             {PresetLayer::TAG_STORE, 8, "Store preset 08", "Preset 12", "Store", "Store preset 08: "}}) {
+    for (Case const& c :
+         std::vector<Case>{{PresetLayer::TAG_DEVICE_RENAME, 7, "Rename preset 07", "Preset 7", "RenamePreset",
+                            "Rename preset 07: ", PresetLayer::STATE_UNIT_RENAME_NAMING},
+                           {PresetLayer::TAG_STORE, 8, "Store preset 08", "Preset 12", "Store",
+                            "Store preset 08: ", PresetLayer::STATE_STORE_NAMING}}) {
         const std::string typed = c.tag == PresetLayer::TAG_STORE ? "Stored" : "Renamed";
         SCOPED_TRACE(c.command);
         selectDevice(c.slot);
@@ -376,19 +378,19 @@ TEST_F(PresetLayerTest, UnitRenameAndStoreWriteTheNameThenTheCommandAndWaitOnAnE
         EXPECT_TRUE(screen->getNameDialog()->isShown());
         EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), c.title);
         EXPECT_EQ(screen->getNameDialog()->getString(), c.proposal);
-        const int waiting = screen->getState();
+        EXPECT_EQ(screen->getState(), c.waiting);
         // An empty text goes back to waiting for OK.
         type("");
         press(PresetLayer::TAG_NAME_OK);
         tick(3);
-        EXPECT_EQ(screen->getState(), waiting);
+        EXPECT_EQ(screen->getState(), c.waiting);
         EXPECT_TRUE(screen->getNameDialog()->isShown());
         type(typed);
         press(PresetLayer::TAG_NAME_TEXT);  // Enter in the text box
         tick();
         EXPECT_EQ(shownMessage(), c.message + typed);
         tick();
-        EXPECT_EQ(screen->getState(), 0);
+        EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
         EXPECT_FALSE(screen->getNameDialog()->isShown());
         ASSERT_TRUE(pump([&] { return unitUnits(c.command) == c.slot; }));
         EXPECT_EQ(unitText("Name_" + std::to_string(c.slot)), typed);
@@ -461,7 +463,7 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
             press(PresetLayer::TAG_NAME_CANCEL);
             tick();
         }
-        EXPECT_EQ(screen->getState(), 0);
+        EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
     }
     // Deleting the last listed file selects the new last one; the middle one, the file that moves up.
     for (unsigned position : {2u, 1u}) {
@@ -479,7 +481,7 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
         tick(3);
         EXPECT_EQ(files().count(listed[position]), 0u);
         EXPECT_EQ(selectedFile(), listed[position == 2 ? 1 : 2]);
-        EXPECT_EQ(screen->getState(), 0);
+        EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
     }
 
     // The renamed and copied files carry their new names inside.
@@ -495,7 +497,7 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
     type("");
     press(PresetLayer::TAG_NAME_OK);
     tick(3);
-    EXPECT_EQ(screen->getState(), 19);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_COPY_CONFIRMED);
     type("Z");
     tick();
     EXPECT_EQ(files(), (std::set<std::string>{"A", "Z"}));
@@ -520,7 +522,7 @@ TEST_F(PresetLayerTest, ACopyOfAFileThatIsNoPresetLeavesNoCopyBehindAndSaysSo) {
     for (auto* r : screen->getFileRows().rows) listed.insert(dynamic_cast<PresetDefinitionBase&>(*r).name);
     EXPECT_EQ(listed, files()) << "the table shows what is on disk";
     EXPECT_EQ(selectedFile(), "Junk");
-    EXPECT_EQ(screen->getState(), 0);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
 }
 
 TEST_F(PresetLayerTest, ASlotNamedWithLettersBeyondAsciiProposesTheRestOfItsName) {
@@ -601,7 +603,7 @@ TEST_F(PresetTransferScreenTest, AnUploadSendsTheFileUnderTheTypedNameAndTheUnit
     EXPECT_TRUE(files("PresetsTemp").empty());
     ASSERT_TRUE(pump([&] { return unitUnits("ReloadPreset") == 7; }));
     ASSERT_TRUE(pump([&] { return row(7).name == "Evening"; }));
-    EXPECT_EQ(screen->getState(), 0);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
 }
 
 TEST_F(PresetTransferScreenTest, ARefusedUploadReloadsNothing) {
@@ -642,7 +644,7 @@ TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSa
     EXPECT_EQ(shownMessage(), "Error uploading Junk");
     EXPECT_EQ(rz4test::readBytes(temp.file("ftp/presets/Preset_7.preset")), slot7);
     EXPECT_TRUE(files("PresetsTemp").empty());
-    EXPECT_EQ(screen->getState(), 0);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
 
     // "Transfer >" of a slot whose file the unit does not have.
     screen->getMessageBox()->endMessage(false);
@@ -652,7 +654,7 @@ TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSa
     tick();
     EXPECT_EQ(shownMessage(), "Error downloading Five");
     EXPECT_EQ(files(), (std::set<std::string>{"Junk"}));
-    EXPECT_EQ(screen->getState(), 0);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
 }
 
 TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnotherForATakenOne) {
@@ -664,14 +666,14 @@ TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnoth
     selectDevice(4);
     tick();
     press(PresetLayer::TAG_DOWNLOAD);
-    EXPECT_EQ(screen->getState(), 0);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
     EXPECT_EQ(files(), (std::set<std::string>{"Preset 4"}));
     EXPECT_EQ(selectedFile(), "Preset 4");
     EXPECT_EQ(fakeunit::readPresetName(temp.file("writable/Presets/Preset 4")), "Unit 4");
 
     // Now the name is taken: the dialog offers the next free one; a taken typed name keeps it open.
     press(PresetLayer::TAG_DOWNLOAD);
-    EXPECT_EQ(screen->getState(), 20);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAME_TAKEN);
     tick();
     EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), "File exists, rename");
     EXPECT_EQ(screen->getNameDialog()->getString(), "Preset 4 02");
@@ -679,7 +681,7 @@ TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnoth
     press(PresetLayer::TAG_NAME_OK);
     tick();
     EXPECT_EQ(shownMessage(), "File \"Preset 4\" already exists");
-    EXPECT_EQ(screen->getState(), 21);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAMING);
     type("Second");
     press(PresetLayer::TAG_NAME_OK);
     tick(2);
@@ -695,7 +697,7 @@ TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnoth
     EXPECT_EQ(screen->getNameDialog()->getString(), " 02");
     press(PresetLayer::TAG_NAME_CANCEL);
     tick();
-    EXPECT_EQ(screen->getState(), 0);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
 }
 
 }  // namespace
