@@ -14,8 +14,9 @@
 // derives from them the wizard page to show, the signal chain's layout and the preset the menu bar
 // shows.
 //
-// Created once by the application (reached through _instance) and owned by the director; the scene
-// graph owns the screen and the bar. GUI thread only.
+// Created once by the application (reached through _instance, which the others see as
+// ScreenHost::current()) and owned by the director; the scene graph owns the screen and the bar. GUI
+// thread only.
 //
 // Index (MainScene.cpp):
 //   Construction - background, bar, schedule, wizard state table, manager

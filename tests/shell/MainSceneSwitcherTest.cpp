@@ -22,6 +22,7 @@ bool contains(std::vector<std::string> const& events, std::string const& event) 
 class MainSceneSwitcherTest : public SceneTest {};
 
 TEST_F(MainSceneSwitcherTest, ARequestIsShownAtTheNextFrameLoadedSubscribedAndAboveTheBackground) {
+    EXPECT_EQ(ScreenHost::current(), mainScene) << "screens reach the scene as their host";
     show(MainScene::SCREEN_START);
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->id(), 1);
@@ -179,6 +180,7 @@ TEST_P(BackEndsTheDirector, OnTheStartAndDiscoveryScreens) {
     step();
     EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
     EXPECT_EQ(MainScene::_instance, nullptr);
+    EXPECT_EQ(ScreenHost::current(), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Screens, BackEndsTheDirector,
                          ::testing::Values(int(MainScene::SCREEN_START), int(MainScene::SCREEN_DISCOVERY)));
