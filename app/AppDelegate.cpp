@@ -35,7 +35,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     setAnimationInterval(director->getAnimationInterval());
 
     MainScene* scene = MainScene::create();
-    scene->requestedScreen = MainScene::SCREEN_START;
+    scene->requestScreen(MainScene::SCREEN_START);
     director->runWithScene(scene);
     return true;
 }

@@ -166,8 +166,8 @@ void TestScript::tick(float) {
 bool TestScript::run(Step const& step) {
     std::vector<std::string> const& a = step.arguments;
     if (step.word == "wait-screen") {
-        MainScene* scene = MainScene::_instance;
-        if (scene && scene->currentScreen == std::atoi(a[0].c_str())) return true;
+        ScreenHost* scene = ScreenHost::current();
+        if (scene && scene->getCurrentScreen() == std::atoi(a[0].c_str())) return true;
         if (timedOut(step, kDefaultWait)) fail(step, "screen " + a[0] + " did not show");
         return false;
     }
@@ -184,8 +184,8 @@ bool TestScript::run(Step const& step) {
         return false;
     }
     if (step.word == "wait-text") {
-        MainScene* scene = MainScene::_instance;
-        if (showsText(scene ? scene->currentLayer : nullptr, joined(a))) return true;
+        ScreenHost* scene = ScreenHost::current();
+        if (showsText(scene ? scene->getCurrentLayer() : nullptr, joined(a))) return true;
         if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
             fail(step, "the text \"" + joined(a) + "\" did not show");
         return false;
@@ -242,10 +242,10 @@ bool TestScript::run(Step const& step) {
     }
     if (step.word == "drag") return dragFrame(step);
     if (step.word == "wait-wizard") {
-        MainScene* scene = MainScene::_instance;
-        if (scene && scene->wizardStateSV) {
+        OV4GuiSVString* state = MainScene::_instance ? MainScene::_instance->getWizardStateSV() : nullptr;
+        if (state) {
             try {
-                if (scene->wizardStateSV->getValue() == a[0]) return true;
+                if (state->getValue() == a[0]) return true;
             } catch (std::exception const&) {
                 // no value from the unit yet
             }
@@ -365,16 +365,16 @@ void TestScript::tapNode(fw::CCNode& node) {
 }
 
 fw::CCNode* TestScript::screenComponent(std::string const& id) {
-    MainScene* scene = MainScene::_instance;
-    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    ScreenHost* scene = ScreenHost::current();
+    ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
     if (!screen) return nullptr;
     auto it = screen->components->find(id);
     return it == screen->components->end() ? nullptr : it->second;
 }
 
 std::string TestScript::screenMessage() {
-    MainScene* scene = MainScene::_instance;
-    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    ScreenHost* scene = ScreenHost::current();
+    ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
     fw::CCArray* children = screen ? screen->getChildren() : nullptr;
     for (unsigned int i = 0; children && i < children->count(); ++i) {
         auto* box = dynamic_cast<RZ4MessageBox*>(children->objectAtIndex(i));
@@ -386,8 +386,8 @@ std::string TestScript::screenMessage() {
 }
 
 bool TestScript::writeFrames(std::string const& file) {
-    MainScene* scene = MainScene::_instance;
-    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    ScreenHost* scene = ScreenHost::current();
+    ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
     if (!screen) return false;
     std::ofstream out(file);
     const float height = fw::CCDirector::sharedDirector()->getWinSize().height;
@@ -413,7 +413,7 @@ bool TestScript::writeFrames(std::string const& file) {
 }
 
 fw::CCNode* TestScript::screenChild(int tag) {
-    MainScene* scene = MainScene::_instance;
-    ControlLayer* screen = scene ? scene->currentLayer : nullptr;
+    ScreenHost* scene = ScreenHost::current();
+    ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
     return screen ? screen->getChildByTag(tag) : nullptr;
 }

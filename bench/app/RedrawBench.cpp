@@ -275,9 +275,10 @@ void HomeAllocationsPerFrame(benchmark::State& state) {
             return allocations;
         };
         const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (!(MainScene::_instance && MainScene::_instance->currentScreen == 3) && Clock::now() < deadline)
+        while (!(ScreenHost::current() && ScreenHost::current()->getCurrentScreen() == 3) &&
+               Clock::now() < deadline)
             frame();
-        if (!(MainScene::_instance && MainScene::_instance->currentScreen == 3)) {
+        if (!(ScreenHost::current() && ScreenHost::current()->getCurrentScreen() == 3)) {
             state.SkipWithError("the home screen did not show");
         } else {
             for (int i = 0; i < int(3.0 / kFrame); ++i) frame();  // the configuration arrives

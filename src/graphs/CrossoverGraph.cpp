@@ -39,7 +39,7 @@ CrossoverGraph::CrossoverGraph() : RZ4Graph("") {}
 CrossoverGraph::~CrossoverGraph() = default;
 
 int CrossoverGraph::crossoverConfiguration() const {
-    return MainScene::_instance ? MainScene::_instance->crossoverConfig : 0;
+    return ScreenHost::current() ? ScreenHost::current()->getSignalChain().crossoverConfig : 0;
 }
 
 CrossoverGraph* CrossoverGraph::create() {

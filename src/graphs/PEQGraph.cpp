@@ -425,14 +425,16 @@ fw::CCPoint PEQGraph::getChannelPeakPoint(int band) {
 }
 
 std::array<int, 3> PEQGraph::outputPeqTypes() const {
-    MainScene const* scene = MainScene::_instance;
+    ScreenHost const* scene = ScreenHost::current();
     if (!scene) return {0, 0, 0};
-    return {scene->outputPeqTypes[0], scene->outputPeqTypes[1], scene->outputPeqTypes[2]};
+    int const* types = scene->getSignalChain().outputPeqTypes;
+    return {types[0], types[1], types[2]};
 }
 
 bool PEQGraph::roomView() const {
-    MainScene const* scene = MainScene::_instance;
-    return scene && (scene->currentPanelIndex == 4 || scene->currentScreen == MainScene::SCREEN_WIZARD);
+    ScreenHost const* scene = ScreenHost::current();
+    return scene &&
+           (scene->getCurrentPanelIndex() == 4 || scene->getCurrentScreen() == MainScene::SCREEN_WIZARD);
 }
 
 void PEQGraph::reportNoFamily(std::string const& text) {

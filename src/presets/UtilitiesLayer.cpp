@@ -72,7 +72,7 @@ void UtilitiesLayer::setText(char const* id, std::string const& text) {
 }
 
 void UtilitiesLayer::lockMenuBar(bool locked) {
-    if (MainScene::_instance) MainScene::_instance->lockMenuBar(locked);
+    if (ScreenHost* scene = ScreenHost::current()) scene->lockMenuBar(locked);
 }
 
 float UtilitiesLayer::updateInterval() const {

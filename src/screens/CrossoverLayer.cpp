@@ -70,7 +70,7 @@ T* CrossoverLayer::find(std::string const& id) const {
 }
 
 int CrossoverLayer::configuration() const {
-    return MainScene::_instance ? MainScene::_instance->crossoverConfig : 0;
+    return ScreenHost::current() ? ScreenHost::current()->getSignalChain().crossoverConfig : 0;
 }
 
 int CrossoverLayer::bandListFor(int button, int configuration) {

@@ -38,7 +38,8 @@ const Variant kVariants[] = {
 
 Variant const& variant() {
     // Read as unsigned, so a negative index is as unknown as one past the table.
-    const unsigned index = MainScene::_instance ? unsigned(MainScene::_instance->currentPanelIndex) : ~0u;
+    const unsigned index =
+        ScreenHost::current() ? unsigned(ScreenHost::current()->getCurrentPanelIndex()) : ~0u;
     if (index >= std::size(kVariants)) throw OV4::OV4Exception("Unknown delay layer menu sub state");
     return kVariants[index];
 }
@@ -268,7 +269,8 @@ void DelayLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
 
 void DelayLayer::update(float) {
     if (isInputScreen()) return;
-    const int configuration = MainScene::_instance ? MainScene::_instance->crossoverConfig : 0;
+    const int configuration =
+        ScreenHost::current() ? ScreenHost::current()->getSignalChain().crossoverConfig : 0;
     struct Bands {
         bool high, mid, low;
     };

@@ -22,7 +22,7 @@ Variant const& variant() {
         {"Graphic EQ Left", "LeftGEQ"},
         {"Graphic EQ Right", "RightGEQ"},
     };
-    const int index = MainScene::_instance ? MainScene::_instance->currentPanelIndex : 0;
+    const int index = ScreenHost::current() ? ScreenHost::current()->getCurrentPanelIndex() : 0;
     if (index < 1 || index > 3) throw OV4::OV4Exception("Unknown GEQ layer menu sub state");
     return variants[index - 1];
 }

@@ -55,7 +55,7 @@ HelpLayer* HelpLayer::create() {
 }
 
 HelpLayer::~HelpLayer() {
-    if (MainScene::_instance) MainScene::_instance->lockMenuBar(false);
+    if (ScreenHost* scene = ScreenHost::current()) scene->lockMenuBar(false);
 }
 
 const char* HelpLayer::getDisplayName() {
@@ -90,8 +90,8 @@ void HelpLayer::onLoad() {
             back->addTargetWithActionForControlEvents(this, cccontrol_selector(HelpLayer::backPressed),
                                                       fw::extension::CCControlEventTouchUpInside);
 
-    MainScene* scene = MainScene::_instance;
-    const char* file = scene ? pictureFor(scene->savedScreen, scene->savedWizardState) : nullptr;
+    ScreenHost const* scene = ScreenHost::current();
+    const char* file = scene ? pictureFor(scene->getSavedScreen(), scene->getSavedWizardState()) : nullptr;
     if (!file) return;
     found = components->find("HelpImage");
     if (found == components->end()) return;
@@ -106,10 +106,10 @@ void HelpLayer::update(float) {}
 // ============================================================================================
 
 void HelpLayer::backPressed(fw::CCObject*, unsigned int) {
-    MainScene* scene = MainScene::_instance;
-    if (!scene || scene->currentScreen != MainScene::SCREEN_HELP) return;
-    scene->requestedScreen = scene->savedScreen;
-    scene->requestedWizardState = scene->savedWizardState;
+    ScreenHost* scene = ScreenHost::current();
+    if (!scene || scene->getCurrentScreen() != MainScene::SCREEN_HELP) return;
+    scene->requestScreen(scene->getSavedScreen());
+    scene->requestWizardState(scene->getSavedWizardState());
 }
 
 bool HelpLayer::ccTouchBegan(fw::CCTouch*, fw::CCEvent*) {

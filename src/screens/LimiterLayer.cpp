@@ -21,7 +21,7 @@ const Variant kVariants[] = {
 
 /// The limiter of the scene's current panel index; null for an index without one.
 Variant const* variant() {
-    const int index = MainScene::_instance ? MainScene::_instance->currentPanelIndex : 0;
+    const int index = ScreenHost::current() ? ScreenHost::current()->getCurrentPanelIndex() : 0;
     return index >= 1 && index <= 3 ? &kVariants[index - 1] : nullptr;
 }
 

@@ -28,7 +28,7 @@ Variant const* variant() {
         {"PEQ", "Low Output Parametric EQ", "Low Outputs PEQ"},
         {"AutoEQ", "AutoEQ", "RoomEQ"},
     };
-    const int index = MainScene::_instance ? MainScene::_instance->currentPanelIndex : 0;
+    const int index = ScreenHost::current() ? ScreenHost::current()->getCurrentPanelIndex() : 0;
     return index >= 1 && index <= 4 ? &variants[index - 1] : nullptr;
 }
 

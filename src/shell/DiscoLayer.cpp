@@ -295,7 +295,7 @@ void DiscoLayer::update(float) {
         case STATE_CONNECTED:
             ControlLayer::setDeviceInformation(_connecting);
             _state = STATE_DONE;
-            if (auto* scene = dynamic_cast<MainScene*>(getParent())) scene->onConnect();
+            if (auto* scene = dynamic_cast<ScreenHost*>(getParent())) scene->onConnect();
             break;
         case STATE_CONNECTION_FAILED: {
             // Why, while the connection that knows it still exists.

@@ -151,12 +151,12 @@ void HomeLayer::_svOnOffChanged(Tarnhollow::GuiSV& sv, Tarnhollow::SV_ASPECT_TYP
 // ============================================================================================
 
 void HomeLayer::update(float) {
-    MainScene* scene = MainScene::_instance;
+    ScreenHost const* scene = ScreenHost::current();
     if (!scene) return;
-    setVisible("Content",
-               HomeDiagram::contentVisible(scene->geqMode, scene->mixerMode, scene->crossoverConfig));
+    SignalChain const& chain = scene->getSignalChain();
+    setVisible("Content", HomeDiagram::contentVisible(chain.geqMode, chain.mixerMode, chain.crossoverConfig));
     for (HomeDiagram::Visibility const& change :
-         HomeDiagram::configurationVisibility(scene->geqMode, scene->mixerMode, scene->crossoverConfig))
+         HomeDiagram::configurationVisibility(chain.geqMode, chain.mixerMode, chain.crossoverConfig))
         setVisible(change.id, change.visible);
     updateOnOffImages();
 }
@@ -216,11 +216,13 @@ void HomeLayer::ccTouchEnded(fw::CCTouch* touch, fw::CCEvent*) {
     if (!block || !isShown(block) || !isInside(block, touch)) return;
     std::printf("node touched = %d\n", row);
     std::fflush(stdout);
-    MainScene* scene = MainScene::_instance;
+    ScreenHost* scene = ScreenHost::current();
     if (!scene) return;
     HomeDiagram::Block const& target = HomeDiagram::blocks()[size_t(row)];
-    scene->requestedScreen = target.screen;
-    if (target.panelIndex != HomeDiagram::kKeepPanelIndex) scene->requestedPanelIndex = target.panelIndex;
+    if (target.panelIndex == HomeDiagram::kKeepPanelIndex)
+        scene->requestScreen(target.screen);
+    else
+        scene->requestScreen(target.screen, target.panelIndex);
 }
 
 // ============================================================================================
@@ -231,7 +233,7 @@ void HomeLayer::handleButton(fw::CCObject* sender, unsigned int) {
     auto* node = dynamic_cast<fw::CCNode*>(sender);
     if (!node || !_firmwareDialog) return;
     if (node->getTag() == TAG_FIRMWARE_OK) {
-        if (MainScene* scene = MainScene::_instance) scene->requestedScreen = MainScene::SCREEN_UTILITIES;
+        if (ScreenHost* scene = ScreenHost::current()) scene->requestScreen(MainScene::SCREEN_UTILITIES);
         _firmwareDialog->show(false);
     } else if (node->getTag() == TAG_FIRMWARE_CANCEL) {
         _firmwareDialog->show(false);

@@ -24,6 +24,10 @@
 
 MainScene* MainScene::_instance = nullptr;
 
+ScreenHost* ScreenHost::current() {
+    return MainScene::_instance;
+}
+
 namespace {
 
 constexpr float kUpdateInterval = 1.f / 30.f;
@@ -513,9 +517,9 @@ void MainScene::unsubscribe() {
     changedSV.reset();
     currentPresetSV.reset();
     presetNameSV.reset();
-    geqMode = mixerMode = crossoverConfig = 0;
+    signalChain.geqMode = signalChain.mixerMode = signalChain.crossoverConfig = 0;
     configReport.clear();
-    for (int& type : outputPeqTypes) type = 0;
+    for (int& type : signalChain.outputPeqTypes) type = 0;
     presetNumber = -1;
     presetName.clear();
     if (menuBar) menuBar->unsubscribe();
@@ -539,34 +543,35 @@ void MainScene::configStringSVChanged(std::string text) {
         report(std::string("MainScene: configuration string ignored: ") + e.what());
         return;
     }
-    wizardHelper = std::move(parsed);
+    signalChain.wizardHelper = std::move(parsed);
     deriveSignalChain();
 }
 
 void MainScene::deriveSignalChain() {
     int peqTypes[3];
-    for (int i = 0; i < 3; ++i) peqTypes[i] = peqTypeForPeqObject(wizardHelper, kOutputPeqNames[i]);
-    mixerMode = wizardHelper.pcFindPoFromName("StereoMixer") ? 1 : 2;
-    const int geq = wizardHelper.pcFindPoFromName("StereoGEQ") ? 1 : 2;
-    const int crossover = crossoverLayout(wizardHelper);
+    KovWizardGuiHelper& helper = signalChain.wizardHelper;
+    for (int i = 0; i < 3; ++i) peqTypes[i] = peqTypeForPeqObject(helper, kOutputPeqNames[i]);
+    signalChain.mixerMode = helper.pcFindPoFromName("StereoMixer") ? 1 : 2;
+    const int geq = helper.pcFindPoFromName("StereoGEQ") ? 1 : 2;
+    const int crossover = crossoverLayout(helper);
 
     bool sentHome = false;
-    if (geq != geqMode) {
-        geqMode = geq;
+    if (geq != signalChain.geqMode) {
+        signalChain.geqMode = geq;
         if (currentScreen == SCREEN_GEQ) {
             requestedScreen = SCREEN_HOME;
             sentHome = true;
         }
     }
-    if (crossover != crossoverConfig) {
-        crossoverConfig = crossover;
+    if (crossover != signalChain.crossoverConfig) {
+        signalChain.crossoverConfig = crossover;
         if (isOutputScreen(currentScreen)) {
             requestedScreen = SCREEN_HOME;
             sentHome = true;
         }
     }
     if (!sentHome && presetNumber != -1) resubscribeRequested = true;
-    std::copy(std::begin(peqTypes), std::end(peqTypes), outputPeqTypes);
+    std::copy(std::begin(peqTypes), std::end(peqTypes), signalChain.outputPeqTypes);
 
     if (currentScreen == SCREEN_HOME && currentLayer) {
         try {

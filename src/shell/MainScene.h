@@ -3,8 +3,9 @@
 // Owns the background, the menu bar and exactly one current screen (a ControlLayer). Every 1/30 s
 // its update drives the device link, hands the firmware update's reports to their listeners, sends
 // the user back to discovery when the unit is lost, and switches screens. Screens are never
-// switched directly: anyone writes the screen wanted into the request fields (requestedScreen, with
-// requestedPanelIndex and, for the wizard, requestedWizardState) and the next update switches.
+// switched directly: anyone asks for the screen wanted through ScreenHost (requestScreen, with a
+// panel index and, for the wizard, requestWizardState) and the next update switches. Its state is
+// its own: the others read it through ScreenHost, the signal chain as a read-only SignalChain.
 // Screens are made through ScreenTable, the file manager and the firmware check are reached through
 // their shell services, so the scene depends on nothing above the shell.
 //
@@ -13,8 +14,9 @@
 // derives from them the wizard page to show, the signal chain's layout and the preset the menu bar
 // shows.
 //
-// Created once by the application (reached through _instance) and owned by the director; the scene
-// graph owns the screen and the bar. GUI thread only.
+// Created once by the application (reached through _instance, which the others see as
+// ScreenHost::current()) and owned by the director; the scene graph owns the screen and the bar. GUI
+// thread only.
 //
 // Index (MainScene.cpp):
 //   Construction - background, bar, schedule, wizard state table, manager
@@ -90,7 +92,8 @@ public:
     /// configuration string that does not parse).
     using ErrorReporter = std::function<void(std::string const&)>;
 
-    /// The one scene; null before it is made and after it is destroyed.
+    /// The one scene; null before it is made and after it is destroyed. Others reach it as a
+    /// ScreenHost (ScreenHost::current()).
     static MainScene* _instance;
 
     // --- Construction ---
@@ -114,13 +117,12 @@ public:
     static void workToDo();
 
     // --- Menu bar ---
-    /// Locks or unlocks the menu bar until the next screen switch decides it again.
     void lockMenuBar(bool locked) override;
 
     // --- Unit state ---
     /// Called by the discovery screen once the unit is logged in: the firmware check when the
     /// setting "checkOnstart" is on, the preset screen's reset, subscribe(), then the home screen.
-    void onConnect();
+    void onConnect() override;
     /// Makes the scene's bindings that do not exist yet, then subscribes the mini meters (once).
     /// Failures of a binding pass through.
     void subscribe();
@@ -140,10 +142,12 @@ public:
     void currentNameSVChanged(std::string name);
 
     // --- Writes to the unit's wizard (nothing while not subscribed) ---
-    void setWizardStateSV(std::string state);
-    void setWizardEventNext();
-    void setWizardEventPrevious();
-    void setWizardEventCancel();
+    void setWizardStateSV(std::string state) override;
+    void setWizardEventNext() override;
+    void setWizardEventPrevious() override;
+    void setWizardEventCancel() override;
+    /// The binding of the unit's wizard state; null while not subscribed.
+    OV4GuiSVString* getWizardStateSV() const { return wizardStateSV.get(); }
 
     // --- Preset shown (MenuBarLayer::Navigator) ---
     /// The name while the preset number is 1 to 100, else empty.
@@ -155,29 +159,42 @@ public:
 
     // --- Navigation (MenuBarLayer::Navigator, FirmwareService::Navigator, ScreenHost) ---
     int getCurrentScreen() const override { return currentScreen; }
+    int getCurrentPanelIndex() const override { return currentPanelIndex; }
+    int getCurrentWizardState() const override { return currentWizardState; }
+    ControlLayer* getCurrentLayer() const override { return currentLayer; }
     bool hasCurrentLayer() const override { return currentLayer != nullptr; }
     int getSavedScreen() const override { return savedScreen; }
     int getSavedWizardState() const override { return savedWizardState; }
+    int getRequestedScreen() const { return requestedScreen; }
+    int getRequestedPanelIndex() const { return requestedPanelIndex; }
+    int getRequestedWizardState() const override { return requestedWizardState; }
     void requestScreen(int screenId) override { requestedScreen = screenId; }
+    void requestScreen(int screenId, int panelIndex) override {
+        requestedScreen = screenId;
+        requestedPanelIndex = panelIndex;
+    }
     void requestWizardState(int wizardState) override { requestedWizardState = wizardState; }
     void requestBack() override { backRequested = true; }
     void requestHome() override { homeRequested = true; }
+    MenuBarLayer* getMenuBar() const { return menuBar; }
+
+    // --- Signal chain, from the configuration string ---
+    SignalChain const& getSignalChain() const override { return signalChain; }
+    /// The unit's step name of a sub-state 1 to 101; null for any other number.
+    static char const* wizardStepName(int subState);
 
     // --- Diagnostics ---
     /// Replaces where failures are reported (standard error by default); empty restores it.
     void setErrorReporter(ErrorReporter reporter);
 
+private:
+    friend struct MainSceneTestAccess;  // the tests' view of the state below
+
     // --- Signal chain, from the configuration string ---
-    KovWizardGuiHelper wizardHelper;
-    std::string configReport;           ///< the last configuration string reported, as it came
-    int geqMode = 0;                    ///< 1: "StereoGEQ" exists, 2: it does not, 0: unknown
-    int mixerMode = 0;                  ///< 1: "StereoMixer" exists, 2: it does not, 0: unknown
-    int crossoverConfig = 0;            ///< 1, 3, 5: one to three bands; 2, 4: with a mono sub
-    int outputPeqTypes[3] = {0, 0, 0};  ///< PEQ type of the High, Mid and Low output PEQs
+    SignalChain signalChain;   ///< written by deriveSignalChain and unsubscribe only
+    std::string configReport;  ///< the last configuration string reported, as it came
     /// The unit's wizard state names and their sub-states; fixed after construction.
     std::map<std::string, WizardState> wizardStateNames;
-    /// The unit's step name of a sub-state 1 to 101; null for any other number.
-    static char const* wizardStepName(int subState);
 
     // --- Screens ---
     MenuBarLayer* menuBar = nullptr;       ///< child of the scene
@@ -207,7 +224,6 @@ public:
     std::string presetName;
     bool resubscribeRequested = false;  ///< resubscribe the screen and the mini meters next frame
 
-private:
     // --- Construction ---
     void addBackground();
     void fillWizardStateNames();

@@ -53,7 +53,7 @@ void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
     if (!node) return;
     switch (node->getTag()) {
         case TAG_SEARCH_FOR_DEVICES:
-            if (MainScene::_instance) MainScene::_instance->requestedScreen = MainScene::SCREEN_DISCOVERY;
+            if (ScreenHost* scene = ScreenHost::current()) scene->requestScreen(MainScene::SCREEN_DISCOVERY);
             break;
         case TAG_WATCH_APP_DEMO:
             if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox)

@@ -162,9 +162,9 @@ std::string percentText(char const* format, float fraction) {
 void _getListingsDone() {}
 void _updateFromCloudDone() {}
 void _applyChangesDone() {
-    if (MainScene* scene = MainScene::_instance)
-        if (scene->requestedWizardState == MainScene::WIZARD_MANAGE_TUNINGS)
-            scene->requestedWizardState = MainScene::WIZARD_SETUP_MENU;
+    if (ScreenHost* scene = ScreenHost::current())
+        if (scene->getRequestedWizardState() == MainScene::WIZARD_MANAGE_TUNINGS)
+            scene->requestWizardState(MainScene::WIZARD_SETUP_MENU);
 }
 void _getListingsProgress(float fraction) {
     WizardLayer::setMessageText(percentText("Initializing... %d%%", fraction).c_str());
@@ -383,7 +383,7 @@ const char* WizardLayer::getDisplayName() {
 }
 
 const char* WizardLayer::getPanelName() {
-    const int subState = MainScene::_instance ? MainScene::_instance->currentWizardState : 0;
+    const int subState = ScreenHost::current() ? ScreenHost::current()->getCurrentWizardState() : 0;
     char const* name = panelName(subState);
     // The scene loads this screen with a page number only; another number is the scene's fault,
     // and failing the load sends the user home instead of ending the program.
@@ -410,7 +410,7 @@ void WizardLayer::onLoad() {
 
     auto* chooser = component<EquipmentChooser>("Chooser");
 
-    pageState = MainScene::_instance ? MainScene::_instance->currentWizardState : 0;
+    pageState = ScreenHost::current() ? ScreenHost::current()->getCurrentWizardState() : 0;
     lastChoiceValue.clear();
     chooserPath.clear();
     chooserChoices.clear();
@@ -575,7 +575,7 @@ void WizardLayer::hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler
 
 void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
     auto* node = dynamic_cast<fw::CCNode*>(sender);
-    MainScene* scene = MainScene::_instance;
+    ScreenHost* scene = ScreenHost::current();
     if (!node || !scene) return;
     const int tag = node->getTag();
     switch (tag) {
@@ -602,7 +602,7 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
             startWizard("Wizards", "StartSetupWizard");
             break;
         case TAG_WIZARD_SETUP:
-            scene->requestedWizardState = MainScene::WIZARD_SETUP_MENU;
+            scene->requestWizardState(MainScene::WIZARD_SETUP_MENU);
             break;
         case TAG_WIZARD_AUTO_EQ:
             startWizard("None", "StartAutoEQ");
@@ -611,7 +611,7 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
             startWizard("None", "StartZRN");
             break;
         case TAG_WIZARD_OPTIONS:
-            scene->requestedWizardState = MainScene::WIZARD_OPTIONS_MENU;
+            scene->requestWizardState(MainScene::WIZARD_OPTIONS_MENU);
             break;
         case TAG_SETUP_RUN_ALL:
             startWizard("Setup", "StartSetupWizard");
@@ -629,12 +629,12 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
             // A second tap before the page's next tick must not restart the running listing.
             if (files().busy) break;
             files().getListings(_getListingsDone, _getListingsProgress, _getListingsTimeout);
-            scene->requestedWizardState = MainScene::WIZARD_MANAGE_TUNINGS;
+            scene->requestWizardState(MainScene::WIZARD_MANAGE_TUNINGS);
             break;
         case TAG_MENU_BACK:
-            scene->requestedWizardState = scene->currentWizardState == MainScene::WIZARD_MANAGE_TUNINGS
-                                              ? MainScene::WIZARD_SETUP_MENU
-                                              : MainScene::WIZARD_MAIN_MENU;
+            scene->requestWizardState(scene->getCurrentWizardState() == MainScene::WIZARD_MANAGE_TUNINGS
+                                          ? MainScene::WIZARD_SETUP_MENU
+                                          : MainScene::WIZARD_MAIN_MENU);
             break;
         case TAG_MENU_APPLY:
             if (!files().busy)
@@ -771,9 +771,9 @@ void WizardLayer::updateChooserChoices(EquipmentChooser& chooser) {
 // ============================================================================================
 
 void WizardLayer::setMessageText(char const* text) {
-    MainScene* scene = MainScene::_instance;
+    ScreenHost* scene = ScreenHost::current();
     if (!scene || !text) return;
-    if (auto* page = dynamic_cast<WizardLayer*>(scene->currentLayer)) page->pendingMessage = text;
+    if (auto* page = dynamic_cast<WizardLayer*>(scene->getCurrentLayer())) page->pendingMessage = text;
 }
 
 void WizardLayer::setButtonVisible(char const* id, bool visible) const {

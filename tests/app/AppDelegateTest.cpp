@@ -80,12 +80,12 @@ TEST_F(AppDelegateTest, LaunchingSetsSearchPathsFrameRateAndRunsTheSceneOnTheSta
     EXPECT_EQ(director->getOpenGLView(), fw::CCEGLView::sharedOpenGLView());
 
     ASSERT_NE(MainScene::_instance, nullptr);
-    EXPECT_EQ(MainScene::_instance->requestedScreen, 1);
+    EXPECT_EQ(MainScene::_instance->getRequestedScreen(), 1);
     director->step(1.f / 30.f);
     director->step(1.f / 30.f);
     EXPECT_EQ(director->getRunningScene(), MainScene::_instance);
-    EXPECT_EQ(MainScene::_instance->currentScreen, 1);
-    EXPECT_FALSE(MainScene::_instance->menuBar->isVisible());
+    EXPECT_EQ(MainScene::_instance->getCurrentScreen(), 1);
+    EXPECT_FALSE(MainScene::_instance->getMenuBar()->isVisible());
 }
 
 TEST_F(AppDelegateTest, LeavingTheForegroundStopsTheAnimationAndReturningStartsIt) {

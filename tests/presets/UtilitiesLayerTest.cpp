@@ -111,9 +111,9 @@ protected:
         mainScene = MainScene::create();
         fw::CCDirector::sharedDirector()->replaceScene(mainScene);
         step();
-        mainScene->requestedScreen = 5;
+        mainScene->requestScreen(5);
         step();
-        screen = dynamic_cast<UtilitiesLayer*>(mainScene->currentLayer);
+        screen = dynamic_cast<UtilitiesLayer*>(mainScene->getCurrentLayer());
         ASSERT_NE(screen, nullptr);
     }
     fw::CCNode* node(std::string const& id) const {
@@ -140,7 +140,7 @@ protected:
         for (int i = 0; i < count; ++i) step(0.03f);
     }
     void press(fw::CCObject* sender) { screen->handleButton(sender, 0); }
-    bool barLocked() const { return mainScene->menuBar->isLocked(); }
+    bool barLocked() const { return mainScene->getMenuBar()->isLocked(); }
     float meter() const { return screen->getProgressMeter()->getPercentValue() * 100.f; }
 
     testsupport::TempDir settings;
@@ -173,7 +173,7 @@ TEST_F(UtilitiesLayerTest, AKnownImageOffersTheUpdateAtOnceOtherwiseACheckFirst)
         EXPECT_EQ(visible("updateWithCheckButton"), !known);
         EXPECT_EQ(visible("FirmwareUpdateLabel"), !known);
         EXPECT_EQ(screen->getActiveUpdateButton(), node(known ? "updateButton" : "updateWithCheckButton"));
-        mainScene->requestedScreen = 3;  // leave, so the next show makes a new screen
+        mainScene->requestScreen(3);  // leave, so the next show makes a new screen
         frames(3);
     }
     EXPECT_TRUE(firmware.listeners.empty());
@@ -283,7 +283,7 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             EXPECT_EQ(barLocked(), s.locked);
             EXPECT_EQ(firmware.started, s.started);
         }
-        mainScene->requestedScreen = 3;
+        mainScene->requestScreen(3);
         frames(3);
         EXPECT_FALSE(barLocked()) << "leaving the screen unlocks the bar";
     }

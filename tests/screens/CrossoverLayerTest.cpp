@@ -41,13 +41,13 @@ protected:
         sent();
     }
     CrossoverLayer* openCrossover(int configuration) {
-        mainScene->crossoverConfig = configuration;
+        inside().signalChain.crossoverConfig = configuration;
         auto* layer = dynamic_cast<CrossoverLayer*>(open(kCrossover));
         tick();  // the update's timer starts counting on its first frame
         return layer;
     }
     void tick() { step(CrossoverLayer::kUpdateInterval + 0.001f); }
-    CrossoverLayer* screen() const { return dynamic_cast<CrossoverLayer*>(mainScene->currentLayer); }
+    CrossoverLayer* screen() const { return dynamic_cast<CrossoverLayer*>(mainScene->getCurrentLayer()); }
     std::string boundTo(std::string const& id) {
         auto* control = component<OV4GuiControl>(id);
         if (!control || !control->getControlSV()) return "";

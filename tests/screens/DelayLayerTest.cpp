@@ -39,7 +39,7 @@ protected:
         for (int id : {kInput, kOutput}) ScreenTable::setCreator(id, [] { return DelayLayer::create(); });
         ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
     }
-    DelayLayer* screen() const { return dynamic_cast<DelayLayer*>(mainScene->currentLayer); }
+    DelayLayer* screen() const { return dynamic_cast<DelayLayer*>(mainScene->getCurrentLayer()); }
     /// The nine (output) or three (input) boxes' texts.
     std::vector<std::string> boxes() const {
         std::vector<std::string> out;
@@ -86,7 +86,7 @@ TEST_F(DelayLayerTest, ThePanelIndexNamesTheScreenAndAnyOtherIndexThrows) {
             << errors.back();
 
         DelayLayer* loose = DelayLayer::create();
-        mainScene->currentPanelIndex = index;
+        inside().currentPanelIndex = index;
         for (auto name :
              {+[](DelayLayer* l) { l->getPanelName(); }, +[](DelayLayer* l) { l->getDisplayName(); },
               +[](DelayLayer* l) { l->getContext(); }}) {
@@ -164,7 +164,7 @@ TEST_F(DelayLayerTest, TheCrossoverDecidesWhichBandsShowAndTheInputScreenIgnores
                           {4, {true, true, true}}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.configuration);
-        mainScene->crossoverConfig = c.configuration;
+        inside().signalChain.crossoverConfig = c.configuration;
         step(0.11f);
         step(0.11f);
         EXPECT_EQ(shown(), c.shown);
@@ -176,7 +176,7 @@ TEST_F(DelayLayerTest, TheCrossoverDecidesWhichBandsShowAndTheInputScreenIgnores
     fw::CCNode* anything = component<fw::CCNode>("SpeakerTrack");
     ASSERT_NE(anything, nullptr);
     for (int configuration : {1, 3, 5}) {
-        mainScene->crossoverConfig = configuration;
+        inside().signalChain.crossoverConfig = configuration;
         step(0.11f);
         step(0.11f);
         EXPECT_TRUE(anything->isVisible());

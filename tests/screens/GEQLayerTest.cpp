@@ -31,7 +31,7 @@ protected:
         open(kHome);
         sent();
     }
-    GEQLayer* screen() const { return dynamic_cast<GEQLayer*>(mainScene->currentLayer); }
+    GEQLayer* screen() const { return dynamic_cast<GEQLayer*>(mainScene->getCurrentLayer()); }
 };
 
 TEST_F(GEQLayerTest, EachPanelIndexOpensItsEqualiserAndAnyOtherFailsTheLoad) {
@@ -80,9 +80,9 @@ TEST_F(GEQLayerTest, EachPanelIndexOpensItsEqualiserAndAnyOtherFailsTheLoad) {
         open(kGEQ, index);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("Unknown GEQ layer menu sub state"), std::string::npos) << errors[0];
-        EXPECT_EQ(mainScene->requestedScreen, kHome) << "the scene falls back to the home screen";
+        EXPECT_EQ(mainScene->getRequestedScreen(), kHome) << "the scene falls back to the home screen";
         step();
-        EXPECT_EQ(mainScene->currentScreen, kHome);
+        EXPECT_EQ(mainScene->getCurrentScreen(), kHome);
     }
 }
 

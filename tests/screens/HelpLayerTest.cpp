@@ -64,7 +64,7 @@ protected:
     }
     /// Shows `screen` (with the wizard's sub-state), then help from it.
     HelpLayer* helpFrom(int screen, int wizardState = 0) {
-        mainScene->requestedWizardState = wizardState;
+        mainScene->requestWizardState(wizardState);
         open(screen);
         return dynamic_cast<HelpLayer*>(open(kHelp));
     }
@@ -86,7 +86,7 @@ TEST_F(HelpLayerTest, ShowsThePictureOfTheScreenItWasOpenedFromOrKeepsThePanelsO
         if (row.screen == kHelp || row.screen > 20) continue;  // not a screen help is opened from
 
         ASSERT_NE(helpFrom(row.screen, row.wizardState), nullptr);
-        EXPECT_EQ(mainScene->savedScreen, row.screen);
+        EXPECT_EQ(mainScene->getSavedScreen(), row.screen);
         auto* image = component<fw::CCSprite>("HelpImage");
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->getTexture(), texture(row.picture ? row.picture : "Help/default.png"));
@@ -122,11 +122,11 @@ TEST_F(HelpLayerTest, BackReturnsToTheSavedScreenAndWizardMenu) {
         ASSERT_NE(back, nullptr);
         // A finger on the button: the screen claims no touch, so it reaches the button.
         screenstest::tapAt(back->getParent()->convertToWorldSpace(back->getPosition()));
-        EXPECT_EQ(mainScene->requestedScreen, c.screen);
-        EXPECT_EQ(mainScene->requestedWizardState, c.wizardState);
+        EXPECT_EQ(mainScene->getRequestedScreen(), c.screen);
+        EXPECT_EQ(mainScene->getRequestedWizardState(), c.wizardState);
         step();
-        EXPECT_EQ(mainScene->currentScreen, c.screen);
-        EXPECT_EQ(mainScene->currentWizardState, c.wizardState);
+        EXPECT_EQ(mainScene->getCurrentScreen(), c.screen);
+        EXPECT_EQ(mainScene->getCurrentWizardState(), c.wizardState);
     }
 }
 
@@ -134,9 +134,9 @@ TEST_F(HelpLayerTest, BackDoesNothingWhileAnotherScreenIsCurrentAndNoTouchIsClai
     open(16);
     HelpLayer* stray = HelpLayer::create();
     ASSERT_NE(stray, nullptr);
-    mainScene->savedScreen = 9;
+    inside().savedScreen = 9;
     stray->backPressed(nullptr, 32);
-    EXPECT_EQ(mainScene->requestedScreen, 16);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 16);
     fw::CCTouch touch;
     touch.setTouchInfo(1, 100.f, 100.f);
     EXPECT_FALSE(stray->ccTouchBegan(&touch, nullptr));
@@ -160,10 +160,10 @@ TEST_F(HelpLayerTest, LeavingHelpUnlocksTheMenuBar) {
     HelpLayer* stray = HelpLayer::create();
     stray->retain();
     mainScene->lockMenuBar(true);
-    ASSERT_TRUE(mainScene->menuBar->isLocked());
+    ASSERT_TRUE(mainScene->getMenuBar()->isLocked());
     stray->release();
     step();  // the pool's hold ends with the frame
-    EXPECT_FALSE(mainScene->menuBar->isLocked());
+    EXPECT_FALSE(mainScene->getMenuBar()->isLocked());
 }
 
 TEST_F(HelpLayerTest, DestroyingTheSceneWithHelpShownEndsCleanly) {

@@ -35,7 +35,7 @@ protected:
         ScreenTable::setCreator(kHome, &screenstest::emptyScreen);
     }
     InputOutputMeterLayer* screen() const {
-        return dynamic_cast<InputOutputMeterLayer*>(mainScene->currentLayer);
+        return dynamic_cast<InputOutputMeterLayer*>(mainScene->getCurrentLayer());
     }
     /// The unit's report of a value in units.
     void report(std::string const& object, std::string const& sv, std::string const& units,

@@ -130,7 +130,7 @@ TEST_F(LimiterLayerTest, ThePanelIndexChoosesTheLimiterForTheTitleTheMeterAndBot
     // screen left behind.
     for (int index : {0, 4}) {
         SCOPED_TRACE(index);
-        mainScene->currentPanelIndex = index;
+        inside().currentPanelIndex = index;
         LimiterLayer* bare = LimiterLayer::create();
         ASSERT_NE(bare, nullptr);
         EXPECT_STREQ(bare->getDisplayName(), "Limiter High Output");
@@ -146,7 +146,7 @@ TEST_F(LimiterLayerTest, ThePanelIndexChoosesTheLimiterForTheTitleTheMeterAndBot
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("Unknown limiter layer menu sub state"), std::string::npos) << errors[0];
         step();
-        EXPECT_EQ(mainScene->currentScreen, kHome);
+        EXPECT_EQ(mainScene->getCurrentScreen(), kHome);
         EXPECT_EQ(limiterScreensOnStage(), 0);
     }
 }

@@ -44,7 +44,7 @@ protected:
         open(kHome);
         sent();
     }
-    PEQLayer* screen() const { return dynamic_cast<PEQLayer*>(mainScene->currentLayer); }
+    PEQLayer* screen() const { return dynamic_cast<PEQLayer*>(mainScene->getCurrentLayer()); }
     /// The screen's update runs once per 1/30 s step.
     void tick() { step(PEQLayer::kUpdateInterval + 0.001f); }
     /// The state variable a bound component of the screen follows ("" when it follows none).
@@ -116,7 +116,7 @@ TEST_F(PEQLayerTest, EachPanelIndexOpensItsEqualiserAndAnyOtherFailsTheLoad) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("Unknown PEQ layer menu sub state"), std::string::npos) << errors[0];
         step();
-        EXPECT_EQ(mainScene->currentScreen, kHome);
+        EXPECT_EQ(mainScene->getCurrentScreen(), kHome);
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(PEQLayerTest, DisplayButtonsToggleTheGraphsCurvesAndRunWizardStartsAutoEq
              R"(subr "\\Node\Wizard\SV\WizardState\$" "Inactive")"});
     step();
     EXPECT_EQ(wizardSets(sent()), 1);
-    EXPECT_EQ(mainScene->currentScreen, kRoomEQ) << "nothing changes on the screen itself";
+    EXPECT_EQ(mainScene->getCurrentScreen(), kRoomEQ) << "nothing changes on the screen itself";
 }
 
 #ifdef RZ4_HAVE_FAKE_UNIT

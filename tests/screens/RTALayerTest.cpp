@@ -42,7 +42,7 @@ protected:
 TEST_F(RTALayerTest, OpensTheAnalyserAndItsGraphReadsTheLevelsTheScreenBoundUntilTheScreenLeaves) {
     const size_t before = controls();
     ASSERT_NE(dynamic_cast<RTALayer*>(open(kRTA)), nullptr);
-    RTALayer* screen = dynamic_cast<RTALayer*>(mainScene->currentLayer);
+    RTALayer* screen = dynamic_cast<RTALayer*>(mainScene->getCurrentLayer());
     EXPECT_STREQ(screen->getPanelName(), "RTA");
     EXPECT_EQ(screen->getContext(), "RTA");
     auto* title = component<fw::CCLabelBMFont>("title");

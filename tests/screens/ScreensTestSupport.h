@@ -19,6 +19,7 @@
 #include "MainScene.h"
 #include "ScreenTable.h"
 #include "extension/CCControl.h"
+#include "support/MainSceneTestAccess.h"
 #include "support/TempDir.h"
 
 namespace screenstest {
@@ -68,15 +69,14 @@ protected:
 
     /// Asks the scene for a screen and runs the frame that shows it; the screen shown, or null.
     ControlLayer* open(int screen, int panelIndex = 0) {
-        mainScene->requestedScreen = screen;
-        mainScene->requestedPanelIndex = panelIndex;
+        mainScene->requestScreen(screen, panelIndex);
         step();
-        return mainScene->currentLayer;
+        return mainScene->getCurrentLayer();
     }
     /// The shown screen's component with that id as T; null when absent or of another kind.
     template <typename T>
     T* component(std::string const& id) const {
-        ControlLayer* layer = mainScene->currentLayer;
+        ControlLayer* layer = mainScene->getCurrentLayer();
         if (!layer) return nullptr;
         auto it = layer->components->find(id);
         return it == layer->components->end() ? nullptr : dynamic_cast<T*>(it->second);
@@ -115,6 +115,8 @@ protected:
     }
 
     MainScene* mainScene = nullptr;
+    /// What the scene keeps to itself, for set-ups and checks that need it.
+    MainSceneTestAccess inside() const { return MainSceneTestAccess(*mainScene); }
     std::unique_ptr<screentest::ScriptedUnits> units;
     screentest::ScriptedUnit* unit = nullptr;
     std::vector<std::string> errors;

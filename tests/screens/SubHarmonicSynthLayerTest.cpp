@@ -36,7 +36,7 @@ protected:
         ScreenTable::setCreator(kHome, &emptyScreen);
     }
     SubHarmonicSynthLayer* screen() const {
-        return dynamic_cast<SubHarmonicSynthLayer*>(mainScene->currentLayer);
+        return dynamic_cast<SubHarmonicSynthLayer*>(mainScene->getCurrentLayer());
     }
 
 public:  // the report steps that the cases below put in order
@@ -53,7 +53,7 @@ public:  // the report steps that the cases below put in order
         value(word, kSwitch, text, text == "On" ? "1" : "0");
     }
     /// What the scene does after a configuration change while a preset is current.
-    void resubscribe() { mainScene->currentLayer->resubscribe(); }
+    void resubscribe() { mainScene->getCurrentLayer()->resubscribe(); }
     using ModuleScreenTest::receive;
 
 protected:

@@ -110,7 +110,26 @@ public:
     }
     void requestBack() override { requests.push_back("back"); }
     void requestHome() override { requests.push_back("home"); }
+    // The rest of the scene's interface plays no part in the keys.
+    void requestScreen(int) override {}
+    void requestScreen(int, int) override {}
+    void requestWizardState(int) override {}
+    int getCurrentScreen() const override { return 0; }
+    int getCurrentPanelIndex() const override { return 0; }
+    int getCurrentWizardState() const override { return 0; }
+    int getRequestedWizardState() const override { return 0; }
+    ControlLayer* getCurrentLayer() const override { return nullptr; }
+    int getSavedScreen() const override { return 0; }
+    int getSavedWizardState() const override { return 0; }
+    SignalChain const& getSignalChain() const override { return chain; }
+    void lockMenuBar(bool) override {}
+    void onConnect() override {}
+    void setWizardStateSV(std::string) override {}
+    void setWizardEventNext() override {}
+    void setWizardEventPrevious() override {}
+    void setWizardEventCancel() override {}
     std::vector<std::string> requests;
+    SignalChain chain;
 };
 
 using Log = std::vector<std::string>;

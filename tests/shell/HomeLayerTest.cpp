@@ -20,6 +20,7 @@
 #include "RZ4Dialog.h"
 #include "ScreenTable.h"
 #include "ScreenTestSupport.h"
+#include "support/MainSceneTestAccess.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ protected:
         mainScene = MainScene::create();
         fw::CCDirector::sharedDirector()->replaceScene(mainScene);
         step();
-        mainScene->requestedScreen = 3;
+        mainScene->requestScreen(3);
         step();
-        home = dynamic_cast<HomeLayer*>(mainScene->currentLayer);
+        home = dynamic_cast<HomeLayer*>(mainScene->getCurrentLayer());
         ASSERT_NE(home, nullptr);
     }
     void TearDown() override {
@@ -99,9 +100,9 @@ protected:
 
     /// Sets the scene's configuration values and runs the home screen's frame.
     void configure(int geq, int mixer, int crossover) {
-        mainScene->geqMode = geq;
-        mainScene->mixerMode = mixer;
-        mainScene->crossoverConfig = crossover;
+        inside().signalChain.geqMode = geq;
+        inside().signalChain.mixerMode = mixer;
+        inside().signalChain.crossoverConfig = crossover;
         home->update(1.f / 30.f);
     }
     fw::CCNode* node(std::string const& id) const {
@@ -142,6 +143,8 @@ protected:
     ScriptedUnit* unit = nullptr;
     ThreadedFirmware firmware;
     MainScene* mainScene = nullptr;
+    /// What the scene keeps to itself, for set-ups and checks that need it.
+    MainSceneTestAccess inside() const { return MainSceneTestAccess(*mainScene); }
     HomeLayer* home = nullptr;
 };
 
@@ -230,9 +233,9 @@ TEST_F(HomeLayerTest, AMirrorThatOutlivesTheScreenOnlyWritesTheSharedTable) {
     path.setNode(kUnit).setVD("Preset").addObject("Compressor").setSV("Compressor");
     std::shared_ptr<Tarnhollow::GuiSV> kept =
         units->manager().getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType);
-    mainScene->requestedScreen = 1;  // no creator: the home screen goes, nothing replaces it
+    mainScene->requestScreen(1);  // no creator: the home screen goes, nothing replaces it
     step();
-    EXPECT_EQ(mainScene->currentLayer, nullptr);
+    EXPECT_EQ(mainScene->getCurrentLayer(), nullptr);
 
     units->receive(*unit, {onOff("set", "Compressor", "Compressor", "On")});
     EXPECT_TRUE(HomeLayer::onOffItemList[9].state);
@@ -246,13 +249,13 @@ TEST_F(HomeLayerTest, ComingBackShowsTheStateAMirrorKeptByAnotherScreenAlreadyHo
     path.setNode(kUnit).setVD("Preset").addObject("SignalGenerator").setSV("Signal Generator");
     std::shared_ptr<Tarnhollow::GuiSV> kept =  // as the generator screen's switch keeps it
         units->manager().getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType);
-    mainScene->requestedScreen = 1;  // no creator: the home screen goes
+    mainScene->requestScreen(1);  // no creator: the home screen goes
     step();
     units->receive(*unit, {onOff("set", "SignalGenerator", "Signal Generator", "On")});
 
-    mainScene->requestedScreen = 3;
+    mainScene->requestScreen(3);
     step();
-    home = dynamic_cast<HomeLayer*>(mainScene->currentLayer);
+    home = dynamic_cast<HomeLayer*>(mainScene->getCurrentLayer());
     ASSERT_NE(home, nullptr);
     configure(1, 1, 5);
     EXPECT_TRUE(visible("SIGGENOn")) << "no report comes for a value the mirror already holds";
@@ -292,37 +295,37 @@ TEST_F(HomeLayerTest, ATouchOnABlockRequestsItsScreenAndPanelIndex) {
         {520, 240, 19, 3},   // low delay
     };
     for (Case const& c : cases) {
-        mainScene->requestedScreen = 3;
-        mainScene->requestedPanelIndex = 77;
+        mainScene->requestScreen(3, 77);
         tap(c.x, c.y);
-        EXPECT_EQ(mainScene->requestedScreen, c.screen) << c.x << "," << c.y;
-        EXPECT_EQ(mainScene->requestedPanelIndex, c.panelIndex < 0 ? 77 : c.panelIndex) << c.x << "," << c.y;
+        EXPECT_EQ(mainScene->getRequestedScreen(), c.screen) << c.x << "," << c.y;
+        EXPECT_EQ(mainScene->getRequestedPanelIndex(), c.panelIndex < 0 ? 77 : c.panelIndex)
+            << c.x << "," << c.y;
         EXPECT_EQ(home->getTouchedBlock(), -1);
     }
-    mainScene->requestedPanelIndex = 0;
+    mainScene->requestScreen(mainScene->getRequestedScreen(), 0);
 }
 
 TEST_F(HomeLayerTest, ATouchThatEndsOffItsBlockRequestsNothing) {
     configure(1, 1, 5);
-    mainScene->requestedScreen = 3;
+    mainScene->requestScreen(3);
     EXPECT_TRUE(drag(430, 540, 430, 600));
-    EXPECT_EQ(mainScene->requestedScreen, 3);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 3);
     EXPECT_EQ(home->getTouchedBlock(), -1);
 }
 
 TEST_F(HomeLayerTest, HiddenBlocksTakeNoTouch) {
     configure(2, 1, 3);
-    mainScene->requestedScreen = 3;
+    mainScene->requestScreen(3);
     // The stereo block is hidden: its middle, between the two side blocks, is nobody's.
     EXPECT_FALSE(drag(310, 540, 310, 540));
-    EXPECT_EQ(mainScene->requestedScreen, 3);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 3);
     tap(310, 560);
-    EXPECT_EQ(mainScene->requestedScreen, 9);
-    EXPECT_EQ(mainScene->requestedPanelIndex, 2);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 9);
+    EXPECT_EQ(mainScene->getRequestedPanelIndex(), 2);
     // Two bands: the mid outputs are hidden.
-    mainScene->requestedScreen = 3;
+    mainScene->requestScreen(3);
     EXPECT_FALSE(drag(260, 320, 260, 320));
-    mainScene->requestedPanelIndex = 0;
+    mainScene->requestScreen(mainScene->getRequestedScreen(), 0);
 }
 
 // --- Firmware --------------------------------------------------------------------------------
@@ -340,13 +343,13 @@ TEST_F(HomeLayerTest, AReportOfNewFirmwareOpensTheDialogOnlyWhenHandedOverOnTheG
 
     home->handleButton(dialog->getCancelButton(), 0);
     EXPECT_FALSE(dialog->isShown());
-    EXPECT_EQ(mainScene->requestedScreen, 3);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 3);
 
     home->updateAvailable(true, "http://store/image");
     home->handleButton(dialog->getOkButton(), 0);
     EXPECT_FALSE(dialog->isShown());
-    EXPECT_EQ(mainScene->requestedScreen, MainScene::SCREEN_UTILITIES);
-    mainScene->requestedScreen = 3;
+    EXPECT_EQ(mainScene->getRequestedScreen(), MainScene::SCREEN_UTILITIES);
+    mainScene->requestScreen(3);
 
     home->updateAvailable(false, "");
     EXPECT_FALSE(dialog->isShown());
@@ -354,7 +357,7 @@ TEST_F(HomeLayerTest, AReportOfNewFirmwareOpensTheDialogOnlyWhenHandedOverOnTheG
 
 TEST_F(HomeLayerTest, TheScreenLeavesTheFirmwareServiceWhenItGoes) {
     EXPECT_EQ(firmware.listeners.size(), 1u);
-    mainScene->requestedScreen = 1;
+    mainScene->requestScreen(1);
     step();
     EXPECT_TRUE(firmware.listeners.empty());
     firmware.start(PHASE_CHECK_AT_CONNECT);

@@ -22,13 +22,14 @@ bool contains(std::vector<std::string> const& events, std::string const& event) 
 class MainSceneSwitcherTest : public SceneTest {};
 
 TEST_F(MainSceneSwitcherTest, ARequestIsShownAtTheNextFrameLoadedSubscribedAndAboveTheBackground) {
+    EXPECT_EQ(ScreenHost::current(), mainScene) << "screens reach the scene as their host";
     show(MainScene::SCREEN_START);
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->id(), 1);
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
     EXPECT_EQ(shown()->getParent(), mainScene);
     EXPECT_EQ(shown()->getZOrder(), 2000);
-    EXPECT_EQ(mainScene->menuBar->getZOrder(), 4000);
+    EXPECT_EQ(mainScene->getMenuBar()->getZOrder(), 4000);
     EXPECT_EQ(shown()->getTouchPriority(), 10);
     EXPECT_TRUE(shown()->isLoaded());
     EXPECT_TRUE(shown()->isSubscribed());
@@ -52,7 +53,7 @@ TEST_F(MainSceneSwitcherTest, AnotherPanelIndexOfTheShownScreenRebuildsIt) {
     EXPECT_NE(shown()->serial(), first);
     EXPECT_EQ(log.created, 2);
     EXPECT_EQ(log.alive, 1);
-    EXPECT_EQ(mainScene->currentPanelIndex, 2);
+    EXPECT_EQ(mainScene->getCurrentPanelIndex(), 2);
     EXPECT_EQ(log.events,
               (std::vector<std::string>{"load 17 panel 1 wizard 0", "subscribe 17", "unsubscribe 17",
                                         "unload 17", "load 17 panel 2 wizard 0", "subscribe 17"}));
@@ -70,41 +71,41 @@ TEST_F(MainSceneSwitcherTest, TheWizardsSubStateDecidesItsPageAndTheMenuBarLock)
     for (auto const& c : cases) {
         show(MainScene::SCREEN_HOME);
         show(MainScene::SCREEN_WIZARD, 0, c.requested);
-        EXPECT_EQ(mainScene->currentScreen, 20) << c.requested;
-        EXPECT_EQ(mainScene->currentWizardState, c.shownState) << c.requested;
-        EXPECT_EQ(mainScene->requestedWizardState, c.shownState) << c.requested;
-        EXPECT_EQ(mainScene->menuBar->isLocked(), c.locked) << c.requested;
+        EXPECT_EQ(mainScene->getCurrentScreen(), 20) << c.requested;
+        EXPECT_EQ(mainScene->getCurrentWizardState(), c.shownState) << c.requested;
+        EXPECT_EQ(mainScene->getRequestedWizardState(), c.shownState) << c.requested;
+        EXPECT_EQ(mainScene->getMenuBar()->isLocked(), c.locked) << c.requested;
         EXPECT_TRUE(contains(log.events, "load 20 panel 0 wizard " + std::to_string(c.shownState)))
             << c.requested;
     }
     // Leaving the wizard clears both sub-states and unlocks the bar.
     show(MainScene::SCREEN_WIZARD, 0, 5);
     show(MainScene::SCREEN_HOME);
-    EXPECT_EQ(mainScene->currentWizardState, 0);
-    EXPECT_EQ(mainScene->requestedWizardState, 0);
-    EXPECT_FALSE(mainScene->menuBar->isLocked());
+    EXPECT_EQ(mainScene->getCurrentWizardState(), 0);
+    EXPECT_EQ(mainScene->getRequestedWizardState(), 0);
+    EXPECT_FALSE(mainScene->getMenuBar()->isLocked());
 }
 
 TEST_F(MainSceneSwitcherTest, HelpRemembersTheScreenAndSubStateAndHelpToHelpKeepsThem) {
     setOnline(true);
     show(MainScene::SCREEN_WIZARD, 0, 104);
     show(MainScene::SCREEN_HELP);
-    EXPECT_EQ(mainScene->savedScreen, 20);
-    EXPECT_EQ(mainScene->savedWizardState, 104);
+    EXPECT_EQ(mainScene->getSavedScreen(), 20);
+    EXPECT_EQ(mainScene->getSavedWizardState(), 104);
 
     // Help again, in another variant: the screen left is help itself, which is not remembered.
     show(MainScene::SCREEN_HELP, 1);
-    EXPECT_EQ(mainScene->currentPanelIndex, 1);
-    EXPECT_EQ(mainScene->savedScreen, 20);
-    EXPECT_EQ(mainScene->savedWizardState, 104);
+    EXPECT_EQ(mainScene->getCurrentPanelIndex(), 1);
+    EXPECT_EQ(mainScene->getSavedScreen(), 20);
+    EXPECT_EQ(mainScene->getSavedWizardState(), 104);
 
     // Back leaves help for the remembered page.
-    mainScene->requestedPanelIndex = 0;
+    mainScene->requestScreen(mainScene->getRequestedScreen(), 0);
     mainScene->requestBack();
     step();
     step();
-    EXPECT_EQ(mainScene->currentScreen, 20);
-    EXPECT_EQ(mainScene->currentWizardState, 104);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 20);
+    EXPECT_EQ(mainScene->getCurrentWizardState(), 104);
 }
 
 TEST_F(MainSceneSwitcherTest, ALostUnitSendsScreensFromHomeOnBackToDiscoveryAndLeavesStartAndDiscovery) {
@@ -116,11 +117,11 @@ TEST_F(MainSceneSwitcherTest, ALostUnitSendsScreensFromHomeOnBackToDiscoveryAndL
     for (auto const& c : cases) {
         setOnline(true);
         show(c.screen);
-        ASSERT_EQ(mainScene->currentScreen, c.screen);
+        ASSERT_EQ(mainScene->getCurrentScreen(), c.screen);
         setOnline(false);
         step();
         step();
-        EXPECT_EQ(mainScene->currentScreen, c.after) << c.screen;
+        EXPECT_EQ(mainScene->getCurrentScreen(), c.after) << c.screen;
     }
 }
 
@@ -133,19 +134,19 @@ TEST_F(MainSceneSwitcherTest, WhileTheTuningsPageTransfersNothingSwitchesUntilTh
     mainScene->requestBack();
     step();
     step();
-    EXPECT_EQ(mainScene->currentScreen, 20);
-    EXPECT_EQ(mainScene->currentWizardState, 102);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 20);
+    EXPECT_EQ(mainScene->getCurrentWizardState(), 102);
     EXPECT_EQ(log.created, 1);
 
     // Once the transfers end, the requests kept meanwhile act: home, then back from home, and the
     // lost unit ends on discovery.
     files.busy = false;
     step();
-    EXPECT_EQ(mainScene->currentScreen, 3);
-    EXPECT_FALSE(mainScene->homeRequested);
-    EXPECT_FALSE(mainScene->backRequested);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 3);
+    EXPECT_FALSE(inside().homeRequested);
+    EXPECT_FALSE(inside().backRequested);
     step();
-    EXPECT_EQ(mainScene->currentScreen, 2);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 2);
 }
 
 TEST_F(MainSceneSwitcherTest, BackGoesOneLevelUpUnlessAWizardPageLocksTheBar) {
@@ -161,8 +162,8 @@ TEST_F(MainSceneSwitcherTest, BackGoesOneLevelUpUnlessAWizardPageLocksTheBar) {
         mainScene->requestBack();
         step();
         step();
-        EXPECT_EQ(mainScene->currentScreen, c.after) << c.screen << "/" << c.wizardState;
-        EXPECT_FALSE(mainScene->backRequested) << c.screen << "/" << c.wizardState;
+        EXPECT_EQ(mainScene->getCurrentScreen(), c.after) << c.screen << "/" << c.wizardState;
+        EXPECT_FALSE(inside().backRequested) << c.screen << "/" << c.wizardState;
         EXPECT_FALSE(fw::CCDirector::sharedDirector()->isEnded());
     }
 }
@@ -173,12 +174,13 @@ TEST_P(BackEndsTheDirector, OnTheStartAndDiscoveryScreens) {
     show(GetParam());
     mainScene->requestBack();
     step();
-    EXPECT_FALSE(mainScene->backRequested);
+    EXPECT_FALSE(inside().backRequested);
     // The director ends at its next step, which also releases the scene.
     mainScene = nullptr;
     step();
     EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
     EXPECT_EQ(MainScene::_instance, nullptr);
+    EXPECT_EQ(ScreenHost::current(), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Screens, BackEndsTheDirector,
                          ::testing::Values(int(MainScene::SCREEN_START), int(MainScene::SCREEN_DISCOVERY)));
@@ -195,29 +197,29 @@ TEST_F(MainSceneSwitcherTest, HomeWorksFromEveryScreenAboveDiscoveryEvenWithALoc
         show(c.screen, 0, c.wizardState);
         mainScene->requestHome();
         step();
-        EXPECT_EQ(mainScene->currentScreen, c.after) << c.screen;
-        EXPECT_FALSE(mainScene->homeRequested) << c.screen;
+        EXPECT_EQ(mainScene->getCurrentScreen(), c.after) << c.screen;
+        EXPECT_FALSE(inside().homeRequested) << c.screen;
     }
 }
 
 TEST_F(MainSceneSwitcherTest, EverySwitchToDiscoveryResetsTheFileManagerAndEndsTheSceneBindings) {
     setOnline(true);
     show(MainScene::SCREEN_HOME);
-    mainScene->presetNumber = 12;
-    mainScene->presetName = "Club";
-    mainScene->geqMode = 1;
-    mainScene->mixerMode = 2;
-    mainScene->crossoverConfig = 5;
-    mainScene->outputPeqTypes[1] = 3;
+    inside().presetNumber = 12;
+    inside().presetName = "Club";
+    inside().signalChain.geqMode = 1;
+    inside().signalChain.mixerMode = 2;
+    inside().signalChain.crossoverConfig = 5;
+    inside().signalChain.outputPeqTypes[1] = 3;
 
     show(MainScene::SCREEN_DISCOVERY);
     EXPECT_EQ(files.inits, 1);
-    EXPECT_EQ(mainScene->presetNumber, -1);
-    EXPECT_EQ(mainScene->presetName, "");
-    EXPECT_EQ(mainScene->geqMode, 0);
-    EXPECT_EQ(mainScene->mixerMode, 0);
-    EXPECT_EQ(mainScene->crossoverConfig, 0);
-    EXPECT_EQ(mainScene->outputPeqTypes[1], 0);
+    EXPECT_EQ(inside().presetNumber, -1);
+    EXPECT_EQ(inside().presetName, "");
+    EXPECT_EQ(mainScene->getSignalChain().geqMode, 0);
+    EXPECT_EQ(mainScene->getSignalChain().mixerMode, 0);
+    EXPECT_EQ(mainScene->getSignalChain().crossoverConfig, 0);
+    EXPECT_EQ(mainScene->getSignalChain().outputPeqTypes[1], 0);
 
     show(MainScene::SCREEN_HOME);
     show(MainScene::SCREEN_DISCOVERY);
@@ -251,16 +253,16 @@ TEST_F(MainSceneSwitcherTest, AScreenThatFailsToComeUpLeavesNoScreenBehindAndThe
         errors.clear();
         show(MainScene::SCREEN_GEQ, 4);
 
-        EXPECT_EQ(mainScene->currentLayer, nullptr);
-        EXPECT_EQ(mainScene->currentScreen, 0);
-        EXPECT_EQ(mainScene->requestedScreen, c.fallback);
-        EXPECT_EQ(mainScene->requestedPanelIndex, 0);
+        EXPECT_EQ(mainScene->getCurrentLayer(), nullptr);
+        EXPECT_EQ(mainScene->getCurrentScreen(), 0);
+        EXPECT_EQ(mainScene->getRequestedScreen(), c.fallback);
+        EXPECT_EQ(mainScene->getRequestedPanelIndex(), 0);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("screen 9"), std::string::npos) << errors[0];
 
         // The failed screen is gone once the frame's pool drains; the next frame shows the fallback.
         step();
-        EXPECT_EQ(mainScene->currentScreen, c.fallback);
+        EXPECT_EQ(mainScene->getCurrentScreen(), c.fallback);
         ASSERT_NE(shown(), nullptr);
         EXPECT_EQ(log.alive, 1);
         registerScreen(9);
@@ -271,10 +273,10 @@ TEST_F(MainSceneSwitcherTest, WhenTheFallbackFailsTooTheSceneStaysWithoutAScreen
     registerScreen(2, Failure::Load);
     registerScreen(5, Failure::Load);
     show(MainScene::SCREEN_UTILITIES);
-    EXPECT_EQ(mainScene->requestedScreen, 2);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 2);
     step();
-    EXPECT_EQ(mainScene->currentLayer, nullptr);
-    EXPECT_EQ(mainScene->requestedScreen, 0);
+    EXPECT_EQ(mainScene->getCurrentLayer(), nullptr);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 0);
     const int created = log.created;
     for (int i = 0; i < 5; ++i) step();
     EXPECT_EQ(log.created, created);
@@ -283,7 +285,7 @@ TEST_F(MainSceneSwitcherTest, WhenTheFallbackFailsTooTheSceneStaysWithoutAScreen
 
     // A valid request later still works.
     show(MainScene::SCREEN_START);
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
     EXPECT_NE(shown(), nullptr);
 }
 
@@ -293,11 +295,11 @@ TEST_F(MainSceneSwitcherTest, AnIdWithoutCreatorOrOutsideTheTableShowsNoScreen) 
     for (int id : {13, 25, -1}) {
         show(MainScene::SCREEN_HOME);
         show(id);
-        EXPECT_EQ(mainScene->currentScreen, id);
-        EXPECT_EQ(mainScene->currentLayer, nullptr);
+        EXPECT_EQ(mainScene->getCurrentScreen(), id);
+        EXPECT_EQ(mainScene->getCurrentLayer(), nullptr);
         EXPECT_EQ(log.alive, 0) << id;
         step();
-        EXPECT_EQ(mainScene->currentScreen, id) << "not rebuilt every frame";
+        EXPECT_EQ(mainScene->getCurrentScreen(), id) << "not rebuilt every frame";
     }
 }
 
@@ -309,8 +311,8 @@ TEST_F(MainSceneSwitcherTest, TheFirmwareUpdatesReportsAreDrainedEveryFrameAndCa
     firmware.returnToStart = true;
     step();
     EXPECT_GT(firmware.drains, drains);
-    EXPECT_EQ(mainScene->currentScreen, 1);
-    EXPECT_FALSE(mainScene->menuBar->isLocked());
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
+    EXPECT_FALSE(mainScene->getMenuBar()->isLocked());
 
     // The end of an upload reboots the unit, which drops it before the request arrives: the start
     // screen still follows, not discovery.
@@ -319,31 +321,31 @@ TEST_F(MainSceneSwitcherTest, TheFirmwareUpdatesReportsAreDrainedEveryFrameAndCa
     firmware.returnToStart = true;
     step();
     step();
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
 }
 
 TEST_F(MainSceneSwitcherTest, TheMenuBarFollowsTheScreenAfterEachSwitch) {
     setOnline(true);
     show(MainScene::SCREEN_START);
-    EXPECT_FALSE(mainScene->menuBar->isVisible());
+    EXPECT_FALSE(mainScene->getMenuBar()->isVisible());
     show(MainScene::SCREEN_DISCOVERY);
-    EXPECT_TRUE(mainScene->menuBar->isVisible());
+    EXPECT_TRUE(mainScene->getMenuBar()->isVisible());
     show(MainScene::SCREEN_HOME);
-    EXPECT_TRUE(mainScene->menuBar->isVisible());
+    EXPECT_TRUE(mainScene->getMenuBar()->isVisible());
 }
 
 TEST_F(MainSceneSwitcherTest, TheBackAndMenuKeysOfTheShownScreenBecomeTheScenesRequests) {
     setOnline(true);
     show(MainScene::SCREEN_COMPRESSOR);
     shown()->keyMenuClicked();
-    EXPECT_TRUE(mainScene->homeRequested);
+    EXPECT_TRUE(inside().homeRequested);
     step();
-    EXPECT_EQ(mainScene->currentScreen, 3);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 3);
     shown()->keyBackClicked();
-    EXPECT_TRUE(mainScene->backRequested);
+    EXPECT_TRUE(inside().backRequested);
     step();
     step();
-    EXPECT_EQ(mainScene->currentScreen, 2);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 2);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ protected:
         ASSERT_TRUE(frame([&] { return manager.isConnected(node) && manager.getDeviceStatus(node) == 0; }));
         ScreenTable::setOnOffRebuild([this](ControlLayer& home) {
             ++onOffRebuilds;
-            EXPECT_EQ(&home, mainScene->currentLayer);
+            EXPECT_EQ(&home, mainScene->getCurrentLayer());
         });
         ScreenTable::setPresetReset([this] { ++presetResets; });
     }
@@ -137,9 +137,10 @@ protected:
         // The probes subscribe before the test starts counting: a subscription reply is a report too.
         for (auto const& path : {kWizardState, kWizardExit, kChanged}) probe(path);
         step();
-        ASSERT_TRUE(frame([&] { return mainScene->presetName == "Club Night" && mainScene->geqMode == 1; }))
-            << "preset " << mainScene->presetNumber << " '" << mainScene->presetName << "' geq "
-            << mainScene->geqMode << " errors " << (errors.empty() ? std::string() : errors[0]);
+        SignalChain const& chain = mainScene->getSignalChain();
+        ASSERT_TRUE(frame([&] { return inside().presetName == "Club Night" && chain.geqMode == 1; }))
+            << "preset " << inside().presetNumber << " '" << inside().presetName << "' geq " << chain.geqMode
+            << " errors " << (errors.empty() ? std::string() : errors[0]);
     }
     /// The unit changes a text state variable; returns once the scene's frame has applied it.
     void unitReports(std::string const& path, std::string const& text) {
@@ -149,7 +150,8 @@ protected:
             const size_t reported = errors.size();
             unit->changeValue(path, "", {text});
             ASSERT_TRUE(frame([&] {
-                return mainScene->wizardHelper.getStoredConfigString() == text || errors.size() > reported;
+                return mainScene->getSignalChain().wizardHelper.getStoredConfigString() == text ||
+                       errors.size() > reported;
             })) << text;
             return;
         }
@@ -160,7 +162,7 @@ protected:
     }
     void unitReportsPreset(int number) {
         unit->changeValue(kCurrentPreset, "\\f", {std::to_string(number)});
-        ASSERT_TRUE(frame([&] { return mainScene->presetNumber == number; })) << number;
+        ASSERT_TRUE(frame([&] { return inside().presetNumber == number; })) << number;
     }
 
     /// Ends the probes' own subscriptions.
@@ -221,14 +223,14 @@ TEST_F(MainSceneUnitTest, TheUnitsWizardStateDrivesTheWizardScreenByTheStateTabl
         unitReports(kWizardState, "Idle");
         unitReports(kWizardExit, c.exit);
         show(c.screen, 0, c.wizardState);
-        ASSERT_EQ(mainScene->currentScreen, c.screen);
-        ASSERT_EQ(mainScene->currentWizardState, c.wizardState);
+        ASSERT_EQ(mainScene->getCurrentScreen(), c.screen);
+        ASSERT_EQ(mainScene->getCurrentWizardState(), c.wizardState);
         const int created = log.created;
 
         unitReports(kWizardState, c.reported);
         step();
-        EXPECT_EQ(mainScene->currentScreen, c.screenAfter);
-        EXPECT_EQ(mainScene->currentWizardState, c.wizardAfter);
+        EXPECT_EQ(mainScene->getCurrentScreen(), c.screenAfter);
+        EXPECT_EQ(mainScene->getCurrentWizardState(), c.wizardAfter);
         EXPECT_EQ(log.created > created, c.rebuilt);
     }
 }
@@ -306,12 +308,12 @@ TEST_F(MainSceneUnitTest, TheSignalChainIsDerivedFromTheUnitsConfigurationString
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         unitReports(kConfigString, c.config);
-        EXPECT_EQ(mainScene->geqMode, c.geq);
-        EXPECT_EQ(mainScene->mixerMode, c.mixer);
-        EXPECT_EQ(mainScene->crossoverConfig, c.crossover);
-        EXPECT_EQ(mainScene->outputPeqTypes[0], c.peq[0]);
-        EXPECT_EQ(mainScene->outputPeqTypes[1], c.peq[1]);
-        EXPECT_EQ(mainScene->outputPeqTypes[2], c.peq[2]);
+        EXPECT_EQ(mainScene->getSignalChain().geqMode, c.geq);
+        EXPECT_EQ(mainScene->getSignalChain().mixerMode, c.mixer);
+        EXPECT_EQ(mainScene->getSignalChain().crossoverConfig, c.crossover);
+        EXPECT_EQ(mainScene->getSignalChain().outputPeqTypes[0], c.peq[0]);
+        EXPECT_EQ(mainScene->getSignalChain().outputPeqTypes[1], c.peq[1]);
+        EXPECT_EQ(mainScene->getSignalChain().outputPeqTypes[2], c.peq[2]);
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -321,16 +323,16 @@ TEST_F(MainSceneUnitTest, AConfigurationStringThatDoesNotParseIsReportedAndChang
     unitReports(kConfigString, "PRESET,Main,AUDIOPATH,CLASS,OrbitlineGEQ");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Error parsing config : "), std::string::npos) << errors[0];
-    EXPECT_EQ(mainScene->geqMode, 1);
-    EXPECT_EQ(mainScene->mixerMode, 1);
-    EXPECT_EQ(mainScene->crossoverConfig, 1);
-    EXPECT_EQ(mainScene->outputPeqTypes[0], 2);
-    EXPECT_NE(mainScene->wizardHelper.pcFindPoFromName("StereoGEQ"), nullptr);
-    EXPECT_EQ(mainScene->wizardHelper.getStoredConfigString(), kFullChain);
+    EXPECT_EQ(mainScene->getSignalChain().geqMode, 1);
+    EXPECT_EQ(mainScene->getSignalChain().mixerMode, 1);
+    EXPECT_EQ(mainScene->getSignalChain().crossoverConfig, 1);
+    EXPECT_EQ(mainScene->getSignalChain().outputPeqTypes[0], 2);
+    EXPECT_NE(inside().signalChain.wizardHelper.pcFindPoFromName("StereoGEQ"), nullptr);
+    EXPECT_EQ(mainScene->getSignalChain().wizardHelper.getStoredConfigString(), kFullChain);
 
     // The link keeps delivering: the next good string is taken.
     unitReports(kConfigString, kWithoutGeq);
-    EXPECT_EQ(mainScene->geqMode, 2);
+    EXPECT_EQ(mainScene->getSignalChain().geqMode, 2);
 }
 
 TEST_F(MainSceneUnitTest, AChangedChainSendsTheUserHomeFromTheScreensItInvalidates) {
@@ -338,13 +340,13 @@ TEST_F(MainSceneUnitTest, AChangedChainSendsTheUserHomeFromTheScreensItInvalidat
     show(MainScene::SCREEN_GEQ);
     unitReports(kConfigString, kWithoutGeq);
     step();
-    EXPECT_EQ(mainScene->currentScreen, 3);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 3);
 
     // On the home screen the same kind of change rebuilds its on/off bindings instead.
     const int rebuilds = onOffRebuilds;
     unitReports(kConfigString, kFullChain);
     EXPECT_EQ(onOffRebuilds, rebuilds + 1);
-    EXPECT_EQ(mainScene->currentScreen, 3);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 3);
 
     const std::string twoBands =
         "PRESET,Main,AUDIOPATH,CLASS,OrbitlineCrossover,Crossover,NumBands,2,NumSlots,1";
@@ -353,7 +355,7 @@ TEST_F(MainSceneUnitTest, AChangedChainSendsTheUserHomeFromTheScreensItInvalidat
         show(screen, 1);
         unitReports(kConfigString, twoBands);
         step();
-        EXPECT_EQ(mainScene->currentScreen, 3) << screen;
+        EXPECT_EQ(mainScene->getCurrentScreen(), 3) << screen;
     }
 }
 
@@ -369,7 +371,7 @@ TEST_F(MainSceneUnitTest, EveryConfigurationReportResubscribesTheScreenUnlessItS
     const int onGeq = log.resubscribed;
     unitReports(kConfigString, kWithoutGeq);
     step();
-    EXPECT_EQ(mainScene->currentScreen, 3);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 3);
     EXPECT_EQ(log.resubscribed, onGeq);
 }
 
@@ -392,7 +394,7 @@ TEST_F(MainSceneUnitTest, AConfigurationReportedAgainUnchangedChangesNothing) {
         step();
         EXPECT_EQ(log.resubscribed, resubscribed);
         EXPECT_EQ(onOffRebuilds, rebuilds);
-        EXPECT_EQ(mainScene->geqMode, 1);
+        EXPECT_EQ(mainScene->getSignalChain().geqMode, 1);
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -400,13 +402,13 @@ TEST_F(MainSceneUnitTest, AConfigurationReportedAgainUnchangedChangesNothing) {
 TEST_F(MainSceneUnitTest, AUnitThatFallsSilentSendsTheSceneBackToDiscovery) {
     connect();
     show(MainScene::SCREEN_HOME);
-    ASSERT_EQ(mainScene->currentScreen, MainScene::SCREEN_HOME);
+    ASSERT_EQ(mainScene->getCurrentScreen(), MainScene::SCREEN_HOME);
     // The menu bar's meters keep polling; from now on nothing answers them.
     auto device = link.lock();
     ASSERT_TRUE(device);
     device->setPollTimeout(std::chrono::milliseconds(300));
     unit->setSilentAfterLogin(true);
-    ASSERT_TRUE(frame([&] { return mainScene->currentScreen == MainScene::SCREEN_DISCOVERY; }));
+    ASSERT_TRUE(frame([&] { return mainScene->getCurrentScreen() == MainScene::SCREEN_DISCOVERY; }));
 }
 
 class MainSceneWithoutPresetTest : public MainSceneUnitTest {
@@ -416,12 +418,12 @@ protected:
 
 TEST_F(MainSceneWithoutPresetTest, BeforeTheFirstCurrentPresetReportNoConfigurationResubscribes) {
     mainScene->onConnect();
-    ASSERT_TRUE(frame([&] { return mainScene->geqMode == 1; }));
+    ASSERT_TRUE(frame([&] { return mainScene->getSignalChain().geqMode == 1; }));
     show(MainScene::SCREEN_COMPRESSOR);
     const int before = log.resubscribed;
     unitReports(kConfigString, kWithoutGeq);
     step();
-    EXPECT_EQ(mainScene->presetNumber, -1);
+    EXPECT_EQ(inside().presetNumber, -1);
     EXPECT_EQ(log.resubscribed, before);
 }
 
@@ -448,8 +450,7 @@ TEST_F(MainSceneUnitTest, ThePresetShownFollowsTheCurrentPresetItsNameAndItsChan
         SCOPED_TRACE(c.number);
         unitReportsPreset(c.number);
         unitReports(kChanged, c.changed);
-        ASSERT_TRUE(
-            frame([&] { return mainScene->presetName == unit->variable(presetName(c.number)).text; }));
+        ASSERT_TRUE(frame([&] { return inside().presetName == unit->variable(presetName(c.number)).text; }));
         EXPECT_EQ(mainScene->GetPresetState(), c.state);
         EXPECT_EQ(mainScene->GetPresetNum(), c.shownNumber);
         EXPECT_EQ(mainScene->GetPresetName(), c.shownName);
@@ -482,31 +483,32 @@ TEST_F(MainSceneUnitTest, TheWizardWritesGoToTheUnit) {
     mainScene->setWizardStateSV("StartSetupWizard");
     EXPECT_TRUE(frame([&] { return unit->variable(kWizardState).text == "StartSetupWizard"; }));
     // The unit reports its new state back, and the scene follows it to the wizard's page.
-    EXPECT_TRUE(frame([&] { return mainScene->currentScreen == 20 && mainScene->currentWizardState == 47; }));
+    EXPECT_TRUE(frame(
+        [&] { return mainScene->getCurrentScreen() == 20 && mainScene->getCurrentWizardState() == 47; }));
 }
 
 TEST_F(MainSceneUnitTest, LeavingForDiscoveryUnbindsTheSceneAndClearsWhatItDerived) {
     connect();
     show(MainScene::SCREEN_HOME);
-    ASSERT_NE(mainScene->configStringSV, nullptr);
+    ASSERT_NE(inside().configStringSV, nullptr);
     dropProbes();
 
     show(MainScene::SCREEN_DISCOVERY);
-    EXPECT_EQ(mainScene->configStringSV, nullptr);
-    EXPECT_EQ(mainScene->wizardStateSV, nullptr);
-    EXPECT_EQ(mainScene->wizardExitSV, nullptr);
-    EXPECT_EQ(mainScene->wizardEventSV, nullptr);
-    EXPECT_EQ(mainScene->currentPresetSV, nullptr);
-    EXPECT_EQ(mainScene->changedSV, nullptr);
-    EXPECT_EQ(mainScene->presetNameSV, nullptr);
-    EXPECT_EQ(mainScene->geqMode, 0);
-    EXPECT_EQ(mainScene->mixerMode, 0);
-    EXPECT_EQ(mainScene->crossoverConfig, 0);
-    EXPECT_EQ(mainScene->outputPeqTypes[0], 0);
-    EXPECT_EQ(mainScene->presetNumber, -1);
-    EXPECT_EQ(mainScene->presetName, "");
+    EXPECT_EQ(inside().configStringSV, nullptr);
+    EXPECT_EQ(inside().wizardStateSV, nullptr);
+    EXPECT_EQ(inside().wizardExitSV, nullptr);
+    EXPECT_EQ(inside().wizardEventSV, nullptr);
+    EXPECT_EQ(inside().currentPresetSV, nullptr);
+    EXPECT_EQ(inside().changedSV, nullptr);
+    EXPECT_EQ(inside().presetNameSV, nullptr);
+    EXPECT_EQ(mainScene->getSignalChain().geqMode, 0);
+    EXPECT_EQ(mainScene->getSignalChain().mixerMode, 0);
+    EXPECT_EQ(mainScene->getSignalChain().crossoverConfig, 0);
+    EXPECT_EQ(mainScene->getSignalChain().outputPeqTypes[0], 0);
+    EXPECT_EQ(inside().presetNumber, -1);
+    EXPECT_EQ(inside().presetName, "");
     EXPECT_EQ(mainScene->GetPresetName(), "");
-    EXPECT_FALSE(mainScene->menuBar->getMiniMeters()->isSubscribed());
+    EXPECT_FALSE(mainScene->getMenuBar()->getMiniMeters()->isSubscribed());
     EXPECT_TRUE(frame([&] {
         return !unit->isSubscribed(kConfigString, "\\$") && !unit->isSubscribed(kWizardState, "\\$") &&
                !unit->isSubscribed(kCurrentPreset, "\\f");
@@ -515,7 +517,7 @@ TEST_F(MainSceneUnitTest, LeavingForDiscoveryUnbindsTheSceneAndClearsWhatItDeriv
     // Reports that still arrive change nothing now.
     unit->changeValue(kConfigString, "", {kWithoutGeq});
     for (int i = 0; i < 5; ++i) step();
-    EXPECT_EQ(mainScene->geqMode, 0);
+    EXPECT_EQ(mainScene->getSignalChain().geqMode, 0);
 }
 
 TEST_F(MainSceneUnitTest, ConnectingChecksTheFirmwareOnlyWhenTheSettingAsksForIt) {
@@ -530,24 +532,24 @@ TEST_F(MainSceneUnitTest, ConnectingChecksTheFirmwareOnlyWhenTheSettingAsksForIt
         EXPECT_EQ(firmware.started,
                   check ? std::vector<updatePhase>{PHASE_CHECK_AT_CONNECT} : std::vector<updatePhase>{});
         EXPECT_EQ(presetResets, resets + 1);
-        EXPECT_EQ(mainScene->requestedScreen, 3);
-        EXPECT_NE(mainScene->configStringSV, nullptr);
-        EXPECT_NE(mainScene->wizardEventSV, nullptr);
-        EXPECT_NE(mainScene->changedSV, nullptr);
-        EXPECT_TRUE(mainScene->menuBar->getMiniMeters()->isSubscribed());
+        EXPECT_EQ(mainScene->getRequestedScreen(), 3);
+        EXPECT_NE(inside().configStringSV, nullptr);
+        EXPECT_NE(inside().wizardEventSV, nullptr);
+        EXPECT_NE(inside().changedSV, nullptr);
+        EXPECT_TRUE(mainScene->getMenuBar()->getMiniMeters()->isSubscribed());
         step();
-        EXPECT_EQ(mainScene->currentScreen, 3);
+        EXPECT_EQ(mainScene->getCurrentScreen(), 3);
     }
 }
 
 TEST_F(MainSceneUnitTest, ASecondSubscribeKeepsTheBindingsItHas) {
     connect();
-    OV4GuiSVString* config = mainScene->configStringSV.get();
-    auto* preset = mainScene->currentPresetSV.get();
+    OV4GuiSVString* config = inside().configStringSV.get();
+    auto* preset = inside().currentPresetSV.get();
     mainScene->subscribe();
-    EXPECT_EQ(mainScene->configStringSV.get(), config);
-    EXPECT_EQ(mainScene->currentPresetSV.get(), preset);
-    EXPECT_TRUE(mainScene->menuBar->getMiniMeters()->isSubscribed());
+    EXPECT_EQ(inside().configStringSV.get(), config);
+    EXPECT_EQ(inside().currentPresetSV.get(), preset);
+    EXPECT_TRUE(mainScene->getMenuBar()->getMiniMeters()->isSubscribed());
 }
 
 }  // namespace

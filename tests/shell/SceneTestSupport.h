@@ -27,6 +27,7 @@
 #include "ShellTestSupport.h"
 #include "TarnhollowConsoleDevice.h"
 #include "cocos2d.h"
+#include "support/MainSceneTestAccess.h"
 
 namespace scenetest {
 
@@ -67,10 +68,10 @@ public:
 
 protected:
     void onLoad() override {
-        MainScene* scene = MainScene::_instance;
+        ScreenHost const* scene = ScreenHost::current();
         _log.events.push_back("load " + std::to_string(_id) + " panel " +
-                              std::to_string(scene->currentPanelIndex) + " wizard " +
-                              std::to_string(scene->currentWizardState));
+                              std::to_string(scene->getCurrentPanelIndex()) + " wizard " +
+                              std::to_string(scene->getCurrentWizardState()));
         if (_failure == Failure::Load) throw OV4::OV4Exception("Unknown PEQ layer menu sub state");
     }
     void onSubscribe() override {
@@ -180,14 +181,15 @@ protected:
 
     /// Asks for a screen and runs the frame that shows it.
     void show(int screen, int panelIndex = 0, int wizardState = 0) {
-        mainScene->requestedScreen = screen;
-        mainScene->requestedPanelIndex = panelIndex;
-        mainScene->requestedWizardState = wizardState;
+        mainScene->requestScreen(screen, panelIndex);
+        mainScene->requestWizardState(wizardState);
         step();
     }
-    TestScreen* shown() const { return dynamic_cast<TestScreen*>(mainScene->currentLayer); }
+    TestScreen* shown() const { return dynamic_cast<TestScreen*>(mainScene->getCurrentLayer()); }
 
     MainScene* mainScene = nullptr;
+    /// What the scene keeps to itself, for set-ups and checks that need it.
+    MainSceneTestAccess inside() const { return MainSceneTestAccess(*mainScene); }
     ScreenLog log;
     FakeFiles files;
     FakeFirmware firmware;

@@ -36,7 +36,7 @@ protected:
         SceneTest::TearDown();
     }
 
-    StartLayer* start() const { return dynamic_cast<StartLayer*>(mainScene->currentLayer); }
+    StartLayer* start() const { return dynamic_cast<StartLayer*>(mainScene->getCurrentLayer()); }
     RZ4ControlButton* button(std::string const& id) const {
         auto found = start()->components->find(id);
         return found == start()->components->end() ? nullptr : dynamic_cast<RZ4ControlButton*>(found->second);
@@ -72,7 +72,7 @@ TEST_F(StartLayerTest, TheShippedPanelHasBothButtonsTaggedAndTheMenuBarIsHidden)
     EXPECT_EQ(button("SearchForDevices")->getTag(), StartLayer::TAG_SEARCH_FOR_DEVICES);
     EXPECT_STREQ(start()->getPanelName(), "Start");
     EXPECT_STREQ(start()->getDisplayName(), "Start");
-    EXPECT_FALSE(mainScene->menuBar->isVisible());
+    EXPECT_FALSE(mainScene->getMenuBar()->isVisible());
 }
 
 TEST_F(StartLayerTest, SearchForDevicesOpensTheDiscoveryScreenAtTheNextFrameOnlyOnce) {
@@ -81,13 +81,13 @@ TEST_F(StartLayerTest, SearchForDevicesOpensTheDiscoveryScreenAtTheNextFrameOnly
     ASSERT_NE(search, nullptr);
     tapOn(search);
     tapOn(search);
-    EXPECT_EQ(mainScene->requestedScreen, 2);
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 2);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
     step();
-    EXPECT_EQ(mainScene->currentScreen, 2);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 2);
     EXPECT_EQ(log.created, 1) << "one discovery screen";
     EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(mainScene->menuBar->isVisible());
+    EXPECT_TRUE(mainScene->getMenuBar()->isVisible());
 }
 
 TEST_F(StartLayerTest, WatchAppDemoOpensTheVideoAndStaysOnTheStartScreen) {
@@ -96,7 +96,7 @@ TEST_F(StartLayerTest, WatchAppDemoOpensTheVideoAndStaysOnTheStartScreen) {
     tapOn(button("WatchAppDemo"));
     step();
     EXPECT_EQ(opened, std::vector<std::string>{StartLayer::kDemoVideoUrl});
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
 }
 
 TEST_F(StartLayerTest, WatchAppDemoWithoutABrowserToStartSaysSoInAMessageBox) {
@@ -114,7 +114,7 @@ TEST_F(StartLayerTest, WatchAppDemoWithoutABrowserToStartSaysSoInAMessageBox) {
     fw::CCString* shown = start()->getMessageBox()->getTitleForState(fw::extension::CCControlStateNormal);
     ASSERT_NE(shown, nullptr);
     EXPECT_STREQ(shown->getCString(), "No web browser could be started");
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
 }
 
 TEST_F(StartLayerTest, ATouchReleasedOutsideTheButtonDoesNothing) {
@@ -126,8 +126,8 @@ TEST_F(StartLayerTest, ATouchReleasedOutsideTheButtonDoesNothing) {
     move(p.x, p.y - 300.f);
     up(p.x, p.y - 300.f);
     step();
-    EXPECT_EQ(mainScene->requestedScreen, 1);
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getRequestedScreen(), 1);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
 }
 
 TEST_F(StartLayerTest, APanelWithoutTheDemoButtonStillSearches) {
@@ -141,7 +141,7 @@ TEST_F(StartLayerTest, APanelWithoutTheDemoButtonStillSearches) {
     EXPECT_EQ((*start()->components)["WatchAppDemo"]->getTag(), 0) << "a label of that id is left alone";
     tapOn(button("SearchForDevices"));
     step();
-    EXPECT_EQ(mainScene->currentScreen, 2);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 2);
 }
 
 TEST_F(StartLayerTest, AButtonWithAnotherTagDoesNothing) {
@@ -151,7 +151,7 @@ TEST_F(StartLayerTest, AButtonWithAnotherTagDoesNothing) {
     start()->handleButton(other, 0);
     start()->handleButton(nullptr, 0);
     step();
-    EXPECT_EQ(mainScene->currentScreen, 1);
+    EXPECT_EQ(mainScene->getCurrentScreen(), 1);
     EXPECT_TRUE(opened.empty());
 }
 

@@ -253,7 +253,7 @@ TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuWi
     page()->_updateManageTunings(WizardLayer::kUpdateInterval);
     EXPECT_EQ(message(), "Applying Changes... 99%");
     runOperation();
-    EXPECT_EQ(mainScene->requestedWizardState, MainScene::WIZARD_SETUP_MENU);
+    EXPECT_EQ(mainScene->getRequestedWizardState(), MainScene::WIZARD_SETUP_MENU);
     step();
     EXPECT_EQ(page()->pageState, 104);
 
@@ -273,11 +273,11 @@ TEST_F(ManageTuningsPageTest, ThreeRefusalsShowTheNetworkErrorAndFreezeThePageUn
     press("MenuApply");
     ASSERT_TRUE(files().busy);
     // While the manager works the scene switches nothing.
-    mainScene->requestedWizardState = MainScene::WIZARD_MAIN_MENU;
+    mainScene->requestWizardState(MainScene::WIZARD_MAIN_MENU);
     WizardLayer* running = page();
     step();
     EXPECT_EQ(page(), running);
-    mainScene->requestedWizardState = MainScene::WIZARD_MANAGE_TUNINGS;
+    mainScene->requestWizardState(MainScene::WIZARD_MANAGE_TUNINGS);
     for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
     ASSERT_TRUE(page()->errorShown);
     EXPECT_EQ(message(), "Network error...");

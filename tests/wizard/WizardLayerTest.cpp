@@ -30,7 +30,7 @@ protected:
     /// The unit's step changes; frames run until the scene has acted on it.
     void unitStep(std::string const& name) {
         unit->unit.changeValue(wizardPath("WizardState"), "", {name});
-        ASSERT_TRUE(pump([&] { return valueOf(*mainScene->wizardStateSV) == name; })) << name;
+        ASSERT_TRUE(pump([&] { return valueOf(*mainScene->getWizardStateSV()) == name; })) << name;
         step();
     }
     /// Every meter reads the texts given (High, Mid, Low left, then right) on the page's bindings.
@@ -129,9 +129,9 @@ TEST_F(WizardLayerTest, InactiveLeavesForAMenuOrWithWizardExitForHome) {
     EXPECT_EQ(page()->pageState, 104);
     unitStep("MicPosition1");
     unit->unit.changeValue(wizardPath("WizardExit"), "", {"Yes"});
-    ASSERT_TRUE(pump([&] { return mainScene->wizardExit; }));
+    ASSERT_TRUE(pump([&] { return inside().wizardExit; }));
     unitStep("Inactive");
-    EXPECT_EQ(mainScene->requestedScreen, MainScene::SCREEN_HOME);
+    EXPECT_EQ(mainScene->getRequestedScreen(), MainScene::SCREEN_HOME);
 }
 
 // --- Bindings ------------------------------------------------------------------------------
@@ -421,7 +421,7 @@ TEST_F(WizardLayerTest, TheButtonsWriteEventsStepsRunModesAndOpenTheMenus) {
         EXPECT_EQ(setsOf(wizardPath("WizardRunAll")), c.runAll) << c.page << " " << c.button;
         EXPECT_EQ(setsOf(wizardPath("WizardState")), c.state) << c.page << " " << c.button;
         EXPECT_EQ(setsOf(wizardPath("WizardEvent")), c.event) << c.page << " " << c.button;
-        EXPECT_EQ(mainScene->requestedWizardState, c.requested) << c.page << " " << c.button;
+        EXPECT_EQ(mainScene->getRequestedWizardState(), c.requested) << c.page << " " << c.button;
     }
 }
 
@@ -444,7 +444,7 @@ TEST_F(WizardLayerTest, MenuBackOnTheMainMenuStaysAndTagsPastTheTableDoNothing) 
         button->setTag(tag);
         page()->handleButton(button, fw::extension::CCControlEventTouchUpInside);
     }
-    EXPECT_EQ(mainScene->requestedWizardState, 103);
+    EXPECT_EQ(mainScene->getRequestedWizardState(), 103);
     unit->unit.waitForLine("never", std::chrono::milliseconds(50));
     EXPECT_TRUE(unit->unit.receivedLines().empty());
 }

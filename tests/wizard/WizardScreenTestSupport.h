@@ -4,6 +4,7 @@
 // when a test calls tick(), while pump() lets the unit's answers in without ticking the page.
 #pragma once
 
+#include "support/MainSceneTestAccess.h"
 #include "support/StageTest.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ protected:
         fw::CCDirector::sharedDirector()->runWithScene(mainScene);
         step();
         mainScene->subscribe();
-        ASSERT_TRUE(pump([&] { return hasValue(*mainScene->wizardStateSV); }));
+        ASSERT_TRUE(pump([&] { return hasValue(*mainScene->getWizardStateSV()); }));
     }
     void TearDown() override {
         FTPFileManager& files = *FTPFileManager::getInstance();
@@ -133,11 +134,11 @@ protected:
     bool frames(std::function<bool()> const& condition) {
         return until([this] { step(); }, condition);
     }
-    WizardLayer* page() const { return dynamic_cast<WizardLayer*>(mainScene->currentLayer); }
+    WizardLayer* page() const { return dynamic_cast<WizardLayer*>(mainScene->getCurrentLayer()); }
     /// Asks the scene for a page and runs the frame that builds it.
     WizardLayer* show(int subState) {
-        mainScene->requestedScreen = MainScene::SCREEN_WIZARD;
-        mainScene->requestedWizardState = subState;
+        mainScene->requestScreen(MainScene::SCREEN_WIZARD);
+        mainScene->requestWizardState(subState);
         step();
         return page();
     }
@@ -181,6 +182,8 @@ protected:
 
     std::unique_ptr<ConnectedUnit> unit;
     MainScene* mainScene = nullptr;
+    /// What the scene keeps to itself, for set-ups and checks that need it.
+    MainSceneTestAccess inside() const { return MainSceneTestAccess(*mainScene); }
 };
 
 }  // namespace wizardtest
