@@ -12,6 +12,7 @@
 #include "KivMemoryStream.h"
 #include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/DAParameterBase.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DeviceAbstraction.h"
@@ -77,6 +78,12 @@ void readDeviceAbstraction(OV4::KivMemoryStream& in) {
 }
 
 }  // namespace
+
+// The typed objects of the model are made through the creators the model installs when it starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    OV4::registerTypedObjectCreators();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -7,10 +7,17 @@
 #include <memory>
 
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/structure/StructureMember.h"
 #include "model/structure/StructureTestSupport.h"
 
 using structuretest::VersionedStream;
+
+// The typed objects of the model are made through the creators the model installs when it starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    OV4::registerTypedObjectCreators();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -13,6 +13,7 @@
 #include "InternalAddress.h"
 #include "KivMemoryStream.h"
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterDefinitionBase.h"
 #include "model/da/DeviceAbstractionFactory.h"
@@ -129,6 +130,7 @@ void readObject(OV4::KivMemoryStream& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    OV4::registerTypedObjectCreators();
 #ifdef RZ4_FUZZ_SCRIPTING
     OV4::ScriptManager::getScriptManager()->startup();
 #endif

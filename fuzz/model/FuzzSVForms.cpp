@@ -10,6 +10,7 @@
 #include "InternalAddress.h"
 #include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/objects/KivObject.h"
 #include "model/structure/SVDefinitionBase.h"
 #include "model/structure/StructureTestSupport.h"
@@ -25,6 +26,12 @@ const OV4::KivDataType kCodes[] = {OV4::KIV_BYTE,     OV4::KIV_UBYTE,  OV4::KIV_
                                    OV4::KIV_BIGBLOCK, OV4::KIV_UNITS,  OV4::KIV_PERCENT, OV4::KIV_ERROR};
 
 }  // namespace
+
+// The typed objects of the model are made through the creators the model installs when it starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    OV4::registerTypedObjectCreators();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

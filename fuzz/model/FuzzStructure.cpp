@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/objects/KivObject.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/StructureTestSupport.h"
@@ -30,6 +31,12 @@ void roundTrip(Item const& item, Write write, Read read) {
 }
 
 }  // namespace
+
+// The typed objects of the model are made through the creators the model installs when it starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    OV4::registerTypedObjectCreators();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -6,6 +6,7 @@
 
 #include "KivMemoryStream.h"
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/SVBindingInfo.h"
 #include "model/da/Wire.h"
 #include "model/objects/KivObjectPort.h"
@@ -38,6 +39,12 @@ void roundTrip(Item& first, unsigned int version, Read read) {
 }
 
 }  // namespace
+
+// The typed objects of the model are made through the creators the model installs when it starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    OV4::registerTypedObjectCreators();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

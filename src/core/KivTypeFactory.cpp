@@ -1,44 +1,63 @@
 #include "KivTypeFactory.h"
 
+#include <atomic>
+
 #include "KivStream.h"
 #include "OV4Exception.h"
-#include "model/da/DAParameter.h"
-#include "model/structure/AttributeDefinition.h"
-#include "model/structure/DAParameterValueDefinition.h"
-#include "model/structure/PropertyInstanceDefinition.h"
-#include "model/structure/SVDefinition.h"
-#include "model/sv/Attribute.h"
 
 namespace OV4 {
 
+namespace {
+
+constexpr unsigned kTypeCount = 16;
+
+// Codes 0-12 take slots 0-12, Units, Percent and Error the three after them.
+unsigned slotOf(KivDataType code) {
+    return code <= KIV_BIGBLOCK ? code : code - KIV_UNITS + KIV_BIGBLOCK + 1;
+}
+
+// The object model's creators per type, null until the model installs them. Zero-initialised before
+// any code runs, so asking early finds them missing rather than uninitialised.
+std::atomic<TypedObjectCreators const*> gCreators[kTypeCount];
+
+template <class T>
+TypedObjectCreators const& creatorsOf() {
+    static const unsigned slot = slotOf(getKivDataType(T()));
+    TypedObjectCreators const* creators = gCreators[slot].load(std::memory_order_acquire);
+    if (!creators) throw ModelNotStartedException();
+    return *creators;
+}
+
+}  // namespace
+
 template <class T>
 AttributeBase* KivTypeFactory<T>::createAttribute() const {
-    return new Attribute<T>();
-}
-
-template <class T>
-DAParameterBase* KivTypeFactory<T>::createDAParameter() const {
-    return new DAParameter<T>();
-}
-
-template <class T>
-SVDefinitionBase* KivTypeFactory<T>::createSVDefinition() const {
-    return new SVDefinition<T>();
+    return creatorsOf<T>().createAttribute();
 }
 
 template <class T>
 AttributeDefinitionBase* KivTypeFactory<T>::createAttributeDefinition() const {
-    return new AttributeDefinition<T>();
+    return creatorsOf<T>().createAttributeDefinition();
 }
 
 template <class T>
 DAParameterValueDefinitionBase* KivTypeFactory<T>::createDAParameterValueDefinition() const {
-    return new DAParameterValueDefinition<T>();
+    return creatorsOf<T>().createDAParameterValueDefinition();
+}
+
+template <class T>
+SVDefinitionBase* KivTypeFactory<T>::createSVDefinition() const {
+    return creatorsOf<T>().createSVDefinition();
 }
 
 template <class T>
 PropertyInstanceDefinitionBase* KivTypeFactory<T>::createPropertyInstanceDefinition() const {
-    return new PropertyInstanceDefinition<T>();
+    return creatorsOf<T>().createPropertyInstanceDefinition();
+}
+
+template <class T>
+DAParameterBase* KivTypeFactory<T>::createDAParameter() const {
+    return creatorsOf<T>().createDAParameter();
 }
 
 namespace {
@@ -89,6 +108,11 @@ KivTypeFactoryBase* getTypeFactory(KivDataType code) {
         default:
             throw UnknownTypeException();
     }
+}
+
+void setTypedObjectCreators(KivDataType code, TypedObjectCreators const* creators) {
+    if (!isAssignedDataType(code)) throw UnknownTypeException();
+    gCreators[slotOf(code)].store(creators, std::memory_order_release);
 }
 
 KivTypeFactoryBase* readTypeFactory(KivStream& in) {

@@ -1,7 +1,8 @@
 // KivTypeFactory<T>: the type factory of one held type, holding the type's name.
 //
 // Only the registry (getTypeFactory) makes these, one per data type; they are never copied or
-// destroyed before the process ends.
+// destroyed before the process ends. The model operations call the creators the object model
+// installed for T's code (setTypedObjectCreators).
 #pragma once
 
 #include "KivTypeFactoryBase.h"
@@ -17,14 +18,14 @@ public:
     KivTypeFactory& operator=(KivTypeFactory const&) = delete;
     ~KivTypeFactory() = default;
 
-    KivValueEntryBase* createKivValueEntry() const override { return new KivValueEntry<T>(); }
-    const char* getTypeName() const override { return _name; }
     AttributeBase* createAttribute() const override;
-    DAParameterBase* createDAParameter() const override;
-    SVDefinitionBase* createSVDefinition() const override;
+    KivValueEntryBase* createKivValueEntry() const override { return new KivValueEntry<T>(); }
     AttributeDefinitionBase* createAttributeDefinition() const override;
     DAParameterValueDefinitionBase* createDAParameterValueDefinition() const override;
+    SVDefinitionBase* createSVDefinition() const override;
     PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() const override;
+    DAParameterBase* createDAParameter() const override;
+    const char* getTypeName() const override { return _name; }
 
 private:
     const char* const _name;

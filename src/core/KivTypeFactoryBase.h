@@ -3,6 +3,7 @@
 // A stream reader reads a one-byte type code, asks getTypeFactory for the factory and lets it create
 // the typed object, which then reads its own body. The sixteen factories are built together on first
 // use and live until the process ends; afterwards the registry is read-only and any thread may use it.
+// The typed objects of the object model are made through creators the model installs when it starts.
 #pragma once
 
 #include "KivDataType.h"
@@ -20,23 +21,23 @@ class SVDefinitionBase;                // a state-variable definition member, of
 
 class KivTypeFactoryBase {
 public:
-    /// A new entry holding the type's zero or empty value; the caller owns it.
-    virtual KivValueEntryBase* createKivValueEntry() const = 0;
-    /// The type's name ("Byte" ... "Error"), owned by the factory.
-    virtual const char* getTypeName() const = 0;
     /// A new default attribute of the type, waiting for its body to be read; the caller owns it.
     virtual AttributeBase* createAttribute() const = 0;
-    /// A new default device-abstraction parameter of the type, waiting for its body to be read; the
-    /// caller owns it.
-    virtual DAParameterBase* createDAParameter() const = 0;
-    /// A new default state-variable definition of the type, waiting for its body; the caller owns it.
-    virtual SVDefinitionBase* createSVDefinition() const = 0;
+    /// A new entry holding the type's zero or empty value; the caller owns it.
+    virtual KivValueEntryBase* createKivValueEntry() const = 0;
     /// A new default attribute definition of the type, waiting for its body; the caller owns it.
     virtual AttributeDefinitionBase* createAttributeDefinition() const = 0;
     /// A new default parameter-value definition of the type, waiting for its body; the caller owns it.
     virtual DAParameterValueDefinitionBase* createDAParameterValueDefinition() const = 0;
+    /// A new default state-variable definition of the type, waiting for its body; the caller owns it.
+    virtual SVDefinitionBase* createSVDefinition() const = 0;
     /// A new default property-instance definition of the type, waiting for its body; the caller owns it.
     virtual PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() const = 0;
+    /// A new default device-abstraction parameter of the type, waiting for its body to be read; the
+    /// caller owns it.
+    virtual DAParameterBase* createDAParameter() const = 0;
+    /// The type's name ("Byte" ... "Error"), owned by the factory.
+    virtual const char* getTypeName() const = 0;
 
 protected:
     // Factories are never deleted through the base; the registry's objects live for the process.
@@ -50,5 +51,22 @@ KivTypeFactoryBase* getTypeFactory(KivDataType code);
 /// Reads a typed object's UByte type code and returns its factory; a code without a type throws
 /// KivStreamReadException ("Stream read error"), as any failure of a stream read does.
 KivTypeFactoryBase* readTypeFactory(KivStream& in);
+
+/// The object model's creators of one data type's typed objects, each returning a new default object
+/// the caller owns. The value layer only calls them: the model lives above it and installs its
+/// creators at start-up, so the factories' model operations work only after that.
+struct TypedObjectCreators {
+    AttributeBase* (*createAttribute)();
+    AttributeDefinitionBase* (*createAttributeDefinition)();
+    DAParameterValueDefinitionBase* (*createDAParameterValueDefinition)();
+    SVDefinitionBase* (*createSVDefinition)();
+    PropertyInstanceDefinitionBase* (*createPropertyInstanceDefinition)();
+    DAParameterBase* (*createDAParameter)();
+};
+
+/// Installs the creators of `code`'s type, which must live until the process ends; installing again
+/// replaces them, and any thread may do so. An unassigned code throws UnknownTypeException. Until a
+/// type's creators are installed, its factory's model operations throw ModelNotStartedException.
+void setTypedObjectCreators(KivDataType code, TypedObjectCreators const* creators);
 
 }  // namespace OV4

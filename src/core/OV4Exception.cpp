@@ -14,6 +14,8 @@ KivStreamWriteException::KivStreamWriteException() : OV4Exception("Stream write 
 KivStreamVersionException::KivStreamVersionException() : OV4Exception("Incompatible stream version") {}
 KivValueTypeException::KivValueTypeException() : OV4Exception("KivValue type missmatch") {}
 UnknownTypeException::UnknownTypeException() : OV4Exception("Unknown Kivnet type") {}
+ModelNotStartedException::ModelNotStartedException()
+    : OV4Exception("Object model not started: its typed objects cannot be created yet") {}
 SocketException::SocketException() : OV4Exception("Socket exception") {}
 
 }  // namespace OV4

@@ -50,6 +50,12 @@ public:
     UnknownTypeException();
 };
 
+/// A type factory was asked for a typed object of the object model before the model started.
+class ModelNotStartedException : public OV4Exception {
+public:
+    ModelNotStartedException();
+};
+
 class SocketException : public OV4Exception {
 public:
     SocketException();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -57,4 +58,28 @@ TEST(KivTypeFactory, CreatesANewZeroEntryOnEveryCall) {
     }
     std::unique_ptr<KivValueEntryBase> text(getTypeFactory(KIV_STRING)->createKivValueEntry());
     EXPECT_EQ(text->toString(), "");
+}
+
+// This suite never starts the object model, so no factory has the model's creators.
+TEST(KivTypeFactory, ModelObjectsCannotBeMadeBeforeTheModelInstallsItsCreators) {
+    for (unsigned code : {0u, 7u, 9u, 12u, 125u, 127u}) {
+        KivTypeFactoryBase* factory = getTypeFactory(static_cast<KivDataType>(code));
+        const std::function<void()> creations[] = {[&] { factory->createAttribute(); },
+                                                   [&] { factory->createAttributeDefinition(); },
+                                                   [&] { factory->createDAParameterValueDefinition(); },
+                                                   [&] { factory->createSVDefinition(); },
+                                                   [&] { factory->createPropertyInstanceDefinition(); },
+                                                   [&] { factory->createDAParameter(); }};
+        for (auto const& create : creations) {
+            try {
+                create();
+                ADD_FAILURE() << "no exception for code " << code;
+            } catch (ModelNotStartedException const& e) {
+                EXPECT_STREQ(e.what(), "Object model not started: its typed objects cannot be created yet");
+            }
+        }
+        std::unique_ptr<KivValueEntryBase> entry(factory->createKivValueEntry());
+        EXPECT_EQ(static_cast<unsigned>(entry->getKivDataType()), code);
+    }
+    EXPECT_THROW(setTypedObjectCreators(static_cast<KivDataType>(13), nullptr), UnknownTypeException);
 }

@@ -11,6 +11,7 @@
 #include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
 #include "core/AllocationCounter.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/BadDAParameterException.h"
 #include "model/da/BadDAParameterIndexException.h"
 #include "model/da/BadDAParameterTypeException.h"
@@ -316,6 +317,7 @@ TEST(DAParameterStream, TheFixtureBytes) {
 }
 
 TEST(DAParameterStream, EveryTypeRoundTripsThroughADefaultParameter) {
+    OV4::registerTypedObjectCreators();
     const KivDataType codes[] = {KIV_BYTE,     KIV_UBYTE,   KIV_WORD,    KIV_UWORD,  KIV_LONG,   KIV_ULONG,
                                  KIV_FLOAT32,  KIV_FLOAT64, KIV_BLOCK,   KIV_STRING, KIV_LONG64, KIV_ULONG64,
                                  KIV_BIGBLOCK, KIV_UNITS,   KIV_PERCENT, KIV_ERROR};

@@ -9,6 +9,7 @@
 #include "KivMemoryStream.h"
 #include "KivTypeFactoryBase.h"
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/BadDAParameterException.h"
 #include "model/da/DATestSupport.h"
 #include "model/structure/DeviceAbstractionDefinition.h"
@@ -391,6 +392,7 @@ TEST(DeviceAbstractionTest, WithoutParametersTheBlockIsNeverLockedAndLockDoesNot
 // --- Stream form ---
 
 TEST(DeviceAbstractionTest, TheStreamListsParametersInIdOrderAndReadsBackIntoABareBlock) {
+    OV4::registerTypedObjectCreators();
     TestType type(7, "eq");
     type.addParameterDefinition(new ParameterDefinition<int>(2, "bands", 0, 2, 1));
     type.addParameterDefinition(new ParameterDefinition<float>(1, "gain"));
@@ -431,6 +433,7 @@ TEST(DeviceAbstractionTest, TheStreamListsParametersInIdOrderAndReadsBackIntoABa
 }
 
 TEST(DeviceAbstractionTest, ABadStreamIsRefusedAndLeaksNothing) {
+    OV4::registerTypedObjectCreators();
     DAParameter<int> five(5, "a", 0, 0, 0, 9, 0, 1, 1, "", "");
     DAParameter<float> floatLock(kLock, "lock", 4, 0, 0.f, 1.f, 0.f, 1, 1, "", "");
     DAParameter<unsigned int> lock = lockParameter();

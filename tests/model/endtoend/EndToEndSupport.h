@@ -22,7 +22,7 @@
 #include "InternalAddress.h"
 #include "KivMemoryStream.h"
 #include "NetObjectAddress.h"
-#include "Startup.h"
+#include "model/Startup.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterDefinitionBase.h"
 #include "model/da/DAParameterIndex.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Startup.h"
+#include "model/Startup.h"
 #include "model/laws/BadSVTypeException.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/laws/LogControlLaw.h"

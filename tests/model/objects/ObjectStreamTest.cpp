@@ -13,6 +13,7 @@
 #include "KivMemoryPropertyStream.h"
 #include "KivMemoryStream.h"
 #include "OV4Exception.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/DATestSupport.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionFactory.h"
@@ -115,6 +116,7 @@ struct StreamDevice : devtest::RecordingDevice {
 class ObjectStreamTest : public ::testing::Test {
 protected:
     ObjectStreamTest() {
+        OV4::registerTypedObjectCreators();
         ControlLawFactory::startup();
         // Band: an SV bound through a reference to its parent's block.
         KivObjectStructure band;

@@ -9,6 +9,7 @@
 #include "OV4Exception.h"
 #include "RecordingStructure.h"
 #include "StructureTestSupport.h"
+#include "model/TypedObjectCreators.h"
 #include "model/structure/AttributeDefinition.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/MemberInfo.h"
@@ -55,6 +56,7 @@ private:
 };
 
 TEST(AttributeDefinitionTest, FixtureReadsAndWritesBackForEveryValueType) {
+    OV4::registerTypedObjectCreators();
     EXPECT_EQ(bytesOf(kLevelFixture).size(), 48u);
     VersionedStream in(9);
     fill(in, kLevelFixture);

@@ -12,6 +12,7 @@
 #include "OV4Exception.h"
 #include "RecordingStructure.h"
 #include "StructureTestSupport.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/DATestSupport.h"
 #include "model/structure/BindingDefinition.h"
 #include "model/structure/DAParameterValueDefinition.h"
@@ -64,6 +65,7 @@ std::string codeHex(unsigned int code) {
 // --- Typed kinds in the definition stream ---
 
 TEST(DAMembersStreamTest, TypedKindsReadBackEveryValueTypeToTheSameBytes) {
+    OV4::registerTypedObjectCreators();
     for (OV4::KivDataType code : kTypes) {
         const std::string value = encodedFive(code);
         const std::string forms[] = {
@@ -99,6 +101,7 @@ TEST(DAMembersStreamTest, TypedKindsReadBackEveryValueTypeToTheSameBytes) {
 }
 
 TEST(DAMembersStreamTest, AValueTypeCodeWithoutATypeIsAStreamReadError) {
+    OV4::registerTypedObjectCreators();
     for (unsigned int memberType : {19u, 20u}) {
         for (unsigned int code : {13u, 124u, 128u, 255u}) {
             structuretest::VersionedStream in(9);

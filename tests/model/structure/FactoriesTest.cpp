@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Startup.h"
+#include "model/Startup.h"
 #include "model/objects/KivObject.h"
 #include "model/objects/VD.h"
 #include "model/structure/BadProcessingObjectTypeException.h"

@@ -11,6 +11,7 @@
 
 #include "OV4Exception.h"
 #include "StructureTestSupport.h"
+#include "model/TypedObjectCreators.h"
 #include "model/structure/AttributeValueDefinition.h"
 #include "model/structure/BindingDefinition.h"
 #include "model/structure/DAParameterValueDefinition.h"
@@ -118,6 +119,7 @@ const std::vector<Kind>& containers() {
 }
 
 TEST(MemberKindsStreamTest, BodiesFollowTheCommonPartAndReadBackToTheSameBytes) {
+    OV4::registerTypedObjectCreators();
     for (auto const& kind : kinds()) {
         std::unique_ptr<StructureMember> member(kind.make());
         auto bytes = framed(*member);
@@ -135,6 +137,7 @@ TEST(MemberKindsStreamTest, BodiesFollowTheCommonPartAndReadBackToTheSameBytes) 
 }
 
 TEST(MemberKindsStreamTest, EveryCutBodyFailsAndKeepsNothing) {
+    OV4::registerTypedObjectCreators();
     for (auto const& kind : kinds()) {
         auto bytes = bytesOf(kind.framed);
         for (size_t length = 0; length < bytes.size(); ++length) {
@@ -177,6 +180,7 @@ StructureMember* nested(Kind const& kind, unsigned int depth) {
 }
 
 TEST(MemberKindsStreamTest, ContainersNestAHundredLevelsBelowTheOutermostAndNoMore) {
+    OV4::registerTypedObjectCreators();
     for (auto const& kind : containers()) {
         // Ninety-nine levels of the kind and the enum inside them: a hundred below the outermost.
         std::unique_ptr<StructureMember> deepest(nested(kind, 99));
@@ -194,6 +198,7 @@ TEST(MemberKindsStreamTest, ContainersNestAHundredLevelsBelowTheOutermostAndNoMo
 }
 
 TEST(MemberKindsStreamTest, ContainersTrustNoCountAndFreeWhatTheyReadBeforeAFailure) {
+    OV4::registerTypedObjectCreators();
     for (auto const& kind : containers()) {
         // Four billion children announced, none there: the stream runs out, nothing is reserved.
         VersionedStream in(9);
@@ -211,6 +216,7 @@ TEST(MemberKindsStreamTest, ContainersTrustNoCountAndFreeWhatTheyReadBeforeAFail
 }
 
 TEST(MemberKindsStreamTest, ContainersReadNoMoreMembersThanTheBudget) {
+    OV4::registerTypedObjectCreators();
     unsigned long long limit = OV4::StructureBudget::getLimit();
     OV4::StructureBudget::setLimit(1000);
     for (auto const& kind : containers()) {

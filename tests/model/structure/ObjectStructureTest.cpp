@@ -13,6 +13,7 @@
 #include "KivMemoryStream.h"
 #include "OV4Exception.h"
 #include "StructureTestSupport.h"
+#include "model/TypedObjectCreators.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionFactory.h"
@@ -161,7 +162,10 @@ double valueOf(KivObject& object, unsigned short svId) {
 
 class ObjectStructureTest : public testing::Test {
 protected:
-    ObjectStructureTest() { OV4::ControlLawFactory::startup(); }
+    ObjectStructureTest() {
+        OV4::registerTypedObjectCreators();
+        OV4::ControlLawFactory::startup();
+    }
     ~ObjectStructureTest() override { OV4::ControlLawFactory::shutdown(); }
 
     /// Binds the structure to the owner with the settings, the test's factory and existing DAs.

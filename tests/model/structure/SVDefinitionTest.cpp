@@ -11,6 +11,7 @@
 #include "OV4Exception.h"
 #include "RecordingStructure.h"
 #include "StructureTestSupport.h"
+#include "model/TypedObjectCreators.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/AttributeDefinitionBase.h"
@@ -103,7 +104,10 @@ private:
 
 class SVDefinitionTest : public testing::Test {
 protected:
-    SVDefinitionTest() { OV4::ControlLawFactory::startup(); }
+    SVDefinitionTest() {
+        OV4::registerTypedObjectCreators();
+        OV4::ControlLawFactory::startup();
+    }
     ~SVDefinitionTest() override { OV4::ControlLawFactory::shutdown(); }
 };
 

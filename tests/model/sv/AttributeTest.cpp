@@ -8,6 +8,7 @@
 #include "KivMemoryStream.h"
 #include "KivStream.h"
 #include "core/StreamTestHelpers.h"
+#include "model/TypedObjectCreators.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/AttributeException.h"
 #include "model/sv/BadAttributeTypeException.h"
@@ -252,6 +253,7 @@ void roundTrip(T min, T max, T value) {
 }  // namespace
 
 TEST(Attributes, EveryTypeSurvivesItsTypedForm) {
+    OV4::registerTypedObjectCreators();
     roundTrip<signed char>(-3, 3, -2);
     roundTrip<unsigned char>(0, 200, 7);
     roundTrip<short>(-300, 300, 299);
@@ -273,6 +275,7 @@ TEST(Attributes, EveryTypeSurvivesItsTypedForm) {
 }
 
 TEST(Attributes, ATypedFormOfAnUnknownCodeIsAReadError) {
+    OV4::registerTypedObjectCreators();
     KivMemoryStream in(16);
     rz4test::fill(in, hex("0D 00 01"));
     try {

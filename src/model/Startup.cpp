@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "TypedObjectCreators.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"
@@ -7,9 +8,11 @@
 
 namespace OV4 {
 
-// The model's registries (script manager, control laws, object and virtual-device factories) start
-// in this order and stop with the control laws first, as each of them is linked into the library.
+// The type factories' creators of the model's typed objects come first, as the registries may read
+// typed objects; then the model's registries (script manager, control laws, object and
+// virtual-device factories) start in this order and stop with the control laws first.
 void startup() {
+    registerTypedObjectCreators();
     ScriptManager::getScriptManager()->startup();
     ControlLawFactory::startup();
     KivObjectFactory::startup();
