@@ -86,7 +86,8 @@ int errorf(char const* format, ...) noexcept {
 // --- Capture ---
 
 void setHandler(Handler handler) {
-    std::shared_ptr<Handler const> next = handler ? std::make_shared<Handler const>(std::move(handler)) : nullptr;
+    std::shared_ptr<Handler const> next =
+        handler ? std::make_shared<Handler const>(std::move(handler)) : nullptr;
     std::lock_guard<std::mutex> lock(s_handlerLock);
     s_handler = std::move(next);
 }

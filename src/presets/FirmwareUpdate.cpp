@@ -468,9 +468,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
 // --- Check worker ---
 
 void FirmwareUpdate::runCheck(Job& job) {
-    ScopeExit exit([] {
-        diag::info("\n============ Thread Exit in Firmware Update ============\n");
-    });
+    ScopeExit exit([] { diag::info("\n============ Thread Exit in Firmware Update ============\n"); });
     diag::info("VERSION CHECK PHASE STARTS ");
     if (job.storeUrl.empty()) {
         diag::error("No download store is configured");
@@ -511,9 +509,7 @@ void FirmwareUpdate::runCheck(Job& job) {
 // --- Download worker ---
 
 void FirmwareUpdate::runDownload(Job& job) {
-    ScopeExit exit([] {
-        diag::info("\n============ Thread Exit in Firmware Update ============\n");
-    });
+    ScopeExit exit([] { diag::info("\n============ Thread Exit in Firmware Update ============\n"); });
     diag::info("DOWNLOAD PHASE STARTS ");
     // Read only now: the check this download follows has ended, so its URL is in place.
     std::string url = getImageUrl();
@@ -542,9 +538,7 @@ void FirmwareUpdate::runDownload(Job& job) {
 // --- Upload worker ---
 
 void FirmwareUpdate::runUpload(Job& job) {
-    ScopeExit exit([] {
-        diag::info("\n============ Thread Exit in UtilitiesLayer ============\n");
-    });
+    ScopeExit exit([] { diag::info("\n============ Thread Exit in UtilitiesLayer ============\n"); });
     std::string url = "ftp://" + job.unit.address + "/" + kUnitImageName;
     diag::info("UPLOAD PHASE STARTS \nSource " + _imagePath + "\nDestination " + url);
 
@@ -558,7 +552,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     }
     ScopeExit closeImage([image] { std::fclose(image); });
     job.imageSize = info.st_size;
-    diag::info("Local file size: " + std::to_string(job.imageSize) + " bytes.\nPath = '" + _imagePath + "': ");
+    diag::info("Local file size: " + std::to_string(job.imageSize) + " bytes.\nPath = '" + _imagePath +
+               "': ");
 
     CURLcode result = CURLE_FAILED_INIT;
     try {

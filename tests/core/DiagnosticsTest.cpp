@@ -22,7 +22,9 @@ struct Received {
 class DiagnosticsCapture : public testing::Test {
 protected:
     void SetUp() override {
-        diag::setHandler([this](diag::Level level, std::string const& text) { received.push_back({level, text}); });
+        diag::setHandler([this](diag::Level level, std::string const& text) {
+            received.push_back({level, text});
+        });
     }
     void TearDown() override { diag::setHandler(nullptr); }
 
