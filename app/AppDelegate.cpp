@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
+#include "Diagnostics.h"
 #include "MainScene.h"
 #include "PanelLoader.h"
 
@@ -23,8 +23,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     const float shortSide = std::min(frame.width, frame.height);
     view->setDesignResolutionSize(designHeight * longSide / shortSide, designHeight, fw::kResolutionNoBorder);
 
-    std::printf("Layout=%d\n", loader->layout);
-    std::fflush(stdout);
+    diag::infof("Layout=%d\n", loader->layout);
 
     fw::CCFileUtils::sharedFileUtils()->setSearchPaths({"medium", "data"});
 

@@ -20,6 +20,7 @@
 #include "CCScheduler.h"
 #include "CCString.h"
 #include "ControlLayer.h"
+#include "Diagnostics.h"
 #include "EAGLView.h"
 #include "MainScene.h"
 #include "OV4GuiSVString.h"
@@ -306,7 +307,7 @@ bool TestScript::timedOut(Step const& step, double defaultSeconds) const {
 }
 
 void TestScript::fail(Step const& step, std::string const& why) {
-    std::fprintf(stderr, "script: line %d (%s): %s\n", step.line, step.word.c_str(), why.c_str());
+    diag::errorf("script: line %d (%s): %s\n", step.line, step.word.c_str(), why.c_str());
     _failed = true;
     _next = _steps.size();
     fw::CCDirector::sharedDirector()->end();

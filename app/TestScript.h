@@ -35,6 +35,8 @@
 //   key NAME                    a press of return, escape, tab or backspace
 //   quit                        end the application (exit code 0 unless a step failed)
 //
+// The "script: " lines of say steps are the script's answers, which the harness reads on standard
+// output, so they are written there directly; a failed step reports through the diagnostics sink.
 // Main thread only; one script per process.
 #pragma once
 

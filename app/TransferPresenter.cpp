@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <exception>
-#include <iostream>
 
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayerColor.h"
 #include "CCScene.h"
+#include "Diagnostics.h"
 #include "EAGLView.h"
 
 namespace {
@@ -80,7 +80,7 @@ void TransferPresenter::present(std::string const& what, double fraction) {
         try {
             _view.capturedFrame().savePng(captureFile);
         } catch (std::exception const& e) {
-            std::cerr << "transfer screenshot: " << e.what() << std::endl;
+            diag::errorf("transfer screenshot: %s\n", e.what());
         }
         captureFile.clear();
     }

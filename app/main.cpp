@@ -5,7 +5,9 @@
 // the discovery screen searches to those given; without it every IPv4 network of the machine is
 // searched. --script drives the application from a file of steps (TestScript) for the end-to-end
 // tests; a failed step makes the exit code 3. A wrong command line exits 2, a failed start 1.
-// Resources are found as AppController::resourceRoot says.
+// Resources are found as AppController::resourceRoot says. Help, version and a wrong command line are
+// the program's own output and written here directly; everything else reports through the diagnostics
+// sink (Diagnostics.h), which also receives the framework's log.
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -14,8 +16,10 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "AppServices.h"
+#include "CCLog.h"
 #include "CommandLine.h"
 #include "ControlServices.h"
+#include "Diagnostics.h"
 #include "FTPFileManager.h"
 #include "NetworkInterfaces.h"
 #include "TestScript.h"
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
     // The data-file manager keeps the store's address; the firmware update takes it from there.
     if (!options.storeUrl.empty()) FTPFileManager::setStoreUrl(options.storeUrl);
 
+    // The framework cannot see the sink, so its log is handed on here, once, before anything draws.
+    fw::setLogHandler([](std::string const& line) { diag::error(line); });
     try {
         AppServices::install();
         TestScript* script = nullptr;
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
         if (script) script->release();
         return failed ? 3 : code;
     } catch (const std::exception& e) {
-        std::cerr << "rz4control: " << e.what() << '\n';
+        diag::error(std::string("rz4control: ") + e.what());
         return 1;
     }
 }

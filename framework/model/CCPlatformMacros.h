@@ -7,6 +7,8 @@
 #include <cassert>
 #include <cstdio>
 
+#include "CCLog.h"
+
 namespace fw {
 namespace extension {}
 }  // namespace fw
@@ -36,11 +38,7 @@ namespace cocos2d = fw;
     do {           \
     } while (0)
 #else
-#define CCLOG(...)                         \
-    do {                                   \
-        std::fprintf(stderr, __VA_ARGS__); \
-        std::fputc('\n', stderr);          \
-    } while (0)
+#define CCLOG(...) fw::CCLog(__VA_ARGS__)
 #endif
 #define CC_UNUSED_PARAM(p) (void)(p)
 

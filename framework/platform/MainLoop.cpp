@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <stdexcept>
 
 #include "CCApplication.h"
 #include "CCDirector.h"
+#include "CCLog.h"
 #include "EAGLView.h"
 
 namespace fw {
@@ -52,7 +52,7 @@ int MainLoop::run() {
                 try {
                     view_.capturedFrame().savePng(options_.screenshot);
                 } catch (const std::exception& e) {
-                    std::cerr << "screenshot: " << e.what() << '\n';
+                    CCLog("screenshot: %s", e.what());
                     code = 1;
                 }
             }

@@ -4,13 +4,13 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
 #include "CCLayerColor.h"
 #include "ControlServices.h"
+#include "Diagnostics.h"
 #include "NetPath.h"
 #include "OV4Layer.h"
 #include "PanelAttributes.h"
@@ -192,5 +192,5 @@ void PanelLoader::report(std::string const& text) const {
         _diagnostics(text);
         return;
     }
-    std::fprintf(stderr, "%s\n", text.c_str());
+    diag::error(text);
 }

@@ -1,7 +1,8 @@
 #include "KivFileInputStream.h"
 
-#include <iostream>
 #include <limits>
+
+#include "Diagnostics.h"
 
 namespace OV4 {
 
@@ -10,7 +11,7 @@ KivFileInputStream::KivFileInputStream(char const* path) {
     try {
         _file.open(path, std::ios::in | std::ios::binary);
     } catch (std::ios_base::failure const& e) {
-        std::cout << "Can't open file for input " << path << " " << e.what() << "\n" << std::flush;
+        diag::infof("Can't open file for input %s %s\n", path, e.what());
         throw KivStreamReadException();
     }
     try {

@@ -1,6 +1,6 @@
 #include "KivFileOutputStream.h"
 
-#include <iostream>
+#include "Diagnostics.h"
 
 namespace OV4 {
 
@@ -11,7 +11,7 @@ KivFileOutputStream::KivFileOutputStream(char const* path,
     try {
         _file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
     } catch (std::ios_base::failure const& e) {
-        std::cout << "Can't open file for output " << path << " " << e.what() << "\n" << std::flush;
+        diag::infof("Can't open file for output %s %s\n", path, e.what());
         throw KivStreamWriteException();
     }
     _header.serialize(*this);
@@ -57,7 +57,7 @@ void KivFileOutputStream::close() {
     try {
         _file.close();
     } catch (std::ios_base::failure const& e) {
-        std::cout << "Can't close file " << e.what() << "\n" << std::flush;
+        diag::infof("Can't close file %s\n", e.what());
         throw KivStreamWriteException();
     }
 }

@@ -1,6 +1,6 @@
 #include "ObjectOutputHandler.h"
 
-#include <iostream>
+#include "Diagnostics.h"
 
 namespace OV4 {
 
@@ -9,9 +9,9 @@ void ObjectOutputHandler::handleText(ObjectOutputType type, unsigned int id, std
                                            "XML : ", "Lua : ", "App : "};
     const unsigned int channel = static_cast<unsigned int>(type);
     if (channel > OBJECT_OUTPUT_APP) return;
-    std::cout << prefixes[channel];
-    if (channel <= OBJECT_OUTPUT_DSP) std::cout << id << " : ";
-    std::cout << text << '\n' << std::flush;
+    std::string line = prefixes[channel];
+    if (channel <= OBJECT_OUTPUT_DSP) line += std::to_string(id) + " : ";
+    diag::info(line + text);
 }
 
 }  // namespace OV4

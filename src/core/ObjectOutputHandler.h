@@ -1,7 +1,8 @@
 // ObjectOutputHandler: receives every flushed piece of diagnostic text of the object model.
 //
-// The default handler prints each text on standard output behind its channel's prefix. A program that
-// wants the traces elsewhere derives its own and points ObjectOutput::_handler at it.
+// The default handler writes each text behind its channel's prefix as an info line of the diagnostics
+// sink (Diagnostics.h: standard output by default). A program that wants the traces elsewhere derives
+// its own and points ObjectOutput::_handler at it.
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include "ControlSV.h"
 #include "ControlSVT.h"
 #include "DeviceDefinition.h"
+#include "Diagnostics.h"
 #include "MainScene.h"
 #include "NetPath.h"
 #include "OV4GuiSVString.h"
@@ -439,7 +440,7 @@ bool PEQGraph::roomView() const {
 
 void PEQGraph::reportNoFamily(std::string const& text) {
     ++noFamilyReports;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    diag::error(text);
 }
 
 // ============================================================================================

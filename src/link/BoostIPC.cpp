@@ -1,7 +1,6 @@
 #include "BoostIPC.h"
 
-#include <iostream>
-
+#include "Diagnostics.h"
 #include "OV4Exception.h"
 
 namespace OV4 {
@@ -9,11 +8,11 @@ namespace OV4 {
 BoostIPC::BoostIPC(KivString const&, bool) {}
 
 void BoostIPC::connect() {
-    std::cout << "connect IPC " << std::endl;
+    diag::info("connect IPC ");
 }
 
 unsigned int BoostIPC::blockingRead(signed char*, unsigned int) {
-    std::cout << "IPC Read fail" << std::endl;
+    diag::info("IPC Read fail");
     throw SocketException();
 }
 
@@ -22,8 +21,8 @@ void BoostIPC::blockingWrite(signed char const*, unsigned int) {
 }
 
 void BoostIPC::close() {
-    std::cout << "close IPC " << std::endl;
-    std::cout << "closed IPC " << std::endl;
+    diag::info("close IPC ");
+    diag::info("closed IPC ");
 }
 
 bool BoostIPC::isOpen() const {

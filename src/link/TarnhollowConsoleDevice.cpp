@@ -11,11 +11,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cassert>
 #include <cerrno>
-#include <iostream>
 
 #include "BoostIPC.h"
 #include "BoostSocket.h"
 #include "ControllerManager.h"
+#include "Diagnostics.h"
 #include "KivSocketStream.h"
 #include "TarnhollowConsoleGuiSV.h"
 
@@ -168,7 +168,7 @@ void TarnhollowConsoleDevice::sendMsgToAsyncOutputQueue(OV4::KivString const& li
     {
         std::lock_guard<std::mutex> lock(_outputMutex);
         if (std::find(_outputQueue.begin(), _outputQueue.end(), line) != _outputQueue.end()) {
-            std::cout << kDuplicateText << std::endl;
+            diag::info(kDuplicateText);
             trace(kDuplicateText);
         } else if (outputHasRoom(line)) {
             _outputQueue.push_back(line);

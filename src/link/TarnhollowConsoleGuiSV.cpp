@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 
 #include "ControllerManager.h"
+#include "Diagnostics.h"
 #include "TarnhollowConsoleDevice.h"
 
 namespace Tarnhollow {
@@ -234,7 +234,7 @@ bool TarnhollowConsoleGuiSV::send(TarnhollowConsoleDevice& device, char const* w
 }
 
 void TarnhollowConsoleGuiSV::reportNotSent(char const* word, char const* suffix) const {
-    std::cout << "No connection, not sent: " << word << " " << _pathText << suffix << std::endl;
+    diag::info(std::string("No connection, not sent: ") + word + " " + _pathText + suffix);
 }
 
 void TarnhollowConsoleGuiSV::requestValue(SV_ASPECT_TYPE aspect) {

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
@@ -22,6 +21,7 @@
 
 #include "CCFileUtils.h"
 #include "CurlTranscript.h"
+#include "Diagnostics.h"
 #include "FirmwareUpdateListener.h"
 #include "ProxySettings.h"
 #include "RecordXml.h"
@@ -87,7 +87,7 @@ bool getsubTree(ptree const& tree, ptree& out, std::string const& name, std::str
         if (child.first != name) continue;
         auto found = child.second.get_optional<std::string>(attribute);
         if (!found) continue;
-        std::cout << *found << std::endl;
+        diag::info(*found);
         if (*found == value) {
             out = child.second;
             return true;
@@ -97,7 +97,7 @@ bool getsubTree(ptree const& tree, ptree& out, std::string const& name, std::str
 }
 
 void printPhaseEnd() {
-    std::cout << "PHASE END " << std::endl;
+    diag::info("PHASE END ");
 }
 
 }  // namespace
@@ -169,8 +169,7 @@ struct FirmwareUpdate::Callbacks {
     };
 
     static size_t curlWriterVersionCheck(char* data, size_t size, size_t count, void* user) {
-        std::cout << "FirmwareUpdate::curlWriterVersionCheck Size = " << size << " nmemb = " << count
-                  << std::endl;
+        diag::infof("FirmwareUpdate::curlWriterVersionCheck Size = %zu nmemb = %zu\n", size, count);
         return write(data, size, count, user);
     }
 
@@ -252,8 +251,8 @@ struct FirmwareUpdate::Callbacks {
         target.file = std::fopen(target.path.c_str(), "wb");
         if (!target.file) {
             int error = errno;
-            std::cout << openError << target.path << " error code: " << error
-                      << ". Explanation = " << std::strerror(error) << std::endl;
+            diag::infof("%s%s error code: %d. Explanation = %s\n", openError, target.path.c_str(), error,
+                        std::strerror(error));
             return otherwise;
         }
         CURLcode result = CURLE_FAILED_INIT;
@@ -271,14 +270,14 @@ struct FirmwareUpdate::Callbacks {
         bool closed = std::fclose(target.file) == 0;
         target.file = nullptr;
         if (result != CURLE_OK) {
-            std::cerr << "curl_easy_perform() failed: " << curl_easy_strerror(result) << std::endl;
+            diag::errorf("curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
             if (status >= 400) return FirmwareUpdate::kStoreStatusText + std::to_string(status);
             bool unreached = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
                              result == CURLE_COULDNT_RESOLVE_PROXY || status == 0;
             return unreached ? FirmwareUpdate::kNoConnectionText : otherwise;
         }
         if (!closed) {
-            std::cerr << "Error closing file: " << target.path << std::endl;
+            diag::error("Error closing file: " + target.path);
             return otherwise;
         }
         return {};
@@ -359,7 +358,7 @@ void FirmwareUpdate::start(updatePhase phase) {
                         break;
                 }
             } catch (std::exception const& e) {
-                std::cerr << "Firmware update failed: " << e.what() << std::endl;
+                diag::errorf("Firmware update failed: %s\n", e.what());
                 queueNetworkError(kNoConnectionText);
             } catch (...) {
                 queueNetworkError(kNoConnectionText);
@@ -367,7 +366,7 @@ void FirmwareUpdate::start(updatePhase phase) {
         });
     } catch (std::system_error const& e) {
         _thread = std::move(*previous);
-        std::cerr << "Firmware update cannot start its worker: " << e.what() << std::endl;
+        diag::errorf("Firmware update cannot start its worker: %s\n", e.what());
         queueNetworkError(kNoConnectionText);
     }
 }
@@ -432,7 +431,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
                 continue;
             }
         } catch (std::exception const& e) {
-            std::cerr << "Firmware update: the scene failed: " << e.what() << std::endl;
+            diag::errorf("Firmware update: the scene failed: %s\n", e.what());
             continue;
         }
         if (report.kind == Report::Available && report.atConnect && report.available && _listeners.empty()) {
@@ -458,9 +457,9 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
                         break;
                 }
             } catch (std::exception const& e) {
-                std::cerr << "Firmware update: a listener failed: " << e.what() << std::endl;
+                diag::errorf("Firmware update: a listener failed: %s\n", e.what());
             } catch (...) {
-                std::cerr << "Firmware update: a listener failed" << std::endl;
+                diag::error("Firmware update: a listener failed");
             }
         }
     }
@@ -469,12 +468,10 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
 // --- Check worker ---
 
 void FirmwareUpdate::runCheck(Job& job) {
-    ScopeExit exit([] {
-        std::cout << "\n============ Thread Exit in Firmware Update ============\n" << std::endl;
-    });
-    std::cout << "VERSION CHECK PHASE STARTS " << std::endl;
+    ScopeExit exit([] { diag::info("\n============ Thread Exit in Firmware Update ============\n"); });
+    diag::info("VERSION CHECK PHASE STARTS ");
     if (job.storeUrl.empty()) {
-        std::cerr << "No download store is configured" << std::endl;
+        diag::error("No download store is configured");
         queueNetworkError(kNoConnectionText);
         printPhaseEnd();
         return;
@@ -493,7 +490,7 @@ void FirmwareUpdate::runCheck(Job& job) {
     try {
         best = latestVersionFromXML(_xmlPath);
     } catch (std::exception const& e) {
-        std::cout << "XML Error: " << e.what() << std::endl;
+        diag::infof("XML Error: %s\n", e.what());
         queueNetworkError(kUnreadableListText);
         printPhaseEnd();
         return;
@@ -512,10 +509,8 @@ void FirmwareUpdate::runCheck(Job& job) {
 // --- Download worker ---
 
 void FirmwareUpdate::runDownload(Job& job) {
-    ScopeExit exit([] {
-        std::cout << "\n============ Thread Exit in Firmware Update ============\n" << std::endl;
-    });
-    std::cout << "DOWNLOAD PHASE STARTS " << std::endl;
+    ScopeExit exit([] { diag::info("\n============ Thread Exit in Firmware Update ============\n"); });
+    diag::info("DOWNLOAD PHASE STARTS ");
     // Read only now: the check this download follows has ended, so its URL is in place.
     std::string url = getImageUrl();
     if (url.empty()) return;
@@ -533,34 +528,32 @@ void FirmwareUpdate::runDownload(Job& job) {
     if (job.lastPercent != 100) queue({Report::Progress, 100, false, {}});
     struct stat info {};
     if (::stat(_imagePath.c_str(), &info) != 0) {
-        std::cout << "Couldnt open '" << _imagePath << "': " << std::strerror(errno) << std::endl;
+        diag::info("Couldnt open '" + _imagePath + "': " + std::strerror(errno));
         return;
     }
-    std::cout << "Size of " << _imagePath << " = " << info.st_size << std::endl;
+    diag::info("Size of " + _imagePath + " = " + std::to_string(info.st_size));
     printPhaseEnd();
 }
 
 // --- Upload worker ---
 
 void FirmwareUpdate::runUpload(Job& job) {
-    ScopeExit exit([] {
-        std::cout << "\n============ Thread Exit in UtilitiesLayer ============\n" << std::endl;
-    });
+    ScopeExit exit([] { diag::info("\n============ Thread Exit in UtilitiesLayer ============\n"); });
     std::string url = "ftp://" + job.unit.address + "/" + kUnitImageName;
-    std::cout << "UPLOAD PHASE STARTS \nSource " << _imagePath << "\nDestination " << url << std::endl;
+    diag::info("UPLOAD PHASE STARTS \nSource " + _imagePath + "\nDestination " + url);
 
     FILE* image = std::fopen(_imagePath.c_str(), "rb");
     struct stat info {};
     if (!image || ::fstat(fileno(image), &info) != 0) {
-        std::cout << "Couldnt open '" << _imagePath << "': " << std::strerror(errno) << std::endl;
+        diag::info("Couldnt open '" + _imagePath + "': " + std::strerror(errno));
         if (image) std::fclose(image);
         queueNetworkError(kImageText);
         return;
     }
     ScopeExit closeImage([image] { std::fclose(image); });
     job.imageSize = info.st_size;
-    std::cout << "Local file size: " << job.imageSize << " bytes.\nPath = '" << _imagePath
-              << "': " << std::endl;
+    diag::info("Local file size: " + std::to_string(job.imageSize) + " bytes.\nPath = '" + _imagePath +
+               "': ");
 
     CURLcode result = CURLE_FAILED_INIT;
     try {
@@ -584,11 +577,11 @@ void FirmwareUpdate::runUpload(Job& job) {
     }
     if (result != CURLE_OK) {
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why.
-        std::cout << " ERROR :" << result << std::endl;
+        diag::info(" ERROR :" + std::to_string(static_cast<int>(result)));
         queueNetworkError(kUnitRefusedText);
         return;
     }
-    std::cout << "0 response (success)" << std::endl;
+    diag::info("0 response (success)");
     queue({Report::Progress, 100, false, {}});
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -600,9 +593,9 @@ void FirmwareUpdate::runUpload(Job& job) {
     try {
         if (job.reboot) job.reboot(job.unit.address);
     } catch (std::exception const& e) {
-        std::cerr << "Reboot request failed: " << e.what() << std::endl;
+        diag::errorf("Reboot request failed: %s\n", e.what());
     } catch (...) {
-        std::cerr << "Reboot request failed" << std::endl;
+        diag::error("Reboot request failed");
     }
     queue({Report::ReturnToStart, 0, false, {}});
 }
@@ -639,7 +632,7 @@ firmwareVersion FirmwareUpdate::latestVersionFromXML(std::string const& path) {
         auto imageUrl = child.second.get_optional<std::string>("<xmlattr>.ImageUrl");
         // A revision without an image cannot be installed, so it never counts as the best.
         if (!version || !imageUrl || imageUrl->empty()) continue;
-        std::cout << *imageUrl << std::endl;
+        diag::info(*imageUrl);
         firmwareVersion candidate(*version);
         candidate.imageUrl = *imageUrl;
         if (best.imageUrl.empty() || candidate.isNewerThan(best)) best = candidate;

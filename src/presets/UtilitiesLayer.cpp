@@ -1,7 +1,6 @@
 #include "UtilitiesLayer.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "CCActionManager.h"
 #include "CCCallFunc.h"
@@ -13,6 +12,7 @@
 #include "CCTouch.h"
 #include "CCUserDefault.h"
 #include "DeviceDefinition.h"
+#include "Diagnostics.h"
 #include "MainScene.h"
 #include "ProxySettings.h"
 #include "RZ4ControlButton.h"
@@ -327,7 +327,7 @@ void UtilitiesLayer::update(float) {
             if (networkErrorSeen) {
                 updateError();
             } else if (answerReceived) {
-                std::cout << "Update Availiability info received " << std::endl;
+                diag::info("Update Availiability info received ");
                 phaseDone();
             }
             break;
@@ -417,13 +417,13 @@ void UtilitiesLayer::updateProgress(int percent) {
 }
 
 void UtilitiesLayer::updateAvailable(bool available, std::string) {
-    std::cout << "updateNeeded ? " << (available ? 1 : 0) << std::endl;
+    diag::info(available ? "updateNeeded ? 1" : "updateNeeded ? 0");
     availableAnswer = available;
     answerReceived = true;
 }
 
 void UtilitiesLayer::networkError() {
-    std::cout << "networkError  " << std::endl;
+    diag::info("networkError  ");
     networkErrorSeen = true;
 }
 

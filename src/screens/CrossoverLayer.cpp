@@ -1,12 +1,11 @@
 #include "CrossoverLayer.h"
 
-#include <cstdio>
-
 #include "CCDirector.h"
 #include "CCLabelBMFont.h"
 #include "CCString.h"
 #include "CrossoverGraph.h"
 #include "DeviceDefinition.h"
+#include "Diagnostics.h"
 #include "MainScene.h"
 #include "NetPath.h"
 #include "OV4Button.h"
@@ -212,8 +211,7 @@ void CrossoverLayer::handleButton(fw::CCObject* sender, unsigned int) {
             setControlsEnabled(false);
             break;
         default:
-            std::printf("Button Not Found!");
-            std::fflush(stdout);
+            diag::write(diag::Level::Info, "Button Not Found!");
             break;
     }
     setButtonAsHighlighted(true, currentBand);

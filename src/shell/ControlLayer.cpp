@@ -1,6 +1,5 @@
 #include "ControlLayer.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "CCDirector.h"
@@ -9,6 +8,7 @@
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 #include "ControlServices.h"
+#include "Diagnostics.h"
 #include "OV4Exception.h"
 #include "OV4GuiControl.h"
 #include "RZ4ControlButton.h"
@@ -88,7 +88,7 @@ void ControlLayer::makePageDots() {
     for (size_t k = 0; k < n; ++k) {
         fw::CCSprite* dot = fw::CCSprite::create(k == 0 ? "Common/DotOn.png" : "Common/Dot.png");
         if (!dot) {
-            std::fprintf(stderr, "ControlLayer: page dot image not found\n");
+            diag::error("ControlLayer: page dot image not found");
             continue;
         }
         dot->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
@@ -208,9 +208,9 @@ void ControlLayer::updateHandler(float dt) {
     try {
         update(dt);
     } catch (std::exception const& e) {
-        std::fprintf(stderr, "ControlLayer: update failed: %s\n", e.what());
+        diag::error(std::string("ControlLayer: update failed: ") + e.what());
     } catch (...) {
-        std::fprintf(stderr, "ControlLayer: update failed\n");
+        diag::error("ControlLayer: update failed");
     }
 }
 

@@ -1,11 +1,10 @@
 #include "HomeLayer.h"
 
-#include <cstdio>
-
 #include "CCDirector.h"
 #include "CCTouch.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
+#include "Diagnostics.h"
 #include "FirmwareService.h"
 #include "GuiSV.h"
 #include "MainScene.h"
@@ -214,8 +213,8 @@ void HomeLayer::ccTouchEnded(fw::CCTouch* touch, fw::CCEvent*) {
     fw::CCNode* block = component(_blockNames[size_t(row)]);
     // A block hidden while the finger was down (the configuration changed) no longer acts.
     if (!block || !isShown(block) || !isInside(block, touch)) return;
-    std::printf("node touched = %d\n", row);
-    std::fflush(stdout);
+    diag::infof("node touched = %d
+", row);
     ScreenHost* scene = ScreenHost::current();
     if (!scene) return;
     HomeDiagram::Block const& target = HomeDiagram::blocks()[size_t(row)];

@@ -1,6 +1,5 @@
 #include "MainScene.h"
 
-#include <cstdio>
 #include <exception>
 #include <iterator>
 
@@ -10,6 +9,7 @@
 #include "ControlLayer.h"
 #include "ControllerManager.h"
 #include "DeviceDefinition.h"
+#include "Diagnostics.h"
 #include "FileManagerService.h"
 #include "GuiSV.h"
 #include "MiniMeters.h"
@@ -671,6 +671,6 @@ void MainScene::report(std::string const& text) const {
     if (_reporter) {
         _reporter(text);
     } else {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        diag::error(text);
     }
 }

@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <exception>
-#include <iostream>
+
+#include "Diagnostics.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TransferProgress::Scope::~Scope() {
     try {
         s.presenter->finish();
     } catch (std::exception const& e) {
-        std::cerr << "Transfer progress: " << e.what() << std::endl;
+        diag::errorf("Transfer progress: %s\n", e.what());
     } catch (...) {
     }
 }
@@ -72,7 +73,7 @@ void TransferProgress::report(long long done, long long total) {
     try {
         s.presenter->present(s.what, total > 0 ? double(done) / double(total) : -1.0);
     } catch (std::exception const& e) {
-        std::cerr << "Transfer progress: " << e.what() << std::endl;
+        diag::errorf("Transfer progress: %s\n", e.what());
     } catch (...) {
     }
     s.presenting = false;

@@ -1,7 +1,8 @@
 #include "CurlTranscript.h"
 
-#include <cstdio>
 #include <strings.h>
+
+#include "Diagnostics.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string redactLine(std::string const& line) {
 
 int writeTranscript(CURL*, curl_infotype type, char* data, size_t size, void*) {
     std::string text = CurlTranscript::format(type, data, size);
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+    if (!text.empty()) diag::write(diag::Level::Error, text);
     return 0;
 }
 

@@ -1,5 +1,6 @@
-// CurlTranscript: the verbose transcript of a libcurl transfer, written to standard error as libcurl
-// would write it, but with the FTP password and HTTP credentials replaced by "****".
+// CurlTranscript: the verbose transcript of a libcurl transfer, written at error level to the
+// diagnostics sink (standard error by default) as libcurl would write it, but with the FTP password
+// and HTTP credentials replaced by "****".
 //
 // The transcript lands in terminals and desktop session logs, so nothing secret may reach it. Any
 // thread may call these; each transfer handle gets its own callback.

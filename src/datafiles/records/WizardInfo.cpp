@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
+#include "Diagnostics.h"
 #include "OV4Exception.h"
 #include "RecordXml.h"
 
@@ -232,9 +232,9 @@ void WizardInfo::removeDuplicates(std::string const& folder) {
     if (!isDirectory(folder)) return;
     std::map<std::string, FileInfo> newest;
     auto remove = [](std::string const& path) {
-        std::cout << "Duplicate file found. Removing " << path << std::endl;
+        diag::info("Duplicate file found. Removing " + path);
         std::error_code ec;
-        if (!fs::remove(path, ec)) std::cout << "Could not delete " << path << std::endl;
+        if (!fs::remove(path, ec)) diag::info("Could not delete " + path);
     };
     for (fs::path const& entry : listFolder(folder)) {
         if (!hasDataFileExtension(entry)) continue;

@@ -1,6 +1,6 @@
 #include "LocalAction.h"
 
-#include <cstdio>
+#include "Diagnostics.h"
 
 namespace OV4 {
 
@@ -17,11 +17,11 @@ char const* LocalAction::actionName(unsigned int code) {
 
 void LocalAction::print(KivDataType recallDataType) const {
     if (recallDataType == KIV_UWORD)
-        std::printf("\tLocal Recall Id = %d\n", localRecallId);
+        diag::infof("\tLocal Recall Id = %d\n", localRecallId);
     else
-        std::printf("\tLocal Recall String = '%s'\n", localRecallName.c_str());
-    std::printf("\tVD Id = %d\n", vdId);
-    std::printf("\tLocal Action = %s\n", actionName(action));
+        diag::infof("\tLocal Recall String = '%s'\n", localRecallName.c_str());
+    diag::infof("\tVD Id = %d\n", vdId);
+    diag::infof("\tLocal Action = %s\n", actionName(action));
 }
 
 }  // namespace OV4

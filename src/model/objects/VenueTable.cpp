@@ -1,9 +1,9 @@
 #include "VenueTable.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
+#include "Diagnostics.h"
 #include "KivStream.h"
 #include "OV4Exception.h"
 #include "VenueTableContentException.h"
@@ -21,7 +21,7 @@ bool recallsByKnownType(KivDataType type) {
 }
 
 void printRule() {
-    std::printf("-------------------------------------------------------\n");
+    diag::infof("-------------------------------------------------------\n");
 }
 
 }  // namespace
@@ -150,9 +150,9 @@ void VenueTable::readTarget(KivStream& in, LocalAction& action) const {
 
 void VenueTable::vPrintVenueTable() const {
     printRule();
-    std::printf("Number of Venue Ids = %d\n", static_cast<int>(_venues.size()));
+    diag::infof("Number of Venue Ids = %d\n", static_cast<int>(_venues.size()));
     for (auto const& venue : _venues) {
-        std::printf("Venue Recall Id %d\n", venue.first);
+        diag::infof("Venue Recall Id %d\n", venue.first);
         for (LocalAction const& action : venue.second) action.print(_recallDataType);
     }
     printRule();

@@ -1,12 +1,11 @@
 #include "CLuaDebugger.h"
 
-#include <cstdio>
-
 extern "C" {
 #include <lua.h>
 }
 
 #include "CLuaVirtualMachine.h"
+#include "Diagnostics.h"
 
 namespace OV4 {
 
@@ -16,24 +15,23 @@ char const* orUnknown(char const* text) {
     return text ? text : "?";
 }
 
-// Runs inside the engine: plain C output only, nothing that throws. The machine calls it beside its
+// Runs inside the engine: nothing that throws (the sink never does). The machine calls it beside its
 // own instruction counting.
 void hook(lua_State* state, lua_Debug* event) {
     if (event->event == LUA_HOOKCALL) {
-        std::printf("---- Call Stack ----\n");
+        diag::infof("---- Call Stack ----\n");
         lua_Debug level;
         for (int depth = 0; lua_getstack(state, depth, &level); ++depth) {
             lua_getinfo(state, "nSlu", &level);
-            std::printf("\tLevel %d : name='%s' (%s), UPs=%d,    LINE %d, SRC='%s'\n", depth,
+            diag::infof("\tLevel %d : name='%s' (%s), UPs=%d,    LINE %d, SRC='%s'\n", depth,
                         orUnknown(level.name), orUnknown(level.namewhat), level.nups, level.linedefined,
                         level.short_src);
         }
-        std::printf("---------------------\n\n");
+        diag::infof("---------------------\n\n");
     } else if (event->event == LUA_HOOKLINE || event->event == LUA_HOOKCOUNT) {
         lua_getinfo(state, "Sl", event);
-        std::printf("exe %s on line %d\n", event->short_src, event->currentline);
+        diag::infof("exe %s on line %d\n", event->short_src, event->currentline);
     }
-    std::fflush(stdout);
 }
 
 }  // namespace

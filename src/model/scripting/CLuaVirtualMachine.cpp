@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "CLuaDebugger.h"
+#include "Diagnostics.h"
 #include "PatternMatcher.h"
 
 namespace OV4 {
@@ -102,10 +103,9 @@ int trace(lua_State* state) {
     size_t const shown = std::min(length, CLuaVirtualMachine::kTraceTextLimit);
     size_t const sourceLength = std::strlen(source);
     size_t const sourceShown = std::min(sourceLength, kTraceSourceLimit);
-    int const written = std::printf("SCRIPT: %.*s%s -- at %.*s%s line %d\n", static_cast<int>(shown), text,
+    int const written = diag::infof("SCRIPT: %.*s%s -- at %.*s%s line %d\n", static_cast<int>(shown), text,
                                     shown < length ? "..." : "", static_cast<int>(sourceShown), source,
                                     sourceShown < sourceLength ? "..." : "", line);
-    std::fflush(stdout);
     if (written > 0) account->traced += static_cast<size_t>(written);
     return 0;
 }

@@ -7,10 +7,10 @@ extern "C" {
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <string>
 
+#include "Diagnostics.h"
 #include "InternalAddress.h"
 #include "KivValue.h"
 #include "OV4Exception.h"
@@ -28,8 +28,7 @@ namespace OV4 {
 namespace {
 
 void reportOpenArchitecture(OV4Exception const& e) {
-    std::printf("Open architecture exception! %s\n", e.what());
-    std::fflush(stdout);
+    diag::infof("Open architecture exception! %s\n", e.what());
 }
 
 /// A string or a number as text; false for anything else.

@@ -1,7 +1,6 @@
 #include "ScriptManager.h"
 
 #include <cassert>
-#include <cstdio>
 #include <string>
 
 extern "C" {
@@ -10,6 +9,7 @@ extern "C" {
 }
 
 #include "CLuaDebugger.h"
+#include "Diagnostics.h"
 #include "ScriptFunctions.h"
 #include "model/objects/KivObject.h"
 #include "model/sv/SVBase.h"
@@ -235,18 +235,16 @@ void ScriptManager::startup() {
     auto build = [](lua_State* engine) { buildExpressionEnvironment(engine); };
     if (!_machine.fProtect(build)) {
         // Without its environment no expression could run safely.
-        std::printf("%s\n", _machine.lastError().c_str());
-        std::fflush(stdout);
+        diag::info(_machine.lastError());
         _machine.fDestroyVM();
         return;
     }
     int top = lua_gettop(state);
     if (_machine.fRunBuffer(kGlobalScriptText, kGlobalScriptTextSize, "GlobalScript.lua")) {
-        std::printf("Global script compiled ok! \n");
+        diag::info("Global script compiled ok! ");
     } else {
-        std::printf("%s\n", _machine.lastError().c_str());
+        diag::info(_machine.lastError());
     }
-    std::fflush(stdout);
     lua_settop(state, top);
     setNode(nullptr);
 }
