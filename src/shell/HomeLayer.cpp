@@ -11,6 +11,7 @@
 #include "MainScene.h"
 #include "NetPath.h"
 #include "RZ4Dialog.h"
+#include "ccCreate.h"
 #include "nsGuiSpecification.h"
 
 namespace {
@@ -40,13 +41,7 @@ Tarnhollow::GuiSV::Callback& onOffCallback() {
 std::array<HomeLayer::OnOffItem, HomeDiagram::kBlockCount> HomeLayer::onOffItemList = makeOnOffItems();
 
 HomeLayer* HomeLayer::create() {
-    auto* screen = new HomeLayer();
-    if (!screen->init()) {
-        delete screen;
-        return nullptr;
-    }
-    screen->autorelease();
-    return screen;
+    return fw::ccCreate<HomeLayer>();
 }
 
 HomeLayer::~HomeLayer() {
