@@ -23,6 +23,7 @@
 #include "GraphAxisPresets.h"
 #include "LimiterGraph.h"
 #include "PEQGraph.h"
+#include "ccCreate.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ namespace {
 class RoomPEQ : public PEQGraph {
 public:
     using PEQGraph::PEQGraph;
-    static RoomPEQ* create() { return makeGraph<RoomPEQ>("RoomEQ"); }
+    static RoomPEQ* create() { return fw::ccCreate<RoomPEQ>(fw::ccOwnInit{}, "RoomEQ"); }
 
 protected:
     bool roomView() const override { return true; }
@@ -100,7 +101,7 @@ void BM_CompressorWorstFrame(benchmark::State& state) {
 /// A crossover graph in a configuration of three bands.
 class ThreeBandCrossover : public CrossoverGraph {
 public:
-    static ThreeBandCrossover* create() { return makeGraph<ThreeBandCrossover>(); }
+    static ThreeBandCrossover* create() { return fw::ccCreate<ThreeBandCrossover>(); }
 
 protected:
     int crossoverConfiguration() const override { return 5; }

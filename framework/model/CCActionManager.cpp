@@ -44,7 +44,7 @@ void CCActionManager::removeAt(Entry* entry, size_t index) {
     entry->actions[index] = nullptr;
     action->stop();
     action->release();
-    if (m_nUpdating == 0) sweep();
+    if (!m_walks.isWalking()) sweep();
 }
 
 void CCActionManager::removeAllActions() {
@@ -54,12 +54,13 @@ void CCActionManager::removeAllActions() {
 void CCActionManager::removeAllActionsFromTarget(CCObject* target) {
     Entry* entry = find(target);
     if (!entry) return;
-    ++m_nUpdating;  // stop() may remove more actions; keep the indices still
-    ccScopeExit done([this] {
-        if (--m_nUpdating == 0) sweep();
-    });
-    for (size_t i = 0; i < entry->actions.size(); ++i)
-        if (entry->actions[i]) removeAt(entry, i);
+    // stop() may remove more actions; keep the indices still.
+    m_walks.walk(
+        [&] {
+            for (size_t i = 0; i < entry->actions.size(); ++i)
+                if (entry->actions[i]) removeAt(entry, i);
+        },
+        [this] { sweep(); });
 }
 
 void CCActionManager::removeAction(CCAction* action) {
@@ -109,10 +110,10 @@ void CCActionManager::resumeTarget(CCObject* target) {
 // --- Tick ---
 
 void CCActionManager::update(float dt) {
-    ++m_nUpdating;
-    ccScopeExit done([this] {
-        if (--m_nUpdating == 0) sweep();
-    });
+    m_walks.walk([&] { stepAll(dt); }, [this] { sweep(); });
+}
+
+void CCActionManager::stepAll(float dt) {
     const size_t entryCount = m_entries.size();
     for (size_t e = 0; e < entryCount; ++e) {
         Entry* entry = m_entries[e].get();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CCObject.h"
+#include "ccDeferredEdits.h"
 
 namespace fw {
 
@@ -40,10 +41,12 @@ private:
     struct Entry;
     Entry* find(const CCObject* target) const;
     void removeAt(Entry* entry, size_t index);
+    /// One walk of every action of every unpaused target.
+    void stepAll(float dt);
     void sweep();
 
     std::vector<std::unique_ptr<Entry>> m_entries;
-    int m_nUpdating = 0;
+    ccDeferredEdits<> m_walks;  // ticks and removals in progress; holes are swept when the outermost ends
 };
 
 }  // namespace fw

@@ -5,6 +5,7 @@
 #include "CCSpriteFrame.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -15,9 +16,7 @@ CCAnimation::~CCAnimation() {
 }
 
 CCAnimation* CCAnimation::create() {
-    CCAnimation* animation = new CCAnimation();
-    animation->autorelease();
-    return animation;
+    return ccCreate<CCAnimation>(ccConstructed{});
 }
 
 CCAnimation* CCAnimation::createWithSpriteFrames(CCArray* frames, float delayPerUnit) {

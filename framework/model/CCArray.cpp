@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -12,9 +13,7 @@ CCArray::~CCArray() {
 // --- Creation ---
 
 CCArray* CCArray::create() {
-    CCArray* array = new CCArray();
-    array->autorelease();
-    return array;
+    return ccCreate<CCArray>(ccConstructed{});
 }
 
 CCArray* CCArray::create(CCObject* object, ...) {

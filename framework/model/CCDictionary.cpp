@@ -4,6 +4,7 @@
 
 #include "CCArray.h"
 #include "CCString.h"
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -12,9 +13,7 @@ CCDictionary::~CCDictionary() {
 }
 
 CCDictionary* CCDictionary::create() {
-    CCDictionary* dict = new CCDictionary();
-    dict->autorelease();
-    return dict;
+    return ccCreate<CCDictionary>(ccConstructed{});
 }
 
 CCArray* CCDictionary::allKeys() {

@@ -1,13 +1,12 @@
 #include "CCInvocation.h"
+#include "ccCreate.h"
 
 namespace fw {
 namespace extension {
 
 CCInvocation* CCInvocation::create(CCObject* target, SEL_CCControlHandler action,
                                    CCControlEvent controlEvent) {
-    CCInvocation* invocation = new CCInvocation(target, action, controlEvent);
-    invocation->autorelease();
-    return invocation;
+    return ccCreate<CCInvocation>(ccConstructed{}, target, action, controlEvent);
 }
 
 CCInvocation::CCInvocation(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent)

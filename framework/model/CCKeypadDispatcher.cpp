@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CCKeypadDelegate.h"
-#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -16,20 +15,12 @@ CCKeypadDispatcher::~CCKeypadDispatcher() {
 
 void CCKeypadDispatcher::addDelegate(CCKeypadDelegate* delegate) {
     if (!delegate) return;
-    if (m_bLocked) {
-        m_pending.push_back(Change{true, delegate});
-        return;
-    }
-    doAdd(delegate);
+    if (!m_edits.defer(Change{true, delegate})) doAdd(delegate);
 }
 
 void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate* delegate) {
     if (!delegate) return;
-    if (m_bLocked) {
-        m_pending.push_back(Change{false, delegate});
-        return;
-    }
-    doRemove(delegate);
+    if (!m_edits.defer(Change{false, delegate})) doRemove(delegate);
 }
 
 bool CCKeypadDispatcher::isRegistered(CCKeypadDelegate* delegate) const {
@@ -51,13 +42,14 @@ void CCKeypadDispatcher::doRemove(CCKeypadDelegate* delegate) {
 
 bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
     if (m_delegates.empty()) return false;
-    m_bLocked = true;
-    ccScopeExit done([this] {
-        m_bLocked = false;
-        std::vector<Change> pending;
-        pending.swap(m_pending);
-        for (const Change& c : pending) c.add ? doAdd(c.delegate) : doRemove(c.delegate);
-    });
+    m_edits.walk([&] { dispatch(msgType); },
+                 [this] {
+                     for (const Change& c : m_edits.take()) c.add ? doAdd(c.delegate) : doRemove(c.delegate);
+                 });
+    return true;
+}
+
+void CCKeypadDispatcher::dispatch(ccKeypadMSGType msgType) {
     for (CCKeypadDelegate* d : m_delegates) {
         switch (msgType) {
             case kTypeBackClicked:
@@ -74,7 +66,6 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
                 break;
         }
     }
-    return true;
 }
 
 }  // namespace fw

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CCObject.h"
+#include "ccDeferredEdits.h"
 
 namespace fw {
 
@@ -33,10 +34,11 @@ private:
     };
     void doAdd(CCKeypadDelegate* delegate);
     void doRemove(CCKeypadDelegate* delegate);
+    /// One walk of the delegates.
+    void dispatch(ccKeypadMSGType msgType);
 
     std::vector<CCKeypadDelegate*> m_delegates;
-    std::vector<Change> m_pending;
-    bool m_bLocked = false;
+    ccDeferredEdits<Change> m_edits;  // registration changes asked for during a dispatch
 };
 
 }  // namespace fw

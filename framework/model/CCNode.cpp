@@ -12,7 +12,6 @@
 #include "CCTouch.h"
 #include "Renderer.h"
 #include "ccCreate.h"
-#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -28,23 +27,16 @@ void assertMainThread() {
 
 }  // namespace
 
-// A child-list change asked for while the node walks its children; both nodes are retained.
+// A child-list change asked for while the node walks its children; the node and the child are
+// retained until it is applied.
 struct CCNode::ChildEdit {
     enum class Kind { Add, Remove, RemoveAll };
     Kind kind;
-    CCNode* parent;
     CCNode* child;  // null for RemoveAll
     int zOrder;
     int tag;
     bool cleanup;
 };
-
-// Edits waiting for the end of their node's walk, in the order they were asked for. One queue for
-// every node: it is empty nearly always, so it costs nothing in a steady frame.
-std::vector<CCNode::ChildEdit>& CCNode::pendingChildEdits() {
-    static std::vector<ChildEdit> edits;
-    return edits;
-}
 
 CCNode::CCNode() {
     CCDirector* director = CCDirector::sharedDirector();
@@ -88,7 +80,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     assert(child->m_pParent == nullptr && "child already has a parent");
     if (!child || child->m_pParent) return;
     if (isWalkingChildren()) {
-        queueChildEdit(ChildEdit{ChildEdit::Kind::Add, this, child, zOrder, tag, false});
+        queueChildEdit(ChildEdit{ChildEdit::Kind::Add, child, zOrder, tag, false});
         return;
     }
     if (!m_pChildren) {
@@ -145,7 +137,7 @@ void CCNode::removeChild(CCNode* child) {
 void CCNode::removeChild(CCNode* child, bool cleanup) {
     if (!m_pChildren || !child) return;
     if (isWalkingChildren()) {
-        queueChildEdit(ChildEdit{ChildEdit::Kind::Remove, this, child, 0, 0, cleanup});
+        queueChildEdit(ChildEdit{ChildEdit::Kind::Remove, child, 0, 0, cleanup});
         return;
     }
     if (m_pChildren->containsObject(child)) detachChild(child, cleanup);
@@ -166,25 +158,25 @@ void CCNode::removeAllChildren() {
 void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     if (!m_pChildren || m_pChildren->count() == 0) return;
     if (isWalkingChildren()) {
-        queueChildEdit(ChildEdit{ChildEdit::Kind::RemoveAll, this, nullptr, 0, 0, cleanup});
+        queueChildEdit(ChildEdit{ChildEdit::Kind::RemoveAll, nullptr, 0, 0, cleanup});
         return;
     }
     // The children leave one by one; what their exit callbacks do to this list waits until all
     // have left, so a child added meanwhile stays.
-    ++m_nChildWalks;
-    ccScopeExit done([this] {
-        if (--m_nChildWalks == 0) applyChildEdits();
-    });
-    walkChildren([this, cleanup](CCNode* child) {
-        if (m_bRunning) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup) child->cleanup();
-        child->setParent(nullptr);
-    });
-    m_pChildren->removeAllObjects();
-    setNeedsRedraw();
+    m_childEdits.walk(
+        [&] {
+            walkChildren([this, cleanup](CCNode* child) {
+                if (m_bRunning) {
+                    child->onExitTransitionDidStart();
+                    child->onExit();
+                }
+                if (cleanup) child->cleanup();
+                child->setParent(nullptr);
+            });
+            m_pChildren->removeAllObjects();
+            setNeedsRedraw();
+        },
+        [this] { applyChildEdits(); });
 }
 
 void CCNode::detachChild(CCNode* child, bool cleanup) {
@@ -205,29 +197,23 @@ void CCNode::detachChild(CCNode* child, bool cleanup) {
 template <typename Fn>
 void CCNode::walkChildren(Fn fn) {
     if (!m_pChildren) return;
-    ++m_nChildWalks;
-    ccScopeExit done([this] {
-        if (--m_nChildWalks == 0) applyChildEdits();
-    });
     // The list cannot change under the walk: edits are queued until it ends.
-    const std::vector<CCObject*>& children = m_pChildren->data();
-    for (size_t i = 0; i < children.size(); ++i) fn(static_cast<CCNode*>(children[i]));
+    m_childEdits.walk(
+        [&] {
+            const std::vector<CCObject*>& children = m_pChildren->data();
+            for (size_t i = 0; i < children.size(); ++i) fn(static_cast<CCNode*>(children[i]));
+        },
+        [this] { applyChildEdits(); });
 }
 
 void CCNode::queueChildEdit(const ChildEdit& edit) {
-    edit.parent->retain();
+    retain();
     if (edit.child) edit.child->retain();
-    pendingChildEdits().push_back(edit);
+    m_childEdits.defer(edit);
 }
 
 void CCNode::applyChildEdits() {
-    std::vector<ChildEdit>& pending = pendingChildEdits();
-    // Applying an edit may queue more (for a node still walking), so take this node's edits out first.
-    auto mine = std::stable_partition(pending.begin(), pending.end(),
-                                      [this](const ChildEdit& e) { return e.parent != this; });
-    if (mine == pending.end()) return;
-    std::vector<ChildEdit> edits(mine, pending.end());
-    pending.erase(mine, pending.end());
+    const std::vector<ChildEdit> edits = m_childEdits.take();
     for (const ChildEdit& e : edits) {
         switch (e.kind) {
             case ChildEdit::Kind::Add:
@@ -243,7 +229,7 @@ void CCNode::applyChildEdits() {
     }
     for (const ChildEdit& e : edits) {
         if (e.child) e.child->release();
-        e.parent->release();
+        release();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "CCAffineTransform.h"
 #include "CCGeometry.h"
 #include "CCObject.h"
+#include "ccDeferredEdits.h"
 
 namespace fw {
 
@@ -217,15 +218,14 @@ private:
     void walkChildren(Fn fn);
     void applyChildEdits();
     void queueChildEdit(const ChildEdit& edit);
-    static std::vector<ChildEdit>& pendingChildEdits();
-    bool isWalkingChildren() const { return m_nChildWalks > 0; }
+    bool isWalkingChildren() const { return m_childEdits.isWalking(); }
 
     CCAffineTransform m_sTransform;
     CCAffineTransform m_sInverse;
     bool m_bTransformDirty = true;
     bool m_bInverseDirty = true;
-    unsigned int m_uOrderOfArrival = 0;  // ties z-orders: the later added or reordered draws later
-    int m_nChildWalks = 0;               // walks of m_pChildren in progress
+    unsigned int m_uOrderOfArrival = 0;       // ties z-orders: the later added or reordered draws later
+    ccDeferredEdits<ChildEdit> m_childEdits;  // walks of m_pChildren and the edits waiting for them
 };
 
 }  // namespace fw

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CCNode.h"
-#include "ccScopeExit.h"
 
 namespace fw {
 
@@ -49,11 +48,10 @@ CCScheduler::~CCScheduler() {
 
 void CCScheduler::update(float dt) {
     const double step = double(dt) * m_fTimeScale;
-    ++m_nTicking;
-    ccScopeExit endTick([this] {
-        if (--m_nTicking == 0) sweep();
-    });
+    m_ticks.walk([&] { tick(step); }, [this] { sweep(); });
+}
 
+void CCScheduler::tick(double step) {
     // Entries added during the tick wait for the next one.
     const size_t updateCount = m_updates.size();
     for (size_t i = 0; i < updateCount; ++i) {
@@ -146,7 +144,7 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE selector, CCObject* target) {
     if (!tt) return;
     for (auto& timer : tt->timers)
         if (timer->selector == selector) timer->alive = false;
-    if (m_nTicking == 0) sweep();
+    if (!m_ticks.isWalking()) sweep();
 }
 
 bool CCScheduler::isScheduledForTarget(SEL_SCHEDULE selector, CCObject* target) const {
@@ -169,12 +167,12 @@ void CCScheduler::scheduleUpdateForTarget(CCObject* target, int priority, bool p
         m_updates.push_back(std::make_unique<UpdateEntry>(UpdateEntry{target, priority, paused}));
     }
     // Sorting waits for the end of a tick, so the tick's walk never sees its list move.
-    if (m_nTicking == 0) sweep();
+    if (!m_ticks.isWalking()) sweep();
 }
 
 void CCScheduler::unscheduleUpdateForTarget(const CCObject* target) {
     if (UpdateEntry* e = findUpdate(target)) e->alive = false;
-    if (m_nTicking == 0) sweep();
+    if (!m_ticks.isWalking()) sweep();
 }
 
 // --- Targets ---
@@ -185,7 +183,7 @@ void CCScheduler::unscheduleAllForTarget(CCObject* target) {
         tt->alive = false;
     }
     if (UpdateEntry* e = findUpdate(target)) e->alive = false;
-    if (m_nTicking == 0) sweep();
+    if (!m_ticks.isWalking()) sweep();
 }
 
 void CCScheduler::unscheduleAll() {
@@ -194,7 +192,7 @@ void CCScheduler::unscheduleAll() {
         tt->alive = false;
     }
     for (auto& e : m_updates) e->alive = false;
-    if (m_nTicking == 0) sweep();
+    if (!m_ticks.isWalking()) sweep();
 }
 
 void CCScheduler::pauseTarget(CCObject* target) {

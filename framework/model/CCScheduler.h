@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CCObject.h"
+#include "ccDeferredEdits.h"
 
 namespace fw {
 
@@ -56,12 +57,14 @@ private:
 
     TimerTarget* findTimerTarget(const CCObject* target) const;
     UpdateEntry* findUpdate(const CCObject* target) const;
+    /// One walk of the updates and timers, time advanced by step seconds.
+    void tick(double step);
     void sweep();
 
     std::vector<std::unique_ptr<UpdateEntry>> m_updates;
     std::vector<std::unique_ptr<TimerTarget>> m_timerTargets;
     float m_fTimeScale = 1.f;
-    int m_nTicking = 0;  // ticks in progress; storage is swept only at zero
+    ccDeferredEdits<> m_ticks;  // ticks in progress; storage is swept when the outermost ends
 };
 
 }  // namespace fw

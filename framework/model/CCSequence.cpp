@@ -15,9 +15,7 @@ namespace {
 CCSequence* chain(const std::vector<CCFiniteTimeAction*>& actions) {
     if (actions.empty()) return nullptr;
     if (actions.size() == 1) {
-        CCActionInstant* empty = new CCActionInstant();
-        empty->autorelease();
-        return CCSequence::createWithTwoActions(actions[0], empty);
+        return CCSequence::createWithTwoActions(actions[0], ccCreate<CCActionInstant>(ccConstructed{}));
     }
     CCSequence* result = CCSequence::createWithTwoActions(actions[0], actions[1]);
     for (size_t i = 2; i < actions.size(); ++i) result = CCSequence::createWithTwoActions(result, actions[i]);

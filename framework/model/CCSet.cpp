@@ -1,6 +1,7 @@
 #include "CCSet.h"
 
 #include <algorithm>
+#include "ccCreate.h"
 
 namespace fw {
 
@@ -9,9 +10,7 @@ CCSet::~CCSet() {
 }
 
 CCSet* CCSet::create() {
-    CCSet* set = new CCSet();
-    set->autorelease();
-    return set;
+    return ccCreate<CCSet>(ccConstructed{});
 }
 
 void CCSet::addObject(CCObject* object) {

@@ -3,13 +3,12 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <vector>
+#include "ccCreate.h"
 
 namespace fw {
 
 CCString* CCString::create(const std::string& text) {
-    CCString* s = new CCString(text);
-    s->autorelease();
-    return s;
+    return ccCreate<CCString>(ccConstructed{}, text);
 }
 
 CCString* CCString::createWithFormat(const char* format, ...) {

@@ -77,9 +77,9 @@ void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* delegate, int prior
 void CCTouchDispatcher::add(std::unique_ptr<Handler> handler) {
     if (!handler->delegate) return;
     auto& list = handler->targeted ? m_targeted : m_standard;
-    if (m_bLocked) {
+    if (m_edits.isWalking()) {
         // Registered as of the end of this dispatch unless already there by then.
-        m_pending.push_back(Pending{Pending::Kind::Add, std::move(handler), nullptr, 0});
+        m_edits.defer(Pending{Pending::Kind::Add, std::move(handler), nullptr, 0});
         return;
     }
     for (const auto& h : list)
@@ -98,11 +98,11 @@ void CCTouchDispatcher::insertSorted(std::vector<std::unique_ptr<Handler>>& list
 
 void CCTouchDispatcher::removeDelegate(CCTouchDelegate* delegate) {
     if (!delegate) return;
-    if (m_bLocked) {
+    if (m_edits.isWalking()) {
         for (auto* list : {&m_targeted, &m_standard})
             for (auto& h : *list)
                 if (h->delegate == delegate) h->removed = true;
-        m_pending.push_back(Pending{Pending::Kind::Remove, nullptr, delegate, 0});
+        m_edits.defer(Pending{Pending::Kind::Remove, nullptr, delegate, 0});
         return;
     }
     remove(delegate);
@@ -124,10 +124,10 @@ void CCTouchDispatcher::remove(CCTouchDelegate* delegate) {
 }
 
 void CCTouchDispatcher::removeAllDelegates() {
-    if (m_bLocked) {
+    if (m_edits.isWalking()) {
         for (auto* list : {&m_targeted, &m_standard})
             for (auto& h : *list) h->removed = true;
-        m_pending.push_back(Pending{Pending::Kind::RemoveAll, nullptr, nullptr, 0});
+        m_edits.defer(Pending{Pending::Kind::RemoveAll, nullptr, nullptr, 0});
         return;
     }
     std::vector<std::unique_ptr<Handler>> gone;
@@ -138,10 +138,7 @@ void CCTouchDispatcher::removeAllDelegates() {
 }
 
 void CCTouchDispatcher::setPriority(int priority, CCTouchDelegate* delegate) {
-    if (m_bLocked) {
-        m_pending.push_back(Pending{Pending::Kind::SetPriority, nullptr, delegate, priority});
-        return;
-    }
+    if (m_edits.defer(Pending{Pending::Kind::SetPriority, nullptr, delegate, priority})) return;
     for (auto* list : {&m_targeted, &m_standard}) {
         auto it =
             std::find_if(list->begin(), list->end(), [&](const auto& h) { return h->delegate == delegate; });
@@ -161,9 +158,7 @@ bool CCTouchDispatcher::isRegistered(CCTouchDelegate* delegate) const {
 }
 
 void CCTouchDispatcher::applyPending() {
-    std::vector<Pending> pending;
-    pending.swap(m_pending);
-    for (Pending& p : pending) {
+    for (Pending& p : m_edits.take()) {
         switch (p.kind) {
             case Pending::Kind::Add:
                 add(std::move(p.handler));
@@ -201,38 +196,31 @@ void CCTouchDispatcher::touchesCancelled(CCSet* set, CCEvent* event) {
 
 bool CCTouchDispatcher::wheelScrolled(CCTouch* pointer, float lines) {
     if (!m_bDispatchEvents || !pointer) return false;
-    const bool outermost = !m_bLocked;
-    m_bLocked = true;
-    retain();
-    ccScopeExit done([this, outermost] {
-        if (outermost) {
-            m_bLocked = false;
-            applyPending();
-        }
-        release();
-    });
-    for (size_t i = 0; i < m_targeted.size(); ++i) {
-        Handler* h = m_targeted[i].get();
-        if (!h->removed && h->delegate->ccWheelScrolled(pointer, lines)) return true;
-    }
-    return false;
+    retain();  // a handler may drop the last reference to the dispatcher (director reset)
+    ccScopeExit keep([this] { release(); });
+    bool taken = false;
+    m_edits.walk(
+        [&] {
+            for (size_t i = 0; i < m_targeted.size() && !taken; ++i) {
+                Handler* h = m_targeted[i].get();
+                taken = !h->removed && h->delegate->ccWheelScrolled(pointer, lines);
+            }
+        },
+        [this] { applyPending(); });
+    return taken;
 }
 
 void CCTouchDispatcher::touches(CCSet* set, CCEvent* event, Phase phase) {
     if (!m_bDispatchEvents || !set || set->count() == 0) return;
-    const bool outermost = !m_bLocked;
-    m_bLocked = true;
     retain();  // a handler may drop the last reference to the dispatcher (director reset)
+    ccScopeExit keep([this] { release(); });
+    m_edits.walk([&] { dispatch(set, event, phase); }, [this] { applyPending(); });
+}
+
+void CCTouchDispatcher::dispatch(CCSet* set, CCEvent* event, Phase phase) {
     // Touches nobody swallowed, for the standard handlers.
     CCSet* remaining = new CCSet();
-    ccScopeExit done([this, remaining, outermost] {
-        remaining->release();
-        if (outermost) {
-            m_bLocked = false;
-            applyPending();
-        }
-        release();
-    });
+    ccScopeExit done([remaining] { remaining->release(); });
     for (CCObject* o : *set) remaining->addObject(o);
 
     for (CCObject* o : *set) {

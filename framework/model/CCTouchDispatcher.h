@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CCObject.h"
+#include "ccDeferredEdits.h"
 
 namespace fw {
 
@@ -60,6 +61,8 @@ private:
     struct Pending;
 
     void touches(CCSet* touches, CCEvent* event, Phase phase);
+    /// One walk of the handlers for touches.
+    void dispatch(CCSet* touches, CCEvent* event, Phase phase);
     void add(std::unique_ptr<Handler> handler);
     void insertSorted(std::vector<std::unique_ptr<Handler>>& list, std::unique_ptr<Handler> handler);
     void remove(CCTouchDelegate* delegate);
@@ -67,8 +70,7 @@ private:
 
     std::vector<std::unique_ptr<Handler>> m_targeted;
     std::vector<std::unique_ptr<Handler>> m_standard;
-    std::vector<Pending> m_pending;  // changes asked for during a dispatch, in order
-    bool m_bLocked = false;
+    ccDeferredEdits<Pending> m_edits;  // registration changes asked for during a dispatch
     bool m_bDispatchEvents = true;
 };
 

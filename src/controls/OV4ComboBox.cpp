@@ -1,6 +1,7 @@
 #include "OV4ComboBox.h"
 
 #include "ControlSVT.h"
+#include "ccCreate.h"
 
 OV4ComboBox* OV4ComboBox::create(std::vector<std::string>& items, std::map<std::string, std::string>& labels,
                                  int selectedIndex, fw::CCSize size, const char* mainBackground,
@@ -9,13 +10,11 @@ OV4ComboBox* OV4ComboBox::create(std::vector<std::string>& items, std::map<std::
                                  float inset, int expandDirection, Tarnhollow::ControllerManager& manager,
                                  Tarnhollow::NetPath const& path, const char* fontFile) {
     CC_UNUSED_PARAM(unusedImage);
-    auto* box = new OV4ComboBox();
-    if (!box->init(items, labels, selectedIndex, size, mainBackground, dropDownButton, cellBackground,
-                   tableBackground, listFontSize, inset, expandDirection, fontFile)) {
-        delete box;
-        return nullptr;
-    }
-    box->autorelease();
+    auto* box = fw::ccCreate<OV4ComboBox>([&](OV4ComboBox* b) {
+        return b->init(items, labels, selectedIndex, size, mainBackground, dropDownButton, cellBackground,
+                       tableBackground, listFontSize, inset, expandDirection, fontFile);
+    });
+    if (!box) return nullptr;
     box->createSV(Tarnhollow::SV_ASPECT_STRING, manager, path, CT_SUBSCRIBE);
     return box;
 }

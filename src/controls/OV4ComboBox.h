@@ -45,4 +45,6 @@ public:
 
 private:
     OV4ComboBox() = default;
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
 };

@@ -29,14 +29,13 @@ OV4CompRatioSlider* OV4CompRatioSlider::create(char const* background, char cons
                                                char const* thumb, char const* selectedThumb,
                                                Tarnhollow::ControllerManager& manager,
                                                Tarnhollow::NetPath const& path, float min, float max) {
-    return make(new OV4CompRatioSlider(), background, progress, thumb, selectedThumb, manager, path, min,
-                max);
+    return make<OV4CompRatioSlider>(background, progress, thumb, selectedThumb, manager, path, min, max);
 }
 
 OV4CompRatioSlider* OV4CompRatioSlider::create(char const* background, char const* progress,
                                                char const* thumb, Tarnhollow::ControllerManager& manager,
                                                Tarnhollow::NetPath const& path, float min, float max) {
-    return make(new OV4CompRatioSlider(), background, progress, thumb, nullptr, manager, path, min, max);
+    return make<OV4CompRatioSlider>(background, progress, thumb, nullptr, manager, path, min, max);
 }
 
 // ============================================================================================

@@ -1,15 +1,10 @@
 #include "OV4Layer.h"
 
 #include "ControlServices.h"
+#include "ccCreate.h"
 
 OV4Layer* OV4Layer::create() {
-    OV4Layer* layer = new OV4Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<OV4Layer>();
 }
 
 void OV4Layer::update(float) {}

@@ -2,6 +2,7 @@
 
 #include "ControlSVT.h"
 #include "OV4Exception.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCScale9Sprite;
@@ -26,12 +27,9 @@ OV4Meter* OV4Meter::create(CCScale9Sprite* background, CCScale9Sprite* fill,
     // Both ends are checked together: set one at a time against the default range, a valid range
     // such as -60..-10 would be refused, and an empty one would divide by zero when drawn.
     if (!(min < max)) throw OV4::OV4Exception(kMinAboveMax);
-    OV4Meter* meter = new OV4Meter(horizontal, inverted);
-    if (!meter->initWithSprites(background, fill)) {
-        delete meter;
-        return nullptr;
-    }
-    meter->autorelease();
+    OV4Meter* meter = fw::ccCreate<OV4Meter>(
+        [&](OV4Meter* m) { return m->initWithSprites(background, fill); }, horizontal, inverted);
+    if (!meter) return nullptr;
     meter->_minimum = min;
     meter->_maximum = max;
     meter->RZ4Meter::setValue(min);

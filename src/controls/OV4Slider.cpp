@@ -21,13 +21,13 @@ OV4Slider::~OV4Slider() = default;
 OV4Slider* OV4Slider::create(char const* background, char const* progress, char const* thumb,
                              char const* selectedThumb, Tarnhollow::ControllerManager& manager,
                              Tarnhollow::NetPath const& path, float min, float max) {
-    return make(new OV4Slider(), background, progress, thumb, selectedThumb, manager, path, min, max);
+    return make<OV4Slider>(background, progress, thumb, selectedThumb, manager, path, min, max);
 }
 
 OV4Slider* OV4Slider::create(char const* background, char const* progress, char const* thumb,
                              Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
                              float min, float max) {
-    return make(new OV4Slider(), background, progress, thumb, nullptr, manager, path, min, max);
+    return make<OV4Slider>(background, progress, thumb, nullptr, manager, path, min, max);
 }
 
 bool OV4Slider::initWithSprites(char const* background, char const* progress, char const* thumb,

@@ -13,6 +13,7 @@
 #include "OV4Exception.h"
 #include "OV4GuiControlT.h"
 #include "RZ4Slider.h"
+#include "ccCreate.h"
 
 namespace Tarnhollow {
 class ControllerManager;  // source of the mirrors
@@ -72,20 +73,15 @@ protected:
     /// The creation steps of the bound sliders, in an order that lets the slider show the mirror's
     /// current value at once: sprites, range, the disabled look until the unit answers, binding.
     template <typename Slider>
-    static Slider* make(Slider* slider, char const* background, char const* progress, char const* thumb,
+    static Slider* make(char const* background, char const* progress, char const* thumb,
                         char const* selectedThumb, Tarnhollow::ControllerManager& manager,
                         Tarnhollow::NetPath const& path, float min, float max) {
         // Both ends are checked together: set one at a time from 0..0, a range such as 10..90 would
         // be refused, and an empty one would divide by zero.
-        if (!(min < max)) {
-            delete slider;
-            throw OV4::OV4Exception("OV4Meter attempt to set min > max");
-        }
-        if (!slider->initWithSprites(background, progress, thumb, selectedThumb)) {
-            delete slider;
-            return nullptr;
-        }
-        slider->autorelease();
+        if (!(min < max)) throw OV4::OV4Exception("OV4Meter attempt to set min > max");
+        Slider* slider = fw::ccCreate<Slider>(
+            [&](Slider* s) { return s->initWithSprites(background, progress, thumb, selectedThumb); });
+        if (!slider) return nullptr;
         slider->bind(manager, path, min, max);
         return slider;
     }

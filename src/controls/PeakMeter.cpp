@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PeakMeterListener.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCScale9Sprite;
@@ -31,12 +32,9 @@ PeakMeter* PeakMeter::create(char const* background, char const* fill, char cons
 PeakMeter* PeakMeter::create(CCScale9Sprite* background, CCScale9Sprite* fill, CCScale9Sprite* peak,
                              Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path, float,
                              float) {
-    PeakMeter* meter = new PeakMeter();
-    if (!meter->initWithSprites(background, fill, peak)) {
-        delete meter;
-        return nullptr;
-    }
-    meter->autorelease();
+    PeakMeter* meter =
+        fw::ccCreate<PeakMeter>([&](PeakMeter* m) { return m->initWithSprites(background, fill, peak); });
+    if (!meter) return nullptr;
     meter->bind(Tarnhollow::SV_ASPECT_UNITS, manager, path, CT_METER_POLLED);
     return meter;
 }

@@ -13,6 +13,7 @@
 #include "RZ4ComboBoxEventListener.h"
 #include "RZ4ComboBoxTableViewLayer.h"
 #include "RZ4ScrollView.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "extension/CCTableView.h"
 #include "extension/CCTableViewCell.h"
@@ -57,14 +58,10 @@ RZ4ComboBox* RZ4ComboBox::create(std::vector<std::string>& items, std::map<std::
                                  const char* cellBackground, const char* tableBackground, int listFontSize,
                                  float inset, int expandDirection, const char* fontFile) {
     CC_UNUSED_PARAM(unusedImage);
-    auto* box = new RZ4ComboBox();
-    if (!box->init(items, labels, selectedIndex, size, mainBackground, dropDownButton, cellBackground,
-                   tableBackground, listFontSize, inset, expandDirection, fontFile)) {
-        delete box;
-        return nullptr;
-    }
-    box->autorelease();
-    return box;
+    return fw::ccCreate<RZ4ComboBox>([&](RZ4ComboBox* box) {
+        return box->init(items, labels, selectedIndex, size, mainBackground, dropDownButton, cellBackground,
+                         tableBackground, listFontSize, inset, expandDirection, fontFile);
+    });
 }
 
 RZ4ComboBox::~RZ4ComboBox() {

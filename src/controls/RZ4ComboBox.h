@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CCLayer.h"
+#include "ccCreate.h"
 #include "extension/CCTableViewDelegate.h"
 
 namespace fw {
@@ -107,6 +108,8 @@ public:
 
 protected:
     RZ4ComboBox() = default;
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
 
 private:
     /// Whether touch lies within node's own rectangle.

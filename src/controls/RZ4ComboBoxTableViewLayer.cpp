@@ -4,6 +4,7 @@
 #include "CCLabelTTF.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "extension/CCTableView.h"
 #include "extension/CCTableViewCell.h"
@@ -22,13 +23,9 @@ RZ4ComboBoxTableViewLayer* RZ4ComboBoxTableViewLayer::create(
     RZ4ComboBox* box, std::vector<std::string>* items, std::map<std::string, std::string>* labels,
     const char* cellImage, float inset, float fontSize, const char* fontFile, CCSize cellSize) {
     CC_UNUSED_PARAM(box);
-    auto* layer = new RZ4ComboBoxTableViewLayer();
-    if (!layer->init(items, labels, cellImage, inset, fontSize, fontFile, cellSize)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<RZ4ComboBoxTableViewLayer>([&](RZ4ComboBoxTableViewLayer* layer) {
+        return layer->init(items, labels, cellImage, inset, fontSize, fontFile, cellSize);
+    });
 }
 
 bool RZ4ComboBoxTableViewLayer::init(std::vector<std::string>* items,

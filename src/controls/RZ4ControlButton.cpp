@@ -1,6 +1,7 @@
 #include "RZ4ControlButton.h"
 
 #include "CCScaleTo.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCControlState;
@@ -17,33 +18,28 @@ const uint8_t kOpacityDisabled = 100;
 const float kZoomTime = 0.05f;
 const float kZoomScale = 1.1f;
 
-template <typename Init>
-RZ4ControlButton* make(RZ4ControlButton* button, Init init) {
-    if (!init(button)) {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    button->setZoomOnTouchDown(false);
+// After a successful initialisation, which turns zoom on touch-down on.
+RZ4ControlButton* withoutZoom(RZ4ControlButton* button) {
+    if (button) button->setZoomOnTouchDown(false);
     return button;
 }
 
 }  // namespace
 
 RZ4ControlButton* RZ4ControlButton::create(fw::CCNode* label, CCScale9Sprite* background) {
-    return make(new RZ4ControlButton(),
-                [&](RZ4ControlButton* b) { return b->initWithLabelAndBackgroundSprite(label, background); });
+    return withoutZoom(fw::ccCreate<RZ4ControlButton>(
+        [&](RZ4ControlButton* b) { return b->initWithLabelAndBackgroundSprite(label, background); }));
 }
 
 RZ4ControlButton* RZ4ControlButton::create(std::string title, char const* fontName, float fontSize) {
-    return make(new RZ4ControlButton(), [&](RZ4ControlButton* b) {
+    return withoutZoom(fw::ccCreate<RZ4ControlButton>([&](RZ4ControlButton* b) {
         return b->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize);
-    });
+    }));
 }
 
 RZ4ControlButton* RZ4ControlButton::create(CCScale9Sprite* background) {
-    return make(new RZ4ControlButton(),
-                [&](RZ4ControlButton* b) { return b->initWithBackgroundSprite(background); });
+    return withoutZoom(fw::ccCreate<RZ4ControlButton>(
+        [&](RZ4ControlButton* b) { return b->initWithBackgroundSprite(background); }));
 }
 
 // --- State ---

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 
 using fw::extension::CCScale9Sprite;
@@ -28,12 +29,9 @@ RZ4Meter* RZ4Meter::create(char const* background, char const* fill) {
 }
 
 RZ4Meter* RZ4Meter::create(CCScale9Sprite* background, CCScale9Sprite* fill) {
-    RZ4Meter* meter = new RZ4Meter(false, false);
-    if (!meter->initWithSprites(background, fill)) {
-        delete meter;
-        return nullptr;
-    }
-    meter->autorelease();
+    RZ4Meter* meter = fw::ccCreate<RZ4Meter>(
+        [&](RZ4Meter* m) { return m->initWithSprites(background, fill); }, false, false);
+    if (!meter) return nullptr;
     meter->initRange();
     return meter;
 }

@@ -1,13 +1,9 @@
 #include "RZ4ScrollView.h"
+#include "ccCreate.h"
 
 RZ4ScrollView* RZ4ScrollView::create(fw::CCSize viewSize, fw::CCNode* content) {
-    RZ4ScrollView* view = new RZ4ScrollView();
-    if (!view->initWithViewSize(viewSize, content)) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return fw::ccCreate<RZ4ScrollView>(
+        [&](RZ4ScrollView* view) { return view->initWithViewSize(viewSize, content); });
 }
 
 void RZ4ScrollView::ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) {

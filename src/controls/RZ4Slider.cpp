@@ -4,6 +4,7 @@
 
 #include "CCSprite.h"
 #include "CCTouch.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 
 using fw::CCPoint;
@@ -32,15 +33,12 @@ RZ4Slider* RZ4Slider::create(char const* background, char const* progress, char 
 }
 
 RZ4Slider* RZ4Slider::create(CCScale9Sprite* background, CCScale9Sprite* progress, fw::CCSprite* thumb) {
-    RZ4Slider* slider = new RZ4Slider();
-    if (!slider->initWithSprites(background, progress, thumb)) {
-        delete slider;
-        return nullptr;
-    }
+    RZ4Slider* slider = fw::ccCreate<RZ4Slider>(
+        [&](RZ4Slider* s) { return s->initWithSprites(background, progress, thumb); });
+    if (!slider) return nullptr;
     slider->_minimum = 0.f;
     slider->_maximum = 1.f;
     slider->RZ4Slider::setValue(0.f);
-    slider->autorelease();
     return slider;
 }
 

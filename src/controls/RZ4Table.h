@@ -22,6 +22,7 @@
 #include "Columns.h"
 #include "RZ4TableView.h"
 #include "TableDataSource.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "extension/CCTableViewDelegate.h"
 
@@ -142,10 +143,14 @@ template <typename Cell, typename Definition>
 RZ4Table<Cell, Definition>* RZ4Table<Cell, Definition>::create(fw::CCPoint topCentre, TableDataSource& source,
                                                                float rowHeight, int visibleRows,
                                                                Columns const& columns, float margin) {
-    RZ4Table* table = new RZ4Table(source, columns, rowHeight, visibleRows, margin);
-    table->init(topCentre, columns, margin, RZ4TableLook::grey(), RZ4TableLook::darkGrey(), fw::ccWHITE);
-    table->autorelease();
-    return table;
+    // The table is made whatever its initialiser answers.
+    return fw::ccCreate<RZ4Table>(
+        [&](RZ4Table* table) {
+            table->init(topCentre, columns, margin, RZ4TableLook::grey(), RZ4TableLook::darkGrey(),
+                        fw::ccWHITE);
+            return true;
+        },
+        source, columns, rowHeight, visibleRows, margin);
 }
 
 template <typename Cell, typename Definition>

@@ -13,6 +13,7 @@
 #include "Columns.h"
 #include "DefinitionBase.h"
 #include "TableDataSource.h"
+#include "ccCreate.h"
 #include "extension/CCTableView.h"
 
 template <typename Cell>
@@ -66,6 +67,8 @@ protected:
           m_oddRowColour(oddRowColour),
           m_evenRowColour(evenRowColour),
           m_textColour(textColour) {}
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
 
     /// The row's lower-left corner; with rows filled top-down, measured down from the top.
     fw::CCPoint _offsetFromIndex(unsigned int idx) override;
@@ -94,12 +97,10 @@ RZ4TableView<Cell>* RZ4TableView<Cell>::create(fw::extension::CCTableViewDataSou
                                                Columns const& columns, float margin,
                                                fw::ccColor3B oddRowColour, fw::ccColor3B evenRowColour,
                                                fw::ccColor3B textColour, fw::CCNode* container) {
-    RZ4TableView* view = new RZ4TableView(cellSize, columns, margin, oddRowColour, evenRowColour, textColour);
-    if (!view->initWithViewSize(viewSize, container)) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
+    RZ4TableView* view =
+        fw::ccCreate<RZ4TableView>([&](RZ4TableView* v) { return v->initWithViewSize(viewSize, container); },
+                                   cellSize, columns, margin, oddRowColour, evenRowColour, textColour);
+    if (!view) return nullptr;
     view->setDataSource(source);
     view->_updateCellPositions();
     view->_updateContentSize();

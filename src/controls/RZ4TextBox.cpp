@@ -17,6 +17,7 @@
 #include "CCTouchDispatcher.h"
 #include "RZ4ScrollView.h"
 #include "RZ4TextBoxDelegate.h"
+#include "ccCreate.h"
 
 using namespace fw;
 
@@ -87,30 +88,22 @@ RZ4TextBox* RZ4TextBox::create(ccColor3B background, const char* placeHolder, CC
                                CCTextAlignment alignment, const char* fntFile, const char* ttfFont,
                                float fontSize, float margin, ccColor3B textColour,
                                ccColor3B placeHolderColour) {
-    RZ4TextBox* box = new RZ4TextBox();
-    if (!box->initWithPlaceHolder(placeHolder, size, alignment, fntFile, ttfFont, fontSize, margin,
-                                  textColour, placeHolderColour) ||
-        !box->initBackground(background)) {
-        delete box;
-        return nullptr;
-    }
-    box->autorelease();
-    return box;
+    return fw::ccCreate<RZ4TextBox>([&](RZ4TextBox* box) {
+        return box->initWithPlaceHolder(placeHolder, size, alignment, fntFile, ttfFont, fontSize, margin,
+                                        textColour, placeHolderColour) &&
+               box->initBackground(background);
+    });
 }
 
 RZ4TextBox* RZ4TextBox::create(const char* backgroundImage, const char* placeHolder, CCSize size,
                                CCTextAlignment alignment, const char* fntFile, const char* ttfFont,
                                float fontSize, float margin, ccColor3B textColour,
                                ccColor3B placeHolderColour) {
-    RZ4TextBox* box = new RZ4TextBox();
-    if (!box->initWithPlaceHolder(placeHolder, size, alignment, fntFile, ttfFont, fontSize, margin,
-                                  textColour, placeHolderColour) ||
-        !box->initBackground(backgroundImage)) {
-        delete box;
-        return nullptr;
-    }
-    box->autorelease();
-    return box;
+    return fw::ccCreate<RZ4TextBox>([&](RZ4TextBox* box) {
+        return box->initWithPlaceHolder(placeHolder, size, alignment, fntFile, ttfFont, fontSize, margin,
+                                        textColour, placeHolderColour) &&
+               box->initBackground(backgroundImage);
+    });
 }
 
 RZ4TextBox::RZ4TextBox() : m_pattern(kPatterns[0]) {

@@ -8,6 +8,7 @@
 #include "NetPath.h"
 #include "OV4GuiSVPercent.h"
 #include "OV4GuiSVUnits.h"
+#include "ccCreate.h"
 #include "ccGLState.h"
 
 CompressorGraph::CompressorGraph() : DynamicsGraph("") {}
@@ -15,7 +16,7 @@ CompressorGraph::CompressorGraph() : DynamicsGraph("") {}
 CompressorGraph::~CompressorGraph() = default;
 
 CompressorGraph* CompressorGraph::create() {
-    return makeGraph<CompressorGraph>();
+    return fw::ccCreate<CompressorGraph>();
 }
 
 void CompressorGraph::bindVariablesToSV() {

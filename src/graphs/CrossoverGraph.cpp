@@ -14,6 +14,7 @@
 #include "NetPath.h"
 #include "OV4GuiSVPercent.h"
 #include "OV4GuiSVUnits.h"
+#include "ccCreate.h"
 #include "ccGLState.h"
 
 namespace {
@@ -43,7 +44,7 @@ int CrossoverGraph::crossoverConfiguration() const {
 }
 
 CrossoverGraph* CrossoverGraph::create() {
-    return makeGraph<CrossoverGraph>();
+    return fw::ccCreate<CrossoverGraph>();
 }
 
 bool CrossoverGraph::init() {

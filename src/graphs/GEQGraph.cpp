@@ -8,6 +8,7 @@
 #include "GraphShader.h"
 #include "NetPath.h"
 #include "OV4GuiSVUnits.h"
+#include "ccCreate.h"
 #include "ccGLState.h"
 
 const std::array<char const*, GEQGraph::kBandCount> GEQGraph::bands = {
@@ -58,7 +59,7 @@ GEQGraph::GEQGraph(std::string const& objectName) : RZ4Graph(objectName) {}
 GEQGraph::~GEQGraph() = default;
 
 GEQGraph* GEQGraph::create(std::string const& objectName) {
-    return makeGraph<GEQGraph>(objectName);
+    return fw::ccCreate<GEQGraph>(fw::ccOwnInit{}, objectName);
 }
 
 // ============================================================================================

@@ -8,6 +8,7 @@
 #include "NetPath.h"
 #include "OV4GuiSVPercent.h"
 #include "OV4GuiSVUnits.h"
+#include "ccCreate.h"
 #include "ccGLState.h"
 
 LimiterGraph::LimiterGraph(std::string const& objectName) : DynamicsGraph(objectName) {}
@@ -15,7 +16,7 @@ LimiterGraph::LimiterGraph(std::string const& objectName) : DynamicsGraph(object
 LimiterGraph::~LimiterGraph() = default;
 
 LimiterGraph* LimiterGraph::create(std::string const& objectName) {
-    return makeGraph<LimiterGraph>(objectName);
+    return fw::ccCreate<LimiterGraph>(fw::ccOwnInit{}, objectName);
 }
 
 void LimiterGraph::bindVariablesToSV() {

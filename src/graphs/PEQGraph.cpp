@@ -20,6 +20,7 @@
 #include "NetPath.h"
 #include "OV4GuiSVString.h"
 #include "OV4GuiSVUnits.h"
+#include "ccCreate.h"
 #include "ccGLState.h"
 
 const std::array<fw::ccColor3B, PEQGraph::kBandCount> PEQGraph::bandColours = {{
@@ -96,7 +97,7 @@ PEQGraph::PEQGraph(std::string const& objectName) : RZ4Graph(objectName) {}
 PEQGraph::~PEQGraph() = default;
 
 PEQGraph* PEQGraph::create(std::string const& objectName) {
-    return makeGraph<PEQGraph>(objectName);
+    return fw::ccCreate<PEQGraph>(fw::ccOwnInit{}, objectName);
 }
 
 std::vector<float> const& PEQGraph::levelFrequencies() {

@@ -6,6 +6,7 @@
 
 #include "GraphShader.h"
 #include "OV4GuiControlT.h"
+#include "ccCreate.h"
 #include "ccGLState.h"
 
 namespace {
@@ -52,7 +53,7 @@ RTAGraph::RTAGraph() : RZ4Graph("") {}
 RTAGraph::~RTAGraph() = default;
 
 RTAGraph* RTAGraph::create() {
-    return makeGraph<RTAGraph>();
+    return fw::ccCreate<RTAGraph>();
 }
 
 bool RTAGraph::init() {

@@ -13,7 +13,7 @@
 //
 // Writing a subclass:
 //   - Constructor: pass the processing-object name (or "") to RZ4Graph. Keep it public.
-//   - `static X* create(...)`: `return makeGraph<X>(...);` (null when init fails).
+//   - `static X* create(...)`: `return fw::ccCreate<X>(fw::ccOwnInit{}, ...);` (null when init fails).
 //   - `bool init() override`: call RZ4Graph::init() first and fail when it fails; then switch
 //     touch on or off (CCControl turns it on), look up the shader program once per class, bind.
 //   - `void draw() override`: RZ4Graph::draw() first (background and grid, leaves straight-alpha
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "CCGeometry.h"
+#include "ccCreate.h"
 #include "ccTypes.h"
 #include "extension/CCControl.h"
 
@@ -126,19 +127,6 @@ public:
     std::string objectName;  ///< processing object the graph shows ("" when it has none)
 
 protected:
-    /// The body of a subclass's create(): a new G from args, given to init(); autoreleased, or
-    /// deleted and null when init() fails.
-    template <typename G, typename... Args>
-    static G* makeGraph(Args&&... args) {
-        G* graph = new G(std::forward<Args>(args)...);
-        if (!graph->init()) {
-            delete graph;
-            return nullptr;
-        }
-        graph->autorelease();
-        return graph;
-    }
-
     /// colour with its alpha scaled by the graph's displayed opacity, so a faded graph fades its own
     /// drawing as its children (handles, labels) fade with it.
     fw::ccColor4F faded(fw::ccColor4F colour);

@@ -11,6 +11,7 @@
 #include "NetPath.h"
 #include "OV4GuiSVUnits.h"
 #include "Renderer.h"
+#include "ccCreate.h"
 #include "ccGLState.h"
 
 namespace {
@@ -57,7 +58,7 @@ ZRNGraph::ZRNGraph() : RZ4Graph("") {}
 ZRNGraph::~ZRNGraph() = default;
 
 ZRNGraph* ZRNGraph::create() {
-    return makeGraph<ZRNGraph>();
+    return fw::ccCreate<ZRNGraph>();
 }
 
 // ============================================================================================

@@ -17,6 +17,7 @@
 #include "RZ4ControlButton.h"
 #include "RZ4Dialog.h"
 #include "RZ4MessageBox.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "nsGuiSpecification.h"
 
@@ -78,13 +79,7 @@ fw::extension::CCScale9Sprite* scrollImage(const char* file) {
 // --- Life ---
 
 PresetLayer* PresetLayer::create() {
-    auto* layer = new PresetLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<PresetLayer>();
 }
 
 PresetLayer::PresetLayer()

@@ -18,6 +18,7 @@
 #include "RZ4ControlButton.h"
 #include "RZ4Meter.h"
 #include "RZ4TextBox.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 
 // The build gives the one version of the project, which --version and the package show too.
@@ -35,13 +36,7 @@ const char* const kUpdateAvailable = "FWUpdateAvailable";
 // --- Life ---
 
 UtilitiesLayer* UtilitiesLayer::create() {
-    auto* layer = new UtilitiesLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<UtilitiesLayer>();
 }
 
 UtilitiesLayer::~UtilitiesLayer() {

@@ -15,6 +15,7 @@
 #include "ControlLayer.h"
 #include "FirmwareService.h"
 #include "FirmwareUpdateListener.h"
+#include "ccCreate.h"
 
 class RZ4ControlButton;
 class RZ4Meter;
@@ -109,6 +110,8 @@ protected:
 
 private:
     UtilitiesLayer() = default;
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     template <typename T>
     T* component(char const* id) const;
     void setShown(fw::CCNode* node, bool shown);

@@ -3,15 +3,10 @@
 #include "CompressorGraph.h"
 #include "DeviceDefinition.h"
 #include "NetPath.h"
+#include "ccCreate.h"
 
 CompressorLayer* CompressorLayer::create() {
-    auto* layer = new CompressorLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<CompressorLayer>();
 }
 
 const char* CompressorLayer::getDisplayName() {

@@ -15,6 +15,7 @@
 #include "RZ4ControlButton.h"
 #include "RZ4Dialog.h"
 #include "RZ4Slider.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "nsGuiSpecification.h"
 
@@ -40,13 +41,7 @@ const Group kGroups[] = {
 }  // namespace
 
 CrossoverLayer* CrossoverLayer::create() {
-    auto* layer = new CrossoverLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<CrossoverLayer>();
 }
 
 const char* CrossoverLayer::getDisplayName() {

@@ -17,6 +17,7 @@
 #include "OV4Slider.h"
 #include "RZ4ControlButton.h"
 #include "RZ4TextBox.h"
+#include "ccCreate.h"
 #include "extension/CCControl.h"
 
 namespace {
@@ -64,13 +65,7 @@ const char* const DelayLayer::contexts[3] = {"High", "Mid", "Low"};
 const char* const DelayLayer::objects[3] = {"High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"};
 
 DelayLayer* DelayLayer::create() {
-    auto* layer = new DelayLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<DelayLayer>();
 }
 
 DelayLayer::~DelayLayer() {

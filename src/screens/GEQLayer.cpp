@@ -4,6 +4,7 @@
 #include "MainScene.h"
 #include "OV4Exception.h"
 #include "RZ4ControlButton.h"
+#include "ccCreate.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ Variant const& variant() {
 }  // namespace
 
 GEQLayer* GEQLayer::create() {
-    auto* layer = new GEQLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<GEQLayer>();
 }
 
 const char* GEQLayer::getDisplayName() {

@@ -6,6 +6,7 @@
 #include "CCTextureCache.h"
 #include "MainScene.h"
 #include "RZ4ControlButton.h"
+#include "ccCreate.h"
 #include "extension/CCControl.h"
 
 namespace {
@@ -45,13 +46,7 @@ const char* const kWizardPictures[] = {
 }  // namespace
 
 HelpLayer* HelpLayer::create() {
-    auto* layer = new HelpLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<HelpLayer>();
 }
 
 HelpLayer::~HelpLayer() {

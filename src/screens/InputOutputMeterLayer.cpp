@@ -8,6 +8,7 @@
 #include "DeviceDefinition.h"
 #include "NetPath.h"
 #include "RZ4ControlButton.h"
+#include "ccCreate.h"
 #include "extension/CCControl.h"
 #include "extension/CCScale9Sprite.h"
 
@@ -27,13 +28,7 @@ const char* const InputOutputMeterLayer::kMutes[6] = {
 };
 
 InputOutputMeterLayer* InputOutputMeterLayer::create() {
-    auto* layer = new InputOutputMeterLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<InputOutputMeterLayer>();
 }
 
 InputOutputMeterLayer::~InputOutputMeterLayer() {

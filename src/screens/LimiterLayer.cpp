@@ -5,6 +5,7 @@
 #include "MainScene.h"
 #include "NetPath.h"
 #include "OV4Exception.h"
+#include "ccCreate.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ Variant const* variant() {
 }  // namespace
 
 LimiterLayer* LimiterLayer::create() {
-    auto* layer = new LimiterLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<LimiterLayer>();
 }
 
 const char* LimiterLayer::getDisplayName() {

@@ -10,6 +10,7 @@
 #include "RZ4ControlButton.h"
 #include "RZ4Slider.h"
 #include "SVHelper.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 
 namespace {
@@ -49,13 +50,7 @@ PEQLayer::PEQLayer() = default;
 PEQLayer::~PEQLayer() = default;
 
 PEQLayer* PEQLayer::create() {
-    auto* layer = new PEQLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<PEQLayer>();
 }
 
 const char* PEQLayer::getDisplayName() {

@@ -6,15 +6,10 @@
 #include "NetPath.h"
 #include "OV4GuiSVString.h"
 #include "RTAGraph.h"
+#include "ccCreate.h"
 
 RTALayer* RTALayer::create() {
-    auto* layer = new RTALayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<RTALayer>();
 }
 
 void RTALayer::onLoad() {

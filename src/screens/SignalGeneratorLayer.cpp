@@ -1,13 +1,8 @@
 #include "SignalGeneratorLayer.h"
+#include "ccCreate.h"
 
 SignalGeneratorLayer* SignalGeneratorLayer::create() {
-    auto* layer = new SignalGeneratorLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<SignalGeneratorLayer>();
 }
 
 const char* SignalGeneratorLayer::getDisplayName() {

@@ -6,6 +6,7 @@
 #include "OV4Button.h"
 #include "OV4GuiSVString.h"
 #include "OV4Slider.h"
+#include "ccCreate.h"
 
 namespace {
 
@@ -14,13 +15,7 @@ constexpr char const* kObject = "SubharmonicSynth";
 }  // namespace
 
 SubHarmonicSynthLayer* SubHarmonicSynthLayer::create() {
-    auto* layer = new SubHarmonicSynthLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<SubHarmonicSynthLayer>();
 }
 
 SubHarmonicSynthLayer::SubHarmonicSynthLayer()

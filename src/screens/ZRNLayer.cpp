@@ -6,19 +6,14 @@
 #include "OV4GuiSVString.h"
 #include "RZ4ControlButton.h"
 #include "SVHelper.h"
+#include "ccCreate.h"
 
 ZRNLayer::ZRNLayer() = default;
 
 ZRNLayer::~ZRNLayer() = default;
 
 ZRNLayer* ZRNLayer::create() {
-    auto* layer = new ZRNLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<ZRNLayer>();
 }
 
 void ZRNLayer::onLoad() {

@@ -30,6 +30,7 @@
 #include "RZ4ControlButton.h"
 #include "RZ4Dialog.h"
 #include "RZ4MessageBox.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "nsGuiSpecification.h"
 
@@ -86,13 +87,7 @@ void DiscoLayer::setDiscoveryTiming(Tarnhollow::TarnhollowConsoleDiscovery::Timi
 }
 
 DiscoLayer* DiscoLayer::create() {
-    auto* screen = new DiscoLayer();
-    if (!screen->init()) {
-        delete screen;
-        return nullptr;
-    }
-    screen->autorelease();
-    return screen;
+    return fw::ccCreate<DiscoLayer>();
 }
 
 DiscoLayer::DiscoLayer() : _manager(ControlLayer::getCtrlMgr()) {}

@@ -10,6 +10,7 @@
 #include "MainScene.h"
 #include "NetPath.h"
 #include "RZ4Dialog.h"
+#include "ccCreate.h"
 #include "nsGuiSpecification.h"
 
 namespace {
@@ -39,13 +40,7 @@ Tarnhollow::GuiSV::Callback& onOffCallback() {
 std::array<HomeLayer::OnOffItem, HomeDiagram::kBlockCount> HomeLayer::onOffItemList = makeOnOffItems();
 
 HomeLayer* HomeLayer::create() {
-    auto* screen = new HomeLayer();
-    if (!screen->init()) {
-        delete screen;
-        return nullptr;
-    }
-    screen->autorelease();
-    return screen;
+    return fw::ccCreate<HomeLayer>();
 }
 
 HomeLayer::~HomeLayer() {

@@ -21,6 +21,7 @@
 #include "FirmwareUpdateListener.h"
 #include "HomeDiagram.h"
 #include "SVAspectType.h"
+#include "ccCreate.h"
 
 class RZ4Dialog;  // the firmware dialog
 
@@ -108,6 +109,8 @@ protected:
 
 private:
     HomeLayer() = default;
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
 
     /// The component of that id, or null (the map is not extended).
     fw::CCNode* component(std::string const& id) const;

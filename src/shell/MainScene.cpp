@@ -21,6 +21,7 @@
 #include "RZ4MessageBox.h"
 #include "SVHelper.h"
 #include "ScreenTable.h"
+#include "ccCreate.h"
 
 MainScene* MainScene::_instance = nullptr;
 
@@ -193,9 +194,7 @@ bool workCallbackInstalled = false;
 // ============================================================================================
 
 MainScene* MainScene::create() {
-    auto* scene = new MainScene();
-    scene->autorelease();
-    return scene;
+    return fw::ccCreate<MainScene>(fw::ccConstructed{});
 }
 
 MainScene::MainScene() {

@@ -11,6 +11,7 @@
 #include "CCTouchDispatcher.h"
 #include "LabelFit.h"
 #include "MiniMeters.h"
+#include "ccCreate.h"
 #include "nsGuiSpecification.h"
 
 namespace {
@@ -53,13 +54,7 @@ MenuBarLayer::MenuBarLayer(Navigator& navigator, bool mobile)
       _logoWidth(mobile ? 0.f : 107.f) {}
 
 MenuBarLayer* MenuBarLayer::create(Navigator& navigator, int layout) {
-    MenuBarLayer* bar = new MenuBarLayer(navigator, layout != 1);
-    if (!bar->init()) {
-        delete bar;
-        return nullptr;
-    }
-    bar->autorelease();
-    return bar;
+    return fw::ccCreate<MenuBarLayer>(fw::ccOwnInit{}, navigator, layout != 1);
 }
 
 bool MenuBarLayer::init() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CCLayer.h"
+#include "ccCreate.h"
 
 namespace fw {
 class CCLabelBMFont;
@@ -119,6 +120,8 @@ public:
 
 private:
     MenuBarLayer(Navigator& navigator, bool mobile);
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     /// A tile anchored at its top-right corner at x, on the bar's top edge; null without its image.
     fw::CCSprite* addTile(Sprites sprite, float x);
     /// Shows the name, cut back character by character with "..." until it fits the limit.

@@ -10,6 +10,7 @@
 #include "ControlServices.h"
 #include "NetPath.h"
 #include "OV4GuiSVUnits.h"
+#include "ccCreate.h"
 
 const std::string nsMiniMeters::MUTE_SV_STRINGS[6] = {
     "LowLeftOutputMute",  "LowRightOutputMute", "MidLeftOutputMute",
@@ -76,9 +77,13 @@ MiniMeters::MiniMeters(bool mobile) : _mobile(mobile) {
 }
 
 MiniMeters* MiniMeters::create(int layout) {
-    MiniMeters* node = new MiniMeters(layout != 1);
-    node->init();
-    node->autorelease();
+    // Made whatever the layer's initialiser answers.
+    MiniMeters* node = fw::ccCreate<MiniMeters>(
+        [](MiniMeters* m) {
+            m->init();
+            return true;
+        },
+        layout != 1);
     node->schedule(schedule_selector(MiniMeters::update), kRequestInterval);
     return node;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CCNode.h"
+#include "ccCreate.h"
 #include "ccTypes.h"
 
 template <typename T>
@@ -81,6 +82,8 @@ public:
 
 private:
     explicit MiniMeters(bool mobile);
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     void drawMeter(int slot);
     /// Keeps a value a binding handed over and asks for a frame when it differs.
     template <typename T>

@@ -10,6 +10,7 @@
 #include "CCTouchDispatcher.h"
 #include "RZ4ControlButton.h"
 #include "RZ4MessageBox.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "nsGuiSpecification.h"
 
@@ -39,15 +40,11 @@ RZ4Dialog* RZ4Dialog::create(fw::CCNode& target, fw::CCPoint const& centre, Acti
                              int cancelTag, int editBoxTag, std::string const& title,
                              std::string const& placeholder, RZ4TextBox::RZ4TextBoxInputMode inputMode,
                              int z) {
-    RZ4Dialog* dialog = new RZ4Dialog();
-    dialog->_placeholder = placeholder;
-    if (!dialog->init(target, centre, action, okTag, cancelTag, editBoxTag, title, placeholder, inputMode,
-                      z)) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return fw::ccCreate<RZ4Dialog>([&](RZ4Dialog* dialog) {
+        dialog->_placeholder = placeholder;
+        return dialog->init(target, centre, action, okTag, cancelTag, editBoxTag, title, placeholder,
+                            inputMode, z);
+    });
 }
 
 bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action action, int okTag, int cancelTag,

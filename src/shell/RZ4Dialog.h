@@ -13,6 +13,7 @@
 
 #include "CCLayerColor.h"
 #include "RZ4TextBox.h"
+#include "ccCreate.h"
 
 class RZ4ControlButton;  // the OK and Cancel buttons
 class RZ4MessageBox;     // the box the dialog ends when it opens
@@ -116,6 +117,8 @@ public:
 
 private:
     RZ4Dialog() = default;
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     void applyContent(std::string const* content);
     void applyHeight(float height);
     /// The panel at its set height, or taller when the title would come down to the text box.

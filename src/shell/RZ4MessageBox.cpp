@@ -14,6 +14,7 @@
 #include "CCSprite.h"
 #include "CCString.h"
 #include "CCTouchDispatcher.h"
+#include "ccCreate.h"
 #include "extension/CCScale9Sprite.h"
 #include "nsGuiSpecification.h"
 
@@ -38,13 +39,8 @@ CCScale9Sprite* nineSlice(const char* file) {
 // ============================================================================================
 
 RZ4MessageBox* RZ4MessageBox::create(std::string const& title, CCScale9Sprite* background) {
-    RZ4MessageBox* box = new RZ4MessageBox();
-    if (!box->initWithTitleAndBackground(title, background)) {
-        delete box;
-        return nullptr;
-    }
-    box->autorelease();
-    return box;
+    return fw::ccCreate<RZ4MessageBox>(
+        [&](RZ4MessageBox* box) { return box->initWithTitleAndBackground(title, background); });
 }
 
 bool RZ4MessageBox::initWithTitleAndBackground(std::string const& title, CCScale9Sprite* background) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "RZ4Message.h"
+#include "ccCreate.h"
 #include "extension/CCControlButton.h"
 
 namespace fw {
@@ -83,6 +84,8 @@ public:
 
 private:
     RZ4MessageBox() = default;
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     bool initWithTitleAndBackground(std::string const& title, fw::extension::CCScale9Sprite* background);
     /// Shows the message now unless `queue` is set and a fade runs, in which case it waits.
     void enqueue(RZ4Message const& message, bool queue);

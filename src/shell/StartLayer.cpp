@@ -4,6 +4,7 @@
 #include "RZ4ControlButton.h"
 #include "RZ4MessageBox.h"
 #include "UrlLauncher.h"
+#include "ccCreate.h"
 
 const char* const StartLayer::kDemoVideoUrl = "https://video.rz4control.example/app-demo";
 const char* const StartLayer::kNoBrowserText = "No web browser could be started";
@@ -15,13 +16,7 @@ constexpr float kUpdateInterval = 0.02f;
 }  // namespace
 
 StartLayer* StartLayer::create() {
-    auto* layer = new StartLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<StartLayer>();
 }
 
 const char* StartLayer::getDisplayName() {

@@ -5,6 +5,7 @@
 #include "ControlServices.h"
 #include "NetPath.h"
 #include "OV4GuiSVString.h"
+#include "ccCreate.h"
 
 namespace {
 
@@ -60,9 +61,7 @@ Tarnhollow::NetPath wizardPath(char const* stateVariable) {
 }  // namespace
 
 MicMap* MicMap::create(bool isStatic) {
-    auto* map = new MicMap(isStatic);
-    map->autorelease();
-    return map;
+    return fw::ccCreate<MicMap>(fw::ccConstructed{}, isStatic);
 }
 
 MicMap::MicMap(bool isStatic) {

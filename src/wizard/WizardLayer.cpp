@@ -40,6 +40,7 @@
 #include "SVHelper.h"
 #include "TuningsDefinitionBase.h"
 #include "TuningsTable.h"
+#include "ccCreate.h"
 
 namespace {
 
@@ -367,13 +368,7 @@ char const* WizardLayer::signalImage(int bits) {
 // ============================================================================================
 
 WizardLayer* WizardLayer::create() {
-    auto* layer = new WizardLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return fw::ccCreate<WizardLayer>();
 }
 
 WizardLayer::~WizardLayer() = default;

@@ -18,6 +18,7 @@
 
 #include "CCObject.h"
 #include "ControlLayer.h"
+#include "ccCreate.h"
 
 class EquipmentChooser;  // the choice table of the equipment pages
 class OV4GuiSVString;    // a text binding of a state variable
@@ -175,6 +176,8 @@ protected:
 
 private:
     WizardLayer() = default;
+    template <typename T, typename Init, typename... Args>
+    friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
 
     /// The component with that id when it is a T; null otherwise.
     template <typename T>

@@ -10,6 +10,7 @@
 #include "CompressorGraph.h"
 #include "GraphAxisPresets.h"
 #include "GraphTestSupport.h"
+#include "ccCreate.h"
 
 using fw::CCPoint;
 using graphtest::commandsIn;
@@ -258,7 +259,7 @@ TEST_F(CompressorGraphTest, APickTakesTheNearestHandleWithinThirtyTwoPointsThres
 namespace {
 class FailingCompressorGraph : public CompressorGraph {
 public:
-    static FailingCompressorGraph* create() { return makeGraph<FailingCompressorGraph>(); }
+    static FailingCompressorGraph* create() { return fw::ccCreate<FailingCompressorGraph>(); }
 
 protected:
     bool initBase() override { return false; }

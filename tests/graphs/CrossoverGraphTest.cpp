@@ -17,6 +17,7 @@
 #include "CrossoverGraph.h"
 #include "GraphAxisPresets.h"
 #include "GraphTestSupport.h"
+#include "ccCreate.h"
 
 using fw::CCPoint;
 using graphtest::GraphStageTest;
@@ -28,7 +29,7 @@ using Command = fw::RecordingRenderer::Command;
 /// A graph whose crossover configuration the test sets.
 class TestCrossover : public CrossoverGraph {
 public:
-    static TestCrossover* create() { return makeGraph<TestCrossover>(); }
+    static TestCrossover* create() { return fw::ccCreate<TestCrossover>(); }
     int configuration = 5;
 
 protected:
@@ -37,7 +38,7 @@ protected:
 
 class FailingCrossover : public CrossoverGraph {
 public:
-    static FailingCrossover* create() { return makeGraph<FailingCrossover>(); }
+    static FailingCrossover* create() { return fw::ccCreate<FailingCrossover>(); }
 
 protected:
     bool initBase() override { return false; }

@@ -11,6 +11,7 @@
 #include "GraphAxisPresets.h"
 #include "GraphTestSupport.h"
 #include "OV4GuiSVUnits.h"
+#include "ccCreate.h"
 
 using fw::CCPoint;
 using fw::CCSize;
@@ -27,7 +28,9 @@ constexpr float kPitch = 10.f;
 class RecordingGEQ : public GEQGraph {
 public:
     using GEQGraph::GEQGraph;
-    static RecordingGEQ* create(std::string const& object) { return makeGraph<RecordingGEQ>(object); }
+    static RecordingGEQ* create(std::string const& object) {
+        return fw::ccCreate<RecordingGEQ>(fw::ccOwnInit{}, object);
+    }
     std::vector<std::pair<int, float>> writes;
 
 protected:

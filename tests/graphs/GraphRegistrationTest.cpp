@@ -6,6 +6,7 @@
 
 #include "GraphRegistration.h"
 #include "GraphTestSupport.h"
+#include "ccCreate.h"
 
 using graphtest::TestGraph;
 using paneltest::component;
@@ -16,7 +17,7 @@ namespace {
 class NamelessGraph : public RZ4Graph {
 public:
     NamelessGraph() : RZ4Graph("") {}
-    static NamelessGraph* create() { return makeGraph<NamelessGraph>(); }
+    static NamelessGraph* create() { return fw::ccCreate<NamelessGraph>(); }
 };
 
 class GraphRegistrationTest : public graphtest::GraphStageTest {

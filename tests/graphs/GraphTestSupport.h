@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RZ4Graph.h"
+#include "ccCreate.h"
 
 namespace graphtest {
 
@@ -16,8 +17,10 @@ namespace graphtest {
 class TestGraph : public RZ4Graph {
 public:
     explicit TestGraph(std::string const& objectName = "") : RZ4Graph(objectName) {}
-    static TestGraph* create(std::string const& objectName) { return makeGraph<TestGraph>(objectName); }
-    static TestGraph* create() { return makeGraph<TestGraph>(); }
+    static TestGraph* create(std::string const& objectName) {
+        return fw::ccCreate<TestGraph>(fw::ccOwnInit{}, objectName);
+    }
+    static TestGraph* create() { return fw::ccCreate<TestGraph>(); }
 
     void draw() override {
         RZ4Graph::draw();

@@ -9,6 +9,7 @@
 #include "GraphAxisPresets.h"
 #include "GraphTestSupport.h"
 #include "LimiterGraph.h"
+#include "ccCreate.h"
 
 using fw::CCPoint;
 using graphtest::commandsIn;
@@ -230,7 +231,9 @@ namespace {
 class FailingLimiterGraph : public LimiterGraph {
 public:
     using LimiterGraph::LimiterGraph;
-    static FailingLimiterGraph* create() { return makeGraph<FailingLimiterGraph>("High Outputs Limiter"); }
+    static FailingLimiterGraph* create() {
+        return fw::ccCreate<FailingLimiterGraph>(fw::ccOwnInit{}, "High Outputs Limiter");
+    }
 
 protected:
     bool initBase() override { return false; }

@@ -13,6 +13,7 @@
 #include "GraphTestSupport.h"
 #include "OV4GuiSVUnits.h"
 #include "PEQGraph.h"
+#include "ccCreate.h"
 
 using fw::CCPoint;
 using fw::CCSize;
@@ -27,7 +28,9 @@ const CCSize kSize(1000.f, 372.f);
 class TestPEQ : public PEQGraph {
 public:
     using PEQGraph::PEQGraph;
-    static TestPEQ* create(std::string const& object) { return makeGraph<TestPEQ>(object); }
+    static TestPEQ* create(std::string const& object) {
+        return fw::ccCreate<TestPEQ>(fw::ccOwnInit{}, object);
+    }
     std::array<int, 3> types{{1, 2, 3}};
     std::vector<std::string> reports;
     bool room = true;

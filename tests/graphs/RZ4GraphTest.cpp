@@ -9,6 +9,7 @@
 #include "GraphAxisPresets.h"
 #include "GraphTestSupport.h"
 #include "Rect.h"
+#include "ccCreate.h"
 
 using fw::ccColor4F;
 using fw::CCPoint;
@@ -276,7 +277,7 @@ TestGraph* placed(fw::CCScene* scene) {
 class LineProbe : public RZ4Graph {
 public:
     LineProbe() : RZ4Graph("") {}
-    static LineProbe* create() { return makeGraph<LineProbe>(); }
+    static LineProbe* create() { return fw::ccCreate<LineProbe>(); }
     void draw() override {
         for (auto const& line : lines) _drawPolyline(line.data(), line.size(), width, kWhite);
     }
@@ -507,7 +508,7 @@ namespace {
 class RefusingGraph : public RZ4Graph {
 public:
     RefusingGraph() : RZ4Graph("") {}
-    static RefusingGraph* create() { return makeGraph<RefusingGraph>(); }
+    static RefusingGraph* create() { return fw::ccCreate<RefusingGraph>(); }
     bool init() override { return RZ4Graph::init() && false; }
 };
 

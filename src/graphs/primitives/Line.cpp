@@ -1,6 +1,7 @@
 #include "Line.h"
 
 #include "CCDrawingPrimitives.h"
+#include "ccCreate.h"
 
 namespace {
 // The interface's light grey; lines ignore the colour they are given so table grids look alike.
@@ -8,9 +9,7 @@ constexpr uint8_t kLightGrey = 111;
 }  // namespace
 
 Line* Line::create(fw::CCPoint const& from, fw::CCPoint const& to, fw::ccColor4F const& colour) {
-    Line* line = new Line(from, to, colour);
-    line->autorelease();
-    return line;
+    return fw::ccCreate<Line>(fw::ccConstructed{}, from, to, colour);
 }
 
 Line::Line(fw::CCPoint const& from, fw::CCPoint const& to, fw::ccColor4F const& colour)

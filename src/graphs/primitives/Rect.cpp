@@ -1,11 +1,10 @@
 #include "Rect.h"
 
 #include "CCDrawingPrimitives.h"
+#include "ccCreate.h"
 
 Rect* Rect::create(fw::CCPoint const& from, fw::CCPoint const& to, fw::ccColor4F const& colour) {
-    Rect* rect = new Rect(from, to, colour);
-    rect->autorelease();
-    return rect;
+    return fw::ccCreate<Rect>(fw::ccConstructed{}, from, to, colour);
 }
 
 Rect::Rect(fw::CCPoint const& from, fw::CCPoint const& to, fw::ccColor4F const& colour)

@@ -114,6 +114,44 @@ TEST_F(InputTest, KeypadEnabledLayersOnStageGetBackAndMenuKeys) {
     layer->release();
 }
 
+// Plain delegates (no CCObject): a back key registers the other delegate and sends a nested menu key.
+class NestingKeys : public CCKeypadDelegate {
+public:
+    CCKeypadDispatcher* keypad = nullptr;
+    CCKeypadDelegate* other = nullptr;
+    std::vector<std::string>* log = nullptr;
+    const char* name = "";
+    void keyBackClicked() override {
+        log->push_back(std::string(name) + " back");
+        if (!other) return;
+        keypad->addDelegate(other);
+        keypad->dispatchKeypadMSG(kTypeMenuClicked);
+    }
+    void keyMenuClicked() override { log->push_back(std::string(name) + " menu"); }
+};
+
+TEST_F(InputTest, ADelegateAddedDuringANestedKeyDispatchWaitsForTheOutermostDispatch) {
+    CCKeypadDispatcher* keypad = CCDirector::sharedDirector()->getKeypadDispatcher();
+    std::vector<std::string> log;
+    NestingKeys late;
+    late.log = &log;
+    late.name = "late";
+    NestingKeys first;
+    first.keypad = keypad;
+    first.other = &late;
+    first.log = &log;
+    first.name = "first";
+    NestingKeys second;
+    second.log = &log;
+    second.name = "second";
+    keypad->addDelegate(&first);
+    keypad->addDelegate(&second);
+    keypad->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_EQ(log, (std::vector<std::string>{"first back", "first menu", "second menu", "second back"}));
+    EXPECT_TRUE(keypad->isRegistered(&late));
+    for (CCKeypadDelegate* d : {&first, &second, &late}) keypad->removeDelegate(d);
+}
+
 TEST_F(InputTest, TheViewKeepsTheOnScreenKeyboardState) {
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     view->setIMEKeyboardState(true);
