@@ -208,8 +208,7 @@ void HomeLayer::ccTouchEnded(fw::CCTouch* touch, fw::CCEvent*) {
     fw::CCNode* block = component(_blockNames[size_t(row)]);
     // A block hidden while the finger was down (the configuration changed) no longer acts.
     if (!block || !isShown(block) || !isInside(block, touch)) return;
-    diag::infof("node touched = %d
-", row);
+    diag::infof("node touched = %d\n", row);
     ScreenHost* scene = ScreenHost::current();
     if (!scene) return;
     HomeDiagram::Block const& target = HomeDiagram::blocks()[size_t(row)];
