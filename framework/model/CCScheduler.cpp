@@ -48,7 +48,7 @@ CCScheduler::~CCScheduler() {
 // --- Tick ---
 
 void CCScheduler::update(float dt) {
-    const double step = double(dt) * m_fTimeScale;
+    const double step = double(dt);
     ++m_nTicking;
     ccScopeExit endTick([this] {
         if (--m_nTicking == 0) sweep();
@@ -205,12 +205,6 @@ void CCScheduler::pauseTarget(CCObject* target) {
 void CCScheduler::resumeTarget(CCObject* target) {
     if (TimerTarget* tt = findTimerTarget(target)) tt->paused = false;
     if (UpdateEntry* e = findUpdate(target)) e->paused = false;
-}
-
-bool CCScheduler::isTargetPaused(CCObject* target) const {
-    if (TimerTarget* tt = findTimerTarget(target)) return tt->paused;
-    if (UpdateEntry* e = findUpdate(target)) return e->paused;
-    return false;
 }
 
 CCScheduler::TimerTarget* CCScheduler::findTimerTarget(const CCObject* target) const {

@@ -21,9 +21,6 @@ public:
 
     /// Advances time by dt seconds: updates first (by priority), then the timers of each target.
     void update(float dt) override;
-    /// Multiplies every dt (1 is normal speed).
-    void setTimeScale(float scale) { m_fTimeScale = scale; }
-    float getTimeScale() const { return m_fTimeScale; }
 
     // --- Timers ---
     /// Calls selector on target every interval seconds (every tick when the interval is shorter than
@@ -47,7 +44,6 @@ public:
     void unscheduleAll();
     void pauseTarget(CCObject* target);
     void resumeTarget(CCObject* target);
-    bool isTargetPaused(CCObject* target) const;
 
 private:
     struct Timer;
@@ -60,7 +56,6 @@ private:
 
     std::vector<std::unique_ptr<UpdateEntry>> m_updates;
     std::vector<std::unique_ptr<TimerTarget>> m_timerTargets;
-    float m_fTimeScale = 1.f;
     int m_nTicking = 0;  // ticks in progress; storage is swept only at zero
 };
 

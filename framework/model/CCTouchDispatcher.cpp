@@ -200,7 +200,7 @@ void CCTouchDispatcher::touchesCancelled(CCSet* set, CCEvent* event) {
 }
 
 bool CCTouchDispatcher::wheelScrolled(CCTouch* pointer, float lines) {
-    if (!m_bDispatchEvents || !pointer) return false;
+    if (!pointer) return false;
     const bool outermost = !m_bLocked;
     m_bLocked = true;
     retain();
@@ -219,7 +219,7 @@ bool CCTouchDispatcher::wheelScrolled(CCTouch* pointer, float lines) {
 }
 
 void CCTouchDispatcher::touches(CCSet* set, CCEvent* event, Phase phase) {
-    if (!m_bDispatchEvents || !set || set->count() == 0) return;
+    if (!set || set->count() == 0) return;
     const bool outermost = !m_bLocked;
     m_bLocked = true;
     retain();  // a handler may drop the last reference to the dispatcher (director reset)

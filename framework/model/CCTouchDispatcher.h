@@ -41,9 +41,6 @@ public:
     void setPriority(int priority, CCTouchDelegate* delegate);
     bool isRegistered(CCTouchDelegate* delegate) const;
 
-    /// While false, touches are dropped.
-    void setDispatchEvents(bool dispatch) { m_bDispatchEvents = dispatch; }
-    bool isDispatchEvents() const { return m_bDispatchEvents; }
 
     // --- Dispatch ---
     void touchesBegan(CCSet* touches, CCEvent* event);
@@ -69,7 +66,6 @@ private:
     std::vector<std::unique_ptr<Handler>> m_standard;
     std::vector<Pending> m_pending;  // changes asked for during a dispatch, in order
     bool m_bLocked = false;
-    bool m_bDispatchEvents = true;
 };
 
 }  // namespace fw
