@@ -45,10 +45,6 @@ void ccGLLineWidth(float width) {
     Renderer::current()->setLineWidth(width);
 }
 
-void ccGLPointSize(float size) {
-    Renderer::current()->setPointSize(size);
-}
-
 void ccGLDrawTriangleStrip(const CCPoint* vertices, unsigned int count) {
     drawUniform(Primitive::TriangleStrip, vertices, count);
 }

@@ -24,8 +24,6 @@ void ccGLEnableCullFace(bool on);
 
 // --- Widths, in points ---
 void ccGLLineWidth(float width);
-/// The size of points drawn after it (what "u_pointSize" sets).
-void ccGLPointSize(float size);
 
 // --- Arrays drawn with the program in use (CCGLProgram::use) ---
 /// Positions only: every vertex in the program's "u_color" (under "ShaderPosition_uColor").

@@ -22,7 +22,6 @@ public:
     virtual void update(float time);
 
     CCNode* getTarget() { return m_pTarget; }
-    void setTarget(CCNode* target) { m_pTarget = target; }
     CCNode* getOriginalTarget() { return m_pOriginalTarget; }
     int getTag() const { return m_nTag; }
     void setTag(int tag) { m_nTag = tag; }

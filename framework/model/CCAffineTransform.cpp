@@ -10,16 +10,8 @@ CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, floa
     return CCAffineTransform{a, b, c, d, tx, ty};
 }
 
-CCAffineTransform CCAffineTransformMakeIdentity() {
-    return CCAffineTransform();
-}
-
 CCPoint CCPointApplyAffineTransform(const CCPoint& p, const CCAffineTransform& t) {
     return CCPoint(t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty);
-}
-
-CCSize CCSizeApplyAffineTransform(const CCSize& s, const CCAffineTransform& t) {
-    return CCSize(t.a * s.width + t.c * s.height, t.b * s.width + t.d * s.height);
 }
 
 CCRect CCRectApplyAffineTransform(const CCRect& r, const CCAffineTransform& t) {
@@ -39,24 +31,10 @@ CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float t
     return CCAffineTransform{t.a, t.b, t.c, t.d, t.tx + t.a * tx + t.c * ty, t.ty + t.b * tx + t.d * ty};
 }
 
-CCAffineTransform CCAffineTransformRotate(const CCAffineTransform& t, float angle) {
-    float s = std::sin(angle), c = std::cos(angle);
-    return CCAffineTransform{
-        t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s, t.d * c - t.b * s, t.tx, t.ty};
-}
-
-CCAffineTransform CCAffineTransformScale(const CCAffineTransform& t, float sx, float sy) {
-    return CCAffineTransform{t.a * sx, t.b * sx, t.c * sy, t.d * sy, t.tx, t.ty};
-}
-
 CCAffineTransform CCAffineTransformConcat(const CCAffineTransform& t1, const CCAffineTransform& t2) {
     return CCAffineTransform{t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
                              t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
                              t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
-}
-
-bool CCAffineTransformEqualToTransform(const CCAffineTransform& t1, const CCAffineTransform& t2) {
-    return t1.a == t2.a && t1.b == t2.b && t1.c == t2.c && t1.d == t2.d && t1.tx == t2.tx && t1.ty == t2.ty;
 }
 
 CCAffineTransform CCAffineTransformInvert(const CCAffineTransform& t) {

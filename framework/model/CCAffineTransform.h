@@ -15,19 +15,12 @@ struct CCAffineTransform {
 extern const CCAffineTransform CCAffineTransformIdentity;
 
 CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty);
-CCAffineTransform CCAffineTransformMakeIdentity();
 CCPoint CCPointApplyAffineTransform(const CCPoint& p, const CCAffineTransform& t);
-/// A point transform that ignores the translation (for vectors).
-CCSize CCSizeApplyAffineTransform(const CCSize& s, const CCAffineTransform& t);
 /// The bounding box of the transformed rectangle.
 CCRect CCRectApplyAffineTransform(const CCRect& r, const CCAffineTransform& t);
 CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float tx, float ty);
-/// Rotates counter-clockwise by angle radians, applied before t.
-CCAffineTransform CCAffineTransformRotate(const CCAffineTransform& t, float angle);
-CCAffineTransform CCAffineTransformScale(const CCAffineTransform& t, float sx, float sy);
 /// t1 then t2: the result maps p to t2(t1(p)).
 CCAffineTransform CCAffineTransformConcat(const CCAffineTransform& t1, const CCAffineTransform& t2);
-bool CCAffineTransformEqualToTransform(const CCAffineTransform& t1, const CCAffineTransform& t2);
 /// The inverse; a singular transform (a zero scale) inverts to the identity.
 CCAffineTransform CCAffineTransformInvert(const CCAffineTransform& t);
 

@@ -15,7 +15,6 @@ public:
     ~CCAnimate() override;
     static CCAnimate* create(CCAnimation* animation);
     bool initWithAnimation(CCAnimation* animation);
-    CCAnimation* getAnimation() { return m_pAnimation; }
 
     /// Remembers the sprite's frame, to restore it on stop when the animation asks for that.
     void startWithTarget(CCNode* target) override;

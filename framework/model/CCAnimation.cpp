@@ -19,16 +19,6 @@ CCAnimation* CCAnimation::create() {
     return ccCreate<CCAnimation>(ccConstructed{});
 }
 
-CCAnimation* CCAnimation::createWithSpriteFrames(CCArray* frames, float delayPerUnit) {
-    CCAnimation* animation = create();
-    animation->setDelayPerUnit(delayPerUnit);
-    CCObject* o = nullptr;
-    CCARRAY_FOREACH(frames, o) {
-        if (auto* frame = dynamic_cast<CCSpriteFrame*>(o)) animation->addSpriteFrame(frame);
-    }
-    return animation;
-}
-
 void CCAnimation::addSpriteFrame(CCSpriteFrame* frame) {
     if (!frame) return;
     CCAnimationFrame* entry = new CCAnimationFrame();

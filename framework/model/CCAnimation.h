@@ -16,8 +16,6 @@ public:
     CCAnimation();
     ~CCAnimation() override;
     static CCAnimation* create();
-    /// frames holds CCSpriteFrames, one delay unit each.
-    static CCAnimation* createWithSpriteFrames(CCArray* frames, float delayPerUnit = 0.f);
 
     void addSpriteFrame(CCSpriteFrame* frame);
     /// Adds the whole image of a PNG file as a frame; ignored when it cannot be loaded.
@@ -27,10 +25,8 @@ public:
     CCArray* getFrames() { return m_pFrames; }
     float getTotalDelayUnits() const { return m_fTotalDelayUnits; }
     void setDelayPerUnit(float delay) { m_fDelayPerUnit = delay; }
-    float getDelayPerUnit() const { return m_fDelayPerUnit; }
     /// One loop's length in seconds.
     float getDuration() const { return m_fTotalDelayUnits * m_fDelayPerUnit; }
-    void setLoops(unsigned int loops) { m_uLoops = loops; }
     unsigned int getLoops() const { return m_uLoops; }
     void setRestoreOriginalFrame(bool restore) { m_bRestoreOriginalFrame = restore; }
     bool getRestoreOriginalFrame() const { return m_bRestoreOriginalFrame; }

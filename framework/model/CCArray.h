@@ -22,9 +22,6 @@ public:
     static CCArray* create();
     /// The objects up to the first nullptr.
     static CCArray* create(CCObject* object, ...);
-    static CCArray* createWithObject(CCObject* object);
-    static CCArray* createWithCapacity(unsigned int capacity);
-    static CCArray* createWithArray(CCArray* other);
     bool init() { return true; }
     bool initWithCapacity(unsigned int capacity);
 
@@ -38,25 +35,14 @@ public:
 
     // --- Adding ---
     void addObject(CCObject* object);
-    void addObjectsFromArray(CCArray* other);
-    void insertObject(CCObject* object, unsigned int index);
 
     // --- Removing ---
-    void removeLastObject(bool releaseObj = true);
     /// Removes the first occurrence.
     void removeObject(CCObject* object, bool releaseObj = true);
     void removeObjectAtIndex(unsigned int index, bool releaseObj = true);
-    void removeObjectsInArray(CCArray* other);
     void removeAllObjects();
-    /// Removes by swapping the last object into the hole (order not kept).
-    void fastRemoveObject(CCObject* object);
-    void fastRemoveObjectAtIndex(unsigned int index);
 
-    // --- Rearranging ---
-    void exchangeObjectAtIndex(unsigned int index1, unsigned int index2);
-    void replaceObjectAtIndex(unsigned int index, CCObject* object, bool releaseObject = true);
-    void reverseObjects();
-
+    // --- Storage ---
     /// Direct access for sorting and iteration in the framework.
     std::vector<CCObject*>& data() { return m_data; }
 
@@ -70,11 +56,5 @@ private:
              ccArrayForeachIndex < (__array__)->count() &&                             \
              (((__object__) = (__array__)->objectAtIndex(ccArrayForeachIndex)), true); \
              ++ccArrayForeachIndex)
-
-#define CCARRAY_FOREACH_REVERSE(__array__, __object__)                \
-    if ((__array__) != nullptr)                                       \
-        for (unsigned int ccArrayForeachIndex = (__array__)->count(); \
-             ccArrayForeachIndex-- > 0 &&                             \
-             (((__object__) = (__array__)->objectAtIndex(ccArrayForeachIndex)), true);)
 
 }  // namespace fw

@@ -38,7 +38,6 @@ public:
     /// Extra advance between two characters (0 when the pair has none).
     int kerning(uint32_t first, uint32_t second) const;
     int getCommonHeight() const { return m_commonHeight; }
-    int getBase() const { return m_base; }
     /// Page image file names by page id, as written in the file (relative to the .fnt's folder).
     const std::map<int, std::string>& getPages() const { return m_pages; }
     /// Full path of the .fnt this was read from ("" when parsed from text).

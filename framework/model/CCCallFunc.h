@@ -17,7 +17,6 @@ public:
     /// Calls the function.
     virtual void execute();
     void update(float time) override;
-    CCObject* getTargetCallback() { return m_pSelectorTarget; }
 
 protected:
     CCObject* m_pSelectorTarget = nullptr;

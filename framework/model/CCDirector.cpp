@@ -153,10 +153,6 @@ CCSize CCDirector::getWinSize() {
     return getOpenGLView()->getDesignResolutionSize();
 }
 
-CCSize CCDirector::getWinSizeInPixels() {
-    return getWinSize() * m_fContentScaleFactor;
-}
-
 CCSize CCDirector::getVisibleSize() {
     return getOpenGLView()->getVisibleSize();
 }
@@ -167,10 +163,6 @@ CCPoint CCDirector::getVisibleOrigin() {
 
 CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
     return CCPoint(uiPoint.x, getWinSize().height - uiPoint.y);
-}
-
-CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
-    return CCPoint(glPoint.x, getWinSize().height - glPoint.y);
 }
 
 void CCDirector::setContentScaleFactor(float scaleFactor) {

@@ -80,12 +80,10 @@ public:
     CCEGLView* getOpenGLView();
     /// The design resolution, in points.
     CCSize getWinSize();
-    CCSize getWinSizeInPixels();
     CCSize getVisibleSize();
     CCPoint getVisibleOrigin();
     /// View coordinates (origin top-left, y down) to GL coordinates (origin bottom-left, y up).
     CCPoint convertToGL(const CCPoint& uiPoint);
-    CCPoint convertToUI(const CCPoint& glPoint);
     void setContentScaleFactor(float scaleFactor);
     float getContentScaleFactor() const { return m_fContentScaleFactor; }
 
@@ -96,7 +94,6 @@ public:
     CCKeypadDispatcher* getKeypadDispatcher() { return m_pKeypadDispatcher; }
     /// The renderer frames are drawn with (borrowed); nullptr draws into a NullRenderer.
     void setRenderer(Renderer* renderer);
-    Renderer* getRenderer() { return m_pRenderer; }
     /// True on the thread that created the director; the scene graph is changed only there.
     bool isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 

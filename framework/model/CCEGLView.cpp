@@ -112,10 +112,6 @@ void CCEGLView::handleTouchesEnd(int num, const int ids[], const float xs[], con
     updateTouches(Phase::Ended, num, ids, xs, ys);
 }
 
-void CCEGLView::handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]) {
-    updateTouches(Phase::Cancelled, num, ids, xs, ys);
-}
-
 void CCEGLView::updateTouches(Phase phase, int num, const int ids[], const float xs[], const float ys[]) {
     CCSet* set = CCSet::create();
     for (int i = 0; i < num; ++i) {

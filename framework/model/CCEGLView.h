@@ -63,7 +63,6 @@ public:
     void handleTouchesBegin(int num, const int ids[], const float xs[], const float ys[]);
     void handleTouchesMove(int num, const int ids[], const float xs[], const float ys[]);
     void handleTouchesEnd(int num, const int ids[], const float xs[], const float ys[]);
-    void handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]);
     /// A wheel turn of `lines` notches (positive: away from the user) with the pointer at (x, y),
     /// offered to the touch dispatcher's targeted handlers; true when one took it.
     bool handleWheel(float x, float y, float lines);

@@ -23,10 +23,8 @@ public:
     // --- Lookup ---
     /// Folder that search paths are relative to; "" is the working directory.
     virtual void setResourceRootPath(const std::string& root);
-    virtual const std::string& getResourceRootPath() const { return m_root; }
     virtual void setSearchPaths(const std::vector<std::string>& paths) { m_searchPaths = paths; }
     virtual const std::vector<std::string>& getSearchPaths() const { return m_searchPaths; }
-    virtual void addSearchPath(const std::string& path) { m_searchPaths.push_back(path); }
     /// The path of the first existing match; the name unchanged when nothing matches.
     virtual std::string fullPathForFilename(const char* fileName);
     virtual bool isFileExist(const std::string& path);

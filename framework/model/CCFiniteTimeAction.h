@@ -8,7 +8,6 @@ namespace fw {
 class CCFiniteTimeAction : public CCAction {
 public:
     float getDuration() const { return m_fDuration; }
-    void setDuration(float duration) { m_fDuration = duration; }
 
 protected:
     float m_fDuration = 0.f;

@@ -19,7 +19,6 @@ class CCGLProgram : public CCObject {
 public:
     explicit CCGLProgram(const std::string& key) : m_key(key) {}
 
-    const std::string& getKey() const { return m_key; }
     /// On "ShaderPosition_uColor": 0 for "u_color", 1 for "u_pointSize"; -1 for any other name or
     /// program.
     int getUniformLocationForName(const char* name) const;

@@ -11,16 +11,8 @@ const CCRect CCRectZero;
 
 // --- CCPoint ---
 
-bool CCPoint::fuzzyEquals(const CCPoint& other, float variance) const {
-    return std::fabs(x - other.x) <= variance && std::fabs(y - other.y) <= variance;
-}
-
 float CCPoint::getLength() const {
     return std::sqrt(x * x + y * y);
-}
-
-float CCPoint::getAngle() const {
-    return std::atan2(y, x);
 }
 
 CCPoint CCPoint::normalize() const {
@@ -52,14 +44,6 @@ CCRect CCRect::intersection(const CCRect& o) const {
     float x1 = std::min(getMaxX(), o.getMaxX());
     float y1 = std::min(getMaxY(), o.getMaxY());
     if (x1 <= x0 || y1 <= y0) return CCRect(x0, y0, 0.f, 0.f);
-    return CCRect(x0, y0, x1 - x0, y1 - y0);
-}
-
-CCRect CCRect::unionWithRect(const CCRect& o) const {
-    float x0 = std::min(getMinX(), o.getMinX());
-    float y0 = std::min(getMinY(), o.getMinY());
-    float x1 = std::max(getMaxX(), o.getMaxX());
-    float y1 = std::max(getMaxY(), o.getMaxY());
     return CCRect(x0, y0, x1 - x0, y1 - y0);
 }
 

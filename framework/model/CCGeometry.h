@@ -21,13 +21,9 @@ public:
 
     void setPoint(float x_, float y_) { x = x_, y = y_; }
     bool equals(const CCPoint& other) const { return x == other.x && y == other.y; }
-    /// True when both coordinates differ by no more than variance.
-    bool fuzzyEquals(const CCPoint& other, float variance) const;
 
     float getLength() const;
-    float getLengthSq() const { return x * x + y * y; }
     float getDistance(const CCPoint& other) const { return (*this - other).getLength(); }
-    float getAngle() const;
     CCPoint normalize() const;
 
     CCPoint operator+(const CCPoint& o) const { return CCPoint(x + o.x, y + o.y); }
@@ -83,8 +79,6 @@ public:
     bool intersectsRect(const CCRect& o) const;
     /// The common part of two rectangles; a zero-sized rectangle when they do not overlap.
     CCRect intersection(const CCRect& o) const;
-    /// The smallest rectangle holding both.
-    CCRect unionWithRect(const CCRect& o) const;
 
     bool operator==(const CCRect& o) const { return equals(o); }
     bool operator!=(const CCRect& o) const { return !equals(o); }

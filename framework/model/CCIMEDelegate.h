@@ -37,9 +37,7 @@ public:
     virtual void deleteBackward() {}
     virtual const char* getContentText() { return ""; }
     virtual void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }
-    virtual void keyboardDidShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }
     virtual void keyboardWillHide(CCIMEKeyboardNotificationInfo& info) { (void)info; }
-    virtual void keyboardDidHide(CCIMEKeyboardNotificationInfo& info) { (void)info; }
     /// The on-screen keyboard changed size (width and height in window points; 0 when gone).
     virtual void keyboardDimensionChanged(float width, float height) { (void)width, (void)height; }
 

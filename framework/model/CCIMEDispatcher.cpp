@@ -52,16 +52,8 @@ void CCIMEDispatcher::dispatchKeyboardWillShow(CCIMEKeyboardNotificationInfo& in
     forEach([&](CCIMEDelegate* d) { d->keyboardWillShow(info); });
 }
 
-void CCIMEDispatcher::dispatchKeyboardDidShow(CCIMEKeyboardNotificationInfo& info) {
-    forEach([&](CCIMEDelegate* d) { d->keyboardDidShow(info); });
-}
-
 void CCIMEDispatcher::dispatchKeyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
     forEach([&](CCIMEDelegate* d) { d->keyboardWillHide(info); });
-}
-
-void CCIMEDispatcher::dispatchKeyboardDidHide(CCIMEKeyboardNotificationInfo& info) {
-    forEach([&](CCIMEDelegate* d) { d->keyboardDidHide(info); });
 }
 
 void CCIMEDispatcher::dispatchKeyboardDimensionChanged(float width, float height) {

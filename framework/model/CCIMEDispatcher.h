@@ -23,9 +23,7 @@ public:
     /// The attached delegate's text, or "" when none is attached.
     const char* getContentText();
     void dispatchKeyboardWillShow(CCIMEKeyboardNotificationInfo& info);
-    void dispatchKeyboardDidShow(CCIMEKeyboardNotificationInfo& info);
     void dispatchKeyboardWillHide(CCIMEKeyboardNotificationInfo& info);
-    void dispatchKeyboardDidHide(CCIMEKeyboardNotificationInfo& info);
     void dispatchKeyboardDimensionChanged(float width, float height);
 
     // --- Delegates ---

@@ -19,7 +19,6 @@ public:
     void invoke(CCObject* sender);
     CCObject* getTarget() { return m_target; }
     SEL_CCControlHandler getAction() { return m_action; }
-    CCControlEvent getControlEvent() const { return m_controlEvent; }
 
 private:
     CCObject* m_target;  // not retained: controls and their handlers' owners share one lifetime

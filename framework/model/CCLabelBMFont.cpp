@@ -132,12 +132,6 @@ void CCLabelBMFont::setLineBreakWithoutSpace(bool breakWithoutSpace) {
     updateLabel();
 }
 
-bool CCLabelBMFont::setFntFile(const char* fntFile) {
-    if (!fntFile || !loadFont(fntFile)) return false;
-    updateLabel();
-    return true;
-}
-
 void CCLabelBMFont::updateLabel() {
     m_glyphs.clear();
     setNeedsRedraw();

@@ -43,16 +43,11 @@ public:
     // --- Text and layout ---
     void setString(const char* label) override;
     const char* getString() override { return m_sText.c_str(); }
-    void setCString(const char* label) { setString(label); }
     virtual void setAlignment(CCTextAlignment alignment);
-    CCTextAlignment getAlignment() const { return m_eAlignment; }
     virtual void setWidth(float width);
     float getWidth() const { return m_fWidth; }
     virtual void setLineBreakWithoutSpace(bool breakWithoutSpace);
-    /// Switches to another font file; false (font unchanged) when it cannot be loaded.
-    bool setFntFile(const char* fntFile);
     const char* getFntFile() const { return m_sFntFile.c_str(); }
-    CCBMFontConfiguration* getConfiguration() { return m_pConfiguration; }
 
     // --- Look ---
     void setBlendFunc(const ccBlendFunc& blend) {

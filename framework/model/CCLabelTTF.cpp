@@ -141,31 +141,6 @@ void CCLabelTTF::setString(const char* label) {
     updateTexture();
 }
 
-void CCLabelTTF::setFontName(const char* fontName) {
-    m_fontName = fontName ? fontName : "Arial";
-    updateTexture();
-}
-
-void CCLabelTTF::setFontSize(float fontSize) {
-    m_fFontSize = fontSize;
-    updateTexture();
-}
-
-void CCLabelTTF::setDimensions(const CCSize& dim) {
-    m_tDimensions = dim;
-    updateTexture();
-}
-
-void CCLabelTTF::setHorizontalAlignment(CCTextAlignment alignment) {
-    m_hAlignment = alignment;
-    updateTexture();
-}
-
-void CCLabelTTF::setVerticalAlignment(CCVerticalTextAlignment alignment) {
-    m_vAlignment = alignment;
-    updateTexture();
-}
-
 std::string CCLabelTTF::fontFileForName(const std::string& fontName) {
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     auto endsWith = [](const std::string& s, const char* suffix) {

@@ -38,16 +38,8 @@ public:
     // --- Text and layout ---
     void setString(const char* label) override;
     const char* getString() override { return m_string.c_str(); }
-    void setFontName(const char* fontName);
     const char* getFontName() const { return m_fontName.c_str(); }
-    void setFontSize(float fontSize);
     float getFontSize() const { return m_fFontSize; }
-    void setDimensions(const CCSize& dim);
-    const CCSize& getDimensions() const { return m_tDimensions; }
-    void setHorizontalAlignment(CCTextAlignment alignment);
-    CCTextAlignment getHorizontalAlignment() const { return m_hAlignment; }
-    void setVerticalAlignment(CCVerticalTextAlignment alignment);
-    CCVerticalTextAlignment getVerticalAlignment() const { return m_vAlignment; }
 
     /// The font file the name maps to, or "" when none is found.
     static std::string fontFileForName(const std::string& fontName);

@@ -31,14 +31,11 @@ public:
     virtual bool isTouchEnabled() { return m_bTouchEnabled; }
     virtual void setTouchEnabled(bool enabled);
     virtual void setTouchMode(ccTouchesMode mode);
-    virtual int getTouchMode() { return m_eTouchMode; }
     /// Re-registers an enabled layer on stage with the new priority.
     virtual void setTouchPriority(int priority);
     virtual int getTouchPriority() { return m_nTouchPriority; }
 
     // --- Keys ---
-    /// Back and menu keys (CCKeypadDelegate hooks); registered while on stage.
-    virtual bool isKeypadEnabled() { return m_bKeypadEnabled; }
     virtual void setKeypadEnabled(bool enabled);
     /// A switch kept for layers that take typed keys; typed text itself arrives through
     /// CCIMEDispatcher.

@@ -412,10 +412,6 @@ CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch) {
     return convertToNodeSpace(touch->getLocation());
 }
 
-CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch) {
-    return convertToNodeSpaceAR(touch->getLocation());
-}
-
 // --- Lifecycle ---
 
 void CCNode::onEnter() {
@@ -556,10 +552,6 @@ void CCNode::schedule(SEL_SCHEDULE selector, float interval) {
 
 void CCNode::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
     m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_bRunning);
-}
-
-void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) {
-    schedule(selector, 0.f, 0, delay);
 }
 
 void CCNode::unschedule(SEL_SCHEDULE selector) {

@@ -68,11 +68,8 @@ public:
     // --- Identity ---
     virtual void setTag(int tag) { m_nTag = tag; }
     virtual int getTag() const { return m_nTag; }
-    virtual void setUserData(void* data) { m_pUserData = data; }
-    virtual void* getUserData() { return m_pUserData; }
     /// An object the node retains for its owner.
     virtual void setUserObject(CCObject* object);
-    virtual CCObject* getUserObject() { return m_pUserObject; }
 
     // --- Geometry ---
     /// Sets the z-order; a child of a parent is reordered (use reorderChild for the same effect).
@@ -95,12 +92,10 @@ public:
     virtual float getScaleY() const { return m_fScaleY; }
     /// Rotation in degrees, clockwise.
     virtual void setRotation(float degrees);
-    virtual float getRotation() const { return m_fRotation; }
     /// The anchor as a fraction of the content size: the point that sits at the position and that
     /// scale and rotation turn about.
     virtual void setAnchorPoint(const CCPoint& anchor);
     virtual const CCPoint& getAnchorPoint() { return m_obAnchorPoint; }
-    virtual const CCPoint& getAnchorPointInPoints() { return m_obAnchorPointInPoints; }
     virtual void setContentSize(const CCSize& size);
     virtual const CCSize& getContentSize() const { return m_obContentSize; }
     /// When set, the position places the node's origin rather than its anchor (layers, scenes).
@@ -122,7 +117,6 @@ public:
     CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
     CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
     CCPoint convertTouchToNodeSpace(CCTouch* touch);
-    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
     // --- Lifecycle ---
     /// The node joined a running scene: resumes its timers and actions, then enters the children.
@@ -173,7 +167,6 @@ public:
     /// keeps its elapsed time and takes the new interval.
     void schedule(SEL_SCHEDULE selector, float interval);
     void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
-    void scheduleOnce(SEL_SCHEDULE selector, float delay);
     void unschedule(SEL_SCHEDULE selector);
     void unscheduleAllSelectors();
     void resumeSchedulerAndActions();
@@ -200,7 +193,6 @@ protected:
     bool m_bRunning = false;
     int m_nZOrder = 0;
     int m_nTag = kCCNodeTagInvalid;
-    void* m_pUserData = nullptr;
     CCObject* m_pUserObject = nullptr;
 
     CCNode* m_pParent = nullptr;

@@ -26,7 +26,6 @@ public:
     /// Hands one reference to the autorelease pool; returns this.
     CCObject* autorelease();
     unsigned int retainCount() const { return m_uReference; }
-    bool isSingleReference() const { return m_uReference == 1; }
 
     /// A number unique among the objects of this run.
     unsigned int getID() const { return m_uID; }

@@ -15,7 +15,6 @@ public:
     void stop() override;
     void step(float dt) override;
     bool isDone() override { return false; }
-    CCActionInterval* getInnerAction() { return m_pInnerAction; }
 
 private:
     CCActionInterval* m_pInnerAction = nullptr;

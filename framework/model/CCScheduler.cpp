@@ -47,7 +47,7 @@ CCScheduler::~CCScheduler() {
 // --- Tick ---
 
 void CCScheduler::update(float dt) {
-    const double step = double(dt) * m_fTimeScale;
+    const double step = double(dt);
     m_ticks.walk([&] { tick(step); }, [this] { sweep(); });
 }
 
@@ -203,12 +203,6 @@ void CCScheduler::pauseTarget(CCObject* target) {
 void CCScheduler::resumeTarget(CCObject* target) {
     if (TimerTarget* tt = findTimerTarget(target)) tt->paused = false;
     if (UpdateEntry* e = findUpdate(target)) e->paused = false;
-}
-
-bool CCScheduler::isTargetPaused(CCObject* target) const {
-    if (TimerTarget* tt = findTimerTarget(target)) return tt->paused;
-    if (UpdateEntry* e = findUpdate(target)) return e->paused;
-    return false;
 }
 
 CCScheduler::TimerTarget* CCScheduler::findTimerTarget(const CCObject* target) const {

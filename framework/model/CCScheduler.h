@@ -22,9 +22,6 @@ public:
 
     /// Advances time by dt seconds: updates first (by priority), then the timers of each target.
     void update(float dt) override;
-    /// Multiplies every dt (1 is normal speed).
-    void setTimeScale(float scale) { m_fTimeScale = scale; }
-    float getTimeScale() const { return m_fTimeScale; }
 
     // --- Timers ---
     /// Calls selector on target every interval seconds (every tick when the interval is shorter than
@@ -48,7 +45,6 @@ public:
     void unscheduleAll();
     void pauseTarget(CCObject* target);
     void resumeTarget(CCObject* target);
-    bool isTargetPaused(CCObject* target) const;
 
 private:
     struct Timer;
@@ -63,7 +59,6 @@ private:
 
     std::vector<std::unique_ptr<UpdateEntry>> m_updates;
     std::vector<std::unique_ptr<TimerTarget>> m_timerTargets;
-    float m_fTimeScale = 1.f;
     ccDeferredEdits<> m_ticks;  // ticks in progress; storage is swept when the outermost ends
 };
 

@@ -23,8 +23,6 @@ public:
     void removeObject(CCObject* object);
     void removeAllObjects();
     bool containsObject(const CCObject* object) const;
-    /// The first object, or nullptr when empty.
-    CCObject* anyObject() const { return m_objects.empty() ? nullptr : m_objects.front(); }
 
     CCSetIterator begin() { return m_objects.begin(); }
     CCSetIterator end() { return m_objects.end(); }

@@ -48,10 +48,6 @@ CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect) 
     return ccCreate<CCSprite>([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
 }
 
-CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame) {
-    return ccCreate<CCSprite>([&](CCSprite* s) { return s->initWithSpriteFrame(frame); });
-}
-
 bool CCSprite::init() {
     return initWithTexture(nullptr, CCRect());
 }
@@ -62,7 +58,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture) {
 
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
     if (!CCNodeRGBA::init()) return false;
-    m_bFlipX = m_bFlipY = false;
+    m_bFlipX = false;
     m_bOpacityModifyRGB = true;
     m_sBlendFunc = kCCBlendFuncDefault;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
@@ -142,7 +138,6 @@ ccV2F_C4B_T2F_Quad CCSprite::getQuad() {
         }
     }
     if (m_bFlipX) std::swap(u0, u1);
-    if (m_bFlipY) std::swap(v0, v1);
 
     const ccColor4B color = m_rgba.vertexColor(m_bOpacityModifyRGB);
 

@@ -27,7 +27,6 @@ public:
     static CCSprite* create(const char* fileName, const CCRect& rect);
     static CCSprite* createWithTexture(CCTexture2D* texture);
     static CCSprite* createWithTexture(CCTexture2D* texture, const CCRect& rect);
-    static CCSprite* createWithSpriteFrame(CCSpriteFrame* frame);
     bool init() override;
     virtual bool initWithTexture(CCTexture2D* texture);
     virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect);
@@ -54,12 +53,6 @@ public:
         m_bFlipX = flip;
         setNeedsRedraw();
     }
-    bool isFlipX() const { return m_bFlipX; }
-    void setFlipY(bool flip) {
-        m_bFlipY = flip;
-        setNeedsRedraw();
-    }
-    bool isFlipY() const { return m_bFlipY; }
     void setBlendFunc(const ccBlendFunc& blend) {
         m_sBlendFunc = blend;
         setNeedsRedraw();
@@ -79,7 +72,6 @@ protected:
     CCTexture2D* m_pTexture = nullptr;
     CCRect m_obRect;
     bool m_bFlipX = false;
-    bool m_bFlipY = false;
     bool m_bOpacityModifyRGB = true;
     ccBlendFunc m_sBlendFunc = kCCBlendFuncDefault;
 };

@@ -13,21 +13,11 @@ public:
     explicit CCString(const std::string& text) : m_sString(text) {}
 
     static CCString* create(const std::string& text);
-    /// printf-style formatting; any length.
-    static CCString* createWithFormat(const char* format, ...);
-    static CCString* createWithData(const unsigned char* data, unsigned long length);
 
     const char* getCString() const { return m_sString.c_str(); }
     unsigned int length() const { return static_cast<unsigned int>(m_sString.length()); }
     /// Like strcmp against text.
     int compare(const char* text) const { return m_sString.compare(text); }
-    /// The leading number as atoi/atof read it; 0 for none.
-    int intValue() const;
-    unsigned int uintValue() const;
-    float floatValue() const;
-    double doubleValue() const;
-    /// False for "", "0" and "false"; true otherwise.
-    bool boolValue() const;
     bool isEqual(const CCObject* other) const override;
 
     std::string m_sString;

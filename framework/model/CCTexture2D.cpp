@@ -33,14 +33,4 @@ CCSize CCTexture2D::getContentSize() const {
     return CCSize(float(m_width) / scale, float(m_height) / scale);
 }
 
-void CCTexture2D::setAntiAliasTexParameters() {
-    m_params.minFilter = TexFilter::Linear;
-    m_params.magFilter = TexFilter::Linear;
-}
-
-void CCTexture2D::setAliasTexParameters() {
-    m_params.minFilter = TexFilter::Nearest;
-    m_params.magFilter = TexFilter::Nearest;
-}
-
 }  // namespace fw

@@ -32,7 +32,6 @@ public:
     unsigned int getPixelsHigh() const { return static_cast<unsigned int>(m_height); }
     /// Size in points: pixels divided by the director's content scale factor.
     CCSize getContentSize() const;
-    CCSize getContentSizeInPixels() const { return CCSize(float(m_width), float(m_height)); }
 
     // --- Pixels, for the backend ---
     /// width * height * 4 bytes, premultiplied RGBA, top row first.
@@ -41,16 +40,11 @@ public:
     unsigned int getContentVersion() const { return m_version; }
     /// A number unique to this texture (the object's id).
     unsigned int getName() const { return getID(); }
-    bool hasPremultipliedAlpha() const { return true; }
 
     // --- Sampling ---
     void setTexParameters(const ccTexParams& params) { m_params = params; }
     void setTexParameters(const ccTexParams* params) { m_params = *params; }
     const ccTexParams& getTexParameters() const { return m_params; }
-    /// Linear filtering (the default).
-    void setAntiAliasTexParameters();
-    /// Nearest filtering, for pixel-exact images.
-    void setAliasTexParameters();
 
 private:
     std::vector<uint8_t> m_pixels;

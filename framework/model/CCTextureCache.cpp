@@ -77,25 +77,10 @@ void CCTextureCache::removeTexture(CCTexture2D* texture) {
     }
 }
 
-void CCTextureCache::removeTextureForKey(const char* key) {
-    if (CCTexture2D* texture = textureForKey(key)) removeTexture(texture);
-}
-
 void CCTextureCache::removeAllTextures() {
     std::map<std::string, CCTexture2D*> textures;
     textures.swap(m_textures);
     for (auto& [key, texture] : textures) texture->release();
-}
-
-void CCTextureCache::removeUnusedTextures() {
-    for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (it->second->isSingleReference()) {
-            it->second->release();
-            it = m_textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 }  // namespace fw

@@ -27,10 +27,7 @@ public:
     CCTexture2D* addUIImage(CCImage* image, const char* key);
     CCTexture2D* textureForKey(const char* key);
     void removeTexture(CCTexture2D* texture);
-    void removeTextureForKey(const char* key);
     void removeAllTextures();
-    /// Drops textures nobody else holds.
-    void removeUnusedTextures();
 
 private:
     CCTextureCache() = default;

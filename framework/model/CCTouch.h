@@ -23,8 +23,6 @@ public:
 
     // --- View coordinates ---
     CCPoint getLocationInView() const { return m_point; }
-    CCPoint getPreviousLocationInView() const { return m_prevPoint; }
-    CCPoint getStartLocationInView() const { return m_startPoint; }
 
     int getID() const { return m_nId; }
     /// Moves the touch to (x, y) in view coordinates; the first call also sets the start point.

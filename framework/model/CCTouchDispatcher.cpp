@@ -195,7 +195,7 @@ void CCTouchDispatcher::touchesCancelled(CCSet* set, CCEvent* event) {
 }
 
 bool CCTouchDispatcher::wheelScrolled(CCTouch* pointer, float lines) {
-    if (!m_bDispatchEvents || !pointer) return false;
+    if (!pointer) return false;
     retain();  // a handler may drop the last reference to the dispatcher (director reset)
     ccScopeExit keep([this] { release(); });
     bool taken = false;
@@ -211,7 +211,7 @@ bool CCTouchDispatcher::wheelScrolled(CCTouch* pointer, float lines) {
 }
 
 void CCTouchDispatcher::touches(CCSet* set, CCEvent* event, Phase phase) {
-    if (!m_bDispatchEvents || !set || set->count() == 0) return;
+    if (!set || set->count() == 0) return;
     retain();  // a handler may drop the last reference to the dispatcher (director reset)
     ccScopeExit keep([this] { release(); });
     m_edits.walk([&] { dispatch(set, event, phase); }, [this] { applyPending(); });

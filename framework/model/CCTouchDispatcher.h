@@ -42,9 +42,6 @@ public:
     void setPriority(int priority, CCTouchDelegate* delegate);
     bool isRegistered(CCTouchDelegate* delegate) const;
 
-    /// While false, touches are dropped.
-    void setDispatchEvents(bool dispatch) { m_bDispatchEvents = dispatch; }
-    bool isDispatchEvents() const { return m_bDispatchEvents; }
 
     // --- Dispatch ---
     void touchesBegan(CCSet* touches, CCEvent* event);
@@ -71,7 +68,6 @@ private:
     std::vector<std::unique_ptr<Handler>> m_targeted;
     std::vector<std::unique_ptr<Handler>> m_standard;
     ccDeferredEdits<Pending> m_edits;  // registration changes asked for during a dispatch
-    bool m_bDispatchEvents = true;
 };
 
 }  // namespace fw

@@ -16,7 +16,6 @@
 #include "CCBMFontConfiguration.h"
 #include "CCCallFunc.h"
 #include "CCDelayTime.h"
-#include "CCDictionary.h"
 #include "CCDirector.h"
 #include "CCDrawingPrimitives.h"
 #include "CCEGLView.h"

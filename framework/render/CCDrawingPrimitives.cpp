@@ -42,10 +42,6 @@ void ccDrawInit() {
     s_pointSize = 1.f;
 }
 
-void ccDrawFree() {
-    ccDrawInit();
-}
-
 void ccDrawColor4F(float r, float g, float b, float a) {
     s_color = ccColor4F{r, g, b, a};
 }

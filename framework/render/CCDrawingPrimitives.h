@@ -12,7 +12,6 @@ namespace fw {
 
 /// Resets the drawing colour to white and the point size to 1.
 void ccDrawInit();
-void ccDrawFree();
 
 void ccDrawColor4F(float r, float g, float b, float a);
 void ccDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a);

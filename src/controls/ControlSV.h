@@ -58,7 +58,6 @@ public:
     void getEnums(std::vector<OV4::KivString>& out) const;
     /// Asks the mirror to fetch the attribute the path names.
     void getAttributeValue();
-    CONTROL_TYPE getControlType() const { return _controlType; }
     Tarnhollow::SV_ASPECT_TYPE getAspect() const { return _aspect; }
     Tarnhollow::ControllerManager& getManager() const { return _manager; }
 

@@ -49,7 +49,6 @@ public:
     virtual void setMaximumValue(float value);
     /// Adds a step value strictly inside the range, in the order given; others are ignored.
     virtual void setStepValue(float value);
-    std::vector<float> const& getStepValues() const { return _steps; }
 
     // --- Sprites and size ---
     virtual fw::extension::CCScale9Sprite* getBackgroundSprite() { return _background; }

@@ -58,8 +58,6 @@ public:
     void resume();
     bool isLoaded() const { return _loaded; }
     bool isSubscribed() const { return _subscribed; }
-    bool isPaused() const { return _paused; }
-    bool isHidden() const { return _hidden; }
 
     // --- Panels ---
     /// Shows panel i (the others move far outside the view, so their bound controls keep running),

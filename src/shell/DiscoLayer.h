@@ -127,8 +127,6 @@ public:
     /// Over the window in the list state: moves the grid a row a notch (towards the user: later
     /// units), within the rows there are; taken there even at an end.
     bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
-    /// The data-source row of the grid's top-left button.
-    size_t getFirstShownRow() const { return _firstShown; }
 
     // --- Geometry (design points) ---
     /// The backdrop: design width - 40 by design height - menu bar - 20 - button height - 100.

@@ -114,8 +114,6 @@ public:
     fw::CCLabelBMFont* getPresetNumberLabel() const { return _presetNumber; }
     fw::CCLabelBMFont* getPresetNameLabel() const { return _presetName; }
     MiniMeters* getMiniMeters() const { return _miniMeters; }
-    float getWideTileWidth() const { return _wideTileWidth; }
-    float getNarrowTileWidth() const { return _narrowTileWidth; }
     float getNameWidthLimit() const { return _nameWidthLimit; }
 
 private:

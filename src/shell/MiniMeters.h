@@ -78,7 +78,6 @@ public:
     float getValue(int slot) const { return _values[slot]; }
     bool hasReading(int slot) const;
     int getMute(int index) const { return _mutes[index]; }
-    bool isMobile() const { return _mobile; }
 
 private:
     explicit MiniMeters(bool mobile);

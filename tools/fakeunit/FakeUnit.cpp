@@ -899,9 +899,6 @@ void FakeUnit::setAnswerDiscovery(bool answer) {
 void FakeUnit::setDiscoveryReply(std::string const& bytes) {
     FAKEUNIT_SET(_impl->overrideDiscovery = true; _impl->discoveryReply = bytes);
 }
-void FakeUnit::clearDiscoveryReply() {
-    FAKEUNIT_SET(_impl->overrideDiscovery = false);
-}
 
 void FakeUnit::setEndlessChoices(long count) {
     FAKEUNIT_SET(_impl->endlessChoices = count);
@@ -927,11 +924,6 @@ void FakeUnit::startStream(std::function<std::string(long)> line, long count, in
 long FakeUnit::streamedLines() const {
     std::lock_guard<std::mutex> lock(_impl->mutex);
     return _impl->stream.sent;
-}
-
-std::string FakeUnit::lastStreamedLine() const {
-    std::lock_guard<std::mutex> lock(_impl->mutex);
-    return _impl->stream.last;
 }
 
 bool FakeUnit::streamEnded() const {

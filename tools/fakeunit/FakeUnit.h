@@ -104,7 +104,6 @@ public:
     void setAnswerDiscovery(bool answer);
     /// Answers every discovery query with these exact bytes instead of the unit's own reply.
     void setDiscoveryReply(std::string const& bytes);
-    void clearDiscoveryReply();
 
     // --- Floods, endless lists, silence and slowness ---
 
@@ -115,9 +114,8 @@ public:
     /// one running. `line` runs on the unit's thread.
     void startStream(std::function<std::string(long)> line, long count, int perSecond = 0,
                      std::chrono::milliseconds duration = std::chrono::hours(1));
-    /// Lines the last stream has queued so far, the last of them, and whether it has ended.
+    /// Lines the last stream has queued so far, and whether it has ended.
     long streamedLines() const;
-    std::string lastStreamedLine() const;
     bool streamEnded() const;
     /// Answers an "lc" request with the list's header, then streams `count` choices and never
     /// "endlc"; 0 turns it off.

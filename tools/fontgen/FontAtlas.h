@@ -42,7 +42,6 @@ public:
     const std::vector<Kerning>& kernings() const { return kernings_; }
     int lineHeight() const { return lineHeight_; }
     int base() const { return base_; }
-    const std::string& faceName() const { return faceName_; }
 
 private:
     struct Bitmap {

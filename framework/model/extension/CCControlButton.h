@@ -82,7 +82,6 @@ public:
     int getVerticalMargin() const { return m_marginV; }
     /// The anchor of the title label.
     virtual void setLabelAnchorPoint(CCPoint anchor);
-    virtual const CCPoint& getLabelAnchorPoint() { return m_labelAnchorPoint; }
     virtual void setZoomOnTouchDown(bool zoom) { m_zoomOnTouchDown = zoom; }
     virtual bool getZoomOnTouchDown() { return m_zoomOnTouchDown; }
     void needsLayout() override;

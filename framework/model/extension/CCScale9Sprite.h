@@ -45,7 +45,6 @@ public:
     const CCSize& getOriginalSize() const { return m_originalSize; }
     /// The centre cell as given (CCRectZero for the centre third).
     virtual void setCapInsets(const CCRect& capInsets);
-    virtual CCRect getCapInsets() { return m_capInsets; }
 
     // --- Look ---
     CCTexture2D* getTexture() { return m_pTexture; }

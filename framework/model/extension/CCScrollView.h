@@ -70,9 +70,7 @@ public:
     void setContentSize(const CCSize& size) override;
     CCScrollViewDirection getDirection() { return m_eDirection; }
     virtual void setDirection(CCScrollViewDirection direction) { m_eDirection = direction; }
-    bool isBounceable() { return m_bBounceable; }
     void setBounceable(bool bounceable) { m_bBounceable = bounceable; }
-    bool isClippingToBounds() { return m_bClippingToBounds; }
     void setClippingToBounds(bool clipping) {
         m_bClippingToBounds = clipping;
         setNeedsRedraw();

@@ -24,8 +24,6 @@ public:
     void logout();
 
     KivString const& getName() const { return _name; }
-    KivString const& getPassword() const { return _password; }
-    unsigned int getMaxLogins() const { return _maxLogins; }
     unsigned int getLoginCount() const { return _loginCount; }
 
 private:

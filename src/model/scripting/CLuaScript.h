@@ -42,7 +42,6 @@ public:
     virtual void vHandleReturns(CLuaVirtualMachine& machine, char const* functionName) = 0;
 
 protected:
-    CLuaVirtualMachine& getMachine() const { return _machine; }
 
 private:
     /// False, and the call is spoiled, when the stack cannot grow by one.

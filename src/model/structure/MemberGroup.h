@@ -24,7 +24,6 @@ public:
     void setStartNumber(unsigned int start) { _startNumber = start; }
     void setSpaceString(KivString const& text) { _spaceString = text; }
     void setDelimiterString(KivString const& text) { _delimiterString = text; }
-    GroupType getGroupType() const { return _groupType; }
     unsigned int getGroupId() const { return _groupId; }
     KivString const& getName() const { return _name; }
     unsigned int getCount() const { return _count; }
