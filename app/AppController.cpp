@@ -1,4 +1,4 @@
-#include "AppController.h"
+#include "app/AppController.h"
 
 #include <unistd.h>
 
@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CCApplication.h"
-#include "CCBMFontConfiguration.h"
-#include "CCDirector.h"
-#include "CCFileUtils.h"
-#include "CCTextureCache.h"
-#include "EAGLView.h"
-#include "PanelLoader.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/model/nodes/CCBMFontConfiguration.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "framework/model/runtime/CCApplication.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/platform/EAGLView.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "MainLoop.h"
-#include "TransferPresenter.h"
+#include "app/TransferPresenter.h"
+#include "framework/platform/MainLoop.h"
 
 namespace fw {
 class EAGLView;  // the window and its GL renderer

@@ -1,14 +1,14 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "CCFileUtils.h"
-#include "Diagnostics.h"
-#include "MainScene.h"
-#include "PanelLoader.h"
+#include "controls/panel/PanelLoader.h"
+#include "core/Diagnostics.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "shell/MainScene.h"
 
 bool AppDelegate::applicationDidFinishLaunching() {
     fw::CCDirector* director = fw::CCDirector::sharedDirector();

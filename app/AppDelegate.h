@@ -6,7 +6,7 @@
 // Main thread only.
 #pragma once
 
-#include "CCApplication.h"
+#include "framework/model/runtime/CCApplication.h"
 
 class AppDelegate : public fw::CCApplication {
 public:

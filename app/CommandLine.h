@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "MainLoop.h"
-#include "NetworkInterfaces.h"
+#include "framework/platform/MainLoop.h"
+#include "shell/discovery/NetworkInterfaces.h"
 
 struct CommandLine {
     /// A wrong command line; what() says what was wrong, without the program's name.

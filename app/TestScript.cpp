@@ -1,4 +1,4 @@
-#include "TestScript.h"
+#include "app/TestScript.h"
 
 #include <SDL2/SDL_events.h>
 
@@ -12,20 +12,20 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "CCArray.h"
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "CCLabelProtocol.h"
-#include "CCNode.h"
-#include "CCScheduler.h"
-#include "CCString.h"
-#include "ControlLayer.h"
-#include "Diagnostics.h"
-#include "EAGLView.h"
-#include "MainScene.h"
-#include "OV4GuiSVString.h"
-#include "RZ4MessageBox.h"
-#include "TransferPresenter.h"
+#include "app/TransferPresenter.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "core/Diagnostics.h"
+#include "framework/model/base/CCArray.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/nodes/CCLabelProtocol.h"
+#include "framework/model/nodes/CCNode.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "framework/model/runtime/CCScheduler.h"
+#include "framework/platform/EAGLView.h"
+#include "shell/ControlLayer.h"
+#include "shell/MainScene.h"
+#include "shell/RZ4MessageBox.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "CCObject.h"
+#include "framework/model/base/CCObject.h"
 
 namespace fw {
 class CCNode;

@@ -1,14 +1,14 @@
-#include "TransferPresenter.h"
+#include "app/TransferPresenter.h"
 
 #include <cmath>
 #include <exception>
 
-#include "CCDirector.h"
-#include "CCLabelTTF.h"
-#include "CCLayerColor.h"
-#include "CCScene.h"
-#include "Diagnostics.h"
-#include "EAGLView.h"
+#include "core/Diagnostics.h"
+#include "framework/model/nodes/CCLabelTTF.h"
+#include "framework/model/nodes/CCLayerColor.h"
+#include "framework/model/nodes/CCScene.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/platform/EAGLView.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "TransferProgress.h"
+#include "shell/TransferProgress.h"
 
 namespace fw {
 class CCLabelTTF;

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "AppController.h"
-#include "AppDelegate.h"
-#include "AppServices.h"
-#include "CCLog.h"
-#include "CommandLine.h"
-#include "ControlServices.h"
-#include "Diagnostics.h"
-#include "FTPFileManager.h"
-#include "NetworkInterfaces.h"
-#include "TestScript.h"
+#include "app/AppController.h"
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/CommandLine.h"
+#include "app/TestScript.h"
+#include "controls/binding/ControlServices.h"
+#include "core/Diagnostics.h"
+#include "datafiles/FTPFileManager.h"
+#include "framework/model/base/CCLog.h"
+#include "shell/discovery/NetworkInterfaces.h"
 
 // The framework's shared application, made before main runs.
 static AppDelegate s_sharedApplication;

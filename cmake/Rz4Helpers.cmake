@@ -1,3 +1,22 @@
+# Our headers are included by their path: "controls/binding/ControlSV.h" for what lives under src/,
+# "framework/model/nodes/CCNode.h", "tools/fakeunit/FakeUnit.h" or "tests/support/..." for the rest.
+# A library exports the one root its paths start from, never a folder of its own.
+function(rz4_exports_src target)
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+function(rz4_exports_root target)
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# Numbers from text, streams and the network reach casts to integers in the value layer and the model;
+# GCC's undefined-behaviour checks leave float-to-integer overflow out unless asked.
+function(rz4_checks_float_casts target)
+    if(RZ4_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -fsanitize=float-cast-overflow
+                               -fno-sanitize-recover=float-cast-overflow)
+    endif()
+endfunction()
+
 # rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...] [LOCK <resource>]
 #          [TIMEOUT <seconds>])
 # One GoogleTest executable per test folder; each test case becomes its own CTest entry.
@@ -13,7 +32,7 @@ function(rz4_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
-    target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${T_NAME} PRIVATE
         RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
@@ -36,6 +55,7 @@ function(rz4_bench)
     cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${B_NAME} ${B_SOURCES})
     target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+    target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # rz4_fuzz(NAME <name> SOURCES <files>... LIBS <targets>...)
@@ -44,6 +64,7 @@ function(rz4_fuzz)
     cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY RZ4_FUZZ_TARGETS ${F_NAME})

@@ -33,18 +33,18 @@
 #include <thread>
 #include <vector>
 
-#include "AllocationCounter.h"
-#include "AppDelegate.h"
-#include "AppServices.h"
-#include "CCDirector.h"
-#include "CCFileUtils.h"
-#include "EAGLView.h"
-#include "FakeUnit.h"
-#include "MainScene.h"
-#include "NetworkInterfaces.h"
-#include "PanelLoader.h"
-#include "TestScript.h"
-#include "UnitTable.h"
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/TestScript.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/platform/EAGLView.h"
+#include "shell/MainScene.h"
+#include "shell/discovery/NetworkInterfaces.h"
+#include "tests/core/AllocationCounter.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 extern char** environ;
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
-#include "CCDirector.h"
-#include "CCFileUtils.h"
-#include "EAGLView.h"
-#include "PanelLoader.h"
-#include "ScreenTable.h"
-#include "StartLayer.h"
+#include "app/AppDelegate.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/platform/EAGLView.h"
+#include "shell/ScreenTable.h"
+#include "shell/StartLayer.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "CurveCalculator.h"
+#include "graphs/dsp/CurveCalculator.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "EAGLView.h"
-#include "cocos2d.h"
+#include "framework/model/cocos2d.h"
+#include "framework/platform/EAGLView.h"
 
 namespace framebench {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "FrameBench.h"
-#include "ccGLState.h"
-#include "cocos2d.h"
+#include "bench/framework/FrameBench.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/cocos2d.h"
 
 namespace {
 

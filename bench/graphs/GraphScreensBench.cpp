@@ -14,16 +14,16 @@
 #include <cmath>
 #include <string>
 
-#include "CompressorGraph.h"
-#include "ControlServices.h"
-#include "CrossoverGraph.h"
-#include "ControllerManager.h"
-#include "DeviceDefinition.h"
-#include "FrameBench.h"
-#include "GraphAxisPresets.h"
-#include "LimiterGraph.h"
-#include "PEQGraph.h"
-#include "ccCreate.h"
+#include "bench/framework/FrameBench.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/CompressorGraph.h"
+#include "graphs/CrossoverGraph.h"
+#include "graphs/GraphAxisPresets.h"
+#include "graphs/LimiterGraph.h"
+#include "graphs/PEQGraph.h"
+#include "link/ControllerManager.h"
 
 namespace {
 

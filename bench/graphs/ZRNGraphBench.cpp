@@ -7,12 +7,12 @@
 
 #include <cmath>
 
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "DeviceDefinition.h"
-#include "FrameBench.h"
-#include "GraphAxisPresets.h"
-#include "ZRNGraph.h"
+#include "bench/framework/FrameBench.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/table/DeviceDefinition.h"
+#include "graphs/GraphAxisPresets.h"
+#include "graphs/ZRNGraph.h"
+#include "link/ControllerManager.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ControllerManager.h"
-#include "GuiSVCallback.h"
-#include "KivValue.h"
-#include "TarnhollowConsoleDevice.h"
+#include "core/values/KivValue.h"
+#include "link/ControllerManager.h"
+#include "link/GuiSVCallback.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 using namespace Tarnhollow;
 

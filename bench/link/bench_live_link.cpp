@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerManager.h"
-#include "FakeUnit.h"
-#include "GuiSV.h"
-#include "GuiSVCallback.h"
-#include "KivValue.h"
-#include "TarnhollowConsoleDevice.h"
+#include "core/values/KivValue.h"
+#include "link/ControllerManager.h"
+#include "link/GuiSV.h"
+#include "link/GuiSVCallback.h"
+#include "link/TarnhollowConsoleDevice.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 using namespace Tarnhollow;
 using Clock = std::chrono::steady_clock;

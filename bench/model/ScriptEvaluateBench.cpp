@@ -3,8 +3,8 @@
 // object with id), compiling the chunk afresh each time. Target: under 10 us per evaluation.
 #include <benchmark/benchmark.h>
 
-#include "KivString.h"
-#include "KivValue.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ScriptVariableContext.h"
 

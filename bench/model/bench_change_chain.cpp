@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "model/objects/ObjectCallback.h"
-#include "model/objects/ObjectTestSupport.h"
-#include "model/sv/SVTestSupport.h"
+#include "model/objects/callbacks/ObjectCallback.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
 
 using namespace OV4;
 

@@ -10,7 +10,7 @@
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionInterface.h"
-#include "model/objects/ObjectTestSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
 
 using namespace OV4;
 

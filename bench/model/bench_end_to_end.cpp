@@ -5,8 +5,8 @@
 // allocations of a set (the binary's operator new).
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
-#include "model/endtoend/EndToEndSupport.h"
+#include "tests/core/AllocationCounter.h"
+#include "tests/model/endtoend/EndToEndSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "model/objects/ObjectTestSupport.h"
-#include "model/sv/SVTestSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
 
 using namespace OV4;
 

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "InternalAddress.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/scripting/ObjectScript.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/scripting/ScriptedProcessingObject.h"
 #include "model/sv/SV.h"
-#include "model/sv/SVTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
 
 using namespace OV4;
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "InternalAddress.h"
-#include "KivMemoryStream.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/objects/KivObject.h"
 #include "model/objects/KivObjectSettings.h"
 #include "model/scripting/ScriptManager.h"
-#include "model/structure/AttributeDefinition.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/MemberGroup.h"
-#include "model/structure/SVDefinition.h"
+#include "model/structure/members/AttributeDefinition.h"
+#include "model/structure/members/SVDefinition.h"
 #include "model/sv/SVBase.h"
 
 using namespace OV4;

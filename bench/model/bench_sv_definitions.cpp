@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "KivBlock.h"
-#include "KivMemoryStream.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/values/KivBlock.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/structure/MemberGroup.h"
-#include "model/structure/SVDefinition.h"
+#include "model/structure/members/SVDefinition.h"
 
 using namespace OV4;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/objects/Device.h"
 #include "model/objects/KivObject.h"
@@ -15,8 +15,8 @@
 #include "model/objects/VD.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructure.h"
-#include "model/structure/SVDefinition.h"
 #include "model/structure/VDFactory.h"
+#include "model/structure/members/SVDefinition.h"
 
 using namespace OV4;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "KovWizardGuiHelper.h"
+#include "formats/config/KovWizardGuiHelper.h"
 
 namespace {
 

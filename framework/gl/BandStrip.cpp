@@ -1,4 +1,4 @@
-#include "BandStrip.h"
+#include "framework/gl/BandStrip.h"
 
 #include <cmath>
 #include <functional>

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "Renderer.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 

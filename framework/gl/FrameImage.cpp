@@ -1,4 +1,4 @@
-#include "FrameImage.h"
+#include "framework/gl/FrameImage.h"
 
 #include <png.h>
 

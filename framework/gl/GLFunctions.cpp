@@ -1,4 +1,4 @@
-#include "GLFunctions.h"
+#include "framework/gl/GLFunctions.h"
 
 #include <stdexcept>
 #include <string>

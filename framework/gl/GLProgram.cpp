@@ -1,4 +1,4 @@
-#include "GLProgram.h"
+#include "framework/gl/GLProgram.h"
 
 #include <stdexcept>
 #include <vector>

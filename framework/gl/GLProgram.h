@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "GLFunctions.h"
+#include "framework/gl/GLFunctions.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "GLRenderer.h"
+#include "framework/gl/GLRenderer.h"
 
 #include <malloc.h>
 
@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BandStrip.h"
-#include "CCTexture2D.h"
-#include "GLFunctions.h"
-#include "GLProgram.h"
-#include "GLShaders.h"
+#include "framework/gl/BandStrip.h"
+#include "framework/gl/GLFunctions.h"
+#include "framework/gl/GLProgram.h"
+#include "framework/gl/GLShaders.h"
+#include "framework/model/resources/CCTexture2D.h"
 
 // Index
 // - Vertex layout and batch keys

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "FrameImage.h"
-#include "Renderer.h"
+#include "framework/gl/FrameImage.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 

@@ -1,8 +1,8 @@
-#include "ccGLState.h"
+#include "framework/gl/ccGLState.h"
 
 #include <vector>
 
-#include "Renderer.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 

@@ -4,8 +4,8 @@
 // 3 makes the next node's lines 3 wide), and the GL backend applies it. Main thread only.
 #pragma once
 
-#include "CCGeometry.h"
-#include "ccTypes.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/base/ccTypes.h"
 
 namespace fw {
 

@@ -2,13 +2,13 @@
 // views, under the names the application uses (cocos2d::extension::CCControlButton).
 #pragma once
 
-#include "CCInvocation.h"
-#include "extension/CCControl.h"
-#include "extension/CCControlButton.h"
-#include "extension/CCScale9Sprite.h"
-#include "extension/CCScrollView.h"
-#include "extension/CCScrollViewDelegate.h"
-#include "extension/CCTableView.h"
-#include "extension/CCTableViewCell.h"
-#include "extension/CCTableViewDataSource.h"
-#include "extension/CCTableViewDelegate.h"
+#include "framework/model/extension/CCControl.h"
+#include "framework/model/extension/CCControlButton.h"
+#include "framework/model/extension/CCInvocation.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/extension/CCScrollView.h"
+#include "framework/model/extension/CCScrollViewDelegate.h"
+#include "framework/model/extension/CCTableView.h"
+#include "framework/model/extension/CCTableViewCell.h"
+#include "framework/model/extension/CCTableViewDataSource.h"
+#include "framework/model/extension/CCTableViewDelegate.h"

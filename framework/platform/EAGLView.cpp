@@ -1,11 +1,11 @@
-#include "EAGLView.h"
+#include "framework/platform/EAGLView.h"
 
 #include <SDL2/SDL_events.h>
 
-#include "CCApplication.h"
-#include "CCDirector.h"
-#include "CCIMEDispatcher.h"
-#include "CCKeypadDispatcher.h"
+#include "framework/model/input/CCIMEDispatcher.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/runtime/CCApplication.h"
+#include "framework/model/runtime/CCDirector.h"
 
 namespace fw {
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "CCEGLView.h"
-#include "FrameImage.h"
-#include "GLRenderer.h"
-#include "InputEvent.h"
-#include "InputMapper.h"
-#include "SdlWindow.h"
+#include "framework/gl/FrameImage.h"
+#include "framework/gl/GLRenderer.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "framework/platform/InputEvent.h"
+#include "framework/platform/InputMapper.h"
+#include "framework/platform/SdlWindow.h"
 
 namespace fw {
 

@@ -1,8 +1,8 @@
-#include "InputMapper.h"
+#include "framework/platform/InputMapper.h"
 
 #include <cstring>
 
-#include "ccUTF8.h"
+#include "framework/model/base/ccUTF8.h"
 
 namespace fw {
 

@@ -20,7 +20,7 @@
 
 #include <SDL2/SDL_events.h>
 
-#include "InputEvent.h"
+#include "framework/platform/InputEvent.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "MainLoop.h"
+#include "framework/platform/MainLoop.h"
 
 #include <SDL2/SDL_timer.h>
 
@@ -6,10 +6,10 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "CCApplication.h"
-#include "CCDirector.h"
-#include "CCLog.h"
-#include "EAGLView.h"
+#include "framework/model/base/CCLog.h"
+#include "framework/model/runtime/CCApplication.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/platform/EAGLView.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "SdlWindow.h"
+#include "framework/platform/SdlWindow.h"
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>

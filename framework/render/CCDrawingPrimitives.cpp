@@ -1,10 +1,10 @@
-#include "CCDrawingPrimitives.h"
+#include "framework/render/CCDrawingPrimitives.h"
 
 #include <cmath>
 #include <string_view>
 #include <vector>
 
-#include "Renderer.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 

@@ -5,8 +5,8 @@
 // node being drawn. Line width and blending are the renderer's current state. Main thread only.
 #pragma once
 
-#include "CCGeometry.h"
-#include "ccTypes.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/base/ccTypes.h"
 
 namespace fw {
 

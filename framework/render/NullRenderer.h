@@ -1,7 +1,7 @@
 // NullRenderer: a Renderer that draws nothing; for headless runs and as the fallback current one.
 #pragma once
 
-#include "Renderer.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 

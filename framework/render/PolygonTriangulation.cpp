@@ -1,4 +1,4 @@
-#include "PolygonTriangulation.h"
+#include "framework/render/PolygonTriangulation.h"
 
 #include <algorithm>
 #include <numeric>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "CCGeometry.h"
+#include "framework/model/base/CCGeometry.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "RecordingRenderer.h"
+#include "framework/render/RecordingRenderer.h"
 
 namespace fw {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Renderer.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 

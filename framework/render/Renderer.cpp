@@ -1,10 +1,10 @@
-#include "Renderer.h"
+#include "framework/render/Renderer.h"
 
 #include <algorithm>
 #include <set>
 
-#include "NullRenderer.h"
-#include "PolygonTriangulation.h"
+#include "framework/render/NullRenderer.h"
+#include "framework/render/PolygonTriangulation.h"
 
 namespace fw {
 

@@ -39,8 +39,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CCAffineTransform.h"
-#include "ccTypes.h"
+#include "framework/model/base/CCAffineTransform.h"
+#include "framework/model/base/ccTypes.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "XmlNesting.h"
+#include "framework/xml/XmlNesting.h"
 
 namespace fw {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "KovWizardGuiHelper.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "formats/config/KovWizardGuiHelper.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "KivConversion.h"
-#include "KivMemoryPropertyStream.h"
-#include "KivMemoryStream.h"
-#include "KivSocket.h"
-#include "KivSocketStream.h"
-#include "KivStream.h"
+#include "core/streams/KivMemoryPropertyStream.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/streams/KivSocket.h"
+#include "core/streams/KivSocketStream.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivConversion.h"
 
 namespace {
 

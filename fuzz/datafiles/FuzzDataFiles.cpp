@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "AmplifierInfo.h"
-#include "DataFileNames.h"
-#include "SpeakerTuningInfo.h"
-#include "WizardInfo.h"
+#include "formats/datafiles/AmplifierInfo.h"
+#include "formats/datafiles/DataFileNames.h"
+#include "formats/datafiles/SpeakerTuningInfo.h"
+#include "formats/datafiles/WizardInfo.h"
 
 namespace {
 void require(bool condition) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FTPFileManager.h"
+#include "datafiles/FTPFileManager.h"
 
 namespace {
 

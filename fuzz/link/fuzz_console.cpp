@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleProtocol.h"
-#include "ControllerManager.h"
-#include "GuiSVCallback.h"
-#include "KivValue.h"
-#include "TarnhollowConsoleDevice.h"
+#include "core/values/KivValue.h"
+#include "link/ConsoleProtocol.h"
+#include "link/ControllerManager.h"
+#include "link/GuiSVCallback.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 using namespace Tarnhollow;
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "KivBlock.h"
-#include "KivDataType.h"
-#include "KivMemoryStream.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivDataType.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
-#include "model/objects/ObjectSecurity.h"
+#include "model/objects/security/ObjectSecurity.h"
 #include "model/sv/AttributeBase.h"
 
 namespace {

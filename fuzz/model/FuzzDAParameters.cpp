@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "KivDataType.h"
-#include "KivMemoryStream.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/values/KivDataType.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
 #include "model/da/DAParameterBase.h"
 #include "model/da/DAParameterIndex.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 #include "model/TypedObjectCreators.h"
 #include "model/structure/StructureMember.h"
-#include "model/structure/StructureTestSupport.h"
+#include "tests/model/structure/StructureTestSupport.h"
 
 using structuretest::VersionedStream;
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "InternalAddress.h"
-#include "KivMemoryStream.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/TypedObjectCreators.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterDefinitionBase.h"

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "InternalAddress.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
 #include "model/objects/KivObject.h"
-#include "model/structure/SVDefinitionBase.h"
-#include "model/structure/StructureTestSupport.h"
+#include "model/structure/members/SVDefinitionBase.h"
 #include "model/sv/SVBase.h"
+#include "tests/model/structure/StructureTestSupport.h"
 
 using structuretest::VersionedStream;
 

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 #include "model/TypedObjectCreators.h"
 #include "model/objects/KivObject.h"
 #include "model/structure/KivObjectStructure.h"
-#include "model/structure/StructureTestSupport.h"
 #include "model/sv/AttributeBase.h"
 #include "model/sv/SVBase.h"
+#include "tests/model/structure/StructureTestSupport.h"
 
 using structuretest::VersionedStream;
 

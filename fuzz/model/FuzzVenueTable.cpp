@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "KivMemoryStream.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/objects/VenueTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

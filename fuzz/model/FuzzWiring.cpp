@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "KivMemoryStream.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/TypedObjectCreators.h"
 #include "model/da/SVBindingInfo.h"
 #include "model/da/Wire.h"
 #include "model/objects/KivObjectPort.h"
-#include "model/structure/InputDefinition.h"
-#include "model/structure/StructureTestSupport.h"
+#include "model/structure/wiring/InputDefinition.h"
+#include "tests/model/structure/StructureTestSupport.h"
 
 namespace {
 

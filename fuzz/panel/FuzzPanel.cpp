@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "CCFileUtils.h"
-#include "CCScene.h"
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "NullRenderer.h"
-#include "OV4Exception.h"
-#include "PanelElementRegistry.h"
-#include "PanelLoader.h"
-#include "TarnhollowConsoleDevice.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/panel/PanelElementRegistry.h"
+#include "controls/panel/PanelLoader.h"
+#include "core/OV4Exception.h"
+#include "framework/model/nodes/CCScene.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "framework/render/NullRenderer.h"
+#include "link/ControllerManager.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryPropertyStream.h"
-#include "OV4Exception.h"
-#include "OV4Temp/Scene.h"
-#include "PresetFile.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryPropertyStream.h"
+#include "formats/presets/OV4Temp/Scene.h"
+#include "formats/presets/PresetFile.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;

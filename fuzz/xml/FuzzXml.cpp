@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "CCUserDefault.h"
-#include "XmlNesting.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "framework/xml/XmlNesting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Diagnostics.h"
+#include "core/Diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>

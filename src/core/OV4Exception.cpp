@@ -1,4 +1,4 @@
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 
 namespace OV4 {
 

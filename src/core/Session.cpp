@@ -1,6 +1,6 @@
-#include "Session.h"
+#include "core/Session.h"
 
-#include "KivStream.h"
+#include "core/streams/KivStream.h"
 
 namespace OV4 {
 

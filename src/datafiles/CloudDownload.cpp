@@ -1,6 +1,6 @@
-#include "CloudDownload.h"
+#include "datafiles/CloudDownload.h"
 
-#include "WizardInfo.h"
+#include "formats/datafiles/WizardInfo.h"
 
 CloudDownload::CloudDownload() {
     actionType = CLOUD_DOWNLOAD;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "FTPAction.h"
+#include "datafiles/FTPAction.h"
 
 class CloudDownload : public FTPAction {
 public:

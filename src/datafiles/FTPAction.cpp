@@ -1,4 +1,4 @@
-#include "FTPAction.h"
+#include "datafiles/FTPAction.h"
 
 #include <stdio.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ControlServices.h"
-#include "CurlTranscript.h"
-#include "FTPFileManager.h"
-#include "ProxySettings.h"
-#include "TransferProgress.h"
+#include "controls/binding/ControlServices.h"
+#include "datafiles/FTPFileManager.h"
+#include "shell/ProxySettings.h"
+#include "shell/TransferProgress.h"
+#include "transfer/CurlTranscript.h"
 
 namespace {
 

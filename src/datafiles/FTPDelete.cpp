@@ -1,9 +1,9 @@
-#include "FTPDelete.h"
+#include "datafiles/FTPDelete.h"
 
 #include <errno.h>
 #include <unistd.h>
 
-#include "FTPFileManager.h"
+#include "datafiles/FTPFileManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "FTPAction.h"
+#include "datafiles/FTPAction.h"
 
 class FTPDelete : public FTPAction {
 public:

@@ -1,4 +1,4 @@
-#include "FTPDownload.h"
+#include "datafiles/FTPDownload.h"
 
 FTPDownload::FTPDownload() {
     actionType = FTP_DOWNLOAD;

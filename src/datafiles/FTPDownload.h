@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "FTPAction.h"
+#include "datafiles/FTPAction.h"
 
 class FTPDownload : public FTPAction {
 public:

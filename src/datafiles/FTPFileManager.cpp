@@ -1,19 +1,19 @@
-#include "FTPFileManager.h"
+#include "datafiles/FTPFileManager.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "AmplifierInfo.h"
-#include "CCFileUtils.h"
-#include "CloudDownload.h"
-#include "FTPDelete.h"
-#include "FTPDownload.h"
-#include "FTPUpload.h"
-#include "ProxySettings.h"
-#include "RecordXml.h"
-#include "WizardInfo.h"
+#include "datafiles/CloudDownload.h"
+#include "datafiles/FTPDelete.h"
+#include "datafiles/FTPDownload.h"
+#include "datafiles/FTPUpload.h"
+#include "formats/datafiles/AmplifierInfo.h"
+#include "formats/datafiles/RecordXml.h"
+#include "formats/datafiles/WizardInfo.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "shell/ProxySettings.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "DataFileNames.h"
-#include "FTPAction.h"
-#include "FTPListing.h"
-#include "FileManagerService.h"
+#include "datafiles/FTPAction.h"
+#include "datafiles/FTPListing.h"
+#include "formats/datafiles/DataFileNames.h"
+#include "shell/FileManagerService.h"
 
 class FTPFileManager : public DataFileNames, public FileManagerService {
 public:

@@ -1,11 +1,11 @@
-#include "FTPListing.h"
+#include "datafiles/FTPListing.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
-#include "CCFileUtils.h"
-#include "FTPFileManager.h"
+#include "datafiles/FTPFileManager.h"
+#include "framework/model/resources/CCFileUtils.h"
 
 FTPListing::FTPListing() {
     actionType = FTP_LISTING;

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "FTPAction.h"
+#include "datafiles/FTPAction.h"
 
 class FTPListing : public FTPAction {
 public:

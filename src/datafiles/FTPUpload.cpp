@@ -1,10 +1,10 @@
-#include "FTPUpload.h"
+#include "datafiles/FTPUpload.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "CCFileUtils.h"
-#include "FTPFileManager.h"
+#include "datafiles/FTPFileManager.h"
+#include "framework/model/resources/CCFileUtils.h"
 
 FTPUpload::FTPUpload() {
     actionType = FTP_UPLOAD;

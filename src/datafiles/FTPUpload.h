@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "FTPAction.h"
+#include "datafiles/FTPAction.h"
 
 class FTPUpload : public FTPAction {
 public:

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "DynamicsGraph.h"
+#include "graphs/DynamicsGraph.h"
 
 class OV4GuiControl;
 template <typename T>

@@ -1,21 +1,21 @@
-#include "CrossoverGraph.h"
+#include "graphs/CrossoverGraph.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "CCDrawingPrimitives.h"
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
-#include "CCSprite.h"
-#include "CCTextureCache.h"
-#include "ControlLayer.h"
-#include "DeviceDefinition.h"
-#include "MainScene.h"
-#include "NetPath.h"
-#include "OV4GuiSVPercent.h"
-#include "OV4GuiSVUnits.h"
-#include "ccCreate.h"
-#include "ccGLState.h"
+#include "controls/binding/OV4GuiSVPercent.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCGLProgram.h"
+#include "framework/model/resources/CCShaderCache.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "framework/render/CCDrawingPrimitives.h"
+#include "link/NetPath.h"
+#include "shell/ControlLayer.h"
+#include "shell/MainScene.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "RZ4Graph.h"
+#include "graphs/RZ4Graph.h"
 
 class OV4GuiControl;
 template <typename T>

@@ -1,12 +1,12 @@
-#include "DynamicsGraph.h"
+#include "graphs/DynamicsGraph.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CCDrawingPrimitives.h"
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
-#include "ccGLState.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/resources/CCGLProgram.h"
+#include "framework/model/resources/CCShaderCache.h"
+#include "framework/render/CCDrawingPrimitives.h"
 
 const fw::ccColor4B DynamicsGraph::kKneeReduction{255, 232, 0, 127};
 const fw::ccColor4B DynamicsGraph::kSignal{51, 153, 0, 127};

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CCGeometry.h"
-#include "RZ4Graph.h"
-#include "ccTypes.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/base/ccTypes.h"
+#include "graphs/RZ4Graph.h"
 
 class DynamicsGraph : public RZ4Graph {
 public:

@@ -1,15 +1,15 @@
-#include "GEQGraph.h"
+#include "graphs/GEQGraph.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "ControlLayer.h"
-#include "DeviceDefinition.h"
-#include "GraphShader.h"
-#include "NetPath.h"
-#include "OV4GuiSVUnits.h"
-#include "ccCreate.h"
-#include "ccGLState.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/GraphShader.h"
+#include "link/NetPath.h"
+#include "shell/ControlLayer.h"
 
 const std::array<char const*, GEQGraph::kBandCount> GEQGraph::bands = {
     "20 Hz",   "25 Hz",   "31.5 Hz",  "40 Hz",    "50 Hz",    "63 Hz",    "80 Hz",    "100 Hz",

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "CCGeometry.h"
-#include "RZ4Graph.h"
+#include "framework/model/base/CCGeometry.h"
+#include "graphs/RZ4Graph.h"
 
 template <typename T>
 class OV4GuiSVUnits;  // a band's binding

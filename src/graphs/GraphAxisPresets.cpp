@@ -1,9 +1,9 @@
-#include "GraphAxisPresets.h"
+#include "graphs/GraphAxisPresets.h"
 
 #include <cstring>
 #include <vector>
 
-#include "RZ4Graph.h"
+#include "graphs/RZ4Graph.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "GraphRegistration.h"
+#include "graphs/GraphRegistration.h"
 
-#include "CompressorGraph.h"
-#include "CrossoverGraph.h"
-#include "LimiterGraph.h"
-#include "GEQGraph.h"
-#include "PEQGraph.h"
-#include "RTAGraph.h"
-#include "ZRNGraph.h"
+#include "graphs/CompressorGraph.h"
+#include "graphs/CrossoverGraph.h"
+#include "graphs/GEQGraph.h"
+#include "graphs/LimiterGraph.h"
+#include "graphs/PEQGraph.h"
+#include "graphs/RTAGraph.h"
+#include "graphs/ZRNGraph.h"
 
 void GraphRegistration::registerGraphs() {
     // Each graph class adds one line here.

@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "CCGeometry.h"
-#include "GraphAxisPresets.h"
-#include "PanelElementRegistry.h"
-#include "RZ4Graph.h"
+#include "controls/panel/PanelElementRegistry.h"
+#include "framework/model/base/CCGeometry.h"
+#include "graphs/GraphAxisPresets.h"
+#include "graphs/RZ4Graph.h"
 
 class GraphRegistration {
 public:

@@ -1,8 +1,8 @@
-#include "GraphShader.h"
+#include "graphs/GraphShader.h"
 
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
-#include "ccGLState.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/resources/CCGLProgram.h"
+#include "framework/model/resources/CCShaderCache.h"
 
 void GraphShader::lookUp() {
     if (initialized) return;

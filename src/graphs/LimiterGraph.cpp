@@ -1,15 +1,15 @@
-#include "LimiterGraph.h"
+#include "graphs/LimiterGraph.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ControlLayer.h"
-#include "DeviceDefinition.h"
-#include "NetPath.h"
-#include "OV4GuiSVPercent.h"
-#include "OV4GuiSVUnits.h"
-#include "ccCreate.h"
-#include "ccGLState.h"
+#include "controls/binding/OV4GuiSVPercent.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/base/ccCreate.h"
+#include "link/NetPath.h"
+#include "shell/ControlLayer.h"
 
 LimiterGraph::LimiterGraph(std::string const& objectName) : DynamicsGraph(objectName) {}
 

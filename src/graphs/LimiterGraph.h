@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "DynamicsGraph.h"
+#include "graphs/DynamicsGraph.h"
 
 class OV4GuiControl;
 template <typename T>

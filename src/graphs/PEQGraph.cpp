@@ -1,27 +1,27 @@
-#include "PEQGraph.h"
+#include "graphs/PEQGraph.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "CCDrawingPrimitives.h"
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
-#include "CCSprite.h"
-#include "CCTextureCache.h"
-#include "CCTouch.h"
-#include "ControlLayer.h"
-#include "ControlSV.h"
-#include "ControlSVT.h"
-#include "DeviceDefinition.h"
-#include "Diagnostics.h"
-#include "MainScene.h"
-#include "NetPath.h"
-#include "OV4GuiSVString.h"
-#include "OV4GuiSVUnits.h"
-#include "ccCreate.h"
-#include "ccGLState.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/table/DeviceDefinition.h"
+#include "core/Diagnostics.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCGLProgram.h"
+#include "framework/model/resources/CCShaderCache.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "framework/render/CCDrawingPrimitives.h"
+#include "link/NetPath.h"
+#include "shell/ControlLayer.h"
+#include "shell/MainScene.h"
 
 const std::array<fw::ccColor3B, PEQGraph::kBandCount> PEQGraph::bandColours = {{
     {243, 68, 68},

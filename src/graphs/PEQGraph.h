@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "CCGeometry.h"
-#include "CurveCalculator.h"
-#include "RZ4Graph.h"
+#include "framework/model/base/CCGeometry.h"
+#include "graphs/RZ4Graph.h"
+#include "graphs/dsp/CurveCalculator.h"
 
 namespace fw {
 class CCSprite;

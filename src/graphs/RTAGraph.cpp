@@ -1,13 +1,13 @@
-#include "RTAGraph.h"
+#include "graphs/RTAGraph.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 
-#include "GraphShader.h"
-#include "OV4GuiControlT.h"
-#include "ccCreate.h"
-#include "ccGLState.h"
+#include "controls/binding/OV4GuiControlT.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/GraphShader.h"
 
 namespace {
 

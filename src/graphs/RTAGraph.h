@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "RZ4Graph.h"
+#include "graphs/RZ4Graph.h"
 
 template <typename T>
 class OV4GuiControlT;  // the level text's binding

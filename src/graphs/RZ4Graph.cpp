@@ -1,4 +1,4 @@
-#include "RZ4Graph.h"
+#include "graphs/RZ4Graph.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string_view>
 
-#include "CCArray.h"
-#include "CCDrawingPrimitives.h"
-#include "CCLabelBMFont.h"
-#include "CCTouch.h"
-#include "PanelLoader.h"
-#include "Renderer.h"
-#include "ccGLState.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/base/CCArray.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/render/CCDrawingPrimitives.h"
+#include "framework/render/Renderer.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
 #include <utility>
 #include <vector>
 
-#include "CCGeometry.h"
-#include "ccCreate.h"
-#include "ccTypes.h"
-#include "extension/CCControl.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccTypes.h"
+#include "framework/model/extension/CCControl.h"
 
 namespace fw {
 class CCTouch;

@@ -1,8 +1,8 @@
-#include "SHSGraph.h"
+#include "graphs/SHSGraph.h"
 
-#include "CCDirector.h"
-#include "GraphShader.h"
-#include "ccGLState.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "graphs/GraphShader.h"
 
 namespace {
 

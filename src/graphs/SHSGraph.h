@@ -10,8 +10,8 @@
 
 #include <array>
 
-#include "CCNode.h"
-#include "ccTypes.h"
+#include "framework/model/base/ccTypes.h"
+#include "framework/model/nodes/CCNode.h"
 
 class SHSGraph : public fw::CCNode {
 public:

@@ -1,18 +1,18 @@
-#include "ZRNGraph.h"
+#include "graphs/ZRNGraph.h"
 
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
-#include "ControlLayer.h"
-#include "DeviceDefinition.h"
-#include "NetPath.h"
-#include "OV4GuiSVUnits.h"
-#include "Renderer.h"
-#include "ccCreate.h"
-#include "ccGLState.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/resources/CCGLProgram.h"
+#include "framework/model/resources/CCShaderCache.h"
+#include "framework/render/Renderer.h"
+#include "link/NetPath.h"
+#include "shell/ControlLayer.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "CCGeometry.h"
-#include "CurveCalculator.h"
-#include "RZ4Graph.h"
-#include "ccTypes.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/base/ccTypes.h"
+#include "graphs/RZ4Graph.h"
+#include "graphs/dsp/CurveCalculator.h"
 
 template <typename T>
 class OV4GuiSVUnits;  // a band parameter's binding

@@ -1,7 +1,7 @@
-#include "BoostIPC.h"
+#include "link/BoostIPC.h"
 
-#include "Diagnostics.h"
-#include "OV4Exception.h"
+#include "core/Diagnostics.h"
+#include "core/OV4Exception.h"
 
 namespace OV4 {
 

@@ -3,8 +3,8 @@
 // connect and close only say so on standard output.
 #pragma once
 
-#include "BoostSocketBase.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "link/BoostSocketBase.h"
 
 namespace OV4 {
 

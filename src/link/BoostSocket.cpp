@@ -1,10 +1,10 @@
-#include "BoostSocket.h"
+#include "link/BoostSocket.h"
 
 #include <sys/socket.h>
 
 #include <cerrno>
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 
 namespace OV4 {
 

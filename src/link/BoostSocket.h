@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-#include "BoostSocketBase.h"
+#include "link/BoostSocketBase.h"
 
 namespace OV4 {
 

@@ -2,7 +2,7 @@
 // stub). It adds nothing to KivSocket; it marks the sockets that the link itself makes.
 #pragma once
 
-#include "KivSocket.h"
+#include "core/streams/KivSocket.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "ConsoleProtocol.h"
+#include "link/ConsoleProtocol.h"
 
 #include <cctype>
 

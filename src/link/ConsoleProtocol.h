@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "ConsoleString.h"
-#include "KivString.h"
-#include "SVAspectType.h"
+#include "core/values/KivString.h"
+#include "link/ConsoleString.h"
+#include "link/SVAspectType.h"
 
 namespace Tarnhollow {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace Tarnhollow {
 

@@ -1,12 +1,12 @@
-#include "ControllerManager.h"
+#include "link/ControllerManager.h"
 
 #include <algorithm>
 
-#include "ControllerManagerDiscovery.h"
-#include "DeviceInfo.h"
-#include "GuiSV.h"
-#include "OV4Exception.h"
-#include "TarnhollowConsoleDevice.h"
+#include "core/OV4Exception.h"
+#include "link/ControllerManagerDiscovery.h"
+#include "link/DeviceInfo.h"
+#include "link/GuiSV.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 namespace Tarnhollow {
 

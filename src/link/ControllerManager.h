@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "DiscoveredDeviceInfo.h"
-#include "KivString.h"
-#include "NetPath.h"
+#include "core/values/KivString.h"
+#include "link/DiscoveredDeviceInfo.h"
+#include "link/NetPath.h"
 
 namespace Tarnhollow {
 

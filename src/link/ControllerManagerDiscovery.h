@@ -2,7 +2,7 @@
 // the ControllerManager, which starts, stops and processes it on the GUI thread.
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace Tarnhollow {
 

@@ -1,4 +1,4 @@
-#include "DeviceInfo.h"
+#include "link/DeviceInfo.h"
 
 namespace Tarnhollow {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "KivString.h"
-#include "NetPath.h"
+#include "core/values/KivString.h"
+#include "link/NetPath.h"
 
 namespace Tarnhollow {
 

@@ -1,4 +1,4 @@
-#include "DiscoveredDeviceInfo.h"
+#include "link/DiscoveredDeviceInfo.h"
 
 namespace Tarnhollow {
 

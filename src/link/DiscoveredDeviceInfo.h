@@ -5,7 +5,7 @@
 // table of discovered units (each guarded by its owner's lock).
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace Tarnhollow {
 

@@ -11,11 +11,11 @@
 #include <functional>
 #include <vector>
 
-#include "KivDataType.h"
-#include "KivString.h"
-#include "KivValue.h"
-#include "NetPath.h"
-#include "SVAspectType.h"
+#include "core/values/KivDataType.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
+#include "link/NetPath.h"
+#include "link/SVAspectType.h"
 
 /// The service a bound control asks for; kControlTypeFlags gives the mirror flags of each.
 enum CONTROL_TYPE : int {

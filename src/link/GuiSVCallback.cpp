@@ -1,4 +1,4 @@
-#include "GuiSVCallback.h"
+#include "link/GuiSVCallback.h"
 
 #include <cassert>
 

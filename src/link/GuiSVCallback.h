@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "GuiSV.h"
+#include "link/GuiSV.h"
 
 namespace Tarnhollow {
 

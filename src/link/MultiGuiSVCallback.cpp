@@ -1,4 +1,4 @@
-#include "MultiGuiSVCallback.h"
+#include "link/MultiGuiSVCallback.h"
 
 #include <cassert>
 

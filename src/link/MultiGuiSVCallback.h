@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "GuiSV.h"
+#include "link/GuiSV.h"
 
 namespace Tarnhollow {
 

@@ -1,4 +1,4 @@
-#include "NetPath.h"
+#include "link/NetPath.h"
 
 #include <cassert>
 #include <cstdint>

@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "KivString.h"
-#include "NetPathElement.h"
+#include "core/values/KivString.h"
+#include "link/NetPathElement.h"
 
 namespace Tarnhollow {
 

@@ -1,4 +1,4 @@
-#include "TarnhollowConsoleDevice.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,12 +12,12 @@
 #include <cassert>
 #include <cerrno>
 
-#include "BoostIPC.h"
-#include "BoostSocket.h"
-#include "ControllerManager.h"
-#include "Diagnostics.h"
-#include "KivSocketStream.h"
-#include "TarnhollowConsoleGuiSV.h"
+#include "core/Diagnostics.h"
+#include "core/streams/KivSocketStream.h"
+#include "link/BoostIPC.h"
+#include "link/BoostSocket.h"
+#include "link/ControllerManager.h"
+#include "link/TarnhollowConsoleGuiSV.h"
 
 namespace Tarnhollow {
 

@@ -31,10 +31,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ConsoleProtocol.h"
-#include "DeviceInfo.h"
-#include "KivString.h"
-#include "NetPath.h"
+#include "core/values/KivString.h"
+#include "link/ConsoleProtocol.h"
+#include "link/DeviceInfo.h"
+#include "link/NetPath.h"
 
 namespace OV4 {
 class KivSocket;  // byte socket of one session

@@ -1,4 +1,4 @@
-#include "TarnhollowConsoleDiscovery.h"
+#include "link/TarnhollowConsoleDiscovery.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -7,8 +7,8 @@
 
 #include <cassert>
 
-#include "ConsoleProtocol.h"
-#include "ControllerManager.h"
+#include "link/ConsoleProtocol.h"
+#include "link/ControllerManager.h"
 
 namespace Tarnhollow {
 

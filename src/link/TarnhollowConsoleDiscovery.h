@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerManagerDiscovery.h"
-#include "DiscoveredDeviceInfo.h"
-#include "KivString.h"
-#include "NetPath.h"
+#include "core/values/KivString.h"
+#include "link/ControllerManagerDiscovery.h"
+#include "link/DiscoveredDeviceInfo.h"
+#include "link/NetPath.h"
 
 namespace Tarnhollow {
 

@@ -1,11 +1,11 @@
-#include "TarnhollowConsoleGuiSV.h"
+#include "link/TarnhollowConsoleGuiSV.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "ControllerManager.h"
-#include "Diagnostics.h"
-#include "TarnhollowConsoleDevice.h"
+#include "core/Diagnostics.h"
+#include "link/ControllerManager.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 namespace Tarnhollow {
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
-#include "ConsoleProtocol.h"
-#include "GuiSV.h"
+#include "link/ConsoleProtocol.h"
+#include "link/GuiSV.h"
 
 namespace Tarnhollow {
 

@@ -1,6 +1,6 @@
-#include "Startup.h"
+#include "model/Startup.h"
 
-#include "TypedObjectCreators.h"
+#include "model/TypedObjectCreators.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/KivObjectFactory.h"

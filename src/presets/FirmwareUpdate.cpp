@@ -1,4 +1,4 @@
-#include "FirmwareUpdate.h"
+#include "presets/FirmwareUpdate.h"
 
 #include <curl/curl.h>
 #include <sys/stat.h>
@@ -19,12 +19,12 @@
 #include <tuple>
 #include <utility>
 
-#include "CCFileUtils.h"
-#include "CurlTranscript.h"
-#include "Diagnostics.h"
-#include "FirmwareUpdateListener.h"
-#include "ProxySettings.h"
-#include "RecordXml.h"
+#include "core/Diagnostics.h"
+#include "formats/datafiles/RecordXml.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "shell/FirmwareUpdateListener.h"
+#include "shell/ProxySettings.h"
+#include "transfer/CurlTranscript.h"
 
 // Index
 // - firmwareVersion

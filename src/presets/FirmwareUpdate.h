@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "FirmwareService.h"
+#include "shell/FirmwareService.h"
 
 /// A firmware version of the update list, with the image it comes from.
 struct firmwareVersion {

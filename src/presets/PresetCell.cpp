@@ -1,12 +1,12 @@
-#include "PresetCell.h"
+#include "presets/PresetCell.h"
 
 #include <cmath>
 #include <typeinfo>
 
-#include "CCLabelBMFont.h"
-#include "PresetDefinition.h"
-#include "ccCreate.h"
-#include "nsGuiSpecification.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "presets/PresetDefinition.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "CellBase.h"
+#include "controls/table/CellBase.h"
 
 class PresetCell : public CellBase {
 public:

@@ -1,4 +1,4 @@
-#include "PresetDefinition.h"
+#include "presets/PresetDefinition.h"
 
 void PresetDefinitionBase::reset() {
     DefinitionBase::reset();

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "DefinitionBase.h"
+#include "controls/table/DefinitionBase.h"
 
 class PresetDefinitionBase : public DefinitionBase {
 public:

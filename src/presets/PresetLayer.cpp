@@ -1,25 +1,25 @@
-#include "PresetLayer.h"
+#include "presets/PresetLayer.h"
 
 #include <cassert>
 #include <exception>
 
-#include "ButtonFactory.h"
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "DeviceDefinition.h"
-#include "FileSystem.h"
-#include "NetPath.h"
-#include "OV4Button.h"
-#include "OV4Exception.h"
-#include "OV4GuiSVString.h"
-#include "OV4GuiSVUnits.h"
-#include "PresetFile.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Dialog.h"
-#include "RZ4MessageBox.h"
-#include "ccCreate.h"
-#include "extension/CCScale9Sprite.h"
-#include "nsGuiSpecification.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/bound/ButtonFactory.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/table/DeviceDefinition.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "core/OV4Exception.h"
+#include "formats/presets/FileSystem.h"
+#include "formats/presets/PresetFile.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "link/NetPath.h"
+#include "shell/RZ4Dialog.h"
+#include "shell/RZ4MessageBox.h"
 
 const char* const nsPresetLayer::PRESETS_FOLDER = "Presets";
 const char* const nsPresetLayer::PRESETS_TEMP_FOLDER = "PresetsTemp";

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "ControlLayer.h"
-#include "PresetCell.h"
-#include "PresetDefinition.h"
-#include "PresetTransfer.h"
-#include "RZ4Table.h"
-#include "TableDataSource.h"
+#include "controls/table/RZ4Table.h"
+#include "controls/table/TableDataSource.h"
+#include "presets/PresetCell.h"
+#include "presets/PresetDefinition.h"
+#include "presets/PresetTransfer.h"
+#include "shell/ControlLayer.h"
 
 class OV4Button;
 class OV4GuiSVString;

@@ -1,4 +1,4 @@
-#include "PresetTransfer.h"
+#include "presets/PresetTransfer.h"
 
 #include <curl/curl.h>
 
@@ -6,12 +6,12 @@
 #include <memory>
 #include <utility>
 
-#include "ControlServices.h"
-#include "CurlTranscript.h"
-#include "FileSystem.h"
-#include "OV4Exception.h"
-#include "RZ4File.h"
-#include "TransferProgress.h"
+#include "controls/binding/ControlServices.h"
+#include "core/OV4Exception.h"
+#include "formats/presets/FileSystem.h"
+#include "formats/presets/RZ4File.h"
+#include "shell/TransferProgress.h"
+#include "transfer/CurlTranscript.h"
 
 namespace {
 

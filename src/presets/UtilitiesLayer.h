@@ -12,10 +12,10 @@
 
 #include <string>
 
-#include "ControlLayer.h"
-#include "FirmwareService.h"
-#include "FirmwareUpdateListener.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "shell/ControlLayer.h"
+#include "shell/FirmwareService.h"
+#include "shell/FirmwareUpdateListener.h"
 
 class RZ4ControlButton;
 class RZ4Meter;

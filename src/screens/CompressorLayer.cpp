@@ -1,9 +1,9 @@
-#include "CompressorLayer.h"
+#include "screens/CompressorLayer.h"
 
-#include "CompressorGraph.h"
-#include "DeviceDefinition.h"
-#include "NetPath.h"
-#include "ccCreate.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/CompressorGraph.h"
+#include "link/NetPath.h"
 
 CompressorLayer* CompressorLayer::create() {
     return fw::ccCreate<CompressorLayer>();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlLayer.h"
+#include "shell/ControlLayer.h"
 
 class CrossoverGraph;
 class RZ4Dialog;

@@ -1,24 +1,24 @@
-#include "DelayLayer.h"
+#include "screens/DelayLayer.h"
 
 #include <boost/tokenizer.hpp>
 #include <cstdio>
 #include <cstdlib>
 
-#include "CCActionManager.h"
-#include "CCLabelProtocol.h"
-#include "CCMoveBy.h"
-#include "CCSprite.h"
-#include "DeviceDefinition.h"
-#include "MainScene.h"
-#include "NetPath.h"
-#include "OV4Button.h"
-#include "OV4ButtonBump.h"
-#include "OV4Exception.h"
-#include "OV4Slider.h"
-#include "RZ4ControlButton.h"
-#include "RZ4TextBox.h"
-#include "ccCreate.h"
-#include "extension/CCControl.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4ButtonBump.h"
+#include "controls/bound/OV4Slider.h"
+#include "controls/table/DeviceDefinition.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "core/OV4Exception.h"
+#include "framework/model/actions/CCActionManager.h"
+#include "framework/model/actions/CCMoveBy.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCControl.h"
+#include "framework/model/nodes/CCLabelProtocol.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "link/NetPath.h"
+#include "shell/MainScene.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ControlLayer.h"
-#include "OV4GuiSVPercent.h"
-#include "OV4GuiSVString.h"
+#include "controls/binding/OV4GuiSVPercent.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "shell/ControlLayer.h"
 
 class RZ4ControlButton;
 class RZ4TextBox;

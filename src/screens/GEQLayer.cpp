@@ -1,10 +1,10 @@
-#include "GEQLayer.h"
+#include "screens/GEQLayer.h"
 
-#include "GEQGraph.h"
-#include "MainScene.h"
-#include "OV4Exception.h"
-#include "RZ4ControlButton.h"
-#include "ccCreate.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "core/OV4Exception.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/GEQGraph.h"
+#include "shell/MainScene.h"
 
 namespace {
 

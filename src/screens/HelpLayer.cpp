@@ -1,13 +1,13 @@
-#include "HelpLayer.h"
+#include "screens/HelpLayer.h"
 
 #include <iterator>
 
-#include "CCSprite.h"
-#include "CCTextureCache.h"
-#include "MainScene.h"
-#include "RZ4ControlButton.h"
-#include "ccCreate.h"
-#include "extension/CCControl.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCControl.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "shell/MainScene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ControlLayer.h"
+#include "shell/ControlLayer.h"
 
 namespace fw {
 class CCObject;

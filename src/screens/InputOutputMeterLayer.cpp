@@ -1,16 +1,16 @@
-#include "InputOutputMeterLayer.h"
+#include "screens/InputOutputMeterLayer.h"
 
 #include <algorithm>
 #include <string>
 
-#include "CCDirector.h"
-#include "CCTouchDispatcher.h"
-#include "DeviceDefinition.h"
-#include "NetPath.h"
-#include "RZ4ControlButton.h"
-#include "ccCreate.h"
-#include "extension/CCControl.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/table/DeviceDefinition.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCControl.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "link/NetPath.h"
 
 namespace {
 

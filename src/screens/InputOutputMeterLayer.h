@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "ControlLayer.h"
-#include "OV4GuiSVUnits.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "shell/ControlLayer.h"
 
 class RZ4ControlButton;
 

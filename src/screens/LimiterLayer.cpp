@@ -1,11 +1,11 @@
-#include "LimiterLayer.h"
+#include "screens/LimiterLayer.h"
 
-#include "DeviceDefinition.h"
-#include "LimiterGraph.h"
-#include "MainScene.h"
-#include "NetPath.h"
-#include "OV4Exception.h"
-#include "ccCreate.h"
+#include "controls/table/DeviceDefinition.h"
+#include "core/OV4Exception.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/LimiterGraph.h"
+#include "link/NetPath.h"
+#include "shell/MainScene.h"
 
 namespace {
 

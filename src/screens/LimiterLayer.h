@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "ControlLayer.h"
-#include "ThresholdMeter.h"
+#include "screens/ThresholdMeter.h"
+#include "shell/ControlLayer.h"
 
 class LimiterLayer : public ControlLayer {
 public:

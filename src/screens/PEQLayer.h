@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlLayer.h"
+#include "shell/ControlLayer.h"
 
 template <typename T>
 class OV4GuiSVUnits;

@@ -1,12 +1,12 @@
-#include "RTALayer.h"
+#include "screens/RTALayer.h"
 
 #include <memory>
 
-#include "DeviceDefinition.h"
-#include "NetPath.h"
-#include "OV4GuiSVString.h"
-#include "RTAGraph.h"
-#include "ccCreate.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/RTAGraph.h"
+#include "link/NetPath.h"
 
 RTALayer* RTALayer::create() {
     return fw::ccCreate<RTALayer>();

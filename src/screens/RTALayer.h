@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ControlLayer.h"
+#include "shell/ControlLayer.h"
 
 class RTALayer : public ControlLayer {
 public:

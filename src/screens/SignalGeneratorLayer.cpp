@@ -1,5 +1,5 @@
-#include "SignalGeneratorLayer.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "screens/SignalGeneratorLayer.h"
 
 SignalGeneratorLayer* SignalGeneratorLayer::create() {
     return fw::ccCreate<SignalGeneratorLayer>();

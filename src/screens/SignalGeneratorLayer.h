@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ControlLayer.h"
+#include "shell/ControlLayer.h"
 
 class SignalGeneratorLayer : public ControlLayer {
 public:

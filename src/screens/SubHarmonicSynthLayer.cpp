@@ -1,12 +1,12 @@
-#include "SubHarmonicSynthLayer.h"
+#include "screens/SubHarmonicSynthLayer.h"
 
-#include "CCString.h"
-#include "DeviceDefinition.h"
-#include "NetPath.h"
-#include "OV4Button.h"
-#include "OV4GuiSVString.h"
-#include "OV4Slider.h"
-#include "ccCreate.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4Slider.h"
+#include "controls/table/DeviceDefinition.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/base/ccCreate.h"
+#include "link/NetPath.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ControlLayer.h"
+#include "shell/ControlLayer.h"
 
 class OV4Button;       // the on/off button
 class OV4GuiSVString;  // the switch's text binding

@@ -1,10 +1,10 @@
-#include "ThresholdMeter.h"
+#include "screens/ThresholdMeter.h"
 
 #include <algorithm>
 
-#include "ControlLayer.h"
-#include "OV4GuiSVUnits.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "shell/ControlLayer.h"
 
 ThresholdMeter::ThresholdMeter() = default;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "NetPath.h"
+#include "link/NetPath.h"
 
 namespace fw {
 class CCNode;

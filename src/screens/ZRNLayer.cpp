@@ -1,12 +1,12 @@
-#include "ZRNLayer.h"
+#include "screens/ZRNLayer.h"
 
-#include "CCLabelBMFont.h"
-#include "DeviceDefinition.h"
-#include "NetPath.h"
-#include "OV4GuiSVString.h"
-#include "RZ4ControlButton.h"
-#include "SVHelper.h"
-#include "ccCreate.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/SVHelper.h"
+#include "controls/table/DeviceDefinition.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "link/NetPath.h"
 
 ZRNLayer::ZRNLayer() = default;
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "ControlLayer.h"
-#include "extension/CCControl.h"
+#include "framework/model/extension/CCControl.h"
+#include "shell/ControlLayer.h"
 
 class OV4GuiSVString;  // the filter mode's binding
 

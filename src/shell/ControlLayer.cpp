@@ -1,18 +1,18 @@
-#include "ControlLayer.h"
+#include "shell/ControlLayer.h"
 
 #include <exception>
 
-#include "CCDirector.h"
-#include "CCLabelBMFont.h"
-#include "CCSprite.h"
-#include "CCTouch.h"
-#include "CCTouchDispatcher.h"
-#include "ControlServices.h"
-#include "Diagnostics.h"
-#include "OV4Exception.h"
-#include "OV4GuiControl.h"
-#include "RZ4ControlButton.h"
-#include "ScreenHost.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "core/Diagnostics.h"
+#include "core/OV4Exception.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "shell/ScreenHost.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CCGeometry.h"
-#include "CCObject.h"
-#include "OV4Layer.h"
-#include "PanelLoader.h"
+#include "controls/binding/OV4Layer.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/base/CCObject.h"
 
 class DeviceDefinition;  // the connected unit's record
 

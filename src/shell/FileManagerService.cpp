@@ -1,4 +1,4 @@
-#include "FileManagerService.h"
+#include "shell/FileManagerService.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FirmwareService.h"
+#include "shell/FirmwareService.h"
 
 namespace {
 

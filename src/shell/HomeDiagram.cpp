@@ -1,4 +1,4 @@
-#include "HomeDiagram.h"
+#include "shell/HomeDiagram.h"
 
 #include <cstring>
 

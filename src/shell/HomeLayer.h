@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "ControlLayer.h"
-#include "FirmwareUpdateListener.h"
-#include "HomeDiagram.h"
-#include "SVAspectType.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "link/SVAspectType.h"
+#include "shell/ControlLayer.h"
+#include "shell/FirmwareUpdateListener.h"
+#include "shell/HomeDiagram.h"
 
 class RZ4Dialog;  // the firmware dialog
 

@@ -1,6 +1,6 @@
-#include "LabelFit.h"
+#include "shell/LabelFit.h"
 
-#include "CCLabelBMFont.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 
 void LabelFit::fitWidth(fw::CCLabelBMFont& label, std::string const& text, float maxWidth) {
     label.setString(text.c_str());

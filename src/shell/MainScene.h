@@ -31,11 +31,11 @@
 #include <memory>
 #include <string>
 
-#include "CCScene.h"
-#include "FirmwareService.h"
-#include "KovWizardGuiHelper.h"
-#include "MenuBarLayer.h"
-#include "ScreenHost.h"
+#include "formats/config/KovWizardGuiHelper.h"
+#include "framework/model/nodes/CCScene.h"
+#include "shell/FirmwareService.h"
+#include "shell/MenuBarLayer.h"
+#include "shell/ScreenHost.h"
 
 class ControlLayer;    // the base of every screen
 class OV4GuiSVString;  // a text binding of a state variable

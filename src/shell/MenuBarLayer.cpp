@@ -1,18 +1,18 @@
-#include "MenuBarLayer.h"
+#include "shell/MenuBarLayer.h"
 
 #include <cstdio>
 
-#include "CCDirector.h"
-#include "CCLabelBMFont.h"
-#include "CCSprite.h"
-#include "CCTexture2D.h"
-#include "CCTextureCache.h"
-#include "CCTouch.h"
-#include "CCTouchDispatcher.h"
-#include "LabelFit.h"
-#include "MiniMeters.h"
-#include "ccCreate.h"
-#include "nsGuiSpecification.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCTexture2D.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "shell/LabelFit.h"
+#include "shell/MiniMeters.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "CCLayer.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLayer.h"
 
 namespace fw {
 class CCLabelBMFont;

@@ -1,16 +1,16 @@
-#include "MiniMeters.h"
+#include "shell/MiniMeters.h"
 
 #include <cassert>
 #include <cmath>
 #include <exception>
 #include <limits>
 
-#include "CCDrawingPrimitives.h"
-#include "ControlSVT.h"
-#include "ControlServices.h"
-#include "NetPath.h"
-#include "OV4GuiSVUnits.h"
-#include "ccCreate.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/render/CCDrawingPrimitives.h"
+#include "link/NetPath.h"
 
 const std::string nsMiniMeters::MUTE_SV_STRINGS[6] = {
     "LowLeftOutputMute",  "LowRightOutputMute", "MidLeftOutputMute",

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CCNode.h"
-#include "ccCreate.h"
-#include "ccTypes.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccTypes.h"
+#include "framework/model/nodes/CCNode.h"
 
 template <typename T>
 class OV4GuiSVUnits;  // the bindings that write the values

@@ -1,8 +1,8 @@
-#include "ProxySettings.h"
+#include "shell/ProxySettings.h"
 
 #include <climits>
 
-#include "CCUserDefault.h"
+#include "framework/model/resources/CCUserDefault.h"
 
 namespace {
 

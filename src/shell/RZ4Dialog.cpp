@@ -1,18 +1,18 @@
-#include "RZ4Dialog.h"
+#include "shell/RZ4Dialog.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "ButtonFactory.h"
-#include "CCDirector.h"
-#include "CCFadeTo.h"
-#include "CCLabelBMFont.h"
-#include "CCTouchDispatcher.h"
-#include "RZ4ControlButton.h"
-#include "RZ4MessageBox.h"
-#include "ccCreate.h"
-#include "extension/CCScale9Sprite.h"
-#include "nsGuiSpecification.h"
+#include "controls/bound/ButtonFactory.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/actions/CCFadeTo.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "shell/RZ4MessageBox.h"
 
 using fw::extension::CCControlStateNormal;
 

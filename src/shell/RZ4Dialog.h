@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "CCLayerColor.h"
-#include "RZ4TextBox.h"
-#include "ccCreate.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLayerColor.h"
 
 class RZ4ControlButton;  // the OK and Cancel buttons
 class RZ4MessageBox;     // the box the dialog ends when it opens

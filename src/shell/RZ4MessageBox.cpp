@@ -1,22 +1,22 @@
-#include "RZ4MessageBox.h"
+#include "shell/RZ4MessageBox.h"
 
 #include <climits>
 #include <cstdio>
 
-#include "CCAnimate.h"
-#include "CCAnimation.h"
-#include "CCCallFunc.h"
-#include "CCDirector.h"
-#include "CCFadeOut.h"
-#include "CCLabelBMFont.h"
-#include "CCRepeatForever.h"
-#include "CCSequence.h"
-#include "CCSprite.h"
-#include "CCString.h"
-#include "CCTouchDispatcher.h"
-#include "ccCreate.h"
-#include "extension/CCScale9Sprite.h"
-#include "nsGuiSpecification.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/actions/CCAnimate.h"
+#include "framework/model/actions/CCAnimation.h"
+#include "framework/model/actions/CCCallFunc.h"
+#include "framework/model/actions/CCFadeOut.h"
+#include "framework/model/actions/CCRepeatForever.h"
+#include "framework/model/actions/CCSequence.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/runtime/CCDirector.h"
 
 using fw::extension::CCControlStateNormal;
 using fw::extension::CCScale9Sprite;

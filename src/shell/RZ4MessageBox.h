@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "RZ4Message.h"
-#include "ccCreate.h"
-#include "extension/CCControlButton.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCControlButton.h"
+#include "shell/RZ4Message.h"
 
 namespace fw {
 class CCSprite;

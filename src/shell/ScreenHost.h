@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "KovWizardGuiHelper.h"
+#include "formats/config/KovWizardGuiHelper.h"
 
 class ControlLayer;  // the base of every screen
 

@@ -1,4 +1,4 @@
-#include "ScreenTable.h"
+#include "shell/ScreenTable.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "StartLayer.h"
+#include "shell/StartLayer.h"
 
-#include "MainScene.h"
-#include "RZ4ControlButton.h"
-#include "RZ4MessageBox.h"
-#include "UrlLauncher.h"
-#include "ccCreate.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/base/ccCreate.h"
+#include "shell/MainScene.h"
+#include "shell/RZ4MessageBox.h"
+#include "shell/UrlLauncher.h"
 
 const char* const StartLayer::kDemoVideoUrl = "https://video.rz4control.example/app-demo";
 const char* const StartLayer::kNoBrowserText = "No web browser could be started";

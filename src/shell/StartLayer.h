@@ -7,8 +7,8 @@
 // switcher and owned by the scene; GUI thread only.
 #pragma once
 
-#include "CCObject.h"
-#include "ControlLayer.h"
+#include "framework/model/base/CCObject.h"
+#include "shell/ControlLayer.h"
 
 class RZ4MessageBox;  // says that no browser could be started
 

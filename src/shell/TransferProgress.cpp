@@ -1,9 +1,9 @@
-#include "TransferProgress.h"
+#include "shell/TransferProgress.h"
 
 #include <chrono>
 #include <exception>
 
-#include "Diagnostics.h"
+#include "core/Diagnostics.h"
 
 namespace {
 

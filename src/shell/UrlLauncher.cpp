@@ -1,4 +1,4 @@
-#include "UrlLauncher.h"
+#include "shell/UrlLauncher.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
-#include "CurlTranscript.h"
+#include "transfer/CurlTranscript.h"
 
 #include <strings.h>
 
-#include "Diagnostics.h"
+#include "core/Diagnostics.h"
 
 namespace {
 

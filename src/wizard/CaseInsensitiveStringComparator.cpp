@@ -1,4 +1,4 @@
-#include "CaseInsensitiveStringComparator.h"
+#include "wizard/CaseInsensitiveStringComparator.h"
 
 #include <algorithm>
 #include <cctype>

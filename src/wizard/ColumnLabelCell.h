@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CellBase.h"
-#include "WizardTableParts.h"
-#include "ccCreate.h"
+#include "controls/table/CellBase.h"
+#include "framework/model/base/ccCreate.h"
+#include "wizard/WizardTableParts.h"
 
 template <typename Cell>
 class ColumnLabelCell : public CellBase {

@@ -1,6 +1,6 @@
-#include "EquipmentCell.h"
+#include "wizard/EquipmentCell.h"
 
-#include "EquipmentDefinitionBase.h"
+#include "wizard/EquipmentDefinitionBase.h"
 
 std::vector<std::string> EquipmentCell::texts(DefinitionBase const& row) {
     auto const& choice = dynamic_cast<EquipmentDefinitionBase const&>(row);

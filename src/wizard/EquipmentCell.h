@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ColumnLabelCell.h"
+#include "wizard/ColumnLabelCell.h"
 
 class EquipmentCell : public ColumnLabelCell<EquipmentCell> {
 public:

@@ -1,12 +1,12 @@
-#include "EquipmentChooser.h"
+#include "wizard/EquipmentChooser.h"
 
 #include <tinyxml.h>
 
-#include "CaseInsensitiveStringComparator.h"
-#include "RecordXml.h"
-#include "WizardTableParts.h"
-#include "ccCreate.h"
-#include "nsGuiSpecification.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "formats/datafiles/RecordXml.h"
+#include "framework/model/base/ccCreate.h"
+#include "wizard/CaseInsensitiveStringComparator.h"
+#include "wizard/WizardTableParts.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <set>
 #include <string>
 
-#include "CCNode.h"
-#include "Columns.h"
-#include "EquipmentCell.h"
-#include "EquipmentDefinitionBase.h"
-#include "RZ4Table.h"
-#include "TableDataSource.h"
+#include "controls/table/Columns.h"
+#include "controls/table/RZ4Table.h"
+#include "controls/table/TableDataSource.h"
+#include "framework/model/nodes/CCNode.h"
+#include "wizard/EquipmentCell.h"
+#include "wizard/EquipmentDefinitionBase.h"
 
 class EquipmentChooser : public fw::CCNode {
 public:

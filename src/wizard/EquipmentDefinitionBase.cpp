@@ -1,4 +1,4 @@
-#include "EquipmentDefinitionBase.h"
+#include "wizard/EquipmentDefinitionBase.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "DefinitionBase.h"
+#include "controls/table/DefinitionBase.h"
 
 class EquipmentDefinitionBase : public DefinitionBase {
 public:

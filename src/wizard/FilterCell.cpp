@@ -1,6 +1,6 @@
-#include "FilterCell.h"
+#include "wizard/FilterCell.h"
 
-#include "FilterDefinitionBase.h"
+#include "wizard/FilterDefinitionBase.h"
 
 std::vector<std::string> FilterCell::texts(DefinitionBase const& row) {
     return {dynamic_cast<FilterDefinitionBase const&>(row).name};

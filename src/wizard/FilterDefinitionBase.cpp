@@ -1,4 +1,4 @@
-#include "FilterDefinitionBase.h"
+#include "wizard/FilterDefinitionBase.h"
 
 #include <utility>
 

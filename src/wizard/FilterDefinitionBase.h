@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "DefinitionBase.h"
+#include "controls/table/DefinitionBase.h"
 
 class FilterDefinitionBase : public DefinitionBase {
 public:

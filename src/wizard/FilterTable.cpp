@@ -1,8 +1,8 @@
-#include "FilterTable.h"
+#include "wizard/FilterTable.h"
 
-#include "WizardTableParts.h"
-#include "ccCreate.h"
-#include "nsGuiSpecification.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/base/ccCreate.h"
+#include "wizard/WizardTableParts.h"
 
 namespace {
 

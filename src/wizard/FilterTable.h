@@ -4,12 +4,12 @@
 // Made by the panel loader; GUI thread only.
 #pragma once
 
-#include "CCNode.h"
-#include "Columns.h"
-#include "FilterCell.h"
-#include "FilterDefinitionBase.h"
-#include "RZ4Table.h"
-#include "TableDataSource.h"
+#include "controls/table/Columns.h"
+#include "controls/table/RZ4Table.h"
+#include "controls/table/TableDataSource.h"
+#include "framework/model/nodes/CCNode.h"
+#include "wizard/FilterCell.h"
+#include "wizard/FilterDefinitionBase.h"
 
 class FilterTable : public fw::CCNode {
 public:

@@ -1,12 +1,12 @@
-#include "KnobAdjust.h"
+#include "wizard/KnobAdjust.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "CCDrawingPrimitives.h"
-#include "CCLabelBMFont.h"
-#include "Renderer.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/render/CCDrawingPrimitives.h"
+#include "framework/render/Renderer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // it reads from the unit. Made by the panel loader; GUI thread only.
 #pragma once
 
-#include "CCGeometry.h"
-#include "CCNode.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/nodes/CCNode.h"
 
 namespace fw {
 class CCLabelBMFont;

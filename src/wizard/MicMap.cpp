@@ -1,11 +1,11 @@
-#include "MicMap.h"
+#include "wizard/MicMap.h"
 
-#include "CCLabelBMFont.h"
-#include "CCSprite.h"
-#include "ControlServices.h"
-#include "NetPath.h"
-#include "OV4GuiSVString.h"
-#include "ccCreate.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "link/NetPath.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CCNode.h"
+#include "framework/model/nodes/CCNode.h"
 
 class OV4GuiSVString;  // a binding of a state variable's text
 

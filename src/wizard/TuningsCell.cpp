@@ -1,8 +1,8 @@
-#include "TuningsCell.h"
+#include "wizard/TuningsCell.h"
 
-#include "FTPFileManager.h"
-#include "TuningsDefinitionBase.h"
-#include "TuningsTable.h"
+#include "datafiles/FTPFileManager.h"
+#include "wizard/TuningsDefinitionBase.h"
+#include "wizard/TuningsTable.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ColumnLabelCell.h"
+#include "wizard/ColumnLabelCell.h"
 
 class TuningsCell : public ColumnLabelCell<TuningsCell> {
 public:

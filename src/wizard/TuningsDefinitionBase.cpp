@@ -1,4 +1,4 @@
-#include "TuningsDefinitionBase.h"
+#include "wizard/TuningsDefinitionBase.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "TuningsTable.h"
+#include "wizard/TuningsTable.h"
 
-#include "WizardTableParts.h"
-#include "ccCreate.h"
-#include "nsGuiSpecification.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/base/ccCreate.h"
+#include "wizard/WizardTableParts.h"
 
 TuningsTable* TuningsTable::create(fw::CCSize size) {
     return fw::ccCreate<TuningsTable>([&](TuningsTable* made) { return made->init(size); });

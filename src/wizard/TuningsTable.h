@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "CCNode.h"
-#include "Columns.h"
-#include "RZ4Table.h"
-#include "TableDataSource.h"
-#include "TuningsCell.h"
-#include "TuningsDefinitionBase.h"
+#include "controls/table/Columns.h"
+#include "controls/table/RZ4Table.h"
+#include "controls/table/TableDataSource.h"
+#include "framework/model/nodes/CCNode.h"
+#include "wizard/TuningsCell.h"
+#include "wizard/TuningsDefinitionBase.h"
 
 class TuningsTable : public fw::CCNode {
 public:

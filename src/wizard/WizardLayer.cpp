@@ -7,7 +7,7 @@
 //   Buttons      - events, run modes, menus, choices, data-file operations, group actions
 //   Choosers     - binding, selection, choices, brand filter
 //   Tunings      - errors, progress, rebuild, action buttons, brand filter
-#include "WizardLayer.h"
+#include "wizard/WizardLayer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,32 +15,32 @@
 #include <set>
 #include <utility>
 
-#include "CCDirector.h"
-#include "CCLabelProtocol.h"
-#include "CCSprite.h"
-#include "CCString.h"
-#include "CCTextureCache.h"
-#include "CaseInsensitiveStringComparator.h"
-#include "ControlSVT.h"
-#include "DeviceDefinition.h"
-#include "EquipmentChooser.h"
-#include "EquipmentDefinitionBase.h"
-#include "FTPFileManager.h"
-#include "FilterDefinitionBase.h"
-#include "FilterTable.h"
-#include "KnobAdjust.h"
-#include "MainScene.h"
-#include "NetPath.h"
-#include "OV4Exception.h"
-#include "OV4GuiSVString.h"
-#include "PEQGraph.h"
-#include "PanelLoader.h"
-#include "RZ4ControlButton.h"
-#include "RZ4MessageBox.h"
-#include "SVHelper.h"
-#include "TuningsDefinitionBase.h"
-#include "TuningsTable.h"
-#include "ccCreate.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/SVHelper.h"
+#include "controls/panel/PanelLoader.h"
+#include "controls/table/DeviceDefinition.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "core/OV4Exception.h"
+#include "datafiles/FTPFileManager.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelProtocol.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "graphs/PEQGraph.h"
+#include "link/NetPath.h"
+#include "shell/MainScene.h"
+#include "shell/RZ4MessageBox.h"
+#include "wizard/CaseInsensitiveStringComparator.h"
+#include "wizard/EquipmentChooser.h"
+#include "wizard/EquipmentDefinitionBase.h"
+#include "wizard/FilterDefinitionBase.h"
+#include "wizard/FilterTable.h"
+#include "wizard/KnobAdjust.h"
+#include "wizard/TuningsDefinitionBase.h"
+#include "wizard/TuningsTable.h"
 
 namespace {
 

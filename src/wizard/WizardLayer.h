@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "CCObject.h"
-#include "ControlLayer.h"
-#include "ccCreate.h"
+#include "framework/model/base/CCObject.h"
+#include "framework/model/base/ccCreate.h"
+#include "shell/ControlLayer.h"
 
 class EquipmentChooser;  // the choice table of the equipment pages
 class OV4GuiSVString;    // a text binding of a state variable

@@ -1,9 +1,9 @@
-#include "WizardTableParts.h"
+#include "wizard/WizardTableParts.h"
 
 #include <algorithm>
 
-#include "CCLabelBMFont.h"
-#include "CCNode.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCNode.h"
 
 namespace WizardTableParts {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "CCGeometry.h"
-#include "Columns.h"
-#include "RZ4Table.h"
-#include "TableDataSource.h"
-#include "nsGuiSpecification.h"
+#include "controls/table/Columns.h"
+#include "controls/table/RZ4Table.h"
+#include "controls/table/TableDataSource.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/base/CCGeometry.h"
 
 namespace fw {
 class CCNode;

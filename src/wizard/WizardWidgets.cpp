@@ -1,14 +1,14 @@
-#include "WizardWidgets.h"
+#include "wizard/WizardWidgets.h"
 
 #include <string>
 
-#include "EquipmentChooser.h"
-#include "FilterTable.h"
-#include "KnobAdjust.h"
-#include "MicMap.h"
-#include "PanelAttributes.h"
-#include "PanelElementRegistry.h"
-#include "TuningsTable.h"
+#include "controls/panel/PanelAttributes.h"
+#include "controls/panel/PanelElementRegistry.h"
+#include "wizard/EquipmentChooser.h"
+#include "wizard/FilterTable.h"
+#include "wizard/KnobAdjust.h"
+#include "wizard/MicMap.h"
+#include "wizard/TuningsTable.h"
 
 void WizardWidgets::registerFactories() {
     PanelElementRegistry::registerWidget("EquipmentChooser", [](TiXmlElement const&, fw::CCSize frame) {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "CCFileUtils.h"
-#include "MainScene.h"
-#include "PanelLoader.h"
-#include "RecordingRenderer.h"
-#include "ScreenTable.h"
+#include "app/AppDelegate.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "framework/render/RecordingRenderer.h"
+#include "shell/MainScene.h"
+#include "shell/ScreenTable.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "peers/FtpPeer.h"
-#include "support/ChildProcess.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/support/ChildProcess.h"
 
 namespace apptest {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <thread>
 
-#include "AppServices.h"
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "FakeUnit.h"
-#include "PanelElementRegistry.h"
-#include "UnitTable.h"
+#include "app/AppServices.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/panel/PanelElementRegistry.h"
+#include "link/ControllerManager.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

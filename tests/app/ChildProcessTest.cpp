@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "support/RunCommand.h"
+#include "app/CommandLine.h"
+#include "tests/support/RunCommand.h"
 
 namespace {
 

@@ -24,17 +24,17 @@
 #include <string>
 #include <vector>
 
-#include "FakeUnit.h"
-#include "CCUserDefault.h"
-#include "FrameImage.h"
-#include "PresetNames.h"
-#include "UnitTable.h"
-#include "peers/FtpPeer.h"
-#include "peers/HttpPeer.h"
-#include "AppRun.h"
-#include "support/ChildProcess.h"
-#include "support/OwnNetwork.h"
-#include "support/RawClient.h"
+#include "framework/gl/FrameImage.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "tests/app/AppRun.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/peers/HttpPeer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OwnNetwork.h"
+#include "tests/support/RawClient.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/PresetNames.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

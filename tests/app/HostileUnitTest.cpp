@@ -26,12 +26,12 @@
 #include <thread>
 #include <vector>
 
-#include "FakeUnit.h"
-#include "UnitTable.h"
-#include "peers/FtpPeer.h"
-#include "AppRun.h"
-#include "support/ChildProcess.h"
-#include "support/OwnNetwork.h"
+#include "tests/app/AppRun.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

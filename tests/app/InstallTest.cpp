@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "FrameImage.h"
-#include "StartScreenCheck.h"
-#include "support/RunCommand.h"
-#include "support/TempDir.h"
+#include "framework/gl/FrameImage.h"
+#include "tests/app/StartScreenCheck.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

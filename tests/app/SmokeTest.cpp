@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "FrameImage.h"
-#include "StartScreenCheck.h"
+#include "framework/gl/FrameImage.h"
+#include "tests/app/StartScreenCheck.h"
 
 namespace {
 

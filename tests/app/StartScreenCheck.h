@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "FrameImage.h"
+#include "framework/gl/FrameImage.h"
 
 namespace testsupport {
 

@@ -2,17 +2,17 @@
 // hidden look while disabled, writes, and labels whose font does not load.
 #include <filesystem>
 
-#include "BoundWidgetTestSupport.h"
-#include "ControlSVT.h"
-#include "DebugSwitches.h"
-#include "OV4LabelBMFloat.h"
-#include "OV4LabelBMInfo.h"
-#include "OV4LabelBMString.h"
-#include "OV4LabelFloat.h"
-#include "OV4LabelInfo.h"
-#include "OV4LabelString.h"
-#include "OV4LabelText.h"
-#include "OV4ZRNFilterModeBMFloat.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/bound/DebugSwitches.h"
+#include "controls/bound/OV4LabelBMFloat.h"
+#include "controls/bound/OV4LabelBMInfo.h"
+#include "controls/bound/OV4LabelBMString.h"
+#include "controls/bound/OV4LabelFloat.h"
+#include "controls/bound/OV4LabelInfo.h"
+#include "controls/bound/OV4LabelString.h"
+#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/OV4ZRNFilterModeBMFloat.h"
+#include "tests/controls/BoundWidgetTestSupport.h"
 
 using namespace boundwidgettest;
 using fw::CCPoint;

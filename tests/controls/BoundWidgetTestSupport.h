@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../framework/controls/ControlsTestSupport.h"
-#include "ControlsTestSupport.h"
+#include "tests/controls/ControlsTestSupport.h"
+#include "tests/framework/controls/ControlsTestSupport.h"
 
 namespace boundwidgettest {
 

@@ -2,13 +2,13 @@
 // bound form's fixed size and writes.
 #include <filesystem>
 
-#include "BoundWidgetTestSupport.h"
-#include "ButtonFactory.h"
-#include "CCLabelBMFont.h"
-#include "ControlSVT.h"
-#include "OV4Button.h"
-#include "RZ4ControlButton.h"
-#include "nsGuiSpecification.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/bound/ButtonFactory.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "tests/controls/BoundWidgetTestSupport.h"
 
 using namespace boundwidgettest;
 using fw::CCPoint;

@@ -1,11 +1,11 @@
 // Buttons: the plain button's state and background rules, the bound on/off and select-one buttons,
 // the bump button, and the disabled look, against the real mirror and the recording renderer.
-#include "BoundWidgetTestSupport.h"
-#include "ControlSVT.h"
-#include "OV4Button.h"
-#include "OV4ButtonBump.h"
-#include "RZ4ControlButton.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4ButtonBump.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "tests/controls/BoundWidgetTestSupport.h"
 
 using namespace boundwidgettest;
 using fw::CCPoint;

@@ -2,9 +2,9 @@
 // mirror's aspects, requests and writes.
 #include <typeinfo>
 
-#include "ControlSVT.h"
-#include "ControlsTestSupport.h"
-#include "KivDataType.h"
+#include "controls/binding/ControlSVT.h"
+#include "core/values/KivDataType.h"
+#include "tests/controls/ControlsTestSupport.h"
 
 using namespace ctltest;
 using Tarnhollow::GuiSV;

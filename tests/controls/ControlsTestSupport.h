@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "support/OfflineConsoleDevice.h"
-#include "CCDirector.h"
-#include "CCNodeRGBA.h"
-#include "ControllerManager.h"
-#include "GuiSV.h"
-#include "NetPath.h"
-#include "OV4Exception.h"
-#include "OV4GuiControl.h"
-#include "OV4GuiControlT.h"
-#include "TarnhollowConsoleDevice.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "controls/binding/OV4GuiControlT.h"
+#include "core/OV4Exception.h"
+#include "framework/model/nodes/CCNodeRGBA.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "link/ControllerManager.h"
+#include "link/GuiSV.h"
+#include "link/NetPath.h"
+#include "link/TarnhollowConsoleDevice.h"
+#include "tests/support/OfflineConsoleDevice.h"
 
 namespace ctltest {
 

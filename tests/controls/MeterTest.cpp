@@ -2,13 +2,13 @@
 // the range checks, and the peak meter's thresholds, overload notices and falling marker.
 #include <cmath>
 
-#include "BoundWidgetTestSupport.h"
-#include "ControlSVT.h"
-#include "OV4Meter.h"
-#include "PeakMeter.h"
-#include "PeakMeterListener.h"
-#include "RZ4Meter.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/bound/OV4Meter.h"
+#include "controls/bound/PeakMeter.h"
+#include "controls/bound/PeakMeterListener.h"
+#include "controls/widgets/RZ4Meter.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "tests/controls/BoundWidgetTestSupport.h"
 
 using namespace boundwidgettest;
 using fw::CCPoint;

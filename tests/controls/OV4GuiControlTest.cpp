@@ -1,12 +1,12 @@
 // The bound-control base: the tree of bound nodes, the registry and resubscription, the enabled
 // state, and the lifetime of a control's adapter.
-#include "CCNode.h"
-#include "ControlSV.h"
-#include "ControlsTestSupport.h"
-#include "OV4GuiAttribute.h"
-#include "OV4GuiSVString.h"
-#include "OV4GuiSVUnits.h"
-#include "OV4Layer.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/OV4GuiAttribute.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/binding/OV4Layer.h"
+#include "framework/model/nodes/CCNode.h"
+#include "tests/controls/ControlsTestSupport.h"
 
 using namespace ctltest;
 using Tarnhollow::NetPath;

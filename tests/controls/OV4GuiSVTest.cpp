@@ -2,12 +2,12 @@
 #include <cmath>
 #include <limits>
 
-#include "ControlSV.h"
-#include "ControlsTestSupport.h"
-#include "OV4GuiAttribute.h"
-#include "OV4GuiSVPercent.h"
-#include "OV4GuiSVString.h"
-#include "OV4GuiSVUnits.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/OV4GuiAttribute.h"
+#include "controls/binding/OV4GuiSVPercent.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "tests/controls/ControlsTestSupport.h"
 
 using namespace ctltest;
 

@@ -3,19 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "OV4Button.h"
-#include "OV4ButtonBump.h"
-#include "OV4CompRatioSlider.h"
-#include "OV4LabelBMString.h"
-#include "OV4LabelString.h"
-#include "OV4Meter.h"
-#include "OV4Slider.h"
-#include "OV4ZRNFilterModeBMFloat.h"
-#include "PanelTestSupport.h"
-#include "PeakMeter.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Meter.h"
-#include "RZ4Slider.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4ButtonBump.h"
+#include "controls/bound/OV4CompRatioSlider.h"
+#include "controls/bound/OV4LabelBMString.h"
+#include "controls/bound/OV4LabelString.h"
+#include "controls/bound/OV4Meter.h"
+#include "controls/bound/OV4Slider.h"
+#include "controls/bound/OV4ZRNFilterModeBMFloat.h"
+#include "controls/bound/PeakMeter.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4Meter.h"
+#include "controls/widgets/RZ4Slider.h"
+#include "tests/controls/PanelTestSupport.h"
 
 using paneltest::component;
 using Lines = ctltest::Lines;

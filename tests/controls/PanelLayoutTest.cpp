@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PanelLoader.h"
+#include "controls/panel/PanelLoader.h"
 
 namespace {
 

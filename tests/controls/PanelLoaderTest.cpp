@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "ControlSV.h"
-#include "NetPath.h"
-#include "OV4ComboBox.h"
-#include "OV4Layer.h"
-#include "PanelAttributes.h"
-#include "PanelElementRegistry.h"
-#include "PanelTestSupport.h"
-#include "RZ4ComboBox.h"
-#include "RZ4TextBox.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/OV4Layer.h"
+#include "controls/bound/OV4ComboBox.h"
+#include "controls/panel/PanelAttributes.h"
+#include "controls/panel/PanelElementRegistry.h"
+#include "controls/widgets/RZ4ComboBox.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "link/NetPath.h"
+#include "tests/controls/PanelTestSupport.h"
 
 using paneltest::component;
 

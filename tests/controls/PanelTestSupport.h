@@ -3,8 +3,8 @@
 // paths, the loader's diagnostics collected, and the one manager connected to an offline unit.
 #pragma once
 
-#include "support/StageTest.h"
-#include "support/TempDir.h"
+#include "tests/support/StageTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "ControlServices.h"
-#include "ControlsTestSupport.h"
-#include "OV4GuiControl.h"
-#include "PanelLoader.h"
-#include "cocos-ext.h"
-#include "cocos2d.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/model/cocos-ext.h"
+#include "framework/model/cocos2d.h"
+#include "tests/controls/ControlsTestSupport.h"
 
 namespace paneltest {
 

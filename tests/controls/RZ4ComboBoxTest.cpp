@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "ControlsTestSupport.h"
-#include "OV4ComboBox.h"
-#include "RZ4ComboBox.h"
-#include "RZ4ComboBoxEventListener.h"
-#include "RZ4ComboBoxTableViewLayer.h"
-#include "WidgetTestSupport.h"
+#include "controls/bound/OV4ComboBox.h"
+#include "controls/widgets/RZ4ComboBox.h"
+#include "controls/widgets/RZ4ComboBoxEventListener.h"
+#include "controls/widgets/RZ4ComboBoxTableViewLayer.h"
+#include "tests/controls/ControlsTestSupport.h"
+#include "tests/controls/WidgetTestSupport.h"
 
 using namespace fw;
 using namespace fw::extension;

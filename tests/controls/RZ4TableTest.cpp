@@ -7,16 +7,16 @@
 #include <typeinfo>
 #include <vector>
 
-#include "CCEGLView.h"
-#include "CellBase.h"
-#include "Columns.h"
-#include "DeviceDefinition.h"
-#include "Line.h"
-#include "OV4Exception.h"
-#include "RZ4Table.h"
-#include "Rect.h"
-#include "TableDataSource.h"
-#include "WidgetTestSupport.h"
+#include "controls/table/CellBase.h"
+#include "controls/table/Columns.h"
+#include "controls/table/DeviceDefinition.h"
+#include "controls/table/Line.h"
+#include "controls/table/RZ4Table.h"
+#include "controls/table/Rect.h"
+#include "controls/table/TableDataSource.h"
+#include "core/OV4Exception.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "tests/controls/WidgetTestSupport.h"
 
 using namespace fw;
 using namespace fw::extension;

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "RZ4ScrollView.h"
-#include "RZ4TextBox.h"
-#include "RZ4TextBoxDelegate.h"
-#include "WidgetTestSupport.h"
+#include "controls/widgets/RZ4ScrollView.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "tests/controls/WidgetTestSupport.h"
 
 using namespace fw;
 

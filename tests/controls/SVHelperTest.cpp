@@ -1,10 +1,10 @@
 // The one-shot setter on the application's one manager, against the real mirror of a unit that
 // the test plays through the connection's I/O seam.
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "ControlsTestSupport.h"
-#include "OV4GuiSVString.h"
-#include "SVHelper.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/SVHelper.h"
+#include "link/ControllerManager.h"
+#include "tests/controls/ControlsTestSupport.h"
 
 using namespace ctltest;
 

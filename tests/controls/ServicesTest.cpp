@@ -1,12 +1,12 @@
 // The one manager, the connected-unit record and the debug switches.
 #include <gtest/gtest.h>
 
-#include "CCDirector.h"
-#include "ControlServices.h"
-#include "DebugSwitches.h"
-#include "OV4GuiControlT.h"
-#include "OV4Layer.h"
-#include "extension/CCControlButton.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/binding/OV4GuiControlT.h"
+#include "controls/binding/OV4Layer.h"
+#include "controls/bound/DebugSwitches.h"
+#include "framework/model/extension/CCControlButton.h"
+#include "framework/model/runtime/CCDirector.h"
 
 TEST(ControlServices, ThereIsOneManagerWhoeverAsks) {
     Tarnhollow::ControllerManager* manager = ControlServices::getCtrlMgr();

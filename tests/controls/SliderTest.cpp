@@ -1,12 +1,12 @@
 // Sliders: the thumb's hit area, drags and their bounds, the plain slider's range rules, the bound
 // slider's writes, aspects, disabled look and range checks, and the compressor-ratio positions.
-#include "BoundWidgetTestSupport.h"
-#include "CCSprite.h"
-#include "ControlSVT.h"
-#include "OV4CompRatioSlider.h"
-#include "OV4Slider.h"
-#include "RZ4Slider.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/ControlSVT.h"
+#include "controls/bound/OV4CompRatioSlider.h"
+#include "controls/bound/OV4Slider.h"
+#include "controls/widgets/RZ4Slider.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "tests/controls/BoundWidgetTestSupport.h"
 
 using namespace boundwidgettest;
 using fw::CCPoint;

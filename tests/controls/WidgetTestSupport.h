@@ -3,8 +3,8 @@
 // recorder of widget events.
 #pragma once
 
-#include "support/StageTest.h"
-#include "support/TempDir.h"
+#include "tests/support/StageTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cocos-ext.h"
-#include "cocos2d.h"
+#include "framework/model/cocos-ext.h"
+#include "framework/model/cocos2d.h"
 
 namespace widgettest {
 

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "InternalAddress.h"
-#include "KivMemoryPropertyStream.h"
-#include "KivMemoryStream.h"
-#include "LocalAttributeAddress.h"
-#include "LocalDeviceAbstractionAddress.h"
-#include "LocalObjectAddress.h"
-#include "LocalSVAddress.h"
-#include "NetObjectAddress.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/addresses/LocalAttributeAddress.h"
+#include "core/addresses/LocalDeviceAbstractionAddress.h"
+#include "core/addresses/LocalObjectAddress.h"
+#include "core/addresses/LocalSVAddress.h"
+#include "core/addresses/NetObjectAddress.h"
+#include "core/streams/KivMemoryPropertyStream.h"
+#include "core/streams/KivMemoryStream.h"
 
 using namespace OV4;
 using Bytes = std::vector<unsigned char>;

@@ -1,6 +1,6 @@
 // Replaces the global operator new and delete of the test binary with counting ones over malloc and
 // free. Every plain, array, sized and nothrow form is replaced, so the sanitizers see matching pairs.
-#include "AllocationCounter.h"
+#include "tests/core/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "KivBlock.h"
-#include "KivDataType.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivDataType.h"
 
 using namespace OV4;
 

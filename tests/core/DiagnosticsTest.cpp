@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Diagnostics.h"
+#include "core/Diagnostics.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

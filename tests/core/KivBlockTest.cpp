@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "KivBlock.h"
-#include "KivConversion.h"
-#include "StreamTestHelpers.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivConversion.h"
+#include "tests/core/StreamTestHelpers.h"
 
 using namespace OV4;
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "KivConversion.h"
-#include "StringFormat.h"
+#include "core/values/KivConversion.h"
+#include "core/values/StringFormat.h"
 
 using namespace OV4;
 

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
-#include "KivFileInputStream.h"
-#include "KivFileOutputStream.h"
-#include "StreamTestHelpers.h"
+#include "core/streams/KivFileInputStream.h"
+#include "core/streams/KivFileOutputStream.h"
+#include "tests/core/StreamTestHelpers.h"
 
 using namespace OV4;
 using rz4test::Bytes;

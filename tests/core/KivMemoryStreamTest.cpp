@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "KivMemoryPropertyStream.h"
-#include "KivMemoryStream.h"
-#include "StreamTestHelpers.h"
+#include "core/streams/KivMemoryPropertyStream.h"
+#include "core/streams/KivMemoryStream.h"
+#include "tests/core/StreamTestHelpers.h"
 
 using namespace OV4;
 using rz4test::Bytes;

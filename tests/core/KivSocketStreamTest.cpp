@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "KivSocket.h"
-#include "KivSocketStream.h"
-#include "StreamTestHelpers.h"
+#include "core/streams/KivSocket.h"
+#include "core/streams/KivSocketStream.h"
+#include "tests/core/StreamTestHelpers.h"
 
 using namespace OV4;
 using rz4test::Bytes;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryPropertyStream.h"
-#include "KivMemoryStream.h"
-#include "KivStream.h"
-#include "KivStreamProperties.h"
-#include "StreamTestHelpers.h"
+#include "core/streams/KivMemoryPropertyStream.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/streams/KivStream.h"
+#include "core/streams/KivStreamProperties.h"
+#include "tests/core/StreamTestHelpers.h"
 
 using namespace OV4;
 using rz4test::Bytes;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 using namespace OV4;
 

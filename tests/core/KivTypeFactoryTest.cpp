@@ -4,9 +4,9 @@
 #include <memory>
 #include <set>
 
-#include "KivTypeFactoryBase.h"
-#include "KivValueEntryBase.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/values/KivTypeFactoryBase.h"
+#include "core/values/KivValueEntryBase.h"
 
 using namespace OV4;
 

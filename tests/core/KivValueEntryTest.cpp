@@ -4,11 +4,11 @@
 #include <limits>
 #include <memory>
 
-#include "AllocationCounter.h"
-#include "FastKivValue.h"
-#include "KivMemoryStream.h"
-#include "KivTypeFactoryBase.h"
-#include "KivValueEntry.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/values/FastKivValue.h"
+#include "core/values/KivTypeFactoryBase.h"
+#include "core/values/KivValueEntry.h"
+#include "tests/core/AllocationCounter.h"
 
 using namespace OV4;
 using rz4test::AllocationWindow;

@@ -6,10 +6,10 @@
 #include <typeinfo>
 #include <vector>
 
-#include "AllocationCounter.h"
-#include "KivMemoryStream.h"
-#include "KivValue.h"
-#include "StreamTestHelpers.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/values/KivValue.h"
+#include "tests/core/AllocationCounter.h"
+#include "tests/core/StreamTestHelpers.h"
 
 using namespace OV4;
 using rz4test::AllocationWindow;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "KivValue.h"
-#include "KivnetOutputStream.h"
-#include "ObjectOutput.h"
+#include "core/streams/KivnetOutputStream.h"
+#include "core/streams/ObjectOutput.h"
+#include "core/values/KivValue.h"
 
 using namespace OV4;
 using testing::internal::CaptureStdout;

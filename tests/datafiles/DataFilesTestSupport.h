@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "../peers/FtpPeer.h"
-#include "../peers/HttpPeer.h"
-#include "CCFileUtils.h"
-#include "CCUserDefault.h"
-#include "ControlServices.h"
-#include "FTPAction.h"
-#include "FTPFileManager.h"
-#include "ProxySettings.h"
-#include "WizardInfo.h"
+#include "controls/binding/ControlServices.h"
+#include "datafiles/FTPAction.h"
+#include "datafiles/FTPFileManager.h"
+#include "formats/datafiles/WizardInfo.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "shell/ProxySettings.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/peers/HttpPeer.h"
 
 namespace rz4test {
 

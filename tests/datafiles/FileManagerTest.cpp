@@ -2,8 +2,8 @@
 // operations against the loopback FTP server as the unit and the HTTP server as the store.
 #include <gtest/gtest.h>
 
-#include "DataFilesTestSupport.h"
-#include "FileManagerService.h"
+#include "shell/FileManagerService.h"
+#include "tests/datafiles/DataFilesTestSupport.h"
 
 using namespace rz4test;
 

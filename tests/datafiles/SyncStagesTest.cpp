@@ -3,7 +3,7 @@
 // downloads, against the loopback FTP server as the unit and the HTTP server as the store.
 #include <gtest/gtest.h>
 
-#include "DataFilesTestSupport.h"
+#include "tests/datafiles/DataFilesTestSupport.h"
 
 using namespace rz4test;
 

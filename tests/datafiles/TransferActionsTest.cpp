@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CloudDownload.h"
-#include "DataFilesTestSupport.h"
-#include "FTPDelete.h"
-#include "FTPDownload.h"
-#include "FTPListing.h"
-#include "FTPUpload.h"
+#include "datafiles/CloudDownload.h"
+#include "datafiles/FTPDelete.h"
+#include "datafiles/FTPDownload.h"
+#include "datafiles/FTPListing.h"
+#include "datafiles/FTPUpload.h"
+#include "tests/datafiles/DataFilesTestSupport.h"
 
 using namespace rz4test;
 

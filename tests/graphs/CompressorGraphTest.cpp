@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CompressorGraph.h"
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/CompressorGraph.h"
+#include "graphs/GraphAxisPresets.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::CCPoint;
 using graphtest::commandsIn;

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "CCRGBAProtocol.h"
-#include "CCSprite.h"
-#include "CCTextureCache.h"
-#include "CCTouch.h"
-#include "CrossoverGraph.h"
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/nodes/CCRGBAProtocol.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "graphs/CrossoverGraph.h"
+#include "graphs/GraphAxisPresets.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::CCPoint;
 using graphtest::GraphStageTest;

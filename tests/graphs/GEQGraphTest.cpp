@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "GEQGraph.h"
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "OV4GuiSVUnits.h"
-#include "ccCreate.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/GEQGraph.h"
+#include "graphs/GraphAxisPresets.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::CCPoint;
 using fw::CCSize;

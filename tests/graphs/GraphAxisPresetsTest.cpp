@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
+#include "graphs/GraphAxisPresets.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using graphtest::TestGraph;
 using List = std::vector<float>;

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "GraphRegistration.h"
-#include "GraphTestSupport.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/GraphRegistration.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using graphtest::TestGraph;
 using paneltest::component;

@@ -1,14 +1,14 @@
 // Shared set-up of the graph tests: a minimal graph subclass and a stage with the label font.
 #pragma once
 
-#include "../controls/PanelTestSupport.h"
+#include "tests/controls/PanelTestSupport.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "RZ4Graph.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/RZ4Graph.h"
 
 namespace graphtest {
 

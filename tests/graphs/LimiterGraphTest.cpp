@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "LimiterGraph.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/GraphAxisPresets.h"
+#include "graphs/LimiterGraph.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::CCPoint;
 using graphtest::commandsIn;

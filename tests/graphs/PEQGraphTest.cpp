@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "CCSprite.h"
-#include "CCTextureCache.h"
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "OV4GuiSVUnits.h"
-#include "PEQGraph.h"
-#include "ccCreate.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "graphs/GraphAxisPresets.h"
+#include "graphs/PEQGraph.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::CCPoint;
 using fw::CCSize;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "GuiSV.h"
-#include "NetPath.h"
-#include "OV4GuiSVString.h"
-#include "RTAGraph.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "graphs/GraphAxisPresets.h"
+#include "graphs/RTAGraph.h"
+#include "link/GuiSV.h"
+#include "link/NetPath.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::CCPoint;
 using fw::CCSize;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "Rect.h"
-#include "ccCreate.h"
+#include "controls/table/Rect.h"
+#include "framework/model/base/ccCreate.h"
+#include "graphs/GraphAxisPresets.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::ccColor4F;
 using fw::CCPoint;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SHSGraph.h"
-#include "support/StageTest.h"
+#include "graphs/SHSGraph.h"
+#include "tests/support/StageTest.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "GraphAxisPresets.h"
-#include "GraphTestSupport.h"
-#include "ZRNGraph.h"
+#include "graphs/GraphAxisPresets.h"
+#include "graphs/ZRNGraph.h"
+#include "tests/graphs/GraphTestSupport.h"
 
 using fw::CCPoint;
 using fw::CCSize;

@@ -8,11 +8,11 @@
 #include <future>
 #include <string>
 
-#include "BoostIPC.h"
-#include "BoostSocket.h"
-#include "FakeUnit.h"
-#include "KivSocketStream.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivSocketStream.h"
+#include "link/BoostIPC.h"
+#include "link/BoostSocket.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleProtocol.h"
+#include "link/ConsoleProtocol.h"
 
 using namespace Tarnhollow;
 using OV4::KivString;

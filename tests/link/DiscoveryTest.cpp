@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerManager.h"
-#include "FakeUnit.h"
-#include "TarnhollowConsoleDiscovery.h"
+#include "link/ControllerManager.h"
+#include "link/TarnhollowConsoleDiscovery.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 namespace {
 

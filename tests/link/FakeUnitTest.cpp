@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "FakeUnit.h"
-#include "support/RawClient.h"
+#include "tests/support/RawClient.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <type_traits>
 
-#include "LinkTestSupport.h"
-#include "MultiGuiSVCallback.h"
+#include "link/MultiGuiSVCallback.h"
+#include "tests/link/LinkTestSupport.h"
 
 using namespace linktest;
 

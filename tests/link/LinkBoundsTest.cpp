@@ -1,7 +1,7 @@
 // What bounds the work and the memory a unit can cause: one frame's dispatch budget, lists of choices
 // that never end, and a unit that stops reading what the screens queue. No network: lines are fed
 // as the input thread would, and the connection's clock is stepped by the test.
-#include "LinkTestSupport.h"
+#include "tests/link/LinkTestSupport.h"
 
 using namespace linktest;
 using namespace std::chrono_literals;

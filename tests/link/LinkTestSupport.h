@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "support/OfflineConsoleDevice.h"
-#include "ControllerManager.h"
-#include "GuiSV.h"
-#include "GuiSVCallback.h"
-#include "KivValue.h"
-#include "NetPath.h"
-#include "TarnhollowConsoleDevice.h"
-#include "TarnhollowConsoleGuiSV.h"
+#include "core/values/KivValue.h"
+#include "link/ControllerManager.h"
+#include "link/GuiSV.h"
+#include "link/GuiSVCallback.h"
+#include "link/NetPath.h"
+#include "link/TarnhollowConsoleDevice.h"
+#include "link/TarnhollowConsoleGuiSV.h"
+#include "tests/support/OfflineConsoleDevice.h"
 
 namespace linktest {
 

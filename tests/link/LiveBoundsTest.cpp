@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "LiveLinkSupport.h"
+#include "tests/link/LiveLinkSupport.h"
 
 using namespace linktest;
 

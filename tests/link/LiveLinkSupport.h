@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "FakeUnit.h"
-#include "LinkTestSupport.h"
+#include "tests/link/LinkTestSupport.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 namespace linktest {
 

@@ -1,8 +1,8 @@
 // The console connection against the fake unit on loopback: login, traffic, loss and reconnection,
 // why a connect failed, and stopping in every state. Every wait is a hang guard; nothing here asserts on
 // time.
-#include "LiveLinkSupport.h"
-#include "support/RawClient.h"
+#include "tests/link/LiveLinkSupport.h"
+#include "tests/support/RawClient.h"
 
 using namespace linktest;
 

@@ -1,5 +1,5 @@
 // The lines a mirror writes, byte for byte, and the subscription rules behind them.
-#include "LinkTestSupport.h"
+#include "tests/link/LinkTestSupport.h"
 
 using namespace linktest;
 

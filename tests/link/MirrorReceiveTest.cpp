@@ -1,5 +1,5 @@
 // What the unit's lines do to a mirror: aspects, conversions, firing order, lists and resets.
-#include "LinkTestSupport.h"
+#include "tests/link/LinkTestSupport.h"
 
 using namespace linktest;
 

@@ -1,5 +1,5 @@
 // Mirrors whose connection was dropped, and callbacks that change what is being walked.
-#include "LinkTestSupport.h"
+#include "tests/link/LinkTestSupport.h"
 
 using namespace linktest;
 

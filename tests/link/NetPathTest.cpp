@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "NetPath.h"
+#include "link/NetPath.h"
 
 using namespace Tarnhollow;
 using OV4::KivString;

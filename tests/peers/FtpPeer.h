@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "PeerProcess.h"
+#include "tests/peers/PeerProcess.h"
 
 extern char** environ;
 

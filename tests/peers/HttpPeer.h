@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "PeerProcess.h"
+#include "tests/peers/PeerProcess.h"
 
 namespace rz4test {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "FileSystem.h"
-#include "OV4Exception.h"
-#include "PresetTestSupport.h"
-#include "RZ4File.h"
+#include "core/OV4Exception.h"
+#include "formats/presets/FileSystem.h"
+#include "formats/presets/RZ4File.h"
+#include "tests/presets/PresetTestSupport.h"
 
 namespace fs = std::filesystem;
 using rz4test::Bytes;

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "FirmwareUpdate.h"
-#include "PresetTestSupport.h"
+#include "presets/FirmwareUpdate.h"
+#include "tests/presets/PresetTestSupport.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "../peers/FtpPeer.h"
-#include "../peers/HttpPeer.h"
-#include "CCUserDefault.h"
-#include "FirmwareUpdate.h"
-#include "FirmwareUpdateListener.h"
-#include "PresetTestSupport.h"
-#include "ProxySettings.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "presets/FirmwareUpdate.h"
+#include "shell/FirmwareUpdateListener.h"
+#include "shell/ProxySettings.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/peers/HttpPeer.h"
+#include "tests/presets/PresetTestSupport.h"
 
 namespace fs = std::filesystem;
 using rz4test::Bytes;

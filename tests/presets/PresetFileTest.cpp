@@ -7,14 +7,14 @@
 
 #include <filesystem>
 
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
-#include "OV4Temp/LocalObjectAddress.h"
-#include "OV4Temp/PresetStorageConfiguration.h"
-#include "OV4Temp/RZ4Versioner.h"
-#include "OV4Temp/Scene.h"
-#include "PresetFile.h"
-#include "PresetTestSupport.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/streams/KivStreamProperties.h"
+#include "formats/presets/OV4Temp/LocalObjectAddress.h"
+#include "formats/presets/OV4Temp/PresetStorageConfiguration.h"
+#include "formats/presets/OV4Temp/RZ4Versioner.h"
+#include "formats/presets/OV4Temp/Scene.h"
+#include "formats/presets/PresetFile.h"
+#include "tests/presets/PresetTestSupport.h"
 
 namespace fs = std::filesystem;
 using rz4test::Bytes;

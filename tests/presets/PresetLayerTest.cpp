@@ -1,7 +1,7 @@
 // The preset screen against the fake unit: its layout, its rows and buttons following the unit's
 // reports, the state machine over a temporary local folder, and transfers through pyftpdlib as the
 // unit's FTP server. The clock is stepped by calling the screen's update.
-#include "../wizard/WizardTestSupport.h"
+#include "tests/wizard/WizardTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "../peers/FtpPeer.h"
-#include "ControlServices.h"
-#include "FileSystem.h"
-#include "OV4Button.h"
-#include "PresetFile.h"
-#include "PresetLayer.h"
-#include "PresetNames.h"
-#include "PresetTestSupport.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Dialog.h"
-#include "RZ4MessageBox.h"
-#include "RZ4TextBox.h"
-#include "support/TempDir.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "formats/presets/FileSystem.h"
+#include "formats/presets/PresetFile.h"
+#include "presets/PresetLayer.h"
+#include "shell/RZ4Dialog.h"
+#include "shell/RZ4MessageBox.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/presets/PresetTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tools/fakeunit/PresetNames.h"
 
 namespace fs = std::filesystem;
 

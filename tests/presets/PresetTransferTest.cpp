@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "../peers/FtpPeer.h"
-#include "ControlServices.h"
-#include "FileSystem.h"
-#include "PresetTestSupport.h"
-#include "PresetTransfer.h"
-#include "RZ4File.h"
+#include "controls/binding/ControlServices.h"
+#include "formats/presets/FileSystem.h"
+#include "formats/presets/RZ4File.h"
+#include "presets/PresetTransfer.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/presets/PresetTestSupport.h"
 
 namespace fs = std::filesystem;
 using rz4test::Bytes;

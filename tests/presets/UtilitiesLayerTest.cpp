@@ -1,7 +1,7 @@
 // The utilities screen with its shipped panel, shown by the main scene as screen 5 for the unit's
 // record, with a scripted firmware service whose reports the scene's drain hands over, and a
 // settings store in a private folder. The clock is stepped through the director.
-#include "../wizard/WizardTestSupport.h"
+#include "tests/wizard/WizardTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "CCDirector.h"
-#include "CCKeypadDispatcher.h"
-#include "CCUserDefault.h"
-#include "ControlServices.h"
-#include "FirmwareService.h"
-#include "FirmwareUpdateListener.h"
-#include "MainScene.h"
-#include "MenuBarLayer.h"
-#include "PanelLoader.h"
-#include "ProxySettings.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Meter.h"
-#include "RZ4TextBox.h"
-#include "ScreenTable.h"
-#include "StartLayer.h"
-#include "UtilitiesLayer.h"
-#include "support/TempDir.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/panel/PanelLoader.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4Meter.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "presets/UtilitiesLayer.h"
+#include "shell/FirmwareService.h"
+#include "shell/FirmwareUpdateListener.h"
+#include "shell/MainScene.h"
+#include "shell/MenuBarLayer.h"
+#include "shell/ProxySettings.h"
+#include "shell/ScreenTable.h"
+#include "shell/StartLayer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The compressor screen with the shipped "Compressor" panel: what it binds, the threshold meter's
 // four images, a panel without one of them, a meter value the unit already holds, and a drag on
 // the graph against the fake unit over the real console link.
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "CCLabelBMFont.h"
-#include "CompressorGraph.h"
-#include "CompressorLayer.h"
-#include "OV4Button.h"
-#include "OV4GuiSVUnits.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/bound/OV4Button.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "graphs/CompressorGraph.h"
+#include "screens/CompressorLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

@@ -2,27 +2,27 @@
 // the warning, the band buttons follow the configuration and rebind the controls to their band, a
 // handle picked on the graph moves the highlight and the bindings within one update, and an unknown
 // tag.
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CCLabelBMFont.h"
-#include "ControlSV.h"
-#include "CrossoverGraph.h"
-#include "CrossoverLayer.h"
-#include "NetPath.h"
-#include "OV4ComboBox.h"
-#include "OV4GuiControl.h"
-#include "OV4Slider.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Dialog.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "controls/bound/OV4ComboBox.h"
+#include "controls/bound/OV4Slider.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "graphs/CrossoverGraph.h"
+#include "link/NetPath.h"
+#include "screens/CrossoverLayer.h"
+#include "shell/RZ4Dialog.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

@@ -2,8 +2,8 @@
 // unit's "ms/ft/m" text in the boxes, the figures typed and sent with their unit (checked at the
 // fake unit), the output rows rebound to their objects, the band layouts by crossover, the speaker's
 // place and the keyboard slide.
-#include "ScreensTestSupport.h"
-#include "ScreenSteps.h"
+#include "tests/screens/ScreenSteps.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "CCIMEDelegate.h"
-#include "CCLabelBMFont.h"
-#include "CCSprite.h"
-#include "ControlSV.h"
-#include "DelayLayer.h"
-#include "OV4Button.h"
-#include "OV4ButtonBump.h"
-#include "OV4Slider.h"
-#include "RZ4TextBox.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4ButtonBump.h"
+#include "controls/bound/OV4Slider.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "framework/model/input/CCIMEDelegate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "screens/DelayLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

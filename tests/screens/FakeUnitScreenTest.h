@@ -2,14 +2,14 @@
 // screens it needs) connected to a fake unit that serves table(), started before the scene.
 #pragma once
 
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <initializer_list>
 #include <memory>
 #include <string>
 
-#include "FakeUnit.h"
-#include "UnitTable.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace screenstest {
 

@@ -1,19 +1,19 @@
 // The graphic-EQ screen with the shipped "GEQ" panel: which equaliser each panel index opens, the
 // draw-mode button and its memory across screens, the lighting of the buttons, and a panel without
 // them. Then the same screen against the fake unit over the real console link.
-#include "FakeUnitScreenTest.h"
-#include "ScreensTestSupport.h"
+#include "tests/screens/FakeUnitScreenTest.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CCLabelBMFont.h"
-#include "GEQGraph.h"
-#include "GEQLayer.h"
-#include "OV4Button.h"
-#include "RZ4ControlButton.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "graphs/GEQGraph.h"
+#include "screens/GEQLayer.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // The help screen with the shipped "Help" panel: the picture for the screen help was opened from,
 // the back button's request, touches left to the panel, the menu bar unlocked when it goes (also
 // when the scene itself goes with help shown), and every shipped picture loadable.
-#include "ScreenSteps.h"
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreenSteps.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CCSprite.h"
-#include "CCTextureCache.h"
-#include "HelpLayer.h"
-#include "MenuBarLayer.h"
-#include "RZ4ControlButton.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "screens/HelpLayer.h"
+#include "shell/MenuBarLayer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The input/output meters screen with the shipped "IOMeters" panel: clip lights and limiter lights
 // from the unit's values (only the shown image draws), "MuteAll" (checked at the fake unit), its
 // touch priority and nothing of it running after it is unloaded.
-#include "ScreensTestSupport.h"
-#include "ScreenSteps.h"
+#include "tests/screens/ScreenSteps.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "CCTouchDispatcher.h"
-#include "InputOutputMeterLayer.h"
-#include "OV4Button.h"
-#include "OV4Meter.h"
-#include "RZ4ControlButton.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4Meter.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "screens/InputOutputMeterLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

@@ -2,7 +2,7 @@
 // title and in what the meter and both graphs bind, an index without a limiter, the threshold
 // meter's images, a meter value the unit already holds, and a drag on the graph against the fake
 // unit over the real console link.
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "CCArray.h"
-#include "CCLabelBMFont.h"
-#include "ControlSV.h"
-#include "LimiterGraph.h"
-#include "LimiterLayer.h"
-#include "NetPath.h"
-#include "OV4GuiControl.h"
-#include "OV4Button.h"
-#include "OV4Exception.h"
-#include "OV4GuiSVUnits.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/bound/OV4Button.h"
+#include "core/OV4Exception.h"
+#include "framework/model/base/CCArray.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "graphs/LimiterGraph.h"
+#include "link/NetPath.h"
+#include "screens/LimiterLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

@@ -2,7 +2,7 @@
 // index opens, band selection and the rebinding of the band controls, the width controls following
 // the band's shape, the display switches and the AutoEQ button. Then a drag on the graph against
 // the fake unit over the real console link.
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "CCLabelBMFont.h"
-#include "ControlSV.h"
-#include "NetPath.h"
-#include "OV4GuiControl.h"
-#include "OV4GuiSVUnits.h"
-#include "PEQGraph.h"
-#include "PEQLayer.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Slider.h"
-#include "extension/CCScale9Sprite.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4Slider.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "graphs/PEQGraph.h"
+#include "link/NetPath.h"
+#include "screens/PEQLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

@@ -1,21 +1,21 @@
 // The analyser screen with the shipped "RTA" panel: its names, the level binding it hands its graph
 // and where that binding goes when the screen leaves or the panel has no graph; then the same
 // screen against the fake unit over the real console link.
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "CCLabelBMFont.h"
-#include "CCTouchDispatcher.h"
-#include "OV4GuiControl.h"
-#include "RTAGraph.h"
-#include "RTALayer.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "graphs/RTAGraph.h"
+#include "screens/RTALayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

@@ -2,9 +2,9 @@
 // window.
 #pragma once
 
-#include "CCEGLView.h"
-#include "CCGeometry.h"
-#include "ControlLayer.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "shell/ControlLayer.h"
 
 namespace screenstest {
 

@@ -3,7 +3,7 @@
 // reads and feeds (screentest::ScriptedUnit), or for the fake unit over the real console link.
 #pragma once
 
-#include "shell/ScreenTestSupport.h"
+#include "tests/shell/ScreenTestSupport.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "ControlLayer.h"
-#include "GraphRegistration.h"
-#include "MainScene.h"
-#include "ScreenTable.h"
-#include "extension/CCControl.h"
-#include "support/MainSceneTestAccess.h"
-#include "support/TempDir.h"
+#include "framework/model/extension/CCControl.h"
+#include "graphs/GraphRegistration.h"
+#include "shell/ControlLayer.h"
+#include "shell/MainScene.h"
+#include "shell/ScreenTable.h"
+#include "tests/support/MainSceneTestAccess.h"
+#include "tests/support/TempDir.h"
 
 namespace screenstest {
 

@@ -1,25 +1,25 @@
 // The signal-generator screen with the shipped "SignalGenerator" panel: every control is bound
 // under the generator's object, the screen's update runs every 1/30 s, and against the fake unit
 // each control writes its value and shows it only once the unit has reported it.
-#include "ScreensTestSupport.h"
-#include "ScreenSteps.h"
+#include "tests/screens/ScreenSteps.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CCLabelBMFont.h"
-#include "ControlSV.h"
-#include "OV4Button.h"
-#include "OV4ComboBox.h"
-#include "OV4GuiControl.h"
-#include "OV4LabelBMString.h"
-#include "OV4Slider.h"
-#include "SignalGeneratorLayer.h"
+#include "controls/binding/ControlSV.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4ComboBox.h"
+#include "controls/bound/OV4LabelBMString.h"
+#include "controls/bound/OV4Slider.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "screens/SignalGeneratorLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

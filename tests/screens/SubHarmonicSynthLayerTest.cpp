@@ -2,20 +2,20 @@
 // and disables the three sliders, an "Off" holds whatever order the sliders' own reports come in,
 // coming back makes a new binding, and panels without the components are passed over. Then the
 // same screen against the fake unit over the real console link.
-#include "FakeUnitScreenTest.h"
-#include "ScreensTestSupport.h"
+#include "tests/screens/FakeUnitScreenTest.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CCSprite.h"
-#include "CCString.h"
-#include "OV4Button.h"
-#include "OV4GuiSVString.h"
-#include "OV4Slider.h"
-#include "SubHarmonicSynthLayer.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/bound/OV4Button.h"
+#include "controls/bound/OV4Slider.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "screens/SubHarmonicSynthLayer.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 // The feedback-suppression screen with the shipped "ZRN" panel: its names, the filter mode in the
 // title, the two clear buttons and a panel without them; then the same screen against the fake
 // unit over the real console link.
-#include "ScreensTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "CCLabelBMFont.h"
-#include "NetPath.h"
-#include "OV4GuiSVString.h"
-#include "RZ4ControlButton.h"
-#include "SVHelper.h"
-#include "ZRNGraph.h"
-#include "ZRNLayer.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/SVHelper.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "graphs/ZRNGraph.h"
+#include "link/NetPath.h"
+#include "screens/ZRNLayer.h"
 
 #if __has_include("FakeUnit.h")
-#include "FakeUnitScreenTest.h"
+#include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
 

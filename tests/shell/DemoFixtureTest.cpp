@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "GEQGraph.h"
-#include "HomeDiagram.h"
-#include "KovWizardGuiHelper.h"
-#include "UnitTable.h"
+#include "formats/config/KovWizardGuiHelper.h"
+#include "graphs/GEQGraph.h"
+#include "shell/HomeDiagram.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

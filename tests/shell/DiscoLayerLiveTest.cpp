@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerManager.h"
-#include "DiscoLayer.h"
-#include "DiscoUnitList.h"
-#include "FakeUnit.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Dialog.h"
-#include "ScreenTestSupport.h"
-#include "TarnhollowConsoleDevice.h"
-#include "UnitTable.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "link/ControllerManager.h"
+#include "link/TarnhollowConsoleDevice.h"
+#include "shell/RZ4Dialog.h"
+#include "shell/discovery/DiscoLayer.h"
+#include "shell/discovery/DiscoUnitList.h"
+#include "tests/shell/ScreenTestSupport.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "CCBMFontConfiguration.h"
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "CCKeypadDispatcher.h"
-#include "CCLabelBMFont.h"
-#include "CCString.h"
-#include "DiscoLayer.h"
-#include "DiscoUnitList.h"
-#include "OV4Exception.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Dialog.h"
-#include "RZ4MessageBox.h"
-#include "ScreenTestSupport.h"
-#include "TableDataSource.h"
-#include "ccUTF8.h"
+#include "controls/table/TableDataSource.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "core/OV4Exception.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/base/ccUTF8.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/nodes/CCBMFontConfiguration.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "shell/RZ4Dialog.h"
+#include "shell/RZ4MessageBox.h"
+#include "shell/discovery/DiscoLayer.h"
+#include "shell/discovery/DiscoUnitList.h"
+#include "tests/shell/ScreenTestSupport.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "DiscoGrid.h"
-#include "DiscoUnitList.h"
-#include "NetworkInterfaces.h"
+#include "shell/discovery/DiscoGrid.h"
+#include "shell/discovery/DiscoUnitList.h"
+#include "shell/discovery/NetworkInterfaces.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HomeDiagram.h"
+#include "shell/HomeDiagram.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "FirmwareService.h"
-#include "GuiSV.h"
-#include "HomeLayer.h"
-#include "MainScene.h"
-#include "RZ4ControlButton.h"
-#include "RZ4Dialog.h"
-#include "ScreenTable.h"
-#include "ScreenTestSupport.h"
-#include "support/MainSceneTestAccess.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "link/GuiSV.h"
+#include "shell/FirmwareService.h"
+#include "shell/HomeLayer.h"
+#include "shell/MainScene.h"
+#include "shell/RZ4Dialog.h"
+#include "shell/ScreenTable.h"
+#include "tests/shell/ScreenTestSupport.h"
+#include "tests/support/MainSceneTestAccess.h"
 
 namespace {
 

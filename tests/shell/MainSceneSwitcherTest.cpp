@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "MenuBarLayer.h"
-#include "SceneTestSupport.h"
+#include "shell/MenuBarLayer.h"
+#include "tests/shell/SceneTestSupport.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "CCFileUtils.h"
-#include "CCUserDefault.h"
-#include "FakeUnit.h"
-#include "MiniMeters.h"
-#include "OV4GuiSVString.h"
-#include "RZ4MessageBox.h"
-#include "SceneTestSupport.h"
-#include "UnitTable.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "shell/MiniMeters.h"
+#include "shell/RZ4MessageBox.h"
+#include "tests/shell/SceneTestSupport.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "MenuBarLayer.h"
-#include "MiniMeters.h"
-#include "ShellTestSupport.h"
+#include "shell/MenuBarLayer.h"
+#include "shell/MiniMeters.h"
+#include "tests/shell/ShellTestSupport.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "FakeUnit.h"
-#include "MiniMeters.h"
-#include "ShellTestSupport.h"
+#include "shell/MiniMeters.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "CCUserDefault.h"
-#include "ProxySettings.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "shell/ProxySettings.h"
 
 namespace {
 

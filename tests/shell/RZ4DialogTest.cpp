@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "RZ4ControlButton.h"
-#include "RZ4Dialog.h"
-#include "RZ4MessageBox.h"
-#include "ShellTestSupport.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "shell/RZ4Dialog.h"
+#include "shell/RZ4MessageBox.h"
+#include "tests/shell/ShellTestSupport.h"
 
 namespace {
 

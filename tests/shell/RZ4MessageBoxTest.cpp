@@ -5,10 +5,10 @@
 #include <climits>
 #include <string>
 
-#include "CCDirector.h"
-#include "CCKeypadDispatcher.h"
-#include "RZ4MessageBox.h"
-#include "ShellTestSupport.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "shell/RZ4MessageBox.h"
+#include "tests/shell/ShellTestSupport.h"
 
 namespace {
 

@@ -13,21 +13,21 @@
 #include <thread>
 #include <vector>
 
-#include "support/OfflineConsoleDevice.h"
-#include "ControlLayer.h"
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "FileManagerService.h"
-#include "FirmwareService.h"
-#include "MainScene.h"
-#include "NetPath.h"
-#include "OV4Exception.h"
-#include "PanelLoader.h"
-#include "ScreenTable.h"
-#include "ShellTestSupport.h"
-#include "TarnhollowConsoleDevice.h"
-#include "cocos2d.h"
-#include "support/MainSceneTestAccess.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/panel/PanelLoader.h"
+#include "core/OV4Exception.h"
+#include "framework/model/cocos2d.h"
+#include "link/ControllerManager.h"
+#include "link/NetPath.h"
+#include "link/TarnhollowConsoleDevice.h"
+#include "shell/ControlLayer.h"
+#include "shell/FileManagerService.h"
+#include "shell/FirmwareService.h"
+#include "shell/MainScene.h"
+#include "shell/ScreenTable.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/MainSceneTestAccess.h"
+#include "tests/support/OfflineConsoleDevice.h"
 
 namespace scenetest {
 

@@ -4,8 +4,8 @@
 // status is set by the test and their lines are fed and drained through the link's I/O seam.
 #pragma once
 
-#include "support/OfflineConsoleDevice.h"
-#include "support/StageTest.h"
+#include "tests/support/OfflineConsoleDevice.h"
+#include "tests/support/StageTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "CCFileUtils.h"
-#include "CCScene.h"
-#include "CCTouch.h"
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "DeviceInfo.h"
-#include "NetPath.h"
-#include "NetworkInterfaces.h"
-#include "PanelLoader.h"
-#include "RecordingRenderer.h"
-#include "TarnhollowConsoleDevice.h"
-#include "cocos2d.h"
+#include "controls/binding/ControlServices.h"
+#include "controls/panel/PanelLoader.h"
+#include "framework/model/cocos2d.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/nodes/CCScene.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+#include "framework/render/RecordingRenderer.h"
+#include "link/ControllerManager.h"
+#include "link/DeviceInfo.h"
+#include "link/NetPath.h"
+#include "link/TarnhollowConsoleDevice.h"
+#include "shell/discovery/NetworkInterfaces.h"
 
 namespace screentest {
 

@@ -3,9 +3,9 @@
 // bitmap fonts made in a private folder, and a unit connection driven through the link's test seam.
 #pragma once
 
-#include "support/OfflineConsoleDevice.h"
-#include "support/StageTest.h"
-#include "support/TempDir.h"
+#include "tests/support/OfflineConsoleDevice.h"
+#include "tests/support/StageTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "KivString.h"
-#include "NetPath.h"
-#include "TarnhollowConsoleDevice.h"
-#include "cocos-ext.h"
-#include "cocos2d.h"
+#include "controls/binding/ControlServices.h"
+#include "core/values/KivString.h"
+#include "framework/model/cocos-ext.h"
+#include "framework/model/cocos2d.h"
+#include "link/ControllerManager.h"
+#include "link/NetPath.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 namespace shelltest {
 

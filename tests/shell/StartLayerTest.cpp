@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "RZ4ControlButton.h"
-#include "RZ4MessageBox.h"
-#include "SceneTestSupport.h"
-#include "StartLayer.h"
-#include "UrlLauncher.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "shell/RZ4MessageBox.h"
+#include "shell/StartLayer.h"
+#include "shell/UrlLauncher.h"
+#include "tests/shell/SceneTestSupport.h"
 
 namespace {
 

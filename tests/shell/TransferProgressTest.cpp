@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TransferProgress.h"
+#include "shell/TransferProgress.h"
 
 namespace {
 

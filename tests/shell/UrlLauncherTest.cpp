@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "UrlLauncher.h"
+#include "shell/UrlLauncher.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // screen help returns to, a panel index of a screen made loose).
 #pragma once
 
-#include "MainScene.h"
+#include "shell/MainScene.h"
 
 struct MainSceneTestAccess {
     explicit MainSceneTestAccess(MainScene& scene)

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "ControllerManager.h"
-#include "NetPath.h"
-#include "TarnhollowConsoleDevice.h"
+#include "link/ControllerManager.h"
+#include "link/NetPath.h"
+#include "link/TarnhollowConsoleDevice.h"
 
 namespace rz4test {
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "FakeUnit.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 namespace rz4test {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace testsupport {
 

@@ -3,7 +3,7 @@
 // private folder for images.
 #pragma once
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cocos2d.h"
+#include "framework/model/cocos2d.h"
 
 namespace testsupport {
 

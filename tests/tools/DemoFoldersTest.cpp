@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "DataFileNames.h"
-#include "DemoFolders.h"
-#include "FirmwareUpdate.h"
-#include "PresetNames.h"
-#include "UnitTable.h"
-#include "WizardInfo.h"
-#include "support/TempDir.h"
+#include "formats/datafiles/DataFileNames.h"
+#include "formats/datafiles/WizardInfo.h"
+#include "presets/FirmwareUpdate.h"
+#include "tests/support/TempDir.h"
+#include "tools/demofiles/DemoFolders.h"
+#include "tools/fakeunit/PresetNames.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

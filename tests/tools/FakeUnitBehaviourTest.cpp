@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "FakeUnit.h"
-#include "FileSystem.h"
-#include "PresetFile.h"
-#include "PresetNames.h"
-#include "PresetTransfer.h"
-#include "UnitTable.h"
-#include "peers/FtpPeer.h"
-#include "support/RawClient.h"
-#include "support/TempDir.h"
+#include "formats/presets/FileSystem.h"
+#include "formats/presets/PresetFile.h"
+#include "presets/PresetTransfer.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/support/RawClient.h"
+#include "tests/support/TempDir.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/PresetNames.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace {
 

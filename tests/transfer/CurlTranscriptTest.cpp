@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "CurlTranscript.h"
+#include "transfer/CurlTranscript.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "EquipmentChooser.h"
-#include "WizardTestSupport.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "wizard/EquipmentChooser.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "CaseInsensitiveStringComparator.h"
-#include "FilterTable.h"
-#include "WizardTestSupport.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "wizard/CaseInsensitiveStringComparator.h"
+#include "wizard/FilterTable.h"
 
 namespace {
 

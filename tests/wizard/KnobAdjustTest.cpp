@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KnobAdjust.h"
-#include "WizardTestSupport.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "wizard/KnobAdjust.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "../peers/FtpPeer.h"
-#include "../peers/HttpPeer.h"
-#include "CCString.h"
-#include "FilterDefinitionBase.h"
-#include "FilterTable.h"
-#include "RZ4MessageBox.h"
-#include "TuningsDefinitionBase.h"
-#include "TuningsTable.h"
-#include "WizardInfo.h"
-#include "WizardScreenTestSupport.h"
+#include "formats/datafiles/WizardInfo.h"
+#include "framework/model/base/CCString.h"
+#include "shell/RZ4MessageBox.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/peers/HttpPeer.h"
+#include "tests/wizard/WizardScreenTestSupport.h"
+#include "wizard/FilterDefinitionBase.h"
+#include "wizard/FilterTable.h"
+#include "wizard/TuningsDefinitionBase.h"
+#include "wizard/TuningsTable.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "MicMap.h"
-#include "OV4GuiControl.h"
-#include "WizardTestSupport.h"
+#include "controls/binding/OV4GuiControl.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "wizard/MicMap.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "FTPFileManager.h"
-#include "TuningsTable.h"
-#include "WizardTestSupport.h"
+#include "datafiles/FTPFileManager.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "wizard/TuningsTable.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "EquipmentChooser.h"
-#include "EquipmentDefinitionBase.h"
-#include "FilterDefinitionBase.h"
-#include "FilterTable.h"
-#include "WizardScreenTestSupport.h"
+#include "tests/wizard/WizardScreenTestSupport.h"
+#include "wizard/EquipmentChooser.h"
+#include "wizard/EquipmentDefinitionBase.h"
+#include "wizard/FilterDefinitionBase.h"
+#include "wizard/FilterTable.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "UnitTable.h"
-#include "WizardLayer.h"
+#include "tools/fakeunit/UnitTable.h"
+#include "wizard/WizardLayer.h"
 
 namespace {
 

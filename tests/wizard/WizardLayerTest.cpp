@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "CCLabelBMFont.h"
-#include "CCSprite.h"
-#include "CCTextureCache.h"
-#include "ControlSVT.h"
-#include "KnobAdjust.h"
-#include "PEQGraph.h"
-#include "RZ4MessageBox.h"
-#include "WizardScreenTestSupport.h"
+#include "controls/binding/ControlSVT.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "graphs/PEQGraph.h"
+#include "shell/RZ4MessageBox.h"
+#include "tests/wizard/WizardScreenTestSupport.h"
+#include "wizard/KnobAdjust.h"
 
 namespace {
 

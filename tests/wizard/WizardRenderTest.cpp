@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "EquipmentChooser.h"
-#include "FTPFileManager.h"
-#include "FilterTable.h"
-#include "KnobAdjust.h"
-#include "MicMap.h"
-#include "PanelLoader.h"
-#include "TuningsTable.h"
-#include "WizardTestSupport.h"
-#include "WizardWidgets.h"
-#include "framework/gl/GLTestContext.h"
+#include "controls/panel/PanelLoader.h"
+#include "datafiles/FTPFileManager.h"
+#include "tests/framework/gl/GLTestContext.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "wizard/EquipmentChooser.h"
+#include "wizard/FilterTable.h"
+#include "wizard/KnobAdjust.h"
+#include "wizard/MicMap.h"
+#include "wizard/TuningsTable.h"
+#include "wizard/WizardWidgets.h"
 
 namespace {
 

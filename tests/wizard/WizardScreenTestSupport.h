@@ -4,8 +4,8 @@
 // when a test calls tick(), while pump() lets the unit's answers in without ticking the page.
 #pragma once
 
-#include "support/MainSceneTestAccess.h"
-#include "support/StageTest.h"
+#include "tests/support/MainSceneTestAccess.h"
+#include "tests/support/StageTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "FTPFileManager.h"
-#include "FakeUnit.h"
-#include "FileManagerService.h"
-#include "GraphRegistration.h"
-#include "MainScene.h"
-#include "OV4GuiSVString.h"
-#include "PanelLoader.h"
-#include "RZ4ControlButton.h"
-#include "SVHelper.h"
-#include "ScreenTable.h"
-#include "WizardLayer.h"
-#include "WizardTestSupport.h"
-#include "WizardWidgets.h"
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/SVHelper.h"
+#include "controls/panel/PanelLoader.h"
+#include "controls/widgets/RZ4ControlButton.h"
+#include "datafiles/FTPFileManager.h"
+#include "graphs/GraphRegistration.h"
+#include "shell/FileManagerService.h"
+#include "shell/MainScene.h"
+#include "shell/ScreenTable.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "wizard/WizardLayer.h"
+#include "wizard/WizardWidgets.h"
 
 namespace wizardtest {
 

@@ -3,7 +3,7 @@
 // show, and a fake unit on loopback behind the application's one controller manager.
 #pragma once
 
-#include "support/StageTest.h"
+#include "tests/support/StageTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@
 #include <thread>
 #include <vector>
 
-#include "CCLabelBMFont.h"
-#include "ControlServices.h"
-#include "ControllerManager.h"
-#include "FakeUnit.h"
-#include "NetPath.h"
-#include "OV4Exception.h"
-#include "TarnhollowConsoleDevice.h"
-#include "UnitTable.h"
-#include "cocos-ext.h"
-#include "cocos2d.h"
+#include "controls/binding/ControlServices.h"
+#include "core/OV4Exception.h"
+#include "framework/model/cocos-ext.h"
+#include "framework/model/cocos2d.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "link/ControllerManager.h"
+#include "link/NetPath.h"
+#include "link/TarnhollowConsoleDevice.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace wizardtest {
 

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "EquipmentChooser.h"
-#include "FilterTable.h"
-#include "KnobAdjust.h"
-#include "MicMap.h"
-#include "PanelElementRegistry.h"
-#include "PanelLoader.h"
-#include "TuningsTable.h"
-#include "WizardTestSupport.h"
-#include "WizardWidgets.h"
+#include "controls/panel/PanelElementRegistry.h"
+#include "controls/panel/PanelLoader.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "wizard/EquipmentChooser.h"
+#include "wizard/FilterTable.h"
+#include "wizard/KnobAdjust.h"
+#include "wizard/MicMap.h"
+#include "wizard/TuningsTable.h"
+#include "wizard/WizardWidgets.h"
 
 namespace {
 

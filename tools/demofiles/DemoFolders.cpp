@@ -1,4 +1,4 @@
-#include "DemoFolders.h"
+#include "tools/demofiles/DemoFolders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "DataFileNames.h"
-#include "PresetFile.h"
-#include "WizardInfo.h"
+#include "formats/datafiles/DataFileNames.h"
+#include "formats/datafiles/WizardInfo.h"
+#include "formats/presets/PresetFile.h"
 
 namespace demofiles {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "DemoFolders.h"
+#include "tools/demofiles/DemoFolders.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

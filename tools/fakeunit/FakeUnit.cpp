@@ -1,4 +1,4 @@
-#include "FakeUnit.h"
+#include "tools/fakeunit/FakeUnit.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "UnitBehaviours.h"
-#include "UnitTable.h"
+#include "tools/fakeunit/UnitBehaviours.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace fakeunit {
 

@@ -1,8 +1,8 @@
-#include "PresetNames.h"
+#include "tools/fakeunit/PresetNames.h"
 
-#include "KivFileInputStream.h"
-#include "OV4Temp/Scene.h"
-#include "PresetFile.h"
+#include "core/streams/KivFileInputStream.h"
+#include "formats/presets/OV4Temp/Scene.h"
+#include "formats/presets/PresetFile.h"
 
 namespace fakeunit {
 

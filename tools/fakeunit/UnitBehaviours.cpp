@@ -1,4 +1,4 @@
-#include "UnitBehaviours.h"
+#include "tools/fakeunit/UnitBehaviours.h"
 
 #include <cmath>
 #include <exception>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "UnitTable.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace fakeunit {
 

@@ -1,4 +1,4 @@
-#include "UnitLaw.h"
+#include "tools/fakeunit/UnitLaw.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "KivValue.h"
+#include "core/values/KivValue.h"
 #include "model/laws/ControlLaw.h"
 #include "model/laws/ControlLawFactory.h"
 

@@ -1,4 +1,4 @@
-#include "UnitTable.h"
+#include "tools/fakeunit/UnitTable.h"
 
 #include <tinyxml.h>
 

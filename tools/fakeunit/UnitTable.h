@@ -60,7 +60,7 @@
 #include <utility>
 #include <vector>
 
-#include "UnitVariable.h"
+#include "tools/fakeunit/UnitVariable.h"
 
 namespace fakeunit {
 

@@ -1,4 +1,4 @@
-#include "UnitVariable.h"
+#include "tools/fakeunit/UnitVariable.h"
 
 #include <algorithm>
 #include <cmath>

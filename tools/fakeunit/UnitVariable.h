@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "UnitLaw.h"
+#include "tools/fakeunit/UnitLaw.h"
 
 namespace fakeunit {
 

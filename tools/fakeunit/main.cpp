@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "FakeUnit.h"
-#include "PresetNames.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/PresetNames.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {

@@ -1,4 +1,4 @@
-#include "FontAtlas.h"
+#include "tools/fontgen/FontAtlas.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "tools/fontgen/PngWriter.h"
 
 #include <png.h>
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "FontAtlas.h"
-#include "PngWriter.h"
+#include "tools/fontgen/FontAtlas.h"
+#include "tools/fontgen/PngWriter.h"
 
 namespace {
 

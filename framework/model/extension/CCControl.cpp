@@ -1,10 +1,10 @@
-#include "CCControl.h"
+#include "framework/model/extension/CCControl.h"
 
-#include "CCDirector.h"
-#include "CCTouch.h"
-#include "CCTouchDispatcher.h"
-#include "ccCreate.h"
-#include "ccScopeExit.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccScopeExit.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/runtime/CCDirector.h"
 
 namespace fw {
 namespace extension {

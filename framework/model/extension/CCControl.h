@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "CCInvocation.h"
-#include "CCLayerRGBA.h"
+#include "framework/model/extension/CCInvocation.h"
+#include "framework/model/nodes/CCLayerRGBA.h"
 
 namespace fw {
 namespace extension {

@@ -1,13 +1,13 @@
-#include "CCControlButton.h"
+#include "framework/model/extension/CCControlButton.h"
 
 #include <algorithm>
 
-#include "CCLabelProtocol.h"
-#include "CCLabelTTF.h"
-#include "CCScale9Sprite.h"
-#include "CCScaleTo.h"
-#include "CCString.h"
-#include "ccCreate.h"
+#include "framework/model/actions/CCScaleTo.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/nodes/CCLabelProtocol.h"
+#include "framework/model/nodes/CCLabelTTF.h"
 
 namespace fw {
 namespace extension {

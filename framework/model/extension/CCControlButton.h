@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "CCControl.h"
+#include "framework/model/extension/CCControl.h"
 
 namespace fw {
 

@@ -1,11 +1,11 @@
-#include "CCScale9Sprite.h"
+#include "framework/model/extension/CCScale9Sprite.h"
 
 #include <algorithm>
 
-#include "CCTexture2D.h"
-#include "CCTextureCache.h"
-#include "Renderer.h"
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/resources/CCTexture2D.h"
+#include "framework/model/resources/CCTextureCache.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 namespace extension {

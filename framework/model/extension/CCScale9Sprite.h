@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "CCNodeRGBA.h"
-#include "ccTypes.h"
+#include "framework/model/base/ccTypes.h"
+#include "framework/model/nodes/CCNodeRGBA.h"
 
 namespace fw {
 

@@ -1,15 +1,15 @@
-#include "CCScrollView.h"
+#include "framework/model/extension/CCScrollView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CCDirector.h"
-#include "CCScrollViewDelegate.h"
-#include "CCTouch.h"
-#include "CCTouchDispatcher.h"
-#include "Renderer.h"
-#include "ccCreate.h"
-#include "ccScopeExit.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccScopeExit.h"
+#include "framework/model/extension/CCScrollViewDelegate.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/render/Renderer.h"
 
 namespace fw {
 namespace extension {

@@ -16,7 +16,7 @@
 // thread only.
 #pragma once
 
-#include "CCLayer.h"
+#include "framework/model/nodes/CCLayer.h"
 
 namespace fw {
 namespace extension {

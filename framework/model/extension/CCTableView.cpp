@@ -1,12 +1,12 @@
-#include "CCTableView.h"
+#include "framework/model/extension/CCTableView.h"
 
 #include <algorithm>
 
-#include "CCTableViewDataSource.h"
-#include "CCTableViewDelegate.h"
-#include "CCTouch.h"
-#include "ccCreate.h"
-#include "ccScopeExit.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccScopeExit.h"
+#include "framework/model/extension/CCTableViewDataSource.h"
+#include "framework/model/extension/CCTableViewDelegate.h"
+#include "framework/model/input/CCTouch.h"
 
 namespace fw {
 namespace extension {

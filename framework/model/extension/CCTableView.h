@@ -17,9 +17,9 @@
 
 #include <vector>
 
-#include "CCScrollView.h"
-#include "CCScrollViewDelegate.h"
-#include "CCTableViewCell.h"
+#include "framework/model/extension/CCScrollView.h"
+#include "framework/model/extension/CCScrollViewDelegate.h"
+#include "framework/model/extension/CCTableViewCell.h"
 
 namespace fw {
 namespace extension {

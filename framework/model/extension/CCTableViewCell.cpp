@@ -1,6 +1,6 @@
-#include "CCTableViewCell.h"
+#include "framework/model/extension/CCTableViewCell.h"
 
-#include "ccCreate.h"
+#include "framework/model/base/ccCreate.h"
 
 namespace fw {
 namespace extension {

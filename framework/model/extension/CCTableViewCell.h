@@ -4,8 +4,8 @@
 // CC_INVALID_INDEX (the framework's index of nothing). Main thread only.
 #pragma once
 
-#include "CCArray.h"
-#include "CCNode.h"
+#include "framework/model/base/CCArray.h"
+#include "framework/model/nodes/CCNode.h"
 
 namespace fw {
 namespace extension {

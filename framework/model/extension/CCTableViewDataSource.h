@@ -5,8 +5,8 @@
 // for them.
 #pragma once
 
-#include "CCGeometry.h"
-#include "CCPlatformMacros.h"
+#include "framework/model/base/CCGeometry.h"
+#include "framework/model/base/CCPlatformMacros.h"
 
 namespace fw {
 namespace extension {

@@ -1,8 +1,8 @@
 // CCTableViewDelegate: what a table view tells its owner, besides the scroll view's reports.
 #pragma once
 
-#include "CCPlatformMacros.h"
-#include "CCScrollViewDelegate.h"
+#include "framework/model/base/CCPlatformMacros.h"
+#include "framework/model/extension/CCScrollViewDelegate.h"
 
 namespace fw {
 namespace extension {

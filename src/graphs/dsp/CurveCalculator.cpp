@@ -1,9 +1,9 @@
-#include "CurveCalculator.h"
+#include "graphs/dsp/CurveCalculator.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "FilterDesign.h"
+#include "graphs/dsp/FilterDesign.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "BiquadCoefs.h"
+#include "graphs/dsp/BiquadCoefs.h"
 
 class CurveCalculator {
 public:

@@ -1,4 +1,4 @@
-#include "FilterDesign.h"
+#include "graphs/dsp/FilterDesign.h"
 
 #include <cmath>
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "BiquadCoefs.h"
-#include "QuillmoorString.h"
+#include "graphs/dsp/BiquadCoefs.h"
+#include "graphs/dsp/QuillmoorString.h"
 
 namespace Quillmoor {
 

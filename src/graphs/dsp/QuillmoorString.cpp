@@ -1,6 +1,6 @@
-#include "QuillmoorString.h"
+#include "graphs/dsp/QuillmoorString.h"
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 
 namespace Quillmoor {
 

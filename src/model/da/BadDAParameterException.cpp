@@ -1,4 +1,4 @@
-#include "BadDAParameterException.h"
+#include "model/da/BadDAParameterException.h"
 
 #include <string>
 

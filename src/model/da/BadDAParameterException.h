@@ -1,7 +1,7 @@
 // BadDAParameterException: an unknown or taken parameter id of a device abstraction.
 #pragma once
 
-#include "DAParameterException.h"
+#include "model/da/DAParameterException.h"
 
 namespace OV4 {
 

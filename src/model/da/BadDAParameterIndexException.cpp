@@ -1,4 +1,4 @@
-#include "BadDAParameterIndexException.h"
+#include "model/da/BadDAParameterIndexException.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // element count does not fit 32 bits.
 #pragma once
 
-#include "DAParameterException.h"
-#include "DAParameterIndex.h"
+#include "model/da/DAParameterException.h"
+#include "model/da/DAParameterIndex.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "BadDAParameterTypeException.h"
+#include "model/da/BadDAParameterTypeException.h"
 
 #include <string>
 

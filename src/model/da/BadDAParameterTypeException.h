@@ -1,7 +1,7 @@
 // BadDAParameterTypeException: typed access to a parameter of another value type.
 #pragma once
 
-#include "DAParameterException.h"
+#include "model/da/DAParameterException.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "BadDeviceAbstractionTypeException.h"
+#include "model/da/BadDeviceAbstractionTypeException.h"
 
 namespace OV4 {
 

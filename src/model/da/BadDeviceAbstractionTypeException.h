@@ -1,8 +1,8 @@
 // BadDeviceAbstractionTypeException: a device-abstraction type name no registered type has.
 #pragma once
 
-#include "DeviceAbstractionException.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/da/DeviceAbstractionException.h"
 
 namespace OV4 {
 

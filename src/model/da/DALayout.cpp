@@ -1,14 +1,14 @@
-#include "DALayout.h"
+#include "model/da/DALayout.h"
 
-#include "DAParameterBase.h"
-#include "DeviceAbstraction.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "model/da/DAParameterBase.h"
+#include "model/da/DeviceAbstraction.h"
 #include "model/objects/KivObject.h"
 #include "model/objects/KivObjectPort.h"
-#include "model/structure/DAElementDefinition.h"
-#include "model/structure/FromInputDefinition.h"
-#include "model/structure/LayoutDADefinition.h"
-#include "model/structure/ToOutputDefinition.h"
+#include "model/structure/wiring/DAElementDefinition.h"
+#include "model/structure/wiring/FromInputDefinition.h"
+#include "model/structure/wiring/LayoutDADefinition.h"
+#include "model/structure/wiring/ToOutputDefinition.h"
 
 namespace OV4 {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
-#include "DALayoutElement.h"
-#include "WireEnd.h"
-#include "model/structure/LayoutType.h"
+#include "model/da/DALayoutElement.h"
+#include "model/da/WireEnd.h"
+#include "model/structure/wiring/LayoutType.h"
 
 namespace OV4 {
 

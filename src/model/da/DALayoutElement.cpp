@@ -1,6 +1,6 @@
-#include "DALayoutElement.h"
+#include "model/da/DALayoutElement.h"
 
-#include "KivMemoryStream.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/structure/StructureMember.h"
 
 namespace OV4 {

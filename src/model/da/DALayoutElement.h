@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "DAParameterIndex.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/da/DAParameterIndex.h"
 
 namespace OV4 {
 

@@ -1,16 +1,16 @@
-#include "DAParameter.h"
+#include "model/da/DAParameter.h"
 
 #include <type_traits>
 
-#include "BadDAParameterIndexException.h"
-#include "BadDAParameterTypeException.h"
-#include "DAParameterIndex.h"
-#include "DAParameterStreams.h"
-#include "KivConversion.h"
-#include "KivStream.h"
-#include "KivValueEntry.h"
-#include "OV4Exception.h"
-#include "StringFormat.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivConversion.h"
+#include "core/values/KivValueEntry.h"
+#include "core/values/StringFormat.h"
+#include "model/da/BadDAParameterIndexException.h"
+#include "model/da/BadDAParameterTypeException.h"
+#include "model/da/DAParameterIndex.h"
+#include "model/da/DAParameterStreams.h"
 #include "model/laws/ControlLawTraits.h"
 
 namespace OV4 {

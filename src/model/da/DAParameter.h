@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "DAParameterBase.h"
+#include "model/da/DAParameterBase.h"
 
 namespace OV4 {
 

@@ -1,13 +1,13 @@
-#include "DAParameterBase.h"
+#include "model/da/DAParameterBase.h"
 
 #include <algorithm>
 
-#include "BadDAParameterIndexException.h"
-#include "DAParameterIndex.h"
-#include "DAParameterListener.h"
-#include "DAParameterStreams.h"
-#include "KivStream.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivStream.h"
+#include "model/da/BadDAParameterIndexException.h"
+#include "model/da/DAParameterIndex.h"
+#include "model/da/DAParameterListener.h"
+#include "model/da/DAParameterStreams.h"
 
 namespace OV4 {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "KivString.h"
-#include "KivValue.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "DAParameterDefinitionBase.h"
+#include "model/da/DAParameterDefinitionBase.h"
 
 namespace OV4 {
 

@@ -4,7 +4,7 @@
 // DeviceAbstractionInterface; one thread at a time.
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -1,6 +1,6 @@
-#include "DAParameterIndex.h"
+#include "model/da/DAParameterIndex.h"
 
-#include "KivStream.h"
+#include "core/streams/KivStream.h"
 
 namespace OV4 {
 

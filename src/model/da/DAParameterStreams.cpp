@@ -1,6 +1,6 @@
-#include "DAParameterStreams.h"
+#include "model/da/DAParameterStreams.h"
 
-#include "KivValueEntry.h"
+#include "core/values/KivValueEntry.h"
 
 namespace OV4 {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "KivDataType.h"
-#include "KivStream.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivDataType.h"
 
 namespace OV4 {
 

@@ -1,19 +1,19 @@
-#include "DeviceAbstraction.h"
+#include "model/da/DeviceAbstraction.h"
 
 #include <cmath>
 #include <utility>
 
-#include "BadDAParameterException.h"
-#include "DAParameter.h"
-#include "DAParameterIndex.h"
-#include "DeviceAbstractionInterface.h"
-#include "KivStream.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivTypeFactoryBase.h"
+#include "model/da/BadDAParameterException.h"
+#include "model/da/DAParameter.h"
+#include "model/da/DAParameterIndex.h"
+#include "model/da/DeviceAbstractionInterface.h"
 #include "model/objects/KivObject.h"
-#include "model/objects/ParentPoNotSetException.h"
-#include "model/structure/DeviceAbstractionDefinition.h"
+#include "model/objects/errors/ParentPoNotSetException.h"
 #include "model/structure/StructureBudget.h"
+#include "model/structure/wiring/DeviceAbstractionDefinition.h"
 
 namespace OV4 {
 

@@ -12,9 +12,9 @@
 #include <map>
 #include <memory>
 
-#include "KivString.h"
-#include "KivValue.h"
-#include "LocalDeviceAbstractionAddress.h"
+#include "core/addresses/LocalDeviceAbstractionAddress.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

@@ -1,10 +1,10 @@
-#include "DeviceAbstractionFactory.h"
+#include "model/da/DeviceAbstractionFactory.h"
 
 #include <utility>
 
-#include "BadDeviceAbstractionTypeException.h"
-#include "DeviceAbstraction.h"
-#include "DeviceAbstractionInterface.h"
+#include "model/da/BadDeviceAbstractionTypeException.h"
+#include "model/da/DeviceAbstraction.h"
+#include "model/da/DeviceAbstractionInterface.h"
 
 namespace OV4 {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -1,9 +1,9 @@
-#include "DeviceAbstractionInterface.h"
+#include "model/da/DeviceAbstractionInterface.h"
 
-#include "DAParameterBase.h"
-#include "DAParameterDefinitionBase.h"
-#include "DeviceAbstraction.h"
-#include "DuplicateDAParameterException.h"
+#include "model/da/DAParameterBase.h"
+#include "model/da/DAParameterDefinitionBase.h"
+#include "model/da/DeviceAbstraction.h"
+#include "model/da/DuplicateDAParameterException.h"
 
 namespace OV4 {
 

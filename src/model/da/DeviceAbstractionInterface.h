@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "KivString.h"
-#include "KivValue.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

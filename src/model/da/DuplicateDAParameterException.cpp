@@ -1,4 +1,4 @@
-#include "DuplicateDAParameterException.h"
+#include "model/da/DuplicateDAParameterException.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // under one id. Not a DAParameterException: it is a fault of the type, not of a parameter access.
 #pragma once
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 
 namespace OV4 {
 

@@ -1,8 +1,8 @@
-#include "SVBinding.h"
+#include "model/da/SVBinding.h"
 
-#include "DAParameterBase.h"
-#include "DeviceAbstraction.h"
-#include "InternalAddress.h"
+#include "core/addresses/InternalAddress.h"
+#include "model/da/DAParameterBase.h"
+#include "model/da/DeviceAbstraction.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/sv/SVBase.h"
 

@@ -5,8 +5,8 @@
 // listens to the parameter from construction to destruction. Owned by its binding callback.
 #pragma once
 
-#include "DAParameterListener.h"
-#include "SVBindingInfo.h"
+#include "model/da/DAParameterListener.h"
+#include "model/da/SVBindingInfo.h"
 #include "model/structure/ScriptVariableContext.h"
 
 namespace OV4 {

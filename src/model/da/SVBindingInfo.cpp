@@ -1,6 +1,6 @@
-#include "SVBindingInfo.h"
+#include "model/da/SVBindingInfo.h"
 
-#include "KivStream.h"
+#include "core/streams/KivStream.h"
 
 namespace OV4 {
 

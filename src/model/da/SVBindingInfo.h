@@ -4,8 +4,8 @@
 // ULong y, String script, UByte raw copy, UByte on change.
 #pragma once
 
-#include "DAParameterIndex.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/da/DAParameterIndex.h"
 
 namespace OV4 {
 

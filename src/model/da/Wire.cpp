@@ -1,6 +1,6 @@
-#include "Wire.h"
+#include "model/da/Wire.h"
 
-#include "KivStream.h"
+#include "core/streams/KivStream.h"
 
 namespace OV4 {
 

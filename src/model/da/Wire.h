@@ -4,7 +4,7 @@
 // Stream form: String, UByte, String, ULong for the start, the same for the end.
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "WireEnd.h"
+#include "model/da/WireEnd.h"
 
 #include <tuple>
 

@@ -3,8 +3,8 @@
 // wiring map (destination end -> the source end that feeds it).
 #pragma once
 
-#include "DAParameterIndex.h"
-#include "LocalObjectAddress.h"
+#include "core/addresses/LocalObjectAddress.h"
+#include "model/da/DAParameterIndex.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "BadSVTypeException.h"
+#include "model/laws/BadSVTypeException.h"
 
 #include <string>
 

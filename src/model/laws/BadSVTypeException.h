@@ -2,7 +2,7 @@
 // a value of another type than a state variable's. Thrown by value.
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 #include "model/sv/SVException.h"
 
 namespace OV4 {

@@ -1,13 +1,13 @@
-#include "ControlLaw.h"
+#include "model/laws/ControlLaw.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <utility>
 
-#include "ControlLawTraits.h"
-#include "KivBlock.h"
-#include "KivConversion.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivConversion.h"
+#include "model/laws/ControlLawTraits.h"
 
 namespace OV4 {
 

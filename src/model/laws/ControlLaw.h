@@ -12,9 +12,9 @@
 
 #include <memory>
 
-#include "ControlLawBase.h"
-#include "ControlLawValidator.h"
-#include "OutValue.h"
+#include "model/laws/ControlLawBase.h"
+#include "model/laws/ControlLawValidator.h"
+#include "model/laws/OutValue.h"
 
 namespace OV4 {
 

@@ -1,6 +1,6 @@
-#include "ControlLawBase.h"
+#include "model/laws/ControlLawBase.h"
 
-#include "OutValueBase.h"
+#include "model/laws/OutValueBase.h"
 
 namespace OV4 {
 

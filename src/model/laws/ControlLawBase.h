@@ -9,11 +9,11 @@
 
 #include <vector>
 
-#include "ControlLawStringFormat.h"
-#include "KivDataType.h"
-#include "KivString.h"
-#include "KivValue.h"
-#include "UnitsFormatter.h"
+#include "core/values/KivDataType.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
+#include "model/laws/ControlLawStringFormat.h"
+#include "model/laws/UnitsFormatter.h"
 
 namespace OV4 {
 

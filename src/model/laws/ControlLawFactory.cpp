@@ -1,13 +1,13 @@
-#include "ControlLawFactory.h"
+#include "model/laws/ControlLawFactory.h"
 
 #include <cstddef>
 #include <memory>
 
-#include "BadSVTypeException.h"
-#include "ControlLaw.h"
-#include "LogControlLaw.h"
-#include "TypeRange.h"
-#include "UnitsFormatters.h"
+#include "model/laws/BadSVTypeException.h"
+#include "model/laws/ControlLaw.h"
+#include "model/laws/LogControlLaw.h"
+#include "model/laws/TypeRange.h"
+#include "model/laws/UnitsFormatters.h"
 
 namespace OV4 {
 

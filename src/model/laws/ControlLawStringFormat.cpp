@@ -1,4 +1,4 @@
-#include "ControlLawStringFormat.h"
+#include "model/laws/ControlLawStringFormat.h"
 
 namespace OV4 {
 

@@ -6,8 +6,8 @@
 // value is shown. Every law holds one as its own format; callers pass theirs. A plain value class.
 #pragma once
 
-#include "StringFormat.h"
-#include "UnitsFormatter.h"
+#include "core/values/StringFormat.h"
+#include "model/laws/UnitsFormatter.h"
 
 namespace OV4 {
 

@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "KivDataType.h"
+#include "core/values/KivDataType.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "LogControlLaw.h"
+#include "model/laws/LogControlLaw.h"
 
 #include <cmath>
 #include <utility>

@@ -3,7 +3,7 @@
 // linear ControlLaw<float>. Exists for float only.
 #pragma once
 
-#include "ControlLaw.h"
+#include "model/laws/ControlLaw.h"
 
 namespace OV4 {
 

@@ -1,7 +1,7 @@
 // OutValue<T>: a labelled end position of a ControlLaw<T>, with the raw value it stands for.
 #pragma once
 
-#include "OutValueBase.h"
+#include "model/laws/OutValueBase.h"
 
 namespace OV4 {
 

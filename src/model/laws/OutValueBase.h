@@ -4,7 +4,7 @@
 // word in place of a number, such as a fader position labelled "Off". Laws keep their own copies.
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -7,9 +7,9 @@
 
 #include <limits>
 
-#include "KivBlock.h"
-#include "KivDataType.h"
-#include "KivString.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivDataType.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

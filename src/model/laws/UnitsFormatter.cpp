@@ -1,4 +1,4 @@
-#include "UnitsFormatter.h"
+#include "model/laws/UnitsFormatter.h"
 
 #include <utility>
 

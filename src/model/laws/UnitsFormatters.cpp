@@ -1,4 +1,4 @@
-#include "UnitsFormatters.h"
+#include "model/laws/UnitsFormatters.h"
 
 namespace OV4 {
 

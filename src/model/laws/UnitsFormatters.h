@@ -5,7 +5,7 @@
 // of them are used by no built-in law and stand ready for laws a host registers. Read-only.
 #pragma once
 
-#include "UnitsFormatter.h"
+#include "model/laws/UnitsFormatter.h"
 
 namespace OV4 {
 

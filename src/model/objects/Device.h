@@ -9,8 +9,8 @@
 #include <memory>
 #include <set>
 
-#include "KivString.h"
-#include "LocalDeviceAbstractionAddress.h"
+#include "core/addresses/LocalDeviceAbstractionAddress.h"
+#include "core/values/KivString.h"
 #include "model/da/DeviceAbstractionFactory.h"
 
 namespace OV4 {

@@ -11,11 +11,11 @@
 
 #include <vector>
 
-#include "KivString.h"
-#include "KivValue.h"
-#include "LocalAttributeAddress.h"
-#include "LocalObjectAddress.h"
-#include "LocalSVAddress.h"
+#include "core/addresses/LocalAttributeAddress.h"
+#include "core/addresses/LocalObjectAddress.h"
+#include "core/addresses/LocalSVAddress.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

@@ -20,19 +20,19 @@
 #include <utility>
 #include <vector>
 
-#include "CallbackCompare.h"
-#include "KivObjectPort.h"
-#include "KivString.h"
-#include "KivValue.h"
-#include "LocalDeviceAbstractionAddress.h"
-#include "LocalObjectAddress.h"
-#include "NetObjectAddress.h"
-#include "ObjectOutput.h"
-#include "ObjectSecurity.h"
-#include "ObjectSecurityUserInstance.h"
+#include "core/addresses/LocalDeviceAbstractionAddress.h"
+#include "core/addresses/LocalObjectAddress.h"
+#include "core/addresses/NetObjectAddress.h"
+#include "core/streams/ObjectOutput.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 #include "model/da/DALayout.h"
 #include "model/da/Wire.h"
 #include "model/da/WireEnd.h"
+#include "model/objects/KivObjectPort.h"
+#include "model/objects/callbacks/CallbackCompare.h"
+#include "model/objects/security/ObjectSecurity.h"
+#include "model/objects/security/ObjectSecurityUserInstance.h"
 #include "model/structure/ScriptVariableContext.h"
 
 namespace OV4 {

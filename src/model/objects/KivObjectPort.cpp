@@ -1,10 +1,10 @@
-#include "KivObjectPort.h"
+#include "model/objects/KivObjectPort.h"
 
-#include "KivStream.h"
-#include "KivStreamProperties.h"
-#include "OV4Exception.h"
-#include "model/structure/DefinitionBase.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivStream.h"
+#include "core/streams/KivStreamProperties.h"
 #include "model/structure/KivObjectStructure.h"
+#include "model/structure/members/DefinitionBase.h"
 #include "model/sv/BadSVException.h"
 #include "model/sv/DuplicateSVException.h"
 

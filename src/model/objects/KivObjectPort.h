@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "KivString.h"
-#include "KivValue.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

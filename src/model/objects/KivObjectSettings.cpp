@@ -1,4 +1,4 @@
-#include "KivObjectSettings.h"
+#include "model/objects/KivObjectSettings.h"
 
 namespace OV4 {
 

@@ -6,11 +6,11 @@
 
 #include <map>
 
-#include "ConfigDAInstance.h"
-#include "KivString.h"
-#include "KivValue.h"
-#include "KivValueKey.h"
-#include "ObjectSecurityUserInstance.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
+#include "model/objects/ConfigDAInstance.h"
+#include "model/objects/KivValueKey.h"
+#include "model/objects/security/ObjectSecurityUserInstance.h"
 
 namespace OV4 {
 

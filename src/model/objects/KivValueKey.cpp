@@ -1,4 +1,4 @@
-#include "KivValueKey.h"
+#include "model/objects/KivValueKey.h"
 
 namespace OV4 {
 

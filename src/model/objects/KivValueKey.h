@@ -3,7 +3,7 @@
 // only by name and one stored by id only by id. A plain value type.
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -1,6 +1,6 @@
-#include "LocalAction.h"
+#include "model/objects/LocalAction.h"
 
-#include "Diagnostics.h"
+#include "core/Diagnostics.h"
 
 namespace OV4 {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "KivDataType.h"
-#include "KivString.h"
+#include "core/values/KivDataType.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "KivString.h"
-#include "VenueTable.h"
-#include "VenueTableListener.h"
+#include "core/values/KivString.h"
+#include "model/objects/VenueTable.h"
+#include "model/objects/VenueTableListener.h"
 
 namespace OV4 {
 

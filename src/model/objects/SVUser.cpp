@@ -1,6 +1,6 @@
-#include "SVUser.h"
+#include "model/objects/SVUser.h"
 
-#include "KivStream.h"
+#include "core/streams/KivStream.h"
 
 namespace OV4 {
 

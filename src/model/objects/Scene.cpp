@@ -1,6 +1,6 @@
-#include "Scene.h"
+#include "model/objects/Scene.h"
 
-#include "InternalAddress.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/sv/SVBase.h"
 
 namespace OV4 {

@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "KivValue.h"
-#include "LocalSVAddress.h"
+#include "core/addresses/LocalSVAddress.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "KivObject.h"
+#include "model/objects/KivObject.h"
 
 namespace OV4 {
 

@@ -1,13 +1,13 @@
-#include "VenueTable.h"
+#include "model/objects/VenueTable.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "Diagnostics.h"
-#include "KivStream.h"
-#include "OV4Exception.h"
-#include "VenueTableContentException.h"
-#include "VenueTableListener.h"
+#include "core/Diagnostics.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivStream.h"
+#include "model/objects/VenueTableListener.h"
+#include "model/objects/errors/VenueTableContentException.h"
 
 namespace OV4 {
 

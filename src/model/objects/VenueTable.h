@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "KivDataType.h"
-#include "LocalAction.h"
+#include "core/values/KivDataType.h"
+#include "model/objects/LocalAction.h"
 
 namespace OV4 {
 

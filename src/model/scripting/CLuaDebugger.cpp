@@ -1,11 +1,11 @@
-#include "CLuaDebugger.h"
+#include "model/scripting/CLuaDebugger.h"
 
 extern "C" {
 #include <lua.h>
 }
 
-#include "CLuaVirtualMachine.h"
-#include "Diagnostics.h"
+#include "core/Diagnostics.h"
+#include "model/scripting/CLuaVirtualMachine.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "CLuaScript.h"
+#include "model/scripting/CLuaScript.h"
 
 #include <cassert>
 
@@ -6,8 +6,8 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "CLuaVirtualMachine.h"
-#include "ScriptManager.h"
+#include "model/scripting/CLuaVirtualMachine.h"
+#include "model/scripting/ScriptManager.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "CLuaVirtualMachine.h"
+#include "model/scripting/CLuaVirtualMachine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +13,9 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "CLuaDebugger.h"
-#include "Diagnostics.h"
-#include "PatternMatcher.h"
+#include "core/Diagnostics.h"
+#include "model/scripting/CLuaDebugger.h"
+#include "model/scripting/PatternMatcher.h"
 
 namespace OV4 {
 

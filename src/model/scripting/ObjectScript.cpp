@@ -1,4 +1,4 @@
-#include "ObjectScript.h"
+#include "model/scripting/ObjectScript.h"
 
 #include <string>
 #include <vector>
@@ -7,10 +7,10 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "CLuaVirtualMachine.h"
-#include "InternalAddress.h"
-#include "ScriptManager.h"
-#include "ScriptedProcessingObject.h"
+#include "core/addresses/InternalAddress.h"
+#include "model/scripting/CLuaVirtualMachine.h"
+#include "model/scripting/ScriptManager.h"
+#include "model/scripting/ScriptedProcessingObject.h"
 #include "model/sv/SVBase.h"
 
 namespace OV4 {

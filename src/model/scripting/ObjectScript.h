@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "CLuaScript.h"
+#include "model/scripting/CLuaScript.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "PatternMatcher.h"
+#include "model/scripting/PatternMatcher.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "CLuaVirtualMachine.h"
+#include "model/scripting/CLuaVirtualMachine.h"
 
 namespace OV4 {
 

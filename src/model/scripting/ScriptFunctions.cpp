@@ -1,4 +1,4 @@
-#include "ScriptFunctions.h"
+#include "model/scripting/ScriptFunctions.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -10,16 +10,16 @@ extern "C" {
 #include <exception>
 #include <string>
 
-#include "Diagnostics.h"
-#include "InternalAddress.h"
-#include "KivValue.h"
-#include "OV4Exception.h"
-#include "ScriptManager.h"
+#include "core/Diagnostics.h"
+#include "core/OV4Exception.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/values/KivValue.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/objects/KivObject.h"
 #include "model/objects/Node.h"
 #include "model/objects/VD.h"
+#include "model/scripting/ScriptManager.h"
 #include "model/structure/ScriptVariableContext.h"
 #include "model/sv/SVBase.h"
 

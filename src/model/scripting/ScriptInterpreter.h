@@ -3,7 +3,7 @@
 // implementation.
 #pragma once
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

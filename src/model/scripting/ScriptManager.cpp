@@ -1,4 +1,4 @@
-#include "ScriptManager.h"
+#include "model/scripting/ScriptManager.h"
 
 #include <cassert>
 #include <string>
@@ -8,10 +8,10 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "CLuaDebugger.h"
-#include "Diagnostics.h"
-#include "ScriptFunctions.h"
+#include "core/Diagnostics.h"
 #include "model/objects/KivObject.h"
+#include "model/scripting/CLuaDebugger.h"
+#include "model/scripting/ScriptFunctions.h"
 #include "model/sv/SVBase.h"
 
 namespace OV4 {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <map>
 
-#include "CLuaVirtualMachine.h"
-#include "ScriptInterpreter.h"
+#include "model/scripting/CLuaVirtualMachine.h"
+#include "model/scripting/ScriptInterpreter.h"
 
 struct lua_State;
 

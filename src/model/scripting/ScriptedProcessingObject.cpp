@@ -1,4 +1,4 @@
-#include "ScriptedProcessingObject.h"
+#include "model/scripting/ScriptedProcessingObject.h"
 
 namespace OV4 {
 

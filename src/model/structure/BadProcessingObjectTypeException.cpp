@@ -1,4 +1,4 @@
-#include "BadProcessingObjectTypeException.h"
+#include "model/structure/BadProcessingObjectTypeException.h"
 
 #include <string>
 

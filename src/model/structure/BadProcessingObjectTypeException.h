@@ -3,8 +3,8 @@
 // creator that made nothing, or a class name that was never registered.
 #pragma once
 
-#include "KivString.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -7,9 +7,9 @@
 
 #include <map>
 
-#include "BadProcessingObjectTypeException.h"
-#include "KivString.h"
-#include "StructureRegistry.h"
+#include "core/values/KivString.h"
+#include "model/structure/BadProcessingObjectTypeException.h"
+#include "model/structure/StructureRegistry.h"
 
 namespace OV4 {
 

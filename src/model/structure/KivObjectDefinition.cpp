@@ -1,9 +1,9 @@
-#include "KivObjectDefinition.h"
+#include "model/structure/KivObjectDefinition.h"
 
-#include "KivObjectStructure.h"
-#include "KivStream.h"
-#include "MemberInfo.h"
-#include "StructureBudget.h"
+#include "core/streams/KivStream.h"
+#include "model/structure/KivObjectStructure.h"
+#include "model/structure/MemberInfo.h"
+#include "model/structure/StructureBudget.h"
 
 namespace OV4 {
 

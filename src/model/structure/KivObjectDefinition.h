@@ -2,7 +2,7 @@
 // (member type 6); its children define the child object's content.
 #pragma once
 
-#include "StructureMember.h"
+#include "model/structure/StructureMember.h"
 
 namespace OV4 {
 

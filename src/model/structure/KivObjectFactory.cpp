@@ -1,8 +1,8 @@
-#include "KivObjectFactory.h"
+#include "model/structure/KivObjectFactory.h"
 
-#include "BadProcessingObjectTypeException.h"
-#include "KivObjectStructure.h"
 #include "model/objects/KivObject.h"
+#include "model/structure/BadProcessingObjectTypeException.h"
+#include "model/structure/KivObjectStructure.h"
 
 namespace OV4 {
 

@@ -6,8 +6,8 @@
 // straight into getCreatorsMap, structures through addStructure. One thread.
 #pragma once
 
-#include "ClassFactory.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/structure/ClassFactory.h"
 
 namespace OV4 {
 

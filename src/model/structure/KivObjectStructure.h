@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "KivObjectStructureBase.h"
-#include "StructureMember.h"
 #include "model/da/DALayout.h"
+#include "model/structure/KivObjectStructureBase.h"
+#include "model/structure/StructureMember.h"
 
 namespace OV4 {
 

@@ -1,6 +1,6 @@
-#include "KivObjectStructureBase.h"
+#include "model/structure/KivObjectStructureBase.h"
 
-#include "model/objects/ParentPoNotSetException.h"
+#include "model/objects/errors/ParentPoNotSetException.h"
 
 namespace OV4 {
 

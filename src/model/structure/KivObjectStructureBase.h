@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "KivString.h"
-#include "KivValue.h"
-#include "LocalDeviceAbstractionAddress.h"
-#include "LocalObjectAddress.h"
+#include "core/addresses/LocalDeviceAbstractionAddress.h"
+#include "core/addresses/LocalObjectAddress.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

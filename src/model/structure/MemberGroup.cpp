@@ -1,14 +1,14 @@
-#include "MemberGroup.h"
+#include "model/structure/MemberGroup.h"
 
 #include <cmath>
 
-#include "ExpandInfo.h"
-#include "KivStream.h"
-#include "KivStreamProperties.h"
-#include "MemberInfo.h"
-#include "OV4Exception.h"
-#include "StructureBudget.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivStream.h"
+#include "core/streams/KivStreamProperties.h"
 #include "model/scripting/ScriptManager.h"
+#include "model/structure/ExpandInfo.h"
+#include "model/structure/MemberInfo.h"
+#include "model/structure/StructureBudget.h"
 
 namespace OV4 {
 

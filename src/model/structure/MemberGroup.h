@@ -4,9 +4,9 @@
 // an SV id or name to the instance. Current index and count are scratch state of one expansion.
 #pragma once
 
-#include "GroupType.h"
-#include "StartDelta.h"
-#include "StructureMember.h"
+#include "model/structure/GroupType.h"
+#include "model/structure/StartDelta.h"
+#include "model/structure/StructureMember.h"
 
 namespace OV4 {
 

@@ -1,9 +1,9 @@
-#include "MemberInfo.h"
+#include "model/structure/MemberInfo.h"
 
 #include <algorithm>
 #include <string>
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 
 namespace OV4 {
 

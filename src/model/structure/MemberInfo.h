@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "GroupType.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/structure/GroupType.h"
 
 namespace OV4 {
 

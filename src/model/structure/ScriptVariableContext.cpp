@@ -1,4 +1,4 @@
-#include "ScriptVariableContext.h"
+#include "model/structure/ScriptVariableContext.h"
 
 namespace OV4 {
 

@@ -3,8 +3,8 @@
 // up through getParentContext; the first whose hasVariable accepts the name answers getVariable.
 #pragma once
 
-#include "KivString.h"
-#include "KivValue.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

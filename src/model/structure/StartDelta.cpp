@@ -1,6 +1,6 @@
-#include "StartDelta.h"
+#include "model/structure/StartDelta.h"
 
-#include "KivStream.h"
+#include "core/streams/KivStream.h"
 
 namespace OV4 {
 

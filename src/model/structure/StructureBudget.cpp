@@ -1,6 +1,6 @@
-#include "StructureBudget.h"
+#include "model/structure/StructureBudget.h"
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 
 namespace OV4 {
 

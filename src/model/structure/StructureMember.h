@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "KivString.h"
-#include "KivValue.h"
-#include "ScriptVariableContext.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
+#include "model/structure/ScriptVariableContext.h"
 
 namespace OV4 {
 

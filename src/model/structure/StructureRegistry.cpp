@@ -1,9 +1,9 @@
-#include "StructureRegistry.h"
+#include "model/structure/StructureRegistry.h"
 
 #include <memory>
 
-#include "BadProcessingObjectTypeException.h"
-#include "KivObjectStructure.h"
+#include "model/structure/BadProcessingObjectTypeException.h"
+#include "model/structure/KivObjectStructure.h"
 
 namespace OV4 {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "KivString.h"
+#include "core/values/KivString.h"
 
 namespace OV4 {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "KivStream.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivTypeFactoryBase.h"
 
 namespace OV4 {
 

@@ -1,7 +1,7 @@
-#include "VDFactory.h"
+#include "model/structure/VDFactory.h"
 
-#include "KivObjectStructure.h"
 #include "model/objects/VD.h"
+#include "model/structure/KivObjectStructure.h"
 
 namespace OV4 {
 

@@ -5,8 +5,8 @@
 // getCreatorsMap, structures through addStructure. One thread.
 #pragma once
 
-#include "ClassFactory.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/structure/ClassFactory.h"
 
 namespace OV4 {
 

@@ -1,13 +1,13 @@
-#include "Attribute.h"
+#include "model/sv/Attribute.h"
 
-#include "BadAttributeTypeException.h"
-#include "IAttributeDefinition.h"
-#include "KivBlock.h"
-#include "KivConversion.h"
-#include "KivStream.h"
-#include "KivValueEntry.h"
-#include "StringFormat.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivConversion.h"
+#include "core/values/KivValueEntry.h"
+#include "core/values/StringFormat.h"
 #include "model/laws/ControlLawTraits.h"
+#include "model/sv/BadAttributeTypeException.h"
+#include "model/sv/IAttributeDefinition.h"
 
 namespace OV4 {
 

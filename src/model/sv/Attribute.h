@@ -6,7 +6,7 @@
 // only when a body is read. Defined for the sixteen value types only (explicitly instantiated).
 #pragma once
 
-#include "AttributeBase.h"
+#include "model/sv/AttributeBase.h"
 
 namespace OV4 {
 

@@ -1,8 +1,8 @@
-#include "AttributeBase.h"
+#include "model/sv/AttributeBase.h"
 
-#include "AttributeException.h"
-#include "KivStream.h"
-#include "KivTypeFactoryBase.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivTypeFactoryBase.h"
+#include "model/sv/AttributeException.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "BadAttributeException.h"
+#include "model/sv/BadAttributeException.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // BadAttributeException: an attribute id or name that its owner does not have.
 #pragma once
 
-#include "AttributeException.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/sv/AttributeException.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "BadAttributeTypeException.h"
+#include "model/sv/BadAttributeTypeException.h"
 
 #include <string>
 

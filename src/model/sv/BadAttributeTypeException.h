@@ -1,7 +1,7 @@
 // BadAttributeTypeException: a value of a type that an attribute cannot take.
 #pragma once
 
-#include "AttributeException.h"
+#include "model/sv/AttributeException.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "BadSVException.h"
+#include "model/sv/BadSVException.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // BadSVException: an SV id or name that an object does not have, or hides from the requester.
 #pragma once
 
-#include "KivString.h"
-#include "SVException.h"
+#include "core/values/KivString.h"
+#include "model/sv/SVException.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "DuplicateAttributeException.h"
+#include "model/sv/DuplicateAttributeException.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // DuplicateAttributeException: an attribute whose id or name its object has already registered.
 #pragma once
 
-#include "AttributeException.h"
+#include "model/sv/AttributeException.h"
 
 namespace OV4 {
 

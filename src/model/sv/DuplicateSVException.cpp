@@ -1,4 +1,4 @@
-#include "DuplicateSVException.h"
+#include "model/sv/DuplicateSVException.h"
 
 #include <string>
 

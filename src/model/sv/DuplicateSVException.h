@@ -1,8 +1,8 @@
 // DuplicateSVException: an SV id, name or alias that its object has already registered.
 #pragma once
 
-#include "KivString.h"
-#include "SVException.h"
+#include "core/values/KivString.h"
+#include "model/sv/SVException.h"
 
 namespace OV4 {
 

@@ -2,8 +2,8 @@
 // the default and the control law. Until an SV holds an override of its own, these are its limits.
 #pragma once
 
-#include "ISVDefinitionBase.h"
 #include "model/laws/ControlLaw.h"
+#include "model/sv/ISVDefinitionBase.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "OwnerNotSetException.h"
+#include "model/sv/OwnerNotSetException.h"
 
 namespace OV4 {
 

@@ -1,7 +1,7 @@
 // OwnerNotSetException: a state variable or definition asked for its owning object before it has one.
 #pragma once
 
-#include "SVException.h"
+#include "model/sv/SVException.h"
 
 namespace OV4 {
 

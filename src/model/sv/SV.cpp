@@ -1,17 +1,17 @@
-#include "SV.h"
+#include "model/sv/SV.h"
 
 #include <cmath>
 
-#include "BadAttributeException.h"
-#include "InternalAddress.h"
-#include "KivBlock.h"
-#include "KivStream.h"
-#include "KivStreamProperties.h"
-#include "KivValueEntry.h"
-#include "SecurityException.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/streams/KivStream.h"
+#include "core/streams/KivStreamProperties.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivValueEntry.h"
 #include "model/laws/BadSVTypeException.h"
 #include "model/laws/ControlLawTraits.h"
 #include "model/objects/KivObject.h"
+#include "model/sv/BadAttributeException.h"
+#include "model/sv/SecurityException.h"
 
 namespace OV4 {
 

@@ -10,10 +10,10 @@
 
 #include <memory>
 
-#include "ISVDefinition.h"
-#include "SVBase.h"
-#include "SVOverride.h"
 #include "model/laws/ControlLaw.h"
+#include "model/sv/ISVDefinition.h"
+#include "model/sv/SVBase.h"
+#include "model/sv/SVOverride.h"
 
 namespace OV4 {
 

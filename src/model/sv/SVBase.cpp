@@ -1,12 +1,12 @@
-#include "SVBase.h"
+#include "model/sv/SVBase.h"
 
 #include <cstring>
 
-#include "BadAttributeException.h"
-#include "InternalAddress.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/laws/ControlLawBase.h"
 #include "model/laws/OutValueBase.h"
 #include "model/objects/KivObject.h"
+#include "model/sv/BadAttributeException.h"
 
 namespace OV4 {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "KivString.h"
-#include "KivValue.h"
-#include "LocalSVAddress.h"
+#include "core/addresses/LocalSVAddress.h"
+#include "core/values/KivString.h"
+#include "core/values/KivValue.h"
 
 namespace OV4 {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
 
 namespace OV4 {
 

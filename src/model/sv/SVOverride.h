@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "ISVDefinition.h"
-#include "KivString.h"
+#include "core/values/KivString.h"
+#include "model/sv/ISVDefinition.h"
 
 namespace OV4 {
 

@@ -1,4 +1,4 @@
-#include "SecurityException.h"
+#include "model/sv/SecurityException.h"
 
 namespace OV4 {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "OV4Exception.h"
-#include "WizardInfo.h"
+#include "core/OV4Exception.h"
+#include "formats/datafiles/WizardInfo.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "WizardInfo.h"
+#include "formats/datafiles/WizardInfo.h"
 
 namespace fs = std::filesystem;
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "AmplifierInfo.h"
-#include "DataFileNames.h"
-#include "WizardInfo.h"
+#include "formats/datafiles/AmplifierInfo.h"
+#include "formats/datafiles/DataFileNames.h"
+#include "formats/datafiles/WizardInfo.h"
 
 TEST(DataFileNames, ValidityFollowsTheNamePattern) {
     struct Case {

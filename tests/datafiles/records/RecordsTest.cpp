@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AmplifierData.h"
-#include "AmplifierInfo.h"
-#include "RecordXml.h"
-#include "SpeakerTuning.h"
-#include "SpeakerTuningInfo.h"
+#include "formats/datafiles/AmplifierData.h"
+#include "formats/datafiles/AmplifierInfo.h"
+#include "formats/datafiles/RecordXml.h"
+#include "formats/datafiles/SpeakerTuning.h"
+#include "formats/datafiles/SpeakerTuningInfo.h"
 
 namespace {
 // Parses `xml` and hands its root element to the record.

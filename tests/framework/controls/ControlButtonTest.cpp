@@ -1,6 +1,6 @@
 // Push buttons: the touch event table, who claims a touch, the zoom, titles and backgrounds per
 // state, layout, cascading opacity and the target-action table.
-#include "ControlsTestSupport.h"
+#include "tests/framework/controls/ControlsTestSupport.h"
 
 using namespace fw;
 using namespace fw::extension;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../model/FwTestSupport.h"
-#include "cocos-ext.h"
+#include "framework/model/cocos-ext.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 namespace fwtest {
 

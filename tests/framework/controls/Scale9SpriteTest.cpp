@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ControlsTestSupport.h"
+#include "tests/framework/controls/ControlsTestSupport.h"
 
 using namespace fw;
 using namespace fw::extension;

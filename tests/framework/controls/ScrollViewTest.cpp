@@ -1,6 +1,6 @@
 // Scroll views: offsets and limits, bounce, animated offsets, dragging and gliding, touch order,
 // content, and clipping through the renderer's scissor.
-#include "ControlsTestSupport.h"
+#include "tests/framework/controls/ControlsTestSupport.h"
 
 using namespace fw;
 using namespace fw::extension;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ControlsTestSupport.h"
+#include "tests/framework/controls/ControlsTestSupport.h"
 
 using namespace fw;
 using namespace fw::extension;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "BandStrip.h"
+#include "framework/gl/BandStrip.h"
 
 namespace {
 

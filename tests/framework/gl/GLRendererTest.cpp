@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "CCDrawingPrimitives.h"
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
-#include "GLTestContext.h"
-#include "ccGLState.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/resources/CCGLProgram.h"
+#include "framework/model/resources/CCShaderCache.h"
+#include "framework/render/CCDrawingPrimitives.h"
+#include "tests/framework/gl/GLTestContext.h"
 
 namespace {
 

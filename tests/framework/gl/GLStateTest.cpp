@@ -2,10 +2,10 @@
 // renderer's state and the drawn vertices.
 #include <gtest/gtest.h>
 
-#include "CCGLProgram.h"
-#include "CCShaderCache.h"
-#include "RecordingRenderer.h"
-#include "ccGLState.h"
+#include "framework/gl/ccGLState.h"
+#include "framework/model/resources/CCGLProgram.h"
+#include "framework/model/resources/CCShaderCache.h"
+#include "framework/render/RecordingRenderer.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "FrameImage.h"
-#include "GLRenderer.h"
-#include "SdlWindow.h"
-#include "cocos2d.h"
+#include "framework/gl/FrameImage.h"
+#include "framework/gl/GLRenderer.h"
+#include "framework/model/cocos2d.h"
+#include "framework/platform/SdlWindow.h"
 
 namespace gltest {
 

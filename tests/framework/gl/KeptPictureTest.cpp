@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
+#include "tests/framework/gl/GLTestContext.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "PolygonTriangulation.h"
+#include "framework/render/PolygonTriangulation.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // checked by regions of the read-back frame.
 #include <gtest/gtest.h>
 
-#include "GLTestContext.h"
-#include "cocos-ext.h"
-#include "cocos2d.h"
+#include "framework/model/cocos-ext.h"
+#include "framework/model/cocos2d.h"
+#include "tests/framework/gl/GLTestContext.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Actions: sequences with callbacks, tags, fades, moves, scales, repetition and animation.
 #include <vector>
 
-#include "FwTestSupport.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ccDeferredEdits.h"
+#include "framework/model/base/ccDeferredEdits.h"
 
 using fw::ccDeferredEdits;
 

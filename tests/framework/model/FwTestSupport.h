@@ -2,8 +2,8 @@
 // a private temporary folder, and small helpers to drive frames and make images.
 #pragma once
 
-#include "support/StageTest.h"
-#include "support/TempDir.h"
+#include "tests/support/StageTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cocos2d.h"
+#include "framework/model/cocos2d.h"
 
 namespace fwtest {
 

@@ -1,7 +1,7 @@
 // PNG decoding, textures and sprites.
 #include <fstream>
 
-#include "FwTestSupport.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
 

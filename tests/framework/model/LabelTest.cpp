@@ -1,7 +1,7 @@
 // Bitmap-font parsing and layout, and FreeType labels.
 #include <filesystem>
 
-#include "FwTestSupport.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CCLog.h"
+#include "framework/model/base/CCLog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FwTestSupport.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
 

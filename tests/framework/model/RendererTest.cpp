@@ -1,5 +1,5 @@
 // Renderer and drawing helpers: transforms, colours, programs, scissor, state snapshots.
-#include "FwTestSupport.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
 

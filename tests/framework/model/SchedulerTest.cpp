@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "FwTestSupport.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
 

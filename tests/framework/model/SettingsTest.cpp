@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "FwTestSupport.h"
+#include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
 

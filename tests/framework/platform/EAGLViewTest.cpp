@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "EAGLView.h"
-#include "cocos2d.h"
+#include "framework/model/cocos2d.h"
+#include "framework/platform/EAGLView.h"
 
 namespace {
 

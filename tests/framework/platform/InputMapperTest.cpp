@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "InputMapper.h"
+#include "framework/platform/InputMapper.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "XmlNesting.h"
+#include "framework/xml/XmlNesting.h"
 
 namespace {
 

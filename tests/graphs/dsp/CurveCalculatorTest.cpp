@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "CurveCalculator.h"
-#include "FilterDesign.h"
-#include "SectionResponse.h"
+#include "graphs/dsp/CurveCalculator.h"
+#include "graphs/dsp/FilterDesign.h"
+#include "tests/graphs/dsp/SectionResponse.h"
 
 using namespace Quillmoor;
 using dsptest::exactDb;

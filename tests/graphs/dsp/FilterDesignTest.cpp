@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "FilterDesign.h"
-#include "OV4Exception.h"
-#include "SectionResponse.h"
+#include "core/OV4Exception.h"
+#include "graphs/dsp/FilterDesign.h"
+#include "tests/graphs/dsp/SectionResponse.h"
 
 using namespace Quillmoor;
 using dsptest::exactDb;

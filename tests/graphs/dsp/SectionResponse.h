@@ -8,7 +8,7 @@
 #include <complex>
 #include <vector>
 
-#include "BiquadCoefs.h"
+#include "graphs/dsp/BiquadCoefs.h"
 
 namespace dsptest {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "FilterDesign.h"
-#include "SectionResponse.h"
+#include "graphs/dsp/FilterDesign.h"
+#include "tests/graphs/dsp/SectionResponse.h"
 
 using namespace Quillmoor;
 using dsptest::exactDb;

@@ -1,9 +1,9 @@
 // Line and Rect: what they hand the renderer.
 #include <gtest/gtest.h>
 
-#include "Line.h"
-#include "Rect.h"
-#include "cocos2d.h"
+#include "controls/table/Line.h"
+#include "controls/table/Rect.h"
+#include "framework/model/cocos2d.h"
 
 using namespace fw;
 

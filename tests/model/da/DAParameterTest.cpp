@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
-#include "core/AllocationCounter.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
 #include "model/da/BadDAParameterException.h"
 #include "model/da/BadDAParameterIndexException.h"
@@ -18,8 +17,9 @@
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DAParameterListener.h"
-#include "model/da/DATestSupport.h"
-#include "support/ExceptionText.h"
+#include "tests/core/AllocationCounter.h"
+#include "tests/model/da/DATestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using testsupport::messageOf;

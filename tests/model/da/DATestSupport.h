@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
-#include "core/StreamTestHelpers.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterDefinitionBase.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionInterface.h"
-#include "model/objects/ObjectTestSupport.h"
+#include "tests/core/StreamTestHelpers.h"
+#include "tests/model/objects/ObjectTestSupport.h"
 
 namespace datest {
 

@@ -6,11 +6,11 @@
 
 #include "model/da/BadDeviceAbstractionTypeException.h"
 #include "model/da/DAParameterException.h"
-#include "model/da/DATestSupport.h"
 #include "model/da/DeviceAbstractionFactory.h"
 #include "model/da/DuplicateDAParameterException.h"
-#include "model/structure/DeviceAbstractionDefinition.h"
-#include "support/ExceptionText.h"
+#include "model/structure/wiring/DeviceAbstractionDefinition.h"
+#include "tests/model/da/DATestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using namespace datest;

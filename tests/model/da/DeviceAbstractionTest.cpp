@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
 #include "model/da/BadDAParameterException.h"
-#include "model/da/DATestSupport.h"
-#include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/StructureBudget.h"
-#include "support/ExceptionText.h"
+#include "model/structure/wiring/DeviceAbstractionDefinition.h"
+#include "tests/model/da/DATestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using namespace datest;

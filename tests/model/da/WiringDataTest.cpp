@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/da/DALayout.h"
 #include "model/da/DALayoutElement.h"
-#include "model/da/DATestSupport.h"
 #include "model/da/SVBindingInfo.h"
 #include "model/da/Wire.h"
 #include "model/da/WireEnd.h"
-#include "model/structure/FromInputDefinition.h"
-#include "model/structure/LayoutDADefinition.h"
 #include "model/structure/StructureMember.h"
-#include "model/structure/ToDADefinition.h"
+#include "model/structure/wiring/FromInputDefinition.h"
+#include "model/structure/wiring/LayoutDADefinition.h"
+#include "model/structure/wiring/ToDADefinition.h"
+#include "tests/model/da/DATestSupport.h"
 
 using namespace OV4;
 using datest::Bytes;

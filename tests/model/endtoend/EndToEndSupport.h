@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "InternalAddress.h"
-#include "KivMemoryStream.h"
-#include "NetObjectAddress.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/addresses/NetObjectAddress.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/Startup.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterDefinitionBase.h"
@@ -36,10 +36,10 @@
 #include "model/objects/KivObjectPort.h"
 #include "model/objects/KivObjectSettings.h"
 #include "model/objects/Node.h"
-#include "model/objects/ObjectCallback.h"
-#include "model/objects/SecurityManager.h"
-#include "model/objects/User.h"
 #include "model/objects/VD.h"
+#include "model/objects/callbacks/ObjectCallback.h"
+#include "model/objects/security/SecurityManager.h"
+#include "model/objects/security/User.h"
 #include "model/scripting/ScriptedProcessingObject.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructure.h"

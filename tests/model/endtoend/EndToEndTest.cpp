@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "EndToEndSupport.h"
-#include "KivMemoryStream.h"
-#include "LocalAttributeAddress.h"
-#include "LocalSVAddress.h"
+#include "core/addresses/LocalAttributeAddress.h"
+#include "core/addresses/LocalSVAddress.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/da/DALayout.h"
 #include "model/laws/ControlLawStringFormat.h"
 #include "model/scripting/ObjectScript.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/sv/AttributeBase.h"
-#include "support/ExceptionText.h"
+#include "tests/model/endtoend/EndToEndSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using e2e::take;
 using testsupport::messageOf;

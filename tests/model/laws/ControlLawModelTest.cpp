@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "KivConversion.h"
-#include "LawTestHelpers.h"
+#include "core/values/KivConversion.h"
 #include "model/laws/ControlLawTraits.h"
 #include "model/laws/TypeRange.h"
+#include "tests/model/laws/LawTestHelpers.h"
 
 using namespace OV4;
 using lawtest::law;

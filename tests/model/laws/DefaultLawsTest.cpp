@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/laws/UnitsFormatters.h"
-#include "model/structure/SVDefinition.h"
+#include "model/structure/members/SVDefinition.h"
 #include "model/sv/SVBase.h"
 
 using namespace OV4;

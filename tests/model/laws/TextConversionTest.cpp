@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "LawTestHelpers.h"
 #include "model/laws/UnitsFormatters.h"
+#include "tests/model/laws/LawTestHelpers.h"
 
 using namespace OV4;
 using lawtest::format;

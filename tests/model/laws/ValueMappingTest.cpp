@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "LawTestHelpers.h"
 #include "model/laws/UnitsFormatters.h"
+#include "tests/model/laws/LawTestHelpers.h"
 
 using namespace OV4;
 using lawtest::law;

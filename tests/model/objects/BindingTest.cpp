@@ -6,18 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "InternalAddress.h"
-#include "ObjectTestSupport.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/da/BadDAParameterException.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterListener.h"
-#include "model/da/DATestSupport.h"
 #include "model/da/SVBinding.h"
-#include "model/objects/BindingCallback.h"
+#include "model/objects/callbacks/BindingCallback.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/sv/SV.h"
-#include "model/sv/SVTestSupport.h"
-#include "support/ExceptionText.h"
+#include "tests/model/da/DATestSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using testsupport::messageOf;

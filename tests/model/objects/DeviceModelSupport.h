@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "InternalAddress.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/objects/Device.h"
@@ -20,7 +20,7 @@
 #include "model/sv/AttributeBase.h"
 #include "model/sv/SV.h"
 #include "model/sv/SVBase.h"
-#include "model/sv/SVTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
 
 namespace devtest {
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "DeviceModelSupport.h"
-#include "ObjectTestSupport.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/objects/Device.h"
-#include "model/objects/NoDAFactoryException.h"
-#include "model/objects/SecurityManager.h"
+#include "model/objects/errors/NoDAFactoryException.h"
+#include "model/objects/security/SecurityManager.h"
 #include "model/structure/KivObjectFactory.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/DeviceModelSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using testsupport::messageOf;

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "DeviceModelSupport.h"
-#include "ObjectTestSupport.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/laws/ControlLawStringFormat.h"
 #include "model/objects/KivInterface.h"
-#include "model/objects/ObjectCallback.h"
+#include "model/objects/callbacks/ObjectCallback.h"
 #include "model/sv/SecurityException.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/DeviceModelSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using testsupport::messageOf;

@@ -4,18 +4,18 @@
 
 #include <string>
 
-#include "DeviceModelSupport.h"
-#include "LocalAttributeAddress.h"
-#include "LocalDeviceAbstractionAddress.h"
-#include "LocalSVAddress.h"
-#include "NetObjectAddress.h"
+#include "core/addresses/LocalAttributeAddress.h"
+#include "core/addresses/LocalDeviceAbstractionAddress.h"
+#include "core/addresses/LocalSVAddress.h"
+#include "core/addresses/NetObjectAddress.h"
 #include "model/da/DeviceAbstraction.h"
-#include "model/objects/BadVDException.h"
-#include "model/objects/ObjectCallback.h"
-#include "model/objects/ParentDeviceNotSetException.h"
 #include "model/objects/Scene.h"
+#include "model/objects/callbacks/ObjectCallback.h"
+#include "model/objects/errors/BadVDException.h"
+#include "model/objects/errors/ParentDeviceNotSetException.h"
 #include "model/sv/DuplicateAttributeException.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/DeviceModelSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using devtest::Model;

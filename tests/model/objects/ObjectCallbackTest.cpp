@@ -3,14 +3,14 @@
 #include <functional>
 #include <memory>
 
-#include "OV4Exception.h"
-#include "ObjectTestSupport.h"
-#include "core/AllocationCounter.h"
-#include "model/objects/ObjectCallback.h"
-#include "model/objects/ObjectCallbackOwner.h"
+#include "core/OV4Exception.h"
+#include "model/objects/callbacks/ObjectCallback.h"
+#include "model/objects/callbacks/ObjectCallbackOwner.h"
 #include "model/sv/Attribute.h"
-#include "model/sv/SVTestSupport.h"
-#include "support/ExceptionText.h"
+#include "tests/core/AllocationCounter.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using objtest::Log;

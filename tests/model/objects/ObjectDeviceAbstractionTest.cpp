@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "ObjectTestSupport.h"
-#include "model/da/DATestSupport.h"
-#include "model/objects/BadDeviceAbstractionException.h"
-#include "model/objects/DuplicateDeviceAbstractionException.h"
 #include "model/objects/KivObjectSettings.h"
+#include "model/objects/errors/BadDeviceAbstractionException.h"
+#include "model/objects/errors/DuplicateDeviceAbstractionException.h"
 #include "model/sv/SV.h"
 #include "model/sv/SVBase.h"
-#include "model/sv/SVTestSupport.h"
-#include "support/ExceptionText.h"
+#include "tests/model/da/DATestSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using objtest::fakeFactory;

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "ObjectOutput.h"
-#include "ObjectTestSupport.h"
+#include "core/streams/ObjectOutput.h"
 #include "model/objects/KivObjectSettings.h"
-#include "model/objects/NoDAFactoryException.h"
-#include "model/objects/SecurityManager.h"
+#include "model/objects/errors/NoDAFactoryException.h"
+#include "model/objects/security/SecurityManager.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/BadSVException.h"
-#include "model/sv/SVTestSupport.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using objtest::fakeFactory;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ObjectTestSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
 
 using namespace OV4;
 using objtest::Log;

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "ObjectTestSupport.h"
 #include "model/objects/Scene.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/BadSVException.h"
-#include "model/sv/SVTestSupport.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using objtest::Log;

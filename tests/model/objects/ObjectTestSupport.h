@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "InternalAddress.h"
-#include "ObjectOutput.h"
-#include "model/objects/BadObjectException.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/streams/ObjectOutput.h"
 #include "model/objects/Device.h"
 #include "model/objects/KivObject.h"
-#include "model/objects/ObjectCallback.h"
+#include "model/objects/callbacks/ObjectCallback.h"
+#include "model/objects/errors/BadObjectException.h"
 #include "model/structure/KivObjectStructureBase.h"
 
 namespace objtest {

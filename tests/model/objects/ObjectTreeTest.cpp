@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "KivString.h"
-#include "ObjectTestSupport.h"
-#include "model/objects/ParentPoAlreadySetException.h"
-#include "model/objects/ParentPoNotSetException.h"
+#include "core/values/KivString.h"
+#include "model/objects/errors/ParentPoAlreadySetException.h"
+#include "model/objects/errors/ParentPoNotSetException.h"
 #include "model/structure/KivObjectFactory.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using objtest::Log;

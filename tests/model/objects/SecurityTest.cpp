@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "KivMemoryStream.h"
-#include "OV4Exception.h"
-#include "core/StreamTestHelpers.h"
-#include "model/objects/ObjectSecurity.h"
-#include "model/objects/SecurityManager.h"
-#include "model/objects/UserNotFoundException.h"
-#include "support/ExceptionText.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
+#include "model/objects/security/ObjectSecurity.h"
+#include "model/objects/security/SecurityManager.h"
+#include "model/objects/security/UserNotFoundException.h"
+#include "tests/core/StreamTestHelpers.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using rz4test::hex;

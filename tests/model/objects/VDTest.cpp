@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "DeviceModelSupport.h"
 #include "model/da/Wire.h"
-#include "model/objects/BadObjectException.h"
-#include "model/objects/ObjectCallback.h"
-#include "model/objects/ParentNodeNotSetException.h"
+#include "model/objects/callbacks/ObjectCallback.h"
+#include "model/objects/errors/BadObjectException.h"
+#include "model/objects/errors/ParentNodeNotSetException.h"
 #include "model/sv/Attribute.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/DeviceModelSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using devtest::Log;

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "KivMemoryStream.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/objects/VenueTable.h"
-#include "model/objects/VenueTableContentException.h"
 #include "model/objects/VenueTableListener.h"
-#include "model/structure/StructureTestSupport.h"
-#include "support/ExceptionText.h"
+#include "model/objects/errors/VenueTableContentException.h"
+#include "tests/model/structure/StructureTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using OV4::KivMemoryStream;
 using OV4::LocalAction;

@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "GlobalAddress.h"
-#include "KivMemoryStream.h"
-#include "ObjectTestSupport.h"
+#include "core/addresses/GlobalAddress.h"
+#include "core/streams/KivMemoryStream.h"
 #include "model/da/DALayout.h"
 #include "model/da/DAParameter.h"
 #include "model/da/DeviceAbstraction.h"
 #include "model/da/DeviceAbstractionInterface.h"
 #include "model/da/Wire.h"
 #include "model/objects/KivObjectPort.h"
-#include "model/structure/FromDADefinition.h"
-#include "model/structure/FromInputDefinition.h"
-#include "model/structure/InputDefinition.h"
-#include "model/structure/LayoutDADefinition.h"
-#include "model/structure/StructureTestSupport.h"
-#include "model/structure/ToDADefinition.h"
-#include "model/structure/ToOutputDefinition.h"
-#include "support/ExceptionText.h"
+#include "model/structure/wiring/FromDADefinition.h"
+#include "model/structure/wiring/FromInputDefinition.h"
+#include "model/structure/wiring/InputDefinition.h"
+#include "model/structure/wiring/LayoutDADefinition.h"
+#include "model/structure/wiring/ToDADefinition.h"
+#include "model/structure/wiring/ToOutputDefinition.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/structure/StructureTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using objtest::Log;

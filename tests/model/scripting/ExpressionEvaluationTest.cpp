@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "ScriptingTestSupport.h"
 #include "model/scripting/CLuaVirtualMachine.h"
+#include "tests/model/scripting/ScriptingTestSupport.h"
 
 using OV4::KivString;
 using OV4::KivValue;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "ScriptingTestSupport.h"
-#include "model/objects/DeviceModelSupport.h"
+#include "tests/model/objects/DeviceModelSupport.h"
+#include "tests/model/scripting/ScriptingTestSupport.h"
 
 using OV4::ScriptManager;
 using scripttest::ScriptingTest;

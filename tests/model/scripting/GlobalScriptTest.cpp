@@ -2,8 +2,8 @@
 // when a script has broken QMT.
 #include <string>
 
-#include "ScriptingTestSupport.h"
 #include "model/objects/KivObject.h"
+#include "tests/model/scripting/ScriptingTestSupport.h"
 
 using OV4::KivObject;
 using OV4::KivValue;

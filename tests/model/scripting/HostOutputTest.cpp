@@ -1,6 +1,6 @@
 // What the host writes to standard output: start-up, "trace" and the debugger's hook.
-#include "ScriptingTestSupport.h"
 #include "model/scripting/CLuaDebugger.h"
+#include "tests/model/scripting/ScriptingTestSupport.h"
 
 using scripttest::ScriptingTest;
 

@@ -9,9 +9,9 @@ extern "C" {
 #include <lauxlib.h>
 }
 
-#include "ScriptedObjectSupport.h"
 #include "model/scripting/CLuaVirtualMachine.h"
 #include "model/scripting/ObjectScript.h"
+#include "tests/model/scripting/ScriptedObjectSupport.h"
 
 using namespace OV4;
 using scripttest::FakeContext;

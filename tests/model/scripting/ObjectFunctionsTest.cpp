@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "ScriptedObjectSupport.h"
-#include "model/objects/BindingCallback.h"
+#include "model/objects/callbacks/BindingCallback.h"
+#include "tests/model/scripting/ScriptedObjectSupport.h"
 
 using namespace OV4;
 

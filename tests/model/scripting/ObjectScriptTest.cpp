@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedObjectSupport.h"
 #include "model/scripting/CLuaScript.h"
 #include "model/scripting/ObjectScript.h"
+#include "tests/model/scripting/ScriptedObjectSupport.h"
 
 using namespace OV4;
 

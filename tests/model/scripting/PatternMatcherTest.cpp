@@ -9,9 +9,9 @@ extern "C" {
 #include <lauxlib.h>
 }
 
-#include "ScriptingTestSupport.h"
 #include "model/scripting/CLuaVirtualMachine.h"
 #include "model/scripting/PatternMatcher.h"
+#include "tests/model/scripting/ScriptingTestSupport.h"
 
 using namespace OV4;
 

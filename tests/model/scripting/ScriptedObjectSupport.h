@@ -14,14 +14,14 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "InternalAddress.h"
-#include "ScriptingTestSupport.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/da/DAParameter.h"
-#include "model/da/DATestSupport.h"
-#include "model/objects/ObjectTestSupport.h"
 #include "model/scripting/ScriptedProcessingObject.h"
 #include "model/sv/SV.h"
-#include "model/sv/SVTestSupport.h"
+#include "tests/model/da/DATestSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
+#include "tests/model/scripting/ScriptingTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
 
 namespace scripttest {
 

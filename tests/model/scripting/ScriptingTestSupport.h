@@ -12,7 +12,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "KivValue.h"
+#include "core/values/KivValue.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ScriptVariableContext.h"
 

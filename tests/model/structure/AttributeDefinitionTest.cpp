@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "OV4Exception.h"
-#include "RecordingStructure.h"
-#include "StructureTestSupport.h"
+#include "core/OV4Exception.h"
 #include "model/TypedObjectCreators.h"
-#include "model/structure/AttributeDefinition.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/MemberInfo.h"
-#include "model/structure/SVDefinition.h"
+#include "model/structure/members/AttributeDefinition.h"
+#include "model/structure/members/SVDefinition.h"
 #include "model/sv/Attribute.h"
-#include "support/ExceptionText.h"
+#include "tests/model/structure/RecordingStructure.h"
+#include "tests/model/structure/StructureTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using OV4::AttributeDefinition;
 using OV4::KivString;

@@ -5,12 +5,12 @@
 #include <map>
 #include <string>
 
-#include "InternalAddress.h"
-#include "model/objects/DeviceModelSupport.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/structure/KivObjectDefinition.h"
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructure.h"
-#include "support/ExceptionText.h"
+#include "tests/model/objects/DeviceModelSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using testsupport::messageOf;

@@ -7,23 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "InternalAddress.h"
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
-#include "RecordingStructure.h"
-#include "StructureTestSupport.h"
+#include "core/OV4Exception.h"
+#include "core/addresses/InternalAddress.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
-#include "model/da/DATestSupport.h"
-#include "model/structure/BindingDefinition.h"
-#include "model/structure/DAParameterValueDefinition.h"
-#include "model/structure/DAReferenceDefinition.h"
-#include "model/structure/DeviceAbstractionDefinition.h"
 #include "model/structure/MemberGroup.h"
-#include "model/structure/PropertyInstanceDefinition.h"
 #include "model/structure/StructureBudget.h"
+#include "model/structure/members/DAParameterValueDefinition.h"
+#include "model/structure/members/PropertyInstanceDefinition.h"
+#include "model/structure/wiring/BindingDefinition.h"
+#include "model/structure/wiring/DAReferenceDefinition.h"
+#include "model/structure/wiring/DeviceAbstractionDefinition.h"
 #include "model/sv/SV.h"
-#include "model/sv/SVTestSupport.h"
-#include "support/ExceptionText.h"
+#include "tests/model/da/DATestSupport.h"
+#include "tests/model/structure/RecordingStructure.h"
+#include "tests/model/structure/StructureTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using OV4::DAParameterIndex;
 using OV4::KivString;

@@ -13,7 +13,7 @@
 #include "model/structure/KivObjectFactory.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/VDFactory.h"
-#include "support/ExceptionText.h"
+#include "tests/support/ExceptionText.h"
 
 using OV4::KivObject;
 using OV4::KivObjectFactory;

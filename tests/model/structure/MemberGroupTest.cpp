@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "OV4Exception.h"
-#include "RecordingStructure.h"
-#include "StructureTestSupport.h"
+#include "core/OV4Exception.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/MemberGroup.h"
 #include "model/structure/MemberInfo.h"
 #include "model/structure/StructureBudget.h"
+#include "tests/model/structure/RecordingStructure.h"
+#include "tests/model/structure/StructureTestSupport.h"
 
 using OV4::ExpandInfo;
 using OV4::KivString;

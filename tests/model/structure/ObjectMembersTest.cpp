@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "InternalAddress.h"
-#include "RecordingStructure.h"
-#include "model/structure/AttributeValueDefinition.h"
-#include "model/structure/EnumDefinition.h"
-#include "model/structure/FromDADefinition.h"
-#include "model/structure/FromInputDefinition.h"
-#include "model/structure/IfDefinition.h"
-#include "model/structure/InputDefinition.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/structure/KivObjectDefinition.h"
-#include "model/structure/LayoutDADefinition.h"
-#include "model/structure/LayoutDefinition.h"
 #include "model/structure/MemberGroup.h"
-#include "model/structure/OutputDefinition.h"
 #include "model/structure/StructureBudget.h"
-#include "model/structure/ToDADefinition.h"
-#include "model/structure/ToOutputDefinition.h"
-#include "model/sv/SVTestSupport.h"
+#include "model/structure/members/AttributeValueDefinition.h"
+#include "model/structure/members/EnumDefinition.h"
+#include "model/structure/wiring/FromDADefinition.h"
+#include "model/structure/wiring/FromInputDefinition.h"
+#include "model/structure/wiring/IfDefinition.h"
+#include "model/structure/wiring/InputDefinition.h"
+#include "model/structure/wiring/LayoutDADefinition.h"
+#include "model/structure/wiring/LayoutDefinition.h"
+#include "model/structure/wiring/OutputDefinition.h"
+#include "model/structure/wiring/ToDADefinition.h"
+#include "model/structure/wiring/ToOutputDefinition.h"
+#include "tests/model/structure/RecordingStructure.h"
+#include "tests/model/sv/SVTestSupport.h"
 
 using OV4::KivString;
 using OV4::KivValue;

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "RecordingStructure.h"
-#include "model/structure/FromDADefinition.h"
-#include "model/structure/FromInputDefinition.h"
-#include "model/structure/InputDefinition.h"
-#include "model/structure/LayoutDADefinition.h"
-#include "model/structure/LayoutDefinition.h"
 #include "model/structure/MemberGroup.h"
-#include "model/structure/OutputDefinition.h"
-#include "model/structure/ToDADefinition.h"
-#include "model/structure/ToOutputDefinition.h"
+#include "model/structure/wiring/FromDADefinition.h"
+#include "model/structure/wiring/FromInputDefinition.h"
+#include "model/structure/wiring/InputDefinition.h"
+#include "model/structure/wiring/LayoutDADefinition.h"
+#include "model/structure/wiring/LayoutDefinition.h"
+#include "model/structure/wiring/OutputDefinition.h"
+#include "model/structure/wiring/ToDADefinition.h"
+#include "model/structure/wiring/ToOutputDefinition.h"
+#include "tests/model/structure/RecordingStructure.h"
 
 using OV4::DAParameterIndex;
 using OV4::KivString;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "OV4Exception.h"
-#include "StructureTestSupport.h"
+#include "core/OV4Exception.h"
 #include "model/da/DAParameterIndex.h"
 #include "model/scripting/ScriptManager.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/KivObjectStructure.h"
 #include "model/structure/MemberInfo.h"
+#include "tests/model/structure/StructureTestSupport.h"
 
 namespace structuretest {
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "KivTypeFactoryBase.h"
-#include "OV4Exception.h"
-#include "RecordingStructure.h"
-#include "StructureTestSupport.h"
+#include "core/OV4Exception.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
 #include "model/laws/ControlLawFactory.h"
 #include "model/scripting/ScriptManager.h"
-#include "model/structure/AttributeDefinitionBase.h"
 #include "model/structure/ExpandInfo.h"
 #include "model/structure/MemberGroup.h"
 #include "model/structure/MemberInfo.h"
-#include "model/structure/SVDefinition.h"
-#include "model/sv/SVTestSupport.h"
-#include "support/ExceptionText.h"
+#include "model/structure/members/AttributeDefinitionBase.h"
+#include "model/structure/members/SVDefinition.h"
+#include "tests/model/structure/RecordingStructure.h"
+#include "tests/model/structure/StructureTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using OV4::KivString;
 using OV4::KivValue;

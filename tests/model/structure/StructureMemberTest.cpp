@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "OV4Exception.h"
-#include "StructureTestSupport.h"
+#include "core/OV4Exception.h"
 #include "model/scripting/ScriptManager.h"
-#include "model/structure/DefinitionBase.h"
 #include "model/structure/StructureMember.h"
+#include "model/structure/members/DefinitionBase.h"
+#include "tests/model/structure/StructureTestSupport.h"
 
 using OV4::KivString;
 using OV4::KivValue;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/streams/KivStreamProperties.h"
 #include "model/structure/KivObjectStructure.h"
 
 namespace structuretest {

@@ -4,15 +4,15 @@
 
 #include <memory>
 
-#include "KivBlock.h"
-#include "KivString.h"
-#include "KivTypeFactoryBase.h"
+#include "core/values/KivBlock.h"
+#include "core/values/KivString.h"
+#include "core/values/KivTypeFactoryBase.h"
 #include "model/TypedObjectCreators.h"
 #include "model/da/DAParameter.h"
-#include "model/structure/AttributeDefinition.h"
-#include "model/structure/DAParameterValueDefinition.h"
-#include "model/structure/PropertyInstanceDefinition.h"
-#include "model/structure/SVDefinition.h"
+#include "model/structure/members/AttributeDefinition.h"
+#include "model/structure/members/DAParameterValueDefinition.h"
+#include "model/structure/members/PropertyInstanceDefinition.h"
+#include "model/structure/members/SVDefinition.h"
 #include "model/sv/Attribute.h"
 
 namespace {

@@ -4,15 +4,15 @@
 #include <limits>
 #include <memory>
 
-#include "KivBlock.h"
-#include "KivMemoryStream.h"
-#include "KivStream.h"
-#include "core/StreamTestHelpers.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/streams/KivStream.h"
+#include "core/values/KivBlock.h"
 #include "model/TypedObjectCreators.h"
 #include "model/sv/Attribute.h"
 #include "model/sv/AttributeException.h"
 #include "model/sv/BadAttributeTypeException.h"
 #include "model/sv/IAttributeDefinition.h"
+#include "tests/core/StreamTestHelpers.h"
 
 using namespace OV4;
 using rz4test::Bytes;

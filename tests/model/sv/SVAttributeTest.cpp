@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "SVTestSupport.h"
 #include "model/sv/BadAttributeException.h"
-#include "support/ExceptionText.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using svtest::Fixture;

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "KivMemoryStream.h"
-#include "KivStreamProperties.h"
-#include "SVTestSupport.h"
-#include "model/structure/SVDefinition.h"
-#include "model/structure/StructureTestSupport.h"
-#include "support/ExceptionText.h"
+#include "core/streams/KivMemoryStream.h"
+#include "core/streams/KivStreamProperties.h"
+#include "model/structure/members/SVDefinition.h"
+#include "tests/model/structure/StructureTestSupport.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using OV4::KivString;
 using OV4::KivValue;

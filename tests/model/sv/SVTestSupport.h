@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "GlobalAddress.h"
-#include "InternalAddress.h"
+#include "core/addresses/GlobalAddress.h"
+#include "core/addresses/InternalAddress.h"
 #include "model/laws/ControlLaw.h"
-#include "model/laws/LawTestHelpers.h"
 #include "model/objects/KivObject.h"
-#include "model/structure/SVDefinition.h"
+#include "model/structure/members/SVDefinition.h"
 #include "model/sv/ISVDefinition.h"
 #include "model/sv/OwnerNotSetException.h"
 #include "model/sv/SV.h"
+#include "tests/model/laws/LawTestHelpers.h"
 
 namespace svtest {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "KivBlock.h"
-#include "SVTestSupport.h"
+#include "core/values/KivBlock.h"
 #include "model/sv/SecurityException.h"
-#include "support/ExceptionText.h"
+#include "tests/model/sv/SVTestSupport.h"
+#include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using svtest::Fixture;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ConfigObject.h"
-#include "KivValue.h"
-#include "OV4Exception.h"
-#include "RowConfig.h"
+#include "core/OV4Exception.h"
+#include "core/values/KivValue.h"
+#include "formats/config/ConfigObject.h"
+#include "formats/config/RowConfig.h"
 
 namespace {
 

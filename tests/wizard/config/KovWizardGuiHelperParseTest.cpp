@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "KovWizardGuiHelper.h"
-#include "ModelText.h"
-#include "OV4Exception.h"
+#include "core/OV4Exception.h"
+#include "formats/config/KovWizardGuiHelper.h"
+#include "tests/wizard/config/ModelText.h"
 
 namespace {
 

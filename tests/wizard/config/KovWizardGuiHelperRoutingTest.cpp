@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "KovWizardGuiHelper.h"
+#include "formats/config/KovWizardGuiHelper.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "KovWizardGuiHelper.h"
+#include "formats/config/KovWizardGuiHelper.h"
 
 inline std::string valueText(OV4::KivValue const& value) {
     return (value.getKivDataType() == OV4::KIV_UBYTE ? "u" : "l") + value.toString();

@@ -1,0 +1,102 @@
+#include "framework/model/input/CCIMEDispatcher.h"
+
+#include <algorithm>
+
+namespace fw {
+
+// --- CCIMEDelegate ---
+
+CCIMEDelegate::CCIMEDelegate() {
+    CCIMEDispatcher::sharedDispatcher()->addDelegate(this);
+}
+
+CCIMEDelegate::~CCIMEDelegate() {
+    CCIMEDispatcher::sharedDispatcher()->removeDelegate(this);
+}
+
+bool CCIMEDelegate::attachWithIME() {
+    return CCIMEDispatcher::sharedDispatcher()->attachDelegateWithIME(this);
+}
+
+bool CCIMEDelegate::detachWithIME() {
+    return CCIMEDispatcher::sharedDispatcher()->detachDelegateWithIME(this);
+}
+
+// --- CCIMEDispatcher ---
+
+CCIMEDispatcher* CCIMEDispatcher::sharedDispatcher() {
+    static CCIMEDispatcher dispatcher;
+    return &dispatcher;
+}
+
+void CCIMEDispatcher::dispatchInsertText(const char* text, int len) {
+    if (m_attached && text && len > 0) m_attached->insertText(text, len);
+}
+
+void CCIMEDispatcher::dispatchDeleteBackward() {
+    if (m_attached) m_attached->deleteBackward();
+}
+
+const char* CCIMEDispatcher::getContentText() {
+    return m_attached ? m_attached->getContentText() : "";
+}
+
+template <typename Fn>
+void CCIMEDispatcher::forEach(Fn fn) {
+    std::vector<CCIMEDelegate*> delegates = m_delegates;
+    for (CCIMEDelegate* d : delegates)
+        if (isRegistered(d)) fn(d);
+}
+
+void CCIMEDispatcher::dispatchKeyboardWillShow(CCIMEKeyboardNotificationInfo& info) {
+    forEach([&](CCIMEDelegate* d) { d->keyboardWillShow(info); });
+}
+
+void CCIMEDispatcher::dispatchKeyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
+    forEach([&](CCIMEDelegate* d) { d->keyboardWillHide(info); });
+}
+
+void CCIMEDispatcher::dispatchKeyboardDimensionChanged(float width, float height) {
+    forEach([&](CCIMEDelegate* d) { d->keyboardDimensionChanged(width, height); });
+}
+
+// --- Delegates ---
+
+void CCIMEDispatcher::addDelegate(CCIMEDelegate* delegate) {
+    if (delegate && !isRegistered(delegate)) m_delegates.push_back(delegate);
+}
+
+void CCIMEDispatcher::removeDelegate(CCIMEDelegate* delegate) {
+    m_delegates.erase(std::remove(m_delegates.begin(), m_delegates.end(), delegate), m_delegates.end());
+    if (m_attached == delegate) m_attached = nullptr;
+}
+
+bool CCIMEDispatcher::attachDelegateWithIME(CCIMEDelegate* delegate) {
+    if (!delegate || !isRegistered(delegate)) return false;
+    if (m_attached == delegate) return true;
+    // Both must agree before anything changes: a refused attach leaves the old receiver attached.
+    if (m_attached && !m_attached->canDetachWithIME()) return false;
+    if (!delegate->canAttachWithIME()) return false;
+    if (m_attached) {
+        CCIMEDelegate* old = m_attached;
+        m_attached = nullptr;
+        old->didDetachWithIME();
+    }
+    m_attached = delegate;
+    delegate->didAttachWithIME();
+    return true;
+}
+
+bool CCIMEDispatcher::detachDelegateWithIME(CCIMEDelegate* delegate) {
+    if (!delegate || m_attached != delegate) return false;
+    if (!delegate->canDetachWithIME()) return false;
+    m_attached = nullptr;
+    delegate->didDetachWithIME();
+    return true;
+}
+
+bool CCIMEDispatcher::isRegistered(CCIMEDelegate* delegate) const {
+    return std::find(m_delegates.begin(), m_delegates.end(), delegate) != m_delegates.end();
+}
+
+}  // namespace fw

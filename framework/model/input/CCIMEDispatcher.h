@@ -1,0 +1,50 @@
+// CCIMEDispatcher: routes typed text to the one attached CCIMEDelegate.
+//
+// Every live delegate is registered (by its constructor); at most one is attached and receives
+// insertText/deleteBackward. Keyboard notifications go to every registered delegate. The
+// dispatcher never owns a delegate. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/model/input/CCIMEDelegate.h"
+
+namespace fw {
+
+class CCIMEDispatcher {
+public:
+    static CCIMEDispatcher* sharedDispatcher();
+
+    // --- Platform input ---
+    /// Hands len bytes of text to the attached delegate; dropped when none is attached.
+    void dispatchInsertText(const char* text, int len);
+    void dispatchDeleteBackward();
+    /// The attached delegate's text, or "" when none is attached.
+    const char* getContentText();
+    void dispatchKeyboardWillShow(CCIMEKeyboardNotificationInfo& info);
+    void dispatchKeyboardWillHide(CCIMEKeyboardNotificationInfo& info);
+    void dispatchKeyboardDimensionChanged(float width, float height);
+
+    // --- Delegates ---
+    void addDelegate(CCIMEDelegate* delegate);
+    void removeDelegate(CCIMEDelegate* delegate);
+    /// Makes delegate the receiver when it agrees (canAttachWithIME) and the current one agrees
+    /// to leave (canDetachWithIME); true when delegate is attached afterwards.
+    bool attachDelegateWithIME(CCIMEDelegate* delegate);
+    /// Detaches delegate when it is attached and agrees; true on success.
+    bool detachDelegateWithIME(CCIMEDelegate* delegate);
+    CCIMEDelegate* attachedDelegate() const { return m_attached; }
+
+private:
+    CCIMEDispatcher() = default;
+    bool isRegistered(CCIMEDelegate* delegate) const;
+    /// The delegates as they are now; a callback may register or destroy delegates.
+    template <typename Fn>
+    void forEach(Fn fn);
+
+    std::vector<CCIMEDelegate*> m_delegates;
+    CCIMEDelegate* m_attached = nullptr;
+};
+
+}  // namespace fw

@@ -1,0 +1,255 @@
+#include "framework/model/nodes/CCLabelTTF.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccTextWrap.h"
+#include "framework/model/base/ccUTF8.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/resources/CCTexture2D.h"
+#include "framework/model/runtime/CCDirector.h"
+
+namespace fw {
+
+namespace {
+
+// Where Debian's fonts-dejavu-core installs the faces "Arial" maps to.
+const char* const kSystemDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+
+// The FreeType library and its faces, opened once per file for the life of the process.
+class FontLibrary {
+public:
+    static FontLibrary& shared() {
+        static FontLibrary library;
+        return library;
+    }
+    ~FontLibrary() {
+        for (auto& [path, face] : m_faces)
+            if (face) FT_Done_Face(face);
+        if (m_library) FT_Done_FreeType(m_library);
+    }
+    /// The face of a font file at a pixel size; nullptr when it cannot be opened.
+    FT_Face face(const std::string& path, unsigned int pixelSize) {
+        if (!m_library) return nullptr;
+        auto it = m_faces.find(path);
+        if (it == m_faces.end()) {
+            FT_Face face = nullptr;
+            if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0) face = nullptr;
+            it = m_faces.emplace(path, face).first;
+        }
+        if (!it->second || FT_Set_Pixel_Sizes(it->second, 0, std::max(1u, pixelSize)) != 0) return nullptr;
+        return it->second;
+    }
+
+private:
+    FontLibrary() {
+        if (FT_Init_FreeType(&m_library) != 0) m_library = nullptr;
+    }
+    FT_Library m_library = nullptr;
+    std::map<std::string, FT_Face> m_faces;
+};
+
+// Width of a line in whole pixels: advances with kerning, or the rightmost ink when further.
+int measureLine(FT_Face face, const ccTextLine& line) {
+    long pen = 0, right = 0;
+    FT_UInt prev = 0;
+    for (uint32_t c : line) {
+        FT_UInt index = FT_Get_Char_Index(face, c);
+        if (prev && index && FT_HAS_KERNING(face)) {
+            FT_Vector k;
+            if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
+        }
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
+            right = std::max(right, pen + (face->glyph->metrics.horiBearingX + face->glyph->metrics.width));
+            pen += face->glyph->advance.x;
+        }
+        prev = index;
+    }
+    return int((std::max(pen, right) + 63) >> 6);
+}
+
+}  // namespace
+
+CCLabelTTF::CCLabelTTF() = default;
+
+CCLabelTTF::~CCLabelTTF() = default;
+
+// --- Creation ---
+
+CCLabelTTF* CCLabelTTF::create() {
+    return ccCreate<CCLabelTTF>();
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize) {
+    return create(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter,
+                  kCCVerticalTextAlignmentTop);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
+                               const CCSize& dimensions, CCTextAlignment hAlignment) {
+    return create(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
+                               const CCSize& dimensions, CCTextAlignment hAlignment,
+                               CCVerticalTextAlignment vAlignment) {
+    return ccCreate<CCLabelTTF>([&](CCLabelTTF* label) {
+        return label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
+    });
+}
+
+bool CCLabelTTF::init() {
+    return initWithString("", "Arial", 12.f);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize) {
+    return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter,
+                          kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize,
+                                const CCSize& dimensions, CCTextAlignment hAlignment) {
+    return initWithString(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize,
+                                const CCSize& dimensions, CCTextAlignment hAlignment,
+                                CCVerticalTextAlignment vAlignment) {
+    if (!CCSprite::init()) return false;
+    m_string = string ? string : "";
+    m_fontName = fontName ? fontName : "Arial";
+    m_fFontSize = fontSize;
+    m_tDimensions = dimensions;
+    m_hAlignment = hAlignment;
+    m_vAlignment = vAlignment;
+    updateTexture();
+    return true;
+}
+
+// --- Text and layout ---
+
+void CCLabelTTF::setString(const char* label) {
+    std::string text = label ? label : "";
+    if (text == m_string) return;
+    m_string = text;
+    updateTexture();
+}
+
+std::string CCLabelTTF::fontFileForName(const std::string& fontName) {
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    auto endsWith = [](const std::string& s, const char* suffix) {
+        std::string x(suffix);
+        return s.size() >= x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0;
+    };
+    if (endsWith(fontName, ".ttf") || endsWith(fontName, ".TTF")) {
+        std::string path = files->fullPathForFilename(fontName.c_str());
+        return files->isFileExist(path) ? path : std::string();
+    }
+    const std::string file =
+        fontName.find("Bold") != std::string::npos ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    for (const std::string& candidate : {file, "fonts/" + file}) {
+        std::string path = files->fullPathForFilename(candidate.c_str());
+        if (files->isFileExist(path)) return path;
+    }
+    std::string system = kSystemDejaVuFolder + file;
+    return files->isFileExist(system) ? system : std::string();
+}
+
+void CCLabelTTF::updateTexture() {
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const std::string path = fontFileForName(m_fontName);
+    FT_Face face =
+        path.empty() ? nullptr : FontLibrary::shared().face(path, unsigned(std::lround(m_fFontSize * scale)));
+    if (!face || m_string.empty()) {
+        if (!face && !m_string.empty()) CCLOG("CCLabelTTF: no font file for \"%s\"", m_fontName.c_str());
+        setTexture(nullptr);
+        setTextureRect(CCRect(0.f, 0.f, m_tDimensions.width, m_tDimensions.height));
+        return;
+    }
+
+    std::vector<ccTextLine> lines = ccSplitLines(ccUTF8ToCodePoints(m_string));
+    const int boxWidth = int(std::lround(m_tDimensions.width * scale));
+    const int boxHeight = int(std::lround(m_tDimensions.height * scale));
+    if (boxWidth > 0) {
+        auto measure = [face](const ccTextLine& line) { return float(measureLine(face, line)); };
+        std::vector<ccTextLine> wrapped;
+        for (const ccTextLine& line : lines)
+            for (ccTextLine& part : ccWrapLine(line, float(boxWidth), false, measure))
+                wrapped.push_back(part);
+        lines.swap(wrapped);
+    }
+
+    std::vector<int> widths;
+    int textWidth = 0;
+    for (const ccTextLine& line : lines) {
+        widths.push_back(measureLine(face, line));
+        textWidth = std::max(textWidth, widths.back());
+    }
+    const int lineHeight = int((face->size->metrics.height + 63) >> 6);
+    const int ascender = int((face->size->metrics.ascender + 63) >> 6);
+    const int textHeight = lineHeight * int(lines.size());
+    const int width = std::max(1, boxWidth > 0 ? boxWidth : textWidth);
+    const int height = std::max(1, boxHeight > 0 ? boxHeight : textHeight);
+
+    int top = 0;
+    if (m_vAlignment == kCCVerticalTextAlignmentCenter) top = (height - textHeight) / 2;
+    if (m_vAlignment == kCCVerticalTextAlignmentBottom) top = height - textHeight;
+
+    // White ink; the coverage is the alpha.
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        int x0 = 0;
+        if (m_hAlignment == kCCTextAlignmentCenter) x0 = (width - widths[l]) / 2;
+        if (m_hAlignment == kCCTextAlignmentRight) x0 = width - widths[l];
+        const int baseline = top + int(l) * lineHeight + ascender;
+        long pen = long(x0) << 6;
+        FT_UInt prev = 0;
+        for (uint32_t c : lines[l]) {
+            FT_UInt index = FT_Get_Char_Index(face, c);
+            if (prev && index && FT_HAS_KERNING(face)) {
+                FT_Vector k;
+                if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
+            }
+            prev = index;
+            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
+            const FT_GlyphSlot g = face->glyph;
+            const FT_Bitmap& bm = g->bitmap;
+            const int gx = int(pen >> 6) + g->bitmap_left;
+            const int gy = baseline - g->bitmap_top;
+            if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                for (unsigned int row = 0; row < bm.rows; ++row) {
+                    const int y = gy + int(row);
+                    if (y < 0 || y >= height) continue;
+                    for (unsigned int col = 0; col < bm.width; ++col) {
+                        const int x = gx + int(col);
+                        if (x < 0 || x >= width) continue;
+                        uint8_t& a = pixels[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+                        a = std::max(a, bm.buffer[long(row) * bm.pitch + long(col)]);
+                    }
+                }
+            }
+            pen += g->advance.x;
+        }
+    }
+
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithStraightRGBA(pixels, width, height);
+    CCTexture2D* old = m_pTexture;
+    m_pTexture = texture;  // the reference taken by new
+    CC_SAFE_RELEASE(old);
+    setTextureRect(CCRect(0.f, 0.f, float(width) / scale, float(height) / scale));
+}
+
+void CCLabelTTF::draw() {
+    // An empty label shows nothing, not the untextured sprite's solid rectangle.
+    if (m_pTexture) CCSprite::draw();
+}
+
+}  // namespace fw

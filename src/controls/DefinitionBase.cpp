@@ -1,7 +1,0 @@
-#include "DefinitionBase.h"
-
-void DefinitionBase::reset() {
-    dirty = false;
-    selected = false;
-    highlighted = false;
-}

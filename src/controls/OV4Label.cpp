@@ -1,5 +1,0 @@
-#include "OV4Label.h"
-
-#include "OV4LabelText.h"
-
-OV4Label::OV4Label(std::string const& text) : _name(OV4LabelText::nameFromText(text)) {}

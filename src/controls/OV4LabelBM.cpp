@@ -1,5 +1,0 @@
-#include "OV4LabelBM.h"
-
-#include "OV4LabelText.h"
-
-OV4LabelBM::OV4LabelBM(std::string const& text) : _name(OV4LabelText::nameFromText(text)) {}

@@ -1,0 +1,7 @@
+#include "controls/table/DefinitionBase.h"
+
+void DefinitionBase::reset() {
+    dirty = false;
+    selected = false;
+    highlighted = false;
+}

@@ -1,0 +1,528 @@
+#include "controls/widgets/RZ4TextBox.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "controls/widgets/RZ4ScrollView.h"
+#include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "framework/model/actions/CCActionInterval.h"
+#include "framework/model/actions/CCFadeIn.h"
+#include "framework/model/actions/CCFadeOut.h"
+#include "framework/model/actions/CCRepeatForever.h"
+#include "framework/model/actions/CCSequence.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/input/CCTouch.h"
+#include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCLabelTTF.h"
+#include "framework/model/nodes/CCSprite.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
+
+using namespace fw;
+
+RZ4TextBox* RZ4TextBox::hasFocus = nullptr;
+
+namespace {
+
+constexpr int kTouchPriority = 1;
+constexpr int kZBackground = 100000;
+constexpr int kZTextView = 100001;
+constexpr int kZCursor = 100002;
+constexpr float kCaretInterval = 0.1f;
+constexpr float kBlinkFade = 0.3f;
+constexpr unsigned int kFlagCount = 7;
+
+// The patterns exactly as the panels and dialogs know them, by mode 1 to 9.
+const char* const kPatterns[] = {
+    R"re((.*))re",
+    R"re(^(0|[1-9][0-9]*)$)re",
+    R"re([\-\+]?[0-9]*(\.[0-9]+)?)re",
+    R"re([\+]?[0-9]{9,15})re",
+    R"re(^([a-z0-9_\.-]+)@([\da-z\.-]+)\.([a-z\.]{2,6})$)re",
+    // The hyphens of the host and path classes are escaped: as "9-." they would be a range whose
+    // end lies below its start, which the regular-expression library refuses to compile.
+    R"re(((http|https|ftp|file)://)?[a-zA-Z0-9\-.]+.[a-zA-Z]{2,3}(:[a-zA-Z0-9])?/?([a-zA-Z0-9\-._\?,\'/\+&%\$#!\=~])[^.,)(\s]?)re",
+    R"re(([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5]))re",
+    R"re(([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5]))re",
+    R"re(([a-zA-Z0-9\040!#$%&'\(\)+,-\.=@\[\]^_`\{\}~]{1,128}))re",
+};
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Start of the last character of a non-empty UTF-8 text: the lead byte before up to three
+// continuation bytes. A stray continuation byte with no lead in reach counts as a character.
+size_t lastCharacterStart(std::string const& text, size_t end) {
+    size_t start = end - 1;
+    size_t back = 0;
+    while (start > 0 && isContinuationByte(text[start]) && back < 3) --start, ++back;
+    if (isContinuationByte(text[start])) return end - 1;
+    return start;
+}
+
+size_t characterCount(std::string const& text) {
+    size_t count = 0;
+    for (size_t end = text.size(); end > 0; end = lastCharacterStart(text, end)) ++count;
+    return count;
+}
+
+// Keeps an object alive while its own handlers run: one of them may remove it from its parent.
+class RetainScope {
+public:
+    explicit RetainScope(CCObject* object) : m_object(object) { m_object->retain(); }
+    ~RetainScope() { m_object->release(); }
+    RetainScope(RetainScope const&) = delete;
+    RetainScope& operator=(RetainScope const&) = delete;
+
+private:
+    CCObject* m_object;
+};
+
+}  // namespace
+
+// --- Creation ---
+
+RZ4TextBox* RZ4TextBox::create(ccColor3B background, const char* placeHolder, CCSize size,
+                               CCTextAlignment alignment, const char* fntFile, const char* ttfFont,
+                               float fontSize, float margin, ccColor3B textColour,
+                               ccColor3B placeHolderColour) {
+    return fw::ccCreate<RZ4TextBox>([&](RZ4TextBox* box) {
+        return box->initWithPlaceHolder(placeHolder, size, alignment, fntFile, ttfFont, fontSize, margin,
+                                        textColour, placeHolderColour) &&
+               box->initBackground(background);
+    });
+}
+
+RZ4TextBox* RZ4TextBox::create(const char* backgroundImage, const char* placeHolder, CCSize size,
+                               CCTextAlignment alignment, const char* fntFile, const char* ttfFont,
+                               float fontSize, float margin, ccColor3B textColour,
+                               ccColor3B placeHolderColour) {
+    return fw::ccCreate<RZ4TextBox>([&](RZ4TextBox* box) {
+        return box->initWithPlaceHolder(placeHolder, size, alignment, fntFile, ttfFont, fontSize, margin,
+                                        textColour, placeHolderColour) &&
+               box->initBackground(backgroundImage);
+    });
+}
+
+RZ4TextBox::RZ4TextBox() : m_pattern(kPatterns[0]) {
+    setTouchEnabled(true);
+    setKeypadEnabled(true);
+    setKeyboardEnabled(true);
+    setTouchMode(kCCTouchesOneByOne);
+    setTouchPriority(kTouchPriority);
+}
+
+RZ4TextBox::~RZ4TextBox() {
+    if (hasFocus == this) {
+        hasFocus = nullptr;
+        CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    }
+    setKeyboardEnabled(false);
+    CC_SAFE_RELEASE(m_blink);
+}
+
+bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTextAlignment alignment,
+                                     const char* fntFile, const char* ttfFont, float fontSize, float margin,
+                                     ccColor3B textColour, ccColor3B placeHolderColour) {
+    if (!CCLayer::init()) return false;
+    m_textColour = textColour;
+    m_placeHolderColour = placeHolderColour;
+    if (placeHolder) m_placeHolder = placeHolder;
+
+    if (fntFile) {
+        CCLabelBMFont* label =
+            CCLabelBMFont::create(m_placeHolder.c_str(), fntFile, kCCLabelAutomaticWidth, alignment);
+        m_label = label;
+        m_labelText = label;
+    } else {
+        CCLabelTTF* label =
+            CCLabelTTF::create(m_placeHolder.c_str(), ttfFont, fontSize, CCSizeZero, alignment);
+        m_label = label;
+        m_labelText = label;
+    }
+    if (!m_label) {
+        m_labelText = nullptr;
+        return false;
+    }
+
+    setContentSize(size);
+    const float w = size.width, h = size.height;
+    m_textView = RZ4ScrollView::create(CCSize(w - 2 * margin, h - 2 * margin), m_label);
+    if (!m_textView) {
+        m_label = nullptr;
+        m_labelText = nullptr;
+        return false;
+    }
+    m_textView->setDirection(extension::kCCScrollViewDirectionHorizontal);
+    m_textView->setPosition(margin - w / 2, margin - h / 2);
+    addChild(m_textView, kZTextView);
+
+    const float viewWidth = m_textView->getViewSize().width;
+    m_cursor = CCLabelTTF::create("|", ttfFont, fontSize + 2, CCSizeZero, alignment);
+    m_cursor->setVisible(false);
+    m_cursor->setColor(ccWHITE);
+    m_cursor->setAnchorPoint(CCPoint(0.f, 0.5f));
+    m_cursor->setPosition(std::min(viewWidth, m_label->getContentSize().width) - w / 2, margin / 2);
+    addChild(m_cursor, kZCursor);
+    m_blink = CCRepeatForever::create(
+        CCSequence::createWithTwoActions(CCFadeOut::create(kBlinkFade), CCFadeIn::create(kBlinkFade)));
+    m_blink->retain();
+    m_cursor->runAction(m_blink);
+
+    schedule(schedule_selector(RZ4TextBox::update), kCaretInterval);
+    displayString();
+    return true;
+}
+
+bool RZ4TextBox::initBackground(ccColor3B colour) {
+    m_background = CCSprite::create();
+    if (!m_background) return false;
+    m_background->setTextureRect(CCRect(0.f, 0.f, getContentSize().width, getContentSize().height));
+    m_background->setColor(colour);
+    m_background->setPosition(CCPointZero);
+    addChild(m_background, kZBackground);
+    return true;
+}
+
+bool RZ4TextBox::initBackground(const char* image) {
+    m_background = CCSprite::create(image);
+    if (!m_background) return false;
+    const float imageWidth = m_background->getContentSize().width;
+    if (imageWidth > 0.f) m_background->setScaleX(getContentSize().width / imageWidth);
+    m_background->setPosition(CCPointZero);
+    addChild(m_background, kZBackground);
+    return true;
+}
+
+// --- Delegate ---
+
+RZ4TextBoxDelegate* RZ4TextBox::getDelegate() {
+    return m_delegate;
+}
+
+void RZ4TextBox::setDelegate(RZ4TextBoxDelegate* delegate) {
+    m_delegate = delegate;
+}
+
+// --- Text ---
+
+int RZ4TextBox::getCharCount() {
+    return static_cast<int>(m_text.size());
+}
+
+ccColor3B const& RZ4TextBox::getColorSpaceHolder() {
+    return m_colorSpaceHolder;
+}
+
+void RZ4TextBox::setColorSpaceHolder(ccColor3B const& colour) {
+    m_colorSpaceHolder = colour;
+}
+
+void RZ4TextBox::setPlaceHolder(const char* text) {
+    m_placeHolder = text ? text : "";
+    if (m_text.empty()) displayString();
+}
+
+const char* RZ4TextBox::getPlaceHolder() {
+    return m_placeHolder.c_str();
+}
+
+void RZ4TextBox::setSecureTextEntry(bool value) {
+    if (value == m_secureTextEntry) return;
+    m_secureTextEntry = value;
+    displayString();
+}
+
+bool RZ4TextBox::isSecureTextEntry() {
+    return m_secureTextEntry;
+}
+
+bool RZ4TextBox::setContentText(const char* text) {
+    if (!m_label) return false;
+    std::string value = text ? text : "";
+    // A name keeps what it can of its characters (a slot named "Café" proposes "Caf").
+    if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
+    if (!value.empty() && !fullMatch(value)) return false;
+    m_text = value;
+    displayString();
+    const float viewWidth = m_textView->getViewSize().width;
+    const float textWidth = m_label->getContentSize().width;
+    if (hasFocus == this && textWidth > viewWidth) {
+        m_scrollTarget = CCPoint(viewWidth - textWidth, 0.f);
+        m_textView->setContentOffset(m_scrollTarget);
+    }
+    return true;
+}
+
+const char* RZ4TextBox::getContentText() {
+    return m_text.c_str();
+}
+
+bool RZ4TextBox::isComplete() {
+    return fullMatch(m_text);
+}
+
+void RZ4TextBox::displayString() {
+    if (!m_label) return;
+    if (m_text.empty()) {
+        m_labelText->setString(m_placeHolder.c_str());
+        m_label->setColor(m_placeHolderColour);
+    } else if (m_secureTextEntry) {
+        m_labelText->setString(std::string(characterCount(m_text), '*').c_str());
+        m_label->setColor(m_textColour);
+    } else {
+        m_labelText->setString(m_text.c_str());
+        m_label->setColor(m_textColour);
+    }
+}
+
+bool RZ4TextBox::acceptsPrefix(std::string const& t) const {
+    // An address is judged whole when the entry ends: dropping a refused digit here would turn
+    // "999.1.2.3" into the quite different, routable "99.1.2.3".
+    if (m_inputMode == kRZ4TextBoxInputModeIPv4)
+        return t.size() <= kIPv4TypingBytes && t.find_first_not_of("0123456789.") == std::string::npos;
+    boost::smatch match;
+    return boost::regex_match(t, match, m_pattern, boost::match_default | boost::match_partial);
+}
+
+bool RZ4TextBox::fullMatch(std::string const& t) const {
+    return boost::regex_match(t, m_pattern);
+}
+
+std::string RZ4TextBox::allowedPart(std::string const& before, std::string const& text) const {
+    std::string kept;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && isContinuationByte(text[i + n])) ++n;
+        const std::string character = text.substr(i, n);
+        if (acceptsPrefix(before + kept + character)) kept += character;
+        i += n;
+    }
+    return kept;
+}
+
+// --- Input mode ---
+
+void RZ4TextBox::setInputMode(RZ4TextBoxInputMode mode) {
+    if (mode < kRZ4TextBoxInputModeAny || mode > kRZ4TextBoxInputModeFileName) return;
+    setPattern(kPatterns[mode - kRZ4TextBoxInputModeAny], mode);
+}
+
+bool RZ4TextBox::setCustomInputMode(std::string const& pattern) {
+    return setPattern(pattern, kRZ4TextBoxInputModeCustom);
+}
+
+bool RZ4TextBox::setPattern(std::string const& pattern, RZ4TextBoxInputMode mode) {
+    try {
+        m_pattern.assign(pattern);
+    } catch (boost::regex_error const&) {
+        return false;
+    }
+    m_inputMode = mode;
+    return true;
+}
+
+// --- Focus ---
+
+void RZ4TextBox::setFocus(bool on) {
+    RetainScope keep(this);
+    if (on && hasFocus != this) {
+        if (hasFocus) hasFocus->setFocus(false);
+        sendActionsForEvents(kRZ4TextBoxEventFocusGained);
+        hasFocus = this;
+        attachWithIME();
+    } else if (!on && hasFocus == this) {
+        hasFocus = nullptr;
+        sendActionsForEvents(kRZ4TextBoxEventFocusLost);
+        if (!m_text.empty() && !fullMatch(m_text)) setContentText("");
+        detachWithIME();
+    }
+}
+
+// --- Events ---
+
+void RZ4TextBox::addTargetWithActionForEvents(CCObject* target, SEL_CCControlHandler action,
+                                              unsigned int flags) {
+    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
+        const unsigned int flag = 1u << bit;
+        if (flags & flag) m_handlers[flag].push_back(Handler{target, action});
+    }
+}
+
+void RZ4TextBox::removeTargetWithActionForEvents(CCObject* target, SEL_CCControlHandler action,
+                                                 unsigned int flags) {
+    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
+        const unsigned int flag = 1u << bit;
+        if (!(flags & flag)) continue;
+        auto found = m_handlers.find(flag);
+        if (found == m_handlers.end()) continue;
+        std::vector<Handler>& list = found->second;
+        if (!target && !action) {
+            list.clear();
+            continue;
+        }
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](Handler const& h) {
+                                      return (!target || h.target == target) &&
+                                             (!action || h.action == action);
+                                  }),
+                   list.end());
+    }
+}
+
+void RZ4TextBox::sendActionsForEvents(unsigned int flags) {
+    RetainScope keep(this);
+    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
+        const unsigned int flag = 1u << bit;
+        if (!(flags & flag)) continue;
+        auto found = m_handlers.find(flag);
+        if (found == m_handlers.end()) continue;
+        // A handler may add or remove handlers; this event goes to the list as it was.
+        const std::vector<Handler> list = found->second;
+        for (Handler const& h : list)
+            if (h.target && h.action) (h.target->*h.action)(this, flag);
+    }
+}
+
+// --- Keyboard ---
+
+bool RZ4TextBox::attachWithIME() {
+    if (!m_label) return false;
+    if (m_text.empty()) displayString();
+    if (!CCIMEDelegate::attachWithIME()) return false;
+    sendActionsForEvents(kRZ4TextBoxEventKeyboardShown);
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true);
+    m_cursor->setVisible(true);
+    return true;
+}
+
+bool RZ4TextBox::detachWithIME() {
+    if (!m_label) return false;
+    if (m_text.empty()) displayString();
+    if (!CCIMEDelegate::detachWithIME()) return false;
+    sendActionsForEvents(kRZ4TextBoxEventKeyboardHidden);
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    return true;
+}
+
+void RZ4TextBox::didDetachWithIME() {
+    RetainScope keep(this);
+    if (hasFocus == this) setFocus(false);
+    if (m_cursor) m_cursor->setVisible(false);
+}
+
+bool RZ4TextBox::isAttachedWithIME() {
+    return hasFocus == this;
+}
+
+bool RZ4TextBox::canAttachWithIME() {
+    return !(m_delegate && m_delegate->onTextBoxAttachWithIME(this));
+}
+
+bool RZ4TextBox::canDetachWithIME() {
+    return !(m_delegate && m_delegate->onTextBoxDetachWithIME(this));
+}
+
+void RZ4TextBox::insertText(const char* text, int len) {
+    if (!m_label || !text || len < 0) return;
+    RetainScope keep(this);
+    std::string typed(text, static_cast<size_t>(len));
+    size_t end = typed.find('\n');
+    if (end == std::string::npos) end = typed.find('\r');
+    if (end == std::string::npos) end = typed.find('\x03');
+    const bool enter = end != std::string::npos;
+    if (enter) typed.erase(end);
+
+    if (!typed.empty()) {
+        if (m_delegate &&
+            m_delegate->onTextBoxInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
+            return;
+        std::string candidate = m_text + typed;
+        if (!acceptsPrefix(candidate)) {
+            // A name drops only the characters it cannot hold and keeps the rest of what was typed.
+            if (m_inputMode != kRZ4TextBoxInputModeFileName) return;
+            candidate = m_text + allowedPart(m_text, typed);
+        }
+        m_text = candidate;
+        displayString();
+        sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+    }
+    if (!enter) return;
+    if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
+    sendActionsForEvents(kRZ4TextBoxEventEnter);
+    if (isComplete()) setFocus(false);
+}
+
+void RZ4TextBox::deleteBackward() {
+    if (!m_label || m_text.empty()) return;
+    // Text from setContentText may hold multi-byte characters; cutting inside one would leave
+    // invalid UTF-8 behind.
+    const size_t start = lastCharacterStart(m_text, m_text.size());
+    if (m_delegate && m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + start,
+                                                          static_cast<int>(m_text.size() - start)))
+        return;
+    m_text.erase(start);
+    displayString();
+    sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+}
+
+void RZ4TextBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info) {
+    if (hasFocus != this) return;
+    m_keyboard = info;
+    sendActionsForEvents(kRZ4TextBoxEventKeyboardShown);
+}
+
+void RZ4TextBox::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
+    if (hasFocus != this) return;
+    m_keyboard = info;
+    setFocus(false);
+}
+
+void RZ4TextBox::keyboardDimensionChanged(float width, float height) {
+    if (hasFocus != this) return;
+    m_keyboard.begin = m_keyboard.end;
+    m_keyboard.end = CCRect(0.f, 0.f, width, height);
+    m_keyboard.duration = 0.1f;
+    sendActionsForEvents(height > 0.f ? kRZ4TextBoxEventKeyboardShown : kRZ4TextBoxEventKeyboardHidden);
+}
+
+// --- Layer ---
+
+void RZ4TextBox::update(float dt) {
+    CC_UNUSED_PARAM(dt);
+    if (!m_label) return;
+    const float w = getContentSize().width;
+    const float viewWidth = m_textView->getViewSize().width;
+    const float textWidth = m_label->getContentSize().width;
+    const float margin = (w - viewWidth) / 2;
+    CCPoint offset = CCPointZero;
+    if (!m_text.empty()) {
+        if (textWidth > viewWidth && hasFocus == this) offset = CCPoint(viewWidth - textWidth, 0.f);
+        m_cursor->setPosition(std::min(viewWidth, textWidth) - w / 2, margin);
+    } else {
+        m_cursor->setPosition((w - viewWidth) - w / 2, margin);
+        // The caret stands before the placeholder instead of on its first letter.
+        if (hasFocus == this) offset = CCPoint(m_cursor->getContentSize().width + margin, 0.f);
+    }
+    // Restarting the animation every call would keep it from ever arriving.
+    if (!offset.equals(m_scrollTarget)) {
+        m_scrollTarget = offset;
+        m_textView->setContentOffset(offset, true);
+    }
+}
+
+bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
+    CC_UNUSED_PARAM(event);
+    const CCPoint point = getParent() ? getParent()->convertTouchToNodeSpace(touch) : touch->getLocation();
+    const CCSize& size = getContentSize();
+    const CCRect visible(getPositionX() - size.width / 2, getPositionY() - size.height / 2, size.width,
+                         size.height);
+    setFocus(visible.containsPoint(point));
+    return false;
+}
+
+void RZ4TextBox::registerWithTouchDispatcher() {
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+}

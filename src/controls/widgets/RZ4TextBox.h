@@ -1,0 +1,216 @@
+// RZ4TextBox: the one-line text entry field of panels and dialogs.
+//
+// Draws a solid background, the text (or its placeholder while empty) in a horizontally scrolling
+// view, and a blinking cursor while focused. Its input mode names a regular expression: typed input
+// is kept only while the whole text can still become a match (an IPv4 address takes any digits and
+// dots up to its longest length, so a mistyped number stays visible rather than losing a digit),
+// and a box that loses the focus with a text that is not a full match is emptied. At most one box
+// of the program holds the focus (hasFocus); typed text reaches it through the framework's
+// text-input dispatcher. What happens is reported to handlers registered per event flag. Owned by
+// its parent node; GUI thread only.
+//
+// Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
+// secure mask shows one '*' per character.
+#pragma once
+
+#include <boost/regex.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/model/base/ccTypes.h"
+#include "framework/model/input/CCIMEDelegate.h"
+#include "framework/model/nodes/CCLayer.h"
+
+namespace fw {
+class CCAction;
+class CCLabelProtocol;
+class CCLabelTTF;
+class CCNodeRGBA;
+class CCSprite;
+}  // namespace fw
+
+class RZ4ScrollView;       // the view that scrolls the text
+class RZ4TextBoxDelegate;  // optional observer that may refuse
+
+class RZ4TextBox : public fw::CCLayer, public fw::CCIMEDelegate {
+public:
+    /// What a complete text looks like; the panel attribute "inputMode" selects one.
+    enum RZ4TextBoxInputMode : int32_t {
+        kRZ4TextBoxInputModeCustom = 0,       ///< a pattern of the panel or of setCustomInputMode
+        kRZ4TextBoxInputModeAny = 1,          ///< any text, the empty one included
+        kRZ4TextBoxInputModeNumeric = 2,      ///< a whole number without leading zeros
+        kRZ4TextBoxInputModeDecimal = 3,      ///< optional sign, digits, optional fraction
+        kRZ4TextBoxInputModePhoneNumber = 4,  ///< optional plus and 9 to 15 digits
+        kRZ4TextBoxInputModeEmail = 5,        ///< a lower-case e-mail address
+        kRZ4TextBoxInputModeUrl = 6,          ///< a web address
+        kRZ4TextBoxInputModeIPv4 = 7,         ///< four dot-separated numbers 0 to 255
+        kRZ4TextBoxInputModeIPv6 = 8,         ///< six dot-separated numbers 0 to 255
+        kRZ4TextBoxInputModeFileName = 9,     ///< 1 to 128 characters allowed in a file name
+    };
+
+    /// One bit per event; each has its own handler list.
+    enum RZ4TextBoxEventFlag : unsigned int {
+        kRZ4TextBoxEventTextChanged = 1,      ///< an insertion was accepted or a character deleted
+        kRZ4TextBoxEventEnter = 2,            ///< the input ended a line
+        kRZ4TextBoxEventFocusGained = 4,      ///< the box is taking the focus
+        kRZ4TextBoxEventFocusLost = 8,        ///< the box is losing the focus
+        kRZ4TextBoxEventKeyboardShown = 16,   ///< the keyboard was attached or is about to show
+        kRZ4TextBoxEventKeyboardHidden = 32,  ///< the keyboard was detached or went away
+    };
+
+    // --- Creation ---
+    /// A box of size on a solid background, centred on its own origin; autoreleased, or null when
+    /// no label can be made (a bitmap font that does not load). Without fntFile the text is a TTF
+    /// label in ttfFont at fontSize. margin insets the text view on every side.
+    static RZ4TextBox* create(fw::ccColor3B background, const char* placeHolder, fw::CCSize size,
+                              fw::CCTextAlignment alignment, const char* fntFile, const char* ttfFont,
+                              float fontSize, float margin, fw::ccColor3B textColour,
+                              fw::ccColor3B placeHolderColour);
+    /// The same on an image stretched horizontally to the box's width.
+    static RZ4TextBox* create(const char* backgroundImage, const char* placeHolder, fw::CCSize size,
+                              fw::CCTextAlignment alignment, const char* fntFile, const char* ttfFont,
+                              float fontSize, float margin, fw::ccColor3B textColour,
+                              fw::ccColor3B placeHolderColour);
+    RZ4TextBox();
+    /// Gives up the focus (and the keyboard state) when it holds it.
+    ~RZ4TextBox() override;
+    /// Builds label, text view and cursor and schedules the caret update; false without a label.
+    bool initWithPlaceHolder(const char* placeHolder, fw::CCSize size, fw::CCTextAlignment alignment,
+                             const char* fntFile, const char* ttfFont, float fontSize, float margin,
+                             fw::ccColor3B textColour, fw::ccColor3B placeHolderColour);
+
+    // --- Delegate ---
+    virtual RZ4TextBoxDelegate* getDelegate();
+    virtual void setDelegate(RZ4TextBoxDelegate* delegate);
+
+    // --- Text ---
+    /// The text's length in bytes.
+    virtual int getCharCount();
+    virtual fw::ccColor3B const& getColorSpaceHolder();
+    virtual void setColorSpaceHolder(fw::ccColor3B const& colour);
+    /// Shown at once while the text is empty; null makes it empty.
+    virtual void setPlaceHolder(const char* text);
+    virtual const char* getPlaceHolder();
+    /// Shows one '*' per character instead of the text.
+    virtual void setSecureTextEntry(bool value);
+    virtual bool isSecureTextEntry();
+    /// Replaces the text without sending events. False (text unchanged) without a label, or for a
+    /// non-empty text that is not a full match; the empty text is always accepted. In the file-name
+    /// mode the characters a name cannot hold are left out first.
+    virtual bool setContentText(const char* text);
+    const char* getContentText() override;
+    /// Whether the whole text is a full match of the pattern.
+    bool isComplete();
+
+    // --- Input mode ---
+    /// Modes 1 to 9 take their own pattern; any other value changes nothing. The current text is
+    /// not tested again.
+    virtual void setInputMode(RZ4TextBoxInputMode mode);
+    /// Mode 0 with pattern; false (mode and pattern kept) when it does not compile.
+    virtual bool setCustomInputMode(std::string const& pattern);
+    RZ4TextBoxInputMode getInputMode() const { return m_inputMode; }
+    /// The longest text an IPv4 entry takes while typing ("255.255.255.255").
+    static constexpr size_t kIPv4TypingBytes = 15;
+
+    // --- Focus ---
+    /// On: the current holder loses the focus, then this box sends 4, becomes hasFocus and takes
+    /// the keyboard. Off (only when it holds it): sends 8, empties a text that is not a full match
+    /// and gives the keyboard up.
+    void setFocus(bool on);
+    /// The one box that holds the focus, or null.
+    static RZ4TextBox* hasFocus;
+
+    // --- Events ---
+    /// Adds one handler per flag bit set (of the seven lowest); the same handler twice is called
+    /// twice.
+    virtual void addTargetWithActionForEvents(fw::CCObject* target, fw::SEL_CCControlHandler action,
+                                              unsigned int flags);
+    /// Per flag bit set: with neither target nor action, empties that list; else removes every
+    /// handler matching the target (when given) and the action (when given).
+    virtual void removeTargetWithActionForEvents(fw::CCObject* target, fw::SEL_CCControlHandler action,
+                                                 unsigned int flags);
+    /// Calls the handlers of each flag set, lowest flag first, in registration order.
+    virtual void sendActionsForEvents(unsigned int flags);
+
+    // --- Keyboard (called by the text-input dispatcher) ---
+    bool attachWithIME() override;
+    bool detachWithIME() override;
+    void didDetachWithIME() override;
+    /// Whether this box holds the focus.
+    virtual bool isAttachedWithIME();
+    bool canAttachWithIME() override;
+    bool canDetachWithIME() override;
+    /// Appends len bytes while the text can still become a match; a line feed, carriage return or
+    /// end-of-text ends the input there and counts as an enter (8 and a lost focus follow when the
+    /// text is complete). In the file-name mode an insertion that cannot be taken whole keeps the
+    /// characters that can.
+    void insertText(const char* text, int len) override;
+    /// Removes the last character.
+    void deleteBackward() override;
+    /// While the box holds the focus: records the notification's rectangles and duration, then
+    /// sends 16.
+    void keyboardWillShow(fw::CCIMEKeyboardNotificationInfo& info) override;
+    /// While focused: records them and gives the focus up (which sends 8 and 32).
+    void keyboardWillHide(fw::CCIMEKeyboardNotificationInfo& info) override;
+    /// While focused: records a keyboard of that size at the bottom, shown or hidden in 0.1 s, then
+    /// sends 16 (a height) or 32 (none).
+    void keyboardDimensionChanged(float width, float height) override;
+
+    // --- Layer ---
+    /// Every 0.1 s: keeps the end of a long text in view while focused, and places the cursor (before
+    /// the placeholder while the box is focused and empty).
+    void update(float dt) override;
+    /// A touch inside takes the focus, one outside gives it up; never claimed.
+    bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
+    /// Targeted at priority 1, swallowing (it never claims).
+    void registerWithTouchDispatcher() override;
+
+    // --- Keyboard as last announced to this box (all zero until the first notification) ---
+    /// Where the keyboard starts and ends its slide, in the director's points (y up).
+    fw::CCRect getKeyboardBeginRect() const { return m_keyboard.begin; }
+    fw::CCRect getKeyboardEndRect() const { return m_keyboard.end; }
+    /// The slide's duration in seconds.
+    float getKeyboardDuration() const { return m_keyboard.duration; }
+
+    // --- Inspection ---
+    /// The label that shows the text, mask or placeholder; null before initialisation.
+    fw::CCNodeRGBA* getLabel() const { return m_label; }
+    RZ4ScrollView* getTextView() const { return m_textView; }
+    fw::CCLabelTTF* getCursor() const { return m_cursor; }
+
+private:
+    struct Handler {
+        fw::CCObject* target;  // not retained, as the framework's control handlers
+        fw::SEL_CCControlHandler action;
+    };
+
+    bool initBackground(fw::ccColor3B colour);
+    bool initBackground(const char* image);
+    void displayString();
+    /// Whether t matches fully or could become a match by adding characters at its end.
+    bool acceptsPrefix(std::string const& t) const;
+    bool fullMatch(std::string const& t) const;
+    /// The characters of `text`, in order, that can follow `before` and what was kept before them.
+    std::string allowedPart(std::string const& before, std::string const& text) const;
+    bool setPattern(std::string const& pattern, RZ4TextBoxInputMode mode);
+
+    RZ4TextBoxDelegate* m_delegate = nullptr;
+    fw::CCAction* m_blink = nullptr;  // retained
+    fw::CCLabelTTF* m_cursor = nullptr;
+    RZ4ScrollView* m_textView = nullptr;
+    fw::CCSprite* m_background = nullptr;
+    fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
+    fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
+    std::string m_placeHolder;
+    std::string m_text;
+    fw::ccColor3B m_colorSpaceHolder;
+    bool m_secureTextEntry = false;
+    boost::regex m_pattern;
+    RZ4TextBoxInputMode m_inputMode = kRZ4TextBoxInputModeAny;
+    fw::ccColor3B m_textColour = fw::ccWHITE;
+    fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
+    std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit
+    fw::CCPoint m_scrollTarget;                               // where the text view was last sent
+    fw::CCIMEKeyboardNotificationInfo m_keyboard;             // the last keyboard notification
+};

@@ -1,0 +1,173 @@
+#include "formats/presets/FileSystem.h"
+
+#include <sys/stat.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/OV4Exception.h"
+#include "formats/presets/RZ4File.h"
+
+namespace fs = std::filesystem;
+
+namespace nsFileSystem {
+
+const std::regex RESERVED_CHARACTERS("([<>:\"/\\\\|?*])");
+
+}  // namespace nsFileSystem
+
+namespace {
+
+const char* const kCreateFailed = "Filing system error creating file";
+const char* const kWriteFailed = "Filing system error writing file";
+const char* const kOpenFailed = "Filing system error opening file";
+const char* const kTooBig = "Filing system file too big";
+
+std::string& writablePath() {
+    static std::string path;
+    return path;
+}
+
+[[maybe_unused]] bool isStripped(std::string const& name) {
+    return name == FileSystem::stripReservedCharacters(name);
+}
+
+// Closes on every path out of readFile and saveFile; saveFile closes itself to learn the result.
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+}  // namespace
+
+// --- Places ---
+
+void FileSystem::setWritablePath(std::string const& path) {
+    writablePath() = path;
+    if (path.empty() || path.back() != '/') writablePath() += '/';
+}
+
+std::string FileSystem::getFilePath() {
+    assert(!writablePath().empty() && "FileSystem::setWritablePath must be called at start-up");
+    return writablePath();
+}
+
+std::string FileSystem::getFilePath(std::string const& fileName, std::string const& folder) {
+    std::string place = getFilePath() + folder + "/";
+    std::error_code ec;
+    fs::file_status status = fs::status(place, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        throw fs::filesystem_error("cannot read the folder's status", place, ec);
+    }
+    if (!fs::is_directory(status)) fs::create_directories(place);
+    return place + fileName;
+}
+
+std::string FileSystem::stripReservedCharacters(std::string const& fileName) {
+    return std::regex_replace(fileName, nsFileSystem::RESERVED_CHARACTERS, "");
+}
+
+// --- Whole files ---
+
+void FileSystem::saveFile(std::string const& fileName, RZ4File const& file, std::string const& folder) {
+    assert(isStripped(fileName) && "strip file names before saving");
+    if (file.length < 0 || file.length > RZ4File::CAPACITY) throw OV4::OV4Exception(kWriteFailed);
+    std::string place = getFilePath(stripReservedCharacters(fileName), folder);
+    std::FILE* out = std::fopen(place.c_str(), "wb");
+    if (!out) throw OV4::OV4Exception(kCreateFailed);
+    size_t length = static_cast<size_t>(file.length);
+    bool written = std::fwrite(file.data, 1, length, out) == length;
+    // The close flushes the buffered tail, so a full disk may only show here.
+    bool closed = std::fclose(out) == 0;
+    if (!written || !closed) throw OV4::OV4Exception(kWriteFailed);
+}
+
+void FileSystem::readFile(std::string const& fileName, RZ4File& file, std::string const& folder) {
+    std::string place = getFilePath(fileName, folder);
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(place.c_str(), "rb"));
+    if (!in) throw OV4::OV4Exception(kOpenFailed);
+    // A folder opens for reading too, but its seek size means nothing.
+    struct stat status;
+    if (fstat(fileno(in.get()), &status) != 0 || S_ISDIR(status.st_mode))
+        throw OV4::OV4Exception(kOpenFailed);
+    if (std::fseek(in.get(), 0, SEEK_END) != 0) throw OV4::OV4Exception(kOpenFailed);
+    long size = std::ftell(in.get());
+    if (size < 0 || std::fseek(in.get(), 0, SEEK_SET) != 0) throw OV4::OV4Exception(kOpenFailed);
+    if (size > RZ4File::CAPACITY) throw OV4::OV4Exception(kTooBig);
+    size_t wanted = static_cast<size_t>(size);
+    if (std::fread(file.data, 1, wanted, in.get()) != wanted) throw OV4::OV4Exception(kOpenFailed);
+    file.length = static_cast<int32_t>(size);
+    file.remaining = file.length;
+}
+
+// --- Entries ---
+
+void FileSystem::deleteFile(std::string const& fileName, std::string const& folder) {
+    std::string place = getFilePath(fileName, folder);
+    if (fileName.empty()) {
+        fs::remove_all(fs::path(place).parent_path());
+    } else {
+        fs::remove(place);
+    }
+}
+
+void FileSystem::renameFile(std::string const& oldName, std::string const& newName,
+                            std::string const& folder) {
+    assert(isStripped(newName) && "strip file names before renaming");
+    std::string to = getFilePath(newName, folder);
+    fs::rename(getFilePath(oldName, folder), to);
+}
+
+void FileSystem::copyFile(std::string const& sourceName, std::string const& destinationName,
+                          std::string const& sourceFolder, std::string const& destinationFolder) {
+    assert(isStripped(destinationName) && "strip file names before copying");
+    std::string to = getFilePath(destinationName, destinationFolder);
+    fs::copy_file(getFilePath(sourceName, sourceFolder), to, fs::copy_options::overwrite_existing);
+}
+
+bool FileSystem::fileExists(std::string const& fileName, std::string const& folder) {
+    std::string place = getFilePath(fileName, folder);
+    std::error_code ec;
+    // A dangling link is an entry too, so its own status counts, not its target's.
+    fs::file_status status = fs::symlink_status(place, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        throw fs::filesystem_error("cannot read the file's status", place, ec);
+    }
+    return fs::exists(status);
+}
+
+void FileSystem::getFileList(std::vector<std::string>& names, std::string const& folder) {
+    std::string place = getFilePath("", folder);
+    for (fs::directory_iterator it(place), end; it != end; ++it) {
+        std::error_code ec;
+        // Links count by their target's kind but keep their own name: delete, rename and upload
+        // act on the listed name, which must be the entry the user sees.
+        fs::file_status status = it->status(ec);
+        if (ec || !fs::is_regular_file(status)) continue;
+        names.push_back(it->path().filename().string());
+    }
+}
+
+std::string FileSystem::getUniqueFileName(std::string const& fileName, std::string const& folder) {
+    static const std::regex numbered("\\s[0-9][0-9]");
+    std::string base = fileName;
+    long number = 2;
+    if (fileName.size() >= 4) {
+        std::string tail = fileName.substr(fileName.size() - 3);
+        if (std::regex_match(tail, numbered)) {
+            base = fileName.substr(0, fileName.size() - 3);
+            number = std::strtol(tail.c_str(), nullptr, 10) + 1;
+        }
+    }
+    for (;; ++number) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%02ld", number);
+        std::string candidate = base + " " + digits;
+        if (!fileExists(candidate, folder)) return candidate;
+    }
+}

@@ -1,7 +1,0 @@
-#include "NoDAFactoryException.h"
-
-namespace OV4 {
-
-NoDAFactoryException::NoDAFactoryException() : OV4Exception("Device has no device abstraction factory") {}
-
-}  // namespace OV4

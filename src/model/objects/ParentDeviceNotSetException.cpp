@@ -1,7 +1,0 @@
-#include "ParentDeviceNotSetException.h"
-
-namespace OV4 {
-
-ParentDeviceNotSetException::ParentDeviceNotSetException() : OV4Exception("Node parent device not set.") {}
-
-}  // namespace OV4

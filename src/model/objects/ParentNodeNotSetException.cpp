@@ -1,7 +1,0 @@
-#include "ParentNodeNotSetException.h"
-
-namespace OV4 {
-
-ParentNodeNotSetException::ParentNodeNotSetException() : OV4Exception("VD parent node not set.") {}
-
-}  // namespace OV4

@@ -1,7 +1,0 @@
-#include "ParentPoAlreadySetException.h"
-
-namespace OV4 {
-
-ParentPoAlreadySetException::ParentPoAlreadySetException() : OV4Exception("PO parent already set.") {}
-
-}  // namespace OV4

@@ -1,7 +1,0 @@
-#include "VenueTableContentException.h"
-
-namespace OV4 {
-
-VenueTableContentException::VenueTableContentException() : OV4Exception("Invalid Venue Table") {}
-
-}  // namespace OV4
