@@ -3,15 +3,15 @@
 #include <filesystem>
 
 #include "controls/binding/ControlSVT.h"
-#include "controls/bound/DebugSwitches.h"
-#include "controls/bound/OV4LabelBMFloat.h"
-#include "controls/bound/OV4LabelBMInfo.h"
-#include "controls/bound/OV4LabelBMString.h"
-#include "controls/bound/OV4LabelFloat.h"
-#include "controls/bound/OV4LabelInfo.h"
-#include "controls/bound/OV4LabelString.h"
-#include "controls/bound/OV4LabelText.h"
-#include "controls/bound/OV4ZRNFilterModeBMFloat.h"
+#include "controls/bound/labels/DebugSwitches.h"
+#include "controls/bound/labels/OV4LabelBMFloat.h"
+#include "controls/bound/labels/OV4LabelBMInfo.h"
+#include "controls/bound/labels/OV4LabelBMString.h"
+#include "controls/bound/labels/OV4LabelFloat.h"
+#include "controls/bound/labels/OV4LabelInfo.h"
+#include "controls/bound/labels/OV4LabelString.h"
+#include "controls/bound/labels/OV4LabelText.h"
+#include "controls/bound/labels/OV4ZRNFilterModeBMFloat.h"
 #include "tests/controls/BoundWidgetTestSupport.h"
 
 using namespace boundwidgettest;

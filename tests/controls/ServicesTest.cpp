@@ -4,7 +4,7 @@
 #include "controls/binding/ControlServices.h"
 #include "controls/binding/OV4GuiControlT.h"
 #include "controls/binding/OV4Layer.h"
-#include "controls/bound/DebugSwitches.h"
+#include "controls/bound/labels/DebugSwitches.h"
 #include "framework/model/extension/CCControlButton.h"
 #include "framework/model/runtime/CCDirector.h"
 

@@ -13,8 +13,8 @@
 #include "controls/binding/OV4GuiControl.h"
 #include "controls/bound/OV4Button.h"
 #include "controls/bound/OV4ComboBox.h"
-#include "controls/bound/OV4LabelBMString.h"
 #include "controls/bound/OV4Slider.h"
+#include "controls/bound/labels/OV4LabelBMString.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "screens/SignalGeneratorLayer.h"
 

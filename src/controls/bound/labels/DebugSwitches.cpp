@@ -1,4 +1,4 @@
-#include "controls/bound/DebugSwitches.h"
+#include "controls/bound/labels/DebugSwitches.h"
 
 #include "framework/model/extension/CCControlButton.h"
 

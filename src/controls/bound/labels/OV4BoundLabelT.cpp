@@ -1,8 +1,8 @@
-#include "controls/bound/OV4BoundLabelT.h"
+#include "controls/bound/labels/OV4BoundLabelT.h"
 
 #include "controls/binding/ControlSVT.h"
-#include "controls/bound/OV4LabelBMT.h"
-#include "controls/bound/OV4LabelT.h"
+#include "controls/bound/labels/OV4LabelBMT.h"
+#include "controls/bound/labels/OV4LabelT.h"
 
 namespace {
 const uint8_t kOpacityShown = 255;

@@ -1,5 +1,5 @@
-#include "controls/bound/OV4Label.h"
+#include "controls/bound/labels/OV4Label.h"
 
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 OV4Label::OV4Label(std::string const& text) : _name(OV4LabelText::nameFromText(text)) {}

@@ -1,5 +1,5 @@
-#include "controls/bound/OV4LabelBM.h"
+#include "controls/bound/labels/OV4LabelBM.h"
 
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 OV4LabelBM::OV4LabelBM(std::string const& text) : _name(OV4LabelText::nameFromText(text)) {}

@@ -1,6 +1,6 @@
-#include "controls/bound/OV4LabelBMFloat.h"
+#include "controls/bound/labels/OV4LabelBMFloat.h"
 
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 OV4LabelBMFloat* OV4LabelBMFloat::create(char const* text, char const* fntFile,
                                          Tarnhollow::ControllerManager& manager,

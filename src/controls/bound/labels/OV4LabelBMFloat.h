@@ -4,7 +4,7 @@
 // Made autoreleased; the scene graph owns it. GUI thread only.
 #pragma once
 
-#include "controls/bound/OV4LabelBMT.h"
+#include "controls/bound/labels/OV4LabelBMT.h"
 
 class OV4LabelBMFloat : public OV4LabelBMT<float> {
 public:

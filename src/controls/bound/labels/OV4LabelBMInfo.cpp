@@ -1,7 +1,7 @@
-#include "controls/bound/OV4LabelBMInfo.h"
+#include "controls/bound/labels/OV4LabelBMInfo.h"
 
-#include "controls/bound/DebugSwitches.h"
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/DebugSwitches.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 OV4LabelBMInfo* OV4LabelBMInfo::create(char const* text, char const* fntFile, float,
                                        Tarnhollow::ControllerManager& manager,

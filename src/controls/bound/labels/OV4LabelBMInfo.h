@@ -6,7 +6,7 @@
 // only.
 #pragma once
 
-#include "controls/bound/OV4LabelBMString.h"
+#include "controls/bound/labels/OV4LabelBMString.h"
 
 class OV4LabelBMInfo : public OV4LabelBMString {
 public:

@@ -1,4 +1,4 @@
-#include "controls/bound/OV4LabelBMString.h"
+#include "controls/bound/labels/OV4LabelBMString.h"
 
 OV4LabelBMString* OV4LabelBMString::create(char const* text, char const* fntFile,
                                            Tarnhollow::ControllerManager& manager,

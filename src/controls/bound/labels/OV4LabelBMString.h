@@ -4,7 +4,7 @@
 // scene graph owns it. GUI thread only.
 #pragma once
 
-#include "controls/bound/OV4LabelBMT.h"
+#include "controls/bound/labels/OV4LabelBMT.h"
 
 class OV4LabelBMString : public OV4LabelBMT<std::string> {
 public:

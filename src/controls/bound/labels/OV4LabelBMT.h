@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "controls/bound/OV4BoundLabelT.h"
-#include "controls/bound/OV4LabelBM.h"
+#include "controls/bound/labels/OV4BoundLabelT.h"
+#include "controls/bound/labels/OV4LabelBM.h"
 
 template <typename T>
 using OV4LabelBMT = OV4BoundLabelT<OV4LabelBM, T>;

@@ -1,6 +1,6 @@
-#include "controls/bound/OV4LabelFloat.h"
+#include "controls/bound/labels/OV4LabelFloat.h"
 
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 OV4LabelFloat* OV4LabelFloat::create(char const* text, char const* fontName, float fontSize,
                                      Tarnhollow::ControllerManager& manager,

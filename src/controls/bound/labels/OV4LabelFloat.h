@@ -3,7 +3,7 @@
 // Made autoreleased; the scene graph owns it. GUI thread only.
 #pragma once
 
-#include "controls/bound/OV4LabelT.h"
+#include "controls/bound/labels/OV4LabelT.h"
 
 class OV4LabelFloat : public OV4LabelT<float> {
 public:

@@ -1,7 +1,7 @@
-#include "controls/bound/OV4LabelInfo.h"
+#include "controls/bound/labels/OV4LabelInfo.h"
 
-#include "controls/bound/DebugSwitches.h"
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/DebugSwitches.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 OV4LabelInfo* OV4LabelInfo::create(char const* text, char const* fontName, float fontSize,
                                    Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path) {

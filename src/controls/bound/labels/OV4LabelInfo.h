@@ -5,7 +5,7 @@
 // only.
 #pragma once
 
-#include "controls/bound/OV4LabelString.h"
+#include "controls/bound/labels/OV4LabelString.h"
 
 class OV4LabelInfo : public OV4LabelString {
 public:

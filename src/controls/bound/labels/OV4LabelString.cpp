@@ -1,4 +1,4 @@
-#include "controls/bound/OV4LabelString.h"
+#include "controls/bound/labels/OV4LabelString.h"
 
 OV4LabelString* OV4LabelString::create(char const* text, char const* fontName, float fontSize,
                                        Tarnhollow::ControllerManager& manager,

@@ -4,7 +4,7 @@
 // the scene graph owns it. GUI thread only.
 #pragma once
 
-#include "controls/bound/OV4LabelT.h"
+#include "controls/bound/labels/OV4LabelT.h"
 
 class OV4LabelString : public OV4LabelT<std::string> {
 public:

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "controls/bound/OV4BoundLabelT.h"
-#include "controls/bound/OV4Label.h"
+#include "controls/bound/labels/OV4BoundLabelT.h"
+#include "controls/bound/labels/OV4Label.h"
 
 template <typename T>
 using OV4LabelT = OV4BoundLabelT<OV4Label, T>;

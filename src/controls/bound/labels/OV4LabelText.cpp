@@ -1,4 +1,4 @@
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 #include <cstdio>
 #include <vector>

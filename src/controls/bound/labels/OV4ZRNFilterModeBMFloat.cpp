@@ -1,6 +1,6 @@
-#include "controls/bound/OV4ZRNFilterModeBMFloat.h"
+#include "controls/bound/labels/OV4ZRNFilterModeBMFloat.h"
 
-#include "controls/bound/OV4LabelText.h"
+#include "controls/bound/labels/OV4LabelText.h"
 
 OV4ZRNFilterModeBMFloat* OV4ZRNFilterModeBMFloat::create(char const* text, char const* fntFile,
                                                          Tarnhollow::ControllerManager& manager,

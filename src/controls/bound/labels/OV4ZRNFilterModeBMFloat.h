@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "controls/bound/OV4LabelBMFloat.h"
+#include "controls/bound/labels/OV4LabelBMFloat.h"
 
 class OV4ZRNFilterModeBMFloat : public OV4LabelBMFloat {
 public:
