@@ -224,6 +224,10 @@ KivObject* KivObject::getParentObject() const {
 void KivObject::addChildPO(KivObject* child) {
     if (child != this && hasProcessingObject(child->_objectId, Admin))
         throw BadObjectException(child->_objectId);
+    // A VD read from a stream registers itself under the id the stream gave it; taking a child's
+    // entry would leave that child with no owner.
+    auto const taken = _children.find(child->_objectId);
+    if (taken != _children.end() && taken->second != child) throw BadObjectException(child->_objectId);
     if (hasProcessingObject(child->_name, Admin, true)) throw BadObjectException(child->_name);
     // Tested before registering: a child with two parents would be deleted twice.
     if (child->_parent) throw ParentPoAlreadySetException();

@@ -240,6 +240,19 @@ TEST_F(ObjectStreamTest, AVDWritesItsIdAndNotItsOwnEntryAndReadingRegistersItAga
     EXPECT_EQ(written(read), written(bare));
 }
 
+TEST_F(ObjectStreamTest, AVDWhoseOwnIdIsAChildsIsRefusedAndTheChildGoesWithIt) {
+    // The VD's own entry would take the child's place; the leak checker sees a child left behind.
+    devtest::Model m;
+    std::string const form = "02" + bareForm("0003", "00000005",
+                                             "00000001"
+                                             "000c" +
+                                                 bareForm("000c", "00000005", "00000000", "42"));
+    auto read = std::make_unique<VD>(3);
+    read->setParentNode(&m.node);
+    EXPECT_EQ(messageOf([&] { read->deserialize(*streamOf(bytesOf(form))); }), "Object not found. Object id = 5");
+    read.reset();
+}
+
 // --- A full tree ---
 
 TEST_F(ObjectStreamTest, AFullTreeReadIntoAFreshDeviceWritesTheSameBytesAndWorks) {
