@@ -241,16 +241,16 @@ TEST_F(ObjectStreamTest, AVDWritesItsIdAndNotItsOwnEntryAndReadingRegistersItAga
 }
 
 TEST_F(ObjectStreamTest, AVDWhoseOwnIdIsAChildsIsRefusedAndTheChildGoesWithIt) {
-    // The VD's own entry would take the child's place; the leak checker sees a child left behind.
+    // Registering the VD under its own id would replace the child's entry and leave the child unowned.
     devtest::Model m;
     std::string const form = "02" + bareForm("0003", "00000005",
                                              "00000001"
                                              "000c" +
                                                  bareForm("000c", "00000005", "00000000", "42"));
-    auto read = std::make_unique<VD>(3);
-    read->setParentNode(&m.node);
-    EXPECT_EQ(messageOf([&] { read->deserialize(*streamOf(bytesOf(form))); }), "Object not found. Object id = 5");
-    read.reset();
+    VD read(3);
+    read.setParentNode(&m.node);
+    EXPECT_EQ(messageOf([&] { read.deserialize(*streamOf(bytesOf(form))); }),
+              "Object not found. Object id = 5");
 }
 
 // --- A full tree ---
