@@ -224,6 +224,11 @@ KivObject* KivObject::getParentObject() const {
 void KivObject::addChildPO(KivObject* child) {
     if (child != this && hasProcessingObject(child->_objectId, Admin))
         throw BadObjectException(child->_objectId);
+    // A child's entry must never be replaced, which would leave that child unowned: a VD read from a
+    // stream registers itself under the id the stream gave it, and a VD's index may have lost a
+    // child's id to a deeper object.
+    auto const taken = _children.find(child->_objectId);
+    if (taken != _children.end() && taken->second != child) throw BadObjectException(child->_objectId);
     if (hasProcessingObject(child->_name, Admin, true)) throw BadObjectException(child->_name);
     // Tested before registering: a child with two parents would be deleted twice.
     if (child->_parent) throw ParentPoAlreadySetException();
@@ -269,7 +274,8 @@ void KivObject::changeObjectId(unsigned int oldId, unsigned int newId) {
         child->getParentObject()->changeObjectId(oldId, newId);
         return;
     }
-    if (hasProcessingObject(newId, Admin)) throw BadObjectException(newId);
+    // A VD's index may have lost a child's id to a deeper object; its own children still hold it.
+    if (hasProcessingObject(newId, Admin) || _children.count(newId)) throw BadObjectException(newId);
     _children.erase(oldId);
     _children[newId] = child;
     child->_objectId = newId;

@@ -240,6 +240,19 @@ TEST_F(ObjectStreamTest, AVDWritesItsIdAndNotItsOwnEntryAndReadingRegistersItAga
     EXPECT_EQ(written(read), written(bare));
 }
 
+TEST_F(ObjectStreamTest, AVDWhoseOwnIdIsAChildsIsRefusedAndTheChildGoesWithIt) {
+    // Registering the VD under its own id would replace the child's entry and leave the child unowned.
+    devtest::Model m;
+    std::string const form = "02" + bareForm("0003", "00000005",
+                                             "00000001"
+                                             "000c" +
+                                                 bareForm("000c", "00000005", "00000000", "42"));
+    VD read(3);
+    read.setParentNode(&m.node);
+    EXPECT_EQ(messageOf([&] { read.deserialize(*streamOf(bytesOf(form))); }),
+              "Object not found. Object id = 5");
+}
+
 // --- A full tree ---
 
 TEST_F(ObjectStreamTest, AFullTreeReadIntoAFreshDeviceWritesTheSameBytesAndWorks) {

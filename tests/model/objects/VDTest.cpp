@@ -115,6 +115,19 @@ TEST(VD, AnObjectAddedDeeperUnderATakenIdKeepsTheLaterOneFindable) {
     EXPECT_EQ(m.mixer->findChildObject(1, Admin), twin);
     m.ch1->removeChildPO(2);  // Gain and Twin go; the entry for 1 was Twin's
     EXPECT_FALSE(m.mixer->hasProcessingObject(1, Admin));
+    // Ch1 still holds 1 among the VD's children: neither a newcomer nor a renumbered child may take
+    // its place there.
+    std::unique_ptr<KivObject> other(devtest::object(1, "Other"));
+    EXPECT_EQ(messageOf<BadObjectException>([&] { m.mixer->addChildPO(other.get()); }),
+              "Object not found. Object id = 1");
+    m.mixer->addChildPO(devtest::object(3, "Ch2"));
+    EXPECT_EQ(messageOf<BadObjectException>([&] { m.mixer->changeObjectId(3, 1); }),
+              "Object not found. Object id = 1");
+    std::vector<unsigned int> ids;
+    m.mixer->getObjectIds(ids, Admin);
+    EXPECT_EQ(ids, (std::vector<unsigned int>{0, 1, 3}));
+    EXPECT_EQ(m.ch1->getParentObject(), m.mixer);
+    EXPECT_EQ(m.mixer->findChildObject(3, Admin)->getName(), "Ch2");
 }
 
 TEST(VD, ChangesAreDispatchedOnceEachThenReachTheDevice) {
