@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,12 +181,18 @@ private:
         output_ += note;
     }
 
+    // False at the deadline or the end of output. The wait is rounded up to whole milliseconds and
+    // resumed after a signal: returning early would end a wait before its guard could fire.
     bool readSome(Clock::time_point deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, int(left)) <= 0) return false;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = poll(&p, 1, int(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            break;
+        }
         char buffer[4096];
         const ssize_t n = read(fd_, buffer, sizeof buffer);
         if (n <= 0) return false;
