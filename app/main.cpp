@@ -22,6 +22,7 @@
 #include "core/Diagnostics.h"
 #include "datafiles/FTPFileManager.h"
 #include "framework/model/base/CCLog.h"
+#include "framework/model/resources/CCFileUtils.h"
 #include "shell/discovery/NetworkInterfaces.h"
 
 // The framework's shared application, made before main runs.
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     // The framework cannot see the sink, so its log is handed on here, once, before anything draws.
     fw::setLogHandler([](std::string const& line) { diag::error(line); });
     try {
+        // Earlier versions kept presets and data files in the cache folder, which cleaners empty.
+        fw::CCFileUtils::sharedFileUtils()->moveUserFilesOutOfCache();
         AppServices::install();
         TestScript* script = nullptr;
         if (!options.script.empty()) {

@@ -1,7 +1,11 @@
 #include "shell/StartLayer.h"
 
 #include "controls/widgets/RZ4ControlButton.h"
+#include "core/Diagnostics.h"
 #include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "framework/model/runtime/CCDirector.h"
 #include "shell/MainScene.h"
 #include "shell/RZ4MessageBox.h"
 #include "shell/UrlLauncher.h"
@@ -12,6 +16,10 @@ const char* const StartLayer::kNoBrowserText = "No web browser could be started"
 namespace {
 
 constexpr float kUpdateInterval = 0.02f;
+constexpr char const* kNoticeFont = "Fonts/HelMid24pt.fnt";
+// Below the buttons, clear of the panel's emblem and guidance line.
+constexpr float kNoticeBaseline = 96.f;
+constexpr float kNoticeMargin = 64.f;
 
 }  // namespace
 
@@ -37,6 +45,22 @@ void StartLayer::onLoad() {
     hookUpButton("SearchForDevices", TAG_SEARCH_FOR_DEVICES, cccontrol_selector(StartLayer::handleButton));
     _messageBox = RZ4MessageBox::create("");
     if (_messageBox) addChild(_messageBox);
+    showCannotSaveNotice();
+}
+
+void StartLayer::showCannotSaveNotice() {
+    // The path and the reason do not fit the message box, and the user should read them at leisure.
+    const std::string notice = fw::CCUserDefault::sharedUserDefault()->takeCannotSaveNotice();
+    if (notice.empty()) return;
+    diag::error("StartLayer: " + notice);
+    const fw::CCSize size = fw::CCDirector::sharedDirector()->getVisibleSize();
+    _notice = fw::CCLabelBMFont::create(notice.c_str(), kNoticeFont, size.width - 2 * kNoticeMargin,
+                                        fw::kCCTextAlignmentCenter);
+    if (!_notice) return;
+    _notice->setColor(fw::ccColor3B{255, 200, 120});
+    _notice->setAnchorPoint(fw::CCPoint(0.5f, 0.f));
+    _notice->setPosition(fw::CCPoint(size.width * 0.5f, kNoticeBaseline));
+    addChild(_notice);
 }
 
 void StartLayer::hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler) {

@@ -2,7 +2,9 @@
 //
 // Shows the panel "Start" with two buttons: "WatchAppDemo" opens the demonstration video in the
 // user's browser (UrlLauncher), or says in a message box that no web browser could be started;
-// "SearchForDevices" asks the main scene for the discovery screen.
+// "SearchForDevices" asks the main scene for the discovery screen. When the settings cannot be
+// saved (an unwritable or read-only home), the first start screen of the run says so, with the
+// path and the reason, in a line under the buttons.
 // Either button may be missing from the panel; the other still works. Made by the main scene's
 // switcher and owned by the scene; GUI thread only.
 #pragma once
@@ -11,6 +13,9 @@
 #include "shell/ControlLayer.h"
 
 class RZ4MessageBox;  // says that no browser could be started
+namespace fw {
+class CCLabelBMFont;  // the notice that settings cannot be saved
+}
 
 class StartLayer : public ControlLayer {
 public:
@@ -51,11 +56,16 @@ public:
 
     /// The screen's message box; null before loading.
     RZ4MessageBox* getMessageBox() const { return _messageBox; }
+    /// The notice that settings cannot be saved; null when they can, or when told already.
+    fw::CCLabelBMFont* getCannotSaveNotice() const { return _notice; }
 
 protected:
     /// Enables touches, hooks up both buttons and adds the message box.
     void onLoad() override;
 
 private:
+    void showCannotSaveNotice();
+
     RZ4MessageBox* _messageBox = nullptr;  ///< child
+    fw::CCLabelBMFont* _notice = nullptr;  ///< child
 };

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/OV4Exception.h"
 #include "formats/presets/FileSystem.h"
@@ -113,16 +118,68 @@ TEST_F(FileSystemTest, SavingWritesTheRecordsLengthAndReplacesAnOlderFile) {
     _file->length = static_cast<int32_t>(bytes.size());
     FileSystem::saveFile("Live", *_file, "Presets");
     EXPECT_EQ(rz4test::readBytes(place("Presets", "Live")), bytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(place("Presets", "Live").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
-TEST_F(FileSystemTest, SavingReportsAFileThatCannotBeCreatedOrCompleted) {
-    fs::create_directories(place("Presets", "folder"));
-    fs::create_symlink("/dev/full", place("Presets", "full"));
-    _file->length = 100;
-    EXPECT_EQ(thrownBy([&] { FileSystem::saveFile("folder", *_file, "Presets"); }),
-              "Filing system error creating file");
-    EXPECT_EQ(thrownBy([&] { FileSystem::saveFile("full", *_file, "Presets"); }),
-              "Filing system error writing file");
+// A file size limit stands in for a full disk: the write fails part-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        _signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        const rlimit limit{bytes, _old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _signal);
+    }
+
+private:
+    rlimit _old{};
+    void (*_signal)(int) = nullptr;
+};
+
+TEST_F(FileSystemTest, AFailedSaveReportsItAndLeavesTheOlderFileWholeAndNoTemporary) {
+    const Bytes older = rz4test::pattern(50, 1);
+    rz4test::writeBytes(place("Presets", "Live"), older);
+    fs::create_directories(place("Presets", "folder/inside"));
+    struct Case {
+        const char* name;
+        const char* text;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"a name too long for a temporary beside it", "Filing system error creating file",
+         [&] { FileSystem::saveFile(std::string(250, 'n'), *_file, "Presets"); }},
+        {"a folder in the file's place", "Filing system error writing file",
+         [&] { FileSystem::saveFile("folder", *_file, "Presets"); }},
+        {"the disk full part-way", "Filing system error writing file",
+         [&] {
+             FileSizeLimit limit(64);
+             FileSystem::saveFile("Live", *_file, "Presets");
+         }},
+    };
+    _file->length = 1000;
+    for (auto const& c : cases) {
+        EXPECT_EQ(thrownBy(c.save), c.text) << c.name;
+        EXPECT_EQ(rz4test::readBytes(place("Presets", "Live")), older) << c.name;
+        EXPECT_TRUE(fs::is_directory(place("Presets", "folder/inside"))) << c.name;
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(place("Presets"))) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Live", "folder"})) << c.name;
+    }
+}
+
+TEST_F(FileSystemTest, WithoutAWritableFolderNoPlaceIsFormed) {
+    FileSystem::setWritablePath("");
+    EXPECT_EQ(FileSystem::getFilePath(), "");
+    EXPECT_THROW(FileSystem::getFilePath("x", "Presets"), fs::filesystem_error);
+    _file->length = 1;
+    EXPECT_THROW(FileSystem::saveFile("x", *_file, "Presets"), fs::filesystem_error);
 }
 
 // --- Entries ---

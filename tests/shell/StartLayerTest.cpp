@@ -2,12 +2,16 @@
 // it written by the tests), touched through the framework's dispatcher.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/resources/CCUserDefault.h"
 #include "shell/RZ4MessageBox.h"
 #include "shell/StartLayer.h"
 #include "shell/UrlLauncher.h"
@@ -21,6 +25,9 @@ class StartLayerTest : public scenetest::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
+        // The start screen checks that settings can be saved: in the test's own folder.
+        ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        fw::CCUserDefault::purgeSharedUserDefault();
         // Files the test writes come first; the shipped panel, images and fonts after them.
         fw::CCFileUtils::sharedFileUtils()->setResourceRootPath("");
         fw::CCFileUtils::sharedFileUtils()->setSearchPaths(
@@ -34,6 +41,8 @@ protected:
     void TearDown() override {
         UrlLauncher::setLauncher({});
         SceneTest::TearDown();
+        fw::CCUserDefault::purgeSharedUserDefault();
+        ::unsetenv("XDG_CONFIG_HOME");
     }
 
     StartLayer* start() const { return dynamic_cast<StartLayer*>(mainScene->getCurrentLayer()); }
@@ -153,6 +162,40 @@ TEST_F(StartLayerTest, AButtonWithAnotherTagDoesNothing) {
     step();
     EXPECT_EQ(mainScene->getCurrentScreen(), 1);
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(StartLayerTest, SettingsThatCannotBeSavedAreSaidOnceWithThePathAndTheReason) {
+    struct Case {
+        const char* name;
+        bool blocked;  ///< a file where the settings folder belongs
+    };
+    const Case cases[] = {{"a writable home", false}, {"an unwritable home", true}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("config"));
+        std::filesystem::create_directories(dir.file("config"));
+        if (c.blocked) std::ofstream(dir.file("config/rz4control")) << "x";
+        fw::CCUserDefault::purgeSharedUserDefault();
+        show(MainScene::SCREEN_DISCOVERY);
+        show(MainScene::SCREEN_START);
+        ASSERT_NE(start(), nullptr) << c.name;
+        fw::CCLabelBMFont* notice = start()->getCannotSaveNotice();
+        if (!c.blocked) {
+            EXPECT_EQ(notice, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(notice, nullptr) << c.name;
+        EXPECT_STREQ(notice->getString(),
+                     ("Settings cannot be saved in " + dir.file("config/rz4control/UserDefault.xml") +
+                      ": Not a directory").c_str());
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->getParent(), start());
+
+        // Once: the start screen made again says nothing more.
+        show(MainScene::SCREEN_DISCOVERY);
+        show(MainScene::SCREEN_START);
+        ASSERT_NE(start(), nullptr);
+        EXPECT_EQ(start()->getCannotSaveNotice(), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "framework/model/resources/CCFileUtils.h"
 
 #include <sys/stat.h>
-#include <cstdlib>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <system_error>
+
+#include "framework/io/AtomicFile.h"
+#include "framework/model/base/CCLog.h"
+#include "framework/model/resources/UserFolders.h"
 
 namespace fw {
 
@@ -23,14 +29,84 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool makeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            std::string part = path.substr(0, pos);
-            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+namespace fs = std::filesystem;
+
+// The folder with a trailing "/" once it exists; empty without a home folder. A folder that cannot
+// be made is still named, so the file operations that follow fail with the path in their message.
+std::string madeFolder(std::string const& folder) {
+    if (folder.empty()) return folder;
+    UserFolders::makeFolders(folder);
+    return folder + "/";
+}
+
+// A file copied whole or not at all, for a move across file systems where rename cannot go.
+bool copyWhole(fs::path const& from, fs::path const& to, fs::perms perms) {
+    std::ifstream in(from, std::ios::binary);
+    AtomicFile out(to.string(), mode_t(perms) & 07777);
+    char buffer[1 << 16];
+    while (in && out.ok()) {
+        in.read(buffer, sizeof buffer);
+        if (in.gcount() > 0) out.write(buffer, size_t(in.gcount()));
+    }
+    return !in.bad() && in.eof() && out.commit();
+}
+
+int countFiles(fs::path const& path) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(path, ec))) return 1;
+    int files = 0;
+    for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_directory(ec)) ++files;
+    return files;
+}
+
+std::vector<fs::path> childrenOf(fs::path const& folder) {
+    std::vector<fs::path> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename());
+    return names;
+}
+
+// Moves one entry without overwriting anything; what cannot move stays at `from` and is logged.
+int moveEntry(fs::path const& from, fs::path const& to) {
+    std::error_code ec;
+    const fs::file_status source = fs::symlink_status(from, ec);
+    if (ec) return 0;
+    const fs::file_status target = fs::symlink_status(to, ec);
+    const bool folder = fs::is_directory(source);
+    if (fs::exists(target)) {
+        if (!folder || !fs::is_directory(target)) {
+            CCLog("Kept %s where it was: %s already exists", from.c_str(), to.c_str());
+            return 0;
+        }
+        int moved = 0;
+        for (fs::path const& name : childrenOf(from)) moved += moveEntry(from / name, to / name);
+        fs::remove(from, ec);  // only once empty; otherwise what stayed is logged above
+        return moved;
+    }
+    const int files = countFiles(from);
+    fs::rename(from, to, ec);
+    if (!ec) return files;
+    if (ec == std::errc::cross_device_link) {
+        if (folder) {
+            if (!fs::create_directory(to, ec)) {
+                CCLog("Kept %s where it was: %s", from.c_str(), ec.message().c_str());
+                return 0;
+            }
+            fs::permissions(to, source.permissions(), ec);
+            int moved = 0;
+            for (fs::path const& name : childrenOf(from)) moved += moveEntry(from / name, to / name);
+            fs::remove(from, ec);
+            return moved;
+        }
+        if (fs::is_regular_file(source) && copyWhole(from, to, source.permissions())) {
+            fs::remove(from, ec);
+            return 1;
         }
     }
-    return true;
+    CCLog("Kept %s where it was: it could not be moved to %s", from.c_str(), to.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -97,17 +173,26 @@ bool CCFileUtils::readFile(const std::string& fileName, std::vector<unsigned cha
 // --- Writing ---
 
 std::string CCFileUtils::getWritablePath() {
-    std::string base;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) {
-        base = cache;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = joinPath(home, ".cache");
-    } else {
-        base = "/tmp";
+    return madeFolder(UserFolders::data());
+}
+
+std::string CCFileUtils::getCachePath() {
+    return madeFolder(UserFolders::cache());
+}
+
+int CCFileUtils::moveUserFilesOutOfCache() {
+    const std::string cache = UserFolders::cache();
+    std::error_code ec;
+    if (cache.empty() || !fs::is_directory(fs::symlink_status(cache, ec))) return 0;
+    const std::string data = getWritablePath();
+    if (data.empty() || fs::equivalent(cache, data, ec)) return 0;
+    int moved = 0;
+    for (fs::path const& name : childrenOf(cache)) {
+        // Plain files at the top are downloads that can be fetched again; they belong here.
+        if (!fs::is_directory(fs::symlink_status(fs::path(cache) / name, ec))) continue;
+        moved += moveEntry(fs::path(cache) / name, fs::path(data) / name);
     }
-    std::string path = joinPath(base, "rz4control");
-    makeFolders(path);
-    return path + "/";
+    return moved;
 }
 
 }  // namespace fw

@@ -1,9 +1,11 @@
 // CCFileUtils: finds and reads the application's files.
 //
 // A relative name is looked up under the resource root, in each search path in order, then in
-// the root itself; an absolute name is used as it is. The writable folder is
-// $XDG_CACHE_HOME/rz4control/ (else ~/.cache/rz4control/). Every member is virtual so tests can
-// substitute their own. Main thread only.
+// the root itself; an absolute name is used as it is. The writable folder, for the user's own files,
+// is UserFolders::data(); what can be fetched again goes to the cache folder, UserFolders::cache().
+// Earlier versions kept the user's files in the cache folder, where cleaners delete them;
+// moveUserFilesOutOfCache brings them over. Every member is virtual so tests can substitute their
+// own. Main thread only.
 #pragma once
 
 #include <string>
@@ -38,8 +40,18 @@ public:
     virtual bool readFile(const std::string& fileName, std::vector<unsigned char>& out);
 
     // --- Writing ---
-    /// The writable folder with a trailing "/", created when missing.
+    /// The folder of the user's own files (presets, data files) with a trailing "/", created (0700)
+    /// when missing; empty when the user has no home folder.
     virtual std::string getWritablePath();
+    /// The folder of files that can be fetched again (the update list, a firmware image) with a
+    /// trailing "/", created (0700) when missing; empty when the user has no home folder.
+    virtual std::string getCachePath();
+    /// Moves the folders found in the cache folder (the user's files, as earlier versions kept them)
+    /// into the writable folder, merging into folders of the same name. Nothing is overwritten: an
+    /// entry whose name is taken stays where it was, as does every plain file at the top (a
+    /// download that can be fetched again). Logs what stays behind; returns the number of files
+    /// moved. Once moved, nothing is left to move, so later starts change nothing.
+    virtual int moveUserFilesOutOfCache();
 
 protected:
     CCFileUtils() = default;

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "framework/io/AtomicFile.h"
+#include "framework/model/resources/UserFolders.h"
 #include "framework/xml/XmlNesting.h"
 
 namespace fw {
@@ -34,21 +37,18 @@ std::string& filePath() {
     return path;
 }
 
-std::string configFolder() {
-    std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.config";
-    } else {
-        base = "/tmp";
-    }
-    return base + "/rz4control";
-}
+// The file can hold a proxy password: the owner's alone, and so is its folder.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
 
-void makeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos)
-        if (pos == path.size() || path[pos] == '/') ::mkdir(path.substr(0, pos).c_str(), 0755);
+// Makes the file's folder, and narrows one left open by an earlier version; errno tells a failure.
+bool prepareFolder(const std::string& folder) {
+    if (!UserFolders::makeFolders(folder)) return false;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 07777) != kFolderMode &&
+        info.st_uid == ::geteuid())
+        ::chmod(folder.c_str(), kFolderMode);
+    return true;
 }
 
 // Reads the file only when it is a regular file within the size cap: a pipe put in its place would
@@ -87,7 +87,8 @@ void CCUserDefault::purgeSharedUserDefault() {
 }
 
 const std::string& CCUserDefault::getXMLFilePath() {
-    filePath() = configFolder() + "/UserDefault.xml";
+    const std::string folder = UserFolders::config();
+    filePath() = folder.empty() ? folder : folder + "/UserDefault.xml";
     return filePath();
 }
 
@@ -134,6 +135,23 @@ void CCUserDefault::setAside() {
         if (std::rename(m_path.c_str(), target.c_str()) == 0) m_setAside = target;
         return;
     }
+}
+
+std::string CCUserDefault::takeCannotSaveNotice() {
+    if (m_cannotSaveTold) return std::string();
+    m_cannotSaveTold = true;
+    if (m_path.empty()) return "Settings cannot be saved: no home folder (HOME is unset and the user has none)";
+    // The store saves by writing a new file beside the old one: that is what must work.
+    const std::string folder = m_path.substr(0, m_path.rfind('/'));
+    int error = 0;
+    if (!prepareFolder(folder)) {
+        error = errno;
+    } else {
+        AtomicFile probe(m_path, kFileMode);
+        if (!probe.ok()) error = errno;
+    }
+    if (error == 0) return std::string();
+    return "Settings cannot be saved in " + m_path + ": " + std::strerror(error);
 }
 
 std::string CCUserDefault::takeSetAsideNotice() {
@@ -197,17 +215,10 @@ bool CCUserDefault::flush() {
         e->SetAttribute(kValueAttribute, value);
         root->LinkEndChild(e);
     }
-    makeFolders(m_path.substr(0, m_path.rfind('/')));
-    const std::string temp = m_path + ".new";
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return false;
-    bool ok = doc.SaveFile(file);
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), m_path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    if (m_path.empty() || !prepareFolder(m_path.substr(0, m_path.rfind('/')))) return false;
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    return writeFileAtomically(m_path, printer.Str(), kFileMode);
 }
 
 }  // namespace fw

@@ -1,8 +1,10 @@
 // CCUserDefault: the per-user settings store, keys to text, kept in an XML file.
 //
-// The file is $XDG_CONFIG_HOME/rz4control/UserDefault.xml (else ~/.config/rz4control/). It is
-// read once when the store is first used and rewritten whole on every set (written beside and
-// renamed, so a crash never leaves half a file). Only a regular file of at most kMaxFileSize bytes
+// The file is UserDefault.xml in UserFolders::config(). It is read once when the store is first
+// used and rewritten whole on every set (written beside and renamed, so a crash never leaves half a
+// file). It can hold a proxy password, so every save leaves the file 0600 and its folder 0700,
+// also when an earlier version made them readable by others. Without a home folder nothing is
+// saved and the path is empty. Only a regular file of at most kMaxFileSize bytes
 // whose XML passes the nesting guard is read; anything else (damaged, too large, too deep, a folder
 // or a pipe in its place) is moved aside under a ".bad" name, the store starts empty, and
 // takeSetAsideNotice tells the application once. Main thread only.
@@ -30,6 +32,10 @@ public:
     /// The path the unreadable settings file was moved to, once: empty when the file was read (or
     /// there was none), and empty on every later call.
     std::string takeSetAsideNotice();
+    /// Once, when a save would fail (an unwritable or read-only home, no home at all): a sentence
+    /// with the path and the reason, e.g. "Settings cannot be saved in PATH: Read-only file
+    /// system". Empty when saving works, and empty on every later call.
+    std::string takeCannotSaveNotice();
 
     // --- Values ---
     /// The stored value ("true"/"false"), or defaultValue when the key is absent or not a bool.
@@ -53,6 +59,7 @@ private:
     std::string m_path;
     std::map<std::string, std::string> m_values;
     std::string m_setAside;
+    bool m_cannotSaveTold = false;
 };
 
 }  // namespace fw

@@ -11,6 +11,7 @@
 
 #include "core/OV4Exception.h"
 #include "formats/presets/RZ4File.h"
+#include "framework/io/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +28,24 @@ const char* const kWriteFailed = "Filing system error writing file";
 const char* const kOpenFailed = "Filing system error opening file";
 const char* const kTooBig = "Filing system file too big";
 
+// A document like any other the user saves; the data folder above it (0700) keeps others out.
+constexpr mode_t kFileMode = 0644;
+
 std::string& writablePath() {
     static std::string path;
     return path;
+}
+
+bool& writablePathSet() {
+    static bool set = false;
+    return set;
 }
 
 [[maybe_unused]] bool isStripped(std::string const& name) {
     return name == FileSystem::stripReservedCharacters(name);
 }
 
-// Closes on every path out of readFile and saveFile; saveFile closes itself to learn the result.
+// Closes on every path out of readFile.
 struct FileCloser {
     void operator()(std::FILE* f) const {
         if (f) std::fclose(f);
@@ -48,16 +57,23 @@ struct FileCloser {
 // --- Places ---
 
 void FileSystem::setWritablePath(std::string const& path) {
+    writablePathSet() = true;
     writablePath() = path;
-    if (path.empty() || path.back() != '/') writablePath() += '/';
+    if (!path.empty() && path.back() != '/') writablePath() += '/';
 }
 
 std::string FileSystem::getFilePath() {
-    assert(!writablePath().empty() && "FileSystem::setWritablePath must be called at start-up");
+    assert(writablePathSet() && "FileSystem::setWritablePath must be called at start-up");
     return writablePath();
 }
 
 std::string FileSystem::getFilePath(std::string const& fileName, std::string const& folder) {
+    // Without a home folder there is nowhere of the user's own; a relative place would land in
+    // whatever the working folder is.
+    if (getFilePath().empty()) {
+        throw fs::filesystem_error("no folder for the user's files (no home folder)", folder,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
+    }
     std::string place = getFilePath() + folder + "/";
     std::error_code ec;
     fs::file_status status = fs::status(place, ec);
@@ -78,13 +94,11 @@ void FileSystem::saveFile(std::string const& fileName, RZ4File const& file, std:
     assert(isStripped(fileName) && "strip file names before saving");
     if (file.length < 0 || file.length > RZ4File::CAPACITY) throw OV4::OV4Exception(kWriteFailed);
     std::string place = getFilePath(stripReservedCharacters(fileName), folder);
-    std::FILE* out = std::fopen(place.c_str(), "wb");
-    if (!out) throw OV4::OV4Exception(kCreateFailed);
-    size_t length = static_cast<size_t>(file.length);
-    bool written = std::fwrite(file.data, 1, length, out) == length;
-    // The close flushes the buffered tail, so a full disk may only show here.
-    bool closed = std::fclose(out) == 0;
-    if (!written || !closed) throw OV4::OV4Exception(kWriteFailed);
+    // A full disk must not cost the user the copy already there.
+    fw::AtomicFile out(place, kFileMode);
+    if (!out.ok()) throw OV4::OV4Exception(kCreateFailed);
+    if (!out.write(file.data, static_cast<size_t>(file.length)) || !out.commit())
+        throw OV4::OV4Exception(kWriteFailed);
 }
 
 void FileSystem::readFile(std::string const& fileName, RZ4File& file, std::string const& folder) {

@@ -24,7 +24,8 @@ extern const std::regex RESERVED_CHARACTERS;
 class FileSystem {
 public:
     // --- Places ---
-    /// Sets the writable folder every place lies below; a missing final "/" is added.
+    /// Sets the writable folder every place lies below; a missing final "/" is added. Empty when
+    /// the user has no home folder: forming a place then throws.
     static void setWritablePath(std::string const& path);
     /// The writable folder, ending in "/".
     static std::string getFilePath();
@@ -34,9 +35,10 @@ public:
     static std::string stripReservedCharacters(std::string const& fileName);
 
     // --- Whole files ---
-    /// Creates or truncates the file and writes the record's `length` bytes. Throws "Filing system
-    /// error creating file" when it cannot be opened and "Filing system error writing file" when
-    /// the bytes or the close fail. The name must already be stripped.
+    /// Writes the record's `length` bytes as the file (mode 0644), replacing it whole or not at all.
+    /// Throws "Filing system error creating file" when it cannot be created and "Filing system error
+    /// writing file" when the bytes or the rename fail, the old file untouched then. The name must
+    /// already be stripped.
     static void saveFile(std::string const& fileName, RZ4File const& file, std::string const& folder);
     /// Reads the whole file into the record and sets `length` and `remaining` to its size; `cursor`
     /// stays. Throws "Filing system error opening file" when it cannot be opened or read in full,

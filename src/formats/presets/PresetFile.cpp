@@ -1,9 +1,5 @@
 #include "formats/presets/PresetFile.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "core/streams/KivFileInputStream.h"
@@ -11,6 +7,7 @@
 #include "core/streams/KivStreamProperties.h"
 #include "formats/presets/OV4Temp/PresetStorageConfiguration.h"
 #include "formats/presets/OV4Temp/Scene.h"
+#include "framework/io/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -18,21 +15,8 @@ namespace {
 
 const OV4Temp::PresetStorageConfiguration presetStorage;
 
-/// Creates an unused hidden file beside `path` and returns its name.
-std::string createTemporaryBeside(std::string const& path) {
-    fs::path target(path);
-    std::string stem = (target.parent_path() / ("." + target.filename().string() + ".tmp")).string();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string candidate = stem + std::to_string(getpid()) + "." + std::to_string(attempt);
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST) break;
-    }
-    throw OV4::KivStreamWriteException();
-}
+// A document like any other the user saves; the data folder above it (0700) keeps others out.
+constexpr mode_t kPresetMode = 0644;
 
 }  // namespace
 
@@ -49,17 +33,14 @@ void PresetFile::renamePreset(std::string oldPath, std::string newName, std::str
 
     // The old file stays whole until the new one is complete: a full disk or a size limit must not
     // cost the user the preset.
-    std::string temporary = createTemporaryBeside(newPath);
-    try {
-        OV4::KivFileOutputStream out(temporary.c_str(), headerProperties());
+    fw::AtomicFile file(newPath, kPresetMode);
+    if (!file.ok()) throw OV4::KivStreamWriteException();
+    {
+        OV4::KivFileOutputStream out(file.temporaryPath().c_str(), headerProperties());
         writeBody(out, firstText, scene);
         out.close();
-        fs::rename(temporary, newPath);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
     }
+    if (!file.commit()) throw OV4::KivStreamWriteException();
     if (oldPath != newPath) fs::remove(oldPath);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,12 +24,16 @@ class FrameworkTest : public testsupport::DirectorTest {};
 
 using TempDir = testsupport::TempDir;
 
-/// Sets an environment variable for the life of the object.
+/// Sets (or, given nullptr, unsets) an environment variable for the life of the object.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         ::setenv(name, value.c_str(), 1);
+    }
+    ScopedEnv(const char* name, std::nullptr_t) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        ::unsetenv(name);
     }
     ~ScopedEnv() {
         if (had_)

@@ -1,11 +1,17 @@
 // Settings store and file lookup, each in a private temporary folder.
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "framework/model/resources/UserFolders.h"
 #include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
@@ -114,6 +120,100 @@ TEST_F(SettingsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsAreUsed) {
     for (const std::string& moved : movedTo) EXPECT_TRUE(std::filesystem::exists(moved)) << moved;
 }
 
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(SettingsTest, EverySaveLeavesTheFileAndItsFolderTheOwnersAlone) {
+    const std::string folder = dir.file("rz4control");
+    const std::string file = folder + "/UserDefault.xml";
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"made new under an open umask", [] {}},
+        {"left open by an earlier version",
+         [&] {
+             std::filesystem::create_directories(folder);
+             std::ofstream(file) << "<userDefaultRoot/>";
+             ::chmod(folder.c_str(), 0755);
+             ::chmod(file.c_str(), 0644);
+         }},
+    };
+    const mode_t umask = ::umask(0);
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        c.before();
+        CCUserDefault::purgeSharedUserDefault();
+        CCUserDefault::sharedUserDefault()->setStringForKey("proxyPassword", "secret");
+        EXPECT_EQ(modeOf(file), 0600u) << c.name;
+        EXPECT_EQ(modeOf(folder), 0700u) << c.name;
+        EXPECT_NE(readAll(file).find("secret"), std::string::npos) << c.name;
+        // Only the file: no temporary left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << c.name;
+    }
+    ::umask(umask);
+}
+
+TEST_F(SettingsTest, TheNoticeThatSettingsCannotBeSavedNamesThePathAndTheReasonOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;  ///< empty: saving works and nothing is said
+    };
+    const std::string folder = dir.file("rz4control");
+    const Case cases[] = {
+        {"a writable home", [] {}, ""},
+        {"a file where the folder belongs", [&] { std::ofstream(folder) << "x"; }, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        c.make();
+        CCUserDefault::purgeSharedUserDefault();
+        CCUserDefault* store = CCUserDefault::sharedUserDefault();
+        const std::string expected = *c.reason ? "Settings cannot be saved in " + folder +
+                                                     "/UserDefault.xml: " + c.reason
+                                               : std::string();
+        EXPECT_EQ(store->takeCannotSaveNotice(), expected) << c.name;
+        EXPECT_EQ(store->takeCannotSaveNotice(), "") << c.name << ": told once";
+        store->setStringForKey("a", "1");
+        EXPECT_EQ(store->flush(), !*c.reason) << c.name;
+    }
+}
+
+// A read-only home needs a read-only mount: made in a mount namespace of a child of its own, so the
+// test process keeps its view.
+TEST_F(SettingsTest, AReadOnlyHomeIsNamedInTheNotice) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string notice = "skip: no mount namespace";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_RDONLY, nullptr) == 0) {
+            CCUserDefault::purgeSharedUserDefault();
+            notice = CCUserDefault::sharedUserDefault()->takeCannotSaveNotice();
+        }
+        const ssize_t written = ::write(pipeEnds[1], notice.data(), notice.size());
+        ::_exit(written == ssize_t(notice.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string notice;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) notice.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (notice.rfind("skip:", 0) == 0) GTEST_SKIP() << notice;
+    EXPECT_EQ(notice, "Settings cannot be saved in " + dir.file("rz4control/UserDefault.xml") +
+                          ": Read-only file system");
+}
+
 class FileUtilsTest : public ::testing::Test {
 protected:
     void TearDown() override { CCFileUtils::purgeFileUtils(); }
@@ -145,11 +245,94 @@ TEST_F(FileUtilsTest, NamesAreLookedUpInTheSearchPathsInOrder) {
     EXPECT_EQ(size, 0u);
 }
 
-TEST_F(FileUtilsTest, TheWritableFolderIsUnderTheCacheHomeAndIsCreated) {
+TEST_F(FileUtilsTest, TheUsersFilesAndTheFetchableOnesHaveFoldersOfTheirOwnMadePrivate) {
+    fwtest::ScopedEnv home("HOME", dir.file("home"));
+    struct Case {
+        const char* name;
+        const char* data;   ///< XDG_DATA_HOME, nullptr unset
+        const char* cache;  ///< XDG_CACHE_HOME, nullptr unset
+        const char* writable;
+        const char* cachePath;
+    };
+    const Case cases[] = {
+        {"the variables", "xdata", "xcache", "xdata/rz4control/", "xcache/rz4control/"},
+        {"the defaults under the home", nullptr, nullptr, "home/.local/share/rz4control/", "home/.cache/rz4control/"},
+    };
+    const mode_t umask = ::umask(0);
+    for (const Case& c : cases) {
+        fwtest::ScopedEnv data("XDG_DATA_HOME", nullptr);
+        fwtest::ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+        if (c.data) ::setenv("XDG_DATA_HOME", dir.file(c.data).c_str(), 1);
+        if (c.cache) ::setenv("XDG_CACHE_HOME", dir.file(c.cache).c_str(), 1);
+        CCFileUtils* files = CCFileUtils::sharedFileUtils();
+        EXPECT_EQ(files->getWritablePath(), dir.file(c.writable)) << c.name;
+        EXPECT_EQ(files->getCachePath(), dir.file(c.cachePath)) << c.name;
+        EXPECT_EQ(modeOf(files->getWritablePath()), 0700u) << c.name;
+        EXPECT_EQ(modeOf(files->getCachePath()), 0700u) << c.name;
+    }
+    ::umask(umask);
+}
+
+TEST_F(FileUtilsTest, WithoutHomeTheFoldersComeFromThePasswordDatabaseNeverFromTmp) {
+    fwtest::ScopedEnv home("HOME", nullptr);
+    fwtest::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    fwtest::ScopedEnv data("XDG_DATA_HOME", "relative/ignored");
+    fwtest::ScopedEnv cache("XDG_CACHE_HOME", "");
+    const struct passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr) << "the test runs as a user the password database knows";
+    const std::string own = entry->pw_dir;
+    EXPECT_EQ(UserFolders::home(), own);
+    EXPECT_EQ(UserFolders::config(), own + "/.config/rz4control");
+    EXPECT_EQ(UserFolders::data(), own + "/.local/share/rz4control");
+    EXPECT_EQ(UserFolders::cache(), own + "/.cache/rz4control");
+    EXPECT_EQ(CCUserDefault::getXMLFilePath(), own + "/.config/rz4control/UserDefault.xml");
+}
+
+// Earlier versions kept presets and data files in the cache folder. Moved into the data folder at
+// start: nothing overwritten, nothing lost, and a second start changes nothing.
+TEST_F(FileUtilsTest, UserFilesInTheOldCacheFolderMoveOnceWithoutOverwritingAnything) {
+    fwtest::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
     fwtest::ScopedEnv cache("XDG_CACHE_HOME", dir.file("cache"));
-    std::string path = CCFileUtils::sharedFileUtils()->getWritablePath();
-    EXPECT_EQ(path, dir.file("cache/rz4control/"));
-    EXPECT_TRUE(std::filesystem::is_directory(path));
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+        std::ofstream(dir.file(name)) << text;
+    };
+    write("cache/rz4control/Presets/Club Night", "old club");
+    write("cache/rz4control/Presets/Jazz Trio", "old jazz");
+    write("cache/rz4control/SpeakerTunings/Main/a.lua", "tuning");
+    write("cache/rz4control/update.xml", "list");
+    write("cache/rz4control/updRz4Tar", "image");
+    write("data/rz4control/Presets/Jazz Trio", "new jazz");  // saved since: the newer copy stays
+
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    EXPECT_EQ(files->moveUserFilesOutOfCache(), 2);
+    struct Expect {
+        const char* path;
+        const char* text;  ///< nullptr: gone
+    };
+    const Expect after[] = {
+        {"data/rz4control/Presets/Club Night", "old club"},
+        {"data/rz4control/Presets/Jazz Trio", "new jazz"},
+        {"data/rz4control/SpeakerTunings/Main/a.lua", "tuning"},
+        {"cache/rz4control/Presets/Club Night", nullptr},
+        {"cache/rz4control/Presets/Jazz Trio", "old jazz"},
+        {"cache/rz4control/SpeakerTunings", nullptr},
+        {"cache/rz4control/update.xml", "list"},
+        {"cache/rz4control/updRz4Tar", "image"},
+        {"data/rz4control/update.xml", nullptr},
+    };
+    for (int start = 1; start <= 2; ++start) {
+        for (const Expect& e : after) {
+            if (e.text) {
+                EXPECT_EQ(readAll(dir.file(e.path)), e.text) << e.path << " after start " << start;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(dir.file(e.path))) << e.path << " after start " << start;
+            }
+        }
+        if (start == 1) {
+            EXPECT_EQ(files->moveUserFilesOutOfCache(), 0) << "the second start";
+        }
+    }
 }
 
 class OverridingFileUtils : public CCFileUtils {

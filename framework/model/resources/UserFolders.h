@@ -1,0 +1,36 @@
+// UserFolders: where the application keeps the user's things, per the XDG base-directory rules.
+//
+// Settings go to $XDG_CONFIG_HOME/rz4control, the user's own files (presets, data files) to
+// $XDG_DATA_HOME/rz4control, and only what can be fetched again to $XDG_CACHE_HOME/rz4control;
+// each variable, when unset or empty, defaults to a folder under the home folder. The home folder is
+// $HOME, else the password database's entry for the real user. Every answer is empty when neither
+// names one: nothing is written then, since a fixed folder shared by all users (one under /tmp)
+// could be made first by someone else. Stateless; any thread.
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+class UserFolders {
+public:
+    /// The application's name among the folders.
+    static const char* const kApplication;
+
+    // --- Folders (no trailing "/", not created) ---
+    /// $HOME, else the password database's home folder of getuid(); empty when neither exists.
+    static std::string home();
+    /// Settings.
+    static std::string config();
+    /// The user's files.
+    static std::string data();
+    /// What can be fetched again.
+    static std::string cache();
+
+    // --- Creating ---
+    /// Creates the folder and any missing parents with mode 0700 (the umask may only take bits
+    /// away). True when it exists as a folder afterwards; false with errno set otherwise.
+    static bool makeFolders(std::string const& path);
+};
+
+}  // namespace fw
