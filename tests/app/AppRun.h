@@ -24,15 +24,17 @@ public:
     }
 };
 
-/// A folder of one run's own under the output folder, holding its settings and writable folder,
+/// A folder of one run's own under the output folder, holding its settings, data and cache folders,
 /// and the environment of the run: no proxy, a real X server, drawing on change, the GL leak
 /// suppressions.
 inline std::filesystem::path prepareRun(std::string const& name) {
     const std::filesystem::path scratch = std::filesystem::path(kOutputFolder) / name;
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
+    std::filesystem::create_directories(scratch / "data");
     std::filesystem::create_directories(scratch / "cache");
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
     rz4test::clearProxyVariables();
     unsetenv("SDL_VIDEODRIVER");

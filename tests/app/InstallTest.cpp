@@ -36,10 +36,11 @@ protected:
     static std::string installedFile(const std::string& relative) { return prefix->path() + "/" + relative; }
 
     /// The executable `program` started in the folder `work` with the offscreen driver, its settings
-    /// and caches in `work`, and `resources` (when not empty) as RZ4_RESOURCES.
+    /// files and caches in `work`, and `resources` (when not empty) as RZ4_RESOURCES.
     static testsupport::CommandResult start(const std::string& program, const TempDir& work,
                                             const std::string& arguments, const std::string& resources = "") {
         const std::string environment = "XDG_CONFIG_HOME=" + shellQuoted(work.path()) +
+                                        " XDG_DATA_HOME=" + shellQuoted(work.path()) +
                                         " XDG_CACHE_HOME=" + shellQuoted(work.path()) +
                                         (resources.empty() ? "" : " RZ4_RESOURCES=" + shellQuoted(resources));
         return runCommand("cd " + shellQuoted(work.path()) + " && env -u RZ4_RESOURCES -u DISPLAY " +

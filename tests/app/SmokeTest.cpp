@@ -50,8 +50,9 @@ protected:
         std::remove(screenshot().c_str());
         // Sanitized builds report what the GL driver keeps until exit; those reports are suppressed.
         setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
-        // The application's settings and caches stay in the output folder.
+        // The application's settings, files and caches stay in the output folder.
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
         const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x1024x24' " +
                                     quoted(kExecutable) + " --frames 30 --screenshot " +

@@ -72,6 +72,7 @@ protected:
         rz4test::clearProxyVariables();
         // Settings and the writable folder live in this test's own folder.
         setenv("XDG_CONFIG_HOME", (_temp / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (_temp / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (_temp / "cache").c_str(), 1);
         fw::CCUserDefault::purgeSharedUserDefault();
         *ProxySettings::getInstance() = ProxySettings();

@@ -37,7 +37,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "rz4tunings.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         temp = pattern;
-        setenv("XDG_CACHE_HOME", (temp / "cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (temp / "data").c_str(), 1);
         fs::create_directories(temp / "unit" / "SpeakerTunings");
         fs::create_directories(temp / "unit" / "AmplifierData");
         fs::create_directories(temp / "store");
@@ -64,7 +64,7 @@ protected:
         ftp.reset();
         store.reset();
         FTPFileManager::setStoreUrl(FTPFileManager::DEFAULT_STORE_URL);
-        unsetenv("XDG_CACHE_HOME");
+        unsetenv("XDG_DATA_HOME");
         std::error_code ec;
         fs::remove_all(temp, ec);
     }
@@ -78,7 +78,7 @@ protected:
         ASSERT_TRUE(WizardInfo().checksumFile(plain.string(), (folder / name).string(), name, true)) << name;
     }
     fs::path unitTunings() const { return temp / "unit" / "SpeakerTunings"; }
-    fs::path localTunings() const { return temp / "cache" / "rz4control" / "SpeakerTunings"; }
+    fs::path localTunings() const { return temp / "data" / "rz4control" / "SpeakerTunings"; }
 
     static FTPFileManager& files() { return *FTPFileManager::getInstance(); }
 

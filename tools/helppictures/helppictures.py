@@ -304,7 +304,7 @@ def capture(root, build, names, folder):
     with open(script, "w") as f:
         f.write("\n".join(steps) + "\n")
     env = dict(os.environ, RZ4_RUN_BUILD_DIR=build, SDL_VIDEODRIVER="offscreen",
-               XDG_CONFIG_HOME=folder, XDG_CACHE_HOME=folder)
+               XDG_CONFIG_HOME=folder, XDG_DATA_HOME=folder, XDG_CACHE_HOME=folder)
     for proxy in ("http_proxy", "https_proxy", "ftp_proxy", "all_proxy"):
         env.pop(proxy, None)
         env.pop(proxy.upper(), None)
