@@ -17,8 +17,9 @@ namespace {
 
 constexpr float kUpdateInterval = 0.02f;
 constexpr char const* kNoticeFont = "Fonts/HelMid24pt.fnt";
-// Below the buttons, clear of the panel's emblem and guidance line.
-constexpr float kNoticeBaseline = 96.f;
+// The notice's top edge, just under the buttons (which end 160 points above the bottom); its lines
+// run down from there.
+constexpr float kNoticeTop = 136.f;
 constexpr float kNoticeMargin = 64.f;
 
 }  // namespace
@@ -58,8 +59,8 @@ void StartLayer::showCannotSaveNotice() {
                                         fw::kCCTextAlignmentCenter);
     if (!_notice) return;
     _notice->setColor(fw::ccColor3B{255, 200, 120});
-    _notice->setAnchorPoint(fw::CCPoint(0.5f, 0.f));
-    _notice->setPosition(fw::CCPoint(size.width * 0.5f, kNoticeBaseline));
+    _notice->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
+    _notice->setPosition(fw::CCPoint(size.width * 0.5f, kNoticeTop));
     addChild(_notice);
 }
 
