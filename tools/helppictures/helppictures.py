@@ -83,7 +83,7 @@ PICTURES = {
     "autoeq": ("Room EQ", 8, "AutoEQ", "touch-id REQ\nwait-screen 8 30\nwait 1.5\n", [
         ("graph", "Drag a band's point to shape the room curve"),
         ("Button1", "Choose the band"),
-        ("TypeBellButton", "Filter type"),
+        ("TypeBellButton+TypeLowShelfButton+TypeHighShelfButton", "Filter type"),
         ("FreqNudgeLeft+FreqSlider+FreqNudgeRight+FreqValueLabel+GainNudgeLeft+GainSlider+GainNudgeRight+"
          "GainValueLabel+QSlopeLabel+QSlopeNudgeLeft+QSlopeSlider+QSlopeNudgeRight+QSlopeValueLabel",
          "Frequency, gain and Q"),
@@ -151,10 +151,10 @@ PICTURES = {
     "peq": ("Output EQ", 17, "PEQ", "touch-id PEQHigh\nwait-screen 17 30\nwait 1.5\n", [
         ("graph", "Drag a band's point"),
         ("Button1", "Choose the band"),
-        ("TypeBellButton", "Filter type"),
-        ("FreqSlider", "Frequency"),
-        ("GainSlider", "Gain"),
-        ("QSlopeSlider", "Q or shelf slope"),
+        ("TypeBellButton+TypeLowShelfButton+TypeHighShelfButton", "Filter type"),
+        ("FreqNudgeLeft+FreqSlider+FreqNudgeRight+FreqValueLabel", "Frequency"),
+        ("GainNudgeLeft+GainSlider+GainNudgeRight+GainValueLabel", "Gain"),
+        ("QSlopeLabel+QSlopeNudgeLeft+QSlopeSlider+QSlopeNudgeRight+QSlopeValueLabel", "Q or shelf slope"),
         ("OnOffButton", "Switch the EQ on or off"),
     ]),
     "limiter": ("Limiter", 18, "Limiter", "touch-id LimiterHigh\nwait-screen 18 30\nwait 1.5\n", [
@@ -400,14 +400,19 @@ def place_marker(box, avoid, taken, bounds):
                 continue
             if overlaps(marker, box) or any(overlaps(marker, a) for a in avoid):
                 continue
+            # Inside another framed control, a marker would read as one of its parts.
+            if any(overlaps(marker, c) and not contains(c, box) for c in avoid.callouts):
+                continue
             if any(overlaps(marker, circle_box(tx, ty, r + 2)) for tx, ty in taken):
                 continue
             # A leader line that crosses another frame reads as pointing there.
             ex, ey = leader_end(box, cx, cy)
-            crossed = sum(any(c[0] < cx + (ex - cx) * t < c[2] and c[1] < cy + (ey - cy) * t < c[3]
-                              for t in (0.25, 0.5, 0.75)) for c in avoid.components if not overlaps(c, box))
+            def crosses(c):
+                return any(c[0] < cx + (ex - cx) * t < c[2] and c[1] < cy + (ey - cy) * t < c[3]
+                           for t in (0.2, 0.4, 0.6, 0.8))
+            crossed = sum(crosses(c) for c in avoid.components if not contains(c, box))
             cost = reach + 0.001 * index + 1000 * sum(overlaps(marker, c) for c in avoid.components
-                                                      if not overlaps(c, box)) + 200 * crossed
+                                                      if not contains(c, box)) + 200 * crossed
             if best is None or cost < best[0]:
                 best = (cost, cx, cy)
         if best is not None and best[0] < 1000:
@@ -416,10 +421,16 @@ def place_marker(box, avoid, taken, bounds):
 
 
 class Avoid(list):
-    """The texts a marker must leave readable, with the component frames it should spare."""
-    def __init__(self, texts, components):
+    """The texts a marker must leave readable, the callouts' frames it must stay out of, and the
+    component frames it should spare."""
+    def __init__(self, texts, callouts, components):
         super().__init__(texts)
+        self.callouts = callouts
         self.components = components
+
+
+def contains(outer, inner):
+    return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
 
 
 def leader_end(box, cx, cy):
@@ -465,7 +476,7 @@ def picture(name, shot, frames_and_texts):
         boxes.append(clipped((min(r[0] for r in rects) - 2, min(r[1] for r in rects) - 2,
                               max(r[2] for r in rects) + 2, max(r[3] for r in rects) + 2)))
     component_boxes = [clipped(picture_rect(f)) for f, seen in frames.values() if seen]
-    avoid = Avoid(text_boxes, component_boxes + boxes)
+    avoid = Avoid(text_boxes, boxes, component_boxes + boxes)
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
            f'width="{WIDTH}" height="{HEIGHT}" viewBox="0 0 {WIDTH} {HEIGHT}" '
            f'data-screen="{screen}" data-panel={quoteattr(panel)} '
@@ -481,7 +492,7 @@ def picture(name, shot, frames_and_texts):
     taken = []
     r = MARKER_RADIUS
     # Markers of small frames first: they have the fewest free places around them.
-    order = sorted(range(len(callouts)), key=lambda i: (boxes[i][2] - boxes[i][0]) * (boxes[i][3] - boxes[i][1]))
+    order = sorted(range(len(callouts)), key=lambda i: -(boxes[i][2] - boxes[i][0]) * (boxes[i][3] - boxes[i][1]))
     centres = {}
     for i in order:
         place = place_marker(boxes[i], avoid, taken, bounds)
