@@ -112,5 +112,32 @@ class HelpPicturesTest(unittest.TestCase):
                                      "the marker lies on the frame it marks")
 
 
+class HelpPicturesToolTest(unittest.TestCase):
+    # A text box that reported its frame half a box right and up of where it drew: its text lies
+    # outside the reported frame.
+    SHIFTED = {"TextBoxMS": ((200.0, 470.0, 170.0, 48.0), True)}
+    DRAWN = {"TextBoxMS": ((115.0, 494.0, 170.0, 48.0), True)}
+    TEXTS = [((121.0, 508.0, 68.0, 28.0), "TextBoxMS", "10.00"), ((295.0, 504.0, 36.0, 28.0), "-", "ms")]
+
+    def test_a_frame_that_does_not_hold_its_own_text_stops_the_tool(self):
+        with self.assertRaises(SystemExit) as stopped:
+            tool.frames_hold_their_texts("input_delay", self.SHIFTED, self.TEXTS, {"TextBoxMS"})
+        self.assertIn("TextBoxMS reports its frame at 200,470 170x48 but draws \"10.00\"", str(stopped.exception))
+        tool.frames_hold_their_texts("input_delay", self.DRAWN, self.TEXTS, {"TextBoxMS"})
+
+    def test_a_marker_stands_beside_its_control_clear_of_every_text(self):
+        box = tool.picture_rect(self.DRAWN["TextBoxMS"][0])
+        texts = [tool.picture_rect(frame) for frame, _, _ in self.TEXTS]
+        # Texts hem the box in on the left and the right: the marker goes above or below.
+        texts.append((box[0] - 40, box[1], box[0] - 1, box[3]))
+        bounds = (tool.SHOT_X, tool.SHOT_Y, tool.SHOT_X + 676, tool.SHOT_Y + 461)
+        cx, cy = tool.place_marker(box, tool.Avoid(texts, [box], [box]), [], bounds)
+        r = tool.MARKER_RADIUS
+        marker = (cx - r, cy - r, cx + r, cy + r)
+        self.assertFalse(tool.overlaps(marker, box))
+        for text in texts:
+            self.assertFalse(tool.overlaps(marker, text), text)
+
+
 if __name__ == "__main__":
     unittest.main()
