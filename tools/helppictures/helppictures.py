@@ -184,7 +184,7 @@ PICTURES = {
                                   ("SetupSelectInput", "Inputs only"),
                                   ("SetupSelectGEQ", "Graphic EQ only"),
                                   ("SetupSelectSpeakerAmp", "Speakers and amplifiers"),
-                                  ("SetupManageTunings", "Speaker tunings on this computer"),
+                                  ("SetupManageTunings", "The tunings on the unit; fetch more from the store"),
                                   ("MenuBack", "Back to the wizard menu"),
                               ]),
     "wizard_options": ("Wizard: Options", 20, "Wizard/MenuOptions",
