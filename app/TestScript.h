@@ -29,7 +29,9 @@
 //   frames FILE                 write the shown screen's components (and its tagged children, as
 //                               #TAG) to FILE, one a line: the id, the frame in view points (left
 //                               top width height, origin top-left, y down), then 1 when it shows
-//                               (it and every parent visible) or 0
+//                               (it and every parent visible) or 0; then every text the screen
+//                               draws, one a line: "text", its frame and shown flag the same way,
+//                               the id of the component it belongs to (or -), and the text itself
 //   say TEXT                    print "script: TEXT" on standard output, at once
 //   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
 //   key NAME                    a press of return, escape, tab or backspace

@@ -14,6 +14,7 @@
 #include "controls/bound/OV4ComboBox.h"
 #include "controls/bound/OV4Slider.h"
 #include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/base/CCArray.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "graphs/CrossoverGraph.h"
@@ -21,7 +22,7 @@
 #include "screens/CrossoverLayer.h"
 #include "shell/RZ4Dialog.h"
 
-#if __has_include("FakeUnit.h")
+#if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
@@ -111,6 +112,43 @@ TEST_F(CrossoverLayerTest, OpensLockedAndUnlocksOnlyThroughTheWarning) {
     EXPECT_FALSE(s->warningDialog->isShown());
     tick();
     EXPECT_TRUE(locked());
+}
+
+// An opened list raises its box above its siblings while it is open; closed again, the box must
+// still lie under the lock's overlay and message.
+TEST_F(CrossoverLayerTest, ASlopeListOnceOpenedIsDrawnUnderTheLockOverlayWhenLockedAgain) {
+    CrossoverLayer* s = openCrossover(5);
+    ASSERT_NE(s, nullptr);
+    auto* lock = component<RZ4ControlButton>("LockUnlockButton");
+    auto* overlay = component<fw::extension::CCScale9Sprite>("OverlayLayer");
+    auto* message = component<fw::CCLabelBMFont>("lockedMessage");
+    ASSERT_TRUE(lock && overlay && message);
+    press(lock);
+    pressTag(CrossoverLayer::TAG_OK);
+    tick();
+    ASSERT_FALSE(locked());
+    for (char const* id : {"HPSlopeType", "LPSlopeType"}) {
+        auto* combo = component<OV4ComboBox>(id);
+        ASSERT_NE(combo, nullptr) << id;
+        combo->setTableVisible(true);
+        combo->setTableVisible(false);
+    }
+    press(lock);
+    tick();
+    ASSERT_TRUE(locked());
+
+    fw::CCNode* parent = overlay->getParent();
+    ASSERT_NE(parent, nullptr);
+    parent->sortAllChildren();
+    fw::CCArray* children = parent->getChildren();
+    auto drawOrder = [&](fw::CCNode* node) { return children->indexOfObject(node); };
+    for (char const* id : {"HPSlopeType", "LPSlopeType"}) {
+        auto* combo = component<OV4ComboBox>(id);
+        ASSERT_EQ(combo->getParent(), parent) << id;
+        EXPECT_LT(drawOrder(combo), drawOrder(overlay)) << id;
+        EXPECT_LT(drawOrder(combo), drawOrder(message)) << id;
+    }
+    EXPECT_LT(drawOrder(overlay), drawOrder(message));
 }
 
 TEST_F(CrossoverLayerTest, BandButtonsFollowTheConfigurationAndRebindTheControlsToTheirBand) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,12 @@
 #include "controls/widgets/RZ4ControlButton.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/resources/CCImage.h"
+#include "framework/model/resources/CCTextureCache.h"
 #include "screens/InputOutputMeterLayer.h"
 
-#if __has_include("FakeUnit.h")
+#if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
@@ -207,6 +212,46 @@ protected:
         return out;
     }
 };
+
+// A muted output must be told from an unmuted one at a glance: its button shows the red lit image,
+// whose colour stands far from the grey of an unlit button (a contrast ratio of 3 or more).
+TEST_F(InputOutputMeterUnitTest, AMutedOutputsButtonIsLitInAPlainColourUnmutedOnesStayGrey) {
+    fake->changeValue(R"(\\Preset\OutputGains\SV\HighLeftOutputMute)", "\\f", {"1"});
+    fake->changeValue(R"(\\Preset\OutputGains\SV\LowRightOutputMute)", "\\f", {"0"});
+    ASSERT_NE(open(kMeters), nullptr);
+    auto* muted = component<OV4Button>("HighLeftMute");
+    auto* unmuted = component<OV4Button>("LowRightMute");
+    ASSERT_TRUE(muted && unmuted);
+    ASSERT_TRUE(frameUntil([&] { return screen()->muteStates[4]; }));
+    for (int i = 0; i < 3; ++i) step();
+
+    auto shown = [](OV4Button* button) {
+        fw::extension::CCScale9Sprite* look = button->getBackgroundSpriteForState(button->getState());
+        return look ? look->getTexture() : nullptr;
+    };
+    fw::CCTextureCache* textures = fw::CCTextureCache::sharedTextureCache();
+    EXPECT_EQ(shown(muted), textures->addImage("IOMeters/MuteOn.png"));
+    EXPECT_EQ(shown(unmuted), textures->addImage("Common/Button.png"));
+
+    // Relative luminance of each image's centre pixel.
+    auto luminance = [](char const* name) {
+        fw::CCImage image;
+        EXPECT_TRUE(image.initWithImageFile(fw::CCFileUtils::sharedFileUtils()->fullPathForFilename(name))) << name;
+        if (image.getWidth() == 0) return 0.0;
+        const int channels = image.hasAlpha() ? 4 : 3;
+        const size_t at = (size_t(image.getHeight() / 2) * size_t(image.getWidth()) + size_t(image.getWidth() / 2)) *
+                          size_t(channels);
+        auto linear = [](uint8_t v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        auto const& p = image.getData();
+        return 0.2126 * linear(p[at]) + 0.7152 * linear(p[at + 1]) + 0.0722 * linear(p[at + 2]);
+    };
+    const double lit = luminance("IOMeters/MuteOn.png");
+    const double unlit = luminance("Common/Button.png");
+    EXPECT_GE((std::max(lit, unlit) + 0.05) / (std::min(lit, unlit) + 0.05), 3.0);
+}
 
 TEST_F(InputOutputMeterUnitTest, MuteAllMutesEverOutputEvenRightAfterLoadAndNeverUnmutes) {
     // One output is muted already.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The committed help pictures against their screens: every picture the tool makes is there and
-made from its current entry, every callout names a component its screen has, and every callout,
-with its frame and marker, lies inside the picture's screenshot."""
+made from its current entry, every callout names components its screen has, every callout, with
+its frame and marker, lies inside the picture's screenshot, and no marker covers a text of the
+screen or the frame it marks."""
 import importlib.util
 import os
 import re
@@ -57,7 +58,7 @@ class HelpPicturesTest(unittest.TestCase):
                 drawn = [g.get("data-component") for g in svg.iter(SVG + "g") if g.get("class") == "callout"]
                 self.assertEqual(len(drawn), len(callouts))
                 for component, (choices, _) in zip(drawn, callouts):
-                    self.assertIn(component, choices.split("|"))
+                    self.assertIn(component, [choices] if "+" in choices else choices.split("|"))
                 self.assertEqual(len(svg.findall(SVG + "image")), 1, "no screenshot")
 
     def test_every_callout_names_a_component_of_its_screen(self):
@@ -68,8 +69,9 @@ class HelpPicturesTest(unittest.TestCase):
             for g in svg.iter(SVG + "g"):
                 if g.get("class") != "callout":
                     continue
-                with self.subTest(picture=name, component=g.get("data-component")):
-                    self.assertIn(g.get("data-component"), known)
+                for component in g.get("data-component").split("+"):
+                    with self.subTest(picture=name, component=component):
+                        self.assertIn(component, known)
 
     def test_every_callout_lies_inside_the_screenshot(self):
         for name, svg in self.pictures():
@@ -91,6 +93,50 @@ class HelpPicturesTest(unittest.TestCase):
                     cx, cy, r = (float(marker.get(k)) for k in ("cx", "cy", "r"))
                     self.assertTrue(x0 <= cx - r and cx + r <= x1 and y0 <= cy - r and cy + r <= y1,
                                     "marker outside the screenshot")
+
+    def test_no_marker_covers_a_text_or_its_own_frame(self):
+        for name, svg in self.pictures():
+            texts = [tuple(float(v) for v in t.split()) for t in svg.get("data-texts", "").split(";") if t]
+            self.assertTrue(texts, f"{name}: no texts recorded")
+            for g in svg.iter(SVG + "g"):
+                if g.get("class") != "callout":
+                    continue
+                with self.subTest(picture=name, component=g.get("data-component")):
+                    marker = g.find(SVG + "circle")
+                    cx, cy, r = (float(marker.get(k)) for k in ("cx", "cy", "r"))
+                    box = (cx - r, cy - r, cx + r, cy + r)
+                    for text in texts:
+                        self.assertFalse(tool.overlaps(box, text), f"the marker covers the text at {text}")
+                    left, top, width, height = (float(v) for v in g.get("data-frame").split())
+                    self.assertFalse(tool.overlaps(box, (left, top, left + width, top + height)),
+                                     "the marker lies on the frame it marks")
+
+
+class HelpPicturesToolTest(unittest.TestCase):
+    # A text box that reported its frame half a box right and up of where it drew: its text lies
+    # outside the reported frame.
+    SHIFTED = {"TextBoxMS": ((200.0, 470.0, 170.0, 48.0), True)}
+    DRAWN = {"TextBoxMS": ((115.0, 494.0, 170.0, 48.0), True)}
+    TEXTS = [((121.0, 508.0, 68.0, 28.0), "TextBoxMS", "10.00"), ((295.0, 504.0, 36.0, 28.0), "-", "ms")]
+
+    def test_a_frame_that_does_not_hold_its_own_text_stops_the_tool(self):
+        with self.assertRaises(SystemExit) as stopped:
+            tool.frames_hold_their_texts("input_delay", self.SHIFTED, self.TEXTS, {"TextBoxMS"})
+        self.assertIn("TextBoxMS reports its frame at 200,470 170x48 but draws \"10.00\"", str(stopped.exception))
+        tool.frames_hold_their_texts("input_delay", self.DRAWN, self.TEXTS, {"TextBoxMS"})
+
+    def test_a_marker_stands_beside_its_control_clear_of_every_text(self):
+        box = tool.picture_rect(self.DRAWN["TextBoxMS"][0])
+        texts = [tool.picture_rect(frame) for frame, _, _ in self.TEXTS]
+        # Texts hem the box in on the left and the right: the marker goes above or below.
+        texts.append((box[0] - 40, box[1], box[0] - 1, box[3]))
+        bounds = (tool.SHOT_X, tool.SHOT_Y, tool.SHOT_X + 676, tool.SHOT_Y + 461)
+        cx, cy = tool.place_marker(box, tool.Avoid(texts, [box], [box]), [], bounds)
+        r = tool.MARKER_RADIUS
+        marker = (cx - r, cy - r, cx + r, cy + r)
+        self.assertFalse(tool.overlaps(marker, box))
+        for text in texts:
+            self.assertFalse(tool.overlaps(marker, text), text)
 
 
 if __name__ == "__main__":

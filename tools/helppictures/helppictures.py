@@ -3,10 +3,12 @@
 
 It drives the built executable with a script against the demonstration unit (scripts/run --demo),
 visits every screen that has a help picture, and takes a screenshot of it together with the frames
-of its components (the script's "frames" step). Each picture is the screenshot below the menu bar,
-scaled down, with a numbered marker on every control the picture's entry names, placed from that
-control's frame on the screen, and a legend of the numbers beside it. A control the screen does not
-show stops the tool. The SVG embeds the scaled screenshot; the build renders it to PNG like every
+of its components and texts (the script's "frames" step). Each picture is the screenshot below the
+menu bar, scaled down, with a frame round every control the picture's entry names and a numbered
+marker beside it (on a leader line when it must stand off), and a legend of the numbers beside it.
+The tool stops when the screen does not show a control, when a framed control draws a text outside
+the frame it reports (the frame would not be where its pixels are), or when a marker finds no place
+that leaves every text of the screen readable. The SVG embeds the scaled screenshot; the build renders it to PNG like every
 other image. Run it through scripts/helppictures and commit its output.
 
     helppictures.py --build BUILD_DIR --out assets/medium/Help [--only NAME ...] [--keep DIR]
@@ -40,7 +42,8 @@ WIZARD = "touch 572 35\nwait-screen 20 30\nwait 1.5\n"
 
 # name: (title, screen, panel, steps from the home screen, [(component, text)]).
 # A component is a panel id, or "#TAG" for a screen built without a panel file; "A|B" takes the first
-# of them that shows (lights of which one shows at a time). The panel (relative to the tablet panel
+# of them that shows (lights of which one shows at a time), "A+B" frames them together (a control
+# with its buttons, value and label). The panel (relative to the tablet panel
 # folder, "" for none) is what the test checks the ids against.
 PICTURES = {
     "home": ("Home", 3, "Home", "", [
@@ -80,8 +83,10 @@ PICTURES = {
     "autoeq": ("Room EQ", 8, "AutoEQ", "touch-id REQ\nwait-screen 8 30\nwait 1.5\n", [
         ("graph", "Drag a band's point to shape the room curve"),
         ("Button1", "Choose the band"),
-        ("TypeBellButton", "Filter type"),
-        ("FreqSlider", "Frequency, gain and Q"),
+        ("TypeBellButton+TypeLowShelfButton+TypeHighShelfButton", "Filter type"),
+        ("FreqNudgeLeft+FreqSlider+FreqNudgeRight+FreqValueLabel+GainNudgeLeft+GainSlider+GainNudgeRight+"
+         "GainValueLabel+QSlopeLabel+QSlopeNudgeLeft+QSlopeSlider+QSlopeNudgeRight+QSlopeValueLabel",
+         "Frequency, gain and Q"),
         ("OnOffButton", "Switch the EQ on or off"),
         ("ResponseButton", "Curves shown"),
         ("RunWizard", "Measure the room again"),
@@ -130,22 +135,26 @@ PICTURES = {
         ("TextBoxFT", "Or feet"),
         ("TextBoxMT", "Or metres"),
     ]),
-    "crossover": ("Crossover", 16, "Crossover", "touch-id Crossover\nwait-screen 16 30\nwait 1.5\n", [
+    # Taken unlocked: the lock's overlay would hide the controls the legend names.
+    "crossover": ("Crossover", 16, "Crossover", "touch-id Crossover\nwait-screen 16 30\nwait 1.5\n"
+                  "touch-id LockUnlockButton\nwait 1\nkey return\nwait 1.5\n", [
         ("graph", "Drag a band's edge"),
         ("ButtonHighBand", "Choose the band"),
         ("LockUnlockButton", "Unlock to change the crossover"),
-        ("HPFrequencySlider", "High-pass frequency and slope"),
-        ("LPFrequencySlider", "Low-pass frequency and slope"),
+        ("ButtonHighPassDown+HPFrequencySlider+ButtonHighPassUp+HPFrequencyValueLabel+HPSlopeType",
+         "High-pass frequency and slope"),
+        ("ButtonLowPassDown+LPFrequencySlider+ButtonLowPassUp+LPFrequencyValueLabel+LPSlopeType",
+         "Low-pass frequency and slope"),
         ("GainSlider", "Band gain"),
         ("ButtonPolarityNormal", "Polarity"),
     ]),
     "peq": ("Output EQ", 17, "PEQ", "touch-id PEQHigh\nwait-screen 17 30\nwait 1.5\n", [
         ("graph", "Drag a band's point"),
         ("Button1", "Choose the band"),
-        ("TypeBellButton", "Filter type"),
-        ("FreqSlider", "Frequency"),
-        ("GainSlider", "Gain"),
-        ("QSlopeSlider", "Q or shelf slope"),
+        ("TypeBellButton+TypeLowShelfButton+TypeHighShelfButton", "Filter type"),
+        ("FreqNudgeLeft+FreqSlider+FreqNudgeRight+FreqValueLabel", "Frequency"),
+        ("GainNudgeLeft+GainSlider+GainNudgeRight+GainValueLabel", "Gain"),
+        ("QSlopeLabel+QSlopeNudgeLeft+QSlopeSlider+QSlopeNudgeRight+QSlopeValueLabel", "Q or shelf slope"),
         ("OnOffButton", "Switch the EQ on or off"),
     ]),
     "limiter": ("Limiter", 18, "Limiter", "touch-id LimiterHigh\nwait-screen 18 30\nwait 1.5\n", [
@@ -175,7 +184,7 @@ PICTURES = {
                                   ("SetupSelectInput", "Inputs only"),
                                   ("SetupSelectGEQ", "Graphic EQ only"),
                                   ("SetupSelectSpeakerAmp", "Speakers and amplifiers"),
-                                  ("SetupManageTunings", "Speaker tunings on this computer"),
+                                  ("SetupManageTunings", "The tunings on the unit; fetch more from the store"),
                                   ("MenuBack", "Back to the wizard menu"),
                               ]),
     "wizard_options": ("Wizard: Options", 20, "Wizard/MenuOptions",
@@ -315,32 +324,163 @@ def capture(root, build, names, folder):
 
 
 def read_frames(path):
-    frames = {}
+    """({component: (frame, shown)}, [(frame, owner, text)] of the texts that show)."""
+    frames, texts = {}, []
     with open(path) as f:
         for line in f:
             fields = line.split()
-            if len(fields) == 6:
+            if len(fields) >= 7 and fields[0] == "text":
+                if fields[5] == "1":
+                    texts.append((tuple(float(v) for v in fields[1:5]), fields[6], " ".join(fields[7:])))
+            elif len(fields) == 6:
                 frames[fields[0]] = (tuple(float(v) for v in fields[1:5]), fields[5] == "1")
-    return frames
+    return frames, texts
 
 
 # --- Drawing ---------------------------------------------------------------------------------------
+
+TEXT_SLACK = 2.0    # view points a text may stand out of its component's frame (glyph bearings)
+MARKER_GAP = 3      # picture points between a marker and the frame it marks
+LEADER_REACH = 160  # how far (picture points) a marker may sit from its frame, on a leader line
+
 
 def to_picture(x, y):
     return SHOT_X + x * SCALE, SHOT_Y + (y - MENU_BAR) * SCALE
 
 
-def picture(name, shot, frames):
+def picture_rect(frame):
+    """A frame in view points as (left, top, right, bottom) in picture points."""
+    x, y, w, h = frame
+    left, top = to_picture(x, y)
+    right, bottom = to_picture(x + w, y + h)
+    return left, top, right, bottom
+
+
+def overlaps(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def circle_box(cx, cy, r):
+    return cx - r, cy - r, cx + r, cy + r
+
+
+def frames_hold_their_texts(name, frames, texts, components):
+    """Stops when a framed component's reported frame does not hold the texts it draws: its frame is
+    then not where its pixels are, and its callout would point beside it."""
+    for frame, owner, text in texts:
+        if owner not in components:
+            continue
+        x, y, w, h = frames[owner][0]
+        tx, ty, tw, th = frame
+        if (tx < x - TEXT_SLACK or ty < y - TEXT_SLACK or tx + tw > x + w + TEXT_SLACK or
+                ty + th > y + h + TEXT_SLACK):
+            sys.exit(f"helppictures: {name}: {owner} reports its frame at {x:g},{y:g} {w:g}x{h:g} but draws "
+                     f"\"{text}\" at {tx:g},{ty:g} {tw:g}x{th:g}")
+
+
+def place_marker(box, avoid, taken, bounds):
+    """The centre of a marker beside box: touching none of the avoided rectangles (texts) nor a
+    marker already placed, inside bounds, as near the box as can be (then on a leader line). Other
+    components' frames are avoided when possible. None when no place is free."""
+    r = MARKER_RADIUS
+    left, top, right, bottom = box
+    best = None
+    for reach in range(0, LEADER_REACH + 1, 4):
+        d = r + MARKER_GAP + reach
+        # Beside the middle of each side first, then sliding along the sides and round the corners.
+        across = [(left + right) / 2] + [left + i * 8.0 for i in range(int((right - left) / 8) + 1)]
+        down = [(top + bottom) / 2] + [top + i * 8.0 for i in range(int((bottom - top) / 8) + 1)]
+        candidates = ([(left - d, y) for y in down] + [(right + d, y) for y in down] +
+                      [(x, top - d) for x in across] + [(x, bottom + d) for x in across] +
+                      [(left - d, top - d), (right + d, top - d), (left - d, bottom + d), (right + d, bottom + d)])
+        for index, (cx, cy) in enumerate(candidates):
+            marker = circle_box(cx, cy, r + 1)
+            if not (bounds[0] <= marker[0] and marker[2] <= bounds[2] and bounds[1] <= marker[1] and
+                    marker[3] <= bounds[3]):
+                continue
+            if overlaps(marker, box) or any(overlaps(marker, a) for a in avoid):
+                continue
+            # Inside another framed control, a marker would read as one of its parts.
+            if any(overlaps(marker, c) and not contains(c, box) for c in avoid.callouts):
+                continue
+            if any(overlaps(marker, circle_box(tx, ty, r + 2)) for tx, ty in taken):
+                continue
+            # A leader line that crosses another frame reads as pointing there.
+            ex, ey = leader_end(box, cx, cy)
+            def crosses(c):
+                return any(c[0] < cx + (ex - cx) * t < c[2] and c[1] < cy + (ey - cy) * t < c[3]
+                           for t in (0.2, 0.4, 0.6, 0.8))
+            crossed = sum(crosses(c) for c in avoid.components if not contains(c, box))
+            cost = reach + 0.001 * index + 1000 * sum(overlaps(marker, c) for c in avoid.components
+                                                      if not contains(c, box)) + 200 * crossed
+            if best is None or cost < best[0]:
+                best = (cost, cx, cy)
+        if best is not None and best[0] < 1000:
+            break
+    return None if best is None else best[1:]
+
+
+class Avoid(list):
+    """The texts a marker must leave readable, the callouts' frames it must stay out of, and the
+    component frames it should spare."""
+    def __init__(self, texts, callouts, components):
+        super().__init__(texts)
+        self.callouts = callouts
+        self.components = components
+
+
+def contains(outer, inner):
+    return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
+
+
+def leader_end(box, cx, cy):
+    """The point of box nearest the marker's centre, where its leader line ends."""
+    return min(max(cx, box[0]), box[2]), min(max(cy, box[1]), box[3])
+
+
+def picture(name, shot, frames_and_texts):
+    frames, texts = frames_and_texts
     title, screen, panel, _, callouts = PICTURES[name]
     shot_width, shot_height = round(VIEW[0] * SCALE), round((VIEW[1] - MENU_BAR) * SCALE)
+    bounds = (SHOT_X, SHOT_Y, SHOT_X + shot_width, SHOT_Y + shot_height)
     width, height, rows = shot
     if (width, height) != VIEW:
         sys.exit(f"helppictures: {name}: the screenshot is {width} x {height}, not {VIEW[0]} x {VIEW[1]}")
     png = write_png(shot_width, shot_height, scaled(rows, width, MENU_BAR, height - MENU_BAR,
                                                      shot_width, shot_height))
+    shown = lambda c: c in frames and frames[c][1] and min(frames[c][0][2:]) > 0
+    chosen = []
+    for choices, _ in callouts:
+        if "+" in choices:
+            parts = choices.split("+")
+            missing = [c for c in parts if not shown(c)]
+            if missing:
+                sys.exit(f"helppictures: {name}: the screen does not show {' '.join(missing)}")
+            chosen.append(parts)
+        else:
+            found = [c for c in choices.split("|") if shown(c)]
+            if not found:
+                sys.exit(f"helppictures: {name}: the screen does not show {choices}")
+            chosen.append(found[:1])
+    frames_hold_their_texts(name, frames, texts, {c for parts in chosen for c in parts})
+
+    def clipped(rect):
+        return (max(rect[0], bounds[0]), max(rect[1], bounds[1]), min(rect[2], bounds[2]),
+                min(rect[3], bounds[3]))
+    text_boxes = [clipped(picture_rect(frame)) for frame, _, _ in texts]
+    text_boxes = [t for t in text_boxes if t[0] < t[2] and t[1] < t[3]]
+    boxes = []
+    for parts in chosen:
+        rects = [picture_rect(frames[c][0]) for c in parts]
+        # A little room round the frame, so its line does not touch what it frames.
+        boxes.append(clipped((min(r[0] for r in rects) - 2, min(r[1] for r in rects) - 2,
+                              max(r[2] for r in rects) + 2, max(r[3] for r in rects) + 2)))
+    component_boxes = [clipped(picture_rect(f)) for f, seen in frames.values() if seen]
+    avoid = Avoid(text_boxes, boxes, component_boxes + boxes)
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
            f'width="{WIDTH}" height="{HEIGHT}" viewBox="0 0 {WIDTH} {HEIGHT}" '
-           f'data-screen="{screen}" data-panel={quoteattr(panel)}>',
+           f'data-screen="{screen}" data-panel={quoteattr(panel)} '
+           f'data-texts="{";".join(" ".join(f"{v:.1f}" for v in t) for t in text_boxes)}">',
            f'  <rect x="0" y="0" width="{WIDTH}" height="{HEIGHT}" rx="10" fill="{BACKGROUND}"/>',
            f'  <text x="{SHOT_X}" y="36" font-family="DejaVu Sans" font-size="24" font-weight="bold" '
            f'fill="{TEXT}">{escape(title)}</text>',
@@ -349,25 +489,33 @@ def picture(name, shot, frames):
            f'  <rect x="{SHOT_X}" y="{SHOT_Y}" width="{shot_width}" height="{shot_height}" fill="none" '
            f'stroke="{OUTLINE}" stroke-width="2"/>']
     legend_y = SHOT_Y + 14
-    for number, (choices, text) in enumerate(callouts, 1):
-        shown = [c for c in choices.split("|") if c in frames and frames[c][1] and min(frames[c][0][2:]) > 0]
-        if not shown:
-            sys.exit(f"helppictures: {name}: the screen does not show {choices}")
-        component = shown[0]
-        x, y, w, h = frames[component][0]
-        left, top = to_picture(x, max(y, MENU_BAR))
-        right, bottom = to_picture(x + w, y + h)
-        left, right = max(left, SHOT_X), min(right, SHOT_X + shot_width)
-        bottom = min(bottom, SHOT_Y + shot_height)
-        # The marker sits on the frame's top-left corner, kept inside the screenshot.
-        r = MARKER_RADIUS
-        cx = min(max(left, SHOT_X + r + 1), SHOT_X + shot_width - r - 1)
-        cy = min(max(top, SHOT_Y + r + 1), SHOT_Y + shot_height - r - 1)
-        out += [f'  <g class="callout" data-component={quoteattr(component)} '
+    taken = []
+    r = MARKER_RADIUS
+    # Markers of small frames first: they have the fewest free places around them.
+    order = sorted(range(len(callouts)), key=lambda i: -(boxes[i][2] - boxes[i][0]) * (boxes[i][3] - boxes[i][1]))
+    centres = {}
+    for i in order:
+        place = place_marker(boxes[i], avoid, taken, bounds)
+        if place is None:
+            sys.exit(f"helppictures: {name}: no free place for marker {i + 1} beside {'+'.join(chosen[i])}")
+        centres[i] = place
+        taken.append(place)
+    for i, marker in enumerate(circle_box(*centres[j], r) for j in range(len(callouts))):
+        for t in text_boxes:
+            if overlaps(marker, t):
+                sys.exit(f"helppictures: {name}: marker {i + 1} covers a text")
+    for number, ((_, text), parts, box) in enumerate(zip(callouts, chosen, boxes), 1):
+        left, top, right, bottom = box
+        cx, cy = centres[number - 1]
+        ex, ey = leader_end(box, cx, cy)
+        out += [f'  <g class="callout" data-component={quoteattr("+".join(parts))} '
                 f'data-frame="{left:.1f} {top:.1f} {right - left:.1f} {bottom - top:.1f}">',
                 f'    <rect x="{left:.1f}" y="{top:.1f}" width="{right - left:.1f}" height="{bottom - top:.1f}" '
-                f'rx="3" fill="none" stroke="{ACCENT}" stroke-width="2"/>',
-                f'    <circle cx="{cx:.1f}" cy="{cy:.1f}" r="{r}" fill="{ACCENT}" stroke="{BACKGROUND}" '
+                f'rx="3" fill="none" stroke="{ACCENT}" stroke-width="2"/>']
+        if abs(ex - cx) + abs(ey - cy) > r + MARKER_GAP + 2:
+            out.append(f'    <line x1="{cx:.1f}" y1="{cy:.1f}" x2="{ex:.1f}" y2="{ey:.1f}" stroke="{ACCENT}" '
+                       f'stroke-width="2"/>')
+        out += [f'    <circle cx="{cx:.1f}" cy="{cy:.1f}" r="{r}" fill="{ACCENT}" stroke="{BACKGROUND}" '
                 f'stroke-width="2"/>',
                 f'    <text x="{cx:.1f}" y="{cy + 5:.1f}" font-family="DejaVu Sans" font-size="14" '
                 f'font-weight="bold" text-anchor="middle" fill="{BACKGROUND}">{number}</text>',

@@ -4,7 +4,7 @@
 
 #include "core/OV4Exception.h"
 #include "formats/config/KovWizardGuiHelper.h"
-#include "tests/wizard/config/ModelText.h"
+#include "tests/formats/config/ModelText.h"
 
 namespace {
 
