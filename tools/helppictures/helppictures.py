@@ -175,11 +175,12 @@ PICTURES = {
                                   ("SetupSelectInput", "Inputs only"),
                                   ("SetupSelectGEQ", "Graphic EQ only"),
                                   ("SetupSelectSpeakerAmp", "Speakers and amplifiers"),
-                                  ("SetupManageTunings", "Speaker tunings on this computer"),
+                                  ("SetupManageTunings", "Files on the unit; get new ones from the store"),
                                   ("MenuBack", "Back to the wizard menu"),
                               ]),
     "wizard_options": ("Wizard: Options", 20, "Wizard/MenuOptions",
                        WIZARD + "touch-id WizardSelectOptions\nwait 1.5\n", [
+                           ("SetupManageTunings", "Files on the unit; get new ones from the store"),
                            ("MenuBack", "Back to the wizard menu"),
                        ]),
 }
