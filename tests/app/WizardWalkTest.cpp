@@ -35,13 +35,14 @@ const std::chrono::seconds kEndGuard{180};
 
 const std::string kChoices = "\\\\Node\\SetupWizardCurrentChoices\\SV\\";
 
-const char* const kToHome = "wait-screen 1\n"
-                            "touch-id SearchForDevices\n"
-                            "wait-screen 2\n"
-                            "wait-node 1000 30\n"
-                            "touch-node 1000\n"
-                            "wait-screen 3 30\n"
-                            "wait 2                # the configuration arrives\n";
+const char* const kToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2                # the configuration arrives\n";
 
 /// Next on a page, then the unit's step that follows.
 std::string next(char const* step) {
@@ -60,9 +61,9 @@ std::string toTheSubwooferQuestion() {
            "touch-id WizardSelectSetup\nwait 1\n"
            "touch-id SetupSelectRunAll\nwait-wizard StartSetupWizard 30\nwait 0.5\n" +
            next("StartFromWhat") + answer(1, "ConfirmStartNew") + next("StartInput") + next("SelectInput") +
-           answer(2, "StartGEQ") + next("SelectGEQ") + answer(2, "StartCompressor") + next("SelectCompressor") +
-           answer(1, "StartSpeaker") + next("SelectMainSpeaker") + next("SelectMainSpeakerMode") +
-           answer(1, "PromptUsingSubs");
+           answer(2, "StartGEQ") + next("SelectGEQ") + answer(2, "StartCompressor") +
+           next("SelectCompressor") + answer(1, "StartSpeaker") + next("SelectMainSpeaker") +
+           next("SelectMainSpeakerMode") + answer(1, "PromptUsingSubs");
 }
 
 /// From the first amplifier page to the applied set-up, its page shot into `shot`, and home.
@@ -75,15 +76,16 @@ std::string fromTheAmplifiersHome(std::string const& shot) {
            next("SelectLowAmplifier") + next("PoweredLowAmplifier") + next("SelectLowAmplifierSensitivity") +
            next("SelectLowAmplifierLevel") + next("SelectLowAmplifierMaxAnalogInputQarvo") +
            next("SelectLowAmplifierSensitivityQarvo") + next("SelectLowAmpBridgeMode") +
-           answer(1, "SpeakerComplete") + next("PromptApplySetup") + next("SetupApply") + next("SetupComplete") +
-           "wait 1\nscreenshot " + shot + "\nsay complete\n" +
+           answer(1, "SpeakerComplete") + next("PromptApplySetup") + next("SetupApply") +
+           next("SetupComplete") + "wait 1\nscreenshot " + shot + "\nsay complete\n" +
            "touch-id NextButton\nwait-screen 3 30\nsay home-again\nquit\n";
 }
 
 /// The demonstration's folders laid out for one run; the unit serves them as its FTP folder.
 std::string demoFolders(std::filesystem::path const& scratch) {
     const std::string folders = (scratch / "demo").string();
-    const std::string command = RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
+    const std::string command =
+        RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
     EXPECT_EQ(std::system(command.c_str()), 0);
     return folders + "/ftp";
 }
@@ -108,8 +110,8 @@ bool named(fakeunit::FakeUnit const& unit, std::string const& name) {
 
 /// Runs a script against the unit until its "home-again"; the run's output on failure.
 void run(fakeunit::FakeUnit& unit, std::string const& script) {
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
-                     "--script", script});
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
     const bool home = app.waitForLine("script: home-again", kReachGuard);
     const int code = app.wait(kEndGuard);
     ASSERT_TRUE(home) << app.output();
@@ -160,7 +162,8 @@ TEST(WizardWalk, NoSubwoofersGoesFromTheQuestionToTheAmplifiersWithoutAskingForT
     options.ftpRoot = demoFolders(scratch);
     // A subwoofer whose file the unit lacks: picked, it would stop the set-up on the error page.
     fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
-    table.find(kChoices + "SubSpeaker")->apply("", {"<Speaker Brand='Tavel' Series='Line' Model='L Sub 15'/>"});
+    table.find(kChoices + "SubSpeaker")
+        ->apply("", {"<Speaker Brand='Tavel' Series='Line' Model='L Sub 15'/>"});
     fakeunit::FakeUnit unit(table);
     unit.start(options);
     mkdir(kOutputFolder.c_str(), 0755);

@@ -56,7 +56,8 @@ std::vector<std::pair<std::string, std::string>> pageAnswers(std::string const& 
 /// The demonstration unit driven as the wizard pages drive it, without a connection.
 class DemoWizard {
 public:
-    explicit DemoWizard(std::string const& ftpRoot) : table(UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml")) {
+    explicit DemoWizard(std::string const& ftpRoot)
+        : table(UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml")) {
         behaviours.ftpRoot = ftpRoot;
     }
 
@@ -115,8 +116,8 @@ TEST_F(DemoUnitWizard, TheWholeSetUpWithTheUnitsPicksCompletesAndEndsHome) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), "SetupComplete") << testing::PrintToString(shown);
     EXPECT_FALSE(has(shown, "DisplayError"));
-    for (char const* question : {"StartFromWhat", "SelectInput", "SelectGEQ", "SelectCompressor", "PromptUsingSubs",
-                                 "SelectSubSpeaker", "SelectLowAmpBridgeMode"})
+    for (char const* question : {"StartFromWhat", "SelectInput", "SelectGEQ", "SelectCompressor",
+                                 "PromptUsingSubs", "SelectSubSpeaker", "SelectLowAmpBridgeMode"})
         EXPECT_TRUE(has(shown, question)) << question;
     EXPECT_EQ(unit.read(kWizard + "WizardExit"), "Yes");
     EXPECT_EQ(unit.read(kWizard + "LastLoadStatus"), "");
@@ -133,16 +134,41 @@ TEST_F(DemoUnitWizard, EachAnswerLeadsWhereItSays) {
     };
     const std::string measure = kWizard + "AutoEQChoice";
     const Case cases[] = {
-        {"no subwoofers", "StartSetupWizard", {{kChoices + "UsingSubs", "No"}},
-         {"PromptUsingSubs", "SelectHighAmplifier"}, {"SelectSubSpeaker", "SelectSubSpeakerMode"}, "SetupComplete"},
-        {"from the current settings", "StartSetupWizard", {{kChoices + "StartFrom", "Current"}},
-         {"ConfirmCurrentSettings"}, {"ConfirmStartNew"}, "SetupComplete"},
-        {"measure at once", "StartAutoEQ", {{measure, "Measure Now"}},
-         {"PromptAutoEQMeasurements", "AutoEQResult"}, {"RunningLevelAssist", "GetReference"}, "AutoEQComplete"},
-        {"levels first", "StartAutoEQ", {}, {"RunningLevelAssist", "LevelAssistComplete"}, {}, "AutoEQComplete"},
-        {"feedback without the default filters", "StartZRN", {{kChoices + "ZRNDefaultFilters", "No"}},
-         {"SetType"}, {"SetFilters"}, "ZRNComplete"},
-        {"every wizard in turn", "StartSetupWizard", {}, {"SetupComplete", "AutoEQResult", "ZRNResult"}, {},
+        {"no subwoofers",
+         "StartSetupWizard",
+         {{kChoices + "UsingSubs", "No"}},
+         {"PromptUsingSubs", "SelectHighAmplifier"},
+         {"SelectSubSpeaker", "SelectSubSpeakerMode"},
+         "SetupComplete"},
+        {"from the current settings",
+         "StartSetupWizard",
+         {{kChoices + "StartFrom", "Current"}},
+         {"ConfirmCurrentSettings"},
+         {"ConfirmStartNew"},
+         "SetupComplete"},
+        {"measure at once",
+         "StartAutoEQ",
+         {{measure, "Measure Now"}},
+         {"PromptAutoEQMeasurements", "AutoEQResult"},
+         {"RunningLevelAssist", "GetReference"},
+         "AutoEQComplete"},
+        {"levels first",
+         "StartAutoEQ",
+         {},
+         {"RunningLevelAssist", "LevelAssistComplete"},
+         {},
+         "AutoEQComplete"},
+        {"feedback without the default filters",
+         "StartZRN",
+         {{kChoices + "ZRNDefaultFilters", "No"}},
+         {"SetType"},
+         {"SetFilters"},
+         "ZRNComplete"},
+        {"every wizard in turn",
+         "StartSetupWizard",
+         {},
+         {"SetupComplete", "AutoEQResult", "ZRNResult"},
+         {},
          "ZRNComplete"},
     };
     for (Case const& c : cases) {
@@ -174,17 +200,25 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         const char* status;  ///< LastLoadStatus on the error page; null: completes
     };
     const Case cases[] = {
-        {"a speaker only the store has", {{kChoices + "MainSpeaker", speaker("Lanterne", "Arc", "C8")}}, true,
+        {"a speaker only the store has",
+         {{kChoices + "MainSpeaker", speaker("Lanterne", "Arc", "C8")}},
+         true,
          "The speaker file of the main speakers is missing"},
-        {"a custom speaker needs no file", {{kChoices + "MainSpeaker", speaker("Custom", "Custom", "Custom")}}, true,
+        {"a custom speaker needs no file",
+         {{kChoices + "MainSpeaker", speaker("Custom", "Custom", "Custom")}},
+         true,
          nullptr},
-        {"a subwoofer without its file", {{kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}}, true,
+        {"a subwoofer without its file",
+         {{kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}},
+         true,
          "The speaker file of the subwoofers is missing"},
         {"the same with no subwoofers",
-         {{kChoices + "UsingSubs", "No"}, {kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}}, true,
+         {{kChoices + "UsingSubs", "No"}, {kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}},
+         true,
          nullptr},
         {"an amplifier only the store has",
-         {{kChoices + "LowAmplifier", "<Amplifier Brand='Ferrow' Series='Stage' Model='S1200'/>"}}, true,
+         {{kChoices + "LowAmplifier", "<Amplifier Brand='Ferrow' Series='Stage' Model='S1200'/>"}},
+         true,
          "The amplifier file of the low outputs is missing"},
         {"a unit without files", {}, false, "The speaker file of the main speakers is missing"},
     };
@@ -206,8 +240,10 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         DemoWizard unit(ftp());
         unit.write("\\\\Preset\\StereoGEQ\\SV\\GraphicEQ", "On");
         unit.write("\\\\Preset\\Compressor\\SV\\Compressor", "On");
-        unit.walk("StartSetupWizard", {{kChoices + "UsingGEQ", b.geq}, {kChoices + "UsingCompressor", b.compressor}});
-        EXPECT_EQ(unit.read("\\\\Preset\\StereoGEQ\\SV\\GraphicEQ"), std::string(b.geq) == "Yes" ? "On" : "Off");
+        unit.walk("StartSetupWizard",
+                  {{kChoices + "UsingGEQ", b.geq}, {kChoices + "UsingCompressor", b.compressor}});
+        EXPECT_EQ(unit.read("\\\\Preset\\StereoGEQ\\SV\\GraphicEQ"),
+                  std::string(b.geq) == "Yes" ? "On" : "Off");
         EXPECT_EQ(unit.read("\\\\Preset\\Compressor\\SV\\Compressor"),
                   std::string(b.compressor) == "Yes" ? "On" : "Off");
     }
@@ -216,7 +252,8 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
 TEST(DemoUnitWizardTable, RefusesAnswersThatLeadNowhereOrReadNothing) {
     const std::string unit = "<unit><sv path=\"\\\\A\\SV\\X\" type=\"string\" text=\"\"/><wizard>";
     for (std::string const& step : {
-             std::string("<step name=\"S\"><when path=\"\\\\A\\SV\\X\" value=\"1\" next=\"Nowhere\"/></step>"),
+             std::string(
+                 "<step name=\"S\"><when path=\"\\\\A\\SV\\X\" value=\"1\" next=\"Nowhere\"/></step>"),
              std::string("<step name=\"S\"><when path=\"\\\\A\\SV\\Y\" value=\"1\" next=\"S\"/></step>"),
              std::string("<step name=\"S\"><needs choice=\"\\\\A\\SV\\X\" folder=\"F\"/></step>"),
              std::string("<step name=\"S\"><needs choice=\"\\\\A\\SV\\X\" folder=\"F\" error=\"E\"/></step>"),

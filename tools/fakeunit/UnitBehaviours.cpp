@@ -208,7 +208,8 @@ bool UnitBehaviours::hasFileFor(std::string const& item, std::string const& fold
     if (brand == "Custom") return true;
     if (ftpRoot.empty() || brand.empty()) return false;
     // A data file is named Brand_Series_Model_ followed by its version.
-    const std::string prefix = brand + "_" + itemAttribute(item, "Series") + "_" + itemAttribute(item, "Model") + "_";
+    const std::string prefix =
+        brand + "_" + itemAttribute(item, "Series") + "_" + itemAttribute(item, "Model") + "_";
     std::error_code ec;
     for (auto const& entry : std::filesystem::directory_iterator(ftpRoot + "/" + folder, ec)) {
         const std::string name = entry.path().filename().string();

@@ -120,7 +120,8 @@ WizardStep readStep(TiXmlElement const& element, std::string const& name) {
             into.push_back({splitSuffix(set->Attribute("path")).first, attribute(*set, "value", "")});
         }
     };
-    for (TiXmlElement const* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
+    for (TiXmlElement const* child = element.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
         const std::string kind = child->Value();
         if (kind == "when") {
             WizardStep::When when;
@@ -143,7 +144,8 @@ WizardStep readStep(TiXmlElement const& element, std::string const& name) {
                 fail(name, "wizard step " + step.name + " has a <needs> without choice, folder or error");
             step.needs.push_back(needs);
         } else if (kind == "set" && child->Attribute("path")) {
-            step.entry.push_back({splitSuffix(child->Attribute("path")).first, attribute(*child, "value", "")});
+            step.entry.push_back(
+                {splitSuffix(child->Attribute("path")).first, attribute(*child, "value", "")});
         } else {
             fail(name, "wizard step " + step.name + " holds something other than <set>, <when> or <needs>");
         }

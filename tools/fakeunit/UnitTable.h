@@ -100,8 +100,8 @@ struct WizardStep {
 
     /// A file the chosen equipment needs before "Next" may go on.
     struct Needs {
-        std::string choice;  ///< the variable holding the chosen item
-        std::string folder;  ///< the folder of the unit's FTP server that holds such files
+        std::string choice;   ///< the variable holding the chosen item
+        std::string folder;   ///< the folder of the unit's FTP server that holds such files
         std::string missing;  ///< LastLoadStatus when the file is not there
         std::string error;    ///< the step that shows it
         std::string path;     ///< only while the variable at this path reads `value` (empty: always)
