@@ -431,7 +431,7 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
     std::ofstream(script) << kToTheWizardMenu
                           << "screenshot " << shot << "menu.png\n"
                           << "touch-id WizardSelectAutoEQ\nwait-wizard StartAutoEQ 30\nwait 0.5\n"
-                          << next("PromptAutoEQChoice") << next("RunningLevelAssist") << next("GetReference")
+                          << next("PromptAutoEQChoice") << answer("RunningLevelAssist") << next("GetReference")
                           << "wait 1\nscreenshot " << shot << "light.png\n"
                           << next("GetReferenceAdjust") << next("MatchReference") << next("MatchReferenceAdjust")
                           << next("LevelAssistComplete") << next("PromptAutoEQMeasurements")
@@ -1267,6 +1267,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::string demo = (scratch / "demo").string();
     ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + demo).c_str()),
               0);
+    // Slot 3 is the one whose file the unit has lost: the failed fetch below.
+    std::filesystem::remove(demo + "/ftp/presets/Preset_3.preset");
     fakeunit::FakeUnit::Options options;
     options.address = "127.0.31.9";
     options.ftpRoot = demo + "/ftp";

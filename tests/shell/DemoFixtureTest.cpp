@@ -233,8 +233,8 @@ TEST(DemoUnit, ServesTheParametricEqualisersBandsAndTheRoomsMeasurements) {
                 const std::string path = preset(object, "Band_" + std::to_string(band) + "_" + value);
                 UnitVariable* v = table.find(path);
                 ASSERT_NE(v, nullptr) << path;
-                // The room's band frequencies follow the logarithmic frequency law, as a unit's do.
-                if (std::string(object) == "RoomEQ" && std::string(value) == "Frequency") {
+                // Band frequencies follow the logarithmic frequency law, as a unit's do.
+                if (std::string(value) == "Frequency") {
                     ASSERT_TRUE(v->law.has_value()) << path;
                     EXPECT_EQ(v->law->name(), "FloatFrequency") << path;
                     EXPECT_GE(v->units, v->law->min()) << path;
@@ -329,9 +329,10 @@ TEST(DemoUnit, ServesTheCrossoversBandsWithSlopeChoicesAndThePolarityUnderBothNa
         for (char const* f : {"_HPFrequency", "_LPFrequency"}) {
             UnitVariable* v = table.find(preset("Crossover", p + f));
             ASSERT_NE(v, nullptr) << p + f;
-            EXPECT_TRUE(v->linked) << p + f;
-            EXPECT_NEAR(v->min, 15.9, 1e-6) << p + f;
-            EXPECT_EQ(v->max, 20100.0) << p + f;
+            ASSERT_TRUE(v->law.has_value()) << p + f;
+            EXPECT_EQ(v->law->name(), "FloatFrequency") << p + f;
+            EXPECT_NEAR(v->law->min(), 15.9, 1e-6) << p + f;
+            EXPECT_EQ(v->law->max(), 20100.0) << p + f;
         }
         UnitVariable* gain = table.find(preset("Crossover", p + "_Gain"));
         ASSERT_NE(gain, nullptr) << p;

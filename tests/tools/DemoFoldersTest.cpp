@@ -3,6 +3,8 @@
 // naming every container of the store, and an update list that offers nothing newer than the unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +38,16 @@ TEST(DemoFolders, HoldTheUnitsPresetsValidDataFilesAndAListWithNothingNewer) {
         ++presets;
     }
     EXPECT_GE(presets, 3);
+    // Every slot the unit gives a name of its own (not the empty slots' "User N" or "Factory N") has
+    // its file, so that "Transfer >" works on each of them.
+    for (int slot = 1; slot <= 100; ++slot) {
+        const std::string name = unit.find("\\\\Storage\\Presets\\SV\\Name_" + std::to_string(slot))->text;
+        const bool placeholder =
+            name == "User " + std::to_string(slot) || name == "Factory " + std::to_string(slot);
+        if (placeholder || std::none_of(name.begin(), name.end(), ::isalpha)) continue;
+        EXPECT_TRUE(fs::exists(out.file("ftp/presets/Preset_" + std::to_string(slot) + ".preset")))
+            << slot << " " << name;
+    }
 
     std::set<std::string> containers;
     for (auto const& entry : fs::recursive_directory_iterator(out.path())) {

@@ -440,8 +440,21 @@ TEST(DemoUnitValues, ATimeTypedInAnyUnitMovesTheDelayItsSliderAndTheOtherTwoFigu
     EXPECT_THROW(one("law=\"LinearGain\" min=\"-10\" max=\"0\" delay=\"true\""), std::runtime_error);
 }
 
-TEST(DemoUnitValues, TheRoomEqualisersBandFrequenciesMoveOnTheLogarithmicFrequencyLaw) {
+TEST(DemoUnitValues, EveryFrequencyMovesOnTheLogarithmicFrequencyLaw) {
     UnitTable table = demoUnit();
+    // Room EQ, output EQs, crossover, feedback notches, generator: a slider is a place on the
+    // graphs' logarithmic axis.
+    int frequencies = 0;
+    for (auto const& [path, v] : table.variables) {
+        if (path.size() < 9 || path.compare(path.size() - 9, 9, "Frequency") != 0) continue;
+        ++frequencies;
+        ASSERT_TRUE(v.law.has_value()) << path;
+        EXPECT_EQ(v.law->name(), "FloatFrequency") << path;
+    }
+    EXPECT_GE(frequencies, 50);
+    UnitVariable& crossover = *table.find("\\\\Preset\\Crossover\\SV\\Band_2_LPFrequency");
+    EXPECT_NEAR(crossover.units, 1800.0, 0.5);
+    EXPECT_NEAR(crossover.percent, 100.0 * std::log10(1800.0 / 15.9) / std::log10(20100.0 / 15.9), 0.1);
     for (int band = 1; band <= 8; ++band) {
         const std::string path = "\\\\Preset\\RoomEQ\\SV\\Band_" + std::to_string(band) + "_Frequency";
         UnitVariable& v = *table.find(path);
@@ -463,6 +476,21 @@ TEST(DemoUnitValues, TheRoomEqualisersBandFrequenciesMoveOnTheLogarithmicFrequen
     v.apply("\\f", {"125"});
     v.apply("\\%", {fakeunit::formatNumber(v.percent + 100.0 / 6.0)});
     EXPECT_NEAR(v.units, 395.3, 4.0);
+}
+
+TEST(DemoUnitValues, ThePresetsChangedMarkReadsAsANumberForTheScreensSwitch) {
+    // The preset screen reads Changed as a number (0 unchanged, 1 changed), as the menu bar does.
+    UnitTable table = demoUnit();
+    fakeunit::UnitBehaviours behaviours;
+    const std::string changed = kPresets + "Changed";
+    EXPECT_EQ(table.find(changed)->units, 0.0);
+    table.find("\\\\Preset\\Compressor\\SV\\Threshold")->apply("\\f", {"-20"});
+    behaviours.afterWrite(table, "\\\\Preset\\Compressor\\SV\\Threshold");
+    EXPECT_EQ(table.find(changed)->text, "Changed");
+    EXPECT_EQ(table.find(changed)->units, 1.0);
+    table.find(kPresets + "Store")->apply("\\f", {"12"});
+    behaviours.afterWrite(table, kPresets + "Store");
+    EXPECT_EQ(table.find(changed)->units, 0.0);
 }
 
 TEST_F(FakeUnitConsole, StoreWritesTheSlotsFileWithItsNameWhereTheFtpServerServesIt) {

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -51,6 +52,44 @@ TEST(DemoUnit, ServesEveryStateVariableTheWizardPagesReadOrAnswer) {
         ASSERT_NE(v, nullptr) << path;
         EXPECT_TRUE(v->exists && v->enabled) << path;
     }
+}
+
+// A page that asks a question offers its answers as Choice buttons, each with the state variable and
+// value it writes; a page without them only informs (its Next moves on).
+TEST(WizardPages, EveryPageThatAsksOffersItsAnswersAndEveryAnswerWritesSomething) {
+    int questions = 0;
+    for (char const* folder : {"EQ", "Setup", "ZRN"}) {
+        for (auto const& entry : std::filesystem::directory_iterator(
+                 std::string(RZ4_SOURCE_DIR "/assets/data/PanelXML/tablet/Wizard/") + folder)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            TiXmlDocument document(entry.path().string().c_str());
+            ASSERT_TRUE(document.LoadFile());
+            TiXmlElement const* settings = document.FirstChildElement("Settings");
+            TiXmlElement const* panel = document.FirstChildElement("Panel");
+            ASSERT_TRUE(settings && panel);
+            bool asks = false;
+            std::set<std::string> buttons;
+            for (TiXmlElement const* e = panel->FirstChildElement(); e; e = e->NextSiblingElement()) {
+                const std::string text = e->Attribute("text") ? e->Attribute("text") : "";
+                asks = asks || (!text.empty() && text.back() == '?');
+                if (e->Attribute("id")) buttons.insert(e->Attribute("id"));
+            }
+            int answers = 0;
+            for (int n = 1; n <= 4; ++n) {
+                const std::string choice = "Choice" + std::to_string(n);
+                char const* sv = settings->Attribute(("choice" + std::to_string(n) + "sv").c_str());
+                char const* value = settings->Attribute(("choice" + std::to_string(n) + "value").c_str());
+                EXPECT_EQ(buttons.count(choice) == 1, sv != nullptr) << choice;
+                if (!sv) continue;
+                ++answers;
+                EXPECT_EQ(std::count(sv, sv + std::strlen(sv), ';'), 2) << sv;
+                EXPECT_TRUE(value && *value) << choice;
+            }
+            EXPECT_EQ(asks, answers >= 2) << "a question needs its answers, answers their question";
+            questions += asks ? 1 : 0;
+        }
+    }
+    EXPECT_GE(questions, 13);
 }
 
 TEST(DemoUnit, OffersAListForEveryEquipmentPageAndItsWizardReachesEachOfThem) {

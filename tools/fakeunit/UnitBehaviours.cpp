@@ -27,6 +27,26 @@ int slotOf(UnitVariable const& v) {
     return static_cast<int>(std::lround(n));
 }
 
+/// Whether the variable at `path` reads `value`; an empty path always holds.
+bool holds(UnitTable& table, std::string const& path, std::string const& value) {
+    if (path.empty()) return true;
+    UnitVariable* v = table.find(path);
+    return v && v->text == value;
+}
+
+/// The value of attribute `key` of an equipment item such as <Speaker Brand='B' Model='M'/>.
+std::string itemAttribute(std::string const& item, std::string const& key) {
+    for (char quote : {'\'', '"'}) {
+        const std::string start = " " + key + "=" + quote;
+        const size_t at = item.find(start);
+        if (at == std::string::npos) continue;
+        const size_t from = at + start.size();
+        const size_t to = item.find(quote, from);
+        if (to != std::string::npos) return item.substr(from, to - from);
+    }
+    return {};
+}
+
 }  // namespace
 
 UnitBehaviours::Effects UnitBehaviours::afterWrite(UnitTable& table, std::string const& path) const {
@@ -139,9 +159,17 @@ void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVaria
     auto step = state ? table.wizardSteps.find(state->text) : table.wizardSteps.end();
     if (step != table.wizardSteps.end()) {
         WizardStep const& from = step->second;
-        std::string const& target = event == "Next"       ? from.next
-                                    : event == "Previous" ? from.previous
-                                                          : from.cancel;
+        std::string target = event == "Next"       ? nextStep(table, from, effects)
+                             : event == "Previous" ? from.previous
+                                                   : from.cancel;
+        if (event == "Previous") {
+            for (WizardStep::When const& when : from.whens) {
+                if (!when.previous.empty() && holds(table, when.path, when.value)) {
+                    target = when.previous;
+                    break;
+                }
+            }
+        }
         if (target == "Inactive") {
             setText(table, base + "WizardExit", from.exit, effects);
             setText(table, base + "WizardState", "Inactive", effects);
@@ -152,6 +180,42 @@ void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVaria
     }
     // The unit has acted on the event.
     setText(table, base + "WizardEvent", "None", effects);
+}
+
+std::string UnitBehaviours::nextStep(UnitTable& table, WizardStep const& from, Effects& effects) const {
+    for (WizardStep::Needs const& needs : from.needs) {
+        if (!holds(table, needs.path, needs.value)) continue;
+        UnitVariable* choice = table.find(needs.choice);
+        if (!choice || hasFileFor(choice->text, needs.folder)) continue;
+        setText(table, std::string(kWizard) + "LastLoadStatus", needs.missing, effects);
+        return needs.error;
+    }
+    std::string target = from.next;
+    bool chosen = false;
+    for (WizardStep::When const& when : from.whens) {
+        if (!holds(table, when.path, when.value)) continue;
+        for (auto const& [path, text] : when.sets) setText(table, path, text, effects);
+        if (!chosen && !when.next.empty()) {
+            target = when.next;
+            chosen = true;
+        }
+    }
+    return target;
+}
+
+bool UnitBehaviours::hasFileFor(std::string const& item, std::string const& folder) const {
+    const std::string brand = itemAttribute(item, "Brand");
+    if (brand == "Custom") return true;
+    if (ftpRoot.empty() || brand.empty()) return false;
+    // A data file is named Brand_Series_Model_ followed by its version.
+    const std::string prefix =
+        brand + "_" + itemAttribute(item, "Series") + "_" + itemAttribute(item, "Model") + "_";
+    std::error_code ec;
+    for (auto const& entry : std::filesystem::directory_iterator(ftpRoot + "/" + folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && entry.path().extension() == ".zmt") return true;
+    }
+    return false;
 }
 
 }  // namespace fakeunit

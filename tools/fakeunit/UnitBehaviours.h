@@ -1,5 +1,6 @@
 // UnitBehaviours: what a unit does of its own accord after a console client writes a state variable:
-// presets (Recall, Store, ReloadPreset, the Changed mark), the wizard's steps and events, clearing
+// presets (Recall, Store, ReloadPreset, the Changed mark), the wizard's steps and events (following
+// the answers given and checking the chosen equipment's files in the FTP folder), clearing
 // the feedback suppressor's notches, and the reboot request. Each is a small hook on the written path;
 // anything else a write sets off nothing.
 //
@@ -22,8 +23,9 @@ using PresetWriter = std::function<void(std::string const& file, std::string con
 
 class UnitBehaviours {
 public:
-    /// Where the unit's FTP server keeps its folders ("presets" for the slots); empty: no folder, so
-    /// ReloadPreset changes nothing.
+    /// Where the unit's FTP server keeps its folders ("presets" for the slots, "SpeakerTunings" and
+    /// "AmplifierData" for the equipment files); empty: no folder, so ReloadPreset changes nothing
+    /// and no equipment file is found.
     std::string ftpRoot;
     /// How ReloadPreset reads a slot's name; empty: ReloadPreset changes nothing.
     PresetNameReader presetNameReader;
@@ -56,6 +58,11 @@ private:
                 Effects& effects) const;
     void feedback(UnitTable& table, std::string const& name, UnitVariable const& written,
                   Effects& effects) const;
+    /// Where "Next" leads from a step: its error step when a file its choices need is missing,
+    /// else the target of the answers given; applies the answers' settings.
+    std::string nextStep(UnitTable& table, WizardStep const& from, Effects& effects) const;
+    /// Whether the FTP folder's `folder` holds the data file of an equipment item.
+    bool hasFileFor(std::string const& item, std::string const& folder) const;
     /// The slot's file in the FTP folder.
     std::string presetFile(int slot) const;
 };

@@ -113,10 +113,42 @@ WizardStep readStep(TiXmlElement const& element, std::string const& name) {
     step.previous = attribute(element, "previous", "");
     step.cancel = attribute(element, "cancel", "");
     step.exit = attribute(element, "exit", step.exit);
-    for (TiXmlElement const* set = element.FirstChildElement(); set; set = set->NextSiblingElement()) {
-        if (std::string(set->Value()) != "set" || !set->Attribute("path"))
-            fail(name, "wizard step " + step.name + " holds something other than <set path=...>");
-        step.entry.push_back({splitSuffix(set->Attribute("path")).first, attribute(*set, "value", "")});
+    auto sets = [&](TiXmlElement const& parent, std::vector<std::pair<std::string, std::string>>& into) {
+        for (TiXmlElement const* set = parent.FirstChildElement(); set; set = set->NextSiblingElement()) {
+            if (std::string(set->Value()) != "set" || !set->Attribute("path"))
+                fail(name, "wizard step " + step.name + " holds something other than <set path=...>");
+            into.push_back({splitSuffix(set->Attribute("path")).first, attribute(*set, "value", "")});
+        }
+    };
+    for (TiXmlElement const* child = element.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        const std::string kind = child->Value();
+        if (kind == "when") {
+            WizardStep::When when;
+            when.path = splitSuffix(attribute(*child, "path", "")).first;
+            when.value = attribute(*child, "value", "");
+            when.next = attribute(*child, "next", "");
+            when.previous = attribute(*child, "previous", "");
+            if (when.path.empty()) fail(name, "wizard step " + step.name + " has a <when> without a path");
+            sets(*child, when.sets);
+            step.whens.push_back(when);
+        } else if (kind == "needs") {
+            WizardStep::Needs needs;
+            needs.choice = splitSuffix(attribute(*child, "choice", "")).first;
+            needs.folder = attribute(*child, "folder", "");
+            needs.missing = attribute(*child, "missing", "");
+            needs.error = attribute(*child, "error", "");
+            needs.path = splitSuffix(attribute(*child, "path", "")).first;
+            needs.value = attribute(*child, "value", "");
+            if (needs.choice.empty() || needs.folder.empty() || needs.error.empty())
+                fail(name, "wizard step " + step.name + " has a <needs> without choice, folder or error");
+            step.needs.push_back(needs);
+        } else if (kind == "set" && child->Attribute("path")) {
+            step.entry.push_back(
+                {splitSuffix(child->Attribute("path")).first, attribute(*child, "value", "")});
+        } else {
+            fail(name, "wizard step " + step.name + " holds something other than <set>, <when> or <needs>");
+        }
     }
     return step;
 }
@@ -128,8 +160,25 @@ void checkWizard(UnitTable& table, std::string const& name) {
             if (!target->empty() && *target != "Inactive" && !table.wizardSteps.count(*target))
                 fail(name, "wizard step " + stepName + " goes to the unknown step " + *target);
         }
-        for (auto const& [path, value] : step.entry) {
-            if (!table.find(path)) fail(name, "wizard step " + stepName + " sets the unknown " + path);
+        auto known = [&](std::string const& path) {
+            if (!path.empty() && !table.find(path))
+                fail(name, "wizard step " + stepName + " reads or sets the unknown " + path);
+        };
+        auto target = [&](std::string const& step) {
+            if (!step.empty() && step != "Inactive" && !table.wizardSteps.count(step))
+                fail(name, "wizard step " + stepName + " goes to the unknown step " + step);
+        };
+        for (auto const& [path, value] : step.entry) known(path);
+        for (WizardStep::When const& when : step.whens) {
+            known(when.path);
+            target(when.next);
+            target(when.previous);
+            for (auto const& [path, value] : when.sets) known(path);
+        }
+        for (WizardStep::Needs const& needs : step.needs) {
+            known(needs.choice);
+            known(needs.path);
+            target(needs.error);
         }
     }
 }

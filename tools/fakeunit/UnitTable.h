@@ -43,6 +43,20 @@
 //         "Previous" or "Cancel" goes to the step's target (none: stays) and then reads "None"
 //         again. A target "Inactive" ends the wizard: WizardExit takes the step's exit ("No" when
 //         absent), then WizardState reads "Inactive". WizardRunAll only keeps what is written.
+//       <step name="PromptUsingSubs" next="SelectSubSpeaker" ...>
+//         <when path="\\Node\SetupWizardCurrentChoices\SV\UsingSubs" value="No" next="SelectHighAmplifier">
+//           <set path="..." value="..."/>
+//         </when>
+//         <needs choice="\\Node\SetupWizardCurrentChoices\SV\MainSpeaker" folder="SpeakerTunings"
+//                missing="The speaker file of the main speakers is missing" error="DisplayError"/>
+//       </step>
+//         How the unit follows the answers: on "Next" each <needs> (in order; with path and value,
+//         only while that variable reads that text) looks for the file its choice names
+//         (<Speaker Brand='B' Series='S' Model='M'/> names B_S_M_<version>.zmt) in the folder of
+//         the unit's FTP server; the first missing one sets LastLoadStatus to its text and goes to
+//         its error step. Brand 'Custom' needs no file; a unit without an FTP folder has none. Then
+//         every <when> whose variable reads its value applies its <set>s, and the first of them
+//         with a next (for "Previous": a previous) replaces the step's target.
 //   </unit>
 // Paths may carry an aspect suffix ("\$", "\f", "\%", "\r", "\*", "\EN"); it is dropped.
 // Presets work on the fixture's variables of \\Storage\Presets\SV: Recall n and Store n set
@@ -73,6 +87,27 @@ struct WizardStep {
     std::string exit = "No";  ///< WizardExit when the wizard ends from this step
     /// Variables set (as text writes) on entering the step: path, text.
     std::vector<std::pair<std::string, std::string>> entry;
+
+    /// A target and settings that hold while the variable at `path` reads `value`.
+    struct When {
+        std::string path;
+        std::string value;
+        std::string next;
+        std::string previous;
+        std::vector<std::pair<std::string, std::string>> sets;  ///< applied on leaving by "Next"
+    };
+    std::vector<When> whens;
+
+    /// A file the chosen equipment needs before "Next" may go on.
+    struct Needs {
+        std::string choice;   ///< the variable holding the chosen item
+        std::string folder;   ///< the folder of the unit's FTP server that holds such files
+        std::string missing;  ///< LastLoadStatus when the file is not there
+        std::string error;    ///< the step that shows it
+        std::string path;     ///< only while the variable at this path reads `value` (empty: always)
+        std::string value;
+    };
+    std::vector<Needs> needs;
 };
 
 class UnitTable {

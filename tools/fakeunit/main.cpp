@@ -1,7 +1,7 @@
 // fakeunit ADDRESS FIXTURE [FTP-ROOT]: plays one RZ4 unit on a loopback address until interrupted,
 // printing the console traffic, so that the application can be connected to it by hand. FTP-ROOT
-// is the folder the unit's FTP server serves; ReloadPreset reads the slot files in it and Store
-// writes them.
+// is the folder the unit's FTP server serves; ReloadPreset reads the slot files in it, Store
+// writes them, and the set-up's wizard looks there for the files of the chosen equipment.
 #include <pthread.h>
 
 #include <csignal>

@@ -189,6 +189,7 @@ PICTURES = {
                               ]),
     "wizard_options": ("Wizard: Options", 20, "Wizard/MenuOptions",
                        WIZARD + "touch-id WizardSelectOptions\nwait 1.5\n", [
+                           ("SetupManageTunings", "The tunings on the unit; fetch more from the store"),
                            ("MenuBack", "Back to the wizard menu"),
                        ]),
 }

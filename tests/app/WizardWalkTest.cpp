@@ -1,0 +1,222 @@
+// The whole set-up walked in the real executable against the demonstration unit and its files, as a
+// user answers it: a question answered on every question page, the unit's equipment picks kept,
+// through to "The unit is ready." and home; a second walk with no subwoofers never asks for them.
+// And the preset screen storing an edited current preset into its own slot.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/AppRun.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/PresetNames.h"
+#include "tools/fakeunit/UnitTable.h"
+
+namespace {
+
+using apptest::Application;
+using apptest::kExecutable;
+using apptest::kOutputFolder;
+using apptest::prepareRun;
+
+// As root, the run's addresses and the fake unit's port are the test process's own.
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
+// Hang guards only: each run ends at its own last line; these bound a run that hangs.
+const std::chrono::seconds kReachGuard{420};
+const std::chrono::seconds kEndGuard{180};
+
+const std::string kChoices = "\\\\Node\\SetupWizardCurrentChoices\\SV\\";
+
+const char* const kToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2                # the configuration arrives\n";
+
+/// Next on a page, then the unit's step that follows.
+std::string next(char const* step) {
+    return std::string("touch-id NextButton\nwait-wizard ") + step + " 30\nwait 0.5\n";
+}
+/// The answer `choice` (1 to 4) of a question page, then the unit's step that follows.
+std::string answer(int choice, char const* step) {
+    return "touch-id Choice" + std::to_string(choice) + "\nwait-wizard " + step + " 30\nwait 0.5\n";
+}
+
+/// The set-up from the set-up menu's "Run Whole Set-up" to the subwoofer question.
+std::string toTheSubwooferQuestion() {
+    return std::string(kToHome) +
+           "touch 572 35          # the menu bar's wizard tile\n"
+           "wait-screen 20 30\nwait 1\n"
+           "touch-id WizardSelectSetup\nwait 1\n"
+           "touch-id SetupSelectRunAll\nwait-wizard StartSetupWizard 30\nwait 0.5\n" +
+           next("StartFromWhat") + answer(1, "ConfirmStartNew") + next("StartInput") + next("SelectInput") +
+           answer(2, "StartGEQ") + next("SelectGEQ") + answer(2, "StartCompressor") +
+           next("SelectCompressor") + answer(1, "StartSpeaker") + next("SelectMainSpeaker") +
+           next("SelectMainSpeakerMode") + answer(1, "PromptUsingSubs");
+}
+
+/// From the first amplifier page to the applied set-up, its page shot into `shot`, and home.
+std::string fromTheAmplifiersHome(std::string const& shot) {
+    return next("PoweredHighAmplifier") + next("SelectHighAmplifierSensitivity") +
+           next("SelectHighAmplifierLevel") + next("SelectHighAmplifierMaxAnalogInputQarvo") +
+           next("SelectHighAmplifierSensitivityQarvo") + next("SelectMidAmplifier") +
+           next("SelectMidAmplifierSensitivity") + next("SelectMidAmplifierLevel") +
+           next("SelectMidAmplifierMaxAnalogInputQarvo") + next("SelectMidAmplifierSensitivityQarvo") +
+           next("SelectLowAmplifier") + next("PoweredLowAmplifier") + next("SelectLowAmplifierSensitivity") +
+           next("SelectLowAmplifierLevel") + next("SelectLowAmplifierMaxAnalogInputQarvo") +
+           next("SelectLowAmplifierSensitivityQarvo") + next("SelectLowAmpBridgeMode") +
+           answer(1, "SpeakerComplete") + next("PromptApplySetup") + next("SetupApply") +
+           next("SetupComplete") + "wait 1\nscreenshot " + shot + "\nsay complete\n" +
+           "touch-id NextButton\nwait-screen 3 30\nsay home-again\nquit\n";
+}
+
+/// The demonstration's folders laid out for one run; the unit serves them as its FTP folder.
+std::string demoFolders(std::filesystem::path const& scratch) {
+    const std::string folders = (scratch / "demo").string();
+    const std::string command =
+        RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return folders + "/ftp";
+}
+
+/// The values the application wrote to a variable of the unit, in order.
+std::vector<std::string> writesTo(fakeunit::FakeUnit const& unit, std::string const& path) {
+    std::vector<std::string> values;
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
+        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
+        if (tokens.size() >= 3 && tokens[0] == "set" && fakeunit::splitSuffix(tokens[1]).first == path)
+            values.push_back(tokens[2]);
+    }
+    return values;
+}
+
+/// Whether any line the application sent names the variable (a page that showed binds it).
+bool named(fakeunit::FakeUnit const& unit, std::string const& name) {
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines())
+        if (line.text.find(name) != std::string::npos) return true;
+    return false;
+}
+
+/// Runs a script against the unit until its "home-again"; the run's output on failure.
+void run(fakeunit::FakeUnit& unit, std::string const& script) {
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const bool home = app.waitForLine("script: home-again", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    ASSERT_TRUE(home) << app.output();
+    ASSERT_EQ(code, 0) << app.output();
+}
+
+TEST(WizardWalk, TheWholeSetUpAnsweredOnEveryQuestionPageEndsInSetupCompleteAndHome) {
+    const std::filesystem::path scratch = prepareRun("wizard-walk-whole");
+    fakeunit::FakeUnit::Options options;
+    options.ftpRoot = demoFolders(scratch);
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start(options);
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/wizard-walk-complete.png";
+    std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << toTheSubwooferQuestion() << answer(1, "SelectSubSpeaker")
+                          << next("SelectSubSpeakerMode") << answer(1, "SelectHighAmplifier")
+                          << fromTheAmplifiersHome(shot);
+    run(unit, script);
+    unit.stop();
+
+    // Each question's answer went to the unit once, as chosen on its page.
+    struct Answer {
+        const char* variable;
+        const char* value;
+    };
+    for (Answer const& a : {Answer{"StartFrom", "New"}, Answer{"InputMode", "Mono"}, Answer{"UsingGEQ", "No"},
+                            Answer{"UsingCompressor", "Yes"}, Answer{"UsingSubs", "Yes"}}) {
+        const std::vector<std::string> writes = writesTo(unit, kChoices + a.variable);
+        // An answer equal to the unit's value is not written again; the unit holds it either way.
+        EXPECT_LE(writes.size(), 1u) << a.variable;
+        EXPECT_EQ(unit.variable(kChoices + a.variable).text, a.value) << a.variable;
+    }
+    // The unit loaded the set-up: no error, the graphic EQ off and the compressor on as answered.
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\LastLoadStatus").text, "");
+    EXPECT_EQ(unit.variable("\\\\Preset\\StereoGEQ\\SV\\GraphicEQ").text, "Off");
+    EXPECT_EQ(unit.variable("\\\\Preset\\Compressor\\SV\\Compressor").text, "On");
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\WizardState").text, "Inactive");
+    EXPECT_TRUE(named(unit, "SubSpeaker"));
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST(WizardWalk, NoSubwoofersGoesFromTheQuestionToTheAmplifiersWithoutAskingForThem) {
+    const std::filesystem::path scratch = prepareRun("wizard-walk-no-subs");
+    fakeunit::FakeUnit::Options options;
+    options.ftpRoot = demoFolders(scratch);
+    // A subwoofer whose file the unit lacks: picked, it would stop the set-up on the error page.
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    table.find(kChoices + "SubSpeaker")
+        ->apply("", {"<Speaker Brand='Tavel' Series='Line' Model='L Sub 15'/>"});
+    fakeunit::FakeUnit unit(table);
+    unit.start(options);
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::string shot = kOutputFolder + "/wizard-walk-no-subs-complete.png";
+    std::remove(shot.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << toTheSubwooferQuestion() << answer(2, "SelectHighAmplifier")
+                          << fromTheAmplifiersHome(shot);
+    run(unit, script);
+    unit.stop();
+
+    EXPECT_EQ(unit.variable(kChoices + "UsingSubs").text, "No");
+    EXPECT_EQ(writesTo(unit, kChoices + "UsingSubs"), std::vector<std::string>{"No"});
+    // Neither subwoofer page showed: nothing of the application ever named their variables.
+    EXPECT_FALSE(named(unit, "SubSpeaker"));
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\LastLoadStatus").text, "");
+}
+
+// With the current preset edited (the limiter switched on its screen), its own slot selected on the
+// preset screen takes "Store": the unit stores slot 12 and the preset is unchanged again.
+TEST(WizardWalk, AnEditedCurrentPresetIsStoredIntoItsOwnSlot) {
+    const std::filesystem::path scratch = prepareRun("preset-store-current");
+    fakeunit::FakeUnit::Options options;
+    options.ftpRoot = demoFolders(scratch);
+    options.presetNameReader = &fakeunit::readPresetName;
+    options.presetWriter = &fakeunit::writePreset;
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start(options);
+    const std::string presets = "\\\\Storage\\Presets\\SV\\";
+    ASSERT_EQ(unit.variable(presets + "CurrentPreset").units, 12.0);
+    std::filesystem::remove(options.ftpRoot + "/presets/Preset_12.preset");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch-id LimiterHigh\nwait-screen 18 30\nwait 1\n"
+                             "touch-id ButtonOnOff  # an edit of the current preset\n"
+                             "wait 1.5\n"
+                             "touch 752 35          # the presets tile\n"
+                             "wait-screen 6 30\nwait 2\n"
+                             "touch 150 606         # slot 12, the current preset\n"
+                             "wait 1\n"
+                             "touch 102 678         # Store\n"
+                             "wait 1\n"
+                             "key return            # under the name it has\n"
+                             "wait 2\n"
+                             "say home-again\nquit\n";
+    run(unit, script);
+    unit.stop();
+
+    EXPECT_EQ(writesTo(unit, presets + "Store"), std::vector<std::string>{"12"});
+    EXPECT_EQ(unit.variable(presets + "Changed").text, "Unchanged");
+    EXPECT_EQ(fakeunit::readPresetName(options.ftpRoot + "/presets/Preset_12.preset"), "Club Night");
+}
+
+}  // namespace
