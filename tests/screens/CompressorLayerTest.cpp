@@ -16,7 +16,7 @@
 #include "graphs/CompressorGraph.h"
 #include "screens/CompressorLayer.h"
 
-#if __has_include("FakeUnit.h")
+#if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif

@@ -17,7 +17,7 @@
 #include "framework/model/input/CCTouchDispatcher.h"
 #include "screens/InputOutputMeterLayer.h"
 
-#if __has_include("FakeUnit.h")
+#if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif

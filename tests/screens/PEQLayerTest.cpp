@@ -21,7 +21,7 @@
 #include "link/NetPath.h"
 #include "screens/PEQLayer.h"
 
-#if __has_include("FakeUnit.h")
+#if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif

@@ -18,7 +18,7 @@
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "screens/SignalGeneratorLayer.h"
 
-#if __has_include("FakeUnit.h")
+#if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
 #define RZ4_HAVE_FAKE_UNIT 1
 #endif
