@@ -52,8 +52,8 @@ Tarnhollow::NetPath delayPath(std::string const& object, const char* sv) {
     return path;
 }
 
-/// The leading decimal number of a figure ("1ft" gives 1), 0 when it does not begin with one.
-// The unit writes its figures with a '.'; a locale's decimal comma must not cut "12.5" to 12.
+/// The leading decimal number of a figure ("1ft" gives 1), 0 when it does not begin with one. The
+/// unit writes its figures with a '.': read in the locale's own way, "12.5" would give 12.
 double leadingNumber(std::string const& part) {
     std::istringstream in(part);
     in.imbue(std::locale::classic());
@@ -61,6 +61,7 @@ double leadingNumber(std::string const& part) {
     return (in >> value) ? value : 0.0;
 }
 
+/// "%.2f" with a '.', whatever the locale: the box's pattern takes no other point.
 std::string twoDecimals(double value) {
     std::ostringstream out;
     out.imbue(std::locale::classic());

@@ -404,7 +404,8 @@ void MainScene::switchScreen() {
     }
     if (id == SCREEN_DISCOVERY && !lostUnit.empty()) {
         // Without a word the user would not know why the screens went.
-        if (auto* discovery = dynamic_cast<DiscoLayer*>(currentLayer)) discovery->tellConnectionLost(lostUnit);
+        if (auto* discovery = dynamic_cast<DiscoLayer*>(currentLayer))
+            discovery->tellConnectionLost(lostUnit);
     }
     lostUnit.clear();
     if (layer) layer->release();

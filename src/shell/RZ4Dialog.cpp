@@ -199,8 +199,9 @@ void RZ4Dialog::setSecureTextEntry(bool secure) {
 void RZ4Dialog::showReason(std::string const& text) {
     if (!_reason) {
         if (text.empty()) return;
-        _reason = fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_MEDIUM_TYPE,
-                                            _panel->getContentSize().width - 40.f, fw::kCCTextAlignmentCenter);
+        _reason =
+            fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_MEDIUM_TYPE,
+                                      _panel->getContentSize().width - 40.f, fw::kCCTextAlignmentCenter);
         if (!_reason) return;
         _reason->setAnchorPoint(fw::CCPoint(0.5f, 0.f));
         _reason->setColor(kReasonColour);

@@ -134,14 +134,14 @@ private:
 
     bool _noTextBox = false;
     bool _shown = false;
-    fw::CCLayerColor* _panel = nullptr;   ///< child
-    fw::CCLayerColor* _shadow = nullptr;  ///< child of the panel
-    RZ4ControlButton* _ok = nullptr;      ///< child of the panel
-    RZ4ControlButton* _cancel = nullptr;  ///< child of the panel
-    RZ4TextBox* _textBox = nullptr;       ///< child of the panel, or null
-    fw::CCLabelBMFont* _title = nullptr;  ///< child of the panel
-    fw::CCLabelBMFont* _reason = nullptr; ///< child of the panel, made on the first reason
-    float _height = 0.f;                  ///< the panel's height as made or set, before any growth
+    fw::CCLayerColor* _panel = nullptr;    ///< child
+    fw::CCLayerColor* _shadow = nullptr;   ///< child of the panel
+    RZ4ControlButton* _ok = nullptr;       ///< child of the panel
+    RZ4ControlButton* _cancel = nullptr;   ///< child of the panel
+    RZ4TextBox* _textBox = nullptr;        ///< child of the panel, or null
+    fw::CCLabelBMFont* _title = nullptr;   ///< child of the panel
+    fw::CCLabelBMFont* _reason = nullptr;  ///< child of the panel, made on the first reason
+    float _height = 0.f;                   ///< the panel's height as made or set, before any growth
     std::string _placeholder;
     RZ4MessageBox* _errorBox = nullptr;         ///< not owned
     fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch

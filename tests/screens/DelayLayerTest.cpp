@@ -7,14 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <algorithm>
 #include <array>
 #include <clocale>
-#include <locale.h>
-#include <memory>
-#include <type_traits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "controls/binding/ControlSV.h"
@@ -281,6 +283,10 @@ protected:
         for (auto const& line : fake->receivedLines())
             if (line.text.rfind(prefix, 0) == 0)
                 out.push_back(line.text.substr(prefix.size(), line.text.size() - prefix.size() - 1));
+        // The barrier's own writes are not the screen's.
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [&](std::string const& w) { return probeValues.count(w) > 0; }),
+                  out.end());
         return out;
     }
     /// Opens a screen and waits until every object's boxes show the unit's figures.
@@ -297,28 +303,34 @@ protected:
         box->setFocus(true);
         box->insertText(text.c_str(), int(text.size()));
     }
-    /// Waits until every write made so far has reached the unit: a write to `probeObject`, sent
-    /// after them, has. (A second write of a value to the same object, held back by the link until
-    /// the unit answered the first, has gone out by then too.)
+    /// Waits until every write the screen made so far has reached the unit. A write held back by
+    /// the link until the unit answered an earlier one to the same object goes out once that answer
+    /// is in: so a first write to `probeObject` is waited for until the unit reports it, and a
+    /// second, sent after everything then released, until the unit has it. Changes that object.
     void settle(int probeObject) {
         ASSERT_LT(size_t(probeObject), screen()->amountTextControls.size());
         ASSERT_NE(screen()->amountTextControls[size_t(probeObject)], nullptr);
-        const std::string probe = "0." + std::to_string(++probes) + "ms";
-        screen()->amountTextControls[size_t(probeObject)]->setValue(probe);
         const char* object = isInput() ? "Back Line Delay" : DelayLayer::objects[probeObject];
-        // Frames run meanwhile: the link hands held writes on from the scene's update.
-        ASSERT_TRUE(frameUntil([&] {
-            for (auto const& w : written(object))
-                if (w == probe) return true;
-            return false;
-        }));
+        for (bool answered : {true, false}) {
+            const int ms = 40 + int(probeValues.size());
+            const std::string probe = std::to_string(ms) + "ms";
+            probeValues.insert(probe);
+            screen()->amountTextControls[size_t(probeObject)]->setValue(probe);
+            // Frames run meanwhile: the link hands held writes on from the scene's update.
+            ASSERT_TRUE(frameUntil([&] {
+                bool seen = false;
+                const std::string line = "set \"" + amountOf(object) + "\\$\" \"" + probe + "\"";
+                for (auto const& l : fake->receivedLines()) seen = seen || l.text == line;
+                return seen && (!answered || boxes()[size_t(probeObject) * 3] == std::to_string(ms) + ".00");
+            }));
+        }
     }
     /// Key by key, as a keyboard delivers it.
     void typeKeys(RZ4TextBox* box, std::string const& keys) {
         box->setFocus(true);
         for (char key : keys) box->insertText(&key, 1);
     }
-    int probes = 0;
+    std::set<std::string> probeValues;
     bool isInput() const { return screen()->getContext() == "Back Line Delay"; }
 };
 
@@ -333,12 +345,12 @@ TEST_F(DelayUnitTest, EnterSendsTheFigureWithItsUnitAndTheBoxesFollowOnlyTheUnit
 
     // The unit converts and reports all three figures.
     ASSERT_TRUE(frameUntil([&] { return boxes()[4] == "14.07"; }));
-    settle(0);
-    EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"12.5ms"}))
-        << "one Return, one write: the focus that went with it sends nothing more";
     EXPECT_EQ(boxes()[3], "12.50");
     EXPECT_EQ(boxes()[5], "4.29");
     EXPECT_EQ(boxes()[0], "2.50") << "the other objects keep theirs";
+    settle(0);
+    EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"12.5ms"}))
+        << "one Return, one write: the focus that went with it sends nothing more";
 }
 
 /// The locale, made where the system has none (the German one, into a folder of the test's own
@@ -367,9 +379,9 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
         const char* sent;   ///< null: nothing, and the box shows the unit's figure again
     };
     const Case cases[] = {
-        {"1,5", "1.5ms"},    {"2,75", "2.75ms"},  {"12.5", "12.5ms"},     {"1,5,2", "1.52ms"},
-        {"-0,5", "-0.5ms"},  {",25", ".25ms"},    {"", nullptr},          {"abc", nullptr},
-        {"ms", nullptr},     {"-", nullptr},      {"1,<leave>", "1ms"},   {",<leave>", nullptr},
+        {"1,5", "1.5ms"},   {"2,75", "2.75ms"}, {"12.5", "12.5ms"},   {"1,5,2", "1.52ms"},
+        {"-0,5", "-0.5ms"}, {",25", ".25ms"},   {"", nullptr},        {"abc", nullptr},
+        {"ms", nullptr},    {"-", nullptr},     {"1,<leave>", "1ms"}, {",<leave>", nullptr},
     };
     // The application's thread in the locale; the fake unit's thread, like a real unit, in none.
     for (const char* name : {"C.UTF-8", "de_DE.UTF-8"}) {
@@ -457,7 +469,7 @@ TEST_F(DelayUnitTest, TheInputScreenWritesTheBackLineDelayAndABoxWithoutALabelNe
     ft->setContentText("");
     type(ft, "7\r");
     settle(0);
-    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"7ft", "0.1ms"}));
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"7ft"}));
 
     usePanels({{"PreDelay", R"(<Settings gridX="1024" gridY="768"/><Panel>
                    <TextBox id="TextBoxMS" inputMode="decimal" fontFile="Fonts/HelMid24pt.fnt" pos="200,250;170,48"/>

@@ -362,8 +362,8 @@ TEST_F(RZ4DialogTest, WhileShownTheTextBoxKeepsTheKeyboardWhateverIsTouchedOrEnt
     EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
     type("pw");
     EXPECT_EQ(dialog->getString(), "pw");
-    EXPECT_EQ(owner->take(), (std::vector<std::string>{std::to_string(kCancel) + ":32",
-                                                       std::to_string(kEdit) + ":2"}));
+    EXPECT_EQ(owner->take(),
+              (std::vector<std::string>{std::to_string(kCancel) + ":32", std::to_string(kEdit) + ":2"}));
     // A focus lost some other way comes back with the next touch.
     dialog->getTextBox()->setFocus(false);
     tap(20.f, 20.f);

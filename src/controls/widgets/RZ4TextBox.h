@@ -149,8 +149,8 @@ public:
     bool canDetachWithIME() override;
     /// Appends len bytes while the text can still become a match; a line feed, carriage return or
     /// end-of-text ends the input there and counts as an enter (8 and a lost focus follow when the
-    /// text is complete and the focus is not held). In the decimal mode a ',' is taken as '.'. In the file-name mode an insertion that cannot be taken whole keeps the
-    /// characters that can.
+    /// text is complete and the focus is not held). In the decimal mode a ',' is taken as '.'. In the
+    /// file-name mode an insertion that cannot be taken whole keeps the characters that can.
     void insertText(const char* text, int len) override;
     /// Removes the last character.
     void deleteBackward() override;
