@@ -1,8 +1,9 @@
 #include "screens/DelayLayer.h"
 
 #include <boost/tokenizer.hpp>
-#include <cstdio>
-#include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 #include "controls/bound/OV4Button.h"
 #include "controls/bound/OV4ButtonBump.h"
@@ -51,12 +52,21 @@ Tarnhollow::NetPath delayPath(std::string const& object, const char* sv) {
     return path;
 }
 
-/// The leading decimal number of a figure ("1ft" gives 1), 0 when it does not begin with one.
+/// The leading decimal number of a figure ("1ft" gives 1), 0 when it does not begin with one. The
+/// unit writes its figures with a '.': read in the locale's own way, "12.5" would give 12.
 double leadingNumber(std::string const& part) {
-    const char* begin = part.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    return end == begin ? 0.0 : value;
+    std::istringstream in(part);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    return (in >> value) ? value : 0.0;
+}
+
+/// "%.2f" with a '.', whatever the locale: the box's pattern takes no other point.
+std::string twoDecimals(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(2) << value;
+    return out.str();
 }
 
 }  // namespace
@@ -133,8 +143,11 @@ void DelayLayer::onLoad() {
         if (!box) continue;
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
                                           RZ4TextBox::kRZ4TextBoxEventEnter);
-        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
+        // An enter on a complete figure also ends the focus: that loss must not send it again.
+        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onFocusLost),
                                           RZ4TextBox::kRZ4TextBoxEventFocusLost);
+        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onTextChanged),
+                                          RZ4TextBox::kRZ4TextBoxEventTextChanged);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillShow),
                                           RZ4TextBox::kRZ4TextBoxEventKeyboardShown);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillHide),
@@ -167,15 +180,15 @@ void DelayLayer::bindAmount(int k, std::string const& object, OV4GuiSVPercent<fl
 
 void DelayLayer::stringSVChanged(int k, std::string text) {
     if (textBoxes.empty() || k < 0) return;
+    if (unitTexts.size() <= size_t(k)) unitTexts.resize(size_t(k) + 1);
+    unitTexts[size_t(k)] = text;
     const boost::char_separator<char> slash("/");  // drops the empty pieces
     const boost::tokenizer<boost::char_separator<char>> parts(text, slash);
     size_t j = 0;
     for (auto part = parts.begin(); part != parts.end() && j < 3; ++part, ++j) {
         const size_t i = size_t(k) * 3 + j;
         if (i >= textBoxes.size() || !textBoxes[i]) continue;
-        char figure[64];
-        std::snprintf(figure, sizeof figure, "%.2f", double(float(leadingNumber(*part))));
-        textBoxes[i]->setContentText(figure);
+        textBoxes[i]->setContentText(twoDecimals(double(float(leadingNumber(*part)))).c_str());
     }
 }
 
@@ -208,24 +221,50 @@ void DelayLayer::percentCallbackLow(float percent) {
 // ============================================================================================
 
 void DelayLayer::sendFigure(size_t i) {
-    const std::string text = std::string(textBoxes[i]->getContentText()) + unitLabels[i]->getString();
-    if (i / 3 < amountTextControls.size() && amountTextControls[i / 3])
-        amountTextControls[i / 3]->setValue(text);
+    if (i < edited.size()) edited[i] = false;
+    std::string figure = textBoxes[i]->getContentText();
+    // A figure left with its point and no fraction yet ("12.") means the whole number.
+    if (!figure.empty() && figure.back() == '.') figure.pop_back();
+    const bool number = figure.find_first_of("0123456789") != std::string::npos;
+    const size_t k = i / 3;
+    if (!number || figure.find_first_not_of("+-.0123456789") != std::string::npos) {
+        // Without a number the unit would be sent a bare "ms"; it keeps its value, and so does the box.
+        if (k < unitTexts.size()) stringSVChanged(int(k), unitTexts[k]);
+        return;
+    }
+    if (k < amountTextControls.size() && amountTextControls[k])
+        amountTextControls[k]->setValue(figure + unitLabels[i]->getString());
+}
+
+size_t DelayLayer::boxIndex(fw::CCObject* sender) const {
+    for (size_t i = 0; i < textBoxes.size() && i < unitLabels.size(); ++i)
+        if (unitLabels[i] && textBoxes[i] && textBoxes[i] == sender) return i;
+    return std::string::npos;
 }
 
 void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
-    for (size_t i = 0; i < textBoxes.size() && i < unitLabels.size(); ++i) {
-        if (unitLabels[i] && textBoxes[i] && textBoxes[i] == sender) {
-            sendFigure(i);
-            return;
-        }
-    }
+    const size_t i = boxIndex(sender);
+    // An incomplete figure ("1.") keeps the focus and waits for its fraction.
+    if (i != std::string::npos && textBoxes[i]->isComplete()) sendFigure(i);
+}
+
+void DelayLayer::onFocusLost(fw::CCObject* sender, unsigned int) {
+    const size_t i = boxIndex(sender);
+    if (i != std::string::npos && i < edited.size() && edited[i]) sendFigure(i);
+}
+
+void DelayLayer::onTextChanged(fw::CCObject* sender, unsigned int) {
+    const size_t i = boxIndex(sender);
+    if (i == std::string::npos) return;
+    if (edited.size() < textBoxes.size()) edited.resize(textBoxes.size(), false);
+    edited[i] = true;
 }
 
 void DelayLayer::handleButton(fw::CCObject* sender, unsigned int) {
     for (size_t i = 0; i < unitLabels.size() && i < textBoxes.size() && i < unitButtons.size(); ++i) {
         if (unitLabels[i] && textBoxes[i] && unitButtons[i] && unitButtons[i] == sender) {
-            sendFigure(i);
+            // Touching the button may already have ended the box's focus, and with it sent the figure.
+            if (i < edited.size() && edited[i]) sendFigure(i);
             textBoxes[i]->detachWithIME();
             return;
         }

@@ -3,8 +3,10 @@
 //
 // Each delay object has a speaker picture that slides with the amount, and three boxes showing the
 // amount in milliseconds, feet and metres exactly as the unit reports them in its "Amount" text
-// ("ms/ft/m"). A typed figure goes to the unit followed by its unit label's text ("12.5ms") on
-// enter, on leaving the box or on the box's unit button; the unit converts. The output screen also
+// ("ms/ft/m"). A typed figure goes to the unit followed by its unit label's text ("12.5ms") once
+// per entry: on enter, or on leaving an edited box or pressing its unit button; the unit converts.
+// An entry without a number sends nothing and the box shows the unit's figure again. Figures are
+// read and written with a '.' whatever the process's locale. The output screen also
 // rebinds each object's on/off, step buttons and slider, and shows the band layouts the crossover
 // has. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
 #pragma once
@@ -60,10 +62,14 @@ public:
     void percentCallbackLow(float percent);
 
     // --- The user's figures ---
-    /// A unit button: sends its box's text and unit, then ends keyboard input on the box.
+    /// A unit button: sends its box's edited figure and unit, then ends keyboard input on the box.
     void handleButton(fw::CCObject* sender, unsigned int event);
-    /// A box's enter or focus loss: sends its text and unit.
+    /// A box's enter: sends its figure and unit.
     void onEnterPressed(fw::CCObject* sender, unsigned int event);
+    /// A box's focus loss: sends its figure and unit when it was edited since the last send.
+    void onFocusLost(fw::CCObject* sender, unsigned int event);
+    /// A box's text changed: it holds an edit not yet sent.
+    void onTextChanged(fw::CCObject* sender, unsigned int event);
     /// Slides the screen up so that a box the keyboard would cover stays in view, and back down.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
@@ -79,6 +85,10 @@ public:
     std::vector<RZ4TextBox*> textBoxes;
     std::vector<fw::CCLabelProtocol*> unitLabels;
     std::vector<RZ4ControlButton*> unitButtons;
+    /// By box: typed into since its figure was last sent.
+    std::vector<bool> edited;
+    /// By object: the unit's last "Amount" text, shown again after an entry without a number.
+    std::vector<std::string> unitTexts;
     fw::CCNode* layoutHigh = nullptr;
     fw::CCNode* layoutMid = nullptr;
     fw::CCNode* layoutLow = nullptr;
@@ -95,7 +105,11 @@ private:
     /// Binds the object's "Amount" as text and percent.
     void bindAmount(int k, std::string const& object, OV4GuiSVPercent<float>::Function percent);
     void moveSpeaker(size_t k, float percent);
-    /// Sends box i's text followed by its unit label's text through object i / 3's binding.
+    /// Sends box i's figure followed by its unit label's text through object i / 3's binding; an
+    /// entry without a number (or one still missing its fraction) sends nothing and shows the
+    /// unit's figures again.
     void sendFigure(size_t i);
+    /// The index of the box that sent an event, or npos.
+    size_t boxIndex(fw::CCObject* sender) const;
     fw::CCNode* find(std::string const& id) const;
 };

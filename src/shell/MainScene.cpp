@@ -22,6 +22,7 @@
 #include "shell/MiniMeters.h"
 #include "shell/RZ4MessageBox.h"
 #include "shell/ScreenTable.h"
+#include "shell/discovery/DiscoLayer.h"
 
 MainScene* MainScene::_instance = nullptr;
 
@@ -271,8 +272,11 @@ void MainScene::update(float) {
 
     // A unit that went away sends the scene back to discovery, unless the start screen was asked for:
     // the end of a firmware upload reboots the unit (which drops it) and asks for the start screen.
-    if (currentScreen >= SCREEN_HOME && !unitConnected() && requestedScreen != SCREEN_START)
+    if (currentScreen >= SCREEN_HOME && !unitConnected() && requestedScreen != SCREEN_START) {
         requestedScreen = SCREEN_DISCOVERY;
+        DeviceDefinition const& unit = ControlLayer::_deviceDefinition;
+        lostUnit = unit.name.empty() ? unit.address : unit.name;
+    }
 
     // While the tunings page transfers files nothing may switch, or the transfers lose their screen.
     FileManagerService* files = FileManagerService::getInstance();
@@ -398,6 +402,12 @@ void MainScene::switchScreen() {
         screenFailed(layer, id, failure);
         lock = false;
     }
+    if (id == SCREEN_DISCOVERY && !lostUnit.empty()) {
+        // Without a word the user would not know why the screens went.
+        if (auto* discovery = dynamic_cast<DiscoLayer*>(currentLayer))
+            discovery->tellConnectionLost(lostUnit);
+    }
+    lostUnit.clear();
     if (layer) layer->release();
     if (menuBar) menuBar->setLocked(lock);
 }

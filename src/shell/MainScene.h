@@ -209,6 +209,8 @@ private:
     int requestedPanelIndex = 0;
     bool backRequested = false;
     bool homeRequested = false;
+    /// The unit whose connection went away, said on the discovery screen it drops to; empty else.
+    std::string lostUnit;
 
     // --- Unit bindings and what they report ---
     std::unique_ptr<OV4GuiSVString> configStringSV;

@@ -25,6 +25,9 @@ constexpr float kTextBoxAboveButtons = 66.f;
 // Kept free between a wrapped title's last line and the text box or buttons below it.
 constexpr float kTitleAboveTextBox = 10.f;
 constexpr int kFadeActionTag = 0x0D1A;
+constexpr float kReasonAboveTextBox = 6.f;
+// A refusal reads apart from the grey title.
+constexpr fw::ccColor3B kReasonColour{255, 200, 120};
 
 fw::ccColor4B opaque(fw::ccColor3B c) {
     return fw::ccColor4B{c.r, c.g, c.b, 255};
@@ -126,6 +129,7 @@ void RZ4Dialog::show(bool show, std::string const* content, std::string const* t
     fw::CCAction* fade = nullptr;
     if (show) {
         if (_errorBox) _errorBox->endMessage(false);
+        showReason("");
         applyContent(content);
         if (title) {
             _title->setString(title->c_str());
@@ -137,13 +141,17 @@ void RZ4Dialog::show(bool show, std::string const* content, std::string const* t
         if (_textBox) _textBox->setTouchEnabled(true);
         fade = fw::CCFadeTo::create(float(nsGuiSpecification::DIALOG_FADE_TIME), kShownOpacity);
         _panel->setVisible(true);
-        if (_textBox) _textBox->setFocus(true);
+        if (_textBox) {
+            _textBox->setHoldsFocus(true);
+            _textBox->setFocus(true);
+        }
     } else {
         setTouchEnabled(false);
         _ok->setEnabled(false);
         _cancel->setEnabled(false);
         if (_textBox) {
             _textBox->setTouchEnabled(false);
+            _textBox->setHoldsFocus(false);
             // A hidden dialog must not keep the keyboard: a later Return would still send the
             // edit-box tag to the owner.
             _textBox->setFocus(false);
@@ -188,6 +196,26 @@ void RZ4Dialog::setSecureTextEntry(bool secure) {
     if (_textBox) _textBox->setSecureTextEntry(secure);
 }
 
+void RZ4Dialog::showReason(std::string const& text) {
+    if (!_reason) {
+        if (text.empty()) return;
+        _reason =
+            fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_MEDIUM_TYPE,
+                                      _panel->getContentSize().width - 40.f, fw::kCCTextAlignmentCenter);
+        if (!_reason) return;
+        _reason->setAnchorPoint(fw::CCPoint(0.5f, 0.f));
+        _reason->setColor(kReasonColour);
+        _panel->addChild(_reason, _title->getZOrder());
+    }
+    _reason->setString(text.c_str());
+    _reason->setVisible(!text.empty());
+    makeRoomForTitle();
+}
+
+std::string RZ4Dialog::getReason() const {
+    return _reason && _reason->isVisible() ? std::string(_reason->getString()) : std::string();
+}
+
 void RZ4Dialog::setPlacheHolderText(std::string const& text) {
     _placeholder = text;
     setContentText(_placeholder);
@@ -216,8 +244,12 @@ void RZ4Dialog::applyHeight(float height) {
 void RZ4Dialog::makeRoomForTitle() {
     // The title wraps downward from the top: the panel grows until its last line clears the text box,
     // or the buttons where there is none.
-    const float below = _textBox ? _textBox->getPositionY() + _textBox->getContentSize().height * 0.5f
-                                 : kButtonY + nsGuiSpecification::BUTTON_HEIGHT;
+    float below = _textBox ? _textBox->getPositionY() + _textBox->getContentSize().height * 0.5f
+                           : kButtonY + nsGuiSpecification::BUTTON_HEIGHT;
+    if (_reason && _reason->isVisible()) {
+        _reason->setPosition(fw::CCPoint(_panel->getContentSize().width * 0.5f, below + kReasonAboveTextBox));
+        below += kReasonAboveTextBox + _reason->getContentSize().height;
+    }
     const float needed = below + kTitleAboveTextBox + _title->getContentSize().height + kTitleFromTop;
     applyHeight(std::max(_height, needed));
 }
@@ -245,6 +277,9 @@ bool RZ4Dialog::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) {
     for (fw::CCTouchDelegate* control : controls) {
         if (control && control->ccTouchBegan(touch, event) && !_claimedBy) _claimedBy = control;
     }
+    // Whatever was touched, typing goes on into the field (the owner may have hidden the dialog from
+    // a button's action meanwhile).
+    if (_shown && _textBox) _textBox->setFocus(true);
     return true;
 }
 

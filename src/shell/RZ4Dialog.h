@@ -5,7 +5,10 @@
 // with the pressed control as sender, and the screen tells them apart by the tags it gave at
 // creation; it then reads the text, checks it and hides the dialog. While shown the dialog takes
 // every touch of the system and hands each one to the control that claimed its start, and the
-// keyboard's Escape acts as "Cancel" and Return (where the text box does not take it) as "OK". Created
+// keyboard's Escape acts as "Cancel" and Return (where the text box does not take it) as "OK". While
+// shown its text box keeps the keyboard whatever is touched or entered, so nothing typed is lost and
+// Return never presses "OK" behind an empty field's back. A reason (why an entry was refused) can be
+// shown in the panel above the text box. Created
 // hidden by a screen, which adds it to itself (and so owns it); GUI thread only.
 #pragma once
 
@@ -52,8 +55,9 @@ public:
     ~RZ4Dialog() override;
 
     // --- Showing ---
-    /// Shown: ends the linked error box at once, applies the content and title, takes touches,
-    /// enables the buttons, fades the dimming in and gives the text box the focus. Hidden: the
+    /// Shown: ends the linked error box at once, clears the reason, applies the content and title,
+    /// takes touches, enables the buttons, fades the dimming in and gives the text box the focus,
+    /// held until the dialog hides. Hidden: the
     /// opposite; the text box keeps its text but loses the focus, so Return no longer reaches the
     /// owner. With a text box a null content empties it and content the input mode refuses leaves it
     /// empty; a null title keeps the title.
@@ -70,6 +74,10 @@ public:
     void setContentText(std::string const& text);
     /// Shows one '*' per character.
     void setSecureTextEntry(bool secure);
+    /// Shows why an entry was refused, on a line of its own above the text box (the panel grows to
+    /// make room); an empty text removes it. Kept until the next show or showReason.
+    void showReason(std::string const& text);
+    std::string getReason() const;
     /// Stores the placeholder text and puts it into the text box as its content.
     void setPlacheHolderText(std::string const& text);
     void clearPlaceHolderText();
@@ -89,7 +97,7 @@ public:
 
     // --- Touch ---
     /// Claims every touch. While shown, hands it to OK, Cancel and the text box (which never
-    /// claims, but loses the focus to a touch outside it) and remembers the one that claimed it.
+    /// claims) and remembers the one that claimed it; the text box then has the focus.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// While shown, only the control that claimed the touch's start sees its moves and end.
     void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
@@ -126,13 +134,14 @@ private:
 
     bool _noTextBox = false;
     bool _shown = false;
-    fw::CCLayerColor* _panel = nullptr;   ///< child
-    fw::CCLayerColor* _shadow = nullptr;  ///< child of the panel
-    RZ4ControlButton* _ok = nullptr;      ///< child of the panel
-    RZ4ControlButton* _cancel = nullptr;  ///< child of the panel
-    RZ4TextBox* _textBox = nullptr;       ///< child of the panel, or null
-    fw::CCLabelBMFont* _title = nullptr;  ///< child of the panel
-    float _height = 0.f;                  ///< the panel's height as made or set, before any growth
+    fw::CCLayerColor* _panel = nullptr;    ///< child
+    fw::CCLayerColor* _shadow = nullptr;   ///< child of the panel
+    RZ4ControlButton* _ok = nullptr;       ///< child of the panel
+    RZ4ControlButton* _cancel = nullptr;   ///< child of the panel
+    RZ4TextBox* _textBox = nullptr;        ///< child of the panel, or null
+    fw::CCLabelBMFont* _title = nullptr;   ///< child of the panel
+    fw::CCLabelBMFont* _reason = nullptr;  ///< child of the panel, made on the first reason
+    float _height = 0.f;                   ///< the panel's height as made or set, before any growth
     std::string _placeholder;
     RZ4MessageBox* _errorBox = nullptr;         ///< not owned
     fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch

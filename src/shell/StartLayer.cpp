@@ -77,7 +77,7 @@ void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
             break;
         case TAG_WATCH_APP_DEMO:
             if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox)
-                _messageBox->displayMessage(kNoBrowserText, 0);
+                _messageBox->displayMessage(kNoBrowserText, RZ4MessageBox::kUntilDismissed);
             break;
         default:
             break;

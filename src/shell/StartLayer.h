@@ -41,7 +41,7 @@ public:
     /// this screen as target, for touch-up-inside. A missing id or another component is skipped.
     void hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler);
     /// Both buttons' action: tag 2 requests the discovery screen, tag 1 opens the video (or shows
-    /// kNoBrowserText, fading), any other tag does nothing.
+    /// kNoBrowserText until the user acts), any other tag does nothing.
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// Nothing: the start screen has nowhere to go back to.
     void backPressed(fw::CCObject* sender, unsigned int event);

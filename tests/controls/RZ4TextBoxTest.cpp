@@ -68,6 +68,14 @@ TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
         {Mode::kRZ4TextBoxInputModeDecimal, {}, "", true, ""},
         {Mode::kRZ4TextBoxInputModeDecimal, {"1", "."}, "1.", false, ""},
         {Mode::kRZ4TextBoxInputModeDecimal, {"-", "1", ".", "5", "."}, "-1.5", true, "-1.5"},
+        // A decimal comma is the decimal point, one at most, typed key by key or at once.
+        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ",", "5"}, "1.5", true, "1.5"},
+        {Mode::kRZ4TextBoxInputModeDecimal, {"2,75"}, "2.75", true, "2.75"},
+        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ",", "5", ",", "2"}, "1.52", true, "1.52"},
+        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ".", ","}, "1.", false, ""},
+        {Mode::kRZ4TextBoxInputModeDecimal, {",", "5"}, ".5", true, ".5"},
+        // A whole number has no decimal point, in either spelling.
+        {Mode::kRZ4TextBoxInputModeNumeric, {"1", ",", "."}, "1", true, "1"},
         {Mode::kRZ4TextBoxInputModePhoneNumber, {"+", "4930123456"}, "+4930123456", true, "+4930123456"},
         {Mode::kRZ4TextBoxInputModePhoneNumber, {"+", "49301"}, "+49301", false, ""},
         {Mode::kRZ4TextBoxInputModeEmail, {"a.b@c", "X", ".de"}, "a.b@c.de", true, "a.b@c.de"},
@@ -204,6 +212,73 @@ TEST_F(RZ4TextBoxTest, TouchesMoveTheFocusFromTheOldBoxToTheNewOne) {
     EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
     EXPECT_EQ(log->entries, (std::vector<std::string>{"second:8", "second:32"}));
     EXPECT_EQ(second->getContentText(), std::string("x"));
+}
+
+TEST_F(RZ4TextBoxTest, AHeldFocusStaysThroughTouchesOutsideAndEntersUntilGivenUp) {
+    RZ4TextBox* held = addBox("held", 300.f, 300.f);
+    RZ4TextBox* other = addBox("other", 300.f, 400.f);
+    held->setHoldsFocus(true);
+    held->setFocus(true);
+    tap(700.f, 700.f);
+    type("ab\r");
+    EXPECT_EQ(RZ4TextBox::hasFocus, held) << "neither the touch outside nor the enter took it";
+    type("c");
+    EXPECT_EQ(held->getContentText(), std::string("abc"));
+
+    tap(300.f, 400.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, other) << "another box touched still takes it";
+    held->setFocus(true);
+    held->setFocus(false);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    other->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxTest, TheFrameABoxReportsIsWhereItIsDrawnAndHit) {
+    // Placed by its centre as panels and dialogs place it; scaled, as a fitted panel may be.
+    struct Case {
+        CCPoint centre;
+        float scale;
+    };
+    for (const Case& c : {Case{{300.f, 300.f}, 1.f}, Case{{200.f, 494.f}, 1.f}, Case{{512.f, 100.f}, 0.5f}}) {
+        SCOPED_TRACE("centre " + std::to_string(c.centre.x) + "," + std::to_string(c.centre.y));
+        RZ4TextBox* box = addBox("box", c.centre.x, c.centre.y);
+        box->setScale(c.scale);
+        const float w = 200.f * c.scale, h = 30.f * c.scale;
+        const CCRect drawn(c.centre.x - w / 2, c.centre.y - h / 2, w, h);
+        // The frame a picture or script reads: the content rectangle taken to the window.
+        const CCPoint low = box->convertToWorldSpace(CCPointZero);
+        const CCPoint high = box->convertToWorldSpace(CCPoint(200.f, 30.f));
+        EXPECT_NEAR(low.x, drawn.getMinX(), 0.01f);
+        EXPECT_NEAR(low.y, drawn.getMinY(), 0.01f);
+        EXPECT_NEAR(high.x, drawn.getMaxX(), 0.01f);
+        EXPECT_NEAR(high.y, drawn.getMaxY(), 0.01f);
+        EXPECT_EQ(box->boundingBox().origin, drawn.origin);
+        // Where the pixels are: the background fills that rectangle, the text view lies in it.
+        CCNode* background = nullptr;
+        for (unsigned int i = 0; i < box->getChildrenCount(); ++i) {
+            auto* child = dynamic_cast<CCNode*>(box->getChildren()->objectAtIndex(i));
+            if (child->getZOrder() == 100000) background = child;
+        }
+        ASSERT_NE(background, nullptr);
+        const CCPoint bgLow = background->convertToWorldSpace(CCPointZero);
+        const CCPoint bgHigh = background->convertToWorldSpace(
+            CCPoint(background->getContentSize().width, background->getContentSize().height));
+        EXPECT_NEAR(bgLow.x, drawn.getMinX(), 0.01f);
+        EXPECT_NEAR(bgLow.y, drawn.getMinY(), 0.01f);
+        EXPECT_NEAR(bgHigh.x, drawn.getMaxX(), 0.01f);
+        EXPECT_NEAR(bgHigh.y, drawn.getMaxY(), 0.01f);
+        const CCPoint view = box->getTextView()->convertToWorldSpace(CCPointZero);
+        EXPECT_TRUE(drawn.containsPoint(view));
+        // A touch just inside each corner takes the focus; one just outside gives it up.
+        tap(drawn.getMinX() + 1.f, drawn.getMinY() + 1.f);
+        EXPECT_EQ(RZ4TextBox::hasFocus, box);
+        tap(drawn.getMaxX() + 1.f, drawn.getMaxY() - 1.f);
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        tap(drawn.getMaxX() - 1.f, drawn.getMaxY() - 1.f);
+        EXPECT_EQ(RZ4TextBox::hasFocus, box);
+        box->setFocus(false);
+        box->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(RZ4TextBoxTest, TheKeyboardGoingAwayEndsTheFocus) {
@@ -368,8 +443,8 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     const float text = box->getLabel()->getContentSize().width;
     ASSERT_GT(text, view);
     EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - text, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionX(), view - 100.f, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionY(), 2.f, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionX(), view, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f + 2.f, 0.01f);
 
     box->setFocus(false);
     run(1.f);
@@ -377,7 +452,7 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
 
     box->setContentText("");
     run(0.5f);
-    EXPECT_NEAR(box->getCursor()->getPositionX(), 4.f - 100.f, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 4.f, 0.01f);
 }
 
 TEST_F(RZ4TextBoxTest, WhileFocusedAndEmptyTheCaretStandsBeforeThePlaceholderNotOnIt) {
@@ -442,7 +517,7 @@ TEST_F(RZ4TextBoxTest, ABackgroundImageIsStretchedToTheBoxsWidth) {
     ASSERT_NE(background, nullptr) << "the background lies below the text";
     EXPECT_FLOAT_EQ(background->getScaleX(), 4.f);
     EXPECT_FLOAT_EQ(background->getScaleY(), 1.f);
-    EXPECT_EQ(background->getPosition(), CCPointZero) << "centred on the box's origin";
+    EXPECT_EQ(background->getPosition(), CCPoint(100.f, 15.f)) << "centred in the box";
 }
 
 TEST_F(RZ4TextBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <algorithm>
 #include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "controls/binding/ControlSV.h"
@@ -275,6 +283,10 @@ protected:
         for (auto const& line : fake->receivedLines())
             if (line.text.rfind(prefix, 0) == 0)
                 out.push_back(line.text.substr(prefix.size(), line.text.size() - prefix.size() - 1));
+        // The barrier's own writes are not the screen's.
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [&](std::string const& w) { return probeValues.count(w) > 0; }),
+                  out.end());
         return out;
     }
     /// Opens a screen and waits until every object's boxes show the unit's figures.
@@ -291,6 +303,35 @@ protected:
         box->setFocus(true);
         box->insertText(text.c_str(), int(text.size()));
     }
+    /// Waits until every write the screen made so far has reached the unit. A write held back by
+    /// the link until the unit answered an earlier one to the same object goes out once that answer
+    /// is in: so a first write to `probeObject` is waited for until the unit reports it, and a
+    /// second, sent after everything then released, until the unit has it. Changes that object.
+    void settle(int probeObject) {
+        ASSERT_LT(size_t(probeObject), screen()->amountTextControls.size());
+        ASSERT_NE(screen()->amountTextControls[size_t(probeObject)], nullptr);
+        const char* object = isInput() ? "Back Line Delay" : DelayLayer::objects[probeObject];
+        for (bool answered : {true, false}) {
+            const int ms = 40 + int(probeValues.size());
+            const std::string probe = std::to_string(ms) + "ms";
+            probeValues.insert(probe);
+            screen()->amountTextControls[size_t(probeObject)]->setValue(probe);
+            // Frames run meanwhile: the link hands held writes on from the scene's update.
+            ASSERT_TRUE(frameUntil([&] {
+                bool seen = false;
+                const std::string line = "set \"" + amountOf(object) + "\\$\" \"" + probe + "\"";
+                for (auto const& l : fake->receivedLines()) seen = seen || l.text == line;
+                return seen && (!answered || boxes()[size_t(probeObject) * 3] == std::to_string(ms) + ".00");
+            }));
+        }
+    }
+    /// Key by key, as a keyboard delivers it.
+    void typeKeys(RZ4TextBox* box, std::string const& keys) {
+        box->setFocus(true);
+        for (char key : keys) box->insertText(&key, 1);
+    }
+    std::set<std::string> probeValues;
+    bool isInput() const { return screen()->getContext() == "Back Line Delay"; }
 };
 
 TEST_F(DelayUnitTest, EnterSendsTheFigureWithItsUnitAndTheBoxesFollowOnlyTheUnitsReport) {
@@ -300,44 +341,125 @@ TEST_F(DelayUnitTest, EnterSendsTheFigureWithItsUnitAndTheBoxesFollowOnlyTheUnit
     EXPECT_EQ(boxes()[3], "5.00");
     ms->setContentText("");
     type(ms, "12.5\r");  // enter, then the focus goes as the text is complete
-    // The link sends the second write of a value once the unit has answered the first.
-    ASSERT_TRUE(frameUntil([&] { return written("Mid Outputs Delay").size() == 2; }));
-    EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"12.5ms", "12.5ms"}));
+    EXPECT_FALSE(ms->isAttachedWithIME());
 
     // The unit converts and reports all three figures.
     ASSERT_TRUE(frameUntil([&] { return boxes()[4] == "14.07"; }));
     EXPECT_EQ(boxes()[3], "12.50");
     EXPECT_EQ(boxes()[5], "4.29");
     EXPECT_EQ(boxes()[0], "2.50") << "the other objects keep theirs";
+    settle(0);
+    EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"12.5ms"}))
+        << "one Return, one write: the focus that went with it sends nothing more";
+}
+
+/// The locale, made where the system has none (the German one, into a folder of the test's own
+/// found through LOCPATH beside the system's); null when it cannot be had.
+locale_t localeNamed(std::string const& name) {
+    if (locale_t made = newlocale(LC_ALL_MASK, name.c_str(), locale_t(0))) return made;
+    static const bool defined = [] {
+        char folder[] = "/tmp/rz4-locale-XXXXXX";
+        if (!mkdtemp(folder)) return false;
+        const std::string command =
+            std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return false;
+        setenv("LOCPATH", (std::string(folder) + ":/usr/lib/locale").c_str(), 1);
+        return true;
+    }();
+    return defined ? newlocale(LC_ALL_MASK, name.c_str(), locale_t(0)) : locale_t(0);
+}
+
+TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
+    openShown(kOutput, 2);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSMid");
+    ASSERT_NE(ms, nullptr);
+    ASSERT_EQ(ms->getInputMode(), RZ4TextBox::kRZ4TextBoxInputModeDecimal);
+    struct Case {
+        const char* typed;  ///< then Return; "<leave>" at the end: the box is left instead
+        const char* sent;   ///< null: nothing, and the box shows the unit's figure again
+    };
+    const Case cases[] = {
+        {"1,5", "1.5ms"},   {"2,75", "2.75ms"}, {"12.5", "12.5ms"},   {"1,5,2", "1.52ms"},
+        {"-0,5", "-0.5ms"}, {",25", ".25ms"},   {"", nullptr},        {"abc", nullptr},
+        {"ms", nullptr},    {"-", nullptr},     {"1,<leave>", "1ms"}, {",<leave>", nullptr},
+    };
+    // The application's thread in the locale; the fake unit's thread, like a real unit, in none.
+    for (const char* name : {"C.UTF-8", "de_DE.UTF-8"}) {
+        const locale_t locale = localeNamed(name);
+        if (!locale) {
+            std::printf("[ SKIPPED  ] the %s half: the locale could not be made here\n", name);
+            continue;
+        }
+        // Back to the process's locale however the half ends.
+        const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*)(locale_t)> held(
+            locale, [](locale_t l) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(l);
+            });
+        uselocale(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " typing \"" + c.typed + "\"");
+            // The unit's own figure, read and shown with a point whatever the locale.
+            // (The fake unit's own change runs on this thread: in no locale, as the unit's would.)
+            uselocale(LC_GLOBAL_LOCALE);
+            fake->changeValue(amountOf("Mid Outputs Delay"), "\\$", {"5.25ms"});
+            uselocale(locale);
+            ASSERT_TRUE(frameUntil([&] { return boxes()[3] == "5.25"; })) << boxes()[3];
+            fake->clearLog();
+            ms->setContentText("");
+            std::string typed = c.typed;
+            const size_t leave = typed.find("<leave>");
+            if (leave == std::string::npos) {
+                typeKeys(ms, typed + "\r");
+            } else {
+                typeKeys(ms, typed.substr(0, leave));
+                ms->setFocus(false);
+            }
+            EXPECT_FALSE(ms->isAttachedWithIME());
+            settle(0);
+            const std::vector<std::string> expected =
+                c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{};
+            EXPECT_EQ(written("Mid Outputs Delay"), expected);
+            if (!c.sent) EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure again";
+        }
+    }
 }
 
 TEST_F(DelayUnitTest, ALeftBoxSendsWhatItHeldAUnitButtonSendsItsUnitAndEachObjectWritesItsOwn) {
     openShown(kOutput, 1);
-    // An incomplete figure goes out as it stands when the box is left, and is then cleared.
+    // A figure left with its point and no fraction yet goes out as the whole number.
     RZ4TextBox* ft = component<RZ4TextBox>("TextBoxFTHigh");
     ft->setContentText("");
     type(ft, "12.");
     ft->setFocus(false);
     ASSERT_TRUE(fake->waitUntil([&] { return !written("High Outputs Delay").empty(); }));
-    EXPECT_EQ(written("High Outputs Delay"), (std::vector<std::string>{"12.ft"}));
-    EXPECT_EQ(std::string(ft->getContentText()), "");
+    EXPECT_EQ(written("High Outputs Delay"), (std::vector<std::string>{"12ft"}));
+    ASSERT_TRUE(frameUntil([&] { return boxes()[1] == "12.00"; }));
 
-    // A unit button on an empty box: the unit's text alone, and the keyboard goes.
+    // A unit button on a box typed empty sends nothing, the box shows the unit's figure again and
+    // the keyboard goes; on a box typed into it sends once, though its touch ended the focus first.
     RZ4TextBox* mt = component<RZ4TextBox>("TextBoxMTHigh");
-    mt->setContentText("");
+    const std::string shown = mt->getContentText();
+    fake->clearLog();
     mt->setFocus(true);
-    ASSERT_TRUE(mt->isAttachedWithIME());
+    while (mt->getCharCount() > 0) mt->deleteBackward();
     press(component<RZ4ControlButton>("setMTHigh"));
-    ASSERT_TRUE(frameUntil([&] { return written("High Outputs Delay").size() >= 2; }));
-    EXPECT_EQ(written("High Outputs Delay")[1], "m");
     EXPECT_FALSE(mt->isAttachedWithIME());
+    EXPECT_EQ(mt->getContentText(), shown);
+    mt->setContentText("");
+    type(mt, "2");
+    mt->setFocus(false);
+    press(component<RZ4ControlButton>("setMTHigh"));
+    settle(2);
+    EXPECT_EQ(written("High Outputs Delay"), (std::vector<std::string>{"2m"}));
 
     // A Low box writes to the Low delay.
+    fake->clearLog();
     RZ4TextBox* low = component<RZ4TextBox>("TextBoxMSLow");
     low->setContentText("");
     type(low, "3\r");
-    ASSERT_TRUE(frameUntil([&] { return written("Low Outputs Delay").size() == 2; }));
-    EXPECT_EQ(written("Low Outputs Delay")[0], "3ms");
+    settle(0);
+    EXPECT_EQ(written("Low Outputs Delay"), (std::vector<std::string>{"3ms"}));
     EXPECT_EQ(written("Mid Outputs Delay").size(), 0u);
 }
 
@@ -346,8 +468,8 @@ TEST_F(DelayUnitTest, TheInputScreenWritesTheBackLineDelayAndABoxWithoutALabelNe
     RZ4TextBox* ft = component<RZ4TextBox>("TextBoxFT");
     ft->setContentText("");
     type(ft, "7\r");
-    ASSERT_TRUE(frameUntil([&] { return written("Back Line Delay").size() == 2; }));
-    EXPECT_EQ(written("Back Line Delay")[0], "7ft");
+    settle(0);
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"7ft"}));
 
     usePanels({{"PreDelay", R"(<Settings gridX="1024" gridY="768"/><Panel>
                    <TextBox id="TextBoxMS" inputMode="decimal" fontFile="Fonts/HelMid24pt.fnt" pos="200,250;170,48"/>

@@ -331,7 +331,11 @@ TEST_F(DiscoLayerTest, ARefusedTypedPasswordIsReportedOnlyWhenTheCountdownRunsOu
     for (int call = 0; call < DiscoLayer::kLoginCalls; ++call) {
         screen->update(0.5f);
         EXPECT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN) << call;
-        EXPECT_NE(message(screen), "Connection Failed");
+        // Said, turning and not fading, until the outcome is known.
+        EXPECT_EQ(message(screen), "Attempting login") << call;
+        EXPECT_TRUE(screen->getMessageBox()->isVisible());
+        EXPECT_TRUE(screen->getMessageBox()->getBusyIndicator()->isVisible());
+        EXPECT_FALSE(screen->getMessageBox()->isFading());
     }
     screen->update(0.5f);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_FAILED);
@@ -344,6 +348,58 @@ TEST_F(DiscoLayerTest, ARefusedTypedPasswordIsReportedOnlyWhenTheCountdownRunsOu
     // The message keeps clear of the dialog's buttons.
     const fw::CCRect panel = screen->getPasswordDialog()->getPanel()->boundingBox();
     EXPECT_LT(screen->getMessageBox()->boundingBox().getMaxY(), panel.getMinY());
+}
+
+TEST_F(DiscoLayerTest, AnEmptyPasswordIsNeverSentAndTheDialogStaysOpenForOne) {
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    RZ4Dialog* dialog = screen->getPasswordDialog();
+    const std::string sent = unit->password();
+    // Return in the empty field, then "OK": nothing moves and nothing is sent.
+    dialog->getTextBox()->insertText("\r", 1);
+    press(screen, dialogButton(dialog, true));
+    for (int call = 0; call < 3; ++call) screen->update(0.5f);
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_OPEN);
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(unit->password(), sent);
+    EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox()) << "the field still takes what is typed";
+    dialog->getTextBox()->insertText("right\r", 6);
+    screen->update(0.5f);
+    EXPECT_EQ(unit->password(), "administrator/right");
+}
+
+TEST_F(DiscoLayerTest, ALostConnectionIsSaidOverTheSearchUntilTheUserActs) {
+    DiscoLayer* screen = open();
+    screen->tellConnectionLost("Stage Left");
+    for (int call = 0; call < 8; ++call) screen->update(0.5f);
+    EXPECT_EQ(message(screen), "Connection to Stage Left lost");
+    EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
+    screen->getMessageBox()->keyReturnClicked();
+    screen->update(0.5f);
+    EXPECT_EQ(message(screen), "Searching for devices");
+
+    // The box shows 32 bytes: a long name gives way so that "lost" is read, never cut inside a
+    // character.
+    const struct {
+        const char* unit;
+        const char* text;
+    } cases[] = {
+        {"127.0.0.2", "Connection to 127.0.0.2 lost"},
+        {"Thirteen char", "Connection to Thirteen char lost"},
+        {"Fourteen chars", "Connection to Fourteen c... lost"},
+        {"Bühne links oben", "Connection to Bühne lin... lost"},
+        {"Bühnenlicht", "Connection to Bühnenlicht lost"},
+        {"aaaaaaaaaü", "Connection to aaaaaaaaaü lost"},
+        {"aaaaaaaaaüx…", "Connection to aaaaaaaaa... lost"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(DiscoLayer::connectionLostText(c.unit), c.text) << c.unit;
+        EXPECT_LE(DiscoLayer::connectionLostText(c.unit).size(), RZ4MessageBox::kMaxTextBytes) << c.unit;
+    }
 }
 
 TEST_F(DiscoLayerTest, ALoginThatTimesOutFailsTheConnectionAndIsDropped) {
@@ -502,7 +558,7 @@ TEST_F(DiscoLayerTest, AnAddressIsTakenOnlyWhenCompleteAndOnlyOnce) {
     screen->update(0.5f);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ADDRESS_OPEN);
     EXPECT_TRUE(dialog->isShown());
-    EXPECT_EQ(dialog->getContentText(), "");
+    EXPECT_EQ(dialog->getContentText(), "10.0.0.") << "kept for correction";
     EXPECT_TRUE(DiscoLayer::_manualDevices.empty());
 
     for (int entry = 0; entry < 2; ++entry) {
@@ -527,7 +583,7 @@ TEST_F(DiscoLayerTest, AnAddressIsTakenOnlyWhenCompleteAndOnlyOnce) {
     ASSERT_NE(unitButton(screen, 0), nullptr);
 }
 
-TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInsteadOfBeingCutDown) {
+TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInTheDialogKeepingTheText) {
     DiscoLayer* screen = open();
     RZ4Dialog* dialog = screen->getAddressDialog();
     press(screen, screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
@@ -539,6 +595,7 @@ TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInsteadOfBeing
     for (const Case& c :
          {Case{"999.1.2.3", true}, Case{"1.2.3.4.5", false}, Case{"10.0.0.", true}, Case{"", false}}) {
         SCOPED_TRACE(c.typed);
+        dialog->clearContentText();
         for (const char* k = c.typed; *k; ++k) dialog->getTextBox()->insertText(k, 1);
         EXPECT_EQ(dialog->getContentText(), c.typed) << "every digit typed is kept";
         if (c.enter)
@@ -548,12 +605,14 @@ TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInsteadOfBeing
         screen->update(0.5f);
         EXPECT_EQ(screen->getState(), DiscoLayer::STATE_ADDRESS_OPEN);
         EXPECT_TRUE(dialog->isShown());
-        EXPECT_EQ(message(screen), DiscoLayer::kNotAnAddress);
-        EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
-        EXPECT_EQ(dialog->getContentText(), "");
+        EXPECT_EQ(dialog->getReason(), DiscoLayer::kNotAnAddress);
+        EXPECT_EQ(dialog->getContentText(), c.typed) << "kept for correction";
+        EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox()) << "and typing goes on into it";
+        EXPECT_FALSE(screen->getMessageBox()->awaitsDismissal()) << "nothing said behind the dialog";
         EXPECT_TRUE(DiscoLayer::_manualDevices.empty()) << "nothing else was made of it";
     }
-    // A good address closes the dialog and its failure.
+    // Corrected, a good address closes the dialog and its reason.
+    dialog->clearContentText();
     for (const char* k = "10.0.0.9"; *k; ++k) dialog->getTextBox()->insertText(k, 1);
     press(screen, dialogButton(dialog, true));
     screen->update(0.5f);
@@ -562,6 +621,9 @@ TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInsteadOfBeing
     EXPECT_FALSE(screen->getMessageBox()->isVisible());
     ASSERT_EQ(DiscoLayer::_manualDevices.size(), 1u);
     EXPECT_EQ(DiscoLayer::_manualDevices.front().address, "10.0.0.9");
+    press(screen, screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
+    screen->update(0.5f);
+    EXPECT_EQ(dialog->getReason(), "") << "a new entry starts without the old reason";
 }
 
 TEST_F(DiscoLayerTest, AUnitEnteredByAddressHasItsVersionAndNameReadBeforeItIsConnected) {

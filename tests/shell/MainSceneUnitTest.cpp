@@ -17,6 +17,7 @@
 #include "framework/model/resources/CCUserDefault.h"
 #include "shell/MiniMeters.h"
 #include "shell/RZ4MessageBox.h"
+#include "shell/discovery/DiscoLayer.h"
 #include "tests/shell/SceneTestSupport.h"
 #include "tools/fakeunit/FakeUnit.h"
 #include "tools/fakeunit/UnitTable.h"
@@ -409,6 +410,34 @@ TEST_F(MainSceneUnitTest, AUnitThatFallsSilentSendsTheSceneBackToDiscovery) {
     device->setPollTimeout(std::chrono::milliseconds(300));
     unit->setSilentAfterLogin(true);
     ASSERT_TRUE(frame([&] { return mainScene->getCurrentScreen() == MainScene::SCREEN_DISCOVERY; }));
+}
+
+TEST_F(MainSceneUnitTest, ALostConnectionIsSaidOnTheDiscoveryScreenItDropsTo) {
+    font("Fonts/HelNeueLight30.fnt");
+    font("Fonts/HelMid24pt.fnt");
+    font("Fonts/HelMid15pt.fnt");
+    Tarnhollow::TarnhollowConsoleDiscovery::Timing stepped;
+    stepped.stepped = true;  // the discovery screen sends no query
+    DiscoLayer::setDiscoveryTiming(stepped);
+    ScreenTable::setCreator(MainScene::SCREEN_DISCOVERY, [] { return DiscoLayer::create(); });
+    ControlServices::_deviceDefinition.name = "Stage Left";
+    connect();
+    show(MainScene::SCREEN_HOME);
+    auto device = link.lock();
+    ASSERT_TRUE(device);
+    device->setPollTimeout(std::chrono::milliseconds(300));
+    unit->setSilentAfterLogin(true);
+    ASSERT_TRUE(frame([&] { return mainScene->getCurrentScreen() == MainScene::SCREEN_DISCOVERY; }));
+    auto* discovery = dynamic_cast<DiscoLayer*>(mainScene->getCurrentLayer());
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_NE(discovery->getMessageBox(), nullptr);
+    for (int i = 0; i < 120; ++i) step();  // two seconds of searching beneath it
+    fw::CCString* shown = discovery->getMessageBox()->getTitleForState(fw::extension::CCControlStateNormal);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->getCString(), "Connection to Stage Left lost");
+    EXPECT_TRUE(discovery->getMessageBox()->awaitsDismissal());
+
+    DiscoLayer::setDiscoveryTiming({});
 }
 
 class MainSceneWithoutPresetTest : public MainSceneUnitTest {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -347,15 +348,62 @@ TEST_F(RZ4DialogTest, OnlyTheControlThatClaimedATouchSeesItsMovesAndEnd) {
               (std::vector<std::string>{std::to_string(kOk) + ":32", std::to_string(kCancel) + ":32"}));
 }
 
-TEST_F(RZ4DialogTest, EveryTouchStartReachesTheTextBoxSoATouchOutsideItTakesItsFocus) {
+TEST_F(RZ4DialogTest, WhileShownTheTextBoxKeepsTheKeyboardWhateverIsTouchedOrEntered) {
     RZ4Dialog* dialog = makeDialog(kEdit);
     dialog->show(true);
     ASSERT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
+    // The panel's edge, the dimmed screen around it, the Cancel button (its action leaves the
+    // dialog open here), an enter on the empty field: typing still reaches the field.
+    const fw::CCRect panel = dialog->getPanel()->boundingBox();
+    tap(panel.getMinX() + 3.f, 768.f - (panel.getMinY() + 3.f));
+    tap(20.f, 20.f);
     tapOn(dialog->getCancelButton());
-    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
-    tapOn(dialog->getTextBox());
+    type("\r");
     EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
-    EXPECT_EQ(owner->take(), std::vector<std::string>{std::to_string(kCancel) + ":32"});
+    type("pw");
+    EXPECT_EQ(dialog->getString(), "pw");
+    EXPECT_EQ(owner->take(),
+              (std::vector<std::string>{std::to_string(kCancel) + ":32", std::to_string(kEdit) + ":2"}));
+    // A focus lost some other way comes back with the next touch.
+    dialog->getTextBox()->setFocus(false);
+    tap(20.f, 20.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, dialog->getTextBox());
+
+    dialog->show(false);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    EXPECT_FALSE(dialog->getTextBox()->holdsFocus()) << "a hidden dialog's box lets go like any other";
+}
+
+TEST_F(RZ4DialogTest, AReasonShowsInThePanelAboveTheTextBoxUntilTheNextShow) {
+    font("Fonts/HelMid18pt.fnt");
+    RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeIPv4);
+    dialog->show(true);
+    const float height = dialog->getPanel()->getContentSize().height;
+    type("999.1.2.3");
+    dialog->showReason("Not a valid IPv4 address");
+    EXPECT_EQ(dialog->getReason(), "Not a valid IPv4 address");
+    EXPECT_EQ(dialog->getString(), "999.1.2.3") << "the text stays for correction";
+    // In the panel, between the text box and the title, none of them overlapping.
+    fw::CCNode* reason = nullptr;
+    for (unsigned int i = 0; i < dialog->getPanel()->getChildrenCount(); ++i) {
+        auto* child = dynamic_cast<fw::CCLabelBMFont*>(dialog->getPanel()->getChildren()->objectAtIndex(i));
+        if (child && child != dialog->getTitleLabel() && child->isVisible() &&
+            std::string(child->getString()) == "Not a valid IPv4 address")
+            reason = child;
+    }
+    ASSERT_NE(reason, nullptr);
+    const fw::CCRect box = dialog->getTextBox()->boundingBox();
+    const fw::CCRect line = reason->boundingBox();
+    const fw::CCRect title = dialog->getTitleLabel()->boundingBox();
+    EXPECT_GE(line.getMinY(), box.getMaxY());
+    EXPECT_LE(line.getMaxY(), title.getMinY());
+    EXPECT_LE(title.getMaxY(), dialog->getPanel()->getContentSize().height);
+    EXPECT_GT(dialog->getPanel()->getContentSize().height, height) << "the panel grew to hold it";
+
+    dialog->show(true);
+    EXPECT_EQ(dialog->getReason(), "");
+    EXPECT_FALSE(reason->isVisible());
+    EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().height, height);
 }
 
 TEST_F(RZ4DialogTest, TextSettersReachTheTextBox) {

@@ -12,6 +12,8 @@
 #include "controls/widgets/RZ4ControlButton.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/resources/CCUserDefault.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/runtime/CCDirector.h"
 #include "shell/RZ4MessageBox.h"
 #include "shell/StartLayer.h"
 #include "shell/UrlLauncher.h"
@@ -124,6 +126,29 @@ TEST_F(StartLayerTest, WatchAppDemoWithoutABrowserToStartSaysSoInAMessageBox) {
     ASSERT_NE(shown, nullptr);
     EXPECT_STREQ(shown->getCString(), "No web browser could be started");
     EXPECT_EQ(mainScene->getCurrentScreen(), 1);
+}
+
+TEST_F(StartLayerTest, TheMissingBrowserStaysSaidUntilATouchReturnOrEscape) {
+    show(MainScene::SCREEN_START);
+    browserStarts = false;
+    RZ4MessageBox* box = start()->getMessageBox();
+    ASSERT_NE(box, nullptr);
+    enum Act { Touch, Return, Escape };
+    for (Act act : {Touch, Return, Escape}) {
+        SCOPED_TRACE(act);
+        tapOn(button("WatchAppDemo"));
+        for (int i = 0; i < 300; ++i) step();  // five seconds, far past any fade
+        ASSERT_TRUE(box->isActive());
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_GT(box->getOpacity(), 0);
+        fw::CCKeypadDispatcher* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+        if (act == Touch) tap(10.f, 10.f);
+        if (act == Return) keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+        if (act == Escape) keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        step();
+        EXPECT_FALSE(box->isActive());
+        EXPECT_FALSE(box->isVisible());
+    }
 }
 
 TEST_F(StartLayerTest, ATouchReleasedOutsideTheButtonDoesNothing) {

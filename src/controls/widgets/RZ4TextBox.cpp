@@ -107,6 +107,10 @@ RZ4TextBox* RZ4TextBox::create(const char* backgroundImage, const char* placeHol
 }
 
 RZ4TextBox::RZ4TextBox() : m_pattern(kPatterns[0]) {
+    // Placed by its centre, and drawn inside its own content rectangle: what its bounding box (and
+    // so every hit test and reported frame) says is where its pixels are.
+    ignoreAnchorPointForPosition(false);
+    setAnchorPoint(CCPoint(0.5f, 0.5f));
     setTouchEnabled(true);
     setKeypadEnabled(true);
     setKeyboardEnabled(true);
@@ -156,7 +160,7 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
         return false;
     }
     m_textView->setDirection(extension::kCCScrollViewDirectionHorizontal);
-    m_textView->setPosition(margin - w / 2, margin - h / 2);
+    m_textView->setPosition(margin, margin);
     addChild(m_textView, kZTextView);
 
     const float viewWidth = m_textView->getViewSize().width;
@@ -164,7 +168,7 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
     m_cursor->setVisible(false);
     m_cursor->setColor(ccWHITE);
     m_cursor->setAnchorPoint(CCPoint(0.f, 0.5f));
-    m_cursor->setPosition(std::min(viewWidth, m_label->getContentSize().width) - w / 2, margin / 2);
+    m_cursor->setPosition(std::min(viewWidth, m_label->getContentSize().width), h / 2 + margin / 2);
     addChild(m_cursor, kZCursor);
     m_blink = CCRepeatForever::create(
         CCSequence::createWithTwoActions(CCFadeOut::create(kBlinkFade), CCFadeIn::create(kBlinkFade)));
@@ -181,7 +185,7 @@ bool RZ4TextBox::initBackground(ccColor3B colour) {
     if (!m_background) return false;
     m_background->setTextureRect(CCRect(0.f, 0.f, getContentSize().width, getContentSize().height));
     m_background->setColor(colour);
-    m_background->setPosition(CCPointZero);
+    m_background->setPosition(CCPoint(getContentSize().width / 2, getContentSize().height / 2));
     addChild(m_background, kZBackground);
     return true;
 }
@@ -191,7 +195,7 @@ bool RZ4TextBox::initBackground(const char* image) {
     if (!m_background) return false;
     const float imageWidth = m_background->getContentSize().width;
     if (imageWidth > 0.f) m_background->setScaleX(getContentSize().width / imageWidth);
-    m_background->setPosition(CCPointZero);
+    m_background->setPosition(CCPoint(getContentSize().width / 2, getContentSize().height / 2));
     addChild(m_background, kZBackground);
     return true;
 }
@@ -434,6 +438,8 @@ void RZ4TextBox::insertText(const char* text, int len) {
     if (end == std::string::npos) end = typed.find('\x03');
     const bool enter = end != std::string::npos;
     if (enter) typed.erase(end);
+    // Many keyboards and locales write the decimal point as a comma; dropped, "1,5" would become 15.
+    if (m_inputMode == kRZ4TextBoxInputModeDecimal) std::replace(typed.begin(), typed.end(), ',', '.');
 
     if (!typed.empty()) {
         if (m_delegate &&
@@ -452,7 +458,7 @@ void RZ4TextBox::insertText(const char* text, int len) {
     if (!enter) return;
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
     sendActionsForEvents(kRZ4TextBoxEventEnter);
-    if (isComplete()) setFocus(false);
+    if (isComplete() && !m_holdsFocus) setFocus(false);
 }
 
 void RZ4TextBox::deleteBackward() {
@@ -494,15 +500,16 @@ void RZ4TextBox::update(float dt) {
     CC_UNUSED_PARAM(dt);
     if (!m_label) return;
     const float w = getContentSize().width;
+    const float h = getContentSize().height;
     const float viewWidth = m_textView->getViewSize().width;
     const float textWidth = m_label->getContentSize().width;
     const float margin = (w - viewWidth) / 2;
     CCPoint offset = CCPointZero;
     if (!m_text.empty()) {
         if (textWidth > viewWidth && hasFocus == this) offset = CCPoint(viewWidth - textWidth, 0.f);
-        m_cursor->setPosition(std::min(viewWidth, textWidth) - w / 2, margin);
+        m_cursor->setPosition(std::min(viewWidth, textWidth), h / 2 + margin);
     } else {
-        m_cursor->setPosition((w - viewWidth) - w / 2, margin);
+        m_cursor->setPosition(w - viewWidth, h / 2 + margin);
         // The caret stands before the placeholder instead of on its first letter.
         if (hasFocus == this) offset = CCPoint(m_cursor->getContentSize().width + margin, 0.f);
     }
@@ -516,10 +523,9 @@ void RZ4TextBox::update(float dt) {
 bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     CC_UNUSED_PARAM(event);
     const CCPoint point = getParent() ? getParent()->convertTouchToNodeSpace(touch) : touch->getLocation();
-    const CCSize& size = getContentSize();
-    const CCRect visible(getPositionX() - size.width / 2, getPositionY() - size.height / 2, size.width,
-                         size.height);
-    setFocus(visible.containsPoint(point));
+    const bool inside = boundingBox().containsPoint(point);
+    // A box that holds the focus for an open dialog keeps it whatever else is touched.
+    if (inside || !m_holdsFocus) setFocus(inside);
     return false;
 }
 

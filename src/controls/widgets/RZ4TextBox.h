@@ -4,7 +4,9 @@
 // view, and a blinking cursor while focused. Its input mode names a regular expression: typed input
 // is kept only while the whole text can still become a match (an IPv4 address takes any digits and
 // dots up to its longest length, so a mistyped number stays visible rather than losing a digit),
-// and a box that loses the focus with a text that is not a full match is emptied. At most one box
+// and a box that loses the focus with a text that is not a full match is emptied. The decimal mode
+// takes a typed ',' as its decimal point, so a figure typed the German way means what it says. The
+// box is placed by its centre and draws inside its content rectangle. At most one box
 // of the program holds the focus (hasFocus); typed text reaches it through the framework's
 // text-input dispatcher. What happens is reported to handlers registered per event flag. Owned by
 // its parent node; GUI thread only.
@@ -60,7 +62,7 @@ public:
     };
 
     // --- Creation ---
-    /// A box of size on a solid background, centred on its own origin; autoreleased, or null when
+    /// A box of size on a solid background, anchored at its centre; autoreleased, or null when
     /// no label can be made (a bitmap font that does not load). Without fntFile the text is a TTF
     /// label in ttfFont at fontSize. margin insets the text view on every side.
     static RZ4TextBox* create(fw::ccColor3B background, const char* placeHolder, fw::CCSize size,
@@ -120,6 +122,10 @@ public:
     void setFocus(bool on);
     /// The one box that holds the focus, or null.
     static RZ4TextBox* hasFocus;
+    /// While held (for the field of an open dialog) only setFocus(false) or another box taking it
+    /// ends the focus: a touch outside the box and an enter on a complete text leave it.
+    void setHoldsFocus(bool hold) { m_holdsFocus = hold; }
+    bool holdsFocus() const { return m_holdsFocus; }
 
     // --- Events ---
     /// Adds one handler per flag bit set (of the seven lowest); the same handler twice is called
@@ -143,8 +149,8 @@ public:
     bool canDetachWithIME() override;
     /// Appends len bytes while the text can still become a match; a line feed, carriage return or
     /// end-of-text ends the input there and counts as an enter (8 and a lost focus follow when the
-    /// text is complete). In the file-name mode an insertion that cannot be taken whole keeps the
-    /// characters that can.
+    /// text is complete and the focus is not held). In the decimal mode a ',' is taken as '.'. In the
+    /// file-name mode an insertion that cannot be taken whole keeps the characters that can.
     void insertText(const char* text, int len) override;
     /// Removes the last character.
     void deleteBackward() override;
@@ -161,7 +167,7 @@ public:
     /// Every 0.1 s: keeps the end of a long text in view while focused, and places the cursor (before
     /// the placeholder while the box is focused and empty).
     void update(float dt) override;
-    /// A touch inside takes the focus, one outside gives it up; never claimed.
+    /// A touch inside takes the focus, one outside gives it up unless held; never claimed.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority 1, swallowing (it never claims).
     void registerWithTouchDispatcher() override;
@@ -206,6 +212,7 @@ private:
     std::string m_text;
     fw::ccColor3B m_colorSpaceHolder;
     bool m_secureTextEntry = false;
+    bool m_holdsFocus = false;
     boost::regex m_pattern;
     RZ4TextBoxInputMode m_inputMode = kRZ4TextBoxInputModeAny;
     fw::ccColor3B m_textColour = fw::ccWHITE;

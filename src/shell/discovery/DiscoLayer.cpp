@@ -46,11 +46,12 @@ const std::string kPasswordRefusedTitle = "Password not accepted";
 
 // Message flags: a fading status text, and a staying text with the busy spinner on a transparent
 // background.
-constexpr unsigned int kFading = 0;
 constexpr unsigned int kSearchingFlags =
     RZ4MessageBox::kStays | RZ4MessageBox::kBusy | RZ4MessageBox::kTransparent;
 // A failure stays until the user has seen it and acts.
 constexpr unsigned int kFailure = RZ4MessageBox::kUntilDismissed;
+// A login under way is said, turning, until its outcome replaces it.
+constexpr unsigned int kUnderWay = RZ4MessageBox::kStays | RZ4MessageBox::kBusy;
 
 // The unit button: its size and where its picture and two lines sit inside it.
 constexpr float kButtonWidth = 200.f;
@@ -200,7 +201,8 @@ void DiscoLayer::update(float) {
     switch (_state) {
         case STATE_SEARCHING:
             populateDevices(false);
-            message(kSearching, kSearchingFlags);
+            // A lost connection, said on arrival, stays over the search until the user acts.
+            if (!_messageBox || !_messageBox->awaitsDismissal()) message(kSearching, kSearchingFlags);
             break;
         case STATE_SETTLING:
             populateDevices(false);
@@ -219,7 +221,7 @@ void DiscoLayer::update(float) {
             }
             break;
         case STATE_CONNECT:
-            message("Connecting", kFading);
+            message("Connecting", kUnderWay);
             _useDefaultPassword = true;
             _state = STATE_LOGIN;
             break;
@@ -230,7 +232,7 @@ void DiscoLayer::update(float) {
             std::string password = kDefaultPassword;
             if (!_useDefaultPassword) {
                 password = _passwordDialog ? _passwordDialog->getContentText() : std::string();
-                message("Attempting login", kFading);
+                message("Attempting login", kUnderWay);
             }
             _manager->setUserAndPassword(_unitPath, kUser, password);
             // A typed password always goes to the connection the refused default made, which is
@@ -326,9 +328,9 @@ void DiscoLayer::update(float) {
                 _addressDialog->clearContentText();
                 _state = STATE_ADDRESS_CLOSED;
             } else {
-                // Refused whole, with the reason: never cut down to some other address.
-                if (_addressDialog) _addressDialog->clearContentText();
-                message(kNotAnAddress, kFailure);
+                // Refused whole, never cut down to some other address; the reason shows in the
+                // dialog and the text stays there to be corrected.
+                if (_addressDialog) _addressDialog->showReason(kNotAnAddress);
                 _state = STATE_ADDRESS_OPEN;
             }
             break;
@@ -361,6 +363,8 @@ void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
             return;
         case TAG_PASSWORD_OK:
         case TAG_PASSWORD_BOX:
+            // An empty password is never sent: the dialog stays open for one to be typed.
+            if (_passwordDialog && _passwordDialog->getContentText().empty()) return;
             _state = STATE_LOGIN;
             return;
         case TAG_PASSWORD_CANCEL:
@@ -592,6 +596,23 @@ void DiscoLayer::message(std::string const& text, unsigned int flags) {
     }
     _messageBox->setPosition(at);
     _messageBox->displayMessage(text, flags);
+}
+
+void DiscoLayer::tellConnectionLost(std::string const& unit) {
+    message(connectionLostText(unit), kFailure);
+}
+
+std::string DiscoLayer::connectionLostText(std::string const& unit) {
+    // The message box shows 32 bytes: a long name gives way, so that "lost" is always read.
+    const std::string before = "Connection to ", after = " lost";
+    const size_t room = RZ4MessageBox::kMaxTextBytes - before.size() - after.size();
+    std::string name = unit;
+    if (name.size() > room) {
+        size_t cut = room - 3;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut) + "...";
+    }
+    return before + name + after;
 }
 
 void DiscoLayer::endFailure() {

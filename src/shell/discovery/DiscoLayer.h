@@ -85,6 +85,8 @@ public:
     static constexpr char const* kConnectionNoAnswer = "Connection Failed: no answer";
     static constexpr char const* kConnectionRefused = "Connection Failed: refused";
     static constexpr char const* kNotAnAddress = "Not a valid IPv4 address";
+    /// "Connection to NAME lost", the name shortened to fit the message box.
+    static std::string connectionLostText(std::string const& unit);
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static DiscoLayer* create();
@@ -112,6 +114,9 @@ public:
     /// by the binding's state-variable name; any other name fails the connection.
     void deviceInfoCallback(std::string const& value, OV4GuiControl* binding);
 
+    /// Says that the connection to the unit (its name, else its address) was lost; the message
+    /// stays until the user acts.
+    void tellConnectionLost(std::string const& unit);
     // --- The unit list ---
     /// Refreshes the discovery's destinations, builds the rows (empty with `empty`) and, by state,
     /// hands them to the grid's data source (0), leaves them (-1) or starts settling on the first

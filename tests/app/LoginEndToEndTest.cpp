@@ -1,0 +1,184 @@
+// Typing into the real executable under a virtual X server, against a fake unit on its own loopback
+// address. Logging in to a unit with a password of its own, as a new user does: a wrong password
+// first, the unit's tile and the dialog's edge touched while the refusal is pending and again once
+// the dialog is back, then the right password typed without touching the field. A figure typed the
+// German way into a delay box found by its reported frame. What the unit was sent is read from its
+// log.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/gl/FrameImage.h"
+#include "tests/app/AppRun.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
+
+namespace {
+
+using apptest::Application;
+using apptest::kExecutable;
+using apptest::kOutputFolder;
+using apptest::prepareRun;
+
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
+// Hang guards only: every wait ends at its event.
+const std::chrono::seconds kReachGuard{420};
+const std::chrono::seconds kEndGuard{180};
+
+TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachTheHomeScreen) {
+    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    table.password = "st4ge-left";
+    fakeunit::FakeUnit unit(std::move(table));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun("end-to-end-login-dirs");
+    const std::string pending = kOutputFolder + "/end-to-end-login-pending.png";
+    std::remove(pending.c_str());
+
+    // The dialog's panel is centred at (512, 268) in view points, 450 wide: its left edge at 287.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-text Enter password to login\n"
+                             "type wrong-one\n"
+                             "key return\n"
+                             "wait-message Attempting login\n"
+                             "touch-node 1000      # the unit's tile\n"
+                             "touch 290 268        # where the dialog's edge is\n"
+                             "wait 1\n"
+                             "wait-message Attempting login\n"
+                             "screenshot "
+                          << pending
+                          << "\n"
+                             "wait-text Password not accepted\n"
+                             "touch 290 268        # the dialog's edge\n"
+                             "touch 20 700         # the dimmed screen beside it\n"
+                             "touch-node 1000\n"
+                             "key return           # on the empty field: nothing is sent\n"
+                             "wait 1\n"
+                             "type st4ge-left\n"
+                             "key return\n"
+                             "wait-screen 3 30\n"
+                             "say at-home\n"
+                             "quit\n";
+
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const bool home = app.waitForLine("script: at-home", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(home) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+
+    // The logins the unit was sent, in order: the default, the wrong one, the right one; never an
+    // empty password.
+    std::vector<std::string> logins;
+    for (auto const& line : unit.receivedLines())
+        if (line.text.rfind("connect ", 0) == 0) logins.push_back(line.text);
+    EXPECT_EQ(logins, (std::vector<std::string>{"connect administrator quellbrightox",
+                                                "connect administrator wrong-one",
+                                                "connect administrator st4ge-left"}));
+    EXPECT_EQ(unit.loginsAccepted(), 1);
+}
+
+/// A frame as the script's "frames" step writes it: design points, origin top-left.
+struct Frame {
+    float x = 0.f, y = 0.f, w = 0.f, h = 0.f;
+};
+
+std::map<std::string, Frame> readFrames(std::string const& file) {
+    std::map<std::string, Frame> frames;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        Frame f;
+        if (fields >> name >> f.x >> f.y >> f.w >> f.h) frames[name] = f;
+    }
+    return frames;
+}
+
+TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalComma) {
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start();
+    mkdir(kOutputFolder.c_str(), 0755);
+    const std::filesystem::path scratch = prepareRun("end-to-end-textbox-dirs");
+    const std::string shot = kOutputFolder + "/end-to-end-textbox.png";
+    const std::string frames = kOutputFolder + "/end-to-end-textbox.txt";
+    for (std::string const& file : {shot, frames}) std::remove(file.c_str());
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-screen 3 30\n"
+                             "wait 2\n"
+                             "touch-id PreDelay\n"
+                             "wait-screen 15 30\n"
+                             "wait 1.5\n"
+                             "screenshot "
+                          << shot << "\nframes " << frames
+                          << "\n"
+                             "touch-id TextBoxMS\n"
+                             "key backspace\n"
+                             "key backspace\n"
+                             "key backspace\n"
+                             "key backspace\n"
+                             "key backspace\n"
+                             "key backspace\n"
+                             "type 1,5\n"
+                             "key return\n"
+                             "wait-text 1.50\n"
+                             "wait 1\n"
+                             "say typed\n"
+                             "quit\n";
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                     unit.address(), "--script", script});
+    const bool typed = app.waitForLine("script: typed", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(typed) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+
+    // Every box's reported frame holds the box's black field right inside each of its corners.
+    const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    const std::map<std::string, Frame> framed = readFrames(frames);
+    for (const char* id : {"TextBoxMS", "TextBoxFT", "TextBoxMT"}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(framed.count(id), 1u);
+        const Frame f = framed.at(id);
+        EXPECT_GT(f.w, 100.f);
+        for (float fx : {f.x + 3.f, f.x + f.w - 4.f})
+            for (float fy : {f.y + 3.f, f.y + f.h - 4.f}) {
+                const auto p = image.pixel(int(fx), int(fy));
+                EXPECT_EQ(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b, 0u) << "at " << fx << "," << fy;
+            }
+    }
+
+    // The touch found the box; the comma was the decimal point; one Return, one write.
+    int writes = 0;
+    for (auto const& line : unit.receivedLines())
+        if (line.text.find("Back Line Delay") != std::string::npos && line.text.rfind("set ", 0) == 0) {
+            ++writes;
+            EXPECT_NE(line.text.find("\"1.5ms\""), std::string::npos) << line.text;
+        }
+    EXPECT_EQ(writes, 1);
+}
+
+}  // namespace
