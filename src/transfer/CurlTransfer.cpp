@@ -65,11 +65,11 @@ void CurlTransfer::discardReceived() {
     _sink = Sink::Nowhere;
 }
 
-void CurlTransfer::send(std::string const& bytes) {
+void CurlTransfer::send(void const* bytes, size_t size) {
     _uploading = true;
-    _sendBytes = &bytes;
+    _sendBytes = static_cast<unsigned char const*>(bytes);
     _sendFile = nullptr;
-    _sendSize = bytes.size();
+    _sendSize = size;
 }
 
 void CurlTransfer::sendFile(FILE* file, long long size) {
@@ -270,7 +270,7 @@ size_t CurlTransfer::readCallback(char* buffer, size_t size, size_t count, void*
     size_t n = std::min(wanted, left);
     if (n == 0) return 0;
     if (self._sendBytes) {
-        std::memcpy(buffer, self._sendBytes->data() + self._sent, n);
+        std::memcpy(buffer, self._sendBytes + self._sent, n);
     } else if (self._sendFile) {
         n = std::fread(buffer, 1, n, self._sendFile);
         // A file that shrank under the upload must not go out shorter than announced.

@@ -69,8 +69,8 @@ public:
     void receiveToFile(std::string const& path, mode_t mode, FileCheck check = {});
     /// Received bytes (an FTP command's listing) are dropped; only their number is capped.
     void discardReceived();
-    /// Uploads `bytes` (the caller's, alive until perform returns).
-    void send(std::string const& bytes);
+    /// Uploads `size` bytes at `bytes` (the caller's, alive until perform returns).
+    void send(void const* bytes, size_t size);
     /// Uploads `size` bytes read from `file` (the caller's, open until perform returns).
     void sendFile(FILE* file, long long size);
     /// The progress function; without one the transfer runs to its end or its limits.
@@ -146,7 +146,7 @@ private:
     std::string _fileError;  ///< why the local file failed, set by the write callback
 
     bool _uploading = false;
-    std::string const* _sendBytes = nullptr;
+    unsigned char const* _sendBytes = nullptr;
     FILE* _sendFile = nullptr;
     unsigned long long _sendSize = 0;
     unsigned long long _sent = 0;
