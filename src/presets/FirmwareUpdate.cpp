@@ -50,6 +50,19 @@ const char* const kUnitImageName = "updRZ4Tar";
 const char* const kLogin = "rz4ftp:wokrunel@907";
 const int kStartScreen = 1;
 
+/// Runs a function when the scope ends, also when an exception leaves it.
+template <class Fn>
+class ScopeExit {
+public:
+    explicit ScopeExit(Fn fn) : _fn(std::move(fn)) {}
+    ~ScopeExit() { _fn(); }
+    ScopeExit(ScopeExit const&) = delete;
+    ScopeExit& operator=(ScopeExit const&) = delete;
+
+private:
+    Fn _fn;
+};
+
 /// Finds among the children of `tree` the first element `name` whose attribute at `attribute`
 /// equals `value`, and copies it into `out`.
 bool getsubTree(ptree const& tree, ptree& out, std::string const& name, std::string const& attribute,
