@@ -320,9 +320,12 @@ void FTPFileManager::process() {
             failureText = action->failureText;
             diag::errorf("Data files: %s\n", failureText.c_str());
             // One store file that cannot be had (gone, too large, no data file) leaves the others
-            // worth fetching; anything else, and a cancel above all, ends the operation.
+            // worth fetching; a store out of reach, a local folder that takes nothing and a cancel
+            // end the operation.
+            CurlTransfer::Outcome const outcome = action->outcome;
             bool skip = action->actionType == FTPAction::CLOUD_DOWNLOAD &&
-                        action->outcome != CurlTransfer::Outcome::Cancelled;
+                        (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
+                         outcome == CurlTransfer::Outcome::Failed);
             if (!skip) {
                 action.reset();
                 abandon();
