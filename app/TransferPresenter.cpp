@@ -16,7 +16,7 @@ namespace {
 constexpr float kBandHeight = 60.f;
 constexpr float kBandBottom = 180.f;  // below the screens' own messages, which sit in the middle
 constexpr float kFontSize = 24.f;
-constexpr int kBandZOrder = 1000000;  // over every screen, dialog and message box
+constexpr int kBandZOrder = 1000000;   // over every screen, dialog and message box
 constexpr float kCancelWidth = 160.f;  // the band's right end, where "Cancel" sits, takes the touch
 const char* const kCancelText = "Cancel";
 unsigned long presented = 0;
@@ -115,12 +115,13 @@ bool TransferPresenter::touchesCancel(float frameX, float frameY) {
     fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
     if (!view || view->getScaleX() <= 0.f || view->getScaleY() <= 0.f) return false;
     fw::CCRect const& port = view->getViewPortRect();
-    fw::CCPoint ui((frameX - port.origin.x) / view->getScaleX(), (frameY - port.origin.y) / view->getScaleY());
+    fw::CCPoint ui((frameX - port.origin.x) / view->getScaleX(),
+                   (frameY - port.origin.y) / view->getScaleY());
     fw::CCDirector* director = fw::CCDirector::sharedDirector();
     fw::CCPoint point = director->convertToGL(ui);
     const fw::CCSize size = director->getWinSize();
-    return point.y >= kBandBottom && point.y <= kBandBottom + kBandHeight && point.x >= size.width - kCancelWidth &&
-           point.x <= size.width;
+    return point.y >= kBandBottom && point.y <= kBandBottom + kBandHeight &&
+           point.x >= size.width - kCancelWidth && point.x <= size.width;
 }
 
 void TransferPresenter::removeBand() {

@@ -47,8 +47,9 @@ bool CloudDownload::receivedDataFile() {
     // checkData descrambles in place; the file is written as it came, so check a copy.
     std::vector<unsigned char> copy(data.begin(), data.end());
     unsigned int payloadOffset = 0;
-    bool ok = _status >= 200 && _status <= 299 && !copy.empty() && copy.size() <= 0xFFFFFFFFu &&
-              WizardInfo().checkData(copy.data(), static_cast<unsigned int>(copy.size()), payloadOffset, name);
+    bool ok =
+        _status >= 200 && _status <= 299 && !copy.empty() && copy.size() <= 0xFFFFFFFFu &&
+        WizardInfo().checkData(copy.data(), static_cast<unsigned int>(copy.size()), payloadOffset, name);
     if (!ok) failWith("not a data file: " + name);
     return ok;
 }

@@ -42,7 +42,8 @@ void FTPAction::start(std::function<void()> done, std::function<void(float)> pro
 
 bool FTPAction::reportProgress(long long done, long long total) {
     bool goOn = TransferProgress::report(done, total);
-    float fraction = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 0.f;
+    float fraction =
+        total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 0.f;
     if (progress) progress(fraction);
     return goOn;
 }

@@ -15,7 +15,8 @@ void FTPDownload::_perform() {
         reportError();
         return;
     }
-    auto transfer = unitTransfer("ftp://" + host + "/" + remoteFolder + "/" + name, TransferLimits::dataFile());
+    auto transfer =
+        unitTransfer("ftp://" + host + "/" + remoteFolder + "/" + name, TransferLimits::dataFile());
     transfer->receiveInto(data);
     bool ok = run(*transfer) && writeLocalFile(localFolder, name, data);
     if (ok) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/Diagnostics.h"
 #include "datafiles/CloudDownload.h"
 #include "datafiles/FTPDelete.h"
 #include "datafiles/FTPDownload.h"
@@ -13,7 +14,6 @@
 #include "formats/datafiles/RecordXml.h"
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/resources/CCFileUtils.h"
-#include "core/Diagnostics.h"
 #include "shell/ProxySettings.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
@@ -323,9 +323,10 @@ void FTPFileManager::process() {
             // worth fetching; a store out of reach, a local folder that takes nothing and a cancel
             // end the operation.
             CurlTransfer::Outcome const outcome = action->outcome;
-            bool skip = action->actionType == FTPAction::CLOUD_DOWNLOAD &&
-                        (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
-                         outcome == CurlTransfer::Outcome::Failed);
+            bool skip =
+                action->actionType == FTPAction::CLOUD_DOWNLOAD &&
+                (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
+                 outcome == CurlTransfer::Outcome::Failed);
             if (!skip) {
                 action.reset();
                 abandon();

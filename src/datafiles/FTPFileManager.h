@@ -165,7 +165,7 @@ public:
     std::string failureText;
     /// Store files an update could not fetch; the others were fetched all the same.
     std::vector<std::string> failedDownloads;
-    bool busy = false;             ///< from the start of an operation until its end or failure
+    bool busy = false;  ///< from the start of an operation until its end or failure
     std::deque<std::unique_ptr<FTPAction>> queue;  ///< next first; null is an empty step
     int completed = 0;
     int total = 0;

@@ -25,9 +25,10 @@ public:
     ~FTPListing() override;
 
     /// Mode 0 keeps the unit's own line ends; modes 1 and 3 give the manifest unchanged up to any
-    /// NUL; a unit or store listing past the listing limits (bytes or names) fails; mode 2 gives one name per regular file, each with '"' removed and "\n" after it. A
-    /// missing manifest or local folder gives an empty result and `done`; a failed transfer, or no
-    /// libcurl handle, gives `error` and leaves `result` as it was.
+    /// NUL; a unit or store listing past the listing limits (bytes or names) fails; mode 2 gives one name per
+    /// regular file, each with '"' removed and "\n" after it. A missing manifest or local folder gives an
+    /// empty result and `done`; a failed transfer, or no libcurl handle, gives `error` and leaves `result` as
+    /// it was.
     void _perform() override;
     std::string progressName() const override { return path; }
     std::thread& _start() override;

@@ -27,7 +27,8 @@ void FTPUpload::_perform() {
         reportError();
         return;
     }
-    auto transfer = unitTransfer("ftp://" + host + "/" + remoteFolder + "/" + name, TransferLimits::dataFile());
+    auto transfer =
+        unitTransfer("ftp://" + host + "/" + remoteFolder + "/" + name, TransferLimits::dataFile());
     transfer->send(data.bytes.data(), data.bytes.size());
     bool ok = run(*transfer);
     data = Source();

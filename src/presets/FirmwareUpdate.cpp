@@ -164,7 +164,8 @@ struct FirmwareUpdate::Callbacks {
         if (job.connectTimeout > 0 && job.connectTimeout < limits.connectSeconds) {
             limits.connectSeconds = job.connectTimeout;
         }
-        if (job.stallSeconds > 0 && job.stallSeconds < limits.stallSeconds) limits.stallSeconds = job.stallSeconds;
+        if (job.stallSeconds > 0 && job.stallSeconds < limits.stallSeconds)
+            limits.stallSeconds = job.stallSeconds;
         return limits;
     }
 
@@ -428,7 +429,8 @@ void FirmwareUpdate::runDownload(Job& job) {
         // Half an image, or an error page, never reaches the unit: the transfer left no file, and an
         // older image would be no better.
         std::remove(_imagePath.c_str());
-        queueNetworkError(refusal.empty() ? std::string(kImageText) + ": " + failure : kInvalidImageText + refusal);
+        queueNetworkError(refusal.empty() ? std::string(kImageText) + ": " + failure
+                                          : kInvalidImageText + refusal);
         printPhaseEnd();
         return;
     }
@@ -475,7 +477,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     transfer.setPort(static_cast<long>(job.ftpPort));
     transfer.setLogin(kLogin);
     transfer.sendFile(image, job.imageSize);
-    transfer.onProgress([&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
+    transfer.onProgress(
+        [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
     if (transfer.perform() != CurlTransfer::Outcome::Done) {
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why.
         queueNetworkError(kUnitRefusedText);

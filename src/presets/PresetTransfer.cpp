@@ -38,7 +38,8 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         TransferProgress::Scope showing(fileName);
         CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, slotUrl(slot), TransferLimits::preset());
         transfer.setLogin(kLogin);
-        transfer.onProgress([](long long done, long long total) { return TransferProgress::report(done, total); });
+        transfer.onProgress(
+            [](long long done, long long total) { return TransferProgress::report(done, total); });
         transfer.send(record.data, static_cast<size_t>(record.length));
         if (transfer.perform() == CurlTransfer::Outcome::Done) {
             if (_reload) _reload(slot);
@@ -65,7 +66,8 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
         TransferProgress::Scope showing(fileName);
         CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, slotUrl(slot), TransferLimits::preset());
         transfer.setLogin(kLogin);
-        transfer.onProgress([](long long done, long long total) { return TransferProgress::report(done, total); });
+        transfer.onProgress(
+            [](long long done, long long total) { return TransferProgress::report(done, total); });
         transfer.receiveInto(received);
         if (transfer.perform() == CurlTransfer::Outcome::Done && received.size() <= RZ4File::CAPACITY) {
             auto record = std::make_unique<RZ4File>();

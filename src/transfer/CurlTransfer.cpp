@@ -29,7 +29,11 @@ std::string seconds(double value) {
 }  // namespace
 
 CurlTransfer::CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits)
-    : _handle(handle), _peer(peer), _url(std::move(url)), _limits(limits.shrunk()), _errorBuffer(CURL_ERROR_SIZE, '\0') {
+    : _handle(handle),
+      _peer(peer),
+      _url(std::move(url)),
+      _limits(limits.shrunk()),
+      _errorBuffer(CURL_ERROR_SIZE, '\0') {
     initLibrary();
     if (_handle) {
         curl_easy_reset(_handle);
@@ -242,7 +246,8 @@ void CurlTransfer::fail(Outcome outcome, std::string text) {
 size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
     size_t n = size * count;
-    if (self._limits.maxBytes > 0 && n > self._limits.maxBytes - std::min<unsigned long long>(self._received, self._limits.maxBytes)) {
+    if (self._limits.maxBytes > 0 &&
+        n > self._limits.maxBytes - std::min<unsigned long long>(self._received, self._limits.maxBytes)) {
         self._tooLarge = true;
         return 0;  // a short count ends the transfer
     }

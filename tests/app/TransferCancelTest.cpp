@@ -49,7 +49,8 @@ std::string displayOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
     std::string found;
     for (std::string entry; std::getline(in, entry, '\0');)
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("XAUTHORITY=", 0) == 0) found += "'" + entry + "' ";
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("XAUTHORITY=", 0) == 0)
+            found += "'" + entry + "' ";
     return found;
 }
 
@@ -72,8 +73,10 @@ TEST(TransferCancel, EscapeOrACloseRequestEndsAStalledTransferAtOnce) {
         unit.start(options);
         const std::filesystem::path scratch = prepareRun("transfer-cancel-" + how);
         const std::string folders = (scratch / "demo").string();
-        ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                (RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()),
+            0);
         rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {"--stall", "RETR"});
         rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
         const std::string script = (scratch / "script.txt").string();

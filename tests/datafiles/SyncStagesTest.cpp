@@ -69,7 +69,8 @@ TEST_F(SyncStagesTest, UnitListingsLoseTheirLineEndCarriageReturnsAndManifestsKe
     const Case cases[] = {
         {"unit, LF", Manager::SPEAKER_UNIT, a + "\n" + b, 2},
         {"unit, CR LF", Manager::SPEAKER_UNIT, a + "\r\n" + b + "\r\n", 2},
-        {"unit, a CR inside a name refuses it", Manager::AMP_UNIT, a + "\r\r\n\r" + b + "\n" + b + "\r" + a, 0},
+        {"unit, a CR inside a name refuses it", Manager::AMP_UNIT, a + "\r\r\n\r" + b + "\n" + b + "\r" + a,
+         0},
         {"factory manifest, LF", Manager::SPEAKER_FACTORY, a + "\n" + b + "\n", 2},
         {"factory manifest, CR LF", Manager::AMP_FACTORY, a + "\r\n" + b + "\r\n", 0},
         {"local, invalid names", Manager::SPEAKER_LOCAL,
@@ -396,7 +397,8 @@ TEST_F(SyncStagesTest, AStoreFileThatCannotBeHadIsReportedAndTheOthersAreFetched
 TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
     startUnit(96);
     startStore(96);
-    for (int minute = 1; minute <= 4; ++minute) speaker(unitTunings(), at("BrandA_SeriesB_N" + std::to_string(minute), 1));
+    for (int minute = 1; minute <= 4; ++minute)
+        speaker(unitTunings(), at("BrandA_SeriesB_N" + std::to_string(minute), 1));
     std::vector<std::string> names;
     for (int minute = 1; minute <= 4; ++minute) names.push_back(at(kY, minute));
     writeManifest(storeFolder("vexo-speaker-tunings"), names);

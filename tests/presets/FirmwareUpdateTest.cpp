@@ -462,8 +462,10 @@ TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItIsANonEmptyArchiveWithinTheCa
         {"html page", text("<html><body>Moved to the new store</body></html>\n\n\n\n\n\n\n\n"),
          "it is neither a tar archive nor a compressed one"},
         {"tar", tar, ""},
-        {"tar with a wrong checksum", tarHeader("rootfs/", true), "it is neither a tar archive nor a compressed one"},
-        {"short tar", Bytes(tar.begin(), tar.begin() + 300), "it is neither a tar archive nor a compressed one"},
+        {"tar with a wrong checksum", tarHeader("rootfs/", true),
+         "it is neither a tar archive nor a compressed one"},
+        {"short tar", Bytes(tar.begin(), tar.begin() + 300),
+         "it is neither a tar archive nor a compressed one"},
         {"gzip", imageBytes(10), ""},
         {"bzip2", text("BZh91AY&SY"), ""},
         {"xz", Bytes{0xfd, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04}, ""},
@@ -488,7 +490,8 @@ TEST_F(FirmwareUpdateTest, ARefusedImageIsNeitherKeptNorSentAndTheUnitIsNotReboo
         run(PHASE_DOWNLOAD);
         ASSERT_FALSE(_events.empty());
         EXPECT_EQ(_events.back(), "error") << served.size();
-        EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kInvalidImageText, 0), 0u) << _update->getErrorText();
+        EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kInvalidImageText, 0), 0u)
+            << _update->getErrorText();
         EXPECT_FALSE(fs::exists(_update->getImagePath()));
 
         // An image put there some other way is checked again before it is sent.
@@ -496,10 +499,12 @@ TEST_F(FirmwareUpdateTest, ARefusedImageIsNeitherKeptNorSentAndTheUnitIsNotReboo
         _events.clear();
         run(PHASE_UPLOAD);
         EXPECT_EQ(_events, Events{"error"});
-        EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kInvalidImageText, 0), 0u) << _update->getErrorText();
+        EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kInvalidImageText, 0), 0u)
+            << _update->getErrorText();
     }
     auto commands = _unit->commands();
-    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](std::string const& c) { return c.rfind("STOR", 0) == 0; }));
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(),
+                             [](std::string const& c) { return c.rfind("STOR", 0) == 0; }));
     EXPECT_TRUE(reboots().empty());
 }
 
@@ -523,7 +528,8 @@ TEST_F(FirmwareUpdateTest, AListOrImagePastItsCapFailsAndLeavesNoFile) {
     run(PHASE_DOWNLOAD);
     TransferLimits::setOverride(TransferLimits());
     EXPECT_EQ(_events, Events{"error"});
-    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kImageText) + ": the answer is larger than 100000 bytes");
+    EXPECT_EQ(_update->getErrorText(),
+              std::string(FirmwareUpdate::kImageText) + ": the answer is larger than 100000 bytes");
     EXPECT_FALSE(fs::exists(_update->getImagePath()));
     for (auto const& entry : fs::directory_iterator(fs::path(_update->getImagePath()).parent_path())) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left: " << entry.path();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/PeerProcess.h"
@@ -27,10 +28,11 @@ using Outcome = CurlTransfer::Outcome;
 /// limitpeer.py on `host`, with the port it announces.
 class LimitPeer {
 public:
-    explicit LimitPeer(std::string const& host)
+    /// With `tls` ({certificate, key}) it speaks HTTPS.
+    explicit LimitPeer(std::string const& host, std::vector<std::string> const& tls = {})
         : _host(host),
-          _process({"/usr/bin/python3", RZ4_SOURCE_DIR "/tests/transfer/limitpeer.py", "--host", host},
-                   rz4test::PeerProcess::Pipe::FromStdout) {
+          _scheme(tls.empty() ? "http" : "https"),
+          _process(command(host, tls), rz4test::PeerProcess::Pipe::FromStdout) {
         std::string text;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
@@ -46,11 +48,19 @@ public:
         _port = std::stoi(text.substr(at + 5));
     }
     std::string url(std::string const& path) const {
-        return "http://" + _host + ":" + std::to_string(_port) + path;
+        return _scheme + "://" + _host + ":" + std::to_string(_port) + path;
     }
 
 private:
+    static std::vector<std::string> command(std::string const& host, std::vector<std::string> const& tls) {
+        std::vector<std::string> args = {"/usr/bin/python3", RZ4_SOURCE_DIR "/tests/transfer/limitpeer.py",
+                                         "--host", host};
+        if (!tls.empty()) args.insert(args.end(), {"--tls", tls[0], tls[1]});
+        return args;
+    }
+
     std::string _host;
+    std::string _scheme;
     rz4test::PeerProcess _process;
     int _port = 0;
 };
@@ -130,6 +140,21 @@ TEST_F(CurlTransferTest, ARedirectToFtpNeverReachesItsTarget) {
     transfer.receiveInto(body);
     EXPECT_EQ(transfer.perform(), Outcome::Redirect);
     EXPECT_TRUE(target.commands().empty());
+}
+
+TEST_F(CurlTransferTest, AStoreWhoseCertificateIsNotTrustedIsSaidToBeRefused) {
+    std::string cert = (_temp / "cert.pem").string();
+    std::string key = (_temp / "key.pem").string();
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.26.9 -days 1 -keyout " +
+                       key + " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a certificate here";
+    LimitPeer peer("127.0.26.9", {cert, key});
+    std::string body;
+    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"), limits(1000, 10, 5));
+    transfer.receiveInto(body);
+    EXPECT_EQ(transfer.perform(), Outcome::CertificateRefused);
+    EXPECT_EQ(transfer.failureText(), "the store's certificate was refused");
+    EXPECT_TRUE(body.empty());
 }
 
 TEST_F(CurlTransferTest, AUnitTransferIsFtpOnly) {

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """An HTTP peer on loopback that misbehaves on request, for the transfer limit tests.
 
-Usage: /usr/bin/python3 limitpeer.py --host 127.0.0.N
+Usage: /usr/bin/python3 limitpeer.py --host 127.0.0.N [--tls CERT KEY]
+
+With --tls it speaks HTTPS with that certificate and key.
 
 Paths:
   /size/N          N bytes with their Content-Length
@@ -16,6 +18,7 @@ Prints "listening on port N" once it listens; runs until it is ended.
 
 import argparse
 import ipaddress
+import ssl
 import sys
 import threading
 import time
@@ -76,11 +79,16 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
     if not ipaddress.ip_address(args.host).is_loopback:
         sys.exit("loopback addresses only")
     server = ThreadingHTTPServer((args.host, 0), Handler)
     server.daemon_threads = True
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("listening on port %d" % server.server_address[1], flush=True)
     threading.Event().wait()
