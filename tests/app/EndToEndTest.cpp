@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -67,14 +67,14 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
 }
 
 /// Script steps from the start screen through the login to the home screen with its configuration.
-const char* const kToHome =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
-    "wait 2                # the configuration arrives\n";
+const char* const kToHome = "wait-screen 1\n"
+                            "touch-id SearchForDevices\n"
+                            "wait-screen 2\n"
+                            "wait-node 1000 30\n"
+                            "touch-node 1000\n"
+                            "wait-screen 3 30\n"
+                            "wait 2                # the configuration arrives\n";
+
 
 TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
@@ -428,36 +428,36 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
         return std::string("touch-id Choice1\nwait-wizard ") + step + " 30\nwait 0.5\n";
     };
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToTheWizardMenu << "screenshot " << shot << "menu.png\n"
+    std::ofstream(script) << kToTheWizardMenu
+                          << "screenshot " << shot << "menu.png\n"
                           << "touch-id WizardSelectAutoEQ\nwait-wizard StartAutoEQ 30\nwait 0.5\n"
                           << next("PromptAutoEQChoice") << next("RunningLevelAssist") << next("GetReference")
                           << "wait 1\nscreenshot " << shot << "light.png\n"
-                          << next("GetReferenceAdjust") << next("MatchReference")
-                          << next("MatchReferenceAdjust") << next("LevelAssistComplete")
-                          << next("PromptAutoEQMeasurements")
+                          << next("GetReferenceAdjust") << next("MatchReference") << next("MatchReferenceAdjust")
+                          << next("LevelAssistComplete") << next("PromptAutoEQMeasurements")
                           << "touch-id Choice2\nwait-wizard AutoEQPlaceMic 30\nwait 1.5\n"
                           << "screenshot " << shot << "map.png\n"
                           << next("AutoEQMeasuring") << next("AutoEQCalculation") << next("AutoEQResult")
                           << "wait 0.5\nscreenshot " << shot << "result.png\n"
-                          << next("AutoEQComplete") << next("Inactive") << "wait 1\nscreenshot " << shot
-                          << "menu-again.png\n"
+                          << next("AutoEQComplete") << next("Inactive")
+                          << "wait 1\nscreenshot " << shot << "menu-again.png\n"
                           << "touch-id WizardSelectSetup\nwait 1\n"
                              "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
                           << next("SelectMainSpeaker") << next("SelectMainSpeakerMode")
-                          << answer("PromptUsingSubs") << answer("SelectSubSpeaker")
-                          << next("SelectSubSpeakerMode") << answer("SelectHighAmplifier")
-                          << next("PoweredHighAmplifier") << next("SelectHighAmplifierSensitivity")
-                          << next("SelectHighAmplifierLevel") << "wait 1\nscreenshot " << shot << "knob.png\n"
-                          << next("SelectHighAmplifierMaxAnalogInputQarvo")
-                          << next("SelectHighAmplifierSensitivityQarvo") << next("SelectMidAmplifier")
-                          << next("SelectMidAmplifierSensitivity") << next("SelectMidAmplifierLevel")
-                          << next("SelectMidAmplifierMaxAnalogInputQarvo")
+                          << answer("PromptUsingSubs") << answer("SelectSubSpeaker") << next("SelectSubSpeakerMode")
+                          << answer("SelectHighAmplifier") << next("PoweredHighAmplifier")
+                          << next("SelectHighAmplifierSensitivity") << next("SelectHighAmplifierLevel")
+                          << "wait 1\nscreenshot " << shot << "knob.png\n"
+                          << next("SelectHighAmplifierMaxAnalogInputQarvo") << next("SelectHighAmplifierSensitivityQarvo")
+                          << next("SelectMidAmplifier") << next("SelectMidAmplifierSensitivity")
+                          << next("SelectMidAmplifierLevel") << next("SelectMidAmplifierMaxAnalogInputQarvo")
                           << next("SelectMidAmplifierSensitivityQarvo") << next("SelectLowAmplifier")
                           << next("PoweredLowAmplifier") << next("SelectLowAmplifierSensitivity")
                           << next("SelectLowAmplifierLevel") << next("SelectLowAmplifierMaxAnalogInputQarvo")
                           << next("SelectLowAmplifierSensitivityQarvo") << next("SelectLowAmpBridgeMode")
-                          << answer("SpeakerComplete") << next("PromptApplySetup") << next("SetupApply")
-                          << next("DisplayError") << "wait 1\nscreenshot " << shot << "error.png\n"
+                          << answer("SpeakerComplete") << next("PromptApplySetup")
+                          << next("SetupApply") << next("DisplayError")
+                          << "wait 1\nscreenshot " << shot << "error.png\n"
                           << "touch-id NextButton\n"
                              "wait-screen 3 30\n"
                              "say home-again\n"
@@ -505,15 +505,12 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     for (char const* name : {"chooser", "tunings", "action"}) std::remove((shot + name + ".png").c_str());
     const std::filesystem::path scratch = prepareRun("end-to-end-equipment-dirs");
     const std::string folders = (scratch / "demo").string();
-    ASSERT_EQ(std::system(
-                  (RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()),
-              0);
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
     rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToTheWizardMenu
-                          << "touch-id WizardSelectSetup\n"
+    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
                              "wait 1\n"
                              "touch-id SetupSelectSpeakerAmp\n"
                              "wait-wizard StartSpeaker 30\n"
@@ -545,9 +542,8 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
                              "say applied\n"
                              "quit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(),
-                     "--script", script});
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
     const bool chosen = app.waitForLine("script: chosen", kReachGuard);
     const bool applied = chosen && app.waitForLine("script: applied", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -567,15 +563,13 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     std::vector<std::string> stored;
     for (std::string const& command : ftp.commands())
         if (command.rfind("STOR ", 0) == 0) stored.push_back(command);
-    EXPECT_NE(std::find(stored.begin(), stored.end(), "STOR Borrow_Mini_M5_2026_11_20_08_15.zmt"),
-              stored.end())
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "STOR Borrow_Mini_M5_2026_11_20_08_15.zmt"), stored.end())
         << ::testing::PrintToString(ftp.commands());
 
     // The selected rows in the tables' red: the chooser's and the filter's, then the tunings group's.
     const fw::FrameImage chooser = fw::FrameImage::loadPng(shot + "chooser.png");
     ASSERT_EQ(chooser.width(), 1024);
-    EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000)
-        << "no selected speaker row";
+    EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000) << "no selected speaker row";
     EXPECT_GT(countColour(chooser, 50, 768 - 395, 200, 768 - 365, 0xa60d0d), 500) << "no selected brand row";
     const fw::FrameImage action = fw::FrameImage::loadPng(shot + "action.png");
     EXPECT_GT(countColour(action, 300, 768 - 305, 900, 768 - 278, 0xa60d0d), 1000) << "no selected group row";
@@ -729,6 +723,7 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
     }
 }
 
+
 }  // namespace
 
 namespace {
@@ -736,8 +731,7 @@ namespace {
 /// Runs the application against the demonstration unit from the start screen to the home screen,
 /// touches the home block `block`, waits for screen `screen` and writes a screenshot to `shot`.
 /// `then`: script steps after the screenshot, before quitting.
-void showFromHome(std::string const& block, int screen, std::string const& shot,
-                  std::string const& then = "") {
+void showFromHome(std::string const& block, int screen, std::string const& shot, std::string const& then = "") {
     fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
     unit.start();
     std::remove(shot.c_str());
@@ -792,12 +786,10 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
                          [](auto p) { return p.r > 200 && p.g > 200 && p.b > 100 && p.b < 190; }),
               60);
     // The target in yellow and the result in green run across the plot.
-    EXPECT_GT(countWhere(req, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }),
+    EXPECT_GT(countWhere(req, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 300);
+    EXPECT_GT(countWhere(req, 57, 311, 982, 608,
+                         [](auto p) { return p.g > 200 && p.r > 100 && p.r < 160 && p.b > 100 && p.b < 160; }),
               300);
-    EXPECT_GT(
-        countWhere(req, 57, 311, 982, 608,
-                   [](auto p) { return p.g > 200 && p.r > 100 && p.r < 160 && p.b > 100 && p.b < 160; }),
-        300);
     // The low end below 35 Hz is shaded: darker than the plot beside it at the same height.
     const auto shaded = req.pixel(peqX(25.f), req.height() - 1 - peqY(17.f));
     const auto open = req.pixel(peqX(300.f), req.height() - 1 - peqY(17.f));
@@ -815,8 +807,7 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
                          [](auto p) { return p.r > 200 && p.g < 110 && p.b < 110; }),
               100);
     // No measurement on an output: no target line.
-    EXPECT_LT(countWhere(out, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }),
-              20);
+    EXPECT_LT(countWhere(out, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 20);
 }
 
 /// What a dynamics graph screen shows: the graph spans (20, 90) to (540, 610) and its plot runs
@@ -874,8 +865,8 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
     const std::filesystem::path scratch = prepareRun("end-to-end-redraw");
 
     // Each pair: the frame on screen as drawn only on change, and the same state drawn afresh.
-    const std::vector<std::string> stages = {"start", "discovery",  "connecting",
-                                             "home",  "home-later", "back"};
+    const std::vector<std::string> stages = {"start",      "discovery", "connecting", "home",
+                                             "home-later", "back"};
     auto pair = [&](std::string const& stage) {
         return "screenshot-pair " + (scratch / (stage + "-shown.png")).string() + " " +
                (scratch / (stage + "-full.png")).string() + "\n";
@@ -910,9 +901,8 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
                   0)
             << stage;
     // The meters moved between the two home pictures, so the pair there compared a changing screen.
-    EXPECT_GT(
-        differingPixels((scratch / "home-shown.png").string(), (scratch / "home-later-shown.png").string()),
-        0);
+    EXPECT_GT(differingPixels((scratch / "home-shown.png").string(), (scratch / "home-later-shown.png").string()),
+              0);
 }
 
 }  // namespace
@@ -923,9 +913,8 @@ TEST(EndToEnd, HomeOpensTheMidOutputLimiterWithItsTitleCurveShadingAndMeter) {
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(image.width(), 1024);
     // The title "Limiter Mid Output" in light grey above the graph.
-    EXPECT_GT(
-        countWhere(image, 312, 645, 712, 685, [](auto p) { return p.r > 150 && p.g > 150 && p.b > 150; }),
-        150);
+    EXPECT_GT(countWhere(image, 312, 645, 712, 685, [](auto p) { return p.r > 150 && p.g > 150 && p.b > 150; }),
+              150);
     // The demonstration's mid limiter: T -14, K 6, input at -3 dB; the reduction lies between the
     // threshold and the diagonal.
     expectDynamicsPicture(image, {-5.f, -9.f}, {-1.f, -45.f});
@@ -1073,31 +1062,24 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
     const std::string homeAfter = kOutputFolder + "/end-to-end-generator-home-after.png";
     const std::string typeList = kOutputFolder + "/end-to-end-generator-type-list.png";
-    for (std::string const& shot : {homeBefore, generator, help, homeAfter, typeList})
-        std::remove(shot.c_str());
+    for (std::string const& shot : {homeBefore, generator, help, homeAfter, typeList}) std::remove(shot.c_str());
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome << "screenshot " << homeBefore
-                          << "\n"
+    std::ofstream(script) << kToHome
+                          << "screenshot " << homeBefore << "\n"
                              "touch-id SignalGenerator\n"
                              "wait-screen 12\n"
                              "wait 1                # the controls' values arrive\n"
-                             "screenshot "
-                          << generator
-                          << "\n"
+                             "screenshot " << generator << "\n"
                              "touch-id Type\n"
                              "wait 0.5\n"
-                             "screenshot "
-                          << typeList
-                          << "\n"
+                             "screenshot " << typeList << "\n"
                              "touch 900 600         # outside the list: it closes\n"
                              "wait 0.5\n"
                              "touch 860 35          # the info tile\n"
                              "wait-screen 4\n"
                              "wait 0.5\n"
-                             "screenshot "
-                          << help
-                          << "\n"
+                             "screenshot " << help << "\n"
                              "touch-id BackButton\n"
                              "wait-screen 12\n"
                              "wait 1\n"
@@ -1106,11 +1088,10 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
                              "touch 644 35          # the home tile\n"
                              "wait-screen 3\n"
                              "wait 1\n"
-                             "screenshot "
-                          << homeAfter << "\nquit\n";
+                             "screenshot " << homeAfter << "\nquit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
     const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
@@ -1152,8 +1133,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     for (int y = 60; y < 600; ++y)
         for (int x = 32; x < 992; ++x) {
             const auto p = helpShot.pixelFromBottom(x, y);
-            accent +=
-                (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
+            accent += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
         }
     EXPECT_GT(accent, 1500) << "four callout marks";
 
@@ -1197,26 +1177,21 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
                           << "touch-id PreDelay\n"
                              "wait-screen 15\n"
                              "wait 1                # the amount arrives\n"
-                             "screenshot "
-                          << input
-                          << "\n"
+                             "screenshot " << input << "\n"
                              "touch 644 35          # the home tile\n"
                              "wait-screen 3\n"
                              "wait 1\n"
                              "touch-id DelayMid\n"
                              "wait-screen 19\n"
                              "wait 1\n"
-                             "screenshot "
-                          << output
-                          << "\n"
+                             "screenshot " << output << "\n"
                              "touch 960 35          # the meters tile\n"
                              "wait-screen 7\n"
                              "wait 1\n"
-                             "screenshot "
-                          << meters << "\nquit\n";
+                             "screenshot " << meters << "\nquit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--script", script});
     const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
@@ -1259,8 +1234,7 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
         for (int y = row.y + 50; y < row.y + 90; ++y)
             for (int x = 20; x < 140; ++x) {
                 const auto p = out.pixelFromBottom(x, y);
-                coloured +=
-                    std::abs(p.r - row.r) < 40 && std::abs(p.g - row.g) < 40 && std::abs(p.b - row.b) < 40;
+                coloured += std::abs(p.r - row.r) < 40 && std::abs(p.g - row.g) < 40 && std::abs(p.b - row.b) < 40;
             }
         EXPECT_GT(coloured, 30);
         EXPECT_GT(light(out, 100, row.y - 80, 230, row.y - 40), 30) << "milliseconds";
@@ -1291,9 +1265,8 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
 TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::filesystem::path scratch = prepareRun("end-to-end-presets-dirs");
     const std::string demo = (scratch / "demo").string();
-    ASSERT_EQ(
-        std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + demo).c_str()),
-        0);
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + demo).c_str()),
+              0);
     fakeunit::FakeUnit::Options options;
     options.address = "127.0.31.9";
     options.ftpRoot = demo + "/ftp";
@@ -1382,8 +1355,7 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
 TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
     const std::string host = "127.0.31.11";
     // A gzip stream's magic first: only an archive is sent to the unit.
-    const std::vector<unsigned char> image = {0x1f, 0x8b, 'R',  'Z',  '4', 0,   1,
-                                              2,    3,    0xff, '\n', 'e', 'n', 'd'};
+    const std::vector<unsigned char> image = {0x1f, 0x8b, 'R', 'Z', '4', 0, 1, 2, 3, 0xff, '\n', 'e', 'n', 'd'};
     struct Run {
         std::string name;
         std::string newest;  // the store's newest version; empty: no store at all
@@ -1406,15 +1378,14 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         const std::filesystem::path store = scratch / "store";
         std::filesystem::create_directories(store / "vexo-rz4-update");
         std::filesystem::create_directories(scratch / "ftp");
-        std::ofstream(store / "image.tar", std::ios::binary)
-            .write(reinterpret_cast<char const*>(image.data()), std::streamsize(image.size()));
+        std::ofstream(store / "image.tar", std::ios::binary).write(reinterpret_cast<char const*>(image.data()),
+                                                                   std::streamsize(image.size()));
         rz4test::HttpPeer http = rz4test::HttpPeer::serveFolder(host, store.string());
         if (run.list == "garbage") {
             std::ofstream(store / "vexo-rz4-update/update.xml") << "\x01\x02 PK not a list \xff\n";
         } else if (run.list.empty()) {
             std::ofstream(store / "vexo-rz4-update/update.xml")
-                << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 "
-                   "Firmware\">\n"
+                << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
                    "<Revision Version=\""
                 << run.newest << "\" ImageUrl=\"" << http.url()
                 << "image.tar\"/>\n</Product></Maker></config></xml>\n";
@@ -1449,8 +1420,7 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         out.close();
 
         Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
-                         "--ftp-port", std::to_string(ftp.port()), "--store-url", storeUrl, "--script",
-                         script});
+                         "--ftp-port", std::to_string(ftp.port()), "--store-url", storeUrl, "--script", script});
         const bool done = app.waitForLine("script: done", kReachGuard);
         unit.stop();
         const int code = app.wait(kEndGuard);
@@ -1501,12 +1471,11 @@ TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswer
     const std::string shot = kOutputFolder + "/end-to-end-connect-offer.png";
     std::remove(shot.c_str());
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script)
-        << kToHome
-        << "wait-text A new version of firmware is available for your RZ4. Would you like to "
-           "install it ?\n"
-           "screenshot "
-        << shot << "\nsay offered\nquit\n";
+    std::ofstream(script) << kToHome
+                          << "wait-text A new version of firmware is available for your RZ4. Would you like to "
+                             "install it ?\n"
+                             "screenshot "
+                          << shot << "\nsay offered\nquit\n";
     Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
                      "--store-url", http.url(), "--script", script});
     const bool offered = app.waitForLine("script: offered", std::chrono::seconds(120));
@@ -1526,9 +1495,7 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
     unit.start(options);
     const std::filesystem::path scratch = prepareRun("end-to-end-stalled-transfer");
     const std::string folders = (scratch / "demo").string();
-    ASSERT_EQ(std::system(
-                  (RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()),
-              0);
+    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
     // The unit's FTP server lists its files, then falls silent when one is fetched.
     rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {"--stall", "RETR"});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
@@ -1538,8 +1505,7 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
     std::remove(shot.c_str());
     std::remove(during.c_str());
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToTheWizardMenu
-                          << "touch-id WizardSelectSetup\n"
+    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
                              "wait 1\n"
                              "say-transfer-frames\n"
                              "screenshot-transfer "
@@ -1551,9 +1517,8 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
                              "say-transfer-frames\n"
                              "screenshot "
                           << shot << "\nsay failed\nquit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(),
-                     "--script", script});
+    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
+                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
     const bool failed = app.waitForLine("script: failed", std::chrono::seconds(150));
     const int code = app.wait(std::chrono::seconds(60));
     unit.stop();
