@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/Diagnostics.h"
 #include "datafiles/CloudDownload.h"
 #include "datafiles/FTPDelete.h"
 #include "datafiles/FTPDownload.h"
@@ -39,15 +40,16 @@ void endWithSlash(std::string& folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
 }
 
-/// Lines ended by "\n" (a last line without one counts); the unit's CRs are dropped anywhere.
-std::vector<std::string> splitLines(std::string const& text, bool dropCarriageReturns) {
+/// Lines ended by "\n" (a last line without one counts); with `dropLineEndCarriageReturn` the CR of
+/// a unit's CR LF line end is dropped. A CR anywhere else stays, so the name holding it is refused.
+std::vector<std::string> splitLines(std::string const& text, bool dropLineEndCarriageReturn) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
-        if (dropCarriageReturns) line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (dropLineEndCarriageReturn && !line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
         start = end + 1;
     }
@@ -60,14 +62,23 @@ bool isNewer(FTPFileManager::Item const& candidate, FTPFileManager::Item const& 
     return DataFileNames::versionCompare(candidate.version, held.version) > 0;
 }
 
-/// Unit and local-folder copies: the older one is kept aside to be removed later.
+/// Unit and local-folder copies: the older one is kept aside to be removed later, and so is a
+/// local-folder copy equal to the factory's. Only a different file is ever removed: a name listed
+/// twice in one place is one file, and a second file of the same version in the same place is left
+/// alone, since removing either could remove the only copy.
 void placeKeepingOlder(ItemPtr& slot, std::vector<ItemPtr>& superseded, ItemPtr item) {
     if (!slot) {
         slot = std::move(item);
-    } else if (isNewer(*item, *slot)) {
+        return;
+    }
+    auto sameFile = [&item](ItemPtr const& held) {
+        return held->fileName == item->fileName && held->mode == item->mode;
+    };
+    if (sameFile(slot) || std::any_of(superseded.begin(), superseded.end(), sameFile)) return;
+    if (isNewer(*item, *slot)) {
         superseded.push_back(std::move(slot));
         slot = std::move(item);
-    } else {
+    } else if (isNewer(*slot, *item) || slot->mode != item->mode) {
         superseded.push_back(std::move(item));
     }
 }
@@ -169,6 +180,8 @@ void FTPFileManager::setTrue(bool* flag) {
 void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
                                     std::function<void(float)> progress, std::function<void()> error) {
     networkError = false;
+    failureText.clear();
+    failedDownloads.clear();
     busy = true;
     operation = kind;
     this->done = std::move(done);
@@ -269,6 +282,13 @@ void FTPFileManager::abandon() {
     if (callback) callback();
 }
 
+bool FTPFileManager::worthRetrying(CurlTransfer::Outcome outcome) {
+    // Only what a flaky line explains is tried again; a refused, oversized, late or cancelled
+    // transfer would fail the same way, and the user waits for each attempt.
+    return outcome == CurlTransfer::Outcome::NoConnection || outcome == CurlTransfer::Outcome::Stalled ||
+           outcome == CurlTransfer::Outcome::Failed;
+}
+
 void FTPFileManager::releaseHandle() {
     if (FTPAction::curl) curl_easy_cleanup(FTPAction::curl);
     FTPAction::curl = nullptr;
@@ -283,7 +303,7 @@ void FTPFileManager::process() {
     queue.pop_front();
     if (action) {
         bool succeeded = false;
-        for (int attempt = 0; attempt < kAttempts && !succeeded; ++attempt) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (attempt > 0) {
                 // A fresh handle drops a connection the failure may have left in a bad state.
                 releaseHandle();
@@ -294,11 +314,25 @@ void FTPFileManager::process() {
             action->start(std::bind(&FTPFileManager::setTrue, &doneFlag), std::function<void(float)>(),
                           std::bind(&FTPFileManager::setTrue, &errorFlag));
             succeeded = !errorFlag;
+            if (succeeded || !worthRetrying(action->outcome)) break;
         }
         if (!succeeded) {
-            action.reset();
-            abandon();
-            return;
+            failureText = action->failureText;
+            diag::errorf("Data files: %s\n", failureText.c_str());
+            // One store file that cannot be had (gone, too large, no data file) leaves the others
+            // worth fetching; a store out of reach, a local folder that takes nothing and a cancel
+            // end the operation.
+            CurlTransfer::Outcome const outcome = action->outcome;
+            bool skip =
+                action->actionType == FTPAction::CLOUD_DOWNLOAD &&
+                (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
+                 outcome == CurlTransfer::Outcome::Failed);
+            if (!skip) {
+                action.reset();
+                abandon();
+                return;
+            }
+            failedDownloads.push_back(static_cast<CloudDownload const&>(*action).name);
         }
         if (action->actionType == FTPAction::FTP_LISTING) {
             auto const& listing = static_cast<FTPListing const&>(*action);
@@ -530,7 +564,12 @@ void FTPFileManager::updateFromCloud1() {
 }
 
 void FTPFileManager::updateFromCloud2() {
+    // The listing that follows belongs to this update: what it could not fetch stays reported.
+    std::vector<std::string> failed = std::move(failedDownloads);
+    std::string failure = failureText;
     getListings(done, progress, error);
+    failedDownloads = std::move(failed);
+    failureText = failure;
     // The caller keeps seeing the cloud update until the listing has finished.
     operation = UPDATE_FROM_CLOUD;
 }

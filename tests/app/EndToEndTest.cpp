@@ -1343,7 +1343,7 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     // The store wrote the typed name and the slot; the download made a local file of slot 12; the
     // upload put it into slot 5 under the name confirmed, and the unit reloaded the slot.
     EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\Store").units, 5.0);
-    EXPECT_TRUE(std::filesystem::exists(scratch / "cache/rz4control/Presets/Club Night"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "data/rz4control/Presets/Club Night"));
     EXPECT_EQ(fakeunit::readPresetName(options.ftpRoot + "/presets/Preset_5.preset"), "Club Night");
     EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\ReloadPreset").units, 5.0);
     EXPECT_EQ(unit.variable("\\\\Storage\\Presets\\SV\\Name_5").text, "Club Night");
@@ -1360,12 +1360,13 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     EXPECT_GT(countColour(after, 60, 405, 360, 423, 0xa60d0du), 1000) << "slot 5 not selected";
     EXPECT_GT(countColour(after, 650, 540, 950, 576, 0xa60d0du), 1000) << "the file not selected";
     // The failed fetch of slot 3 left no file behind.
-    EXPECT_FALSE(std::filesystem::exists(scratch / "cache/rz4control/Presets/Jazz Trio"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "data/rz4control/Presets/Jazz Trio"));
 }
 
 TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
     const std::string host = "127.0.31.11";
-    const std::vector<unsigned char> image = {'R', 'Z', '4', 0, 1, 2, 3, 0xff, '\n', 'e', 'n', 'd'};
+    // A gzip stream's magic first: only an archive is sent to the unit.
+    const std::vector<unsigned char> image = {0x1f, 0x8b, 'R', 'Z', '4', 0, 1, 2, 3, 0xff, '\n', 'e', 'n', 'd'};
     struct Run {
         std::string name;
         std::string newest;  // the store's newest version; empty: no store at all
@@ -1378,8 +1379,8 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
     for (Run const& run : std::vector<Run>{
              {"update", "9.0.0.0", "", {}, restarting, true},
              {"current", "2.4.1.0", "", {}, "The unit's firmware is up to date", false},
-             {"no-store", "", "", {}, "The update failed: no connection", false},
-             {"list-missing", "9.0.0.0", "missing", {}, "The update failed: HTTP error 404", false},
+             {"no-store", "", "", {}, "The check failed: no connection", false},
+             {"list-missing", "9.0.0.0", "missing", {}, "The check failed: HTTP error 404", false},
              {"list-garbage", "9.0.0.0", "garbage", {}, "The update list is not readable", false},
              {"unit-refuses", "9.0.0.0", "", {"--fail-stor", "1"}, "The unit refused the firmware", false},
          }) {
