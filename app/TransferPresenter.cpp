@@ -8,6 +8,7 @@
 #include "framework/model/nodes/CCLayerColor.h"
 #include "framework/model/nodes/CCScene.h"
 #include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCEGLView.h"
 #include "framework/platform/EAGLView.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr float kBandHeight = 60.f;
 constexpr float kBandBottom = 180.f;  // below the screens' own messages, which sit in the middle
 constexpr float kFontSize = 24.f;
 constexpr int kBandZOrder = 1000000;  // over every screen, dialog and message box
+constexpr float kCancelWidth = 160.f;  // the band's right end, where "Cancel" sits, takes the touch
+const char* const kCancelText = "Cancel";
 unsigned long presented = 0;
 std::string captureFile;  ///< where the next presented frame goes; empty: nowhere
 
@@ -46,7 +49,15 @@ void TransferPresenter::present(std::string const& what, double fraction) {
     for (fw::InputEvent const& input : _view.pollInput()) {
         switch (input.kind) {
             case fw::InputEvent::Kind::Quit:
+                // The window goes once the transfer has unwound, which stopping makes at once.
                 _quitHeld = true;
+                TransferProgress::cancel();
+                break;
+            case fw::InputEvent::Kind::Escape:
+                TransferProgress::cancel();
+                break;
+            case fw::InputEvent::Kind::TouchBegan:
+                if (touchesCancel(input.x, input.y)) TransferProgress::cancel();
                 break;
             case fw::InputEvent::Kind::Redraw:
                 _view.dispatch(input);
@@ -66,6 +77,9 @@ void TransferPresenter::present(std::string const& what, double fraction) {
         _label = fw::CCLabelTTF::create("", "Arial", kFontSize);
         _label->setPosition(fw::CCPoint(size.width / 2.f, kBandHeight / 2.f));
         _band->addChild(_label);
+        fw::CCLabelTTF* cancel = fw::CCLabelTTF::create(kCancelText, "Arial", kFontSize);
+        cancel->setPosition(fw::CCPoint(size.width - kCancelWidth / 2.f, kBandHeight / 2.f));
+        _band->addChild(cancel);
     }
     if (_band->getParent() != scene) {
         if (_band->getParent()) _band->removeFromParentAndCleanup(false);
@@ -95,6 +109,18 @@ void TransferPresenter::finish() {
         quit.kind = fw::InputEvent::Kind::Quit;
         _view.dispatch(quit);
     }
+}
+
+bool TransferPresenter::touchesCancel(float frameX, float frameY) {
+    fw::CCEGLView* view = fw::CCEGLView::sharedOpenGLView();
+    if (!view || view->getScaleX() <= 0.f || view->getScaleY() <= 0.f) return false;
+    fw::CCRect const& port = view->getViewPortRect();
+    fw::CCPoint ui((frameX - port.origin.x) / view->getScaleX(), (frameY - port.origin.y) / view->getScaleY());
+    fw::CCDirector* director = fw::CCDirector::sharedDirector();
+    fw::CCPoint point = director->convertToGL(ui);
+    const fw::CCSize size = director->getWinSize();
+    return point.y >= kBandBottom && point.y <= kBandBottom + kBandHeight && point.x >= size.width - kCancelWidth &&
+           point.x <= size.width;
 }
 
 void TransferPresenter::removeBand() {

@@ -2,9 +2,11 @@
 //
 // Installed by the application controller as the TransferProgress presenter once the window
 // exists. Each frame it presents: takes the window system's events so the window keeps answering
-// (touches, keys and text are dropped, since no screen may act mid-transfer; a close request is held
-// and handed over when the transfer ends), puts a band with the transfer's name and progress over the
-// running scene and draws the whole scene once. Main thread only; one per window.
+// (touches, keys and text are dropped, since no screen may act mid-transfer), puts a band with the
+// transfer's name, its progress and "Cancel" over the running scene and draws the whole scene once.
+// Escape, a touch on "Cancel" and a close request stop the transfer at once; a close request is
+// held and handed over when the transfer has ended, so the application then exits. Main thread
+// only; one per window.
 #pragma once
 
 #include <string>
@@ -34,6 +36,9 @@ public:
     static void captureNextFrameTo(std::string const& file);
     /// The band's text for a transfer: "Transferring NAME" and the percent when the size is known.
     static std::string bandText(std::string const& what, double fraction);
+
+    /// True when the touch at frame pixels (origin top-left) falls on the band's "Cancel".
+    static bool touchesCancel(float frameX, float frameY);
 
 private:
     void removeBand();

@@ -13,9 +13,14 @@ CloudDownload::~CloudDownload() {
 void CloudDownload::_perform() {
     data.clear();
     bool named = !name.empty();
-    bool ok = (!named || (nameIsSafe(name) && folderIsSafe(localFolder))) && transfer();
+    if (named && (!nameIsSafe(name) || !folderIsSafe(localFolder))) {
+        failWith("refused name: " + name);
+        reportError();
+        return;
+    }
+    bool ok = transfer();
     if (ok && named) {
-        ok = receivedDataFile() && writeLocalFile(localFolder, name, data.data(), data.size());
+        ok = receivedDataFile() && writeLocalFile(localFolder, name, data);
     }
     if (ok) {
         reportDone();
@@ -28,22 +33,20 @@ std::thread& CloudDownload::_start() {
     return launch(thread);
 }
 
-size_t CloudDownload::_curlWrite(char* bytes, size_t size, size_t count, void* download) {
-    return appendReceived(static_cast<CloudDownload*>(download)->data, bytes, size, count);
-}
-
 bool CloudDownload::transfer() {
-    bool ok = setStoreOptions(url, &CloudDownload::_curlWrite) && setTransferLimits();
-    return ok && curl_easy_perform(curl) == CURLE_OK;
+    auto transfer = storeTransfer(url, TransferLimits::dataFile());
+    transfer->receiveInto(data);
+    bool ok = run(*transfer);
+    _status = transfer->status();
+    return ok;
 }
 
 bool CloudDownload::receivedDataFile() {
-    long status = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;
-    if (status < 200 || status > 299) return false;
     // checkData descrambles in place; the file is written as it came, so check a copy.
-    std::vector<unsigned char> copy = data;
+    std::vector<unsigned char> copy(data.begin(), data.end());
     unsigned int payloadOffset = 0;
-    if (copy.empty() || copy.size() > 0xFFFFFFFFu) return false;
-    return WizardInfo().checkData(copy.data(), static_cast<unsigned int>(copy.size()), payloadOffset, name);
+    bool ok = _status >= 200 && _status <= 299 && !copy.empty() && copy.size() <= 0xFFFFFFFFu &&
+              WizardInfo().checkData(copy.data(), static_cast<unsigned int>(copy.size()), payloadOffset, name);
+    if (!ok) failWith("not a data file: " + name);
+    return ok;
 }

@@ -1,16 +1,14 @@
 #include "datafiles/FTPAction.h"
 
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "controls/binding/ControlServices.h"
 #include "datafiles/FTPFileManager.h"
+#include "framework/io/AtomicFile.h"
 #include "shell/ProxySettings.h"
 #include "shell/TransferProgress.h"
-#include "transfer/CurlTranscript.h"
 
 namespace {
 
@@ -36,22 +34,17 @@ void FTPAction::start(std::function<void()> done, std::function<void(float)> pro
     this->done = std::move(done);
     this->progress = std::move(progress);
     this->error = std::move(error);
+    outcome = CurlTransfer::Outcome::Done;
+    failureText.clear();
     TransferProgress::Scope showing(progressName());
     _perform();
 }
 
-int FTPAction::_curlProgress(void* action, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
-                             curl_off_t ulnow) {
-    auto* self = static_cast<FTPAction*>(action);
-    TransferProgress::report(dltotal != 0 ? dlnow : ulnow, dltotal != 0 ? dltotal : ultotal);
-    float fraction = 0.f;
-    if (dltotal != 0) {
-        fraction = static_cast<float>(static_cast<double>(dlnow) / static_cast<double>(dltotal));
-    } else if (ultotal != 0) {
-        fraction = static_cast<float>(static_cast<double>(ulnow) / static_cast<double>(ultotal));
-    }
-    if (self && self->progress) self->progress(fraction);
-    return 0;
+bool FTPAction::reportProgress(long long done, long long total) {
+    bool goOn = TransferProgress::report(done, total);
+    float fraction = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 0.f;
+    if (progress) progress(fraction);
+    return goOn;
 }
 
 void FTPAction::reportDone() {
@@ -72,14 +65,6 @@ std::thread& FTPAction::launch(std::thread& worker) {
     return worker;
 }
 
-size_t FTPAction::appendReceived(std::vector<unsigned char>& data, char const* bytes, size_t size,
-                                 size_t count) {
-    size_t n = size * count;
-    data.insert(data.end(), reinterpret_cast<unsigned char const*>(bytes),
-                reinterpret_cast<unsigned char const*>(bytes) + n);
-    return n;
-}
-
 // --- Checks ---
 
 bool FTPAction::nameIsSafe(std::string const& name) {
@@ -93,51 +78,61 @@ bool FTPAction::folderIsSafe(std::string const& folder) {
 
 // --- Handle options ---
 
-bool FTPAction::setUnitOptions(std::string const& url) {
-    curl_easy_reset(curl);
-    return curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(port)) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str()) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK;
+namespace {
+
+/// The kind's limits with the manager's time limits (which tests shorten) where they are tighter.
+TransferLimits tightened(TransferLimits limits, bool listing) {
+    FTPAction::TimeLimits const& time = FTPAction::timeLimits;
+    auto tighten = [](auto& value, auto limit) {
+        if (limit > 0 && limit < value) value = limit;
+    };
+    tighten(limits.connectSeconds, time.connectSeconds);
+    tighten(limits.stallSeconds, time.idleSeconds);
+    if (listing) tighten(limits.deadlineSeconds, static_cast<double>(time.listingSeconds));
+    return limits;
 }
 
-bool FTPAction::setStoreOptions(std::string const& url, curl_write_callback write) {
-    if (!renewHandle()) return false;
-    return curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FTPAction::_curlProgress) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-           CurlTranscript::attach(curl) && setProxyOptions();
+}  // namespace
+
+std::unique_ptr<CurlTransfer> FTPAction::unitTransfer(std::string const& url, TransferLimits limits) {
+    auto transfer = std::make_unique<CurlTransfer>(curl, CurlTransfer::Peer::Unit, url,
+                                                   tightened(limits, actionType == FTP_LISTING));
+    transfer->setLogin(login);
+    transfer->setPort(port);
+    transfer->onProgress([this](long long done, long long total) { return reportProgress(done, total); });
+    return transfer;
 }
 
-bool FTPAction::setProxyOptions() {
+std::unique_ptr<CurlTransfer> FTPAction::storeTransfer(std::string const& url, TransferLimits limits) {
+    // A fresh handle: nothing of a unit transfer (its login above all) may reach the store.
+    renewHandle();
+    auto transfer = std::make_unique<CurlTransfer>(curl, CurlTransfer::Peer::Store, url,
+                                                   tightened(limits, actionType == FTP_LISTING));
     ProxySettings const& settings = *ProxySettings::getInstance();
-    if (!settings.proxyEnable) return true;
-    // The port is typed by the user; a number that is no port means libcurl's default.
-    long proxyPort = settings.getProxyPortNumber();
-    if (proxyPort < 0 || proxyPort > kHighestPort) proxyPort = 0;
-    if (curl_easy_setopt(curl, CURLOPT_PROXY, settings.proxyIP.c_str()) != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_PROXYPORT, proxyPort) != CURLE_OK) {
-        return false;
+    if (settings.proxyEnable) {
+        // The port is typed by the user; a number that is no port means libcurl's default.
+        long proxyPort = settings.getProxyPortNumber();
+        if (proxyPort < 0 || proxyPort > kHighestPort) proxyPort = 0;
+        if (settings.proxyAuthentication) {
+            transfer->setProxy(settings.proxyIP, proxyPort, settings.proxyUser, settings.proxyPassword);
+        } else {
+            transfer->setProxy(settings.proxyIP, proxyPort);
+        }
     }
-    if (!settings.proxyAuthentication) return true;
-    return curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, settings.proxyUser.c_str()) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, settings.proxyPassword.c_str()) == CURLE_OK;
+    transfer->onProgress([this](long long done, long long total) { return reportProgress(done, total); });
+    return transfer;
 }
 
-bool FTPAction::setTransferLimits() {
-    // An FTP command's reply is waited for outside the data transfer, where the speed limit does not
-    // look; the reply limit covers that wait.
-    return curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeLimits.connectSeconds) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeLimits.idleSeconds) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeLimits.idleSeconds) == CURLE_OK;
+bool FTPAction::run(CurlTransfer& transfer) {
+    transfer.perform();
+    outcome = transfer.outcome();
+    failureText = transfer.failureText();
+    return transfer.succeeded();
+}
+
+void FTPAction::failWith(std::string text) {
+    if (outcome == CurlTransfer::Outcome::Done) outcome = CurlTransfer::Outcome::Failed;
+    failureText = std::move(text);
 }
 
 bool FTPAction::renewHandle() {
@@ -148,22 +143,18 @@ bool FTPAction::renewHandle() {
 
 // --- Local files ---
 
-bool FTPAction::writeLocalFile(std::string const& folder, std::string const& name, unsigned char const* data,
-                               size_t size) {
+bool FTPAction::writeLocalFile(std::string const& folder, std::string const& name, std::string const& data) {
     std::string directory = FTPFileManager::getInstance()->localRoot + folder;
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
-    if (ec) return false;
     std::string target = directory + "/" + name;
-    // Written beside the target and renamed over it, so a failed write never leaves a partial file
-    // nor spoils the copy already there.
-    std::string temporary = target + ".part";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return false;
-    bool written = (size == 0 || std::fwrite(data, 1, size, out) == size);
-    written = (std::fflush(out) == 0) && written;
-    written = (std::fclose(out) == 0) && written;
-    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
+    if (ec) {
+        outcome = CurlTransfer::Outcome::LocalFile;
+        failureText = "cannot write " + target + ": " + ec.message();
+        return false;
+    }
+    if (fw::writeFileAtomically(target, data, 0644)) return true;
+    outcome = CurlTransfer::Outcome::LocalFile;
+    failureText = "cannot write " + target + ": " + std::strerror(errno);
     return false;
 }

@@ -13,9 +13,13 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
 
 class FTPAction {
 public:
@@ -30,7 +34,8 @@ public:
 
     /// Limits, in seconds, of every run; tests shorten them. A listing ends after `listingSeconds`
     /// in all. An upload, a download or a unit delete fails when connecting takes longer than
-    /// `connectSeconds` or when no byte moves for `idleSeconds`; one that keeps moving has no limit.
+    /// `connectSeconds` or when no byte moves for `idleSeconds`. Every run also keeps to its kind's
+    /// TransferLimits (size cap and overall deadline), the smaller of the two winning.
     struct TimeLimits {
         long listingSeconds = 5;
         long connectSeconds = 10;
@@ -56,11 +61,9 @@ public:
     /// the shared handle must never overlap, so the manager runs actions through start() only.
     virtual std::thread& _start() = 0;
 
-    // --- libcurl callbacks (the action is the user pointer) ---
-    /// Passes dlnow/dltotal, else ulnow/ultotal, else 0 to `progress` and to the window's
-    /// TransferProgress; returns 0 (go on).
-    static int _curlProgress(void* action, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
-                             curl_off_t ulnow);
+    /// The progress function of every run: passes done/total (0 when the total is unknown) to
+    /// `progress` and to the window's TransferProgress; false when the user asked to stop.
+    bool reportProgress(long long done, long long total);
 
     // --- Shared state ---
     /// The handle all actions share; null until the manager makes one.
@@ -77,6 +80,10 @@ public:
     std::function<void(float)> progress;
     std::function<void()> error;
     int actionType = FTP_LISTING;  ///< an ActionType, set by each subclass
+    /// How the last run ended, and what went wrong when it failed ("cannot write PATH: ...",
+    /// "HTTP error 404", ...; empty after success).
+    CurlTransfer::Outcome outcome = CurlTransfer::Outcome::Done;
+    std::string failureText;
 
 protected:
     /// Calls `done` or `error` when set.
@@ -88,33 +95,27 @@ protected:
     /// The body of every _start(): waits for `worker`, then runs _perform() on a new thread moved
     /// into it, and returns it.
     std::thread& launch(std::thread& worker);
-    /// The body of the downloads' write functions: appends size × count bytes to `data` and returns
-    /// that count.
-    static size_t appendReceived(std::vector<unsigned char>& data, char const* bytes, size_t size,
-                                 size_t count);
-
     /// False for a name that could leave its folder or break an FTP command: empty, ".", "..", or
     /// holding "/", CR, LF or NUL.
     static bool nameIsSafe(std::string const& name);
     /// False for a folder name that could break an FTP command (CR, LF or NUL) or is empty.
     static bool folderIsSafe(std::string const& folder);
 
-    /// Resets the shared handle and sets the options every FTP transfer to the unit shares: URL,
-    /// port, FTP only, login, the progress function. False when libcurl refuses one.
-    bool setUnitOptions(std::string const& url);
-    /// Makes the shared handle afresh and sets the options of a request to the download store over
-    /// HTTP: `url`, `write` with this action as its data, progress, redirects followed, verbose, and
-    /// the user's proxy. False when no handle can be made or libcurl refuses an option.
-    bool setStoreOptions(std::string const& url, curl_write_callback write);
-    /// Sets the proxy options from the user's proxy settings; false when libcurl refuses one.
-    static bool setProxyOptions();
-    /// Sets the connect and idle limits of an upload, a download or a delete.
-    static bool setTransferLimits();
+    /// A transfer to or from the unit on the shared handle (reset, keeping its connections): FTP
+    /// only, the unit's login and port, `limits` tightened by timeLimits, and reportProgress.
+    std::unique_ptr<CurlTransfer> unitTransfer(std::string const& url, TransferLimits limits);
+    /// A request to the download store on a fresh shared handle: HTTP and HTTPS only, `limits`
+    /// tightened by timeLimits, the user's proxy, and reportProgress.
+    std::unique_ptr<CurlTransfer> storeTransfer(std::string const& url, TransferLimits limits);
+    /// Performs `transfer`; records its outcome and failure text. True on success.
+    bool run(CurlTransfer& transfer);
+    /// Records a failure that happened before or after a transfer.
+    void failWith(std::string text);
     /// Replaces the shared handle with a fresh one; false when none can be made.
     static bool renewHandle();
 
     /// Writes `data` to root + folder + "/" + name through a temporary file that is renamed over
-    /// the target, creating missing folders; false (and the old file untouched) on any failure.
-    static bool writeLocalFile(std::string const& folder, std::string const& name, unsigned char const* data,
-                               size_t size);
+    /// the target, creating missing folders; false (and the old file untouched, the failure text
+    /// naming the path) on any failure.
+    bool writeLocalFile(std::string const& folder, std::string const& name, std::string const& data);
 };

@@ -3,16 +3,9 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "datafiles/FTPFileManager.h"
-
-namespace {
-
-/// The top folder's listing only carries the command; its bytes go nowhere.
-size_t discard(char*, size_t size, size_t count, void*) {
-    return size * count;
-}
-
-}  // namespace
 
 FTPDelete::FTPDelete() {
     actionType = FTP_DELETE;
@@ -40,18 +33,23 @@ bool FTPDelete::deleteOnUnit() {
     std::string command = "DELE " + folder + "/" + name;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
     if (!commands) return false;
-    bool ok = setUnitOptions("ftp://" + host + "/") &&
-              curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard) == CURLE_OK && setTransferLimits();
-    ok = ok && curl_easy_perform(curl) == CURLE_OK;
-    // The handle must not keep pointing at the list once it is freed.
-    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
+    bool ok = false;
+    {
+        // The top folder's listing only carries the command; its bytes go nowhere. The transfer
+        // resets the handle when it ends, so nothing points at the list once it is freed.
+        auto transfer = unitTransfer("ftp://" + host + "/", TransferLimits::listing());
+        transfer->discardReceived();
+        transfer->setOption(CURLOPT_POSTQUOTE, commands);
+        ok = run(*transfer);
+    }
     curl_slist_free_all(commands);
     return ok;
 }
 
-bool FTPDelete::deleteLocally() const {
+bool FTPDelete::deleteLocally() {
     std::string path = FTPFileManager::getInstance()->localRoot + folder + "/" + name;
     // unlink removes files only, never a folder.
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    failWith("cannot remove " + path + ": " + std::strerror(errno));
+    return false;
 }

@@ -27,5 +27,5 @@ public:
 
 private:
     bool deleteOnUnit();
-    bool deleteLocally() const;
+    bool deleteLocally();
 };

@@ -11,16 +11,13 @@ FTPDownload::~FTPDownload() {
 void FTPDownload::_perform() {
     data.clear();
     if (!curl || !nameIsSafe(name) || !folderIsSafe(localFolder) || !folderIsSafe(remoteFolder)) {
+        failWith("refused name: " + name);
         reportError();
         return;
     }
-    std::string url = "ftp://" + host + "/" + remoteFolder + "/" + name;
-    bool ok = setUnitOptions(url) &&
-              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FTPDownload::_curlWrite) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK && setTransferLimits();
-    ok = ok && curl_easy_perform(curl) == CURLE_OK;
-    ok = ok && writeLocalFile(localFolder, name, data.data(), data.size());
+    auto transfer = unitTransfer("ftp://" + host + "/" + remoteFolder + "/" + name, TransferLimits::dataFile());
+    transfer->receiveInto(data);
+    bool ok = run(*transfer) && writeLocalFile(localFolder, name, data);
     if (ok) {
         reportDone();
     } else {
@@ -30,8 +27,4 @@ void FTPDownload::_perform() {
 
 std::thread& FTPDownload::_start() {
     return launch(thread);
-}
-
-size_t FTPDownload::_curlWrite(char* bytes, size_t size, size_t count, void* download) {
-    return appendReceived(static_cast<FTPDownload*>(download)->data, bytes, size, count);
 }

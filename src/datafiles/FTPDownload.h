@@ -1,13 +1,12 @@
 // FTPDownload: fetches one data file from a unit folder into the local folder.
 //
-// What arrives is kept in memory and written only after the transfer succeeded, through a
-// temporary file renamed over the target, so a failure never changes the local copy. GUI thread
-// only.
+// What arrives is kept in memory, capped at a data file's size limit, and written only after the
+// transfer succeeded, through a temporary file renamed over the target, so a failure never changes
+// the local copy. GUI thread only.
 #pragma once
 
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "datafiles/FTPAction.h"
 
@@ -22,11 +21,8 @@ public:
     std::string progressName() const override { return name; }
     std::thread& _start() override;
 
-    /// libcurl write function: appends the bytes to `data`.
-    static size_t _curlWrite(char* bytes, size_t size, size_t count, void* download);
-
     std::string name;
     std::string localFolder;
     std::string remoteFolder;
-    std::vector<unsigned char> data;  ///< what has been received
+    std::string data;  ///< what has been received
 };

@@ -13,6 +13,7 @@
 #include "formats/datafiles/RecordXml.h"
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/resources/CCFileUtils.h"
+#include "core/Diagnostics.h"
 #include "shell/ProxySettings.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
@@ -39,15 +40,16 @@ void endWithSlash(std::string& folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
 }
 
-/// Lines ended by "\n" (a last line without one counts); the unit's CRs are dropped anywhere.
-std::vector<std::string> splitLines(std::string const& text, bool dropCarriageReturns) {
+/// Lines ended by "\n" (a last line without one counts); with `dropLineEndCarriageReturn` the CR of
+/// a unit's CR LF line end is dropped. A CR anywhere else stays, so the name holding it is refused.
+std::vector<std::string> splitLines(std::string const& text, bool dropLineEndCarriageReturn) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
-        if (dropCarriageReturns) line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (dropLineEndCarriageReturn && !line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
         start = end + 1;
     }
@@ -60,14 +62,20 @@ bool isNewer(FTPFileManager::Item const& candidate, FTPFileManager::Item const& 
     return DataFileNames::versionCompare(candidate.version, held.version) > 0;
 }
 
-/// Unit and local-folder copies: the older one is kept aside to be removed later.
+/// Unit and local-folder copies: the older one is kept aside to be removed later. Only a different
+/// file of an older version is ever removed: a name listed twice is one file, and a second file of
+/// the same version is left alone, since removing either could remove the only copy.
 void placeKeepingOlder(ItemPtr& slot, std::vector<ItemPtr>& superseded, ItemPtr item) {
     if (!slot) {
         slot = std::move(item);
-    } else if (isNewer(*item, *slot)) {
+        return;
+    }
+    auto sameFile = [&item](ItemPtr const& held) { return held->fileName == item->fileName; };
+    if (sameFile(slot) || std::any_of(superseded.begin(), superseded.end(), sameFile)) return;
+    if (isNewer(*item, *slot)) {
         superseded.push_back(std::move(slot));
         slot = std::move(item);
-    } else {
+    } else if (isNewer(*slot, *item)) {
         superseded.push_back(std::move(item));
     }
 }
@@ -169,6 +177,8 @@ void FTPFileManager::setTrue(bool* flag) {
 void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
                                     std::function<void(float)> progress, std::function<void()> error) {
     networkError = false;
+    failureText.clear();
+    failedDownloads.clear();
     busy = true;
     operation = kind;
     this->done = std::move(done);
@@ -269,6 +279,13 @@ void FTPFileManager::abandon() {
     if (callback) callback();
 }
 
+bool FTPFileManager::worthRetrying(CurlTransfer::Outcome outcome) {
+    // Only what a flaky line explains is tried again; a refused, oversized, late or cancelled
+    // transfer would fail the same way, and the user waits for each attempt.
+    return outcome == CurlTransfer::Outcome::NoConnection || outcome == CurlTransfer::Outcome::Stalled ||
+           outcome == CurlTransfer::Outcome::Failed;
+}
+
 void FTPFileManager::releaseHandle() {
     if (FTPAction::curl) curl_easy_cleanup(FTPAction::curl);
     FTPAction::curl = nullptr;
@@ -283,7 +300,7 @@ void FTPFileManager::process() {
     queue.pop_front();
     if (action) {
         bool succeeded = false;
-        for (int attempt = 0; attempt < kAttempts && !succeeded; ++attempt) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (attempt > 0) {
                 // A fresh handle drops a connection the failure may have left in a bad state.
                 releaseHandle();
@@ -294,11 +311,21 @@ void FTPFileManager::process() {
             action->start(std::bind(&FTPFileManager::setTrue, &doneFlag), std::function<void(float)>(),
                           std::bind(&FTPFileManager::setTrue, &errorFlag));
             succeeded = !errorFlag;
+            if (succeeded || !worthRetrying(action->outcome)) break;
         }
         if (!succeeded) {
-            action.reset();
-            abandon();
-            return;
+            failureText = action->failureText;
+            diag::errorf("Data files: %s\n", failureText.c_str());
+            // One store file that cannot be had (gone, too large, no data file) leaves the others
+            // worth fetching; anything else, and a cancel above all, ends the operation.
+            bool skip = action->actionType == FTPAction::CLOUD_DOWNLOAD &&
+                        action->outcome != CurlTransfer::Outcome::Cancelled;
+            if (!skip) {
+                action.reset();
+                abandon();
+                return;
+            }
+            failedDownloads.push_back(static_cast<CloudDownload const&>(*action).name);
         }
         if (action->actionType == FTPAction::FTP_LISTING) {
             auto const& listing = static_cast<FTPListing const&>(*action);

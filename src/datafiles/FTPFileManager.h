@@ -160,6 +160,11 @@ public:
     // --- State read and written by the wizard ---
     int operation = NO_OPERATION;  ///< an Operation: the one under way or last run
     bool networkError = false;     ///< cleared by each operation; set by the caller's `error`
+    /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
+    /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
+    std::string failureText;
+    /// Store files an update could not fetch; the others were fetched all the same.
+    std::vector<std::string> failedDownloads;
     bool busy = false;             ///< from the start of an operation until its end or failure
     std::deque<std::unique_ptr<FTPAction>> queue;  ///< next first; null is an empty step
     int completed = 0;
@@ -191,6 +196,8 @@ private:
     /// Drops the queue and the handle, clears busy, then calls `error`.
     void abandon();
     static void releaseHandle();
+    /// True for a failure that another attempt may mend (no connection, a stall, a library error).
+    static bool worthRetrying(CurlTransfer::Outcome outcome);
 
     // --- Items ---
     /// The entry of itemInfos for that item, made empty of copies when there was none.

@@ -46,36 +46,52 @@ std::thread& FTPListing::_start() {
     return launch(listingThread);
 }
 
-size_t FTPListing::_curlDirectoryResponse(char* bytes, size_t size, size_t count, void* listing) {
-    size_t n = size * count;
-    static_cast<FTPListing*>(listing)->text.write(bytes, static_cast<std::streamsize>(n));
-    return n;
-}
-
 // --- Modes ---
 
 bool FTPListing::listUnitFolder() {
     // Without a handle nothing was listed; an empty text would pass for an empty unit.
     if (!curl) return false;
-    std::string url = "ftp://" + host + "/" + path + "/";
-    bool ok =
-        setUnitOptions(url) && curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FTPListing::_curlDirectoryResponse) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeLimits.listingSeconds) == CURLE_OK;
-    return ok && curl_easy_perform(curl) == CURLE_OK;
+    std::string body;
+    auto transfer = unitTransfer("ftp://" + host + "/" + path + "/", TransferLimits::listing());
+    transfer->setOption(CURLOPT_DIRLISTONLY, 1L);
+    transfer->receiveInto(body);
+    if (!run(*transfer) || !withinEntryCap(body, transfer->limits().maxEntries)) return false;
+    text << body;
+    return true;
 }
 
 bool FTPListing::listCloudManifest() {
-    bool ok = setStoreOptions(path, &FTPListing::_curlDirectoryResponse) &&
-              curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeLimits.listingSeconds) == CURLE_OK;
-    if (!ok || curl_easy_perform(curl) != CURLE_OK) return false;
+    std::string body;
+    auto transfer = storeTransfer(path, TransferLimits::listing());
+    transfer->receiveInto(body);
+    if (!run(*transfer)) return false;
     // An error page or a file of another kind would read as a manifest naming nothing, which says
     // "nothing newer in the store" when the store could not be read at all.
-    long status = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;
-    return status >= 200 && status <= 299 && isManifestText(text.str());
+    long status = transfer->status();
+    if (status < 200 || status > 299 || !isManifestText(body)) {
+        failWith("not a manifest: " + path);
+        return false;
+    }
+    if (!withinEntryCap(body, transfer->limits().maxEntries)) return false;
+    text << body;
+    return true;
+}
+
+bool FTPListing::withinEntryCap(std::string const& body, size_t maxEntries) {
+    if (maxEntries == 0) return true;
+    size_t lines = 0;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string::npos) end = body.size();
+        // Blank lines name nothing and cost nothing later.
+        if (body.find_first_not_of('\r', start) < end) ++lines;
+        start = end + 1;
+    }
+    if (lines <= maxEntries) return true;
+    outcome = CurlTransfer::Outcome::TooLarge;
+    failureText = "more than " + std::to_string(maxEntries) + " names in " + path;
+    return false;
 }
 
 bool FTPListing::isManifestText(std::string const& body) {

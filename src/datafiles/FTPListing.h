@@ -25,15 +25,12 @@ public:
     ~FTPListing() override;
 
     /// Mode 0 keeps the unit's own line ends; modes 1 and 3 give the manifest unchanged up to any
-    /// NUL; mode 2 gives one name per regular file, each with '"' removed and "\n" after it. A
+    /// NUL; a unit or store listing past the listing limits (bytes or names) fails; mode 2 gives one name per regular file, each with '"' removed and "\n" after it. A
     /// missing manifest or local folder gives an empty result and `done`; a failed transfer, or no
     /// libcurl handle, gives `error` and leaves `result` as it was.
     void _perform() override;
     std::string progressName() const override { return path; }
     std::thread& _start() override;
-
-    /// libcurl write function: appends the bytes to `text`.
-    static size_t _curlDirectoryResponse(char* bytes, size_t size, size_t count, void* listing);
 
     std::string path;    ///< a folder name for modes 0 to 2, a full URL for mode 3
     std::string result;  ///< the text of the last successful run
@@ -47,6 +44,8 @@ private:
     bool listCloudManifest();
     /// Plain text of lines: no markup and no control bytes but line ends and tabs.
     static bool isManifestText(std::string const& body);
+    /// False, with the failure recorded, when `body` holds more than `maxEntries` non-blank lines.
+    bool withinEntryCap(std::string const& body, size_t maxEntries);
     void listFactoryManifest();
     void listLocalFolder();
 };

@@ -1,7 +1,7 @@
 // FTPUpload: sends one data file from the local folder or the factory files to a unit folder.
 //
-// The whole source is read before anything is sent; a source that cannot be read sends nothing and
-// reports `error`. GUI thread only.
+// The whole source is read before anything is sent; a source that cannot be read, or one past a data
+// file's size limit, sends nothing and reports `error`. GUI thread only.
 #pragma once
 
 #include <string>
@@ -21,13 +21,9 @@ public:
     std::string progressName() const override { return name; }
     std::thread& _start() override;
 
-    /// libcurl read function: copies what fits of the bytes left and advances; 0 ends the upload.
-    static size_t _curlRead(char* buffer, size_t size, size_t count, void* upload);
-
     /// The source file while an upload is under way.
     struct Source {
         std::vector<unsigned char> bytes;
-        size_t position = 0;  ///< next byte to send
     };
 
     std::string name;

@@ -24,7 +24,8 @@
 #include "framework/model/resources/CCFileUtils.h"
 #include "shell/FirmwareUpdateListener.h"
 #include "shell/ProxySettings.h"
-#include "transfer/CurlTranscript.h"
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
 
 // Index
 // - firmwareVersion
@@ -49,11 +50,6 @@ const char* const kUnitImageName = "updRZ4Tar";
 const char* const kLogin = "rz4ftp:wokrunel@907";
 const int kStartScreen = 1;
 
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using Easy = std::unique_ptr<CURL, EasyCleanup>;
-
 /// Runs a function when the scope ends, also when an exception leaves it.
 template <class Fn>
 class ScopeExit {
@@ -66,18 +62,6 @@ public:
 private:
     Fn _fn;
 };
-
-/// An option the library refuses would run a different transfer (another protocol, no stall
-/// limit), so it fails the phase.
-class OptionRefused : public std::exception {
-public:
-    const char* what() const noexcept override { return "transfer option refused"; }
-};
-
-template <class Value>
-void set(CURL* handle, CURLoption option, Value value) {
-    if (curl_easy_setopt(handle, option, value) != CURLE_OK) throw OptionRefused();
-}
 
 /// Finds among the children of `tree` the first element `name` whose attribute at `attribute`
 /// equals `value`, and copies it into `out`.
@@ -159,137 +143,59 @@ struct FirmwareUpdate::Report {
     bool atConnect = false;
 };
 
-// --- Transfer callbacks ---
+// --- Transfers ---
 
 struct FirmwareUpdate::Callbacks {
-    /// The local file a check or download writes; opened (and so truncated) before the transfer.
-    struct WriteTarget {
-        std::string path;
-        FILE* file = nullptr;
-    };
-
-    static size_t curlWriterVersionCheck(char* data, size_t size, size_t count, void* user) {
-        diag::infof("FirmwareUpdate::curlWriterVersionCheck Size = %zu nmemb = %zu\n", size, count);
-        return write(data, size, count, user);
-    }
-
-    static size_t curlWriterDownload(char* data, size_t size, size_t count, void* user) {
-        return write(data, size, count, user);
-    }
-
-    static size_t write(char* data, size_t size, size_t count, void* user) {
-        auto* target = static_cast<WriteTarget*>(user);
-        // A short count aborts the transfer as a write error.
-        return std::fwrite(data, size, count, target->file) * size;
-    }
-
-    static size_t readImage(char* buffer, size_t size, size_t count, void* file) {
-        return std::fread(buffer, size, count, static_cast<FILE*>(file)) * size;
-    }
-
-    static int progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
-        Job& job = *static_cast<Job*>(user);
-        double done = 0;
-        double total = 0;
-        if (job.phase == PHASE_DOWNLOAD) {
-            done = static_cast<double>(dlnow);
-            total = static_cast<double>(dltotal);
-        } else if (job.phase == PHASE_UPLOAD) {
-            done = static_cast<double>(ulnow);
-            total = static_cast<double>(job.imageSize);
-        }
-        if (total <= 0) return 0;
-        int percent = static_cast<int>(std::min(std::max(100.0 * done / total, 0.0), 100.0));
+    /// Queues the percent of a download (of a known size) or of the upload when it changed.
+    static bool progress(Job& job, long long done, long long total) {
+        if (job.phase == PHASE_UPLOAD) total = job.imageSize;
+        if (job.phase != PHASE_DOWNLOAD && job.phase != PHASE_UPLOAD) return true;
+        if (total <= 0) return true;
+        int percent = static_cast<int>(std::min(std::max(100.0 * double(done) / double(total), 0.0), 100.0));
         if (percent != job.lastPercent) {
             job.lastPercent = percent;
             job.owner->queue({Report::Progress, percent, false, {}});
         }
-        return 0;
+        return true;
     }
 
-    /// The options every transfer shares: the stall and connection limits and the progress report.
-    static void setCommonOptions(CURL* handle, Job& job, std::string const& url) {
-        set(handle, CURLOPT_URL, url.c_str());
-        set(handle, CURLOPT_NOPROGRESS, 0L);
-        set(handle, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
-        set(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&job));
-        if (!CurlTranscript::attach(handle)) throw OptionRefused();
-        set(handle, CURLOPT_CONNECTTIMEOUT, job.connectTimeout);
-        // No overall limit, since an image may take long on a slow line; only a silent peer ends it.
-        set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        set(handle, CURLOPT_LOW_SPEED_TIME, job.stallSeconds);
+    /// The kind's limits with the object's connection and stall limits (tests shorten them).
+    static TransferLimits limitsFor(Job const& job, TransferLimits limits) {
+        if (job.connectTimeout > 0 && job.connectTimeout < limits.connectSeconds) {
+            limits.connectSeconds = job.connectTimeout;
+        }
+        if (job.stallSeconds > 0 && job.stallSeconds < limits.stallSeconds) limits.stallSeconds = job.stallSeconds;
+        return limits;
     }
 
-    /// The options of the check and the download: HTTP only (the image URL comes from the list,
-    /// so no local file or other scheme may be named), error statuses fail, and the proxy.
-    static void setHttpOptions(CURL* handle, Job& job, std::string const& url, WriteTarget& target,
-                               curl_write_callback writer) {
-        setCommonOptions(handle, job, url);
-        set(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-        set(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        set(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        set(handle, CURLOPT_FAILONERROR, 1L);
-        set(handle, CURLOPT_WRITEFUNCTION, writer);
-        set(handle, CURLOPT_WRITEDATA, static_cast<void*>(&target));
+    /// Fetches `url` from the store (HTTP or HTTPS only, redirects included, since the image URL
+    /// comes from the list) into `path` within `limits`; the file replaces the old one only when
+    /// whole and, when there is a `check`, accepted by it. Empty on success, else what went wrong.
+    static std::string fetch(Job& job, std::string const& url, std::string const& path, TransferLimits limits,
+                             CurlTransfer::FileCheck check = {}) {
+        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, url, limitsFor(job, limits));
         if (job.proxy.proxyEnable) {
-            set(handle, CURLOPT_PROXY, job.proxy.proxyIP.c_str());
-            set(handle, CURLOPT_PROXYPORT, static_cast<long>(job.proxy.getProxyPortNumber()));
             if (job.proxy.proxyAuthentication) {
-                set(handle, CURLOPT_PROXYUSERNAME, job.proxy.proxyUser.c_str());
-                set(handle, CURLOPT_PROXYPASSWORD, job.proxy.proxyPassword.c_str());
+                transfer.setProxy(job.proxy.proxyIP, job.proxy.getProxyPortNumber(), job.proxy.proxyUser,
+                                  job.proxy.proxyPassword);
+            } else {
+                transfer.setProxy(job.proxy.proxyIP, job.proxy.getProxyPortNumber());
             }
         }
-    }
-
-    /// Performs an HTTP transfer into the target's file, which is created (or emptied) first so
-    /// that a failed or empty answer never leaves an earlier run's file behind. Empty on success,
-    /// else the failure's text: the store's HTTP status when it answered with an error,
-    /// `otherwise` when it answered and the transfer still failed, and kNoConnectionText when it was
-    /// never reached.
-    static std::string fetch(Job& job, std::string const& url, WriteTarget& target,
-                             curl_write_callback writer, const char* openError, const char* otherwise) {
-        target.file = std::fopen(target.path.c_str(), "wb");
-        if (!target.file) {
-            int error = errno;
-            diag::infof("%s%s error code: %d. Explanation = %s\n", openError, target.path.c_str(), error,
-                        std::strerror(error));
-            return otherwise;
-        }
-        CURLcode result = CURLE_FAILED_INIT;
-        long status = 0;
-        try {
-            Easy handle(curl_easy_init());
-            if (handle) {
-                setHttpOptions(handle.get(), job, url, target, writer);
-                result = curl_easy_perform(handle.get());
-                if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
-            }
-        } catch (OptionRefused const&) {
-            result = CURLE_BAD_FUNCTION_ARGUMENT;
-        }
-        bool closed = std::fclose(target.file) == 0;
-        target.file = nullptr;
-        if (result != CURLE_OK) {
-            diag::errorf("curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
-            if (status >= 400) return FirmwareUpdate::kStoreStatusText + std::to_string(status);
-            bool unreached = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
-                             result == CURLE_COULDNT_RESOLVE_PROXY || status == 0;
-            return unreached ? FirmwareUpdate::kNoConnectionText : otherwise;
-        }
-        if (!closed) {
-            diag::error("Error closing file: " + target.path);
-            return otherwise;
-        }
-        return {};
+        transfer.onProgress([&job](long long done, long long total) { return progress(job, done, total); });
+        transfer.receiveToFile(path, 0644, std::move(check));
+        transfer.perform();
+        return transfer.failureText();
     }
 };
 
 // --- Object and configuration ---
 
 const char* const FirmwareUpdate::kNoConnectionText = "The update failed: no connection";
-const char* const FirmwareUpdate::kStoreStatusText = "The update failed: HTTP error ";
+const char* const FirmwareUpdate::kCheckFailedText = "The check failed: ";
 const char* const FirmwareUpdate::kUnreadableListText = "The update list is not readable";
 const char* const FirmwareUpdate::kImageText = "The firmware did not download";
+const char* const FirmwareUpdate::kInvalidImageText = "The firmware image is not valid: ";
 const char* const FirmwareUpdate::kUnitRefusedText = "The unit refused the firmware";
 
 FirmwareUpdate* FirmwareUpdate::getInstance() {
@@ -478,11 +384,9 @@ void FirmwareUpdate::runCheck(Job& job) {
     }
     std::string url =
         job.storeUrl + (job.proxy.testMode ? kTestListContainer : kListContainer) + "/" + kListName;
-    Callbacks::WriteTarget target{_xmlPath, nullptr};
-    std::string failure = Callbacks::fetch(job, url, target, &Callbacks::curlWriterVersionCheck,
-                                           "\n Error opening file: ", kUnreadableListText);
+    std::string failure = Callbacks::fetch(job, url, _xmlPath, TransferLimits::updateList());
     if (!failure.empty()) {
-        queueNetworkError(failure);
+        queueNetworkError(kCheckFailedText + failure);
         printPhaseEnd();
         return;
     }
@@ -514,13 +418,17 @@ void FirmwareUpdate::runDownload(Job& job) {
     // Read only now: the check this download follows has ended, so its URL is in place.
     std::string url = getImageUrl();
     if (url.empty()) return;
-    Callbacks::WriteTarget target{_imagePath, nullptr};
-    if (!Callbacks::fetch(job, url, target, &Callbacks::curlWriterDownload,
-                          "Error opening file: ", kImageText)
-             .empty()) {
-        // Half an image, or an error page, must never reach the unit.
+    std::string refusal;
+    auto check = [&refusal](std::string const& received) {
+        refusal = imageProblem(received, TransferLimits::firmwareImage().maxBytes);
+        return refusal;
+    };
+    std::string failure = Callbacks::fetch(job, url, _imagePath, TransferLimits::firmwareImage(), check);
+    if (!failure.empty()) {
+        // Half an image, or an error page, never reaches the unit: the transfer left no file, and an
+        // older image would be no better.
         std::remove(_imagePath.c_str());
-        queueNetworkError(kImageText);
+        queueNetworkError(refusal.empty() ? std::string(kImageText) + ": " + failure : kInvalidImageText + refusal);
         printPhaseEnd();
         return;
     }
@@ -542,6 +450,12 @@ void FirmwareUpdate::runUpload(Job& job) {
     std::string url = "ftp://" + job.unit.address + "/" + kUnitImageName;
     diag::info("UPLOAD PHASE STARTS \nSource " + _imagePath + "\nDestination " + url);
 
+    // The image on disk is checked again: whatever lies there now is what would reach the unit.
+    std::string refusal = imageProblem(_imagePath, TransferLimits::firmwareImage().maxBytes);
+    if (!refusal.empty()) {
+        queueNetworkError(kInvalidImageText + refusal);
+        return;
+    }
     FILE* image = std::fopen(_imagePath.c_str(), "rb");
     struct stat info {};
     if (!image || ::fstat(fileno(image), &info) != 0) {
@@ -555,32 +469,19 @@ void FirmwareUpdate::runUpload(Job& job) {
     diag::info("Local file size: " + std::to_string(job.imageSize) + " bytes.\nPath = '" + _imagePath +
                "': ");
 
-    CURLcode result = CURLE_FAILED_INIT;
-    try {
-        Easy handle(curl_easy_init());
-        if (handle) {
-            CURL* h = handle.get();
-            Callbacks::setCommonOptions(h, job, url);
-            set(h, CURLOPT_PORT, static_cast<long>(job.ftpPort));
-            set(h, CURLOPT_PROTOCOLS_STR, "ftp");
-            set(h, CURLOPT_USERPWD, kLogin);
-            set(h, CURLOPT_UPLOAD, 1L);
-            set(h, CURLOPT_READFUNCTION, &Callbacks::readImage);
-            set(h, CURLOPT_READDATA, static_cast<void*>(image));
-            set(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(job.imageSize));
-            // An FTP server that stops answering on its control connection moves no data either.
-            set(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, job.stallSeconds);
-            result = curl_easy_perform(h);
-        }
-    } catch (std::exception const&) {
-        result = CURLE_BAD_FUNCTION_ARGUMENT;
-    }
-    if (result != CURLE_OK) {
+    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, url,
+                          Callbacks::limitsFor(job, TransferLimits::firmwareImage()));
+    transfer.setPort(static_cast<long>(job.ftpPort));
+    transfer.setLogin(kLogin);
+    transfer.sendFile(image, job.imageSize);
+    transfer.onProgress([&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
+    if (transfer.perform() != CurlTransfer::Outcome::Done) {
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why.
-        diag::info(" ERROR :" + std::to_string(static_cast<int>(result)));
         queueNetworkError(kUnitRefusedText);
         return;
     }
+    // The unit has the image; a copy kept would only fill the cache.
+    std::remove(_imagePath.c_str());
     diag::info("0 response (success)");
     queue({Report::Progress, 100, false, {}});
     {
@@ -600,12 +501,77 @@ void FirmwareUpdate::runUpload(Job& job) {
     queue({Report::ReturnToStart, 0, false, {}});
 }
 
+// --- Image check ---
+
+namespace {
+
+/// A tar header's checksum field holds the sum of the header's bytes with the field read as spaces;
+/// old writers summed signed bytes, so either sum is accepted.
+bool isTarHeader(unsigned char const* header) {
+    const size_t kChecksumAt = 148;
+    const size_t kChecksumLength = 8;
+    long long stored = 0;
+    bool digits = false;
+    for (size_t i = kChecksumAt; i < kChecksumAt + kChecksumLength; ++i) {
+        unsigned char c = header[i];
+        if (c >= '0' && c <= '7') {
+            stored = stored * 8 + (c - '0');
+            digits = true;
+        } else if (c == ' ' || c == '\0') {
+            if (digits) break;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    long long unsignedSum = 0;
+    long long signedSum = 0;
+    for (size_t i = 0; i < 512; ++i) {
+        bool inField = i >= kChecksumAt && i < kChecksumAt + kChecksumLength;
+        unsignedSum += inField ? ' ' : header[i];
+        signedSum += inField ? ' ' : static_cast<signed char>(header[i]);
+    }
+    return stored == unsignedSum || stored == signedSum;
+}
+
+}  // namespace
+
+std::string FirmwareUpdate::imageProblem(std::string const& path, unsigned long long maxBytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    struct stat info {};
+    if (!file || ::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::string reason = std::strerror(errno);
+        if (file) std::fclose(file);
+        return "cannot read " + path + ": " + reason;
+    }
+    ScopeExit close([file] { std::fclose(file); });
+    auto size = static_cast<unsigned long long>(info.st_size);
+    if (size == 0) return "the file is empty";
+    if (size > maxBytes) return "the file is larger than " + std::to_string(maxBytes) + " bytes";
+    unsigned char head[512] = {};
+    size_t got = std::fread(head, 1, sizeof head, file);
+    static const unsigned char kGzip[] = {0x1f, 0x8b};
+    static const unsigned char kBzip2[] = {'B', 'Z', 'h'};
+    static const unsigned char kXz[] = {0xfd, '7', 'z', 'X', 'Z', 0x00};
+    auto starts = [&](unsigned char const* magic, size_t length) {
+        return got >= length && std::memcmp(head, magic, length) == 0;
+    };
+    if (starts(kGzip, sizeof kGzip) || starts(kBzip2, sizeof kBzip2) || starts(kXz, sizeof kXz)) return {};
+    if (got == sizeof head && isTarHeader(head)) return {};
+    return "it is neither a tar archive nor a compressed one";
+}
+
 // --- Update list ---
 
 firmwareVersion FirmwareUpdate::latestVersionFromXML(std::string const& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw boost::property_tree::xml_parser_error("cannot open file", path, 0);
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // Only a list within its transfer cap is read; a larger file was not fetched by us.
+    unsigned long long const cap = TransferLimits::updateList().maxBytes;
+    std::string text(static_cast<size_t>(cap) + 1, '\0');
+    file.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (text.size() > cap) throw boost::property_tree::xml_parser_error("the list is too large", path, 0);
     // The list comes from the network; nesting no real list has would drive the recursive XML reader
     // off the worker's stack.
     if (!DataFiles::nestingWithin(text, DataFiles::kMaxXmlDepth)) {

@@ -2,7 +2,9 @@
 //
 // A check (phases 1 and 2) reads the download store's update list for a firmware newer than the
 // unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
-// it to the unit by FTP; after a successful upload, and a pause that leaves the screen's success text
+// it to the unit by FTP, each within its TransferLimits. A list or an image that fails or is
+// refused leaves no file; only an image that passes imageProblem() is kept or sent, and it is
+// removed once the unit has it; after a successful upload, and a pause that leaves the screen's success text
 // readable, the unit is asked to reboot and the scene is sent back to the start screen. A failed
 // upload leaves the unit alone. Each failure is reported with a text that says what went wrong.
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
@@ -56,7 +58,8 @@ public:
     using RebootSender = std::function<void(std::string const& unitAddress)>;
 
     static constexpr unsigned int FTP_PORT = 21;
-    /// Limit for reaching a server; a transfer itself has no overall limit.
+    /// Limit for reaching a server; each transfer also keeps to its kind's TransferLimits (the
+    /// update list: 1 MiB in 60 s; the image: 256 MiB in 30 min).
     static constexpr long CONNECT_TIMEOUT_SECONDS = 15;
     /// A transfer that moves no byte for this long is abandoned as a network error.
     static constexpr long STALL_SECONDS = 30;
@@ -64,10 +67,11 @@ public:
     static constexpr double RESTART_DELAY_SECONDS = 4.0;
 
     // --- Failure texts (getErrorText) ---
-    static const char* const kNoConnectionText;    ///< the store was not reached
-    static const char* const kStoreStatusText;     ///< followed by the store's HTTP status
+    static const char* const kNoConnectionText;    ///< no worker, or no store configured
+    static const char* const kCheckFailedText;     ///< followed by why the update list did not come
     static const char* const kUnreadableListText;  ///< the update list is no list
     static const char* const kImageText;           ///< the image did not download (or is gone)
+    static const char* const kInvalidImageText;    ///< followed by why the image is refused
     static const char* const kUnitRefusedText;     ///< the unit's FTP server did not take the image
 
     /// The process's object, created on first use on the GUI thread; never destroyed.
@@ -118,6 +122,12 @@ public:
     std::string const& getXmlPath() const { return _xmlPath; }
     /// writable folder + "updRz4Tar", the local copy of the image.
     std::string const& getImagePath() const { return _imagePath; }
+
+    // --- Image check ---
+    /// Why the file at `path` cannot be a firmware image, empty when it can: it must be a regular
+    /// file, not empty, at most `maxBytes`, and an archive as its name says (a tar header with a
+    /// valid checksum, or a gzip, bzip2 or xz stream); what is inside is the unit's business.
+    static std::string imageProblem(std::string const& path, unsigned long long maxBytes);
 
     // --- Update list ---
     /// The best revision of the list file: the greatest version among the "Revision"s that have

@@ -1,14 +1,13 @@
 // PresetTransfer: moves one preset file between a slot of the unit and the local store by FTP.
 //
 // An upload sends a local file into slot n and then asks the unit to reload that slot; a download
-// fetches slot n into a file of the folder "Presets". Each call is synchronous (at most about five
-// seconds), uses its own transfer handle and one RZ4File record, never looks inside the file, and
+// fetches slot n into a file of the folder "Presets". Each call is synchronous, within a preset's
+// transfer limits (TransferLimits::preset: 100,000 bytes, 5 s), can be stopped from the progress
+// band, uses its own transfer handle and one RZ4File record, never looks inside the file, and
 // reports its own failure through the message sink. The preset screen owns one, fills the three
 // hooks and forwards to it. GUI thread only.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -23,8 +22,6 @@ public:
 
     /// The unit's FTP port.
     static constexpr unsigned int FTP_PORT = 21;
-    /// Limit for a whole transfer, connection included.
-    static constexpr long TIMEOUT_SECONDS = 5;
 
     PresetTransfer(MessageSink message, ReloadSink reload, DownloadedHook downloaded);
     PresetTransfer(PresetTransfer const&) = delete;
@@ -46,13 +43,6 @@ public:
     /// that name is left behind, "Error downloading <fileName>" is shown, and the result is false.
     bool downloadPreset(int slot, std::string const& fileName);
 
-    // --- Transfer callbacks (user pointer: the RZ4File record) ---
-    /// Copies up to size × count of the record's remaining bytes from its cursor; 0 ends the upload.
-    static size_t readCallback(char* buffer, size_t size, size_t count, void* record);
-    /// Appends the bytes at the record's cursor. A chunk that would pass the record's capacity
-    /// takes nothing and returns 0, which fails the download.
-    static size_t writeCallback(char* data, size_t size, size_t count, void* record);
-
 private:
     void fail(char const* what, std::string const& fileName);
 
@@ -61,5 +51,4 @@ private:
     DownloadedHook _downloaded;
     std::string _address;
     unsigned int _port = FTP_PORT;
-    std::array<char, 256> _errorBuffer{};  // the transfer library's error text; never shown
 };

@@ -13,6 +13,7 @@ struct State {
     bool active = false;
     bool presenting = false;  ///< inside present(): a report from within it is ignored
     bool shown = false;
+    bool cancelled = false;  ///< the open scope's transfer is to stop
     std::string what;
     double last = 0.0;
 };
@@ -44,6 +45,7 @@ TransferProgress::Scope::Scope(std::string const& what) {
     _outer = true;
     s.active = true;
     s.shown = false;
+    s.cancelled = false;
     s.what = what;
     s.last = now();
 }
@@ -52,6 +54,7 @@ TransferProgress::Scope::~Scope() {
     if (!_outer) return;
     State& s = state();
     s.active = false;
+    s.cancelled = false;
     if (!s.shown || !s.presenter) return;
     s.shown = false;
     // Runs while a transfer unwinds: nothing may escape.
@@ -63,10 +66,19 @@ TransferProgress::Scope::~Scope() {
     }
 }
 
-void TransferProgress::report(long long done, long long total) {
+void TransferProgress::cancel() {
     State& s = state();
-    if (!s.active || s.presenting || !s.presenter) return;
-    if (now() - s.last < kIntervalSeconds) return;
+    if (s.active) s.cancelled = true;
+}
+
+bool TransferProgress::cancelled() {
+    return state().cancelled;
+}
+
+bool TransferProgress::report(long long done, long long total) {
+    State& s = state();
+    if (!s.active || s.presenting || !s.presenter) return !s.cancelled;
+    if (now() - s.last < kIntervalSeconds) return !s.cancelled;
     s.presenting = true;
     s.shown = true;
     // Called from inside libcurl: an exception must not cross it.
@@ -79,4 +91,5 @@ void TransferProgress::report(long long done, long long total) {
     s.presenting = false;
     // The interval runs between frames, however long presenting one took.
     s.last = now();
+    return !s.cancelled;
 }

@@ -5,8 +5,10 @@
 // every kIntervalSeconds the report reaches the presenter that the executable installed at
 // start-up, which answers the window system (dropping the input that arrived) and shows a frame of
 // the current scene with the transfer's name and progress over it. The presenter runs nothing of
-// the screens' logic, so no screen is re-entered mid-transfer. Without a presenter (tests, tools)
-// reports go nowhere. GUI thread only.
+// the screens' logic, so no screen is re-entered mid-transfer. The presenter may ask to stop the
+// transfer (the user pressed Escape, touched "Cancel" or closed the window): report() then answers
+// false, at every later call of the same scope, and the progress function ends the transfer.
+// Without a presenter (tests, tools) reports go nowhere. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -55,6 +57,12 @@ public:
 
     // --- Reports (from a libcurl progress function, inside a Scope) ---
     /// Bytes moved so far of `total` (0 when unknown); presents a frame when the interval has passed
-    /// since the scope began or the last frame.
-    static void report(long long done, long long total);
+    /// since the scope began or the last frame. False once the transfer is to stop.
+    static bool report(long long done, long long total);
+
+    // --- Stopping (from the presenter) ---
+    /// Asks the transfer of the open scope to stop; nothing happens outside a scope.
+    static void cancel();
+    /// True when the open scope's transfer was asked to stop.
+    static bool cancelled();
 };
