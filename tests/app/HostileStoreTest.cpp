@@ -50,8 +50,11 @@ public:
     ~ScopedLimits() { unsetenv("RZ4_TRANSFER_LIMITS"); }
 };
 
+/// The application under a virtual X server, its diagnostics joined to its output, where the
+/// transfers' failures can be read.
 std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
-    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
+    std::vector<std::string> command = {"sh",       "-c", "exec \"$@\" 2>&1",       "sh",
+                                        "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
@@ -220,4 +223,95 @@ TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScre
     unit.stop();
     ASSERT_TRUE(home) << app.output();
     EXPECT_EQ(code, 0) << app.output();
+}
+
+namespace {
+
+const std::string kToManageTunings = std::string(kToHome) +
+                                     "touch 572 35\nwait-screen 20 30\nwait 1\n"
+                                     "touch-id WizardSelectSetup\nwait 1\n";
+
+/// The demonstration's unit FTP folder and store under `scratch`.
+std::string demoFolders(std::filesystem::path const& scratch) {
+    const std::string folders = (scratch / "demo").string();
+    const std::string command = RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
+    return std::system(command.c_str()) == 0 ? folders : std::string();
+}
+
+}  // namespace
+
+// A unit whose FTP server names each data file twice, or each as two names split by a lone CR:
+// the manage-tunings page fetches what it lists and never deletes a file on the unit.
+TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicationDeleteOnTheUnit) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    for (const char* form : {"twice", "cr-split"}) {
+        SCOPED_TRACE(form);
+        const std::filesystem::path scratch = prepareRun(std::string("hostile-store-listing-") + form);
+        const std::string folders = demoFolders(scratch);
+        ASSERT_FALSE(folders.empty());
+        fakeunit::FakeUnit::Options options;
+        options.address = "127.0.41.15";
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+        rz4test::FtpPeer ftp(options.address, folders + "/ftp", {"--nlst-form", form});
+        rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream(script) << kToManageTunings
+                              << "touch-id SetupManageTunings\nwait 8\nscreenshot "
+                              << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
+        Application app(underXvfb({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                   "--store-url", store.url(), "--script", script}));
+        const bool done = app.waitForLine("script: done", kReachGuard);
+        const int code = app.wait(kEndGuard);
+        unit.stop();
+        ASSERT_TRUE(done) << app.output();
+        EXPECT_EQ(code, 0) << app.output();
+        const std::vector<std::string> commands = ftp.commands();
+        EXPECT_TRUE(anyStartsWith(commands, "NLST")) << ::testing::PrintToString(commands);
+        EXPECT_FALSE(anyStartsWith(commands, "DELE")) << ::testing::PrintToString(commands);
+        EXPECT_TRUE(std::filesystem::exists(folders + "/ftp/SpeakerTunings/Lanterne_Arc_A12_2026_10_05_09_30.zmt"));
+    }
+}
+
+// A store that drips a data file at 2 bytes a second, above any stall limit: the download ends by
+// its deadline, or at once when Escape is pressed during it, and the page goes on.
+TEST(HostileStore, ADrippingStoreFileEndsByItsDeadlineOrAtOnceOnEscape) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    struct Run {
+        std::string name;
+        std::string limits;
+        std::string during;  ///< script steps given just before the store is asked
+        std::string ended;   ///< how the transfer's failure reads in the log
+    };
+    for (Run const& run : std::vector<Run>{
+             {"deadline", "deadline=4", "", "failed: not done within 4 s"},
+             {"escape", "", "key-after 3 escape\n", "failed: cancelled"},
+         }) {
+        SCOPED_TRACE(run.name);
+        const std::filesystem::path scratch = prepareRun("hostile-store-drip-" + run.name);
+        const std::string folders = demoFolders(scratch);
+        ASSERT_FALSE(folders.empty());
+        ScopedLimits limits(run.limits);
+        fakeunit::FakeUnit::Options options;
+        options.address = "127.0.41.16";
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+        rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+        rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
+            options.address, folders + "/store", {"/vexo-speaker-tunings/Borrow_Mini_M5_2026_11_20_08_15.zmt=drip"});
+
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
+                              << run.during << "touch-id UpdateFromCloud\nwait 2\nsay done\nquit\n";
+        Application app(underXvfb({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                   "--store-url", store.url(), "--script", script}));
+        const bool done = app.waitForLine("script: done", kReachGuard);
+        const int code = app.wait(kEndGuard);
+        unit.stop();
+        ASSERT_TRUE(done) << app.output();
+        EXPECT_EQ(code, 0) << app.output();
+        EXPECT_NE(app.output().find("Borrow_Mini_M5_2026_11_20_08_15.zmt " + run.ended), std::string::npos)
+            << app.output();
+    }
 }
