@@ -274,19 +274,23 @@ TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicatio
     }
 }
 
-// A store that drips a data file at 2 bytes a second, above any stall limit: the download ends by
-// its deadline, or at once when Escape is pressed during it, and the page goes on.
-TEST(HostileStore, ADrippingStoreFileEndsByItsDeadlineOrAtOnceOnEscape) {
+// A store that drips a data file at 2 bytes a second, above any stall limit, or sends one without
+// end: the download ends by its deadline, at once when Escape is pressed during it, or at its
+// size cap, the page goes on, and no part of the file stays on disk.
+TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCap) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string kDripped = "Borrow_Mini_M5_2026_11_20_08_15.zmt";
     struct Run {
         std::string name;
         std::string limits;
         std::string during;  ///< script steps given just before the store is asked
+        std::string rule;    ///< how the store sends the file
         std::string ended;   ///< how the transfer's failure reads in the log
     };
     for (Run const& run : std::vector<Run>{
-             {"deadline", "deadline=4", "", "failed: not done within 4 s"},
-             {"escape", "", "key-after 3 escape\n", "failed: cancelled"},
+             {"deadline", "deadline=4", "", "drip", "failed: not done within 4 s"},
+             {"escape", "", "key-after 3 escape\n", "drip", "failed: cancelled"},
+             {"endless", "maxBytes=65536", "", "endless", "failed: the answer is larger than 65536 bytes"},
          }) {
         SCOPED_TRACE(run.name);
         const std::filesystem::path scratch = prepareRun("hostile-store-drip-" + run.name);
@@ -299,7 +303,7 @@ TEST(HostileStore, ADrippingStoreFileEndsByItsDeadlineOrAtOnceOnEscape) {
         unit.start(options);
         rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
         rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
-            options.address, folders + "/store", {"/vexo-speaker-tunings/Borrow_Mini_M5_2026_11_20_08_15.zmt=drip"});
+            options.address, folders + "/store", {"/vexo-speaker-tunings/" + kDripped + "=" + run.rule});
 
         const std::string script = (scratch / "script.txt").string();
         std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
@@ -311,7 +315,9 @@ TEST(HostileStore, ADrippingStoreFileEndsByItsDeadlineOrAtOnceOnEscape) {
         unit.stop();
         ASSERT_TRUE(done) << app.output();
         EXPECT_EQ(code, 0) << app.output();
-        EXPECT_NE(app.output().find("Borrow_Mini_M5_2026_11_20_08_15.zmt " + run.ended), std::string::npos)
-            << app.output();
+        EXPECT_NE(app.output().find(kDripped + " " + run.ended), std::string::npos) << app.output();
+        // Nothing of the file was kept anywhere the application writes.
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / "cache"))
+            EXPECT_EQ(entry.path().string().find("Borrow_Mini_M5"), std::string::npos) << entry.path();
     }
 }
