@@ -5,7 +5,9 @@
 // through RZ4_TRANSFER_LIMITS, never with gigabytes or minutes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +80,21 @@ bool anyStartsWith(std::vector<std::string> const& lines, std::string const& sta
     return false;
 }
 
+/// The most memory the application has held so far (VmHWM, in KiB); 0 when it cannot be read.
+long peakMemoryKiB(Application const& app) {
+    long peak = 0;
+    for (pid_t pid : app.members("rz4control")) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
+    }
+    return peak;
+}
+
+/// Far above what the sanitized application holds at rest, far below what an endless answer kept
+/// in memory would reach before its run's hang guard.
+constexpr long kMemoryBoundKiB = 2L * 1024 * 1024;
+
 /// The files the run left in its writable folder.
 std::vector<std::string> writableFiles(std::filesystem::path const& scratch) {
     std::vector<std::string> names;
@@ -147,10 +164,13 @@ TEST(HostileStore, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
         Application app(underXvfb({"--interface", host, "--ftp-port", std::to_string(ftp.port()), "--store-url",
                                    http.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
+        const long peak = peakMemoryKiB(app);
         const int code = app.wait(kEndGuard);
         unit.stop();
         ASSERT_TRUE(done) << app.output();
         EXPECT_EQ(code, 0) << app.output();
+        EXPECT_LT(peak, kMemoryBoundKiB);
+        std::printf("%s: peak memory %ld KiB\n", run.name.c_str(), peak);
         EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
         EXPECT_FALSE(std::filesystem::exists(scratch / "ftp/updRZ4Tar"));
         EXPECT_FALSE(rebootSent(unit));
@@ -311,10 +331,13 @@ TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCa
         Application app(underXvfb({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
                                    "--store-url", store.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
+        const long peak = peakMemoryKiB(app);
         const int code = app.wait(kEndGuard);
         unit.stop();
         ASSERT_TRUE(done) << app.output();
         EXPECT_EQ(code, 0) << app.output();
+        EXPECT_LT(peak, kMemoryBoundKiB);
+        std::printf("%s: peak memory %ld KiB\n", run.name.c_str(), peak);
         EXPECT_NE(app.output().find(kDripped + " " + run.ended), std::string::npos) << app.output();
         // Nothing of the file was kept anywhere the application writes.
         for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / "cache"))
