@@ -1,5 +1,7 @@
 #include "datafiles/CloudDownload.h"
 
+#include <vector>
+
 #include "formats/datafiles/WizardInfo.h"
 
 CloudDownload::CloudDownload() {

@@ -5,9 +5,11 @@
 // is another start) and destroys it. A run is synchronous on the calling (GUI) thread, which keeps
 // the window alive through TransferProgress meanwhile, and reports
 // through exactly one of the callbacks it was given: `error` when the transfer failed, else
-// `done`. Every action shares the one libcurl handle FTPAction::curl, which the manager makes and
-// releases; each run resets that handle's options (keeping its open connections) before it sets
-// its own, so nothing of an earlier run leaks into it.
+// `done`. Every transfer runs through CurlTransfer with its kind's TransferLimits (a data file, or a
+// listing), so each is capped in size and time and can be stopped from the progress band; the
+// last run's outcome and failure text stay readable. Every action shares the one libcurl handle
+// FTPAction::curl, which the manager makes and releases; each run resets that handle's options
+// (keeping its open connections) before it sets its own, so nothing of an earlier run leaks into it.
 #pragma once
 
 #include <curl/curl.h>

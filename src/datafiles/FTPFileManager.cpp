@@ -62,20 +62,23 @@ bool isNewer(FTPFileManager::Item const& candidate, FTPFileManager::Item const& 
     return DataFileNames::versionCompare(candidate.version, held.version) > 0;
 }
 
-/// Unit and local-folder copies: the older one is kept aside to be removed later. Only a different
-/// file of an older version is ever removed: a name listed twice is one file, and a second file of
-/// the same version is left alone, since removing either could remove the only copy.
+/// Unit and local-folder copies: the older one is kept aside to be removed later, and so is a
+/// local-folder copy equal to the factory's. Only a different file is ever removed: a name listed
+/// twice in one place is one file, and a second file of the same version in the same place is left
+/// alone, since removing either could remove the only copy.
 void placeKeepingOlder(ItemPtr& slot, std::vector<ItemPtr>& superseded, ItemPtr item) {
     if (!slot) {
         slot = std::move(item);
         return;
     }
-    auto sameFile = [&item](ItemPtr const& held) { return held->fileName == item->fileName; };
+    auto sameFile = [&item](ItemPtr const& held) {
+        return held->fileName == item->fileName && held->mode == item->mode;
+    };
     if (sameFile(slot) || std::any_of(superseded.begin(), superseded.end(), sameFile)) return;
     if (isNewer(*item, *slot)) {
         superseded.push_back(std::move(slot));
         slot = std::move(item);
-    } else if (isNewer(*slot, *item)) {
+    } else if (isNewer(*slot, *item) || slot->mode != item->mode) {
         superseded.push_back(std::move(item));
     }
 }
@@ -317,9 +320,12 @@ void FTPFileManager::process() {
             failureText = action->failureText;
             diag::errorf("Data files: %s\n", failureText.c_str());
             // One store file that cannot be had (gone, too large, no data file) leaves the others
-            // worth fetching; anything else, and a cancel above all, ends the operation.
+            // worth fetching; a store out of reach, a local folder that takes nothing and a cancel
+            // end the operation.
+            CurlTransfer::Outcome const outcome = action->outcome;
             bool skip = action->actionType == FTPAction::CLOUD_DOWNLOAD &&
-                        action->outcome != CurlTransfer::Outcome::Cancelled;
+                        (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
+                         outcome == CurlTransfer::Outcome::Failed);
             if (!skip) {
                 action.reset();
                 abandon();
@@ -557,7 +563,12 @@ void FTPFileManager::updateFromCloud1() {
 }
 
 void FTPFileManager::updateFromCloud2() {
+    // The listing that follows belongs to this update: what it could not fetch stays reported.
+    std::vector<std::string> failed = std::move(failedDownloads);
+    std::string failure = failureText;
     getListings(done, progress, error);
+    failedDownloads = std::move(failed);
+    failureText = failure;
     // The caller keeps seeing the cloud update until the listing has finished.
     operation = UPDATE_FROM_CLOUD;
 }

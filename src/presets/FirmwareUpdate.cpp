@@ -378,7 +378,7 @@ void FirmwareUpdate::runCheck(Job& job) {
     diag::info("VERSION CHECK PHASE STARTS ");
     if (job.storeUrl.empty()) {
         diag::error("No download store is configured");
-        queueNetworkError(kNoConnectionText);
+        queueNetworkError(std::string(kCheckFailedText) + "no connection");
         printPhaseEnd();
         return;
     }
@@ -450,18 +450,19 @@ void FirmwareUpdate::runUpload(Job& job) {
     std::string url = "ftp://" + job.unit.address + "/" + kUnitImageName;
     diag::info("UPLOAD PHASE STARTS \nSource " + _imagePath + "\nDestination " + url);
 
-    // The image on disk is checked again: whatever lies there now is what would reach the unit.
-    std::string refusal = imageProblem(_imagePath, TransferLimits::firmwareImage().maxBytes);
-    if (!refusal.empty()) {
-        queueNetworkError(kInvalidImageText + refusal);
-        return;
-    }
     FILE* image = std::fopen(_imagePath.c_str(), "rb");
     struct stat info {};
     if (!image || ::fstat(fileno(image), &info) != 0) {
         diag::info("Couldnt open '" + _imagePath + "': " + std::strerror(errno));
         if (image) std::fclose(image);
         queueNetworkError(kImageText);
+        return;
+    }
+    // The image on disk is checked again: whatever lies there now is what would reach the unit.
+    std::string refusal = imageProblem(_imagePath, TransferLimits::firmwareImage().maxBytes);
+    if (!refusal.empty()) {
+        std::fclose(image);
+        queueNetworkError(kInvalidImageText + refusal);
         return;
     }
     ScopeExit closeImage([image] { std::fclose(image); });

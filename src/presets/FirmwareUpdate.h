@@ -140,7 +140,7 @@ public:
 private:
     struct Job;        // what a worker copies when its phase starts
     struct Report;     // one queued report for the listeners or the scene
-    struct Callbacks;  // the transfer library's write, read and progress functions
+    struct Callbacks;  // the transfers: limits, progress and the fetch into a file
 
     void runCheck(Job& job);
     void runDownload(Job& job);

@@ -1354,7 +1354,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
 
 TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
     const std::string host = "127.0.31.11";
-    const std::vector<unsigned char> image = {'R', 'Z', '4', 0, 1, 2, 3, 0xff, '\n', 'e', 'n', 'd'};
+    // A gzip stream's magic first: only an archive is sent to the unit.
+    const std::vector<unsigned char> image = {0x1f, 0x8b, 'R', 'Z', '4', 0, 1, 2, 3, 0xff, '\n', 'e', 'n', 'd'};
     struct Run {
         std::string name;
         std::string newest;  // the store's newest version; empty: no store at all
@@ -1367,8 +1368,8 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
     for (Run const& run : std::vector<Run>{
              {"update", "9.0.0.0", "", {}, restarting, true},
              {"current", "2.4.1.0", "", {}, "The unit's firmware is up to date", false},
-             {"no-store", "", "", {}, "The update failed: no connection", false},
-             {"list-missing", "9.0.0.0", "missing", {}, "The update failed: HTTP error 404", false},
+             {"no-store", "", "", {}, "The check failed: no connection", false},
+             {"list-missing", "9.0.0.0", "missing", {}, "The check failed: HTTP error 404", false},
              {"list-garbage", "9.0.0.0", "garbage", {}, "The update list is not readable", false},
              {"unit-refuses", "9.0.0.0", "", {"--fail-stor", "1"}, "The unit refused the firmware", false},
          }) {

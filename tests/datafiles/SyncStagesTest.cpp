@@ -3,7 +3,10 @@
 // downloads, against the loopback FTP server as the unit and the HTTP server as the store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/datafiles/DataFilesTestSupport.h"
+#include "transfer/TransferLimits.h"
 
 using namespace rz4test;
 
@@ -54,7 +57,7 @@ protected:
 
 // --- Listings into items ---
 
-TEST_F(SyncStagesTest, UnitListingsLoseTheirCarriageReturnsAndManifestsKeepThem) {
+TEST_F(SyncStagesTest, UnitListingsLoseTheirLineEndCarriageReturnsAndManifestsKeepThem) {
     struct Case {
         char const* what;
         Manager::ListingType type;
@@ -66,7 +69,7 @@ TEST_F(SyncStagesTest, UnitListingsLoseTheirCarriageReturnsAndManifestsKeepThem)
     const Case cases[] = {
         {"unit, LF", Manager::SPEAKER_UNIT, a + "\n" + b, 2},
         {"unit, CR LF", Manager::SPEAKER_UNIT, a + "\r\n" + b + "\r\n", 2},
-        {"unit, CR inside", Manager::AMP_UNIT, a + "\r\r\n\r" + b, 2},
+        {"unit, a CR inside a name refuses it", Manager::AMP_UNIT, a + "\r\r\n\r" + b + "\n" + b + "\r" + a, 0},
         {"factory manifest, LF", Manager::SPEAKER_FACTORY, a + "\n" + b + "\n", 2},
         {"factory manifest, CR LF", Manager::AMP_FACTORY, a + "\r\n" + b + "\r\n", 0},
         {"local, invalid names", Manager::SPEAKER_LOCAL,
@@ -90,6 +93,29 @@ TEST_F(SyncStagesTest, UnitListingsLoseTheirCarriageReturnsAndManifestsKeepThem)
             EXPECT_EQ(copy->mode, c.type % 4) << c.what;
             EXPECT_TRUE(Manager::fileIsValid(copy->fileName)) << c.what;
         }
+    }
+}
+
+TEST_F(SyncStagesTest, ANameListedTwiceIsOneFileAndOnlyAnOlderOtherFileIsSuperseded) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> superseded;
+    };
+    const Case cases[] = {
+        {"the same name twice", at(kX, 1) + "\n" + at(kX, 1) + "\n", {}},
+        {"the same name split by a CR", at(kX, 1) + "\r" + at(kX, 1) + "\n" + at(kX, 1) + "\r\n", {}},
+        {"an older other file", at(kX, 2) + "\n" + at(kX, 1) + "\n" + at(kX, 2) + "\n", {at(kX, 1)}},
+    };
+    for (auto const& c : cases) {
+        for (std::string& listing : manager().listings) listing.clear();
+        manager().listings[Manager::SPEAKER_UNIT] = c.text;
+        manager().buildItemsFromListings();
+        ASSERT_EQ(manager().itemInfos.size(), 1u) << c.what;
+        Manager::ItemInfo const& info = *manager().itemInfos.begin()->second;
+        std::vector<std::string> superseded;
+        for (auto const& copy : info.superseded) superseded.push_back(copy->fileName);
+        EXPECT_EQ(superseded, c.superseded) << c.what;
     }
 }
 
@@ -340,35 +366,69 @@ TEST_F(SyncStagesTest, AnItemOnlyInTheStoreIsDownloadedThenListed) {
     EXPECT_EQ(g->state, Group::NOT_LOADED);
 }
 
-TEST_F(SyncStagesTest, AStoreThatSendsNoRealDataFileEndsTheCloudUpdateWithOneError) {
+TEST_F(SyncStagesTest, AStoreFileThatCannotBeHadIsReportedAndTheOthersAreFetched) {
     startUnit(94);
     startStore(94);
-    std::string good = at(kX, 5);
+    std::string good = at(kY, 5);
+    std::string missing = at(kX, 5);
+    std::string corrupt = at("BrandA_SeriesB_Z", 5);
     speaker(localTunings(), at(kX, 1));
     listAll();
     Bytes local = readBytes(localTunings() / at(kX, 1));
+    speaker(storeFolder("vexo-speaker-tunings"), good);
+    speaker(storeFolder("vexo-speaker-tunings"), corrupt);
+    Bytes bytes = readBytes(storeFolder("vexo-speaker-tunings") / corrupt);
+    bytes.back() ^= 0x20;
+    writeBytes(storeFolder("vexo-speaker-tunings") / corrupt, bytes);
+    writeManifest(storeFolder("vexo-speaker-tunings"), {missing, corrupt, good});
+    writeManifest(storeFolder("vexo-amplifier-data"), {});
+
+    Outcome before = outcome;
+    updateFromCloud();
+    pump();
+    EXPECT_EQ(outcome.done, before.done + 1);
+    EXPECT_EQ(outcome.error, before.error);
+    EXPECT_EQ(manager().failedDownloads, (std::vector<std::string>{missing, corrupt}));
+    EXPECT_EQ(namesIn(localTunings()), (std::set<std::string>{at(kX, 1), good}));
+    EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), local);
+}
+
+TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
+    startUnit(96);
+    startStore(96);
+    for (int minute = 1; minute <= 4; ++minute) speaker(unitTunings(), at("BrandA_SeriesB_N" + std::to_string(minute), 1));
+    std::vector<std::string> names;
+    for (int minute = 1; minute <= 4; ++minute) names.push_back(at(kY, minute));
+    writeManifest(storeFolder("vexo-speaker-tunings"), names);
+    writeManifest(storeFolder("vexo-amplifier-data"), {});
     struct Case {
-        char const* what;
-        bool present;
-        bool corrupt;
+        const char* what;
+        TransferLimits limits;
+        bool store;
     };
-    const Case cases[] = {{"missing in the store (404)", false, false}, {"CRC does not match", true, true}};
+    TransferLimits fewNames;
+    fewNames.maxEntries = 3;
+    TransferLimits fewBytes;
+    fewBytes.maxBytes = 64;
+    const Case cases[] = {{"unit, names", fewNames, false},
+                          {"unit, bytes", fewBytes, false},
+                          {"store, names", fewNames, true},
+                          {"store, bytes", fewBytes, true}};
     for (auto const& c : cases) {
-        fs::remove_all(storeFolder("vexo-speaker-tunings"));
-        writeManifest(storeFolder("vexo-speaker-tunings"), {good});
-        if (c.present) speaker(storeFolder("vexo-speaker-tunings"), good);
-        if (c.corrupt) {
-            Bytes bytes = readBytes(storeFolder("vexo-speaker-tunings") / good);
-            bytes.back() ^= 0x20;
-            writeBytes(storeFolder("vexo-speaker-tunings") / good, bytes);
-        }
+        TransferLimits::setOverride(c.limits);
         Outcome before = outcome;
-        updateFromCloud();
+        const size_t commands = unitCommands().size();
+        c.store ? updateFromCloud() : getListings();
         pump();
+        TransferLimits::setOverride(TransferLimits());
         EXPECT_EQ(outcome.error, before.error + 1) << c.what;
         EXPECT_EQ(outcome.done, before.done) << c.what;
-        EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)}) << c.what;
-        EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), local) << c.what;
+        EXPECT_TRUE(manager().queue.empty()) << c.what;
+        std::vector<std::string> sent = unitCommands();
+        EXPECT_TRUE(std::none_of(sent.begin() + static_cast<long>(commands), sent.end(),
+                                 [](std::string const& line) { return line.rfind("RETR", 0) == 0; }))
+            << c.what;
+        EXPECT_FALSE(fs::exists(localTunings() / at(kY, 1))) << c.what;
     }
 }
 

@@ -106,35 +106,23 @@ TEST_F(TransferActionsTest, AnActionAddressesTheUnitConnectedWhenItWasMadeWithTh
     EXPECT_EQ(moved.port, 2121);
 }
 
-TEST_F(TransferActionsTest, TheProgressFunctionReportsTheDownloadElseTheUploadFraction) {
+TEST_F(TransferActionsTest, TheProgressFunctionReportsTheFractionAndWhetherToGoOn) {
     struct Case {
-        curl_off_t dltotal, dlnow, ultotal, ulnow;
+        long long done, total;
         float fraction;
     };
-    const Case cases[] = {
-        {200, 50, 0, 0, 0.25f}, {0, 0, 400, 100, 0.25f}, {0, 0, 0, 0, 0.f}, {100, 100, 400, 0, 1.f}};
+    const Case cases[] = {{50, 200, 0.25f}, {100, 400, 0.25f}, {0, 0, 0.f}, {100, 100, 1.f}};
     FTPListing action;
     std::vector<float> reported;
     action.progress = [&](float f) { reported.push_back(f); };
     for (auto const& c : cases) {
         reported.clear();
-        EXPECT_EQ(FTPAction::_curlProgress(&action, c.dltotal, c.dlnow, c.ultotal, c.ulnow), 0);
+        EXPECT_TRUE(action.reportProgress(c.done, c.total));
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_FLOAT_EQ(reported[0], c.fraction)
-            << c.dltotal << " " << c.dlnow << " " << c.ultotal << " " << c.ulnow;
+        EXPECT_FLOAT_EQ(reported[0], c.fraction) << c.done << " " << c.total;
     }
     action.progress = nullptr;
-    EXPECT_EQ(FTPAction::_curlProgress(&action, 200, 50, 0, 0), 0);
-}
-
-TEST_F(TransferActionsTest, TheReadFunctionHandsOutWhatIsLeftThenEndsWithZero) {
-    FTPUpload action;
-    action.data.bytes = pattern(30);
-    action.data.position = 20;
-    char buffer[32] = {};
-    EXPECT_EQ(FTPUpload::_curlRead(buffer, 4, 8, &action), 10u);
-    EXPECT_TRUE(std::equal(buffer, buffer + 10, action.data.bytes.begin() + 20));
-    EXPECT_EQ(FTPUpload::_curlRead(buffer, 4, 8, &action), 0u);
+    EXPECT_TRUE(action.reportProgress(50, 200));
 }
 
 // --- Listings ---

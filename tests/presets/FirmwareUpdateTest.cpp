@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "transfer/TransferLimits.h"
 
 namespace fs = std::filesystem;
 using rz4test::Bytes;
@@ -64,6 +66,16 @@ std::string updateList(std::vector<std::pair<std::string, std::string>> const& r
 
 Bytes text(std::string const& s) {
     return Bytes(s.begin(), s.end());
+}
+
+/// An image the check takes: a gzip stream's magic, then `size` - 2 pattern bytes.
+Bytes imageBytes(size_t size, unsigned seed = 0) {
+    Bytes bytes = rz4test::pattern(size, seed);
+    if (bytes.size() >= 2) {
+        bytes[0] = 0x1f;
+        bytes[1] = 0x8b;
+    }
+    return bytes;
 }
 
 class FirmwareUpdateTest : public ::testing::Test, public FirmwareService::Navigator {
@@ -209,11 +221,11 @@ TEST_F(FirmwareUpdateTest, ACheckThatGetsNoReadableListReportsANetworkErrorSayin
         const char* says;
     };
     const std::string unreadable = FirmwareUpdate::kUnreadableListText;
-    const std::string noConnection = FirmwareUpdate::kNoConnectionText;
+    const std::string noConnection = "The check failed: no connection";
     // Each follows a good check, so a stale local list would read as an update.
     const Case cases[] = {
         {"not found", [&] { fs::remove(_temp / "store/vexo-rz4-update/update.xml"); },
-         "The update failed: HTTP error 404"},
+         "The check failed: HTTP error 404"},
         {"empty answer", [&] { putList(""); }, unreadable.c_str()},
         {"not a list", [&] { putList("<html><body>Service unavailable</body></html>"); }, unreadable.c_str()},
         {"garbage",
@@ -236,7 +248,7 @@ TEST_F(FirmwareUpdateTest, ACheckThatGetsNoReadableListReportsANetworkErrorSayin
 
 TEST_F(FirmwareUpdateTest, ADownloadStoresTheImageByteForByteWithPercentsRisingTo100) {
     serveStore(4);
-    Bytes image = rz4test::pattern(3 * 1024 * 1024 + 17);
+    Bytes image = imageBytes(3 * 1024 * 1024 + 17);
     std::string url = putImage(image);
     run(PHASE_CHECK);
     ASSERT_EQ(_events, Events{"available 1 " + url});
@@ -256,7 +268,7 @@ TEST_F(FirmwareUpdateTest, ADownloadStoresTheImageByteForByteWithPercentsRisingT
 
 TEST_F(FirmwareUpdateTest, ADownloadOfUnknownSizeReportsOnly100AtItsEnd) {
     serveStore(5);
-    Bytes image = rz4test::pattern(200000, 3);
+    Bytes image = imageBytes(200000, 3);
     putImage(image);
     // The proxy drops the length, so the size is known only at the end.
     HttpPeer proxy = HttpPeer::proxy("127.0.23.6", _temp / "proxy.log", /*hideLength=*/true);
@@ -285,7 +297,7 @@ TEST_F(FirmwareUpdateTest, ADownloadWithoutAnImageUrlTransfersAndReportsNothing)
 
 TEST_F(FirmwareUpdateTest, AFailedDownloadReportsANetworkErrorAndLeavesNoImage) {
     serveStore(8);
-    std::string url = putImage(rz4test::pattern(1000));
+    std::string url = putImage(imageBytes(1000));
     run(PHASE_CHECK);
     ASSERT_EQ(_update->getImageUrl(), url);
     struct Case {
@@ -302,14 +314,15 @@ TEST_F(FirmwareUpdateTest, AFailedDownloadReportsANetworkErrorAndLeavesNoImage) 
         _events.clear();
         run(PHASE_DOWNLOAD);
         EXPECT_EQ(_events, Events{"error"}) << c.name;
-        EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kImageText) << c.name;
+        EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kImageText, 0), 0u)
+            << c.name << ": " << _update->getErrorText();
         EXPECT_FALSE(fs::exists(_update->getImagePath())) << c.name;
     }
 }
 
 TEST_F(FirmwareUpdateTest, ADownloadStartedRightAfterACheckWaitsForTheCheckAndItsUrl) {
     serveStore(9);
-    Bytes image = rz4test::pattern(500000, 9);
+    Bytes image = imageBytes(500000, 9);
     std::string url = putImage(image);
     _update->start(PHASE_CHECK);
     _update->start(PHASE_DOWNLOAD);
@@ -358,11 +371,11 @@ TEST_F(FirmwareUpdateTest, TheListRequestGoesThroughTheProxyWithBasicCredentials
 
 TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheStartScreenLast) {
     serveStore(12);
-    putImage(rz4test::pattern(10));
+    putImage(imageBytes(10));
     run(PHASE_CHECK);
     ASSERT_FALSE(_update->getImageUrl().empty());
     serveUnit(13);
-    Bytes image = rz4test::pattern(700000, 5);
+    Bytes image = imageBytes(700000, 5);
     rz4test::writeBytes(_update->getImagePath(), image);
     _events.clear();
 
@@ -385,6 +398,7 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
     EXPECT_FALSE(saw("error"));
     EXPECT_EQ(_update->getImageUrl(), "") << "the check button shows again";
     EXPECT_EQ(reboots(), std::vector<std::string>{unit});
+    EXPECT_FALSE(fs::exists(_update->getImagePath())) << "the unit has the image; no copy is kept";
     ASSERT_EQ(_rebootThreads.size(), 1u);
     EXPECT_NE(_rebootThreads[0], std::this_thread::get_id()) << "the reboot is sent by the worker";
 }
@@ -405,7 +419,7 @@ TEST_F(FirmwareUpdateTest, AFailedUploadSaysWhyAndNeitherRebootsTheUnitNorLeaves
     for (auto const& c : cases) {
         serveUnit(n++, c.serverOptions);
         fs::remove(_update->getImagePath());
-        if (c.image) rz4test::writeBytes(_update->getImagePath(), rz4test::pattern(5000));
+        if (c.image) rz4test::writeBytes(_update->getImagePath(), imageBytes(5000));
         _events.clear();
         run(PHASE_UPLOAD);
         EXPECT_EQ(_events, Events{"error"}) << c.name;
@@ -413,6 +427,107 @@ TEST_F(FirmwareUpdateTest, AFailedUploadSaysWhyAndNeitherRebootsTheUnitNorLeaves
         EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << c.name;
     }
     EXPECT_TRUE(reboots().empty());
+}
+
+// --- Image check and limits ---
+
+/// A 512-byte tar header for `name`, its checksum right unless `spoil`.
+Bytes tarHeader(std::string const& name, bool spoil = false) {
+    Bytes header(512, 0);
+    std::copy(name.begin(), name.end(), header.begin());
+    std::string const mode = "0000644", size = "00000000000", magic = "ustar";
+    std::copy(mode.begin(), mode.end(), header.begin() + 100);
+    std::copy(size.begin(), size.end(), header.begin() + 124);
+    std::copy(magic.begin(), magic.end(), header.begin() + 257);
+    std::fill(header.begin() + 148, header.begin() + 156, ' ');
+    unsigned sum = 0;
+    for (unsigned char c : header) sum += c;
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum + (spoil ? 1 : 0));
+    std::copy(field, field + 7, header.begin() + 148);
+    return header;
+}
+
+TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItIsANonEmptyArchiveWithinTheCap) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* problem;  ///< empty: taken
+    };
+    Bytes tar = tarHeader("rootfs/");
+    tar.resize(2048, 0);
+    Bytes big = imageBytes(4097);
+    const Case cases[] = {
+        {"empty", {}, "the file is empty"},
+        {"html page", text("<html><body>Moved to the new store</body></html>\n\n\n\n\n\n\n\n"),
+         "it is neither a tar archive nor a compressed one"},
+        {"tar", tar, ""},
+        {"tar with a wrong checksum", tarHeader("rootfs/", true), "it is neither a tar archive nor a compressed one"},
+        {"short tar", Bytes(tar.begin(), tar.begin() + 300), "it is neither a tar archive nor a compressed one"},
+        {"gzip", imageBytes(10), ""},
+        {"bzip2", text("BZh91AY&SY"), ""},
+        {"xz", Bytes{0xfd, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04}, ""},
+        {"past the cap", big, "the file is larger than 4096 bytes"},
+    };
+    for (auto const& c : cases) {
+        std::string file = _temp / "image";
+        rz4test::writeBytes(file, c.bytes);
+        EXPECT_EQ(FirmwareUpdate::imageProblem(file, 4096), c.problem) << c.name;
+    }
+    EXPECT_EQ(FirmwareUpdate::imageProblem(_temp / "missing", 4096).rfind("cannot read ", 0), 0u);
+}
+
+TEST_F(FirmwareUpdateTest, ARefusedImageIsNeitherKeptNorSentAndTheUnitIsNotRebooted) {
+    serveStore(20);
+    serveUnit(21);
+    for (Bytes const& served : {Bytes(), text("<html><body>Service unavailable, try later</body></html>")}) {
+        std::string url = putImage(served);
+        run(PHASE_CHECK);
+        ASSERT_EQ(_update->getImageUrl(), url);
+        _events.clear();
+        run(PHASE_DOWNLOAD);
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error") << served.size();
+        EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kInvalidImageText, 0), 0u) << _update->getErrorText();
+        EXPECT_FALSE(fs::exists(_update->getImagePath()));
+
+        // An image put there some other way is checked again before it is sent.
+        rz4test::writeBytes(_update->getImagePath(), served);
+        _events.clear();
+        run(PHASE_UPLOAD);
+        EXPECT_EQ(_events, Events{"error"});
+        EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kInvalidImageText, 0), 0u) << _update->getErrorText();
+    }
+    auto commands = _unit->commands();
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](std::string const& c) { return c.rfind("STOR", 0) == 0; }));
+    EXPECT_TRUE(reboots().empty());
+}
+
+TEST_F(FirmwareUpdateTest, AListOrImagePastItsCapFailsAndLeavesNoFile) {
+    serveStore(22);
+    // The list's own cap, 1 MiB: one byte more.
+    std::string padding(1024 * 1024 + 1 - updateList({}).size(), ' ');
+    putList(updateList({}) + padding);
+    run(PHASE_CHECK);
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(), "The check failed: the answer is larger than 1048576 bytes");
+    EXPECT_FALSE(fs::exists(_update->getXmlPath()));
+
+    // The image's cap, shrunk as the executable's tests shrink it.
+    TransferLimits small;
+    small.maxBytes = 100000;
+    TransferLimits::setOverride(small);
+    putImage(imageBytes(100001));
+    run(PHASE_CHECK);
+    _events.clear();
+    run(PHASE_DOWNLOAD);
+    TransferLimits::setOverride(TransferLimits());
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kImageText) + ": the answer is larger than 100000 bytes");
+    EXPECT_FALSE(fs::exists(_update->getImagePath()));
+    for (auto const& entry : fs::directory_iterator(fs::path(_update->getImagePath()).parent_path())) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left: " << entry.path();
+    }
 }
 
 // --- Stalled peers ---
@@ -427,7 +542,7 @@ TEST_F(FirmwareUpdateTest, APeerThatStopsAnsweringEndsThePhaseWithANetworkError)
 
     // A unit whose FTP server falls silent when the image is sent.
     serveUnit(17, {"--stall", "STOR"});
-    rz4test::writeBytes(_update->getImagePath(), rz4test::pattern(5000));
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(5000));
     _events.clear();
     run(PHASE_UPLOAD);
     EXPECT_EQ(_events, Events{"error"});

@@ -234,33 +234,4 @@ TEST_F(PresetTransferTest, AFailedDownloadKeepsAFileItNeverWrote) {
     EXPECT_EQ(rz4test::readBytes(local("Presets", "Mine")), rz4test::pattern(20));
 }
 
-// --- Transfer callbacks ---
-
-TEST(PresetTransferCallbacks, TheReaderDrainsTheRecordInChunksAndThenEnds) {
-    auto record = std::make_unique<RZ4File>();
-    record->remaining = 10;
-    for (int i = 0; i < 10; ++i) record->data[i] = static_cast<unsigned char>(i);
-    char buffer[8];
-    EXPECT_EQ(PresetTransfer::readCallback(buffer, 1, 8, record.get()), 8u);
-    EXPECT_EQ(buffer[7], 7);
-    EXPECT_EQ(PresetTransfer::readCallback(buffer, 1, 8, record.get()), 2u);
-    EXPECT_EQ(buffer[1], 9);
-    EXPECT_EQ(PresetTransfer::readCallback(buffer, 1, 8, record.get()), 0u);
-    EXPECT_EQ(record->remaining, 0);
-}
-
-TEST(PresetTransferCallbacks, TheWriterFillsTheRecordToCapacityAndRefusesAChunkBeyond) {
-    auto record = std::make_unique<RZ4File>();
-    Bytes chunk = rz4test::pattern(40000);
-    char* data = reinterpret_cast<char*>(chunk.data());
-    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 40000, record.get()), 40000u);
-    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 40000, record.get()), 40000u);
-    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 20001, record.get()), 0u);
-    EXPECT_EQ(record->length, 80000) << "a refused chunk takes nothing";
-    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 20000, record.get()), 20000u);
-    EXPECT_EQ(record->length, 100000);
-    EXPECT_EQ(record->cursor, record->data + 100000);
-    EXPECT_EQ(PresetTransfer::writeCallback(data, 1, 1, record.get()), 0u);
-}
-
 }  // namespace

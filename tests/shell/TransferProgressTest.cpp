@@ -87,4 +87,21 @@ TEST_F(TransferProgressTest, NothingIsPresentedOutsideATransferNorFinishedWhenNo
     EXPECT_EQ(presenter.log.size(), 2u);
 }
 
+TEST_F(TransferProgressTest, AStopAskedByThePresenterHoldsForItsScopeOnly) {
+    EXPECT_TRUE(TransferProgress::report(1, 2)) << "outside a scope";
+    TransferProgress::cancel();
+    EXPECT_FALSE(TransferProgress::cancelled()) << "a stop outside a scope is nothing";
+    {
+        TransferProgress::Scope first("first");
+        EXPECT_TRUE(TransferProgress::report(1, 2));
+        TransferProgress::cancel();
+        // Throttled or presented, every later report of the scope says stop.
+        EXPECT_FALSE(TransferProgress::report(1, 2));
+        now += 1.0;
+        EXPECT_FALSE(TransferProgress::report(1, 2));
+    }
+    TransferProgress::Scope second("second");
+    EXPECT_TRUE(TransferProgress::report(1, 2)) << "the next transfer runs";
+}
+
 }  // namespace

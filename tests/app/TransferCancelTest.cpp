@@ -1,0 +1,112 @@
+// A data-file transfer that stalls on the unit is stopped by the user at once: by Escape, and by a
+// close request (SDL turns SIGTERM into the same quit event as the window's close button), after
+// which the application exits. Neither waits for the transfer's own stall limit, and no partial
+// file is left.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/AppRun.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/peers/HttpPeer.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
+
+namespace {
+
+using apptest::Application;
+using apptest::kExecutable;
+using apptest::prepareRun;
+using Clock = std::chrono::steady_clock;
+
+const char* const kToTheTunings =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2                # the configuration arrives\n"
+    "touch 572 35          # the menu bar's wizard tile\n"
+    "wait-screen 20 30\n"
+    "wait 1\n"
+    "touch-id WizardSelectSetup\n"
+    "wait 1\n"
+    "say ready\n"
+    "touch-id SetupManageTunings\n";
+
+/// "DISPLAY=... XAUTHORITY=... " of the X server the executable runs on (xvfb-run chose it), read
+/// from its environment.
+std::string displayOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string found;
+    for (std::string entry; std::getline(in, entry, '\0');)
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("XAUTHORITY=", 0) == 0) found += "'" + entry + "' ";
+    return found;
+}
+
+/// True once the unit received a RETR (the stalled fetch has begun); waits at most `guard`.
+bool waitForFetch(rz4test::FtpPeer const& ftp, std::chrono::seconds guard) {
+    for (auto end = Clock::now() + guard; Clock::now() < end;) {
+        for (std::string const& command : ftp.commands())
+            if (command.rfind("RETR ", 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(TransferCancel, EscapeOrACloseRequestEndsAStalledTransferAtOnce) {
+    for (std::string const how : {"escape", "close"}) {
+        SCOPED_TRACE(how);
+        fakeunit::FakeUnit::Options options;
+        options.address = "127.0.31.41";
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+        const std::filesystem::path scratch = prepareRun("transfer-cancel-" + how);
+        const std::string folders = (scratch / "demo").string();
+        ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()),
+                  0);
+        rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {"--stall", "RETR"});
+        rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream(script) << kToTheTunings << "wait-message Network error...\nsay stopped\nquit\n";
+        Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
+                         unit.address(), "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(),
+                         "--script", script});
+        ASSERT_TRUE(app.waitForLine("script: ready", std::chrono::seconds(120))) << app.output();
+        ASSERT_TRUE(waitForFetch(ftp, std::chrono::seconds(60))) << app.output();
+        const std::vector<pid_t> executable = app.members("rz4control");
+        ASSERT_EQ(executable.size(), 1u);
+        const auto asked = Clock::now();
+        if (how == "escape") {
+            const std::string command = "env " + displayOf(executable[0]) + "xdotool key Escape";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            // The page says the transfer failed, and the script goes on to its end.
+            EXPECT_TRUE(app.waitForLine("script: stopped", std::chrono::seconds(15))) << app.output();
+        } else {
+            ASSERT_EQ(kill(executable[0], SIGTERM), 0);
+        }
+        const int code = app.wait(std::chrono::seconds(15));
+        const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+        std::printf("%s: the process was gone %.2f s after the request\n", how.c_str(), seconds);
+        unit.stop();
+        EXPECT_EQ(code, 0) << app.output();
+        // One attempt, stopped: never the three the stall limit would have run.
+        int fetches = 0;
+        for (std::string const& command : ftp.commands()) fetches += command.rfind("RETR ", 0) == 0;
+        EXPECT_EQ(fetches, 1);
+        // No partial file beside the local copies.
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / "cache"))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+}
+
+}  // namespace

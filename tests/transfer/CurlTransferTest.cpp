@@ -1,0 +1,235 @@
+// The one way every transfer runs, against a misbehaving HTTP peer of our own (limitpeer.py) and
+// the loopback FTP server: size caps, deadline, stall limit, cancel, protocol and redirect rules,
+// and a received file that replaces its target only when whole.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "tests/peers/FtpPeer.h"
+#include "tests/peers/PeerProcess.h"
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = CurlTransfer::Outcome;
+
+/// limitpeer.py on `host`, with the port it announces.
+class LimitPeer {
+public:
+    explicit LimitPeer(std::string const& host)
+        : _host(host),
+          _process({"/usr/bin/python3", RZ4_SOURCE_DIR "/tests/transfer/limitpeer.py", "--host", host},
+                   rz4test::PeerProcess::Pipe::FromStdout) {
+        std::string text;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{_process.pipeEnd(), POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[128];
+            ssize_t n = read(_process.pipeEnd(), buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        size_t at = text.find("port ");
+        if (at == std::string::npos) throw std::runtime_error("the peer did not start: " + text);
+        _port = std::stoi(text.substr(at + 5));
+    }
+    std::string url(std::string const& path) const {
+        return "http://" + _host + ":" + std::to_string(_port) + path;
+    }
+
+private:
+    std::string _host;
+    rz4test::PeerProcess _process;
+    int _port = 0;
+};
+
+TransferLimits limits(unsigned long long maxBytes, double deadline, long stall) {
+    TransferLimits l;
+    l.maxBytes = maxBytes;
+    l.deadlineSeconds = deadline;
+    l.stallSeconds = stall;
+    l.connectSeconds = 5;
+    return l;
+}
+
+class CurlTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rz4test::clearProxyVariables();
+        std::string pattern = (fs::temp_directory_path() / "rz4transfer.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        _temp = pattern;
+    }
+    void TearDown() override {
+        TransferLimits::setOverride(TransferLimits());
+        std::error_code ec;
+        fs::permissions(_temp, fs::perms::owner_all, ec);
+        fs::remove_all(_temp, ec);
+    }
+    /// The names in the temporary folder, hidden ones included.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(_temp)) names.push_back(entry.path().filename());
+        return names;
+    }
+    fs::path _temp;
+};
+
+TEST_F(CurlTransferTest, AStoreAnswerEndsAtItsLimitsWithATextSayingWhich) {
+    LimitPeer peer("127.0.26.1");
+    struct Case {
+        const char* path;
+        TransferLimits limits;
+        Outcome outcome;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/size/4096", limits(4096, 10, 5), Outcome::Done, ""},
+        {"/size/4097", limits(4096, 10, 5), Outcome::TooLarge, "the answer is larger than 4096 bytes"},
+        {"/endless", limits(100000, 10, 5), Outcome::TooLarge, "the answer is larger than 100000 bytes"},
+        {"/drip", limits(100000, 2, 1), Outcome::Deadline, "not done within 2 s"},
+        {"/silent", limits(100000, 30, 1), Outcome::Stalled, "nothing moved for 1 s"},
+        {"/missing", limits(100000, 10, 5), Outcome::HttpStatus, "HTTP error 404"},
+        {"/to/ftp%3A%2F%2F127.0.26.2%2Ffile", limits(100000, 10, 5), Outcome::Redirect,
+         "a redirect to another protocol was refused"},
+        {"/to/file%3A%2F%2F%2Fetc%2Fpasswd", limits(100000, 10, 5), Outcome::Redirect,
+         "a redirect to another protocol was refused"},
+        {"/loop/0", limits(100000, 10, 5), Outcome::Redirect, "more than 5 redirects"},
+    };
+    for (auto const& c : cases) {
+        std::string body;
+        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url(c.path), c.limits);
+        transfer.receiveInto(body);
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(transfer.perform(), c.outcome) << c.path << ": " << transfer.failureText();
+        EXPECT_EQ(transfer.failureText(), c.text) << c.path;
+        EXPECT_LE(body.size(), c.limits.maxBytes) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.path << " hangs";
+    }
+}
+
+TEST_F(CurlTransferTest, ARedirectToFtpNeverReachesItsTarget) {
+    LimitPeer peer("127.0.26.3");
+    fs::create_directories(_temp / "ftp");
+    rz4test::FtpPeer target("127.0.26.4", (_temp / "ftp").string(), {});
+    std::string ftp = "ftp%3A%2F%2F127.0.26.4%3A" + std::to_string(target.port()) + "%2Ffile";
+    std::string body;
+    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/to/" + ftp), limits(1000, 10, 5));
+    transfer.receiveInto(body);
+    EXPECT_EQ(transfer.perform(), Outcome::Redirect);
+    EXPECT_TRUE(target.commands().empty());
+}
+
+TEST_F(CurlTransferTest, AUnitTransferIsFtpOnly) {
+    LimitPeer peer("127.0.26.5");
+    std::string body;
+    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, peer.url("/size/10"), limits(1000, 10, 5));
+    transfer.receiveInto(body);
+    EXPECT_EQ(transfer.perform(), Outcome::Failed);
+    EXPECT_TRUE(body.empty());
+}
+
+TEST_F(CurlTransferTest, TheProgressFunctionStopsATransferAtOnce) {
+    LimitPeer peer("127.0.26.6");
+    std::string body;
+    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/drip"), limits(100000, 60, 30));
+    transfer.receiveInto(body);
+    auto started = std::chrono::steady_clock::now();
+    transfer.onProgress([&](long long, long long) {
+        return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(300);
+    });
+    EXPECT_EQ(transfer.perform(), Outcome::Cancelled);
+    EXPECT_EQ(transfer.failureText(), "cancelled");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "hang guard";
+}
+
+TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted) {
+    LimitPeer peer("127.0.26.7");
+    fs::path target = _temp / "image";
+    std::ofstream(target) << "the copy before";
+    struct Case {
+        const char* path;
+        bool accept;
+        Outcome outcome;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"/size/2000", false, Outcome::LocalFile, "the copy before"},
+        {"/endless", true, Outcome::TooLarge, "the copy before"},
+        {"/missing", true, Outcome::HttpStatus, "the copy before"},
+        {"/size/3000", true, Outcome::Done, std::string(3000, 'x')},
+    };
+    for (auto const& c : cases) {
+        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url(c.path), limits(4096, 10, 5));
+        transfer.receiveToFile(target, 0640, [&](std::string const& temporary) {
+            EXPECT_EQ(fs::path(temporary).parent_path(), _temp);
+            return c.accept ? std::string() : std::string("refused");
+        });
+        EXPECT_EQ(transfer.perform(), c.outcome) << c.path;
+        std::ifstream in(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << c.path;
+        EXPECT_EQ(files(), std::vector<std::string>{"image"}) << c.path << ": nothing else is left";
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    // A folder that cannot be written says so, with the path.
+    fs::permissions(_temp, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(_temp.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: every folder is writable";
+    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"), limits(4096, 10, 5));
+    transfer.receiveToFile(target, 0644);
+    EXPECT_EQ(transfer.perform(), Outcome::LocalFile);
+    EXPECT_EQ(transfer.failureText().rfind("cannot write " + target.string() + ": ", 0), 0u)
+        << transfer.failureText();
+}
+
+TEST_F(CurlTransferTest, AnUploadPastItsCapIsRefusedBeforeConnecting) {
+    std::string bytes(2000, 'u');
+    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, "ftp://127.0.26.8:1/file", limits(1999, 10, 5));
+    transfer.send(bytes.data(), bytes.size());
+    EXPECT_EQ(transfer.perform(), Outcome::TooLarge);
+    EXPECT_EQ(transfer.failureText(), "the file is larger than 1999 bytes");
+}
+
+TEST(TransferLimitsTest, TheOverrideOnlyShrinksAndIgnoresWhatItCannotRead) {
+    std::string refused;
+    TransferLimits parsed =
+        TransferLimits::parseOverride("maxBytes=4096,deadline=2.5,stall=1,connect=2,entries=50", refused);
+    EXPECT_EQ(refused, "");
+    EXPECT_EQ(parsed.maxBytes, 4096u);
+    EXPECT_DOUBLE_EQ(parsed.deadlineSeconds, 2.5);
+    EXPECT_EQ(parsed.stallSeconds, 1);
+    EXPECT_EQ(parsed.connectSeconds, 2);
+    EXPECT_EQ(parsed.maxEntries, 50u);
+
+    TransferLimits::parseOverride("maxBytes=-1,deadline=soon,stall=0.5,colour=red,entries", refused);
+    EXPECT_EQ(refused, "maxBytes=-1, deadline=soon, stall=0.5, colour=red, entries");
+
+    TransferLimits::setOverride(parsed);
+    TransferLimits data = TransferLimits::dataFile();
+    EXPECT_EQ(data.maxBytes, 4096u);
+    EXPECT_DOUBLE_EQ(data.deadlineSeconds, 2.5);
+    EXPECT_EQ(data.maxEntries, 0u) << "a kind without an entry cap gets none";
+    EXPECT_EQ(TransferLimits::listing().maxEntries, 50u);
+    TransferLimits huge;
+    huge.maxBytes = 1ull << 40;
+    TransferLimits::setOverride(huge);
+    EXPECT_EQ(TransferLimits::dataFile().maxBytes, 16u * 1024 * 1024) << "never raised";
+    TransferLimits::setOverride(TransferLimits());
+    EXPECT_EQ(TransferLimits::listing().maxEntries, 10000u);
+}
+
+}  // namespace
