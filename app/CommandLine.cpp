@@ -25,6 +25,21 @@ int positiveNumber(std::string const& option, std::string const& text) {
     return int(number);
 }
 
+/// Whether an http:// or https:// address names a host between its "//" and its path, past any
+/// user part and before any port. Without one every store request would fail later, each with a
+/// message about the network rather than about the option.
+bool hasHost(std::string const& url) {
+    const size_t start = url.find("//") + 2;
+    const std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    const size_t at = authority.rfind('@');
+    const std::string hostPort = at == std::string::npos ? authority : authority.substr(at + 1);
+    if (!hostPort.empty() && hostPort[0] == '[') {
+        const size_t close = hostPort.find(']');
+        return close != std::string::npos && close > 1;
+    }
+    return !hostPort.empty() && hostPort[0] != ':';
+}
+
 const Option kOptions[] = {
     {"--interface", "ADDRESS[/MASK]",
      "look for units only on this network (repeatable); MASK is a prefix length\n"
@@ -54,6 +69,7 @@ const Option kOptions[] = {
      [](CommandLine& line, std::string const& option, std::string const& value) {
          const bool web = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
          if (!web) throw CommandLine::Error(option + ": '" + value + "' is not an http:// or https:// address");
+         if (!hasHost(value)) throw CommandLine::Error(option + ": '" + value + "' names no host");
          // Store listings are classified by their path, so the address itself must not look like one.
          if (value.find("Amp") != std::string::npos || value.find("amplifier") != std::string::npos)
              throw CommandLine::Error(option + ": '" + value + "' must not contain \"Amp\" or \"amplifier\"");

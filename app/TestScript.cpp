@@ -45,7 +45,7 @@ constexpr Form kForms[] = {
     {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
     {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
-    {"screenshot-transfer", 1, 1}, {"frames", 1, 1},
+    {"screenshot-transfer", 1, 1}, {"frames", 1, 1}, {"key-after", 2, 2},
 };
 
 // The keys a script can press, by the name it uses.
@@ -118,9 +118,9 @@ TestScript* TestScript::load(std::string const& file) {
             if (step.word != form.word) continue;
             known = step.arguments.size() >= form.least && step.arguments.size() <= form.most;
         }
-        if (known && step.word == "key")
+        if (known && (step.word == "key" || step.word == "key-after"))
             known = std::any_of(std::begin(kKeys), std::end(kKeys),
-                                [&](Key const& key) { return step.arguments[0] == key.name; });
+                                [&](Key const& key) { return step.arguments.back() == key.name; });
         if (known && step.word == "drag" && step.arguments.size() == 5)
             known = std::atoi(step.arguments[4].c_str()) > 0;
         if (!known)
@@ -129,6 +129,10 @@ TestScript* TestScript::load(std::string const& file) {
         script->_steps.push_back(step);
     }
     return script;
+}
+
+TestScript::~TestScript() {
+    if (_delayedKey.joinable()) _delayedKey.join();
 }
 
 void TestScript::install() {
@@ -284,17 +288,28 @@ bool TestScript::run(Step const& step) {
         queueText(joined(a));
         return true;
     }
-    if (step.word == "key") {
+    if (step.word == "key" || step.word == "key-after") {
         for (Key const& key : kKeys) {
-            if (a[0] != key.name) continue;
+            if (a.back() != key.name) continue;
             SDL_Event event{};
             event.type = SDL_KEYDOWN;
             event.key.state = SDL_PRESSED;
             event.key.keysym.sym = key.code;
-            SDL_PushEvent(&event);
+            if (step.word == "key") {
+                SDL_PushEvent(&event);
+                return true;
+            }
+            // SDL's event queue takes events from any thread; a transfer's presenter reads them
+            // while the script itself waits for that transfer to end.
+            if (_delayedKey.joinable()) _delayedKey.join();
+            const auto delay = std::chrono::duration<double>(number(a[0]));
+            _delayedKey = std::thread([event, delay]() mutable {
+                std::this_thread::sleep_for(delay);
+                SDL_PushEvent(&event);
+            });
             return true;
         }
-        fail(step, "no key named \"" + a[0] + "\"");
+        fail(step, "no key named \"" + a.back() + "\"");
         return false;
     }
     // quit

@@ -35,6 +35,8 @@
 //   say TEXT                    print "script: TEXT" on standard output, at once
 //   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
 //   key NAME                    a press of return, escape, tab or backspace
+//   key-after SECONDS NAME      that press, SECONDS from now, even while a transfer blocks the
+//                               script (the next step follows at once)
 //   quit                        end the application (exit code 0 unless a step failed)
 //
 // The "script: " lines of say steps are the script's answers, which the harness reads on standard
@@ -44,6 +46,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/model/base/CCObject.h"
@@ -58,6 +61,7 @@ public:
     static TestScript* load(std::string const& file);
     /// Schedules the script's tick with the director's scheduler, every frame.
     void install();
+    ~TestScript() override;
     /// Whether a step failed (a time-out, a missing node, a screenshot that could not be written).
     bool failed() const { return _failed; }
 
@@ -100,4 +104,5 @@ private:
     int _touchId = 1000;
     int _dragMoves = -1;  ///< moves sent by the drag in progress; -1 before its press
     bool _failed = false;
+    std::thread _delayedKey;  ///< sleeps, then delivers a key-after press; joined before the next and at the end
 };

@@ -1,6 +1,7 @@
 // Feeds arbitrary listing texts to the data-file manager's item builders (no transfer) and checks
 // that only valid data-file names become items, each under its own name and type and in the slot
-// its place fills.
+// its place fills, and that nothing is kept aside for removal but a different file of an older
+// version: a name listed twice, or split by a lone CR, must never cost the unit its only copy.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,10 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (auto const& copy : info->superseded) {
             checkItem(*copy, key);
             require(copy->mode != FTPListing::CLOUD);
-            // A kept-aside copy is never newer than the one holding its slot.
+            // A kept-aside copy is strictly older than the one holding its slot, so it is another
+            // file, and it is kept aside once.
             auto const& holder = copy->mode == FTPListing::UNIT ? info->unit : info->local;
             require(holder != nullptr);
-            require(FTPFileManager::versionCompare(copy->version, holder->version) <= 0);
+            require(FTPFileManager::versionCompare(copy->version, holder->version) < 0);
+            require(copy->fileName != holder->fileName);
+            size_t named = 0;
+            for (auto const& other : info->superseded)
+                named += other->mode == copy->mode && other->fileName == copy->fileName ? 1 : 0;
+            require(named == 1);
         }
     }
     return 0;

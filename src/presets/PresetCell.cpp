@@ -7,6 +7,7 @@
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "presets/PresetDefinition.h"
+#include "shell/LabelFit.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ void addLabel(fw::CCNode& cell, std::string const& text, float x, float width, i
     cell.addChild(label, 0, tag);
 }
 
+/// Shows the cut name in the name label; one still wider than its column (wide letters, or a long
+/// word that would otherwise run past the column edge unseen) is cut to the column with "...".
+void showName(fw::CCLabelBMFont& label, std::string const& name, Columns const& columns, unsigned long column,
+              float margin) {
+    const float width = columns.getColumnWidth(column) - 2.f * margin;
+    label.setString(PresetCell::shownName(name, lastColumnWidth(columns)).c_str());
+    if (label.getContentSize().width > width) LabelFit::fitWidth(label, name, width);
+}
+
 }  // namespace
 
 PresetCell* PresetCell::create() {
@@ -59,9 +69,10 @@ void PresetCell::populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSiz
                           Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
     const unsigned long column = nameColumn(row);
-    addLabel(cell, shownName(preset.name, lastColumnWidth(columns)),
-             columns.getColumnPosition(column) + margin, columns.getColumnWidth(column) - 2.f * margin,
-             TAG_NAME, textColour);
+    // The name stays on one line, cut to its column, rather than wrapping out of its row.
+    addLabel(cell, "", columns.getColumnPosition(column) + margin, fw::kCCLabelAutomaticWidth, TAG_NAME,
+             textColour);
+    if (cell.getChildByTag(TAG_NAME)) showName(labelAt(cell, TAG_NAME), preset.name, columns, column, margin);
     if (column == 1)
         addLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT,
                  textColour);
@@ -73,7 +84,7 @@ void PresetCell::repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCS
                             Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
     fw::CCLabelBMFont& name = labelAt(cell, TAG_NAME);
-    name.setString(shownName(preset.name, lastColumnWidth(columns)).c_str());
+    showName(name, preset.name, columns, nameColumn(row), margin);
     name.setColor(textColour);
     if (nameColumn(row) == 1) {
         fw::CCLabelBMFont& slot = labelAt(cell, TAG_SLOT);

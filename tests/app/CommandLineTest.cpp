@@ -47,6 +47,10 @@ TEST(CommandLine, AGoodCommandLineGivesEveryOptionInOrderWithValuesAfterASpaceOr
     EXPECT_TRUE(none.script.empty());
     EXPECT_EQ(none.ftpPort, 0);
     EXPECT_TRUE(none.storeUrl.empty());
+
+    // A host may come after a user part, in brackets, or with nothing after it.
+    for (const char* url : {"https://user@[::1]:8443/s", "http://store", "http://127.0.0.1:8000?x=/"})
+        EXPECT_EQ(CommandLine::parse({"--store-url", url}).storeUrl, url) << url;
 }
 
 TEST(CommandLine, EveryWrongCommandLineSaysWhatIsWrongWithTheUsageAndExitsTwo) {
@@ -76,6 +80,11 @@ TEST(CommandLine, EveryWrongCommandLineSaysWhatIsWrongWithTheUsageAndExitsTwo) {
         {"--ftp-port 0", "rz4control: --ftp-port: '0' is not a whole number above 0"},
         {"--ftp-port 65536", "rz4control: --ftp-port: 65536 is not a port (1 to 65535)"},
         {"--store-url ftp://127.0.0.1/", "rz4control: --store-url: 'ftp://127.0.0.1/' is not an http:// or https:// address"},
+        {"--store-url http://", "rz4control: --store-url: 'http://' names no host"},
+        {"--store-url https:///store", "rz4control: --store-url: 'https:///store' names no host"},
+        {"--store-url http://:8000/", "rz4control: --store-url: 'http://:8000/' names no host"},
+        {"--store-url http://user@/", "rz4control: --store-url: 'http://user@/' names no host"},
+        {"--store-url http://[]/", "rz4control: --store-url: 'http://[]/' names no host"},
         {"--store-url http://127.0.0.1/Amp", "rz4control: --store-url: 'http://127.0.0.1/Amp' must not contain \"Amp\" or \"amplifier\""},
         {"--frames 30 --version --bogus", "rz4control: unknown option '--bogus'"},
     };

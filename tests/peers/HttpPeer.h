@@ -40,6 +40,21 @@ public:
         return peer;
     }
 
+    /// Serves `folder` as "/" on `host` with tests/peers/hostilestore.py, misbehaving as each
+    /// rule ("PATH=MODE") says; its request lines go to folder + ".requests".
+    static HttpPeer hostileStore(std::string const& host, std::string const& folder,
+                                 std::vector<std::string> const& rules) {
+        std::vector<std::string> args = {"/usr/bin/python3", "-u", RZ4_SOURCE_DIR "/tests/peers/hostilestore.py",
+                                         "--host", host, "--root", folder};
+        for (std::string const& rule : rules) {
+            args.push_back("--rule");
+            args.push_back(rule);
+        }
+        HttpPeer peer(host, args);
+        peer._log = folder + ".requests";
+        return peer;
+    }
+
     HttpPeer(HttpPeer&&) noexcept = default;
     HttpPeer(HttpPeer const&) = delete;
     HttpPeer& operator=(HttpPeer const&) = delete;
@@ -49,7 +64,8 @@ public:
     unsigned int port() const { return _port; }
     /// "http://host:port/"
     std::string url() const { return "http://" + _host + ":" + std::to_string(_port) + "/"; }
-    /// The proxy's log so far: per request, its request line, a tab, and its Proxy-Authorization.
+    /// The proxy's log so far (per request, its request line, a tab, and its Proxy-Authorization),
+    /// or the hostile store's (its request lines).
     std::vector<std::string> requests() const { return readLines(_log); }
     /// Ends the server now; its port then refuses connections.
     void stop() { _process.stop(); }

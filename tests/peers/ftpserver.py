@@ -20,6 +20,8 @@ Options:
   --refuse-dele      answer every DELE with "550 Delete refused."
   --stall CMD        on command CMD (e.g. RETR) stop answering on that connection, keep it open
   --silent           accept connections but never greet or answer (a peer that times out)
+  --nlst-form FORM   list a folder's names by NLST as a hostile unit might: "twice" names each
+                     one twice, "cr-split" sends each as NAME CR NAME (a lone CR inside a line)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -55,6 +57,7 @@ def parse_args():
     p.add_argument("--refuse-dele", action="store_true")
     p.add_argument("--stall")
     p.add_argument("--silent", action="store_true")
+    p.add_argument("--nlst-form", choices=["twice", "cr-split"])
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -89,6 +92,7 @@ def make_handler(args):
         log_path = args.log
         auth_failed_timeout = 0
         stalled = False
+        nlst_form = args.nlst_form
 
         def pre_process_command(self, line, cmd, arg):
             if self.log_path:
@@ -107,6 +111,18 @@ def make_handler(args):
                 self.respond("550 Delete refused.")
                 return
             super().pre_process_command(line, cmd, arg)
+
+        def ftp_NLST(self, path):
+            if not self.nlst_form or not self.fs.isdir(path):
+                return super().ftp_NLST(path)
+            names = sorted(self.run_as_current_user(self.fs.listdir, path))
+            if self.nlst_form == "twice":
+                lines = [name for name in names for _ in range(2)]
+            else:
+                lines = [name + "\r" + name for name in names]
+            data = "".join(line + "\r\n" for line in lines)
+            self.push_dtp_data(data.encode("utf8"), cmd="NLST")
+            return path
 
     return Handler
 

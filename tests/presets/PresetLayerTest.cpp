@@ -50,10 +50,22 @@ std::string xmlEscape(std::string const& text) {
     return out;
 }
 
+/// A name of wide letters as long as a unit may send, with and without spaces.
+std::string wideName(bool spaced) {
+    std::string name;
+    while (name.size() < 10000) name += spaced ? "W " : "W";
+    return name;
+}
+
 /// The slot names the test unit serves: "Preset n", slot 3 empty, slot 9 only reserved characters,
-/// slot 10 long, slot 5 "Five", slot 11 with letters beyond ASCII.
+/// slot 10 long, slot 5 "Five", slot 11 with letters beyond ASCII, slots 13 and 14 long and wide
+/// without and with spaces.
 std::string slotName(int slot) {
     switch (slot) {
+        case 13:
+            return wideName(false);
+        case 14:
+            return wideName(true);
         case 3:
             return "";
         case 5:
@@ -268,6 +280,23 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
     EXPECT_EQ(cellText(10, PresetCell::TAG_NAME), kLong.substr(0, 28) + "...");
     EXPECT_EQ(cellText(12, PresetCell::TAG_SLOT), "12*");
     EXPECT_EQ(cellText(11, PresetCell::TAG_SLOT), "11");
+    // A name still wider than its column after that cut is cut to the column, with or without
+    // spaces, rather than running past its edge or out of its row.
+    auto nameLabel = [&](int slot) {
+        auto* cell = screen->getDeviceTable()->getView()->cellAtIndex(static_cast<unsigned>(slot - 1));
+        return cell ? dynamic_cast<fw::CCLabelBMFont*>(cell->getChildByTag(PresetCell::TAG_NAME)) : nullptr;
+    };
+    const float nameWidth = 282.f - 2.f * 10.f;  // the name column less its margins
+    ASSERT_NE(nameLabel(12), nullptr);
+    const float oneLine = nameLabel(12)->getContentSize().height;
+    for (int slot : {13, 14}) {
+        fw::CCLabelBMFont* label = nameLabel(slot);
+        ASSERT_NE(label, nullptr) << slot;
+        const std::string shown = label->getString();
+        EXPECT_EQ(shown, wideName(slot == 14).substr(0, shown.size() - 3) + "...") << slot;
+        EXPECT_LE(label->getContentSize().width, nameWidth) << slot;
+        EXPECT_EQ(label->getContentSize().height, oneLine) << slot;
+    }
 
     // A recall elsewhere moves the star.
     link->unit.changeValue(kPresets + "CurrentPreset", "\\f", {"2"});

@@ -181,6 +181,9 @@ TEST_F(MenuBarLayerTest, ALongPresetNameIsCutBackUntilItFitsWithAnEllipsis) {
         {std::string(80, 'B'), std::string(32, 'B') + "..."},
         // Two-byte characters go whole, so the label never shows half of one.
         {thirtyTwoE + e + e + e + e, thirtyTwoE + "..."},
+        // A name from the unit may be any length; it is cut as quickly as a short one.
+        {std::string(200000, 'B'), std::string(32, 'B') + "..."},
+        {thirtyTwoE + std::string(200000, 'A'), thirtyTwoE + "..."},
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,35 @@
 
 namespace fw {
 
+namespace {
+
+/// The number of characters of line from `from` on that fit `width`, at least one. The length is
+/// doubled and then the gap halved, so a line of k characters costs O(k log k) to measure: texts
+/// from outside (a unit's names, its console lines) may be very long.
+size_t fittingLength(const ccTextLine& line, size_t from, float width,
+                     const std::function<float(const ccTextLine&)>& measure) {
+    const size_t rest = line.size() - from;
+    auto fits = [&](size_t n) {
+        return measure(ccTextLine(line.begin() + long(from), line.begin() + long(from + n))) <= width;
+    };
+    size_t good = 1, bad = 2;
+    while (bad < rest && fits(bad)) {
+        good = bad;
+        bad *= 2;
+    }
+    if (bad >= rest) {
+        if (good >= rest || fits(rest)) return rest;
+        bad = rest;
+    }
+    while (bad - good > 1) {
+        const size_t mid = good + (bad - good) / 2;
+        (fits(mid) ? good : bad) = mid;
+    }
+    return good;
+}
+
+}  // namespace
+
 std::vector<ccTextLine> ccSplitLines(const std::vector<uint32_t>& text) {
     std::vector<ccTextLine> lines;
     ccTextLine current;
@@ -22,35 +51,36 @@ std::vector<ccTextLine> ccSplitLines(const std::vector<uint32_t>& text) {
 std::vector<ccTextLine> ccWrapLine(const ccTextLine& line, float width, bool breakWithoutSpace,
                                    const std::function<float(const ccTextLine&)>& measure) {
     std::vector<ccTextLine> out;
-    ccTextLine current;
-    for (uint32_t c : line) {
-        ccTextLine candidate = current;
-        candidate.push_back(c);
-        if (current.empty() || measure(candidate) <= width) {
-            current.swap(candidate);
+    const auto at = [&](size_t i) { return line.begin() + long(i); };
+    size_t from = 0;
+    for (;;) {
+        const size_t fit = from < line.size() ? fittingLength(line, from, width, measure) : 0;
+        const size_t stop = from + fit;
+        if (stop >= line.size()) {
+            out.emplace_back(at(from), line.end());
+            return out;
+        }
+        if (line[stop] == ' ') {
+            out.emplace_back(at(from), at(stop));
+            from = stop + 1;
             continue;
         }
-        if (c == ' ') {
-            out.push_back(current);
-            current.clear();
-            continue;
-        }
-        auto space = std::find(current.rbegin(), current.rend(), uint32_t(' '));
-        if (space != current.rend()) {
-            const long at = long(current.rend() - space) - 1;
-            out.emplace_back(current.begin(), current.begin() + at);
-            ccTextLine rest(current.begin() + at + 1, current.end());
-            rest.push_back(c);
-            current.swap(rest);
+        const auto space = std::find(std::make_reverse_iterator(at(stop)), std::make_reverse_iterator(at(from)),
+                                     uint32_t(' '));
+        if (space.base() != at(from)) {
+            const size_t spaceAt = size_t(space.base() - line.begin()) - 1;
+            out.emplace_back(at(from), at(spaceAt));
+            from = spaceAt + 1;
         } else if (breakWithoutSpace) {
-            out.push_back(current);
-            current.assign(1, c);
+            out.emplace_back(at(from), at(stop));
+            from = stop;
         } else {
-            current.swap(candidate);
+            const auto wordEnd = std::find(at(stop), line.end(), uint32_t(' '));
+            out.emplace_back(at(from), wordEnd);
+            if (wordEnd == line.end()) return out;
+            from = size_t(wordEnd - line.begin()) + 1;
         }
     }
-    out.push_back(current);
-    return out;
 }
 
 }  // namespace fw

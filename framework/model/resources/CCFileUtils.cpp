@@ -5,13 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <system_error>
 
 #include "framework/io/AtomicFile.h"
 #include "framework/model/base/CCLog.h"
 #include "framework/model/resources/UserFolders.h"
+
+#include "framework/model/base/CCLog.h"
 
 namespace fw {
 
@@ -164,10 +165,38 @@ unsigned char* CCFileUtils::getFileData(const char* fileName, const char* mode, 
 }
 
 bool CCFileUtils::readFile(const std::string& fileName, std::vector<unsigned char>& out) {
-    std::ifstream in(fullPathForFilename(fileName.c_str()), std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return readFileUpTo(fileName, out, kLargestFile) == ReadResult::Read;
+}
+
+CCFileUtils::ReadResult CCFileUtils::readFileUpTo(const std::string& fileName, std::vector<unsigned char>& out,
+                                                  size_t maxBytes) {
+    out.clear();
+    const std::string path = fullPathForFilename(fileName.c_str());
+    struct stat info {};
+    // Only regular files: opening a pipe waits for a writer, and a device may never end.
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::Unreadable;
+    auto tooLarge = [&] {
+        out.clear();
+        out.shrink_to_fit();
+        CCLog("%s: more than %zu bytes, not read", path.c_str(), maxBytes);
+        return ReadResult::TooLarge;
+    };
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) return tooLarge();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ReadResult::Unreadable;
+    // The file may grow while it is read: the cap holds for what is read, not for what stat saw.
+    std::vector<char> chunk(64 * 1024);
+    while (in) {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        const size_t got = size_t(in.gcount());
+        if (got > maxBytes - out.size()) return tooLarge();
+        out.insert(out.end(), chunk.begin(), chunk.begin() + long(got));
+    }
+    if (in.bad()) {
+        out.clear();
+        return ReadResult::Unreadable;
+    }
+    return ReadResult::Read;
 }
 
 // --- Writing ---

@@ -8,6 +8,7 @@
 // own. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,27 @@ public:
     virtual bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
     // --- Reading ---
+    /// What readFileUpTo found.
+    enum class ReadResult {
+        Read,        ///< the whole file is in the output
+        Unreadable,  ///< missing, no regular file (a folder, pipe or device), or failing while read
+        TooLarge,    ///< more bytes than the cap, at the start or while read; nothing kept
+    };
+    /// Bytes readFile and getFileData take at most: far more than any font, image or panel.
+    static constexpr size_t kLargestFile = 64u * 1024u * 1024u;
+
     /// The whole file (looked up as above): a new[] buffer the caller delete[]s, its length in
-    /// *size; nullptr with *size 0 when it cannot be read. mode is accepted for compatibility.
+    /// *size; nullptr with *size 0 when it cannot be read or is larger than kLargestFile. mode is
+    /// accepted for compatibility.
     virtual unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size);
-    /// The whole file as bytes; false when it cannot be read.
+    /// The whole file as bytes; false when it cannot be read or is larger than kLargestFile.
     virtual bool readFile(const std::string& fileName, std::vector<unsigned char>& out);
+    /// The whole file as bytes when it is a regular file of at most maxBytes; reading stops at the
+    /// cap, so a file growing while read never fills memory either. For folders a unit or a store
+    /// can fill, whose callers know how large a real file there is. `out` is left empty unless the
+    /// result is Read; a TooLarge file is reported through CCLog with its name.
+    virtual ReadResult readFileUpTo(const std::string& fileName, std::vector<unsigned char>& out,
+                                    size_t maxBytes);
 
     // --- Writing ---
     /// The folder of the user's own files (presets, data files) with a trailing "/", created (0700)

@@ -483,7 +483,7 @@ void DiscoLayer::layoutGrid() {
             button->addChild(picture, 1);
         }
         const std::string name = row.discoveryMethod == DeviceDefinition::DM_MANUAL ? "(manual)" : row.name;
-        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(name.c_str(), ui::FONT_TYPE)) {
+        if (fw::CCLabelBMFont* label = fw::CCLabelBMFont::create("", ui::FONT_TYPE)) {
             // A long name would run over its neighbours and off the window.
             LabelFit::fitWidth(*label, name, kButtonWidth - 2.f * kTextPadding);
             label->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));

@@ -75,6 +75,47 @@ TEST_F(LabelTest, AWidthWrapsAtSpaces) {
     EXPECT_FLOAT_EQ(label->getContentSize().height, 36.f);
 }
 
+TEST(TextWrapTest, LinesBreakAtTheLastSpaceThatFitsAndLongWordsStayWholeUnlessBreakingIsAllowed) {
+    // One unit per character, so widths read as character counts.
+    auto count = [](const ccTextLine& line) { return float(line.size()); };
+    auto codes = [](const std::string& text) { return ccTextLine(text.begin(), text.end()); };
+    struct Case {
+        const char* text;
+        bool breakWithoutSpace;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", false, {""}},
+        {"abcde", false, {"abcde"}},
+        {"aaa bbb ccc", false, {"aaa", "bbb", "ccc"}},
+        {"abcde f", false, {"abcde", "f"}},  // the space the break falls on is dropped
+        {"aa bbbbbbbb c", false, {"aa", "bbbbbbbb", "c"}},
+        {"aaaaaaaa bb", false, {"aaaaaaaa", "bb"}},
+        {"aaaaaaaa bb", true, {"aaaaa", "aaa", "bb"}},
+        {"aaaaaaaaaaaa", true, {"aaaaa", "aaaaa", "aa"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        for (const ccTextLine& line : ccWrapLine(codes(c.text), 5.f, c.breakWithoutSpace, count))
+            lines.emplace_back(line.begin(), line.end());
+        EXPECT_EQ(lines, c.lines) << c.text << (c.breakWithoutSpace ? " (breaking words)" : "");
+    }
+}
+
+TEST(TextWrapTest, AVeryLongLineIsWrappedWithoutMeasuringEachStartOfIt) {
+    // Texts from a unit may be hundreds of kilobytes; measuring every start of such a line (what a
+    // character-by-character wrap does) would take hours here and ends at the test's time limit.
+    auto count = [](const ccTextLine& line) { return float(line.size()); };
+    const ccTextLine word(200000, 'a');
+    EXPECT_EQ(ccWrapLine(word, 100.f, false, count).size(), 1u);
+    EXPECT_EQ(ccWrapLine(word, 100.f, true, count).size(), 2000u);
+    ccTextLine spaced;
+    for (int i = 0; i < 40000; ++i) spaced.insert(spaced.end(), {'a', 'b', 'c', 'd', ' '});
+    EXPECT_EQ(ccWrapLine(spaced, 100.f, false, count).size(), 2000u);  // 20 words of 4 and 19 spaces a line
+    auto none = [](const ccTextLine&) { return 0.f; };
+    EXPECT_EQ(ccWrapLine(word, 100.f, true, none).size(), 1u);
+}
+
 TEST_F(LabelTest, BitmapLabelsDrawOneBatchOfTintedGlyphQuads) {
     CCScene* scene = runScene();
     CCLabelBMFont* label = CCLabelBMFont::create("ABA", fnt.c_str());

@@ -335,6 +335,42 @@ TEST_F(FileUtilsTest, UserFilesInTheOldCacheFolderMoveOnceWithoutOverwritingAnyt
     }
 }
 
+TEST_F(FileUtilsTest, AReadUpToACapTakesOnlyRegularFilesWithinItAndNamesOneTooLarge) {
+    using Result = CCFileUtils::ReadResult;
+    std::ofstream(dir.file("empty"));
+    std::ofstream(dir.file("ten")) << "0123456789";
+    std::ofstream(dir.file("eleven")) << "0123456789A";
+    std::filesystem::create_directories(dir.file("folder"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zeros"));
+    struct Case {
+        const char* name;
+        Result result;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"empty", Result::Read, 0},          {"ten", Result::Read, 10},
+        {"eleven", Result::TooLarge, 0},     {"missing", Result::Unreadable, 0},
+        {"folder", Result::Unreadable, 0},   {"fifo", Result::Unreadable, 0},  // would wait for a writer
+        {"zeros", Result::Unreadable, 0},    // would never end
+    };
+    std::vector<std::string> logged;
+    setLogHandler([&](const std::string& line) { logged.push_back(line); });
+    for (const Case& c : cases) {
+        std::vector<unsigned char> out{'x'};
+        EXPECT_EQ(CCFileUtils::sharedFileUtils()->readFileUpTo(dir.file(c.name), out, 10), c.result) << c.name;
+        EXPECT_EQ(out.size(), c.bytes) << c.name;
+    }
+    setLogHandler(nullptr);
+    EXPECT_EQ(logged, std::vector<std::string>{dir.file("eleven") + ": more than 10 bytes, not read"});
+
+    // The plain read keeps its own, larger cap.
+    std::vector<unsigned char> out;
+    EXPECT_TRUE(CCFileUtils::sharedFileUtils()->readFile(dir.file("eleven"), out));
+    EXPECT_EQ(out.size(), 11u);
+    EXPECT_FALSE(CCFileUtils::sharedFileUtils()->readFile(dir.file("zeros"), out));
+}
+
 class OverridingFileUtils : public CCFileUtils {
 public:
     std::string fullPathForFilename(const char* fileName) override {

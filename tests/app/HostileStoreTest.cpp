@@ -1,0 +1,346 @@
+// The real executable against a store and a unit that misbehave on purpose, each run inside a
+// network namespace of the test's own (loopback only): firmware images that are no image, an
+// update list or image without end, a store that drips, a redirect to another protocol, and a
+// preset name far longer than any screen. Caps and deadlines are reached with small limits given
+// through RZ4_TRANSFER_LIMITS, never with gigabytes or minutes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/AppRun.h"
+#include "tests/peers/FtpPeer.h"
+#include "tests/peers/HttpPeer.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
+
+namespace {
+
+using apptest::Application;
+using apptest::kExecutable;
+using apptest::prepareRun;
+
+// Hang guards only: a loaded machine may take minutes for what takes seconds alone.
+const std::chrono::seconds kReachGuard{420};
+const std::chrono::seconds kEndGuard{180};
+
+const char* const kToHome =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n"
+    "wait 2\n";
+
+const std::string kUpdateList = "vexo-rz4-update/update.xml";
+
+/// Sets RZ4_TRANSFER_LIMITS for the runs started while the object lives.
+class ScopedLimits {
+public:
+    explicit ScopedLimits(std::string const& limits) {
+        if (!limits.empty()) setenv("RZ4_TRANSFER_LIMITS", limits.c_str(), 1);
+    }
+    ~ScopedLimits() { unsetenv("RZ4_TRANSFER_LIMITS"); }
+};
+
+/// The application under a virtual X server, its diagnostics joined to its output, where the
+/// transfers' failures can be read.
+std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
+    std::vector<std::string> command = {"sh",       "-c", "exec \"$@\" 2>&1",       "sh",
+                                        "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+/// An update list offering version 9 at `imageUrl`.
+std::string updateList(std::string const& imageUrl) {
+    return "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
+           "<Revision Version=\"9.0.0.0\" ImageUrl=\"" +
+           imageUrl + "\"/>\n</Product></Maker></config></xml>\n";
+}
+
+bool rebootSent(fakeunit::FakeUnit& unit) {
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines())
+        if (line.text.find("Reboot") != std::string::npos) return true;
+    return false;
+}
+
+bool anyStartsWith(std::vector<std::string> const& lines, std::string const& start) {
+    for (std::string const& line : lines)
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+/// The most memory the application has held so far (VmHWM, in KiB); 0 when it cannot be read.
+long peakMemoryKiB(Application const& app) {
+    long peak = 0;
+    for (pid_t pid : app.members("rz4control")) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
+    }
+    return peak;
+}
+
+/// Far above what the sanitized application holds at rest, far below what an endless answer kept
+/// in memory would reach before its run's hang guard.
+constexpr long kMemoryBoundKiB = 2L * 1024 * 1024;
+
+/// The files the run left in its writable folder.
+std::vector<std::string> writableFiles(std::filesystem::path const& scratch) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// Every way a store can hand over something that is no firmware image, or an update list that
+// never ends: the utilities screen says why, nothing is stored on the unit, no reboot is sent, and
+// no image and no partial list is left on disk.
+TEST(HostileStore, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.41.11";
+    std::string gzipped = "\x1f\x8b";
+    gzipped.resize(10000, '\0');
+    struct Run {
+        std::string name;
+        std::string image;             ///< the image the store holds
+        std::vector<std::string> rules;  ///< how the store misbehaves (hostilestore.py)
+        std::string limits;            ///< RZ4_TRANSFER_LIMITS for the run
+        std::string says;
+        bool listKept;  ///< the update list was whole and read, so it may stay
+    };
+    const std::vector<Run> runs = {
+        {"empty", "", {}, "", "The firmware image is not valid: the file is empty", true},
+        {"html",
+         "<html><body><h1>Not here, but status 200</h1></body></html>",
+         {},
+         "",
+         "The firmware image is not valid: it is neither a tar archive nor a compressed one", true},
+        {"oversized", gzipped, {}, "maxBytes=4096", "The firmware did not download: the answer is larger than 4096 bytes",
+         true},
+        {"endless-image", gzipped, {"/image.tar=endless"}, "maxBytes=65536",
+         "The firmware did not download: the answer is larger than 65536 bytes", true},
+        {"endless-list", gzipped, {"/" + kUpdateList + "=endless"}, "",
+         "The check failed: the answer is larger than 1048576 bytes", false},
+        {"dripping-list", gzipped, {"/" + kUpdateList + "=drip"}, "deadline=3",
+         "The check failed: not done within 3 s", false},
+    };
+    for (Run const& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::filesystem::path scratch = prepareRun("hostile-store-firmware-" + run.name);
+        const std::filesystem::path store = scratch / "store";
+        std::filesystem::create_directories(store / "vexo-rz4-update");
+        std::filesystem::create_directories(scratch / "ftp");
+        std::ofstream(store / "image.tar", std::ios::binary) << run.image;
+        ScopedLimits limits(run.limits);
+        rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), run.rules);
+        std::ofstream(store / kUpdateList) << updateList(http.url() + "image.tar");
+        rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+        fakeunit::FakeUnit::Options options;
+        options.address = host;
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream(script) << kToHome
+                              << "touch 824 35\nwait-screen 5 30\nwait 1\n"
+                                 "touch-id updateWithCheckButton\n"
+                                 "wait-text "
+                              << run.says << "\nscreenshot " << (scratch / "said.png").string()
+                              << "\nwait 1\nsay done\nquit\n";
+        Application app(underXvfb({"--interface", host, "--ftp-port", std::to_string(ftp.port()), "--store-url",
+                                   http.url(), "--script", script}));
+        const bool done = app.waitForLine("script: done", kReachGuard);
+        const long peak = peakMemoryKiB(app);
+        const int code = app.wait(kEndGuard);
+        unit.stop();
+        ASSERT_TRUE(done) << app.output();
+        EXPECT_EQ(code, 0) << app.output();
+        EXPECT_LT(peak, kMemoryBoundKiB);
+        std::printf("%s: peak memory %ld KiB\n", run.name.c_str(), peak);
+        EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
+        EXPECT_FALSE(std::filesystem::exists(scratch / "ftp/updRZ4Tar"));
+        EXPECT_FALSE(rebootSent(unit));
+        const std::vector<std::string> left = writableFiles(scratch);
+        EXPECT_EQ(left, run.listKept ? std::vector<std::string>{"update.xml"} : std::vector<std::string>{})
+            << "a partial list or an image was left behind";
+    }
+}
+
+// A store whose update list redirects to an FTP address: the check fails without a connection to
+// the FTP server named.
+TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.41.12";
+    const std::string target = "127.0.41.13";
+    const std::filesystem::path scratch = prepareRun("hostile-store-redirect");
+    std::filesystem::create_directories(scratch / "store");
+    std::filesystem::create_directories(scratch / "target");
+    rz4test::FtpPeer trap(target, (scratch / "target").string(), {});
+    const std::string ftpUrl = "ftp://rz4ftp:wokrunel%40907@" + target + ":" + std::to_string(trap.port()) + "/list";
+    rz4test::HttpPeer http =
+        rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(), {"/" + kUpdateList + "=redirect:" + ftpUrl});
+    fakeunit::FakeUnit::Options options;
+    options.address = host;
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    unit.start(options);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch 824 35\nwait-screen 5 30\nwait 1\n"
+                             "touch-id updateWithCheckButton\n"
+                             "wait-text The check failed: a redirect to another protocol was refused\n"
+                             "say done\nquit\n";
+    Application app(underXvfb({"--interface", host, "--store-url", http.url(), "--script", script}));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_EQ(http.requests(), std::vector<std::string>{"GET /" + kUpdateList + " HTTP/1.1"});
+    EXPECT_EQ(trap.commands(), std::vector<std::string>{}) << "the FTP target was reached";
+}
+
+// The unit's current preset has a name of 200,000 characters: the home screen comes within the
+// usual wait and the menu bar shows the name cut.
+TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScreenCome) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-long-name");
+    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string fixture = text.str();
+    const std::string current = "text=\"Club Night\"";
+    const size_t at = fixture.find(current);
+    ASSERT_NE(at, std::string::npos);
+    fixture.replace(at, current.size(), "text=\"" + std::string(200000, 'W') + "\"");
+    const std::string unitFile = (scratch / "long-name-unit.xml").string();
+    std::ofstream(unitFile, std::ios::binary) << fixture;
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.41.14";
+    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(unitFile));
+    unit.start(options);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome << "screenshot " << (scratch / "home.png").string()
+                          << "\nwait 1\nsay home\nquit\n";
+    Application app(underXvfb({"--interface", options.address, "--script", script}));
+    const bool home = app.waitForLine("script: home", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(home) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+}
+
+namespace {
+
+const std::string kToManageTunings = std::string(kToHome) +
+                                     "touch 572 35\nwait-screen 20 30\nwait 1\n"
+                                     "touch-id WizardSelectSetup\nwait 1\n";
+
+/// The demonstration's unit FTP folder and store under `scratch`.
+std::string demoFolders(std::filesystem::path const& scratch) {
+    const std::string folders = (scratch / "demo").string();
+    const std::string command = RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
+    return std::system(command.c_str()) == 0 ? folders : std::string();
+}
+
+}  // namespace
+
+// A unit whose FTP server names each data file twice, or each as two names split by a lone CR:
+// the manage-tunings page fetches what it lists and never deletes a file on the unit.
+TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicationDeleteOnTheUnit) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    for (const char* form : {"twice", "cr-split"}) {
+        SCOPED_TRACE(form);
+        const std::filesystem::path scratch = prepareRun(std::string("hostile-store-listing-") + form);
+        const std::string folders = demoFolders(scratch);
+        ASSERT_FALSE(folders.empty());
+        fakeunit::FakeUnit::Options options;
+        options.address = "127.0.41.15";
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+        rz4test::FtpPeer ftp(options.address, folders + "/ftp", {"--nlst-form", form});
+        rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream(script) << kToManageTunings
+                              << "touch-id SetupManageTunings\nwait 8\nscreenshot "
+                              << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
+        Application app(underXvfb({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                   "--store-url", store.url(), "--script", script}));
+        const bool done = app.waitForLine("script: done", kReachGuard);
+        const int code = app.wait(kEndGuard);
+        unit.stop();
+        ASSERT_TRUE(done) << app.output();
+        EXPECT_EQ(code, 0) << app.output();
+        const std::vector<std::string> commands = ftp.commands();
+        EXPECT_TRUE(anyStartsWith(commands, "NLST")) << ::testing::PrintToString(commands);
+        EXPECT_FALSE(anyStartsWith(commands, "DELE")) << ::testing::PrintToString(commands);
+        EXPECT_TRUE(std::filesystem::exists(folders + "/ftp/SpeakerTunings/Lanterne_Arc_A12_2026_10_05_09_30.zmt"));
+    }
+}
+
+// A store that drips a data file at 2 bytes a second, above any stall limit, or sends one without
+// end: the download ends by its deadline, at once when Escape is pressed during it, or at its
+// size cap, the page goes on, and no part of the file stays on disk.
+TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCap) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string kDripped = "Borrow_Mini_M5_2026_11_20_08_15.zmt";
+    struct Run {
+        std::string name;
+        std::string limits;
+        std::string during;  ///< script steps given just before the store is asked
+        std::string rule;    ///< how the store sends the file
+        std::string ended;   ///< how the transfer's failure reads in the log
+    };
+    for (Run const& run : std::vector<Run>{
+             {"deadline", "deadline=4", "", "drip", "failed: not done within 4 s"},
+             {"escape", "", "key-after 3 escape\n", "drip", "failed: cancelled"},
+             {"endless", "maxBytes=65536", "", "endless", "failed: the answer is larger than 65536 bytes"},
+         }) {
+        SCOPED_TRACE(run.name);
+        const std::filesystem::path scratch = prepareRun("hostile-store-drip-" + run.name);
+        const std::string folders = demoFolders(scratch);
+        ASSERT_FALSE(folders.empty());
+        ScopedLimits limits(run.limits);
+        fakeunit::FakeUnit::Options options;
+        options.address = "127.0.41.16";
+        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        unit.start(options);
+        rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+        rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
+            options.address, folders + "/store", {"/vexo-speaker-tunings/" + kDripped + "=" + run.rule});
+
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
+                              << run.during << "touch-id UpdateFromCloud\nwait 2\nsay done\nquit\n";
+        Application app(underXvfb({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                   "--store-url", store.url(), "--script", script}));
+        const bool done = app.waitForLine("script: done", kReachGuard);
+        const long peak = peakMemoryKiB(app);
+        const int code = app.wait(kEndGuard);
+        unit.stop();
+        ASSERT_TRUE(done) << app.output();
+        EXPECT_EQ(code, 0) << app.output();
+        EXPECT_LT(peak, kMemoryBoundKiB);
+        std::printf("%s: peak memory %ld KiB\n", run.name.c_str(), peak);
+        EXPECT_NE(app.output().find(kDripped + " " + run.ended), std::string::npos) << app.output();
+        // Nothing of the file was kept anywhere the application writes.
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / "cache"))
+            EXPECT_EQ(entry.path().string().find("Borrow_Mini_M5"), std::string::npos) << entry.path();
+    }
+}

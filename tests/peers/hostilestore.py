@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""A loopback HTTP store that misbehaves on chosen paths, for the hostile end-to-end tests.
+
+Usage:
+  /usr/bin/python3 -u hostilestore.py --host 127.0.0.N --root DIR [--rule PATH=MODE]...
+
+Serves DIR as "/" like `python3 -m http.server`, except on the paths a rule names:
+  endless         status 200 without a length, then bytes as fast as the client takes them
+  drip            status 200 without a length, then 2 bytes a second for ever
+  redirect:URL    status 302 to URL (any scheme)
+Announces "Serving HTTP on HOST port N" on standard output once listening (port 0: a free one);
+appends each request line to DIR.requests.
+"""
+
+import argparse
+import functools
+import http.server
+import ipaddress
+import os
+import time
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description="Hostile loopback HTTP store for tests")
+    p.add_argument("--host", required=True)
+    p.add_argument("--root", required=True)
+    p.add_argument("--rule", action="append", default=[])
+    args = p.parse_args()
+    if not ipaddress.ip_address(args.host).is_loopback:
+        p.error("--host must be a loopback address")
+    rules = {}
+    for rule in args.rule:
+        path, _, mode = rule.partition("=")
+        rules[path] = mode
+    return args, rules
+
+
+def make_handler(root, rules):
+    log_path = os.path.abspath(root) + ".requests"
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        protocol_version = "HTTP/1.0"
+
+        def log_message(self, format, *args):
+            pass
+
+        def do_GET(self):
+            with open(log_path, "a") as f:
+                f.write(self.requestline + "\n")
+            mode = rules.get(self.path.split("?")[0])
+            if mode is None:
+                return super().do_GET()
+            try:
+                if mode.startswith("redirect:"):
+                    self.send_response(302)
+                    self.send_header("Location", mode[len("redirect:"):])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.end_headers()
+                if mode == "endless":
+                    chunk = b"<Revision Version=\"9.0.0.0\"/>\n" * 2048
+                    while True:
+                        self.wfile.write(chunk)
+                elif mode == "drip":
+                    while True:
+                        self.wfile.write(b"<a")
+                        self.wfile.flush()
+                        time.sleep(1)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+
+    return functools.partial(Handler, directory=root)
+
+
+def main():
+    args, rules = parse_args()
+    server = http.server.ThreadingHTTPServer((args.host, 0), make_handler(args.root, rules))
+    server.daemon_threads = True
+    print("Serving HTTP on %s port %d" % (args.host, server.server_address[1]), flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
