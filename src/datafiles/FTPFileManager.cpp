@@ -15,6 +15,7 @@
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "shell/ProxySettings.h"
+#include "transfer/TransferLimits.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
 
@@ -479,7 +480,11 @@ bool FTPFileManager::brandAndSeries(ItemInfo const& info, std::string& brand, st
     std::string const& folder = info.local->mode == FTPListing::FACTORY ? bundleRoot : localRoot;
     std::string path = folder + localPathForItemType(SPEAKER_TUNING) + "/" + info.local->fileName;
     std::vector<unsigned char> bytes;
-    if (!fw::CCFileUtils::sharedFileUtils()->readFile(path, bytes) || bytes.size() >= UINT_MAX) return false;
+    // The folder is filled from the unit and the store: no file there is read past a data file's cap.
+    if (fw::CCFileUtils::sharedFileUtils()->readFileUpTo(path, bytes, TransferLimits::dataFile().maxBytes) !=
+            fw::CCFileUtils::ReadResult::Read ||
+        bytes.size() >= UINT_MAX)
+        return false;
     unsigned int length = static_cast<unsigned int>(bytes.size());
     bytes.push_back(0);
     unsigned int payloadOffset = 0;

@@ -278,7 +278,11 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
         return label ? std::string(label->getString()) : "<none>";
     };
     EXPECT_EQ(cellText(10, PresetCell::TAG_NAME), kLong.substr(0, 28) + "...");
-    EXPECT_EQ(cellText(12, PresetCell::TAG_SLOT), "12*");
+    // The current slot is reported on its own line, which a loaded machine may deliver a frame later.
+    EXPECT_TRUE(pump([&] {
+        tick();
+        return cellText(12, PresetCell::TAG_SLOT) == "12*";
+    })) << cellText(12, PresetCell::TAG_SLOT);
     EXPECT_EQ(cellText(11, PresetCell::TAG_SLOT), "11");
     // A name still wider than its column after that cut is cut to the column, with or without
     // spaces, rather than running past its edge or out of its row.

@@ -353,6 +353,12 @@ TEST_F(DelayUnitTest, EnterSendsTheFigureWithItsUnitAndTheBoxesFollowOnlyTheUnit
         << "one Return, one write: the focus that went with it sends nothing more";
 }
 
+// glibc keeps the locale search path that LOCPATH names for the life of the process, in a block
+// LeakSanitizer cannot reach from its roots.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
 /// The locale, made where the system has none (the German one, into a folder of the test's own
 /// found through LOCPATH beside the system's); null when it cannot be had.
 locale_t localeNamed(std::string const& name) {
