@@ -60,10 +60,11 @@ constexpr int kResultPage = 44;
 // The tunings page's notice, as wide as the header's rule (900 of the page's 1024 columns). A list
 // of files sits on one line in the band between the tables (whose bottom edge is 130 of the page's
 // 768 rows) and the buttons (whose top edge is 100); a failure's reason, shown while the tables are
-// hidden, runs down in lines from under the message box.
+// hidden, runs down in lines from under the message box's text, and at its longest (kNoticeBytes of
+// the widest letters) still ends above the buttons.
 constexpr char const* kNoticeFont = "Fonts/HelMid18pt.fnt";
 constexpr float kNoticeRow = 115.f / 768.f;
-constexpr float kReasonTop = 330.f / 768.f;
+constexpr float kReasonTop = 350.f / 768.f;
 constexpr float kNoticeWidth = 900.f / 1024.f;
 
 /// The result page's curve buttons and the graph switch each one stands for.

@@ -390,6 +390,12 @@ TEST_F(ManageTuningsPageTest, ANoticeFromOutsideIsCutToItsLineOnACharacterBounda
     std::string shown = notice();
     EXPECT_LE(shown.size(), WizardLayer::kNoticeBytes);
     EXPECT_EQ(shown.size() % 2, 0u) << "a character cut in two";
+    // The widest letters at full length still end above the buttons.
+    page()->showNotice(std::string(100000, 'W'), true);
+    fw::CCNode* back = component<fw::CCNode>("MenuBack");
+    fw::CCNode* line = page()->notice;
+    EXPECT_GT(line->convertToWorldSpace(fw::CCPointZero).y,
+              back->convertToWorldSpace(fw::CCPoint(0.f, back->getContentSize().height)).y);
     page()->showNotice(reason, false);
     shown = notice();
     ASSERT_GT(shown.size(), 3u);
