@@ -25,12 +25,14 @@
 #include "datafiles/FTPFileManager.h"
 #include "framework/model/base/CCString.h"
 #include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCLabelProtocol.h"
 #include "framework/model/nodes/CCSprite.h"
 #include "framework/model/resources/CCTextureCache.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "graphs/PEQGraph.h"
 #include "link/NetPath.h"
+#include "shell/LabelFit.h"
 #include "shell/MainScene.h"
 #include "shell/RZ4MessageBox.h"
 #include "wizard/CaseInsensitiveStringComparator.h"
@@ -54,6 +56,16 @@ constexpr int kLastSetupPage = 88;
 constexpr char const* kShowAll = EquipmentChooser::SHOW_ALL;
 constexpr char const* kCustomGroup = "Custom.Custom";
 constexpr int kResultPage = 44;
+
+// The tunings page's notice, as wide as the header's rule (900 of the page's 1024 columns). A list
+// of files sits on one line in the band between the tables (whose bottom edge is 130 of the page's
+// 768 rows) and the buttons (whose top edge is 100); a failure's reason, shown while the tables are
+// hidden, runs down in lines from under the message box's text, and at its longest (kNoticeBytes of
+// the widest letters) still ends above the buttons.
+constexpr char const* kNoticeFont = "Fonts/HelMid18pt.fnt";
+constexpr float kNoticeRow = 115.f / 768.f;
+constexpr float kReasonTop = 350.f / 768.f;
+constexpr float kNoticeWidth = 900.f / 1024.f;
 
 /// The result page's curve buttons and the graph switch each one stands for.
 struct CurveButton {
@@ -786,6 +798,11 @@ void WizardLayer::_updateManageTunings(float dt) {
                                        RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
             messageBox->setVisible(true);
         }
+        // The box holds only the short text; the reason (a refused certificate, a local folder that
+        // takes nothing, the store's answer) goes beneath it.
+        std::string reason = manager.failureText;
+        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+        showNotice(reason, true);
         setButtonVisible("MenuBack", true);
         operationShown = true;
         manager.networkError = false;
@@ -806,6 +823,8 @@ void WizardLayer::_updateManageTunings(float dt) {
         if (manager.operation == FTPFileManager::GET_LISTINGS ||
             manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
             rebuildTunings();
+        if (manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
+            showNotice(notFetchedText(manager.failedDownloads), false);
     } else if (!operationShown && busy) {
         char const* text = manager.operation == FTPFileManager::GET_LISTINGS ? "Initializing... 0%"
                            : manager.operation == FTPFileManager::UPDATE_FROM_CLOUD
@@ -817,11 +836,58 @@ void WizardLayer::_updateManageTunings(float dt) {
         if (tunings) tunings->setVisible(false);
         if (filter) filter->setVisible(false);
         if (messageBox) messageBox->setVisible(true);
+        showNotice("", false);
         operationShown = true;
     }
 
     if (tunings) updateTuningsActions(dt);
     if (filter) updateTuningsFilter(dt);
+}
+
+void WizardLayer::showNotice(std::string const& text, bool wrapped) {
+    if (text.empty()) {
+        if (notice) notice->setVisible(false);
+        return;
+    }
+    if (!notice) {
+        notice = fw::CCLabelBMFont::create("", kNoticeFont);
+        if (!notice) return;
+        notice->setColor(fw::ccColor3B{255, 200, 120});
+        notice->setAlignment(fw::kCCTextAlignmentCenter);
+        // A path has no spaces to break at.
+        notice->setLineBreakWithoutSpace(true);
+        addChild(notice);
+    }
+    std::string capped = text;
+    if (capped.size() > kNoticeBytes) {
+        capped.resize(kNoticeBytes + 1);
+        capped.resize(LabelFit::withoutLastCharacter(capped));
+    }
+    const fw::CCSize design = fw::CCDirector::sharedDirector()->getWinSize();
+    const float width = design.width * kNoticeWidth;
+    if (wrapped) {
+        notice->setWidth(width);
+        notice->setString(capped.c_str());
+        notice->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
+        notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kReasonTop));
+    } else {
+        notice->setWidth(fw::kCCLabelAutomaticWidth);
+        LabelFit::fitWidth(*notice, capped, width);
+        notice->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
+        notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kNoticeRow));
+    }
+    notice->setVisible(true);
+}
+
+std::string WizardLayer::notFetchedText(std::vector<std::string> const& names) {
+    if (names.empty()) return "";
+    std::string text = "Not fetched:";
+    for (std::string const& name : names) {
+        text += (&name == &names.front() ? " " : ", ") + name;
+        // The line shows far less than this; the rest need not be joined.
+        if (text.size() > kNoticeBytes) break;
+    }
+    return text;
 }
 
 void WizardLayer::rebuildTunings() {

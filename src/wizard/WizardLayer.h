@@ -27,6 +27,7 @@ class RZ4ControlButton;  // a panel button
 class RZ4MessageBox;     // the page's busy and error texts
 
 namespace fw {
+class CCLabelBMFont;
 class CCNode;
 class CCObject;
 }  // namespace fw
@@ -142,6 +143,15 @@ public:
     void _updateManageTunings(float dt);
     /// Hands a progress text to the page shown, when that is a wizard page.
     static void setMessageText(char const* text);
+    /// The tunings page's notice of what the message box cannot hold. `wrapped`: a failure's
+    /// reason, in lines under the box while the tables are hidden; otherwise one line between the
+    /// tables and the buttons, cut to its width with "...". `text` is first capped at kNoticeBytes;
+    /// empty hides the notice.
+    void showNotice(std::string const& text, bool wrapped);
+    /// "Not fetched: NAME, NAME, ..." for the store files an update could not fetch.
+    static std::string notFetchedText(std::vector<std::string> const& names);
+    /// What the notice takes of a text before fitting it: names and reasons come from outside.
+    static constexpr size_t kNoticeBytes = 512;
 
     // --- State (read by tests) ---
     int pageState = 0;  ///< the sub-state this page was loaded for
@@ -151,6 +161,7 @@ public:
     /// Per output (High, Mid, Low left; High, Mid, Low right): ticks its light stays on.
     int signalHold[6] = {0, 0, 0, 0, 0, 0};
     RZ4MessageBox* messageBox = nullptr;  ///< a child
+    fw::CCLabelBMFont* notice = nullptr;  ///< a child on the tunings page, hidden when empty
     std::string chooserPath;              ///< the choice's state variable as "VD;object;name"
     /// The choice texts last put into the chooser, so a changed list of the same length still
     /// rebuilds it.

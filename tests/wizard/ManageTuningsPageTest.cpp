@@ -1,19 +1,22 @@
 // The wizard's manage-tunings page against the fake unit, with pyftpdlib as the unit's FTP server
 // on the unit's own loopback address (port 21) and python's http.server as the download store: the
 // listing's progress, the tables it fills, the action buttons per group state, applying the chosen
-// actions, the network error, and the buttons that must not restart a running operation.
+// actions, the network error and its reason, the store files an update could not fetch, and the
+// buttons that must not restart a running operation.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/base/CCString.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "shell/RZ4MessageBox.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
@@ -76,6 +79,19 @@ protected:
         std::ofstream(plain) << "<?xml version=\"1.0\"?>\n<SpeakerTuning Version=\"1\" Brand=\"" << brand
                              << "\" Series=\"" << series << "\" Model=\"M\"/>\n";
         ASSERT_TRUE(WizardInfo().checksumFile(plain.string(), (folder / name).string(), name, true)) << name;
+    }
+    /// The store's manifests: `tunings` in the speaker tunings' container, nothing in the other.
+    void storeManifest(std::vector<std::string> const& tunings) {
+        fs::create_directories(temp / "store" / "vexo-speaker-tunings");
+        fs::create_directories(temp / "store" / "vexo-amplifier-data");
+        std::ofstream list(temp / "store" / "vexo-speaker-tunings" / "Manifest");
+        for (std::string const& name : tunings) list << name << "\n";
+        std::ofstream(temp / "store" / "vexo-amplifier-data" / "Manifest");
+    }
+    /// The notice under the tables; "<hidden>" when there is none or it does not show.
+    std::string notice() {
+        fw::CCLabelBMFont* label = page()->notice;
+        return label && label->isVisible() ? label->getString() : "<hidden>";
     }
     fs::path unitTunings() const { return temp / "unit" / "SpeakerTunings"; }
     fs::path localTunings() const { return temp / "data" / "rz4control" / "SpeakerTunings"; }
@@ -297,6 +313,101 @@ TEST_F(ManageTuningsPageTest, ThreeRefusalsShowTheNetworkErrorAndFreezeThePageUn
     press("MenuBack");
     step();
     EXPECT_EQ(page()->pageState, 104);
+}
+
+TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCouldNot) {
+    openTunings();
+    runOperation();
+    const std::string newer = "Acme_Stage_S10_2026_09_01_00_00.zmt";
+    const std::string gone = "Zeta_Wave_W1_2026_01_01_00_00.zmt";
+    const std::string alsoGone = "Zeta_Tide_T2_2026_01_01_00_00.zmt";
+    speaker(temp / "store" / "vexo-speaker-tunings", newer, "Acme", "Stage");
+    storeManifest({gone, newer, alsoGone});
+    EXPECT_EQ(notice(), "<hidden>");
+
+    press("UpdateFromCloud");
+    runOperation();
+    EXPECT_TRUE(fs::exists(localTunings() / newer));
+    EXPECT_FALSE(page()->errorShown);
+    EXPECT_FALSE(page()->messageBox->isVisible());
+    for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud", "TuningsTable"})
+        EXPECT_TRUE(visible(id)) << id;
+    EXPECT_EQ(notice(), "Not fetched: " + alsoGone + ", " + gone);
+
+    // The next operation starts afresh; an update with nothing left to fetch names nothing.
+    storeManifest({newer});
+    press("UpdateFromCloud");
+    tick();
+    EXPECT_EQ(notice(), "<hidden>");
+    runOperation();
+    EXPECT_EQ(notice(), "<hidden>");
+}
+
+TEST_F(ManageTuningsPageTest, AFailedUpdateKeepsTheNetworkErrorInTheBoxAndSaysWhyBeneath) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string notice;
+    };
+    const std::string newer = "Acme_Stage_S10_2026_09_01_00_00.zmt";
+    const Case cases[] = {
+        {"no manifest", [&] { fs::remove_all(temp / "store"); }, "HTTP error 404"},
+        {"a local folder that takes nothing",
+         [&] {
+             speaker(temp / "store" / "vexo-speaker-tunings", newer, "Acme", "Stage");
+             storeManifest({newer});
+             fs::remove_all(localTunings());
+             std::ofstream(localTunings()) << "in the way";
+         },
+         "Cannot write " + (localTunings() / newer).string() + ": Not a directory"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        openTunings();
+        runOperation();
+        c.arrange();
+        press("UpdateFromCloud");
+        for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
+        ASSERT_TRUE(page()->errorShown);
+        EXPECT_EQ(message(), "Network error...");
+        EXPECT_EQ(notice(), c.notice);
+        EXPECT_FALSE(visible("TuningsTable"));
+        press("MenuBack");
+        step();
+        fs::remove_all(localTunings());
+        fs::create_directories(temp / "store");
+    }
+}
+
+TEST_F(ManageTuningsPageTest, ANoticeFromOutsideIsCutToItsLineOnACharacterBoundary) {
+    openTunings();
+    runOperation();
+    std::string reason;
+    for (int i = 0; i < 50000; ++i) reason += "\xc3\xa9";  // 100,000 bytes of two-byte characters
+    // Wrapped under the box, the reason keeps its characters whole; on the line under the tables,
+    // it is cut to the line's width.
+    page()->showNotice(reason, true);
+    std::string shown = notice();
+    EXPECT_LE(shown.size(), WizardLayer::kNoticeBytes);
+    EXPECT_EQ(shown.size() % 2, 0u) << "a character cut in two";
+    // The widest letters at full length still end above the buttons.
+    page()->showNotice(std::string(100000, 'W'), true);
+    fw::CCNode* back = component<fw::CCNode>("MenuBack");
+    fw::CCNode* line = page()->notice;
+    EXPECT_GT(line->convertToWorldSpace(fw::CCPointZero).y,
+              back->convertToWorldSpace(fw::CCPoint(0.f, back->getContentSize().height)).y);
+    page()->showNotice(reason, false);
+    shown = notice();
+    ASSERT_GT(shown.size(), 3u);
+    EXPECT_LT(shown.size(), 400u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ((shown.size() - 3) % 2, 0u) << "a character cut in two";
+
+    // Ten thousand names that cannot be fetched are not all joined for a line that shows a few.
+    const std::vector<std::string> names(10000, "Zeta_Wave_W1_2026_01_01_00_00.zmt");
+    const std::string joined = WizardLayer::notFetchedText(names);
+    EXPECT_EQ(joined.rfind("Not fetched: Zeta_Wave_W1_2026_01_01_00_00.zmt, Zeta_Wave_W1", 0), 0u);
+    EXPECT_LT(joined.size(), 2 * WizardLayer::kNoticeBytes);
 }
 
 }  // namespace
