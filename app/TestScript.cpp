@@ -10,12 +10,14 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "app/TransferPresenter.h"
 #include "controls/binding/OV4GuiSVString.h"
+#include "controls/table/DeviceDefinition.h"
 #include "core/Diagnostics.h"
 #include "framework/model/base/CCArray.h"
 #include "framework/model/base/CCString.h"
@@ -25,6 +27,10 @@
 #include "framework/model/runtime/CCEGLView.h"
 #include "framework/model/runtime/CCScheduler.h"
 #include "framework/platform/EAGLView.h"
+#include "link/ControllerManager.h"
+#include "link/GuiSV.h"
+#include "link/GuiSVCallback.h"
+#include "link/NetPath.h"
 #include "shell/ControlLayer.h"
 #include "shell/MainScene.h"
 #include "shell/RZ4MessageBox.h"
@@ -46,6 +52,7 @@ constexpr Form kForms[] = {
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
     {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
     {"screenshot-transfer", 1, 1}, {"frames", 1, 1}, {"key-after", 2, 2},
+    {"wait-value", 2, 3},
 };
 
 // The keys a script can press, by the name it uses.
@@ -99,6 +106,10 @@ std::string joined(std::vector<std::string> const& words) {
 
 }  // namespace
 
+TestScript::TestScript() = default;
+
+TestScript::~TestScript() = default;
+
 TestScript* TestScript::load(std::string const& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("script: cannot read " + file);
@@ -112,7 +123,12 @@ TestScript* TestScript::load(std::string const& file) {
         Step step;
         step.line = line;
         if (!(words >> step.word)) continue;
-        for (std::string argument; words >> argument;) step.arguments.push_back(argument);
+        // Paths and values hold spaces: this step's words may be quoted (a backslash is no escape).
+        if (step.word == "wait-value")
+            for (std::string argument; words >> std::quoted(argument, '"', '\x01');)
+                step.arguments.push_back(argument);
+        else
+            for (std::string argument; words >> argument;) step.arguments.push_back(argument);
         bool known = false;
         for (Form const& form : kForms) {
             if (step.word != form.word) continue;
@@ -260,6 +276,7 @@ bool TestScript::run(Step const& step) {
         if (timedOut(step, kDefaultWait)) fail(step, "the unit's wizard did not reach " + a[0]);
         return false;
     }
+    if (step.word == "wait-value") return valueArrived(step);
     if (step.word == "screenshot-pair") {
         auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
         if (!view) {
@@ -318,8 +335,46 @@ bool TestScript::run(Step const& step) {
     return false;
 }
 
-bool TestScript::timedOut(Step const& step, double defaultSeconds) const {
-    const double limit = step.arguments.size() > 1 ? number(step.arguments[1]) : defaultSeconds;
+bool TestScript::valueArrived(Step const& step) {
+    std::vector<std::string> const& a = step.arguments;
+    if (!_valueWatch) {
+        Tarnhollow::ControllerManager* manager = ControlLayer::getCtrlMgr();
+        if (!manager) {
+            fail(step, "no device link");
+            return false;
+        }
+        Tarnhollow::NetPath path;
+        path.parse(a[0], Tarnhollow::NetPath::NP_CONSOLE, false);
+        path.setNode(ControlLayer::_deviceDefinition.address);
+        _valueWatch = std::make_unique<Tarnhollow::GuiSVCallback>();
+        // The callback does nothing: the step reads the mirror each tick, and registering is what
+        // subscribes when no control of the screen has.
+        _valueWatch->create(manager->getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType),
+                            [](Tarnhollow::GuiSV&, Tarnhollow::SV_ASPECT_TYPE) {});
+        _valueWatch->subscribe(Tarnhollow::SV_ASPECT_STRING);
+    }
+    Tarnhollow::GuiSV& mirror = *_valueWatch->getSV();
+    if (_valueFrames > 0 || (mirror.isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING) &&
+                             mirror.getCurrentValue(Tarnhollow::SV_ASPECT_STRING).toString() == a[1])) {
+        // What the scene derives from the value may only show at its next update, which can come
+        // after this tick in a frame: two more frames make sure it has.
+        if (++_valueFrames <= 2) return false;
+        _valueFrames = 0;
+        _valueWatch.reset();
+        return true;
+    }
+    if (timedOut(step, kDefaultWait, 2)) {
+        std::string held = "nothing";
+        if (mirror.isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING))
+            held = "\"" + mirror.getCurrentValue(Tarnhollow::SV_ASPECT_STRING).toString() + "\"";
+        fail(step, a[0] + " did not reach \"" + a[1] + "\" (it holds " + held + ")");
+    }
+    return false;
+}
+
+bool TestScript::timedOut(Step const& step, double defaultSeconds, size_t secondsAt) const {
+    const double limit =
+        step.arguments.size() > secondsAt ? number(step.arguments[secondsAt]) : defaultSeconds;
     return std::chrono::duration<double>(Clock::now() - _stepStarted).count() > limit;
 }
 
@@ -327,6 +382,8 @@ void TestScript::fail(Step const& step, std::string const& why) {
     diag::errorf("script: line %d (%s): %s\n", step.line, step.word.c_str(), why.c_str());
     _failed = true;
     _next = _steps.size();
+    _valueWatch.reset();
+    _valueFrames = 0;
     fw::CCDirector::sharedDirector()->end();
 }
 

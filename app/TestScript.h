@@ -15,6 +15,12 @@
 //   drag X1 Y1 X2 Y2 [STEPS]    press at X1 Y1, move to X2 Y2 in STEPS moves (default 10), one a
 //                               frame, then release
 //   wait-wizard NAME [SECONDS]  until the unit's wizard state, as the scene has it, reads NAME
+//   wait-value PATH TEXT [SECONDS]
+//                               until the mirror of the connected unit's state variable PATH
+//                               (\\VD\Object\SV\Name) holds TEXT as the unit formats it, then
+//                               two more frames; PATH and TEXT may be "quoted" to hold spaces. The
+//                               step subscribes while it waits, so it suits plain state variables
+//                               rather than meters
 //   wait-text TEXT [...]        until a visible label of the shown screen shows TEXT (30 s at most)
 //   say-transfer-frames         print "script: transfer frames N": the frames presented so far
 //                               while transfers blocked
@@ -45,6 +51,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +60,9 @@
 
 namespace fw {
 class CCNode;
+}
+namespace Tarnhollow {
+class GuiSVCallback;  // the subscription a wait-value step holds
 }
 
 class TestScript : public fw::CCObject {
@@ -76,11 +86,15 @@ private:
     };
     using Clock = std::chrono::steady_clock;
 
-    TestScript() = default;
+    TestScript();
+    ~TestScript() override;
     /// Runs one step; true when it is done.
     bool run(Step const& step);
+    /// One tick of a wait-value step; true when the mirror holds the text.
+    bool valueArrived(Step const& step);
     void fail(Step const& step, std::string const& why);
-    bool timedOut(Step const& step, double defaultSeconds) const;
+    /// Whether the step has waited longer than its SECONDS argument (at `secondsAt`) or the default.
+    bool timedOut(Step const& step, double defaultSeconds, size_t secondsAt = 1) const;
     void tap(float viewX, float viewY);
     /// One drag frame; true when the release has been sent.
     bool dragFrame(Step const& step);
@@ -105,4 +119,7 @@ private:
     int _dragMoves = -1;  ///< moves sent by the drag in progress; -1 before its press
     bool _failed = false;
     std::thread _delayedKey;  ///< sleeps, then delivers a key-after press; joined before the next and at the end
+    /// The mirror a wait-value step watches, subscribed for that step only.
+    std::unique_ptr<Tarnhollow::GuiSVCallback> _valueWatch;
+    int _valueFrames = 0;  ///< ticks since the watched mirror held the text
 };

@@ -73,7 +73,10 @@ const char* const kToHome = "wait-screen 1\n"
                             "wait-node 1000 30\n"
                             "touch-node 1000\n"
                             "wait-screen 3 30\n"
-                            "wait 2                # the configuration arrives\n";
+                            // The scene subscribes the configuration first and the changed flag
+                            // last; the preset's name is asked for once its number has come.
+                            R"(wait-value \\Storage\Presets\SV\Changed Unchanged)" "\n"
+                            R"(wait-value \\Storage\Presets\SV\Name_12 "Club Night")" "\n";
 
 
 TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
@@ -1093,7 +1096,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
                              "wait-screen 12\n"
                              "wait 1\n"
                              "touch-id OnOffButton\n"
-                             "wait 1                # the unit reports it on\n"
+                             R"(wait-value "\\Preset\SignalGenerator\SV\Signal Generator" On)" "\n"
                              "touch 644 35          # the home tile\n"
                              "wait-screen 3\n"
                              "wait 1\n"

@@ -75,7 +75,9 @@ const char* const kToHome =
     "wait-node 1000 30\n"
     "touch-node 1000\n"
     "wait-screen 3 30\n"
-    "wait 2\n";
+    // The configuration, the preset's number and its name have arrived.
+    R"(wait-value \\Storage\Presets\SV\Changed Unchanged)" "\n"
+    R"(wait-value \\Storage\Presets\SV\Name_12 "Club Night")" "\n";
 
 std::string repeat(std::string const& piece, int times) {
     std::string out;
