@@ -108,8 +108,6 @@ std::string joined(std::vector<std::string> const& words) {
 
 TestScript::TestScript() = default;
 
-TestScript::~TestScript() = default;
-
 TestScript* TestScript::load(std::string const& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("script: cannot read " + file);

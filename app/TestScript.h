@@ -87,7 +87,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     TestScript();
-    ~TestScript() override;
     /// Runs one step; true when it is done.
     bool run(Step const& step);
     /// One tick of a wait-value step; true when the mirror holds the text.
