@@ -494,7 +494,7 @@ void PresetLayer::step() {
                                FileSystem::getUniqueFileName(getSelectedFile().name, PRESETS_FOLDER));
                 state = STATE_COPY_NAMING;
             } catch (std::exception const&) {
-                message("Error renaming " + getSelectedFile().name);
+                failure("Error renaming " + getSelectedFile().name);
                 state = STATE_NAME_DIALOG_DONE;
             }
             break;
@@ -510,7 +510,7 @@ void PresetLayer::step() {
                                                              PRESETS_FOLDER));
                 state = STATE_DOWNLOAD_NAMING;
             } catch (std::exception const&) {
-                message("Error renaming " + slotName);
+                failure("Error renaming " + slotName);
                 state = STATE_NAME_DIALOG_DONE;
             }
             break;
@@ -552,6 +552,11 @@ void PresetLayer::message(std::string const& text, unsigned int flags) {
     if (messageBox) messageBox->displayMessage(text, flags);
 }
 
+void PresetLayer::failure(std::string const& text) {
+    // A failure is read, not glimpsed: it stays until the user touches, or presses Return or Escape.
+    message(text, RZ4MessageBox::kUntilDismissed);
+}
+
 std::string PresetLayer::slotLabel(int slot) {
     std::string digits = std::to_string(slot);
     return digits.size() < 2 ? "0" + digits : digits;
@@ -567,7 +572,7 @@ void PresetLayer::deleteSelectedFile() {
         FileSystem::deleteFile(name, PRESETS_FOLDER);
         updateFilePresetTable(i < k - 1 ? i : k - 2);
     } catch (std::exception const&) {
-        message("Error deleting " + name);
+        failure("Error deleting " + name);
     }
 }
 
@@ -587,7 +592,7 @@ void PresetLayer::uploadTyped() {
         // The transfer reports its own failures and throws nothing, so this is the local file that
         // could not be copied or read as a preset. The scratch copy must not stay.
         deleteQuietly(name, PRESETS_TEMP_FOLDER);
-        message("Error uploading " + source);
+        failure("Error uploading " + source);
     }
 }
 
@@ -604,7 +609,7 @@ bool PresetLayer::renameFileTyped() {
                      FileSystem::getFilePath(name, PRESETS_FOLDER));
         updateFilePresetTable(PresetDefinitionBase(name));
     } catch (std::exception const&) {
-        message("Error renaming " + old);
+        failure("Error renaming " + old);
     }
     return true;
 }
@@ -626,7 +631,7 @@ bool PresetLayer::copyFileTyped() {
         // The name was free before, so whatever lies under it now is this copy's unfinished work.
         deleteQuietly(name, PRESETS_FOLDER);
         updateFilePresetTable(PresetDefinitionBase(source));
-        message("Error copying " + source);
+        failure("Error copying " + source);
     }
     return true;
 }
@@ -644,7 +649,7 @@ bool PresetLayer::downloadTyped() {
             renamePreset(place, name, place);
         }
     } catch (std::exception const&) {
-        message("Error renaming " + name);
+        failure("Error renaming " + name);
     }
     return true;
 }
@@ -660,7 +665,7 @@ void PresetLayer::downloadSelectedSlot() {
         else
             transfer.downloadPreset(getSelectedPresetSlot(), name);
     } catch (std::exception const&) {
-        message("Error transferring " + slotName);
+        failure("Error transferring " + slotName);
     }
 }
 

@@ -173,6 +173,8 @@ private:
     /// The dialog's text when it is complete (stripped names only), else empty.
     bool typedName(std::string& name) const;
     void message(std::string const& text, unsigned int flags = 0);
+    /// A failure, shown until the user acts.
+    void failure(std::string const& text);
     /// "07", "100".
     static std::string slotLabel(int slot);
 

@@ -7,6 +7,7 @@
 #include "controls/binding/ControlServices.h"
 #include "formats/presets/FileSystem.h"
 #include "formats/presets/RZ4File.h"
+#include "shell/RZ4MessageBox.h"
 #include "shell/TransferProgress.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
@@ -94,5 +95,6 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
 }
 
 void PresetTransfer::fail(char const* what, std::string const& fileName) {
-    if (_message) _message(what + fileName, 0);
+    // A failed transfer stays until the user acts, like every other failure.
+    if (_message) _message(what + fileName, RZ4MessageBox::kUntilDismissed);
 }

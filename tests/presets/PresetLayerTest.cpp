@@ -675,6 +675,7 @@ TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSa
     press(PresetLayer::TAG_NAME_OK);
     tick(2);
     EXPECT_EQ(shownMessage(), "Error uploading Junk");
+    EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
     EXPECT_EQ(rz4test::readBytes(temp.file("ftp/presets/Preset_7.preset")), slot7);
     EXPECT_TRUE(files("PresetsTemp").empty());
     EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
@@ -686,6 +687,8 @@ TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSa
     press(PresetLayer::TAG_DOWNLOAD);
     tick();
     EXPECT_EQ(shownMessage(), "Error downloading Five");
+    // Both failures wait for the user rather than fade before a new user has read them.
+    EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
     EXPECT_EQ(files(), (std::set<std::string>{"Junk"}));
     EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
 }

@@ -8,6 +8,7 @@
 #include "formats/presets/FileSystem.h"
 #include "formats/presets/RZ4File.h"
 #include "presets/PresetTransfer.h"
+#include "shell/RZ4MessageBox.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/presets/PresetTestSupport.h"
 
@@ -107,7 +108,7 @@ TEST_F(PresetTransferTest, AnOversizedFileFailsBeforeConnectingAndIsDeleted) {
     EXPECT_TRUE(_reloads.empty());
     ASSERT_EQ(_messages.size(), 1u);
     EXPECT_EQ(_messages[0].text, "Error uploading Huge");
-    EXPECT_EQ(_messages[0].flags, 0u);
+    EXPECT_EQ(_messages[0].flags, unsigned(RZ4MessageBox::kUntilDismissed));
 }
 
 TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyAndNeverReloads) {
@@ -192,7 +193,7 @@ TEST_F(PresetTransferTest, AFailedDownloadLeavesNoFileAndSaysSo) {
         EXPECT_TRUE(_downloaded.empty()) << c.why;
         ASSERT_EQ(_messages.size(), 1u) << c.why;
         EXPECT_EQ(_messages[0].text, "Error downloading Night") << c.why;
-        EXPECT_EQ(_messages[0].flags, 0u) << c.why;
+        EXPECT_EQ(_messages[0].flags, unsigned(RZ4MessageBox::kUntilDismissed)) << c.why;
     }
 }
 
