@@ -1,7 +1,12 @@
 // What every run of the real executable in these suites shares: where it is, where its runs keep
-// their files, the process that runs it, and the environment a run starts from.
+// their files, the process that runs it, the command that puts it on a virtual X server, the
+// environment a run starts from, the way to the home screen, and the demonstration unit and files.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,11 +14,73 @@
 
 #include "tests/peers/FtpPeer.h"
 #include "tests/support/ChildProcess.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace apptest {
 
 inline const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
 inline const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
+
+// Hang guards only. Every wait ends at its event (a line the script says, the end of the run); a
+// loaded machine may take minutes for what takes seconds alone, so these only bound a run that
+// hangs, so that its stacks are shown well before CTest's time-out.
+inline const std::chrono::seconds kReachGuard{420};  ///< from the start to a line, or through a whole run
+inline const std::chrono::seconds kEndGuard{180};    ///< from that line to the end of the run
+
+/// Script steps from the start screen through the search and the default login to the home screen.
+inline const char* const kToHomeScreen =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n";
+
+/// The way to the home screen, then on until the configuration and the current preset's number and
+/// name have come: the scene subscribes the configuration first and the changed flag last, and asks
+/// for the preset's name once its number has come.
+inline const std::string kToHomeSettled = std::string(kToHomeScreen) +
+                                          R"(wait-value \\Storage\Presets\SV\Changed Unchanged)"
+                                          "\n"
+                                          R"(wait-value \\Storage\Presets\SV\Name_12 "Club Night")"
+                                          "\n";
+
+/// The table of the demonstration unit, as a fake unit serves it.
+inline fakeunit::UnitTable demoUnit() {
+    return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+}
+
+/// The command that runs the executable with `arguments` on a virtual X server of its own.
+inline std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
+    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+/// As underXvfb, with the run's standard error joined to its output, where failures are read.
+inline std::vector<std::string> underXvfbWithErrors(std::vector<std::string> const& arguments) {
+    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>&1", "sh"};
+    for (std::string const& part : underXvfb(arguments)) command.push_back(part);
+    return command;
+}
+
+/// A file of the output folder, which then exists, with what a run before left under that name gone.
+inline std::string outputFile(std::string const& name) {
+    std::filesystem::create_directories(kOutputFolder);
+    const std::string file = kOutputFolder + "/" + name;
+    std::remove(file.c_str());
+    return file;
+}
+
+/// The demonstration's folders (ftp/ for the unit, store/ for the store) laid out under
+/// `scratch`/demo; empty when that failed.
+inline std::string demoFolders(std::filesystem::path const& scratch) {
+    const std::string folders = (scratch / "demo").string();
+    const std::string command =
+        RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
+    return std::system(command.c_str()) == 0 ? folders : std::string();
+}
 
 /// The application (under whatever runs it) in a process group of its own that never outlives the
 /// test; a hang guard that fires prints every thread's stack of the executable.
@@ -41,6 +108,18 @@ inline std::filesystem::path prepareRun(std::string const& name) {
     unsetenv("RZ4_FULL_REDRAW");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
     return scratch;
+}
+
+/// Runs `command` until its script says `said` and on to its end, then stops `unit`; a fatal
+/// failure, with the run's output, when the line never came, a failure when the run ended badly.
+inline void runToEnd(fakeunit::FakeUnit& unit, std::vector<std::string> const& command,
+                     std::string const& said) {
+    Application app(command);
+    const bool reached = app.waitForLine("script: " + said, kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(reached) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
 }
 
 }  // namespace apptest
