@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,7 @@ namespace apptest {
 inline const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
 inline const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
 
-// Hang guards only. Every wait ends at its event (a line the script says, the end of the run); a
-// loaded machine may take minutes for what takes seconds alone, so these only bound a run that
-// hangs, so that its stacks are shown well before CTest's time-out.
+// Hang guards only, generous for a loaded machine: every wait ends at its event, well before CTest's.
 inline const std::chrono::seconds kReachGuard{420};  ///< from the start to a line, or through a whole run
 inline const std::chrono::seconds kEndGuard{180};    ///< from that line to the end of the run
 
@@ -37,18 +37,22 @@ inline const char* const kToHomeScreen =
     "touch-node 1000\n"
     "wait-screen 3 30\n";
 
-/// The way to the home screen, then on until the configuration and the current preset's number and
-/// name have come: the scene subscribes the configuration first and the changed flag last, and asks
-/// for the preset's name once its number has come.
+/// Then on until the changed flag (subscribed last) and the name of the current preset have come.
 inline const std::string kToHomeSettled = std::string(kToHomeScreen) +
-                                          R"(wait-value \\Storage\Presets\SV\Changed Unchanged)"
-                                          "\n"
-                                          R"(wait-value \\Storage\Presets\SV\Name_12 "Club Night")"
-                                          "\n";
+                                          "wait-value \\\\Storage\\Presets\\SV\\Changed Unchanged\n"
+                                          "wait-value \\\\Storage\\Presets\\SV\\Name_12 \"Club Night\"\n";
 
 /// The table of the demonstration unit, as a fake unit serves it.
 inline fakeunit::UnitTable demoUnit() {
     return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+}
+
+/// The demonstration unit's table file as text, for a run to serve altered.
+inline std::string demoUnitText() {
+    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 /// The command that runs the executable with `arguments` on a virtual X server of its own.
@@ -65,7 +69,7 @@ inline std::vector<std::string> underXvfbWithErrors(std::vector<std::string> con
     return command;
 }
 
-/// A file of the output folder, which then exists, with what a run before left under that name gone.
+/// The path of a file in the output folder (made if missing), with what a run before left there removed.
 inline std::string outputFile(std::string const& name) {
     std::filesystem::create_directories(kOutputFolder);
     const std::string file = kOutputFolder + "/" + name;
@@ -73,8 +77,7 @@ inline std::string outputFile(std::string const& name) {
     return file;
 }
 
-/// The demonstration's folders (ftp/ for the unit, store/ for the store) laid out under
-/// `scratch`/demo; empty when that failed.
+/// The demonstration's folders (ftp/ for the unit, store/ for the store) in `scratch`/demo; "" on failure.
 inline std::string demoFolders(std::filesystem::path const& scratch) {
     const std::string folders = (scratch / "demo").string();
     const std::string command =
@@ -110,8 +113,7 @@ inline std::filesystem::path prepareRun(std::string const& name) {
     return scratch;
 }
 
-/// Runs `command` until its script says `said` and on to its end, then stops `unit`; a fatal
-/// failure, with the run's output, when the line never came, a failure when the run ended badly.
+/// Runs `command` until its script says `said` and to its end, stops `unit`; fails with the run's output.
 inline void runToEnd(fakeunit::FakeUnit& unit, std::vector<std::string> const& command,
                      std::string const& said) {
     Application app(command);

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@ namespace {
 using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnit;
+using apptest::demoUnitText;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
 using apptest::prepareRun;
@@ -201,10 +201,7 @@ TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
 TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScreenCome) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::filesystem::path scratch = prepareRun("hostile-store-long-name");
-    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string fixture = text.str();
+    std::string fixture = demoUnitText();
     const std::string current = "text=\"Club Night\"";
     const size_t at = fixture.find(current);
     ASSERT_NE(at, std::string::npos);

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +36,7 @@ namespace {
 
 using apptest::Application;
 using apptest::demoUnit;
+using apptest::demoUnitText;
 using apptest::kOutputFolder;
 using apptest::kToHomeSettled;
 using apptest::prepareRun;
@@ -164,10 +164,7 @@ TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::filesystem::path scratch = prepareRun("hostile-choice");
 
-    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string fixture = text.str();
+    std::string fixture = demoUnitText();
     const std::string anchor = "<choice>&lt;Speaker Brand='NRV' Series='Arc' Model='Arc 12'/&gt;</choice>";
     const size_t at = fixture.find(anchor);
     ASSERT_NE(at, std::string::npos);

@@ -29,8 +29,8 @@ using apptest::underXvfb;
 
 const std::string kChoices = "\\\\Node\\SetupWizardCurrentChoices\\SV\\";
 
-const std::string kToHome = std::string(kToHomeScreen) +
-    "wait 2                # the configuration arrives\n";
+const std::string kToHome =
+    std::string(kToHomeScreen) + "wait 2                # the configuration arrives\n";
 
 /// Next on a page, then the unit's step that follows.
 std::string next(char const* step) {
@@ -43,7 +43,7 @@ std::string answer(int choice, char const* step) {
 
 /// The set-up from the set-up menu's "Run Whole Set-up" to the subwoofer question.
 std::string toTheSubwooferQuestion() {
-    return std::string(kToHome) +
+    return kToHome +
            "touch 572 35          # the menu bar's wizard tile\n"
            "wait-screen 20 30\nwait 1\n"
            "touch-id WizardSelectSetup\nwait 1\n"
