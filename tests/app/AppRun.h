@@ -1,19 +1,89 @@
 // What every run of the real executable in these suites shares: where it is, where its runs keep
-// their files, the process that runs it, and the environment a run starts from.
+// their files, the process that runs it, the command that puts it on a virtual X server, the
+// environment a run starts from, the way to the home screen, and the demonstration unit and files.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/peers/FtpPeer.h"
 #include "tests/support/ChildProcess.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
 
 namespace apptest {
 
 inline const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
 inline const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
+
+// Hang guards only, generous for a loaded machine: every wait ends at its event, well before CTest's.
+inline const std::chrono::seconds kReachGuard{420};  ///< from the start to a line, or through a whole run
+inline const std::chrono::seconds kEndGuard{180};    ///< from that line to the end of the run
+
+/// Script steps from the start screen through the search and the default login to the home screen.
+inline const char* const kToHomeScreen =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-screen 3 30\n";
+
+/// Then on until the changed flag (subscribed last) and the name of the current preset have come.
+inline const std::string kToHomeSettled = std::string(kToHomeScreen) +
+                                          "wait-value \\\\Storage\\Presets\\SV\\Changed Unchanged\n"
+                                          "wait-value \\\\Storage\\Presets\\SV\\Name_12 \"Club Night\"\n";
+
+/// The table of the demonstration unit, as a fake unit serves it.
+inline fakeunit::UnitTable demoUnit() {
+    return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+}
+
+/// The demonstration unit's table file as text, for a run to serve altered.
+inline std::string demoUnitText() {
+    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The command that runs the executable with `arguments` on a virtual X server of its own.
+inline std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
+    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+/// As underXvfb, with the run's standard error joined to its output, where failures are read.
+inline std::vector<std::string> underXvfbWithErrors(std::vector<std::string> const& arguments) {
+    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>&1", "sh"};
+    for (std::string const& part : underXvfb(arguments)) command.push_back(part);
+    return command;
+}
+
+/// The path of a file in the output folder (made if missing), with what a run before left there removed.
+inline std::string outputFile(std::string const& name) {
+    std::filesystem::create_directories(kOutputFolder);
+    const std::string file = kOutputFolder + "/" + name;
+    std::remove(file.c_str());
+    return file;
+}
+
+/// The demonstration's folders (ftp/ for the unit, store/ for the store) in `scratch`/demo; "" on failure.
+inline std::string demoFolders(std::filesystem::path const& scratch) {
+    const std::string folders = (scratch / "demo").string();
+    const std::string command =
+        RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
+    return std::system(command.c_str()) == 0 ? folders : std::string();
+}
 
 /// The application (under whatever runs it) in a process group of its own that never outlives the
 /// test; a hang guard that fires prints every thread's stack of the executable.
@@ -41,6 +111,17 @@ inline std::filesystem::path prepareRun(std::string const& name) {
     unsetenv("RZ4_FULL_REDRAW");
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
     return scratch;
+}
+
+/// Runs `command` until its script says `said` and to its end, stops `unit`; fails with the run's output.
+inline void runToEnd(fakeunit::FakeUnit& unit, std::vector<std::string> const& command,
+                     std::string const& said) {
+    Application app(command);
+    const bool reached = app.waitForLine("script: " + said, kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(reached) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
 }
 
 }  // namespace apptest

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,18 +38,19 @@
 namespace {
 
 using apptest::Application;
-using apptest::kExecutable;
+using apptest::demoFolders;
+using apptest::demoUnit;
+using apptest::kEndGuard;
 using apptest::kOutputFolder;
+using apptest::kReachGuard;
+using apptest::kToHomeScreen;
+using apptest::kToHomeSettled;
+using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::underXvfb;
 
 // As root, the run's fixed addresses and the fake units' port are the test process's own.
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
-
-// Hang guards only. Every wait ends at its event (a line the script says, the end of the run); a
-// loaded machine may take minutes for what takes seconds alone, so these only bound a run that
-// hangs, so that its stacks are shown well before CTest's time-out.
-const std::chrono::seconds kReachGuard{420};  ///< from the start to a line, or through a whole run
-const std::chrono::seconds kEndGuard{180};    ///< from that line to the end of the run
 
 /// The colour of the pixel at design point (x, y), y upward, as 0xRRGGBB.
 uint32_t colourAt(fw::FrameImage const& image, int x, int y) {
@@ -66,27 +66,12 @@ int countColour(fw::FrameImage const& image, int x0, int y0, int x1, int y1, uin
     return count;
 }
 
-/// Script steps from the start screen through the login to the home screen with its configuration.
-const char* const kToHome = "wait-screen 1\n"
-                            "touch-id SearchForDevices\n"
-                            "wait-screen 2\n"
-                            "wait-node 1000 30\n"
-                            "touch-node 1000\n"
-                            "wait-screen 3 30\n"
-                            // The scene subscribes the configuration first and the changed flag
-                            // last; the preset's name is asked for once its number has come.
-                            R"(wait-value \\Storage\Presets\SV\Changed Unchanged)" "\n"
-                            R"(wait-value \\Storage\Presets\SV\Name_12 "Club Night")" "\n";
-
-
 TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::string discovery = kOutputFolder + "/end-to-end-discovery.png";
-    const std::string home = kOutputFolder + "/end-to-end-home.png";
-    const std::string back = kOutputFolder + "/end-to-end-back.png";
-    for (std::string const& file : {discovery, home, back}) std::remove(file.c_str());
+    const std::string discovery = outputFile("end-to-end-discovery.png");
+    const std::string home = outputFile("end-to-end-home.png");
+    const std::string back = outputFile("end-to-end-back.png");
 
     const std::filesystem::path scratch = prepareRun("end-to-end-home-dirs");
 
@@ -111,8 +96,7 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
                              "screenshot "
                           << back << "\nquit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const bool home_reached = app.waitForLine("script: at-home", kReachGuard);
     unit.stop();
     const int code = app.wait(kEndGuard);
@@ -138,7 +122,7 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
 }
 
 TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizardState) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::filesystem::path scratch = prepareRun("end-to-end-typed-dirs");
 
@@ -161,8 +145,7 @@ TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizard
                              "wait-wizard Inactive 30\n"
                              "say wizard-inactive\n"
                              "quit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     "127.0.0.1", "--script", script});
+    Application app(underXvfb({"--interface", "127.0.0.1", "--script", script}));
     const bool reached = app.waitForLine("script: wizard-inactive", kReachGuard);
     const int code = app.wait(kEndGuard);
     ASSERT_TRUE(reached) << app.output();
@@ -201,8 +184,7 @@ TEST(EndToEnd, AMistypedAddressAndAnAddressWhereNothingListensAreRefusedWithARea
                              "wait-message Connection Failed: refused\n"
                              "say still-shown\n"
                              "quit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     "127.0.0.1", "--script", script});
+    Application app(underXvfb({"--interface", "127.0.0.1", "--script", script}));
     const bool reached = app.waitForLine("script: still-shown", std::chrono::seconds(120));
     const int code = app.wait(std::chrono::seconds(120));
     ASSERT_TRUE(reached) << app.output();
@@ -222,13 +204,8 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
     // The application waits on the home screen until this test has looked at the peers and moved
     // the unit's wizard on; then it quits, as a person closing the window would.
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "say connected\n"
+    std::ofstream(script) << kToHomeScreen
+                          << "say connected\n"
                              "wait-wizard Looked 60\n"
                              "quit\n";
     Application run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", RZ4_SOURCE_DIR "/scripts/run",
@@ -285,7 +262,7 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
 
 /// The unit's table with another name and, when given, another password.
 fakeunit::UnitTable namedUnit(std::string const& name, std::string const& password = {}) {
-    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitTable table = demoUnit();
     table.attributes["\\\\Node\\AT\\Instance_Name"] = name;
     if (!password.empty()) table.password = password;
     return table;
@@ -334,12 +311,10 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
         return int(std::find(order.begin(), order.end(), unit.address()) - order.begin());
     };
 
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::string names = kOutputFolder + "/end-to-end-names.png";
-    const std::string address = kOutputFolder + "/end-to-end-address-dialog.png";
-    const std::string password = kOutputFolder + "/end-to-end-password-dialog.png";
-    const std::string failed = kOutputFolder + "/end-to-end-password-failed.png";
-    for (std::string const& file : {names, address, password, failed}) std::remove(file.c_str());
+    const std::string names = outputFile("end-to-end-names.png");
+    const std::string address = outputFile("end-to-end-address-dialog.png");
+    const std::string password = outputFile("end-to-end-password-dialog.png");
+    const std::string failed = outputFile("end-to-end-password-failed.png");
     const std::filesystem::path scratch = prepareRun("end-to-end-names-dirs");
 
     const std::string script = (scratch / "script.txt").string();
@@ -374,8 +349,7 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
                           << "\n"
                              "quit\n";
 
-    std::vector<std::string> command{"xvfb-run",  "-a",       "-s",  "-screen 0 1280x1024x24",
-                                     kExecutable, "--script", script};
+    std::vector<std::string> command = underXvfb({"--script", script});
     for (std::string const& a : order) {
         command.push_back("--interface");
         command.push_back(a);
@@ -414,7 +388,7 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
 }
 
 /// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
-const std::string kToTheWizardMenu = std::string(kToHome) +
+const std::string kToTheWizardMenu = kToHomeSettled +
                                      "touch 572 35          # the menu bar's wizard tile\n"
                                      "wait-screen 20 30\n"
                                      "wait 1\n";
@@ -424,9 +398,8 @@ const std::string kToTheWizardMenu = std::string(kToHome) +
 // back to the menu, then the set-up from its menu through every equipment page (the amplifier
 // level among them) to the error page, and home once the unit's wizard ends with WizardExit "Yes".
 TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     const std::string shot = kOutputFolder + "/end-to-end-wizard-";
     for (char const* name : {"menu", "light", "map", "result", "menu-again", "knob", "error"})
         std::remove((shot + name + ".png").c_str());
@@ -475,8 +448,7 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
                              "say home-again\n"
                              "quit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const bool home = app.waitForLine("script: home-again", kReachGuard);
     const int code = app.wait(kEndGuard);
     unit.stop();
@@ -510,14 +482,13 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
 // SelectMainSpeaker write that one choice; on the tunings page the store's newer files come in and
 // the group only the store has is loaded onto the unit.
 TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     const std::string shot = kOutputFolder + "/end-to-end-equipment-";
     for (char const* name : {"chooser", "tunings", "action"}) std::remove((shot + name + ".png").c_str());
     const std::filesystem::path scratch = prepareRun("end-to-end-equipment-dirs");
-    const std::string folders = (scratch / "demo").string();
-    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
     rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
 
@@ -554,8 +525,8 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
                              "say applied\n"
                              "quit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
-                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
+                               "--store-url", store.url(), "--script", script}));
     const bool chosen = app.waitForLine("script: chosen", kReachGuard);
     const bool applied = chosen && app.waitForLine("script: applied", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -596,9 +567,8 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
 void runFromHome(fakeunit::FakeUnit& unit, std::string const& name, std::string const& steps) {
     const std::filesystem::path scratch = prepareRun("end-to-end-" + name + "-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome << steps << "quit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
+    std::ofstream(script) << kToHomeSettled << steps << "quit\n";
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
@@ -628,11 +598,10 @@ int gainY(float db) {
 }
 
 TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::string shot = kOutputFolder + "/end-to-end-geq.png";
-    const std::string dragged = kOutputFolder + "/end-to-end-geq-dragged.png";
-    std::remove(dragged.c_str());
+    const std::string dragged = outputFile("end-to-end-geq-dragged.png");
     // Then the 1.0 kHz knob (band 17, at -1 dB) is dragged up to +6 dB, in view points (y down).
     std::ostringstream drag;
     drag << "drag " << slotX(17) << " " << 768 - gainY(-1.f) << " " << slotX(17) << " " << 768 - gainY(6.f)
@@ -673,7 +642,7 @@ TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
 }
 
 TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) {
-    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitTable table = demoUnit();
     fakeunit::UnitVariable config = *table.find(R"(\\Node\Wizard\SV\LoadedConfigString)");
     const std::string stereo = "CLASS,OrbitlineGEQ,StereoGEQ,NumChans,2,";
     const size_t at = config.text.find(stereo);
@@ -697,11 +666,10 @@ TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) 
 }
 
 TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitchedOn) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    const std::string off = kOutputFolder + "/end-to-end-shs-off.png";
-    const std::string on = kOutputFolder + "/end-to-end-shs-on.png";
-    for (std::string const& file : {off, on}) std::remove(file.c_str());
+    const std::string off = outputFile("end-to-end-shs-off.png");
+    const std::string on = outputFile("end-to-end-shs-on.png");
     ASSERT_NO_FATAL_FAILURE(runFromHome(unit, "shs",
                                         "touch-id Subharmonic\n"
                                         "wait-screen 13\n"
@@ -744,21 +712,20 @@ namespace {
 /// touches the home block `block`, waits for screen `screen` and writes a screenshot to `shot`.
 /// `then`: script steps after the screenshot, before quitting.
 void showFromHome(std::string const& block, int screen, std::string const& shot, std::string const& then = "") {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     std::remove(shot.c_str());
     const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome << "touch-id " << block << "\nwait-screen " << screen
+    std::ofstream(script) << kToHomeSettled << "touch-id " << block << "\nwait-screen " << screen
                           << "\n"
                              "wait 1.5              # the bands and the measurements arrive\n"
                              "screenshot "
                           << shot << "\n"
                           << then << "quit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
@@ -872,7 +839,7 @@ long differingPixels(std::string const& a, std::string const& b) {
 }
 
 TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::filesystem::path scratch = prepareRun("end-to-end-redraw");
 
@@ -900,8 +867,7 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
                              "wait 0.5\n"
                           << pair("back") << "quit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const bool home_reached = app.waitForLine("script: at-home", kReachGuard);
     unit.stop();
     const int code = app.wait(kEndGuard);
@@ -934,10 +900,8 @@ TEST(EndToEnd, HomeOpensTheMidOutputLimiterWithItsTitleCurveShadingAndMeter) {
 
 TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
     const std::string locked = kOutputFolder + "/end-to-end-crossover-locked.png";
-    const std::string warning = kOutputFolder + "/end-to-end-crossover-warning.png";
-    const std::string unlocked = kOutputFolder + "/end-to-end-crossover-unlocked.png";
-    std::remove(warning.c_str());
-    std::remove(unlocked.c_str());
+    const std::string warning = outputFile("end-to-end-crossover-warning.png");
+    const std::string unlocked = outputFile("end-to-end-crossover-unlocked.png");
     // The dialog's "OK" sits left of the middle, near the bottom of the warning.
     ASSERT_NO_FATAL_FAILURE(showFromHome("Crossover", 16, locked,
                                          "touch-id LockUnlockButton\nwait 0.5\nscreenshot " + warning +
@@ -1065,19 +1029,17 @@ TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirC
 // The signal generator from its home block, help from the menu bar's info tile and back, then the
 // generator switched on: its home block shows it.
 TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollowsTheSwitch) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     const std::filesystem::path scratch = prepareRun("end-to-end-generator-dirs");
-    const std::string homeBefore = kOutputFolder + "/end-to-end-generator-home-before.png";
-    const std::string generator = kOutputFolder + "/end-to-end-generator.png";
-    const std::string help = kOutputFolder + "/end-to-end-generator-help.png";
-    const std::string homeAfter = kOutputFolder + "/end-to-end-generator-home-after.png";
-    const std::string typeList = kOutputFolder + "/end-to-end-generator-type-list.png";
-    for (std::string const& shot : {homeBefore, generator, help, homeAfter, typeList}) std::remove(shot.c_str());
+    const std::string homeBefore = outputFile("end-to-end-generator-home-before.png");
+    const std::string generator = outputFile("end-to-end-generator.png");
+    const std::string help = outputFile("end-to-end-generator-help.png");
+    const std::string homeAfter = outputFile("end-to-end-generator-home-after.png");
+    const std::string typeList = outputFile("end-to-end-generator-type-list.png");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
+    std::ofstream(script) << kToHomeSettled
                           << "screenshot " << homeBefore << "\n"
                              "touch-id SignalGenerator\n"
                              "wait-screen 12\n"
@@ -1102,8 +1064,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
                              "wait 1\n"
                              "screenshot " << homeAfter << "\nquit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
-                     "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
@@ -1165,7 +1126,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
 // The input and output delays from their home blocks and the meters from the menu bar's meters
 // tile, with a clip and three limiter states set on the unit before the run.
 TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
-    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitTable table = demoUnit();
     auto setUnits = [&](std::string const& path, double units) {
         fakeunit::UnitVariable* v = table.find(path);
         ASSERT_NE(v, nullptr) << path;
@@ -1177,15 +1138,13 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
     setUnits(R"(\\Preset\High Outputs Limiter\SV\ThresholdMeter)", 1);
     fakeunit::FakeUnit unit(table);
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     const std::filesystem::path scratch = prepareRun("end-to-end-delays-dirs");
-    const std::string input = kOutputFolder + "/end-to-end-input-delay.png";
-    const std::string output = kOutputFolder + "/end-to-end-output-delay.png";
-    const std::string meters = kOutputFolder + "/end-to-end-meters.png";
-    for (std::string const& shot : {input, output, meters}) std::remove(shot.c_str());
+    const std::string input = outputFile("end-to-end-input-delay.png");
+    const std::string output = outputFile("end-to-end-output-delay.png");
+    const std::string meters = outputFile("end-to-end-meters.png");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
+    std::ofstream(script) << kToHomeSettled
                           << "touch-id PreDelay\n"
                              "wait-screen 15\n"
                              "wait 1                # the amount arrives\n"
@@ -1202,8 +1161,7 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
                              "wait 1\n"
                              "screenshot " << meters << "\nquit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
-                     "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const int code = app.wait(kReachGuard);
     unit.stop();
     ASSERT_EQ(code, 0) << app.output();
@@ -1276,28 +1234,26 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
 
 TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::filesystem::path scratch = prepareRun("end-to-end-presets-dirs");
-    const std::string demo = (scratch / "demo").string();
-    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + demo).c_str()),
-              0);
+    const std::string demo = demoFolders(scratch);
+    ASSERT_FALSE(demo.empty());
     // Slot 3 is the one whose file the unit has lost: the failed fetch below.
     std::filesystem::remove(demo + "/ftp/presets/Preset_3.preset");
     fakeunit::FakeUnit::Options options;
     options.address = "127.0.31.9";
     options.ftpRoot = demo + "/ftp";
     options.presetNameReader = &fakeunit::readPresetName;
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start(options);
     rz4test::FtpPeer ftp(options.address, options.ftpRoot, {});
 
-    const std::string filled = kOutputFolder + "/end-to-end-presets.png";
-    const std::string dialog = kOutputFolder + "/end-to-end-presets-store.png";
-    const std::string moved = kOutputFolder + "/end-to-end-presets-transferred.png";
-    const std::string missing = kOutputFolder + "/end-to-end-presets-missing.png";
-    for (std::string const& file : {filled, dialog, moved, missing}) std::remove(file.c_str());
+    const std::string filled = outputFile("end-to-end-presets.png");
+    const std::string dialog = outputFile("end-to-end-presets-store.png");
+    const std::string moved = outputFile("end-to-end-presets-transferred.png");
+    const std::string missing = outputFile("end-to-end-presets-missing.png");
     // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
     const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
+    std::ofstream(script) << kToHomeSettled
                           << "touch 752 35          # the presets tile\n"
                              "wait-screen 6 30\n"
                              "wait 2\n"
@@ -1336,8 +1292,8 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
                              "screenshot "
                           << missing << "\nsay done\nquit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script});
+    Application app(underXvfb(
+        {"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script}));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
     ASSERT_TRUE(done) << app.output();
@@ -1408,7 +1364,7 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), run.ftpOptions);
         fakeunit::FakeUnit::Options options;
         options.address = host;
-        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        fakeunit::FakeUnit unit(demoUnit());
         unit.start(options);
 
         const std::string idle = kOutputFolder + "/end-to-end-utilities-idle.png";
@@ -1417,7 +1373,7 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         std::remove(shot.c_str());
         const std::string script = (scratch / "script.txt").string();
         std::ofstream out(script);
-        out << kToHome
+        out << kToHomeSettled
             << "touch 824 35          # the utilities tile\n"
                "wait-screen 5 30\nwait 1\n";
         if (run.updates) out << "screenshot " << idle << "\n";
@@ -1433,8 +1389,8 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         out << "say done\nquit\n";
         out.close();
 
-        Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
-                         "--ftp-port", std::to_string(ftp.port()), "--store-url", storeUrl, "--script", script});
+        Application app(underXvfb({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
+                                   "--store-url", storeUrl, "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
         unit.stop();
         const int code = app.wait(kEndGuard);
@@ -1479,19 +1435,17 @@ TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswer
     fw::CCUserDefault::purgeSharedUserDefault();
     fakeunit::FakeUnit::Options options;
     options.address = host;
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start(options);
 
-    const std::string shot = kOutputFolder + "/end-to-end-connect-offer.png";
-    std::remove(shot.c_str());
+    const std::string shot = outputFile("end-to-end-connect-offer.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
+    std::ofstream(script) << kToHomeSettled
                           << "wait-text A new version of firmware is available for your RZ4. Would you like to "
                              "install it ?\n"
                              "screenshot "
                           << shot << "\nsay offered\nquit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", host,
-                     "--store-url", http.url(), "--script", script});
+    Application app(underXvfb({"--interface", host, "--store-url", http.url(), "--script", script}));
     const bool offered = app.waitForLine("script: offered", std::chrono::seconds(120));
     const int code = app.wait(std::chrono::seconds(60));
     unit.stop();
@@ -1505,19 +1459,17 @@ TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswer
 TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSaysItFailed) {
     fakeunit::FakeUnit::Options options;
     options.address = "127.0.31.13";
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start(options);
     const std::filesystem::path scratch = prepareRun("end-to-end-stalled-transfer");
-    const std::string folders = (scratch / "demo").string();
-    ASSERT_EQ(std::system((RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()), 0);
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
     // The unit's FTP server lists its files, then falls silent when one is fetched.
     rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {"--stall", "RETR"});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
 
-    const std::string shot = kOutputFolder + "/end-to-end-stalled-transfer.png";
-    const std::string during = kOutputFolder + "/end-to-end-stalled-transfer-during.png";
-    std::remove(shot.c_str());
-    std::remove(during.c_str());
+    const std::string shot = outputFile("end-to-end-stalled-transfer.png");
+    const std::string during = outputFile("end-to-end-stalled-transfer-during.png");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
                              "wait 1\n"
@@ -1531,8 +1483,8 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
                              "say-transfer-frames\n"
                              "screenshot "
                           << shot << "\nsay failed\nquit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface", unit.address(),
-                     "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(), "--script", script});
+    Application app(underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
+                               "--store-url", store.url(), "--script", script}));
     const bool failed = app.waitForLine("script: failed", std::chrono::seconds(150));
     const int code = app.wait(std::chrono::seconds(60));
     unit.stop();

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,21 +24,16 @@
 namespace {
 
 using apptest::Application;
-using apptest::kExecutable;
+using apptest::demoFolders;
+using apptest::demoUnit;
+using apptest::demoUnitText;
+using apptest::kEndGuard;
+using apptest::kReachGuard;
 using apptest::prepareRun;
+using apptest::runToEnd;
+using apptest::underXvfbWithErrors;  // the transfers' failures are read from the run's diagnostics
 
-// Hang guards only: a loaded machine may take minutes for what takes seconds alone.
-const std::chrono::seconds kReachGuard{420};
-const std::chrono::seconds kEndGuard{180};
-
-const char* const kToHome =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
-    "wait 2\n";
+const std::string kToHome = std::string(apptest::kToHomeScreen) + "wait 2\n";
 
 const std::string kUpdateList = "vexo-rz4-update/update.xml";
 
@@ -51,15 +45,6 @@ public:
     }
     ~ScopedLimits() { unsetenv("RZ4_TRANSFER_LIMITS"); }
 };
-
-/// The application under a virtual X server, its diagnostics joined to its output, where the
-/// transfers' failures can be read.
-std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
-    std::vector<std::string> command = {"sh",       "-c", "exec \"$@\" 2>&1",       "sh",
-                                        "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return command;
-}
 
 /// An update list offering version 9 at `imageUrl`.
 std::string updateList(std::string const& imageUrl) {
@@ -151,7 +136,7 @@ TEST(HostileStore, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
         rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
         fakeunit::FakeUnit::Options options;
         options.address = host;
-        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        fakeunit::FakeUnit unit(demoUnit());
         unit.start(options);
 
         const std::string script = (scratch / "script.txt").string();
@@ -161,8 +146,8 @@ TEST(HostileStore, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
                                  "wait-text "
                               << run.says << "\nscreenshot " << (scratch / "said.png").string()
                               << "\nwait 1\nsay done\nquit\n";
-        Application app(underXvfb({"--interface", host, "--ftp-port", std::to_string(ftp.port()), "--store-url",
-                                   http.url(), "--script", script}));
+        Application app(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
+                                             "--store-url", http.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
         const long peak = peakMemoryKiB(app);
         const int code = app.wait(kEndGuard);
@@ -195,7 +180,7 @@ TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
         rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(), {"/" + kUpdateList + "=redirect:" + ftpUrl});
     fakeunit::FakeUnit::Options options;
     options.address = host;
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start(options);
 
     const std::string script = (scratch / "script.txt").string();
@@ -204,12 +189,9 @@ TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
                              "touch-id updateWithCheckButton\n"
                              "wait-text The check failed: a redirect to another protocol was refused\n"
                              "say done\nquit\n";
-    Application app(underXvfb({"--interface", host, "--store-url", http.url(), "--script", script}));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(runToEnd(
+        unit, underXvfbWithErrors({"--interface", host, "--store-url", http.url(), "--script", script}),
+        "done"));
     EXPECT_EQ(http.requests(), std::vector<std::string>{"GET /" + kUpdateList + " HTTP/1.1"});
     EXPECT_EQ(trap.commands(), std::vector<std::string>{}) << "the FTP target was reached";
 }
@@ -219,10 +201,7 @@ TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
 TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScreenCome) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::filesystem::path scratch = prepareRun("hostile-store-long-name");
-    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string fixture = text.str();
+    std::string fixture = demoUnitText();
     const std::string current = "text=\"Club Night\"";
     const size_t at = fixture.find(current);
     ASSERT_NE(at, std::string::npos);
@@ -237,26 +216,15 @@ TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScre
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHome << "screenshot " << (scratch / "home.png").string()
                           << "\nwait 1\nsay home\nquit\n";
-    Application app(underXvfb({"--interface", options.address, "--script", script}));
-    const bool home = app.waitForLine("script: home", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(home) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfbWithErrors({"--interface", options.address, "--script", script}), "home"));
 }
 
 namespace {
 
-const std::string kToManageTunings = std::string(kToHome) +
+const std::string kToManageTunings = kToHome +
                                      "touch 572 35\nwait-screen 20 30\nwait 1\n"
                                      "touch-id WizardSelectSetup\nwait 1\n";
-
-/// The demonstration's unit FTP folder and store under `scratch`.
-std::string demoFolders(std::filesystem::path const& scratch) {
-    const std::string folders = (scratch / "demo").string();
-    const std::string command = RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
-    return std::system(command.c_str()) == 0 ? folders : std::string();
-}
 
 }  // namespace
 
@@ -271,7 +239,7 @@ TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicatio
         ASSERT_FALSE(folders.empty());
         fakeunit::FakeUnit::Options options;
         options.address = "127.0.41.15";
-        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        fakeunit::FakeUnit unit(demoUnit());
         unit.start(options);
         rz4test::FtpPeer ftp(options.address, folders + "/ftp", {"--nlst-form", form});
         rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
@@ -280,13 +248,11 @@ TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicatio
         std::ofstream(script) << kToManageTunings
                               << "touch-id SetupManageTunings\nwait 8\nscreenshot "
                               << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
-        Application app(underXvfb({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                                   "--store-url", store.url(), "--script", script}));
-        const bool done = app.waitForLine("script: done", kReachGuard);
-        const int code = app.wait(kEndGuard);
-        unit.stop();
-        ASSERT_TRUE(done) << app.output();
-        EXPECT_EQ(code, 0) << app.output();
+        ASSERT_NO_FATAL_FAILURE(runToEnd(
+            unit,
+            underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                 "--store-url", store.url(), "--script", script}),
+            "done"));
         const std::vector<std::string> commands = ftp.commands();
         EXPECT_TRUE(anyStartsWith(commands, "NLST")) << ::testing::PrintToString(commands);
         EXPECT_FALSE(anyStartsWith(commands, "DELE")) << ::testing::PrintToString(commands);
@@ -319,7 +285,7 @@ TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCa
         ScopedLimits limits(run.limits);
         fakeunit::FakeUnit::Options options;
         options.address = "127.0.41.16";
-        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        fakeunit::FakeUnit unit(demoUnit());
         unit.start(options);
         rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
         rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
@@ -328,8 +294,9 @@ TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCa
         const std::string script = (scratch / "script.txt").string();
         std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
                               << run.during << "touch-id UpdateFromCloud\nwait 2\nsay done\nquit\n";
-        Application app(underXvfb({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                                   "--store-url", store.url(), "--script", script}));
+        Application app(
+            underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                 "--store-url", store.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
         const long peak = peakMemoryKiB(app);
         const int code = app.wait(kEndGuard);

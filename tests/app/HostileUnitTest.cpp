@@ -21,7 +21,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,16 +35,13 @@
 namespace {
 
 using apptest::Application;
-using apptest::kExecutable;
+using apptest::demoUnit;
+using apptest::demoUnitText;
 using apptest::kOutputFolder;
+using apptest::kToHomeSettled;
 using apptest::prepareRun;
+using apptest::underXvfb;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
-    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return command;
-}
 
 /// `count` script ticks, a quarter of a second apart.
 std::string ticks(int count) {
@@ -67,17 +63,6 @@ double longestTickGap(Application& app, int count) {
     }
     return longest;
 }
-
-const char* const kToHome =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
-    // The configuration, the preset's number and its name have arrived.
-    R"(wait-value \\Storage\Presets\SV\Changed Unchanged)" "\n"
-    R"(wait-value \\Storage\Presets\SV\Name_12 "Club Night")" "\n";
 
 std::string repeat(std::string const& piece, int times) {
     std::string out;
@@ -179,10 +164,7 @@ TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::filesystem::path scratch = prepareRun("hostile-choice");
 
-    std::ifstream in(RZ4_FIXTURES_DIR "/demo-unit.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string fixture = text.str();
+    std::string fixture = demoUnitText();
     const std::string anchor = "<choice>&lt;Speaker Brand='NRV' Series='Arc' Model='Arc 12'/&gt;</choice>";
     const size_t at = fixture.find(anchor);
     ASSERT_NE(at, std::string::npos);
@@ -195,7 +177,7 @@ TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
     unit.start();
     const std::string shot = (scratch / "chooser.png").string();
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
+    std::ofstream(script) << kToHomeSettled
                           << "touch 572 35\nwait-screen 20 30\nwait 1\n"
                              "touch-id WizardSelectSetup\nwait 1\n"
                              "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
@@ -225,7 +207,7 @@ TEST(HostileUnit, AFloodOfForgedUnitsLeavesTheDiscoveryScreenResponsive) {
     const char* configured = std::getenv("RZ4_E2E_FLOOD_UNITS");
     const int units = configured ? std::atoi(configured) : 3000;
 
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     DiscoveryFlood flood(units);
     ASSERT_TRUE(flood.bound());

@@ -6,9 +6,6 @@
 // log.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,26 +21,22 @@
 
 namespace {
 
-using apptest::Application;
-using apptest::kExecutable;
-using apptest::kOutputFolder;
+using apptest::demoUnit;
+using apptest::kToHomeScreen;
+using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::runToEnd;
+using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
-// Hang guards only: every wait ends at its event.
-const std::chrono::seconds kReachGuard{420};
-const std::chrono::seconds kEndGuard{180};
-
 TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachTheHomeScreen) {
-    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitTable table = demoUnit();
     table.password = "st4ge-left";
     fakeunit::FakeUnit unit(std::move(table));
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     const std::filesystem::path scratch = prepareRun("end-to-end-login-dirs");
-    const std::string pending = kOutputFolder + "/end-to-end-login-pending.png";
-    std::remove(pending.c_str());
+    const std::string pending = outputFile("end-to-end-login-pending.png");
 
     // The dialog's panel is centred at (512, 268) in view points, 450 wide: its left edge at 287.
     const std::string script = (scratch / "script.txt").string();
@@ -75,13 +68,8 @@ TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachT
                              "say at-home\n"
                              "quit\n";
 
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
-    const bool home = app.waitForLine("script: at-home", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(home) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "at-home"));
 
     // The logins the unit was sent, in order: the default, the wrong one, the right one; never an
     // empty password.
@@ -113,22 +101,15 @@ std::map<std::string, Frame> readFrames(std::string const& file) {
 }
 
 TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalComma) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    mkdir(kOutputFolder.c_str(), 0755);
     const std::filesystem::path scratch = prepareRun("end-to-end-textbox-dirs");
-    const std::string shot = kOutputFolder + "/end-to-end-textbox.png";
-    const std::string frames = kOutputFolder + "/end-to-end-textbox.txt";
-    for (std::string const& file : {shot, frames}) std::remove(file.c_str());
+    const std::string shot = outputFile("end-to-end-textbox.png");
+    const std::string frames = outputFile("end-to-end-textbox.txt");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
-                             "wait 2\n"
+    std::ofstream(script) << kToHomeScreen
+                          << "wait 2\n"
                              "touch-id PreDelay\n"
                              "wait-screen 15 30\n"
                              "wait 1.5\n"
@@ -148,13 +129,8 @@ TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalCom
                              "wait 1\n"
                              "say typed\n"
                              "quit\n";
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
-    const bool typed = app.waitForLine("script: typed", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(typed) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "typed"));
 
     // Every box's reported frame holds the box's black field right inside each of its corners.
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,26 +16,21 @@
 namespace {
 
 using apptest::Application;
-using apptest::kExecutable;
+using apptest::demoUnit;
+using apptest::kReachGuard;
+using apptest::kToHomeScreen;
 using apptest::prepareRun;
+using apptest::underXvfbWithErrors;
 
 // As root, the run's fixed addresses and the fake unit's port are the test process's own.
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
-// Hang guard only: a loaded machine may take minutes for a run that takes seconds alone.
-const std::chrono::seconds kGuard{420};
-
 TEST(ScriptValue, WaitsForValuesBoundOrNotAndFailsNamingWhatTheMirrorHolds) {
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::filesystem::path scratch = prepareRun("script-value-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-screen 3 30\n"
+    std::ofstream(script) << kToHomeScreen <<
                              // Bound by the scene; bound by no screen; a path with spaces.
                              R"(wait-value \\Storage\Presets\SV\Changed Unchanged)" "\n"
                              R"s(wait-value \\Node\Wizard\SV\AutoEQMeasurements "3 (Better)")s" "\n"
@@ -46,10 +40,9 @@ TEST(ScriptValue, WaitsForValuesBoundOrNotAndFailsNamingWhatTheMirrorHolds) {
                              "say not-failed\n"
                              "quit\n";
     // A failed step reports on standard error, which is read here with the script's answers.
-    Application app({"sh", "-c", R"(exec "$0" "$@" 2>&1)", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                     kExecutable, "--interface", unit.address(), "--script", script});
-    const bool arrived = app.waitForLine("script: arrived", kGuard);
-    const int code = app.wait(kGuard);
+    Application app(underXvfbWithErrors({"--interface", unit.address(), "--script", script}));
+    const bool arrived = app.waitForLine("script: arrived", kReachGuard);
+    const int code = app.wait(kReachGuard);
     ASSERT_TRUE(arrived) << app.output();
     EXPECT_NE(code, 0) << app.output();
     EXPECT_EQ(app.output().find("script: not-failed"), std::string::npos) << app.output();

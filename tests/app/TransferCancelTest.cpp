@@ -23,17 +23,15 @@
 namespace {
 
 using apptest::Application;
-using apptest::kExecutable;
+using apptest::demoFolders;
+using apptest::demoUnit;
+using apptest::kToHomeScreen;
 using apptest::prepareRun;
+using apptest::underXvfb;
 using Clock = std::chrono::steady_clock;
 
-const char* const kToTheTunings =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
+const std::string kToTheTunings =
+    std::string(kToHomeScreen) +
     "wait 2                # the configuration arrives\n"
     "touch 572 35          # the menu bar's wizard tile\n"
     "wait-screen 20 30\n"
@@ -69,21 +67,17 @@ TEST(TransferCancel, EscapeOrACloseRequestEndsAStalledTransferAtOnce) {
         SCOPED_TRACE(how);
         fakeunit::FakeUnit::Options options;
         options.address = "127.0.31.41";
-        fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+        fakeunit::FakeUnit unit(demoUnit());
         unit.start(options);
         const std::filesystem::path scratch = prepareRun("transfer-cancel-" + how);
-        const std::string folders = (scratch / "demo").string();
-        ASSERT_EQ(
-            std::system(
-                (RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders).c_str()),
-            0);
+        const std::string folders = demoFolders(scratch);
+        ASSERT_FALSE(folders.empty());
         rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {"--stall", "RETR"});
         rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
         const std::string script = (scratch / "script.txt").string();
         std::ofstream(script) << kToTheTunings << "wait-message Network error...\nsay stopped\nquit\n";
-        Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                         unit.address(), "--ftp-port", std::to_string(ftp.port()), "--store-url", store.url(),
-                         "--script", script});
+        Application app(underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
+                                   "--store-url", store.url(), "--script", script}));
         ASSERT_TRUE(app.waitForLine("script: ready", std::chrono::seconds(120))) << app.output();
         ASSERT_TRUE(waitForFetch(ftp, std::chrono::seconds(60))) << app.output();
         const std::vector<pid_t> executable = app.members("rz4control");

@@ -4,10 +4,6 @@
 // And the preset screen storing an edited current preset into its own slot.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,28 +17,20 @@
 
 namespace {
 
-using apptest::Application;
-using apptest::kExecutable;
-using apptest::kOutputFolder;
+using apptest::demoUnit;
+using apptest::kToHomeScreen;
+using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::runToEnd;
+using apptest::underXvfb;
 
 // As root, the run's addresses and the fake unit's port are the test process's own.
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
-// Hang guards only: each run ends at its own last line; these bound a run that hangs.
-const std::chrono::seconds kReachGuard{420};
-const std::chrono::seconds kEndGuard{180};
-
 const std::string kChoices = "\\\\Node\\SetupWizardCurrentChoices\\SV\\";
 
-const char* const kToHome =
-    "wait-screen 1\n"
-    "touch-id SearchForDevices\n"
-    "wait-screen 2\n"
-    "wait-node 1000 30\n"
-    "touch-node 1000\n"
-    "wait-screen 3 30\n"
-    "wait 2                # the configuration arrives\n";
+const std::string kToHome =
+    std::string(kToHomeScreen) + "wait 2                # the configuration arrives\n";
 
 /// Next on a page, then the unit's step that follows.
 std::string next(char const* step) {
@@ -55,7 +43,7 @@ std::string answer(int choice, char const* step) {
 
 /// The set-up from the set-up menu's "Run Whole Set-up" to the subwoofer question.
 std::string toTheSubwooferQuestion() {
-    return std::string(kToHome) +
+    return kToHome +
            "touch 572 35          # the menu bar's wizard tile\n"
            "wait-screen 20 30\nwait 1\n"
            "touch-id WizardSelectSetup\nwait 1\n"
@@ -82,11 +70,9 @@ std::string fromTheAmplifiersHome(std::string const& shot) {
 }
 
 /// The demonstration's folders laid out for one run; the unit serves them as its FTP folder.
-std::string demoFolders(std::filesystem::path const& scratch) {
-    const std::string folders = (scratch / "demo").string();
-    const std::string command =
-        RZ4_BINARY_DIR "/tools/demofiles/demofiles " RZ4_FIXTURES_DIR "/demo " + folders;
-    EXPECT_EQ(std::system(command.c_str()), 0);
+std::string unitFolder(std::filesystem::path const& scratch) {
+    const std::string folders = apptest::demoFolders(scratch);
+    EXPECT_FALSE(folders.empty());
     return folders + "/ftp";
 }
 
@@ -108,32 +94,24 @@ bool named(fakeunit::FakeUnit const& unit, std::string const& name) {
     return false;
 }
 
-/// Runs a script against the unit until its "home-again"; the run's output on failure.
+/// Runs a script against the unit until its "home-again" and on to its end, then stops the unit.
 void run(fakeunit::FakeUnit& unit, std::string const& script) {
-    Application app({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable, "--interface",
-                     unit.address(), "--script", script});
-    const bool home = app.waitForLine("script: home-again", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    ASSERT_TRUE(home) << app.output();
-    ASSERT_EQ(code, 0) << app.output();
+    runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "home-again");
 }
 
 TEST(WizardWalk, TheWholeSetUpAnsweredOnEveryQuestionPageEndsInSetupCompleteAndHome) {
     const std::filesystem::path scratch = prepareRun("wizard-walk-whole");
     fakeunit::FakeUnit::Options options;
-    options.ftpRoot = demoFolders(scratch);
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    options.ftpRoot = unitFolder(scratch);
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start(options);
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::string shot = kOutputFolder + "/wizard-walk-complete.png";
-    std::remove(shot.c_str());
+    const std::string shot = outputFile("wizard-walk-complete.png");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << toTheSubwooferQuestion() << answer(1, "SelectSubSpeaker")
                           << next("SelectSubSpeakerMode") << answer(1, "SelectHighAmplifier")
                           << fromTheAmplifiersHome(shot);
-    run(unit, script);
-    unit.stop();
+    ASSERT_NO_FATAL_FAILURE(run(unit, script));
 
     // Each question's answer went to the unit once, as chosen on its page.
     struct Answer {
@@ -159,22 +137,19 @@ TEST(WizardWalk, TheWholeSetUpAnsweredOnEveryQuestionPageEndsInSetupCompleteAndH
 TEST(WizardWalk, NoSubwoofersGoesFromTheQuestionToTheAmplifiersWithoutAskingForThem) {
     const std::filesystem::path scratch = prepareRun("wizard-walk-no-subs");
     fakeunit::FakeUnit::Options options;
-    options.ftpRoot = demoFolders(scratch);
+    options.ftpRoot = unitFolder(scratch);
     // A subwoofer whose file the unit lacks: picked, it would stop the set-up on the error page.
-    fakeunit::UnitTable table = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    fakeunit::UnitTable table = demoUnit();
     table.find(kChoices + "SubSpeaker")
         ->apply("", {"<Speaker Brand='Tavel' Series='Line' Model='L Sub 15'/>"});
     fakeunit::FakeUnit unit(table);
     unit.start(options);
-    mkdir(kOutputFolder.c_str(), 0755);
-    const std::string shot = kOutputFolder + "/wizard-walk-no-subs-complete.png";
-    std::remove(shot.c_str());
+    const std::string shot = outputFile("wizard-walk-no-subs-complete.png");
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << toTheSubwooferQuestion() << answer(2, "SelectHighAmplifier")
                           << fromTheAmplifiersHome(shot);
-    run(unit, script);
-    unit.stop();
+    ASSERT_NO_FATAL_FAILURE(run(unit, script));
 
     EXPECT_EQ(unit.variable(kChoices + "UsingSubs").text, "No");
     EXPECT_EQ(writesTo(unit, kChoices + "UsingSubs"), std::vector<std::string>{"No"});
@@ -188,10 +163,10 @@ TEST(WizardWalk, NoSubwoofersGoesFromTheQuestionToTheAmplifiersWithoutAskingForT
 TEST(WizardWalk, AnEditedCurrentPresetIsStoredIntoItsOwnSlot) {
     const std::filesystem::path scratch = prepareRun("preset-store-current");
     fakeunit::FakeUnit::Options options;
-    options.ftpRoot = demoFolders(scratch);
+    options.ftpRoot = unitFolder(scratch);
     options.presetNameReader = &fakeunit::readPresetName;
     options.presetWriter = &fakeunit::writePreset;
-    fakeunit::FakeUnit unit(fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml"));
+    fakeunit::FakeUnit unit(demoUnit());
     unit.start(options);
     const std::string presets = "\\\\Storage\\Presets\\SV\\";
     ASSERT_EQ(unit.variable(presets + "CurrentPreset").units, 12.0);
@@ -211,8 +186,7 @@ TEST(WizardWalk, AnEditedCurrentPresetIsStoredIntoItsOwnSlot) {
                              "key return            # under the name it has\n"
                              "wait 2\n"
                              "say home-again\nquit\n";
-    run(unit, script);
-    unit.stop();
+    ASSERT_NO_FATAL_FAILURE(run(unit, script));
 
     EXPECT_EQ(writesTo(unit, presets + "Store"), std::vector<std::string>{"12"});
     EXPECT_EQ(unit.variable(presets + "Changed").text, "Unchanged");

@@ -106,6 +106,13 @@ protected:
         EXPECT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN);
         return units->latest(address);
     }
+    /// A login to the unit of that row whose default password is refused, on to the open dialog.
+    ScriptedUnit* refusedAtTheDialog(DiscoLayer* screen, int row, std::string const& address) {
+        ScriptedUnit* unit = startLogin(screen, row, address);
+        unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
+        updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+        return unit;
+    }
 
     std::unique_ptr<screentest::ScriptedUnits> units;
     std::vector<NetPath> heardKeys;
@@ -320,9 +327,7 @@ TEST_F(DiscoLayerTest, ARefusedTypedPasswordIsReportedOnlyWhenTheCountdownRunsOu
     hear("127.0.0.2", "Stage Left");
     DiscoLayer* screen = open();
     toGrid(screen);
-    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
-    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
-    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    ScriptedUnit* unit = refusedAtTheDialog(screen, 0, "127.0.0.2");
     screen->getPasswordDialog()->setContentText("wrong");
     press(screen, dialogButton(screen->getPasswordDialog(), true));
     screen->update(0.5f);
@@ -354,9 +359,7 @@ TEST_F(DiscoLayerTest, AnEmptyPasswordIsNeverSentAndTheDialogStaysOpenForOne) {
     hear("127.0.0.2", "Stage Left");
     DiscoLayer* screen = open();
     toGrid(screen);
-    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
-    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
-    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    ScriptedUnit* unit = refusedAtTheDialog(screen, 0, "127.0.0.2");
     RZ4Dialog* dialog = screen->getPasswordDialog();
     const std::string sent = unit->password();
     // Return in the empty field, then "OK": nothing moves and nothing is sent.
@@ -459,9 +462,7 @@ TEST_F(DiscoLayerTest, ARefusedPasswordIsToldInTheDialogAndBelowItUntilTheUserAc
     toGrid(screen);
     RZ4Dialog* dialog = screen->getPasswordDialog();
     auto title = [&] { return std::string(dialog->getTitleLabel()->getString()); };
-    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
-    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
-    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    refusedAtTheDialog(screen, 0, "127.0.0.2");
     EXPECT_EQ(title(), "Enter password to login") << "the default was refused: only asked";
 
     dialog->setContentText("wrong");
@@ -478,9 +479,7 @@ TEST_F(DiscoLayerTest, ARefusedPasswordIsToldInTheDialogAndBelowItUntilTheUserAc
     EXPECT_FALSE(screen->getMessageBox()->isVisible());
     hear("127.0.0.2", "Stage Left");
     screen->update(0.5f);
-    ScriptedUnit* again = startLogin(screen, 0, "127.0.0.2");
-    again->status = DeviceInfo::STATUS_LOGIN_REFUSED;
-    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    refusedAtTheDialog(screen, 0, "127.0.0.2");
     EXPECT_EQ(title(), "Enter password to login");
 }
 
@@ -489,9 +488,7 @@ TEST_F(DiscoLayerTest, ACancelledLoginIsDroppedSoALaterLoginToAnotherUnitIsTheOn
     hear("127.0.0.3", "Stage Right");
     DiscoLayer* screen = open();
     toGrid(screen);
-    ScriptedUnit* left = startLogin(screen, 0, "127.0.0.2");
-    left->status = DeviceInfo::STATUS_LOGIN_REFUSED;
-    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    ScriptedUnit* left = refusedAtTheDialog(screen, 0, "127.0.0.2");
     press(screen, dialogButton(screen->getPasswordDialog(), false));
     screen->update(0.5f);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
@@ -516,9 +513,7 @@ TEST_F(DiscoLayerTest, UnitButtonsActOnlyInTheListState) {
     DiscoLayer* screen = open();
     toGrid(screen);
     RZ4ControlButton* second = unitButton(screen, 1);
-    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
-    unit->status = DeviceInfo::STATUS_LOGIN_REFUSED;
-    updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, 3);
+    refusedAtTheDialog(screen, 0, "127.0.0.2");
 
     press(screen, second);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_OPEN);
