@@ -63,11 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkItem(*copy, key);
             require(copy->mode != FTPListing::CLOUD);
             // A kept-aside copy is strictly older than the one holding its slot, so it is another
-            // file, and it is kept aside once.
+            // file, and it is kept aside once. The one exception is a local-folder copy of the
+            // factory's file: removing it leaves the factory's copy, which is never removed.
             auto const& holder = copy->mode == FTPListing::UNIT ? info->unit : info->local;
             require(holder != nullptr);
-            require(FTPFileManager::versionCompare(copy->version, holder->version) < 0);
-            require(copy->fileName != holder->fileName);
+            const int order = FTPFileManager::versionCompare(copy->version, holder->version);
+            const bool copyOfFactorys = copy->mode == FTPListing::LOCAL && holder->mode == FTPListing::FACTORY;
+            require(order < 0 || (order == 0 && copyOfFactorys));
+            require(copy->fileName != holder->fileName || copyOfFactorys);
             size_t named = 0;
             for (auto const& other : info->superseded)
                 named += other->mode == copy->mode && other->fileName == copy->fileName ? 1 : 0;
