@@ -155,7 +155,10 @@ WizardStep readStep(TiXmlElement const& element, std::string const& name) {
 
 /// Every wizard target names a step or "Inactive", and every entry value names a variable.
 void checkWizard(UnitTable& table, std::string const& name) {
-    for (auto const& [stepName, step] : table.wizardSteps) {
+    // Named, not a structured binding: the lambdas below capture the name.
+    for (auto const& entry : table.wizardSteps) {
+        std::string const& stepName = entry.first;
+        WizardStep const& step = entry.second;
         for (std::string const* target : {&step.next, &step.previous, &step.cancel}) {
             if (!target->empty() && *target != "Inactive" && !table.wizardSteps.count(*target))
                 fail(name, "wizard step " + stepName + " goes to the unknown step " + *target);
