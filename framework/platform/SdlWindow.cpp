@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/platform/AddressSanitizer.h"
+
 namespace fw {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FW_ADDRESS_SANITIZER)
 // Sanitized builds keep every module loaded so far (the GL driver among them) mapped until the
 // process ends: the leak report at exit can then name the driver's modules, which the suppressions
 // under tests/ match, instead of showing addresses of unloaded code.
@@ -99,7 +101,7 @@ SdlWindow::SdlWindow(const Options& options) {
         throw std::runtime_error("cannot open the window: " + reason);
     }
     SDL_GL_MakeCurrent(window_, context_);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FW_ADDRESS_SANITIZER)
     pinLoadedModules();
 #endif
     // The run loop paces frames itself; waiting for the display as well would halve the rate.

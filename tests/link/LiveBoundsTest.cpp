@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "framework/platform/AddressSanitizer.h"
 #include "tests/link/LiveLinkSupport.h"
 
 using namespace linktest;
@@ -19,7 +20,7 @@ const char kChoicesDropped[] = "List of choices for \\\\Preset\\Generator\\SV\\T
 // What the process may grow by while a unit misbehaves (a flood grew it by gigabytes before the
 // bounds; with them it grows by some 15 MB). AddressSanitizer keeps up to 256 MB of freed memory in
 // quarantine on top.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FW_ADDRESS_SANITIZER)
 const long kGrowthBoundKiB = (300 + 256) * 1024;
 #else
 const long kGrowthBoundKiB = 300 * 1024;

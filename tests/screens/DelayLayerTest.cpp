@@ -27,7 +27,12 @@
 #include "framework/model/input/CCIMEDelegate.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCSprite.h"
+#include "framework/platform/AddressSanitizer.h"
 #include "screens/DelayLayer.h"
+
+#if defined(FW_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
@@ -372,7 +377,16 @@ locale_t localeNamed(std::string const& name) {
         setenv("LOCPATH", (std::string(folder) + ":/usr/lib/locale").c_str(), 1);
         return true;
     }();
-    return defined ? newlocale(LC_ALL_MASK, name.c_str(), locale_t(0)) : locale_t(0);
+    if (!defined) return locale_t(0);
+#if defined(FW_ADDRESS_SANITIZER)
+    // Through LOCPATH, the C library keeps a list of folders it never frees: not ours to report.
+    __lsan_disable();
+#endif
+    const locale_t made = newlocale(LC_ALL_MASK, name.c_str(), locale_t(0));
+#if defined(FW_ADDRESS_SANITIZER)
+    __lsan_enable();
+#endif
+    return made;
 }
 
 TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
