@@ -14,7 +14,7 @@ const fw::ccColor4B DynamicsGraph::kReduction{243, 68, 0, 127};
 
 namespace {
 
-fw::CCGLProgram* s_pShader = nullptr;
+fw::CCGLProgram* s_pDynamicsShader = nullptr;
 
 constexpr float kHandleRadius = 15.f;
 constexpr unsigned kHandleSegments = 45;
@@ -27,7 +27,7 @@ DynamicsGraph::DynamicsGraph(std::string const& objectName) : RZ4Graph(objectNam
 bool DynamicsGraph::init() {
     if (!initBase()) return false;
     setTouchEnabled(true);
-    s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
+    s_pDynamicsShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
     return true;
 }
 
@@ -121,9 +121,9 @@ void DynamicsGraph::drawRegion(std::vector<fw::CCPoint> const& db, fw::ccColor4B
     nodes.reserve(db.size());
     for (fw::CCPoint const& p : db) nodes.push_back(convertToGraphSpace(p));
     const std::vector<fw::ccColor4B> colours(nodes.size(), colour);
-    if (s_pShader) {
-        s_pShader->use();
-        s_pShader->setUniformsForBuiltins();
+    if (s_pDynamicsShader) {
+        s_pDynamicsShader->use();
+        s_pDynamicsShader->setUniformsForBuiltins();
     }
     fw::ccGLDrawTriangleStrip(nodes.data(), colours.data(), unsigned(nodes.size()));
 }
@@ -131,9 +131,9 @@ void DynamicsGraph::drawRegion(std::vector<fw::CCPoint> const& db, fw::ccColor4B
 void DynamicsGraph::beginShapes() {
     fw::ccGLEnablePointSmooth(true);
     fw::ccGLEnableLineSmooth(true);
-    if (s_pShader) {
-        s_pShader->use();
-        s_pShader->setUniformsForBuiltins();
+    if (s_pDynamicsShader) {
+        s_pDynamicsShader->use();
+        s_pDynamicsShader->setUniformsForBuiltins();
     }
     fw::ccGLEnableCullFace(false);
     fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);

@@ -36,13 +36,13 @@ const std::array<fw::ccColor3B, PEQGraph::kBandCount> PEQGraph::bandColours = {{
 
 namespace {
 
-bool s_bInitialized = false;
-fw::CCGLProgram* s_pShader = nullptr;
-int s_nColorLocation = -1;
-int s_nPointSizeLocation = -1;
+bool s_bPEQInitialized = false;
+fw::CCGLProgram* s_pPEQShader = nullptr;
+int s_nPEQColorLocation = -1;
+int s_nPEQPointSizeLocation = -1;
 
-constexpr float kPickDistance = 32.f;      ///< points: a handle farther from the finger is not picked
-constexpr float kZeroGainDistance = 32.f;  ///< what a hidden (0 dB) handle counts as
+constexpr float kHandlePickDistance = 32.f;  ///< points: a handle farther from the finger is not picked
+constexpr float kZeroGainDistance = 32.f;    ///< what a hidden (0 dB) handle counts as
 constexpr float kSelectedZeroDistance = 31.99f;
 constexpr float kBandAlpha = 0.5f;
 constexpr float kMinFrequency = 20.f;
@@ -171,13 +171,13 @@ bool PEQGraph::init() {
     }
     selectedBand = 0;
     dragBand = -1;
-    if (!s_bInitialized) {
-        s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPosition_uColor");
-        if (s_pShader) {
-            s_nColorLocation = s_pShader->getUniformLocationForName("u_color");
-            s_nPointSizeLocation = s_pShader->getUniformLocationForName("u_pointSize");
+    if (!s_bPEQInitialized) {
+        s_pPEQShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPosition_uColor");
+        if (s_pPEQShader) {
+            s_nPEQColorLocation = s_pPEQShader->getUniformLocationForName("u_color");
+            s_nPEQPointSizeLocation = s_pPEQShader->getUniformLocationForName("u_pointSize");
         }
-        s_bInitialized = true;
+        s_bPEQInitialized = true;
     }
 
     Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
@@ -367,10 +367,10 @@ void PEQGraph::drawHump(fw::ccColor4F const& colour, int c, bool band) {
         strip[2 * i] = fw::CCPoint(x, zero);
         strip[2 * i + 1] = fw::CCPoint(x, graphToNodeY(clampLevel(curves[size_t(i)][size_t(c)])));
     }
-    if (s_pShader) {
-        s_pShader->setUniformLocationWith4f(s_nColorLocation, colour.r, colour.g, colour.b, colour.a);
-        s_pShader->use();
-        s_pShader->setUniformsForBuiltins();
+    if (s_pPEQShader) {
+        s_pPEQShader->setUniformLocationWith4f(s_nPEQColorLocation, colour.r, colour.g, colour.b, colour.a);
+        s_pPEQShader->use();
+        s_pPEQShader->setUniformsForBuiltins();
     }
     fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
     fw::ccGLEnableCullFace(false);
@@ -467,7 +467,7 @@ bool PEQGraph::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent*) {
             bestDistance = r;
         }
     }
-    if (bestDistance <= kPickDistance) {
+    if (bestDistance <= kHandlePickDistance) {
         dragBand = best;
         selectedBand = best;
     } else {

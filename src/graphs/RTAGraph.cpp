@@ -11,11 +11,11 @@
 
 namespace {
 
-GraphShader s_shader;
+GraphShader s_rtaShader;
 
-constexpr float kFloorDb = -50.f;  ///< the level at the plot's bottom, whatever the y range
+constexpr float kRTAFloorDb = -50.f;  ///< the level at the plot's bottom, whatever the y range
 constexpr float kSpanDb = 60.f;    ///< from the bottom to the top (+10 dB)
-constexpr float kBarWidth = 0.4f;  ///< half the bar's width, as a fraction of the slot pitch
+constexpr float kRTABarWidth = 0.4f;  ///< half the bar's width, as a fraction of the slot pitch
 constexpr float kTickHalfHeight = 2.f;
 constexpr float kPeakFall = 1.f / 3.f;  ///< dB a sinking peak loses each frame
 constexpr float kFrame = 1.f / 30.f;
@@ -23,21 +23,23 @@ constexpr fw::ccColor4B kTickColour{255, 255, 255, 128};
 
 /// The colour ramp: each stop's fraction of the plot height, its colour, and the span from the stop
 /// before.
-struct Stop {
+struct RampStop {
     float at;
     float span;
     fw::ccColor3B colour;
 };
-constexpr Stop kStops[4] = {
-    {0.f, 0.f, {4, 0, 251}}, {0.37f, 0.37f, {87, 0, 168}}, {0.69f, 0.32f, {123, 0, 123}}, {1.f, 0.31f, {251, 0, 4}}};
+constexpr RampStop kRTAStops[4] = {{0.f, 0.f, {4, 0, 251}},
+                                   {0.37f, 0.37f, {87, 0, 168}},
+                                   {0.69f, 0.32f, {123, 0, 123}},
+                                   {1.f, 0.31f, {251, 0, 4}}};
 
-float clamp01(float v) {
+float clampUnit(float v) {
     return v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
 }
 
 /// The fraction of the plot height a level reaches.
-float fraction(float level) {
-    return clamp01((level - kFloorDb) / kSpanDb);
+float levelFraction(float level) {
+    return clampUnit((level - kRTAFloorDb) / kSpanDb);
 }
 
 /// a + (b - a) * t per component, truncated; opaque.
@@ -60,7 +62,7 @@ bool RTAGraph::init() {
     if (!RZ4Graph::init()) return false;
     setTouchEnabled(false);
     bars.fill(Bar{});
-    s_shader.lookUp();
+    s_rtaShader.lookUp();
     return true;
 }
 
@@ -128,11 +130,11 @@ float RTAGraph::slotCentre(int bar) {
 }
 
 float RTAGraph::halfWidth() {
-    return kBarWidth * (graphToNodeX(xMax) - graphToNodeX(xMin)) / float(kBarCount);
+    return kRTABarWidth * (graphToNodeX(xMax) - graphToNodeX(xMin)) / float(kBarCount);
 }
 
 void RTAGraph::drawBar(int bar) {
-    const float v = fraction(bars[bar].level);
+    const float v = levelFraction(bars[bar].level);
     if (!(v > 0.f)) return;
     const float bottom = graphToNodeY(yMin);
     const float height = graphToNodeY(yMax) - bottom;
@@ -148,20 +150,20 @@ void RTAGraph::drawBar(int bar) {
         corners[count] = fw::CCPoint(right, y);
         colours[count++] = colour;
     };
-    pair(bottom, fw::ccColor4B{kStops[0].colour.r, kStops[0].colour.g, kStops[0].colour.b, 255});
+    pair(bottom, fw::ccColor4B{kRTAStops[0].colour.r, kRTAStops[0].colour.g, kRTAStops[0].colour.b, 255});
     for (int s = 1; s < 4; ++s) {
-        const float from = kStops[s - 1].at;
+        const float from = kRTAStops[s - 1].at;
         if (s > 1 && !(v > from)) break;
-        const float top = v < kStops[s].at ? v : kStops[s].at;
-        const float t = clamp01((v - from) / kStops[s].span);
-        pair(bottom + (s == 3 ? v : top) * height, between(kStops[s - 1].colour, kStops[s].colour, t));
+        const float top = v < kRTAStops[s].at ? v : kRTAStops[s].at;
+        const float t = clampUnit((v - from) / kRTAStops[s].span);
+        pair(bottom + (s == 3 ? v : top) * height, between(kRTAStops[s - 1].colour, kRTAStops[s].colour, t));
     }
-    s_shader.use();
+    s_rtaShader.use();
     fw::ccGLDrawTriangleStrip(corners, colours, count);
 }
 
 void RTAGraph::drawTick(int bar) {
-    const float p = fraction(bars[bar].peak);
+    const float p = levelFraction(bars[bar].peak);
     if (!(p > 0.f)) return;
     const float bottom = graphToNodeY(yMin);
     const float y = bottom + p * (graphToNodeY(yMax) - bottom);
@@ -170,6 +172,6 @@ void RTAGraph::drawTick(int bar) {
     const fw::CCPoint corners[4] = {fw::CCPoint(left, y - kTickHalfHeight), fw::CCPoint(right, y - kTickHalfHeight),
                                     fw::CCPoint(left, y + kTickHalfHeight), fw::CCPoint(right, y + kTickHalfHeight)};
     const fw::ccColor4B colours[4] = {kTickColour, kTickColour, kTickColour, kTickColour};
-    s_shader.use();
+    s_rtaShader.use();
     fw::ccGLDrawTriangleStrip(corners, colours, 4);
 }

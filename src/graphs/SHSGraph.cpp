@@ -6,7 +6,7 @@
 
 namespace {
 
-GraphShader s_shader;
+GraphShader s_shsShader;
 
 constexpr float kPitch = 25.677419662475586f;  ///< 31 slots over 796 points
 constexpr float kHalfBar = 10.270967f;         ///< 80 % of a slot
@@ -14,7 +14,7 @@ constexpr float kDesignHalfWidth = 384.f;      ///< the bars start this far left
 constexpr float kBaseLine = 323.f;             ///< above the visible bottom
 constexpr float kFullHeight = 327.f;
 constexpr float kPeakHeight = 4.f;
-constexpr float kFloorDb = -80.f;
+constexpr float kSHSFloorDb = -80.f;
 constexpr float kRangeDb = 90.f;
 
 /// The band edges as fractions of the full height, and the colours at them.
@@ -24,7 +24,7 @@ constexpr float kEdge1Height = 107.91f;
 constexpr float kEdge2Height = 215.82f;
 constexpr float kEdge1Span = 0.33f;  ///< the middle band's share of the height
 constexpr float kEdge2Span = 0.34f;  ///< the top band's
-constexpr fw::ccColor4B kStops[4] = {
+constexpr fw::ccColor4B kSHSStops[4] = {
     {0, 255, 127, 255}, {85, 170, 255, 255}, {170, 85, 255, 255}, {255, 0, 127, 255}};
 constexpr fw::ccColor4B kPeak{255, 255, 0, 128};
 
@@ -34,8 +34,8 @@ float clamp01(float v) {
     return v;
 }
 
-float fraction(float db) {
-    return clamp01((db - kFloorDb) / kRangeDb);
+float dbFraction(float db) {
+    return clamp01((db - kSHSFloorDb) / kRangeDb);
 }
 
 fw::ccColor4B withAlpha(fw::ccColor4B colour, uint8_t alpha) {
@@ -47,7 +47,7 @@ fw::ccColor4B withAlpha(fw::ccColor4B colour, uint8_t alpha) {
 
 bool SHSGraph::init() {
     for (Bar& bar : bars) bar = Bar{};
-    s_shader.lookUp();
+    s_shsShader.lookUp();
     return true;
 }
 
@@ -87,10 +87,10 @@ void SHSGraph::drawBar(int index) {
     const float right = centre + kHalfBar;
     const float base = origin.y + kBaseLine;
     const bool odd = index % 2 == 1;
-    const float v = fraction(bars[size_t(index)].level);
-    const float p = fraction(bars[size_t(index)].peak);
+    const float v = dbFraction(bars[size_t(index)].level);
+    const float p = dbFraction(bars[size_t(index)].peak);
 
-    s_shader.use();
+    s_shsShader.use();
     fw::ccGLEnableCullFace(false);
 
     fw::CCPoint points[8];
@@ -103,19 +103,22 @@ void SHSGraph::drawBar(int index) {
         count += 2;
     };
     // Odd bars shade each band up to the level; even bars take the band's top colour outright.
-    pair(0.f, withAlpha(kStops[0], 128));
+    pair(0.f, withAlpha(kSHSStops[0], 128));
     pair(v < kEdge1 ? kFullHeight * v : kEdge1Height,
-         withAlpha(odd ? _parametricLinearColor(kStops[0], kStops[1], clamp01(v / kEdge1)) : kStops[1], 192));
+         withAlpha(
+             odd ? _parametricLinearColor(kSHSStops[0], kSHSStops[1], clamp01(v / kEdge1)) : kSHSStops[1],
+             192));
     if (v > kEdge1)
         pair(v < kEdge2 ? kFullHeight * v : kEdge2Height,
-             withAlpha(odd ? _parametricLinearColor(kStops[1], kStops[2], clamp01((v - kEdge1) / kEdge1Span))
-                           : kStops[2],
-                       255));
+             withAlpha(
+                 odd ? _parametricLinearColor(kSHSStops[1], kSHSStops[2], clamp01((v - kEdge1) / kEdge1Span))
+                     : kSHSStops[2],
+                 255));
     if (v > kEdge2)
-        pair(kFullHeight * v,
-             withAlpha(odd ? _parametricLinearColor(kStops[2], kStops[3], clamp01((v - kEdge2) / kEdge2Span))
-                           : kStops[3],
-                       255));
+        pair(kFullHeight * v, withAlpha(odd ? _parametricLinearColor(kSHSStops[2], kSHSStops[3],
+                                                                     clamp01((v - kEdge2) / kEdge2Span))
+                                            : kSHSStops[3],
+                                        255));
     if (v > 0.f) fw::ccGLDrawTriangleStrip(points, colours, count);
 
     if (p > 0.f) {

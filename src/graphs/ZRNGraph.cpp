@@ -16,13 +16,13 @@
 
 namespace {
 
-bool s_bInitialized = false;
-fw::CCGLProgram* s_pShader = nullptr;
-int s_nColorLocation = -1;
+bool s_bZRNInitialized = false;
+fw::CCGLProgram* s_pZRNShader = nullptr;
+int s_nZRNColorLocation = -1;
 
 constexpr int kLastPoint = ZRNGraph::kPointCount - 1;
 
-float clampLevel(double v) {
+float clampToFloor(double v) {
     const float f = float(v);
     return f < ZRNGraph::kFloor ? ZRNGraph::kFloor : (f > 0.f ? 0.f : f);
 }
@@ -78,10 +78,10 @@ bool ZRNGraph::init() {
     }
     highlightBand = 0;
     curvePoints.assign(kPointCount, {});
-    if (!s_bInitialized) {
-        s_pShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPosition_uColor");
-        if (s_pShader) s_nColorLocation = s_pShader->getUniformLocationForName("u_color");
-        s_bInitialized = true;
+    if (!s_bZRNInitialized) {
+        s_pZRNShader = fw::CCShaderCache::sharedShaderCache()->programForKey("ShaderPosition_uColor");
+        if (s_pZRNShader) s_nZRNColorLocation = s_pZRNShader->getUniformLocationForName("u_color");
+        s_bZRNInitialized = true;
     }
 
     Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
@@ -129,14 +129,14 @@ void ZRNGraph::recompute() {
         for (int i = 0; i < kPointCount; ++i) {
             const float d = calculator.gainForFreq(frequencies[size_t(i)]);
             sum[size_t(i)] += d;
-            curvePoints[size_t(i)][size_t(b)] = clampLevel(d);
+            curvePoints[size_t(i)][size_t(b)] = clampToFloor(d);
         }
         CurveCalculator::BandRow const& row = calculator.bandRows[b];
         lastParameters[size_t(3 * b)] = row.frequency;
         lastParameters[size_t(3 * b + 1)] = row.gain;
         lastParameters[size_t(3 * b + 2)] = row.q;
     }
-    for (int i = 0; i < kPointCount; ++i) curvePoints[size_t(i)][kSumColumn] = clampLevel(sum[size_t(i)]);
+    for (int i = 0; i < kPointCount; ++i) curvePoints[size_t(i)][kSumColumn] = clampToFloor(sum[size_t(i)]);
     computed = true;
     ++recomputeCount;
 }
@@ -172,10 +172,10 @@ void ZRNGraph::drawHump(fw::ccColor4F const& colour, int band) {
         scratch[size_t(2 * i)] = fw::CCPoint(x, zero);
         scratch[size_t(2 * i + 1)] = fw::CCPoint(x, graphToNodeY(curvePoints[size_t(i)][size_t(band)]));
     }
-    if (s_pShader) {
-        s_pShader->setUniformLocationWith4f(s_nColorLocation, colour.r, colour.g, colour.b, colour.a);
-        s_pShader->use();
-        s_pShader->setUniformsForBuiltins();
+    if (s_pZRNShader) {
+        s_pZRNShader->setUniformLocationWith4f(s_nZRNColorLocation, colour.r, colour.g, colour.b, colour.a);
+        s_pZRNShader->use();
+        s_pZRNShader->setUniformsForBuiltins();
     }
     fw::ccGLBlendFunc(fw::BlendFactor::SrcAlpha, fw::BlendFactor::OneMinusSrcAlpha);
     fw::ccGLDrawTriangleStrip(scratch.data(), kPointCount * 2);

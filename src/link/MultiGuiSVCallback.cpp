@@ -5,7 +5,7 @@
 namespace Tarnhollow {
 
 namespace {
-bool hasBit(SV_ASPECT_TYPE aspect) {
+bool hasAspectBit(SV_ASPECT_TYPE aspect) {
     return aspect >= 0 && aspect < 32;
 }
 }  // namespace
@@ -24,15 +24,15 @@ void MultiGuiSVCallback::create(std::shared_ptr<GuiSV> const& sv, GuiSV::Callbac
 }
 
 void MultiGuiSVCallback::subscribe(SV_ASPECT_TYPE aspect) {
-    assert(hasBit(aspect));
-    if (!hasBit(aspect)) return;
+    assert(hasAspectBit(aspect));
+    if (!hasAspectBit(aspect)) return;
     for (const auto& sv : _svs) sv->addCallback(&_function, aspect);
     _aspects |= 1u << aspect;
 }
 
 void MultiGuiSVCallback::unsubscribe(SV_ASPECT_TYPE aspect) {
     for (const auto& sv : _svs) sv->removeCallback(&_function, aspect);
-    if (hasBit(aspect)) _aspects &= ~(1u << aspect);
+    if (hasAspectBit(aspect)) _aspects &= ~(1u << aspect);
 }
 
 void MultiGuiSVCallback::destroy() {

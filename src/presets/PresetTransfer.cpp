@@ -15,7 +15,7 @@
 namespace {
 
 const char* const kPresetFolder = "Presets";
-const char* const kLogin = "rz4ftp:wokrunel@907";
+const char* const kPresetFtpLogin = "rz4ftp:wokrunel@907";
 
 }  // namespace
 
@@ -38,7 +38,7 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         FileSystem::readFile(fileName, record, folder);
         TransferProgress::Scope showing(fileName);
         CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, slotUrl(slot), TransferLimits::preset());
-        transfer.setLogin(kLogin);
+        transfer.setLogin(kPresetFtpLogin);
         transfer.onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
         transfer.send(record.data, static_cast<size_t>(record.length));
@@ -66,7 +66,7 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
         std::string received;
         TransferProgress::Scope showing(fileName);
         CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, slotUrl(slot), TransferLimits::preset());
-        transfer.setLogin(kLogin);
+        transfer.setLogin(kPresetFtpLogin);
         transfer.onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
         transfer.receiveInto(received);

@@ -11,14 +11,14 @@ namespace {
 /// The draw mode chosen last; it outlives the screens.
 bool DrawOn = false;
 
-struct Variant {
+struct GEQVariant {
     char const* displayName;
     char const* context;
 };
 
 /// The equaliser of the scene's current panel index; throws for an index without one.
-Variant const& variant() {
-    static const Variant variants[] = {
+GEQVariant const& geqVariant() {
+    static const GEQVariant variants[] = {
         {"Graphic EQ Stereo", "StereoGEQ"},
         {"Graphic EQ Left", "LeftGEQ"},
         {"Graphic EQ Right", "RightGEQ"},
@@ -35,7 +35,7 @@ GEQLayer* GEQLayer::create() {
 }
 
 const char* GEQLayer::getDisplayName() {
-    return variant().displayName;
+    return geqVariant().displayName;
 }
 
 const char* GEQLayer::getPanelName() {
@@ -43,7 +43,7 @@ const char* GEQLayer::getPanelName() {
 }
 
 std::string GEQLayer::getContext() const {
-    return variant().context;
+    return geqVariant().context;
 }
 
 bool GEQLayer::drawModeOn() {

@@ -9,21 +9,21 @@
 
 namespace {
 
-struct Variant {
+struct LimiterVariant {
     char const* displayName;
     char const* context;
 };
 
-const Variant kVariants[] = {
+const LimiterVariant kLimiterVariants[] = {
     {"Limiter High Output", "High Outputs Limiter"},
     {"Limiter Mid Output", "Mid Outputs Limiter"},
     {"Limiter Low Output", "Low Outputs Limiter"},
 };
 
 /// The limiter of the scene's current panel index; null for an index without one.
-Variant const* variant() {
+LimiterVariant const* limiterVariant() {
     const int index = ScreenHost::current() ? ScreenHost::current()->getCurrentPanelIndex() : 0;
-    return index >= 1 && index <= 3 ? &kVariants[index - 1] : nullptr;
+    return index >= 1 && index <= 3 ? &kLimiterVariants[index - 1] : nullptr;
 }
 
 }  // namespace
@@ -33,8 +33,8 @@ LimiterLayer* LimiterLayer::create() {
 }
 
 const char* LimiterLayer::getDisplayName() {
-    Variant const* v = variant();
-    return (v ? v : &kVariants[0])->displayName;
+    LimiterVariant const* v = limiterVariant();
+    return (v ? v : &kLimiterVariants[0])->displayName;
 }
 
 const char* LimiterLayer::getPanelName() {
@@ -42,7 +42,7 @@ const char* LimiterLayer::getPanelName() {
 }
 
 std::string LimiterLayer::getContext() const {
-    if (Variant const* v = variant()) return v->context;
+    if (LimiterVariant const* v = limiterVariant()) return v->context;
     throw OV4::OV4Exception("Unknown limiter layer menu sub state");
 }
 

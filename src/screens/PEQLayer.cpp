@@ -15,15 +15,15 @@
 
 namespace {
 
-struct Variant {
+struct PEQVariant {
     char const* panel;
     char const* displayName;
     char const* context;
 };
 
 /// The equaliser of the scene's current panel index; null for an index without one.
-Variant const* variant() {
-    static const Variant variants[] = {
+PEQVariant const* peqVariant() {
+    static const PEQVariant variants[] = {
         {"PEQ", "High Output Parametric EQ", "High Outputs PEQ"},
         {"PEQ", "Mid Output Parametric EQ", "Mid Outputs PEQ"},
         {"PEQ", "Low Output Parametric EQ", "Low Outputs PEQ"},
@@ -33,8 +33,8 @@ Variant const* variant() {
     return index >= 1 && index <= 4 ? &variants[index - 1] : nullptr;
 }
 
-Variant const& knownVariant() {
-    if (Variant const* v = variant()) return *v;
+PEQVariant const& knownPEQVariant() {
+    if (PEQVariant const* v = peqVariant()) return *v;
     throw OV4::OV4Exception("Unknown PEQ layer menu sub state");
 }
 
@@ -54,16 +54,16 @@ PEQLayer* PEQLayer::create() {
 }
 
 const char* PEQLayer::getDisplayName() {
-    return knownVariant().displayName;
+    return knownPEQVariant().displayName;
 }
 
 const char* PEQLayer::getPanelName() {
-    Variant const* v = variant();
+    PEQVariant const* v = peqVariant();
     return v ? v->panel : "PEQ";
 }
 
 std::string PEQLayer::getContext() const {
-    return knownVariant().context;
+    return knownPEQVariant().context;
 }
 
 Tarnhollow::NetPath PEQLayer::getSVPath(int band, std::string const& name) const {

@@ -2,14 +2,14 @@
 
 namespace {
 
-FirmwareService* registered = nullptr;
+FirmwareService* registeredFirmwareService = nullptr;
 
 }  // namespace
 
 FirmwareService* FirmwareService::getInstance() {
-    return registered;
+    return registeredFirmwareService;
 }
 
 void FirmwareService::setInstance(FirmwareService* service) {
-    registered = service;
+    registeredFirmwareService = service;
 }

@@ -39,7 +39,7 @@ constexpr int kMenuBarZ = 4000;
 constexpr int kNoticeZ = 5000;
 // Shown once when the settings file could not be read and was moved aside.
 constexpr char const* kSettingsSetAsideText = "Settings unreadable, reset";
-constexpr int kScreenTouchPriority = 10;
+constexpr int kMainScreenTouchPriority = 10;
 
 struct WizardStateName {
     const char* name;
@@ -388,7 +388,7 @@ void MainScene::switchScreen() {
         // The screen is autoreleased; hold it so a failed load can still be cleaned up here.
         layer->retain();
         try {
-            layer->setTouchPriority(kScreenTouchPriority);
+            layer->setTouchPriority(kMainScreenTouchPriority);
             layer->load();
             addChild(layer, kScreenZ);
             layer->subscribe();

@@ -32,7 +32,7 @@ constexpr int kWizardScreen = 20;
 
 constexpr int kTileZ = 3;
 constexpr int kLabelZ = 2;
-constexpr int kBackgroundZ = 1;
+constexpr int kMenuBarBackgroundZ = 1;
 constexpr int kTouchPriority = -50;
 
 const fw::ccColor3B kLabelColour{200, 200, 200};
@@ -105,7 +105,7 @@ bool MenuBarLayer::init() {
             texture, fw::CCRect(0.f, 0.f, W - L - (w + 6 * n), nsGuiSpecification::MENU_BAR_TOP_TILE_HEIGHT));
         background->setAnchorPoint(fw::CCPoint(0.f, 1.f));
         background->setPosition(fw::CCPoint(origin.x + L, top));
-        addChild(background, kBackgroundZ);
+        addChild(background, kMenuBarBackgroundZ);
         _sprites[TopTile] = background;
     }
 

@@ -15,7 +15,7 @@ const char* const StartLayer::kNoBrowserText = "No web browser could be started"
 
 namespace {
 
-constexpr float kUpdateInterval = 0.02f;
+constexpr float kStartUpdateInterval = 0.02f;
 constexpr char const* kNoticeFont = "Fonts/HelMid24pt.fnt";
 // The notice's top edge, just under the buttons (which end 160 points above the bottom); its lines
 // run down from there.
@@ -37,7 +37,7 @@ const char* StartLayer::getPanelName() {
 }
 
 float StartLayer::updateInterval() const {
-    return kUpdateInterval;
+    return kStartUpdateInterval;
 }
 
 void StartLayer::onLoad() {

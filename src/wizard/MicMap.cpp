@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char const* kFont = "Fonts/HelNeueBold30.fnt";
+constexpr char const* kMicMapFont = "Fonts/HelNeueBold30.fnt";
 const fw::ccColor3B kGrey{153, 153, 153};
 const fw::ccColor3B kWhite{255, 255, 255};
 
@@ -41,7 +41,7 @@ fw::CCNode* makeNode(Picture const& picture) {
     if (picture.image)
         node = fw::CCSprite::create(picture.image);
     else
-        node = fw::CCLabelBMFont::create(picture.text, kFont);
+        node = fw::CCLabelBMFont::create(picture.text, kMicMapFont);
     return node ? node : fw::CCNode::create();
 }
 

@@ -17,7 +17,7 @@ using fw::CCSize;
 namespace {
 
 const std::string SAVE = R"(\Node\Presets\SV\Save)";
-const std::string Q = R"("\\Node\Presets\SV\Save)";
+const std::string SAVE_Q = R"("\\Node\Presets\SV\Save)";
 
 /// A screen-like target that records the tags of the buttons whose action ran.
 class Target : public fw::CCNode {
@@ -92,24 +92,24 @@ TEST_F(ButtonFactoryTest, ABoundStandardButtonIs106By40AndTogglesTheStateVariabl
     EXPECT_TRUE(button->getPreferredSize().equals(CCSize(nsGuiSpecification::SHORT_BUTTON_WIDTH, 40.f)));
     EXPECT_EQ(button->getTag(), 9);
     EXPECT_EQ(button->getTypedControlSV()->getAspect(), Tarnhollow::SV_ASPECT_UNITS);
-    EXPECT_EQ(sent(), Lines{"sub " + Q + R"(\*")"});
-    receive("subr " + Q + R"(\*" "Off" "0" "0" "0")");
+    EXPECT_EQ(sent(), Lines{"sub " + SAVE_Q + R"(\*")"});
+    receive("subr " + SAVE_Q + R"(\*" "Off" "0" "0" "0")");
     EXPECT_EQ(alpha(drawnWith(texture(Assets::buttonOn))), 255);
 
     tap(300.f, 200.f);
-    EXPECT_EQ(sent(), Lines{"set " + Q + R"(\f" "1")"});
-    receive("setr " + Q + R"(\f" "1")");
+    EXPECT_EQ(sent(), Lines{"set " + SAVE_Q + R"(\f" "1")"});
+    receive("setr " + SAVE_Q + R"(\f" "1")");
     tap(300.f, 200.f);
-    EXPECT_EQ(sent(), Lines{"set " + Q + R"(\f" "0")"});
+    EXPECT_EQ(sent(), Lines{"set " + SAVE_Q + R"(\f" "0")"});
 }
 
 TEST_F(ButtonFactoryTest, ABoundStandardButtonWithAnActionWritesOnTouchDownAndRunsTheActionOnTouchUp) {
     ButtonFactory::create(*scene, "Save", 300.f, 200.f, path(SAVE), *manager, action, target, 9, 130.f, 0,
                           false);
-    receive("subr " + Q + R"(\*" "Off" "0" "0" "0")");
+    receive("subr " + SAVE_Q + R"(\*" "Off" "0" "0" "0")");
     sent();
     down(300.f, 200.f);
-    EXPECT_EQ(sent(), Lines{"set " + Q + R"(\f" "1")"});
+    EXPECT_EQ(sent(), Lines{"set " + SAVE_Q + R"(\f" "1")"});
     EXPECT_TRUE(target.tags.empty());
     up(300.f, 200.f);
     EXPECT_EQ(target.tags, std::vector<int>{9});

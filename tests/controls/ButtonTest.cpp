@@ -22,7 +22,7 @@ namespace {
 
 const std::string MUTE = R"(\Preset\Zrn\SV\Mute)";
 /// The quoted path of MUTE as the unit and the mirror write it; the suffix and the closing quote follow.
-const std::string Q = R"("\\Preset\Zrn\SV\Mute)";
+const std::string MUTE_Q = R"("\\Preset\Zrn\SV\Mute)";
 
 /// The unit's answer to a subscription, with the value in every aspect.
 std::string subscribed(std::string const& q, std::string const& value) {
@@ -129,26 +129,26 @@ TEST_F(ButtonTest, APlainButtonZoomsOnlyWhenAskedAndOnlyWhileEnabledAndNotSelect
 TEST_F(ButtonTest, ABoundToggleWritesOneAndZeroAndLightsOnlyWhenTheUnitAnswers) {
     OV4Button* button = bound(0, 1);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(sent(), Lines{"sub " + Q + R"(\*")"});
+    EXPECT_EQ(sent(), Lines{"sub " + MUTE_Q + R"(\*")"});
     tap(200.f, 200.f);
     EXPECT_TRUE(sent().empty()) << "nothing is written before the unit answers";
 
-    receive(subscribed(Q, "0"));
+    receive(subscribed(MUTE_Q, "0"));
     EXPECT_FALSE(lit(button));
     down(200.f, 200.f);
-    EXPECT_EQ(sent(), Lines{"set " + Q + R"(\f" "1")"}) << "the write goes out on touch-down";
+    EXPECT_EQ(sent(), Lines{"set " + MUTE_Q + R"(\f" "1")"}) << "the write goes out on touch-down";
     EXPECT_FALSE(lit(button)) << "a touch neither lights nor highlights it";
     up(200.f, 200.f);
     EXPECT_TRUE(sent().empty());
     EXPECT_FALSE(lit(button));
 
-    receive("setr " + Q + R"(\f" "1")");
+    receive("setr " + MUTE_Q + R"(\f" "1")");
     EXPECT_TRUE(lit(button));
     EXPECT_EQ(button->getState(), CCControlStateHighlighted);
     tap(200.f, 200.f);
-    EXPECT_EQ(sent(), Lines{"set " + Q + R"(\f" "0")"});
+    EXPECT_EQ(sent(), Lines{"set " + MUTE_Q + R"(\f" "0")"});
     EXPECT_TRUE(lit(button)) << "still lit until the unit reports 0";
-    receive("setr " + Q + R"(\f" "0")");
+    receive("setr " + MUTE_Q + R"(\f" "0")");
     EXPECT_FALSE(lit(button));
     EXPECT_EQ(button->getState(), CCControlStateNormal);
 }
@@ -199,18 +199,18 @@ TEST_F(ButtonTest, TheFirstDeliveryAfterBindingSendsNoValueChangedEventAndLaterO
     EventLog log;
     button->addTargetWithActionForControlEvents(&log, cccontrol_selector(EventLog::onEvent),
                                                 fw::extension::CCControlEventValueChanged);
-    receive(subscribed(Q, "1"));
+    receive(subscribed(MUTE_Q, "1"));
     EXPECT_TRUE(button->hasValue());
     EXPECT_TRUE(log.events.empty());
-    receive("set " + Q + R"(\f" "0")");
-    receive("set " + Q + R"(\f" "1")");
+    receive("set " + MUTE_Q + R"(\f" "0")");
+    receive("set " + MUTE_Q + R"(\f" "1")");
     EXPECT_EQ(log.events, (fwtest::Events{"valueChanged", "valueChanged"}));
     EXPECT_EQ(log.lastSender, button);
 }
 
 TEST_F(ButtonTest, AButtonBoundToAValueAlreadyMirroredShowsItAtOnce) {
     bound(0, 1);
-    receive(subscribed(Q, "1"));
+    receive(subscribed(MUTE_Q, "1"));
     OV4Button* second = bound(0, 1, CCPoint(400.f, 200.f));
     EXPECT_TRUE(second->isOn());
     EXPECT_TRUE(second->isHighlighted());
@@ -222,7 +222,7 @@ TEST_F(ButtonTest, AButtonBoundToAValueAlreadyMirroredShowsItAtOnce) {
 TEST_F(ButtonTest, ADisabledButtonIsDrawnAtOpacity100TakesNoTouchesAndKeepsItsLook) {
     OV4Button* button = bound(0, 1);
     EXPECT_EQ(alpha(drawnWith(texture(Assets::button))), 100) << "disabled until the unit answers";
-    receive(subscribed(Q, "1"));
+    receive(subscribed(MUTE_Q, "1"));
     EXPECT_EQ(alpha(drawnWith(texture(Assets::buttonHighlighted))), 255);
     sent();
 
@@ -231,8 +231,9 @@ TEST_F(ButtonTest, ADisabledButtonIsDrawnAtOpacity100TakesNoTouchesAndKeepsItsLo
         std::string off, on;
     };
     const Case cases[] = {
-        {"the unit disables it", "set " + Q + R"(\Enabled" "false")", "set " + Q + R"(\Enabled" "true")"},
-        {"the unit drops it", "unsub " + Q + R"(\*")", "subr " + Q + R"(\*" "1" "1" "1" "1")"},
+        {"the unit disables it", "set " + MUTE_Q + R"(\Enabled" "false")",
+         "set " + MUTE_Q + R"(\Enabled" "true")"},
+        {"the unit drops it", "unsub " + MUTE_Q + R"(\*")", "subr " + MUTE_Q + R"(\*" "1" "1" "1" "1")"},
     };
     for (const Case& c : cases) {
         receive(c.off);
@@ -241,9 +242,9 @@ TEST_F(ButtonTest, ADisabledButtonIsDrawnAtOpacity100TakesNoTouchesAndKeepsItsLo
         EXPECT_EQ(alpha(drawnWith(texture(Assets::button))), 100) << c.what << ": the disabled state's image";
         tap(200.f, 200.f);
         EXPECT_TRUE(sent().empty()) << c.what;
-        receive("set " + Q + R"(\f" "0")");
+        receive("set " + MUTE_Q + R"(\f" "0")");
         EXPECT_TRUE(button->isOn()) << c.what << ": no values reach it while disabled";
-        receive("set " + Q + R"(\f" "1")");
+        receive("set " + MUTE_Q + R"(\f" "1")");
         receive(c.on);
         EXPECT_TRUE(button->isEnabled()) << c.what;
         EXPECT_EQ(alpha(drawnWith(texture(Assets::buttonHighlighted))), 255) << c.what << ": lit again";
@@ -262,22 +263,22 @@ TEST_F(ButtonTest, ABumpButtonSendsOneStepPerTouchDownAndShowsNoValue) {
     bump->setPreferredSize(CCSize(100.f, 40.f));
     bump->setPosition(CCPoint(200.f, 200.f));
     scene->addChild(bump);
-    receive(subscribed(Q, "40"));
+    receive(subscribed(MUTE_Q, "40"));
     EXPECT_EQ(bump->getTypedControlSV()->getAspect(), Tarnhollow::SV_ASPECT_PERCENT);
     sent();
 
     down(200.f, 200.f);
-    EXPECT_EQ(sent(), Lines{"bump " + Q + R"(\step" "1")"});
+    EXPECT_EQ(sent(), Lines{"bump " + MUTE_Q + R"(\step" "1")"});
     EXPECT_TRUE(bump->isHighlighted()) << "a bump button keeps the touch highlight";
     up(200.f, 200.f);
     EXPECT_TRUE(sent().empty());
     EXPECT_FALSE(bump->isHighlighted());
-    receive("bumpr " + Q + R"(\%" "41")");
+    receive("bumpr " + MUTE_Q + R"(\%" "41")");
     EXPECT_FALSE(bump->isOn());
     EXPECT_TRUE(drawnWith(texture(Assets::buttonHighlighted)).empty());
 
     down(200.f, 200.f);
-    EXPECT_EQ(sent(), Lines{"bump " + Q + R"(\step" "1")"});
+    EXPECT_EQ(sent(), Lines{"bump " + MUTE_Q + R"(\step" "1")"});
     up(200.f, 200.f);
 }
 

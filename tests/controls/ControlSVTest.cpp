@@ -11,10 +11,10 @@ using Tarnhollow::GuiSV;
 using Tarnhollow::NetPath;
 
 namespace {
-const std::string GAIN = R"(\Preset\Zrn\SV\Gain)";
-/// The quoted path of GAIN as the unit and the mirror write it; the suffix and the closing quote follow.
-const std::string Q = R"("\\Preset\Zrn\SV\Gain)";
-const std::string GAIN_REPLY = "subr " + Q + R"(\*" "-2.5 dB" "-2.5" "40" "-2.5")";
+const std::string SV_GAIN = R"(\Preset\Zrn\SV\Gain)";
+/// The quoted path of SV_GAIN as the unit and the mirror write it; the suffix and the closing quote follow.
+const std::string SV_GAIN_Q = R"("\\Preset\Zrn\SV\Gain)";
+const std::string SV_GAIN_REPLY = "subr " + SV_GAIN_Q + R"(\*" "-2.5 dB" "-2.5" "40" "-2.5")";
 }  // namespace
 
 using Adapter = UnitTest;
@@ -39,7 +39,7 @@ TEST_F(Adapter, AControlTypeAboveFourIsRefusedBeforeAnyMirrorIsTouched) {
     for (int type : {5, 9}) {
         Probe<float> p;
         EXPECT_EQ(failureOf([&] {
-                      p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CONTROL_TYPE(type));
+                      p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CONTROL_TYPE(type));
                   }),
                   "ControlSV unknown control type while subscribing")
             << type;
@@ -52,14 +52,14 @@ TEST_F(Adapter, AControlTypeAboveFourIsRefusedBeforeAnyMirrorIsTouched) {
 
 TEST_F(Adapter, AValueAlreadyMirroredIsDeliveredDuringCreateAsEnabledExistsThenValue) {
     Probe<float> first;
-    first.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
-    EXPECT_EQ(sent(), Lines{"sub " + Q + "\\*\"\n"});
+    first.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
+    EXPECT_EQ(sent(), Lines{"sub " + SV_GAIN_Q + "\\*\"\n"});
     EXPECT_TRUE(first.log.empty());
-    receive(GAIN_REPLY);
+    receive(SV_GAIN_REPLY);
     EXPECT_EQ(first.log, (std::vector<std::string>{"exists", "enabled", "value -2.5"}));
 
     Probe<float> second;
-    second.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
+    second.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
     EXPECT_EQ(second.log, (std::vector<std::string>{"enabled", "exists", "value -2.5"}));
     EXPECT_TRUE(second.hasValue());
     EXPECT_EQ(second.getValue(), -2.5f);
@@ -82,7 +82,7 @@ TEST_F(Adapter, OnlyTextAdaptersOfTypesZeroAndOneMakeTheMirrorAString) {
 
 TEST_F(Adapter, TheHandlerTakesOnlyItsOwnValidValueAspectAndTheSwitches) {
     Probe<float> p;
-    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
+    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
     ControlSVT<float>* a = p.getTypedControlSV();
     GuiSV& mirror = *a->getAtSV();
     for (int foreign : {0, 2, 9}) {
@@ -98,7 +98,7 @@ TEST_F(Adapter, TheHandlerTakesOnlyItsOwnValidValueAspectAndTheSwitches) {
     }
     EXPECT_TRUE(p.log.empty());
 
-    receive(GAIN_REPLY);
+    receive(SV_GAIN_REPLY);
     p.log.clear();
     a->onSVChangeHandler(mirror, Tarnhollow::SV_ASPECT_ENABLED);
     a->onSVChangeHandler(mirror, Tarnhollow::SV_ASPECT_EXISTS);
@@ -110,8 +110,8 @@ TEST_F(Adapter, AFailureInsideTheMirrorsCallbackBecomesADiagnostic) {
     struct Throwing : Probe<float> {
         void updateControl(float const&) override { throw OV4::OV4Exception("boom"); }
     } p;
-    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
-    EXPECT_NO_THROW(receive(GAIN_REPLY));
+    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
+    EXPECT_NO_THROW(receive(SV_GAIN_REPLY));
     EXPECT_EQ(traces, Lines{R"(ControlSV \\unit\Preset\Zrn\SV\Gain: boom)"});
     EXPECT_FALSE(p.hasValue());
 }
@@ -154,17 +154,17 @@ TEST_F(Adapter, ValueAndMeterRequestsAreAllowedOnlyForTheirControlTypes) {
 
 TEST_F(Adapter, WritesGoOutTypedAndTheDisplayFollowsOnlyTheUnitsReply) {
     Probe<float> p;
-    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
-    receive(GAIN_REPLY);
+    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
+    receive(SV_GAIN_REPLY);
     sent();
     ControlSVT<float>* a = p.getTypedControlSV();
     a->setValue(2.5f, p);
     a->bumpValue(0.5f, p);
     a->stepValue(-1.f, p);
-    EXPECT_EQ(sent(), (Lines{"set " + Q + "\\f\" \"2.5\"\n", "bump " + Q + "\\f\" \"0.5\"\n",
-                             "bump " + Q + "\\step\" \"-1\"\n"}));
+    EXPECT_EQ(sent(), (Lines{"set " + SV_GAIN_Q + "\\f\" \"2.5\"\n", "bump " + SV_GAIN_Q + "\\f\" \"0.5\"\n",
+                             "bump " + SV_GAIN_Q + "\\step\" \"-1\"\n"}));
     EXPECT_EQ(p.values(), std::vector<std::string>{"-2.5"});
-    receive("setr " + Q + R"(\f" "2.5")");
+    receive("setr " + SV_GAIN_Q + R"(\f" "2.5")");
     EXPECT_EQ(p.values(), (std::vector<std::string>{"-2.5", "2.5"}));
 
     Probe<std::string> text;
@@ -178,33 +178,34 @@ TEST_F(Adapter, WritesGoOutTypedAndTheDisplayFollowsOnlyTheUnitsReply) {
 
 TEST_F(Adapter, ADisabledControlGetsNoValuesButStillHearsEnabledAndExists) {
     Probe<float> p;
-    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
-    receive(GAIN_REPLY);
+    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
+    receive(SV_GAIN_REPLY);
     p.disable(false);
     p.log.clear();
-    receive("set " + Q + R"(\f" "3")");
+    receive("set " + SV_GAIN_Q + R"(\f" "3")");
     EXPECT_TRUE(p.log.empty());
-    receive("unsub " + Q + R"(\*")");
+    receive("unsub " + SV_GAIN_Q + R"(\*")");
     EXPECT_EQ(p.log, (std::vector<std::string>{"disabled", "absent"}));
 }
 
 TEST_F(Adapter, TextFormsOfThePathNameTheUnitAndTheVariable) {
     Probe<float> p;
-    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
+    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
     ControlSV* a = p.getControlSVParent();
     EXPECT_EQ(a->getSVPath(), R"(\\unit\Preset\Zrn\SV\Gain)");
     EXPECT_EQ(a->getSVRoot(), "Gain");
-    EXPECT_EQ(a->getNetPath(), path(GAIN));
+    EXPECT_EQ(a->getNetPath(), path(SV_GAIN));
 }
 
 TEST_F(Adapter, AControlOfTheOtherValueTypeCannotBeAttached) {
     Probe<float> p;
-    EXPECT_THROW(p.createSV(Tarnhollow::SV_ASPECT_STRING, *manager, path(GAIN), CT_SUBSCRIBE), std::bad_cast);
+    EXPECT_THROW(p.createSV(Tarnhollow::SV_ASPECT_STRING, *manager, path(SV_GAIN), CT_SUBSCRIBE),
+                 std::bad_cast);
     EXPECT_EQ(p.getControlSVParent(), nullptr);
     EXPECT_TRUE(OV4GuiControl::_allGuiControls.empty());
 
     Probe<std::string> text;
-    text.createSV(Tarnhollow::SV_ASPECT_STRING, *manager, path(GAIN), CT_SUBSCRIBE);
+    text.createSV(Tarnhollow::SV_ASPECT_STRING, *manager, path(SV_GAIN), CT_SUBSCRIBE);
     EXPECT_EQ(failureOf([&] { p.initWithControlSV(*text.getControlSVParent()); }),
               "Expected parent while initilialising OV4GuiControl");
     EXPECT_EQ(p.getControlSVParent(), nullptr);

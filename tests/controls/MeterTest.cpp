@@ -18,7 +18,7 @@ using fw::CCSize;
 namespace {
 
 const std::string LEVEL = R"(\Preset\Zrn\SV\Level)";
-const std::string Q = R"("\\Preset\Zrn\SV\Level)";
+const std::string LEVEL_Q = R"("\\Preset\Zrn\SV\Level)";
 
 class MeterTest : public WidgetTest {
 protected:
@@ -138,7 +138,7 @@ TEST_F(MeterTest, TheFillIsDrawnOverTheFilledPartFromTheBarsStartingEnd) {
 TEST_F(MeterTest, AMeterOnZeroToHundredWorksInPercentAndAnyOtherRangeInUnits) {
     OV4Meter* percent = bound(0, 100);
     EXPECT_EQ(percent->getTypedControlSV()->getAspect(), Tarnhollow::SV_ASPECT_PERCENT);
-    receive("get " + Q + R"(\%" "40")");
+    receive("get " + LEVEL_Q + R"(\%" "40")");
     EXPECT_FLOAT_EQ(percent->getPercentValue(), 0.4f);
     EXPECT_FLOAT_EQ(percent->getValue(), 0.f) << "a percent reading leaves the value field alone";
     EXPECT_NEAR(fill().size.height, 40.f, 1e-3);
@@ -155,7 +155,7 @@ TEST_F(MeterTest, AMeterOnZeroToHundredWorksInPercentAndAnyOtherRangeInUnits) {
 TEST_F(MeterTest, AUnitsMeterShowsReadingsOnItsScaleAndANewMeterShowsTheMirroredReadingAtOnce) {
     OV4Meter* first = bound(-60, 0);
     EXPECT_EQ(first->getOpacity(), 100) << "dimmed until the unit answers";
-    receive("get " + Q + R"(\f" "-12")");
+    receive("get " + LEVEL_Q + R"(\f" "-12")");
     EXPECT_EQ(first->getOpacity(), 255);
     EXPECT_FLOAT_EQ(first->getValue(), -12.f);
     EXPECT_FLOAT_EQ(first->getPercentValue(), 0.8f);
@@ -171,12 +171,12 @@ TEST_F(MeterTest, AUnitsMeterShowsReadingsOnItsScaleAndANewMeterShowsTheMirrored
 
 TEST_F(MeterTest, ADisabledMeterIsDrawnAtOpacity100AndKeepsItsLastReading) {
     OV4Meter* meter = bound(-60, 0);
-    receive("get " + Q + R"(\f" "-30")");
+    receive("get " + LEVEL_Q + R"(\f" "-30")");
     EXPECT_EQ(alpha(drawnWith(texture(Assets::meterFill))), 255);
-    receive("set " + Q + R"(\Enabled" "false")");
+    receive("set " + LEVEL_Q + R"(\Enabled" "false")");
     EXPECT_EQ(alpha(drawnWith(texture(Assets::meterBackground))), 100);
     EXPECT_EQ(alpha(drawnWith(texture(Assets::meterFill))), 100);
-    receive("set " + Q + R"(\f" "-6")");
+    receive("set " + LEVEL_Q + R"(\f" "-6")");
     EXPECT_FLOAT_EQ(meter->getValue(), -30.f);
     EXPECT_NEAR(fill().size.height, 50.f, 1e-3);
 }
@@ -316,11 +316,11 @@ TEST_F(PeakMeterTest, ResizingKeepsTheMarkerAtItsLevelAcrossTheBarsWidth) {
 
 TEST_F(PeakMeterTest, ReadingsFromTheUnitAreDroppedWhileMuted) {
     PeakMeter* meter = peak(0, 100, 5, 10);
-    receive("get " + Q + R"(\f" "50")");
+    receive("get " + LEVEL_Q + R"(\f" "50")");
     EXPECT_FLOAT_EQ(meter->getValue(), 50.f);
     meter->setMuteState(true);
     EXPECT_FLOAT_EQ(meter->getValue(), 0.f) << "muted, it shows the lower threshold's reading";
-    receive("get " + Q + R"(\f" "70")");
+    receive("get " + LEVEL_Q + R"(\f" "70")");
     EXPECT_FLOAT_EQ(meter->getValue(), 0.f);
     meter->setMuteState(false);
     EXPECT_FLOAT_EQ(meter->getValue(), 70.f) << "unmuted, it shows the mirror's reading";

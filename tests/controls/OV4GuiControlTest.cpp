@@ -12,9 +12,9 @@ using namespace ctltest;
 using Tarnhollow::NetPath;
 
 namespace {
-const std::string GAIN = R"(\Preset\Zrn\SV\Gain)";
-const std::string Q = R"("\\Preset\Zrn\SV\Gain)";
-const std::string GAIN_REPLY = "subr " + Q + R"(\*" "1.5 dB" "1.5" "40" "1.5")";
+const std::string CONTROL_GAIN = R"(\Preset\Zrn\SV\Gain)";
+const std::string CONTROL_GAIN_Q = R"("\\Preset\Zrn\SV\Gain)";
+const std::string CONTROL_GAIN_REPLY = "subr " + CONTROL_GAIN_Q + R"(\*" "1.5 dB" "1.5" "40" "1.5")";
 }  // namespace
 
 // --- The tree of bound nodes ---
@@ -106,7 +106,7 @@ TEST_F(Registry, ResubscriptionSkipsControlsThatADeliveryDestroyedAndSurvivesNew
     bool armed = false;
     float last = 0, sink = 0;
     std::unique_ptr<OV4GuiSVUnits<float>> first(OV4GuiSVUnits<float>::create(
-        *manager, path(GAIN),
+        *manager, path(CONTROL_GAIN),
         [&](float v) {
             last = v;
             if (!armed) return;
@@ -117,8 +117,9 @@ TEST_F(Registry, ResubscriptionSkipsControlsThatADeliveryDestroyedAndSurvivesNew
                     *manager, path(R"(\Preset\Zrn\SV\New)" + std::to_string(i)), &sink, CT_SUBSCRIBE));
         },
         CT_SUBSCRIBE));
-    second.reset(OV4GuiSVUnits<float>::create(*manager, path(R"(\Preset\Zrn\SV\Q)"), &sink, CT_SUBSCRIBE));
-    receive(GAIN_REPLY);
+    second.reset(OV4GuiSVUnits<float>::create(*manager, path(R"(\Preset\Zrn\SV\CONTROL_GAIN_Q)"), &sink,
+                                              CT_SUBSCRIBE));
+    receive(CONTROL_GAIN_REPLY);
     EXPECT_EQ(last, 1.5f);
 
     armed = true;
@@ -130,31 +131,31 @@ TEST_F(Registry, ResubscriptionSkipsControlsThatADeliveryDestroyedAndSurvivesNew
 
 TEST_F(Registry, AControlDisabledByTheUnitKeepsItsValueAndCannotBeRead) {
     Probe<float> p;
-    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
+    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(CONTROL_GAIN), CT_SUBSCRIBE);
     EXPECT_EQ(failureOf([&] { p.getValue(); }), "OV4GuiControl unable to retrieve value");
-    receive(GAIN_REPLY);
+    receive(CONTROL_GAIN_REPLY);
     EXPECT_EQ(p.getValue(), 1.5f);
 
-    receive("set " + Q + R"(\Enabled" "false")");
-    receive("set " + Q + R"(\f" "2.5")");
+    receive("set " + CONTROL_GAIN_Q + R"(\Enabled" "false")");
+    receive("set " + CONTROL_GAIN_Q + R"(\f" "2.5")");
     EXPECT_EQ(p.values(), std::vector<std::string>{"1.5"});
     EXPECT_TRUE(p.hasValue());
     EXPECT_EQ(failureOf([&] { p.getValue(); }), "OV4GuiControl unable to retrieve value");
 
-    receive("set " + Q + R"(\Enabled" "true")");
-    receive("set " + Q + R"(\f" "3.5")");
+    receive("set " + CONTROL_GAIN_Q + R"(\Enabled" "true")");
+    receive("set " + CONTROL_GAIN_Q + R"(\f" "3.5")");
     EXPECT_EQ(p.values(), (std::vector<std::string>{"1.5", "3.5"}));
     EXPECT_EQ(p.getValue(), 3.5f);
 }
 
 TEST_F(Registry, TheEnabledStateIsShownAsOpacityOnlyOnColourNodes) {
     FadingProbe* fader = FadingProbe::create();
-    fader->createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
+    fader->createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(CONTROL_GAIN), CT_SUBSCRIBE);
     fader->setOpacity(100);
-    receive(GAIN_REPLY);
+    receive(CONTROL_GAIN_REPLY);
     EXPECT_EQ(fader->getOpacity(), 255);
     EXPECT_EQ(fader->shown, std::vector<float>{1.5f});
-    receive("set " + Q + R"(\Enabled" "false")");
+    receive("set " + CONTROL_GAIN_Q + R"(\Enabled" "false")");
     EXPECT_EQ(fader->getOpacity(), 100);
     fader->enable(false);
     EXPECT_EQ(fader->getOpacity(), 255);
@@ -170,7 +171,8 @@ TEST_F(Registry, OnlyTheThreeValueAspectsMakeAnAdapter) {
     for (int aspect : {3, 4, 5, 6, 9}) {
         Probe<float> p;
         EXPECT_EQ(failureOf([&] {
-                      p.createSV(Tarnhollow::SV_ASPECT_TYPE(aspect), *manager, path(GAIN), CT_SUBSCRIBE);
+                      p.createSV(Tarnhollow::SV_ASPECT_TYPE(aspect), *manager, path(CONTROL_GAIN),
+                                 CT_SUBSCRIBE);
                   }),
                   "Unknown aspect type while creating ControlSV")
             << aspect;
@@ -184,34 +186,35 @@ using Binding = UnitTest;
 
 TEST_F(Binding, SubscribingToAnotherPathMovesTheAdapter) {
     Probe<float> p;
-    EXPECT_EQ(failureOf([&] { p.subscribe(path(GAIN)); }), "Expected parent while subscribing OV4GuiControl");
-    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
+    EXPECT_EQ(failureOf([&] { p.subscribe(path(CONTROL_GAIN)); }),
+              "Expected parent while subscribing OV4GuiControl");
+    p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(CONTROL_GAIN), CT_SUBSCRIBE);
     sent();
     p.subscribe(path(R"(\Preset\Zrn2\SV\Gain)"));
-    EXPECT_EQ(sent(), (Lines{"unsub " + Q + "\\*\"\n", R"(sub "\\Preset\Zrn2\SV\Gain\*")"
-                                                       "\n"}));
+    EXPECT_EQ(sent(), (Lines{"unsub " + CONTROL_GAIN_Q + "\\*\"\n", R"(sub "\\Preset\Zrn2\SV\Gain\*")"
+                                                                    "\n"}));
     EXPECT_EQ(p.getControlSV()->getSVRoot(), "Gain");
     EXPECT_EQ(p.getControlSV()->getNetPath(), path(R"(\Preset\Zrn2\SV\Gain)"));
 }
 
 TEST_F(Binding, DestroyingAControlUnsubscribesItsAdapter) {
     auto p = std::make_unique<Probe<float>>();
-    p->createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
-    receive(GAIN_REPLY);
+    p->createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(CONTROL_GAIN), CT_SUBSCRIBE);
+    receive(CONTROL_GAIN_REPLY);
     sent();
     p.reset();
-    EXPECT_EQ(sent(), Lines{"unsub " + Q + "\\*\"\n"});
+    EXPECT_EQ(sent(), Lines{"unsub " + CONTROL_GAIN_Q + "\\*\"\n"});
     EXPECT_TRUE(OV4GuiControl::_allGuiControls.empty());
-    receive("set " + Q + R"(\f" "9")");  // no callback is left to call
+    receive("set " + CONTROL_GAIN_Q + R"(\f" "9")");  // no callback is left to call
 }
 
 TEST_F(Binding, DestroyingControlsNeverThrowsOnceTheirUnitsConnectionIsGone) {
     auto gain = std::make_unique<Probe<float>>();
-    gain->createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(GAIN), CT_SUBSCRIBE);
+    gain->createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(CONTROL_GAIN), CT_SUBSCRIBE);
     std::string text;
     std::unique_ptr<OV4GuiSVString> name(
         OV4GuiSVString::create(*manager, path(R"(\Node\Wizard\SV\Name)"), &text, CT_SUBSCRIBE));
-    receive({GAIN_REPLY, R"(subr "\\Node\Wizard\SV\Name\*" "RZ4" "0" "0" "0")"});
+    receive({CONTROL_GAIN_REPLY, R"(subr "\\Node\Wizard\SV\Name\*" "RZ4" "0" "0" "0")"});
     EXPECT_EQ(text, "RZ4");
 
     manager.reset();

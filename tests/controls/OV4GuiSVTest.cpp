@@ -12,8 +12,8 @@
 using namespace ctltest;
 
 namespace {
-const std::string GAIN = R"(\Preset\Zrn\SV\Gain)";
-const std::string Q = R"("\\Preset\Zrn\SV\Gain)";
+const std::string UNITS_GAIN = R"(\Preset\Zrn\SV\Gain)";
+const std::string UNITS_GAIN_Q = R"("\\Preset\Zrn\SV\Gain)";
 const std::string NAME = R"(\Node\Wizard\SV\Name)";
 const std::string NAME_Q = R"("\\Node\Wizard\SV\Name)";
 }  // namespace
@@ -26,16 +26,16 @@ TEST_F(Bindings, NumbersAreHandedOverConvertedToTheVariablesType) {
     int i = -1, percent = -1;
     bool b = false;
     std::unique_ptr<OV4GuiSVUnits<float>> fb(
-        OV4GuiSVUnits<float>::create(*manager, path(GAIN), &f, CT_SUBSCRIBE));
+        OV4GuiSVUnits<float>::create(*manager, path(UNITS_GAIN), &f, CT_SUBSCRIBE));
     std::unique_ptr<OV4GuiSVUnits<double>> db(
-        OV4GuiSVUnits<double>::create(*manager, path(GAIN), &d, CT_SUBSCRIBE));
+        OV4GuiSVUnits<double>::create(*manager, path(UNITS_GAIN), &d, CT_SUBSCRIBE));
     std::unique_ptr<OV4GuiSVUnits<int>> ib(
-        OV4GuiSVUnits<int>::create(*manager, path(GAIN), &i, CT_SUBSCRIBE));
+        OV4GuiSVUnits<int>::create(*manager, path(UNITS_GAIN), &i, CT_SUBSCRIBE));
     std::unique_ptr<OV4GuiSVUnits<bool>> bb(
-        OV4GuiSVUnits<bool>::create(*manager, path(GAIN), &b, CT_SUBSCRIBE));
+        OV4GuiSVUnits<bool>::create(*manager, path(UNITS_GAIN), &b, CT_SUBSCRIBE));
     std::unique_ptr<OV4GuiSVPercent<int>> pb(
-        OV4GuiSVPercent<int>::create(*manager, path(GAIN), &percent, CT_SUBSCRIBE));
-    receive("subr " + Q + R"(\*" "x" "7" "7" "7")");  // enables the bindings
+        OV4GuiSVPercent<int>::create(*manager, path(UNITS_GAIN), &percent, CT_SUBSCRIBE));
+    receive("subr " + UNITS_GAIN_Q + R"(\*" "x" "7" "7" "7")");  // enables the bindings
 
     const int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
     struct Case {
@@ -48,7 +48,8 @@ TEST_F(Bindings, NumbersAreHandedOverConvertedToTheVariablesType) {
         {"nan", 0, true},   {"1e20", kMax, true}, {"-1e20", kMin, true}, {"-0.5", 0, true},
     };
     for (const Case& c : cases) {
-        receive({"set " + Q + "\\f\" \"" + c.text + "\"", "set " + Q + "\\%\" \"" + c.text + "\""});
+        receive({"set " + UNITS_GAIN_Q + "\\f\" \"" + c.text + "\"",
+                 "set " + UNITS_GAIN_Q + "\\%\" \"" + c.text + "\""});
         const float asFloat = static_cast<float>(std::atof(c.text));
         EXPECT_EQ(i, c.asInt) << c.text;
         EXPECT_EQ(percent, c.asInt) << c.text;
@@ -60,7 +61,7 @@ TEST_F(Bindings, NumbersAreHandedOverConvertedToTheVariablesType) {
             EXPECT_EQ(d, static_cast<double>(asFloat)) << c.text;
         }
     }
-    receive("set " + Q + R"(\f" "0.1")");
+    receive("set " + UNITS_GAIN_Q + R"(\f" "0.1")");
     EXPECT_NE(d, 0.1) << "a double binding sees the value through float precision";
     EXPECT_EQ(d, static_cast<double>(0.1f));
 }
@@ -83,17 +84,17 @@ TEST_F(Bindings, AValueGoesToTheFunctionThenTheFunctionWithBindingThenTheVariabl
 TEST_F(Bindings, ABindingWhoseValueIsMirroredFillsItsVariableDuringCreate) {
     float first = 0, second = 0;
     std::unique_ptr<OV4GuiSVUnits<float>> a(
-        OV4GuiSVUnits<float>::create(*manager, path(GAIN), &first, CT_SUBSCRIBE));
-    receive("subr " + Q + R"(\*" "4 dB" "4" "60" "4")");
+        OV4GuiSVUnits<float>::create(*manager, path(UNITS_GAIN), &first, CT_SUBSCRIBE));
+    receive("subr " + UNITS_GAIN_Q + R"(\*" "4 dB" "4" "60" "4")");
     sent();
     std::unique_ptr<OV4GuiSVUnits<float>> b(
-        OV4GuiSVUnits<float>::create(*manager, path(GAIN), &second, CT_SUBSCRIBE));
+        OV4GuiSVUnits<float>::create(*manager, path(UNITS_GAIN), &second, CT_SUBSCRIBE));
     EXPECT_EQ(second, 4.f);
     EXPECT_TRUE(sent().empty());
 
     std::vector<int> seen;
     std::unique_ptr<OV4GuiSVUnits<int>> c(OV4GuiSVUnits<int>::create(
-        *manager, path(GAIN), [&](int v) { seen.push_back(v); }, CT_SUBSCRIBE));
+        *manager, path(UNITS_GAIN), [&](int v) { seen.push_back(v); }, CT_SUBSCRIBE));
     EXPECT_EQ(seen, std::vector<int>{4});
 }
 
@@ -135,18 +136,18 @@ TEST_F(Bindings, AnAttributeBindingHandsOverTheAttributesTextWithTheBinding) {
 TEST_F(Bindings, WithoutImmediateDeliveryAValueWaitsForTheNextUpdate) {
     float value = 0;
     std::unique_ptr<OV4GuiSVUnits<float>> binding(
-        OV4GuiSVUnits<float>::create(*manager, path(GAIN), &value, CT_SUBSCRIBE));
+        OV4GuiSVUnits<float>::create(*manager, path(UNITS_GAIN), &value, CT_SUBSCRIBE));
     binding->setImmediate(false);
-    receive("subr " + Q + R"(\*" "4 dB" "4" "60" "4")");
+    receive("subr " + UNITS_GAIN_Q + R"(\*" "4 dB" "4" "60" "4")");
     EXPECT_EQ(value, 0.f);
     EXPECT_TRUE(binding->isPending());
-    receive("set " + Q + R"(\f" "5")");
+    receive("set " + UNITS_GAIN_Q + R"(\f" "5")");
     binding->update(0.f);
     EXPECT_EQ(value, 5.f) << "the current value, not the first one that arrived";
     EXPECT_FALSE(binding->isPending());
 
-    receive("set " + Q + R"(\f" "6")");
-    receive("set " + Q + R"(\Enabled" "false")");
+    receive("set " + UNITS_GAIN_Q + R"(\f" "6")");
+    receive("set " + UNITS_GAIN_Q + R"(\Enabled" "false")");
     binding->update(0.f);  // no longer readable: dropped
     EXPECT_EQ(value, 5.f);
     EXPECT_FALSE(binding->isPending());
@@ -154,8 +155,9 @@ TEST_F(Bindings, WithoutImmediateDeliveryAValueWaitsForTheNextUpdate) {
 
 TEST_F(Bindings, AFailedCreateLeavesNothingBehind) {
     float value = 0;
-    EXPECT_EQ(failureOf([&] { OV4GuiSVUnits<float>::create(*manager, path(GAIN), &value, CONTROL_TYPE(7)); }),
-              "ControlSV unknown control type while subscribing");
+    EXPECT_EQ(
+        failureOf([&] { OV4GuiSVUnits<float>::create(*manager, path(UNITS_GAIN), &value, CONTROL_TYPE(7)); }),
+        "ControlSV unknown control type while subscribing");
     Tarnhollow::NetPath other(Tarnhollow::NetPath::NP_PROTOCOL(1));
     other.setNode("unit").setVD("Preset").addObject("Zrn").setSV("Gain");
     EXPECT_EQ(failureOf([&] {

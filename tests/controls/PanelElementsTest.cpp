@@ -23,13 +23,13 @@ using Lines = ctltest::Lines;
 namespace {
 
 /// The quoted path of a state variable of the object Zrn, as the unit and the mirror write it.
-std::string quoted(std::string const& sv) {
+std::string zrnQuoted(std::string const& sv) {
     return R"("\\Preset\Zrn\SV\)" + sv;
 }
 
 /// The unit's answer to a subscription: the text, units, percent and raw forms.
-std::string subscribed(std::string const& sv, std::string const& value) {
-    return "subr " + quoted(sv) + R"(\*" ")" + value + R"(" ")" + value + R"(" "0" ")" + value + "\"";
+std::string zrnSubscribed(std::string const& sv, std::string const& value) {
+    return "subr " + zrnQuoted(sv) + R"(\*" ")" + value + R"(" ")" + value + R"(" "0" ")" + value + "\"";
 }
 
 class PanelElementsTest : public paneltest::PanelTest {
@@ -83,21 +83,21 @@ TEST_F(PanelElementsTest, AButtonsOnValueMakesItWriteThatValueAndWithoutItItTogg
     auto* three = component<OV4Button>(panel, "three");
     auto* toggle = component<OV4Button>(panel, "toggle");
     sent();
-    receive({subscribed("Mode", "2"), subscribed("Mute", "0")});
+    receive({zrnSubscribed("Mode", "2"), zrnSubscribed("Mute", "0")});
     EXPECT_TRUE(two->isOn());
     EXPECT_FALSE(three->isOn());
 
     three->handleSwitch(three, fw::extension::CCControlEventTouchDown);
-    EXPECT_EQ(sent(), (Lines{"set " + quoted("Mode") + R"(\f" "3")" + "\n"}));
-    receive({"setr " + quoted("Mode") + R"(\f" "3")"});
+    EXPECT_EQ(sent(), (Lines{"set " + zrnQuoted("Mode") + R"(\f" "3")" + "\n"}));
+    receive({"setr " + zrnQuoted("Mode") + R"(\f" "3")"});
     EXPECT_FALSE(two->isOn());
     EXPECT_TRUE(three->isOn());
     three->handleSwitch(three, fw::extension::CCControlEventTouchDown);
-    EXPECT_EQ(sent(), (Lines{"set " + quoted("Mode") + R"(\f" "3")" + "\n"}))
+    EXPECT_EQ(sent(), (Lines{"set " + zrnQuoted("Mode") + R"(\f" "3")" + "\n"}))
         << "pressed when lit it writes 3 again";
 
     toggle->handleSwitch(toggle, fw::extension::CCControlEventTouchDown);
-    EXPECT_EQ(sent(), (Lines{"set " + quoted("Mute") + R"(\f" "1")" + "\n"}));
+    EXPECT_EQ(sent(), (Lines{"set " + zrnQuoted("Mute") + R"(\f" "1")" + "\n"}));
 
     // A switch with state titles reads the state it is in; one without keeps its one text.
     auto* titled = component<OV4Button>(panel, "switch");
@@ -108,7 +108,7 @@ TEST_F(PanelElementsTest, AButtonsOnValueMakesItWriteThatValueAndWithoutItItTogg
         bool lit;
     };
     for (const Shown& c : {Shown{"1", "M On", true}, Shown{"0", "M Off", false}, Shown{"1", "M On", true}}) {
-        receive({"setr " + quoted("Mute") + R"(\f" ")" + c.value + "\""});
+        receive({"setr " + zrnQuoted("Mute") + R"(\f" ")" + c.value + "\""});
         EXPECT_STREQ(titled->getCurrentTitle()->getCString(), c.titled) << c.value;
         EXPECT_EQ(titled->isOn(), c.lit) << c.value;
         EXPECT_STREQ(toggle->getCurrentTitle()->getCString(), "M") << c.value;
@@ -258,7 +258,7 @@ TEST_F(PanelElementsTest, LabelsAreTrueTypeOrBitmapAndBoundToTheirTextOrFilterMo
     EXPECT_NE(component<OV4LabelString>(panel, "modeTtf"), nullptr) << "without a bitmap font: a text label";
     EXPECT_EQ(dynamic_cast<OV4GuiControl*>(component<fw::CCLabelBMFont>(panel, "plainMode")), nullptr);
 
-    receive({subscribed("Fixed", "3"), subscribed("Name", "Stage")});
+    receive({zrnSubscribed("Fixed", "3"), zrnSubscribed("Name", "Stage")});
     EXPECT_STREQ(mode->getString(), "FIXED");
     EXPECT_STREQ(boundBm->getString(), "Stage");
 

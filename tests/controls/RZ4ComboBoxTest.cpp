@@ -285,7 +285,7 @@ TEST_F(RZ4ComboBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {
 // --- The bound box ---
 
 const std::string MODE = R"(\Preset\Zrn\SV\Mode)";
-const std::string Q = R"("\\Preset\Zrn\SV\Mode)";
+const std::string MODE_Q = R"("\\Preset\Zrn\SV\Mode)";
 
 class OV4ComboBoxTest : public RZ4ComboBoxTest {
 protected:
@@ -320,11 +320,11 @@ protected:
 
 TEST_F(OV4ComboBoxTest, ABoundBoxShowsTheUnitsValueThroughTheLabelMap) {
     OV4ComboBox* box = addBound();
-    receive("subr " + Q + R"(\*" "B" "1" "50" "1")");
+    receive("subr " + MODE_Q + R"(\*" "B" "1" "50" "1")");
     EXPECT_EQ(box->getLabel(), "b");
-    receive("set " + Q + R"(\$" "X")");
+    receive("set " + MODE_Q + R"(\$" "X")");
     EXPECT_EQ(box->getLabel(), "X") << "a value without a label shows itself";
-    receive("set " + Q + R"(\$" "C")");
+    receive("set " + MODE_Q + R"(\$" "C")");
     EXPECT_EQ(box->getLabel(), "C");
 }
 
@@ -336,36 +336,36 @@ TEST_F(OV4ComboBoxTest, ChoosingARowSendsTheItemsValueAndShowsItsLabelAtOnce) {
     EXPECT_TRUE(sent().empty()) << "nothing is sent before the box has a value";
     run(0.1f);
 
-    receive("subr " + Q + R"(\*" "B" "1" "50" "1")");
+    receive("subr " + MODE_Q + R"(\*" "B" "1" "50" "1")");
     tap(350.f, 315.f);
     tap(350.f, 330.f + 92.f - 15.f);
     EXPECT_EQ(box->getLabel(), "a");
     EXPECT_EQ(box->getSelectedIndex(), 0);
-    EXPECT_EQ(sent(), ctltest::Lines{"set " + Q +
+    EXPECT_EQ(sent(), ctltest::Lines{"set " + MODE_Q +
                                      R"(\$" "A")"
                                      "\n"});
     EXPECT_EQ(box->getValue(), "") << "the bound box sends the value instead of keeping it";
     run(0.1f);
     EXPECT_FALSE(box->isTableVisible());
-    receive("setr " + Q + R"(\$" "A")");
+    receive("setr " + MODE_Q + R"(\$" "A")");
     EXPECT_EQ(box->getLabel(), "a");
 }
 
 TEST_F(OV4ComboBoxTest, AStateVariableThatIsDisabledLeavesTheBoxEmptyDimmedAndDeaf) {
     OV4ComboBox* box = addBound();
-    receive("subr " + Q + R"(\*" "A" "0" "0" "0")");
+    receive("subr " + MODE_Q + R"(\*" "A" "0" "0" "0")");
     ASSERT_EQ(box->getLabel(), "a");
-    receive("set " + Q + R"(\Enabled" "false")");
+    receive("set " + MODE_Q + R"(\Enabled" "false")");
     EXPECT_EQ(box->getLabel(), "");
     EXPECT_EQ(box->getMainBackground()->getOpacity(), 100);
     tap(350.f, 315.f);
     EXPECT_FALSE(box->isTableVisible());
-    receive("set " + Q + R"(\$" "B")");
+    receive("set " + MODE_Q + R"(\$" "B")");
     EXPECT_EQ(box->getLabel(), "") << "values wait until the state variable is enabled again";
 
-    receive("set " + Q + R"(\Enabled" "true")");
+    receive("set " + MODE_Q + R"(\Enabled" "true")");
     EXPECT_EQ(box->getMainBackground()->getOpacity(), 255);
-    receive("set " + Q + R"(\$" "C")");
+    receive("set " + MODE_Q + R"(\$" "C")");
     EXPECT_EQ(box->getLabel(), "C");
 }
 

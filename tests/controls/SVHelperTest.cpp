@@ -11,8 +11,8 @@ using namespace ctltest;
 namespace {
 
 const std::string KEY = "Node;Wizard;WizardEvent";
-const std::string Q = R"("\\Node\Wizard\SV\WizardEvent)";
-const std::string TEXT_GET = "get " + Q + "\\$\"\n";
+const std::string WIZARD_EVENT_Q = R"("\\Node\Wizard\SV\WizardEvent)";
+const std::string TEXT_GET = "get " + WIZARD_EVENT_Q + "\\$\"\n";
 
 /// Every test talks to a unit of its own, so mirrors of earlier tests play no part.
 class OneShot : public ::testing::Test {
@@ -80,17 +80,17 @@ TEST_F(OneShot, AKeyOfAnyLengthNamesTheUnitsStateVariable) {
 
 TEST_F(OneShot, ADifferingReportSendsOneSetAndTheActionCompletesOnTheExactText) {
     SVHelper::setSV(KEY, "3", recorder());
-    EXPECT_EQ(sent(), (Lines{"sub " + Q + "\\*\"\n", TEXT_GET}));
+    EXPECT_EQ(sent(), (Lines{"sub " + WIZARD_EVENT_Q + "\\*\"\n", TEXT_GET}));
     EXPECT_TRUE(SVHelper::isPending(KEY));
 
-    receive("get " + Q + R"(\$" "0")");
-    EXPECT_EQ(sent(), (Lines{"set " + Q +
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "0")");
+    EXPECT_EQ(sent(), (Lines{"set " + WIZARD_EVENT_Q +
                                  R"(\$" "3")"
                                  "\n",
                              TEXT_GET}));
     EXPECT_TRUE(done.empty());
 
-    receive({"setr " + Q + R"(\$" "3")", "get " + Q + R"(\$" "3")"});
+    receive({"setr " + WIZARD_EVENT_Q + R"(\$" "3")", "get " + WIZARD_EVENT_Q + R"(\$" "3")"});
     EXPECT_EQ(done, Lines{KEY + "=3"});
     EXPECT_FALSE(SVHelper::isPending(KEY));
     EXPECT_TRUE(sent().empty());
@@ -100,7 +100,7 @@ TEST_F(OneShot, WritingTheValueTheUnitHoldsCompletesInsideSetSVWithNoSet) {
     std::string shown;
     std::unique_ptr<OV4GuiSVString> observer(OV4GuiSVString::create(
         manager(), pathOn(node, R"(\Node\Wizard\SV\WizardEvent)"), &shown, CT_SUBSCRIBE));
-    receive("subr " + Q + R"(\*" "5" "5" "0" "5")");
+    receive("subr " + WIZARD_EVENT_Q + R"(\*" "5" "5" "0" "5")");
     ASSERT_EQ(shown, "5");
     sent();
 
@@ -116,17 +116,17 @@ TEST_F(OneShot, ASecondActionOnTheSameKeyEndsTheFirstSilently) {
     Lines first;
     SVHelper::setSV(KEY, "1",
                     [&](std::string const& k, std::string const& v) { first.push_back(k + "=" + v); });
-    receive("get " + Q + R"(\$" "0")");
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "0")");
     SVHelper::setSV(KEY, "2", recorder());
     EXPECT_EQ(SVHelper::disabledCount(), 1u);
-    receive("setr " + Q + R"(\$" "1")");  // the first write's answer: the second goes out now
-    EXPECT_EQ(setsIn(sent()), (Lines{"set " + Q +
+    receive("setr " + WIZARD_EVENT_Q + R"(\$" "1")");  // the first write's answer: the second goes out now
+    EXPECT_EQ(setsIn(sent()), (Lines{"set " + WIZARD_EVENT_Q +
                                          R"(\$" "1")"
                                          "\n",
-                                     "set " + Q +
+                                     "set " + WIZARD_EVENT_Q +
                                          R"(\$" "2")"
                                          "\n"}));
-    receive("setr " + Q + R"(\$" "2")");
+    receive("setr " + WIZARD_EVENT_Q + R"(\$" "2")");
     EXPECT_TRUE(first.empty());
     EXPECT_EQ(done, Lines{KEY + "=2"});
 }
@@ -137,7 +137,7 @@ TEST_F(OneShot, AFinishedActionIsFreedByTheNextCleanupAndNeverInsideItsCallback)
         SVHelper::cleanup();  // must not free the binding that is delivering
     });
     sent();
-    receive("get " + Q + R"(\$" "1")");
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "1")");
     EXPECT_EQ(done, Lines{KEY + "=1"});
     EXPECT_EQ(SVHelper::disabledCount(), 1u);
     EXPECT_EQ(OV4GuiControl::_allGuiControls.size(), 1u) << "the binding lives until cleanup";
@@ -145,23 +145,25 @@ TEST_F(OneShot, AFinishedActionIsFreedByTheNextCleanupAndNeverInsideItsCallback)
     SVHelper::cleanup();
     EXPECT_EQ(SVHelper::disabledCount(), 0u);
     EXPECT_TRUE(OV4GuiControl::_allGuiControls.empty());
-    EXPECT_EQ(sent(), Lines{"unsub " + Q + "\\*\"\n"}) << "the freed binding's mirror went with it";
+    EXPECT_EQ(sent(), Lines{"unsub " + WIZARD_EVENT_Q + "\\*\"\n"})
+        << "the freed binding's mirror went with it";
 }
 
 TEST_F(OneShot, AUnitThatReformatsTheValueGetsOneSetPerActionNotALoop) {
     SVHelper::setSV(KEY, "1", recorder());
-    receive("get " + Q + R"(\$" "0")");
-    receive({"setr " + Q + R"(\$" "1.00")", "get " + Q + R"(\$" "1.00")", "set " + Q + R"(\$" "1.00")"});
-    receive("get " + Q + R"(\$" "1.00")");
-    EXPECT_EQ(setsIn(sent()), Lines{"set " + Q +
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "0")");
+    receive({"setr " + WIZARD_EVENT_Q + R"(\$" "1.00")", "get " + WIZARD_EVENT_Q + R"(\$" "1.00")",
+             "set " + WIZARD_EVENT_Q + R"(\$" "1.00")"});
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "1.00")");
+    EXPECT_EQ(setsIn(sent()), Lines{"set " + WIZARD_EVENT_Q +
                                     R"(\$" "1")"
                                     "\n"});
     EXPECT_TRUE(SVHelper::isPending(KEY)) << "still waiting for the exact text";
     EXPECT_TRUE(done.empty());
 
     SVHelper::setSV(KEY, "2", recorder());
-    receive({"setr " + Q + R"(\$" "2.00")", "get " + Q + R"(\$" "2.00")"});
-    EXPECT_EQ(setsIn(sent()), Lines{"set " + Q +
+    receive({"setr " + WIZARD_EVENT_Q + R"(\$" "2.00")", "get " + WIZARD_EVENT_Q + R"(\$" "2.00")"});
+    EXPECT_EQ(setsIn(sent()), Lines{"set " + WIZARD_EVENT_Q +
                                     R"(\$" "2")"
                                     "\n"});
 }
@@ -171,20 +173,20 @@ TEST_F(OneShot, ACompletionThatStartsTheNextWriteOfItsKeyKeepsThatWritePending) 
         done.push_back(k + "=" + v);
         SVHelper::setSV(KEY, "B", recorder());
     });
-    receive("get " + Q + R"(\$" "A")");
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "A")");
     EXPECT_EQ(done, Lines{KEY + "=A"});
     EXPECT_TRUE(SVHelper::isPending(KEY));
-    EXPECT_EQ(setsIn(sent()), Lines{"set " + Q +
+    EXPECT_EQ(setsIn(sent()), Lines{"set " + WIZARD_EVENT_Q +
                                     R"(\$" "B")"
                                     "\n"});
-    receive("setr " + Q + R"(\$" "B")");
+    receive("setr " + WIZARD_EVENT_Q + R"(\$" "B")");
     EXPECT_EQ(done, (Lines{KEY + "=A", KEY + "=B"}));
 }
 
 TEST_F(OneShot, AReadCompletesWithTheFirstTextReported) {
     SVHelper::getSVValue(KEY, recorder());
-    receive("get " + Q + R"(\$" "Running")");
-    receive("set " + Q + R"(\$" "Stopped")");
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "Running")");
+    receive("set " + WIZARD_EVENT_Q + R"(\$" "Stopped")");
     EXPECT_EQ(done, Lines{KEY + "=Running"});
     EXPECT_TRUE(setsIn(sent()).empty());
 }
@@ -198,7 +200,7 @@ TEST_F(OneShot, EndedActionsNeverComplete) {
     EXPECT_TRUE(SVHelper::isPending("Node;Wizard;Other"));
     SVHelper::disableAll();
     EXPECT_EQ(SVHelper::disabledCount(), 2u);
-    receive({"get " + Q + R"(\$" "1")", R"(get "\\Node\Wizard\SV\Other\$" "1")"});
+    receive({"get " + WIZARD_EVENT_Q + R"(\$" "1")", R"(get "\\Node\Wizard\SV\Other\$" "1")"});
     EXPECT_TRUE(done.empty());
 }
 
@@ -209,9 +211,9 @@ TEST_F(OneShot, ResubscriptionSurvivesACompletionThatStartsMoreActions) {
         done.push_back(k + "=" + v);
         for (int i = 0; i < 40; ++i) SVHelper::setSV("Node;Other;SV" + std::to_string(i), "1", {});
     });
-    receive("get " + Q + R"(\$" "off")");
-    receive({"set " + Q + R"(\Enabled" "false")", "setr " + Q + R"(\$" "on")",
-             "set " + Q + R"(\Enabled" "true")"});
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "off")");
+    receive({"set " + WIZARD_EVENT_Q + R"(\Enabled" "false")", "setr " + WIZARD_EVENT_Q + R"(\$" "on")",
+             "set " + WIZARD_EVENT_Q + R"(\Enabled" "true")"});
     ASSERT_TRUE(done.empty());
     ASSERT_TRUE(SVHelper::isPending(KEY));
 
@@ -222,7 +224,7 @@ TEST_F(OneShot, ResubscriptionSurvivesACompletionThatStartsMoreActions) {
 
 TEST_F(OneShot, PendingActionsAreFreedQuietlyAfterTheConnectionWasLost) {
     SVHelper::setSV(KEY, "1", recorder());
-    receive("get " + Q + R"(\$" "0")");
+    receive("get " + WIZARD_EVENT_Q + R"(\$" "0")");
     device()->connectionLost();
     manager().process();
     EXPECT_TRUE(SVHelper::isPending(KEY));

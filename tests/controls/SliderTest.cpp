@@ -17,7 +17,7 @@ using fwtest::EventLog;
 namespace {
 
 const std::string RATIO = R"(\Preset\Comp\SV\Ratio)";
-const std::string Q = R"("\\Preset\Comp\SV\Ratio)";
+const std::string RATIO_Q = R"("\\Preset\Comp\SV\Ratio)";
 
 // The test track is 100 x 10 and the knob 20 x 20, so a slider is 100 x 20; centred on (500, 300)
 // its track runs from x 450 to 550 and a value's fraction f puts the knob's centre at 450 + 100 f.
@@ -156,15 +156,15 @@ TEST_F(SliderTest, ADisabledPlainSliderFadesItsThumbAndTakesNoTouches) {
 TEST_F(SliderTest, ABoundDragWritesEachPositionAndTheThumbMovesOnlyWhenTheUnitAnswers) {
     OV4Slider* slider = bound(0, 100);
     ASSERT_NE(slider, nullptr);
-    EXPECT_EQ(sent(), Lines{"sub " + Q + R"(\*")"});
-    receive("subr " + Q + R"(\*" "2:1" "2" "40" "2")");
+    EXPECT_EQ(sent(), Lines{"sub " + RATIO_Q + R"(\*")"});
+    receive("subr " + RATIO_Q + R"(\*" "2:1" "2" "40" "2")");
     EXPECT_FLOAT_EQ(slider->getValue(), 40.f);
     EXPECT_NEAR(knob().x, 490.f, 1e-3);
     EventLog log;
     log.listen(slider);
 
     down(490, 300);
-    EXPECT_EQ(sent(), Lines{"set " + Q + R"(\%" "40")"});
+    EXPECT_EQ(sent(), Lines{"set " + RATIO_Q + R"(\%" "40")"});
     move(520, 300);
     move(530, 300);
     EXPECT_TRUE(sent().empty()) << "one write in flight; the newest waits";
@@ -172,9 +172,9 @@ TEST_F(SliderTest, ABoundDragWritesEachPositionAndTheThumbMovesOnlyWhenTheUnitAn
     EXPECT_NEAR(knob().x, 490.f, 1e-3);
     EXPECT_TRUE(log.events.empty());
 
-    receive("setr " + Q + R"(\%" "40")");
-    EXPECT_EQ(sent(), Lines{"set " + Q + R"(\%" "80")"});
-    receive("setr " + Q + R"(\%" "80")");
+    receive("setr " + RATIO_Q + R"(\%" "40")");
+    EXPECT_EQ(sent(), Lines{"set " + RATIO_Q + R"(\%" "80")"});
+    receive("setr " + RATIO_Q + R"(\%" "80")");
     EXPECT_FLOAT_EQ(slider->getValue(), 80.f);
     EXPECT_NEAR(knob().x, 530.f, 1e-3);
     EXPECT_EQ(log.events, fwtest::Events{"valueChanged"});
@@ -184,7 +184,7 @@ TEST_F(SliderTest, ABoundDragWritesEachPositionAndTheThumbMovesOnlyWhenTheUnitAn
 
 TEST_F(SliderTest, TheThumbShowsTheSelectedImageDuringADragOnceAValueHasArrived) {
     OV4Slider* slider = bound(0, 100);
-    receive("subr " + Q + R"(\*" "2:1" "2" "40" "2")");
+    receive("subr " + RATIO_Q + R"(\*" "2:1" "2" "40" "2")");
     down(490, 300);
     EXPECT_EQ(slider->getThumbSprite()->getTexture(), texture(Assets::sliderKnobSelected));
     up(490, 300);
@@ -209,7 +209,7 @@ TEST_F(SliderTest, ARangeOfZeroToHundredWorksInPercentAndAnyOtherValidRangeInUni
         EXPECT_EQ(slider->getTypedControlSV()->getAspect(), c.aspect) << c.min << ".." << c.max;
         EXPECT_FLOAT_EQ(slider->getMinimumValue(), c.min);
         EXPECT_FLOAT_EQ(slider->getMaximumAllowedValue(), c.max);
-        receive("subr " + Q + std::to_string(n - 1) + R"(\*" "2:1" "2" "40" "2")");
+        receive("subr " + RATIO_Q + std::to_string(n - 1) + R"(\*" "2:1" "2" "40" "2")");
         EXPECT_FLOAT_EQ(slider->getValue(), c.shown) << c.min << ".." << c.max;
         slider->removeFromParentAndCleanup(true);
     }
@@ -233,7 +233,7 @@ TEST_F(SliderTest, ABoundSlidersRangeMustKeepItsMinimumBelowItsMaximum) {
 TEST_F(SliderTest, ADisabledBoundSliderShowsZeroAFadedThumbAndNoProgressAndTakesNoTouches) {
     OV4Slider* slider = bound(-60, 0);
     EXPECT_EQ(alpha(drawnWith(texture(Assets::sliderKnob))), 100) << "disabled until the unit answers";
-    receive("subr " + Q + R"(\*" "-30 dB" "-30" "50" "-30")");
+    receive("subr " + RATIO_Q + R"(\*" "-30 dB" "-30" "50" "-30")");
     EXPECT_FLOAT_EQ(slider->getValue(), -30.f);
     EXPECT_EQ(alpha(drawnWith(texture(Assets::sliderKnob))), 255);
     EXPECT_EQ(alpha(progress()), 255);
@@ -241,7 +241,7 @@ TEST_F(SliderTest, ADisabledBoundSliderShowsZeroAFadedThumbAndNoProgressAndTakes
     log.listen(slider);
     sent();
 
-    receive("set " + Q + R"(\Enabled" "false")");
+    receive("set " + RATIO_Q + R"(\Enabled" "false")");
     EXPECT_FLOAT_EQ(slider->getValue(), 0.f);
     EXPECT_EQ(log.events, fwtest::Events{"valueChanged"});
     EXPECT_EQ(alpha(drawnWith(texture(Assets::sliderKnob))), 100);
@@ -251,11 +251,11 @@ TEST_F(SliderTest, ADisabledBoundSliderShowsZeroAFadedThumbAndNoProgressAndTakes
     up(500, 300);
     EXPECT_TRUE(sent().empty());
 
-    receive("set " + Q + R"(\Enabled" "true")");
+    receive("set " + RATIO_Q + R"(\Enabled" "true")");
     EXPECT_EQ(alpha(drawnWith(texture(Assets::sliderKnob))), 255);
     EXPECT_EQ(alpha(progress()), 255);
     EXPECT_FLOAT_EQ(slider->getValue(), 0.f) << "the old position comes back only with a value";
-    receive("set " + Q + R"(\f" "-45")");
+    receive("set " + RATIO_Q + R"(\f" "-45")");
     EXPECT_FLOAT_EQ(slider->getValue(), -45.f);
 
     OV4Slider* positive = bound(10, 90, RATIO + "B");
@@ -265,7 +265,7 @@ TEST_F(SliderTest, ADisabledBoundSliderShowsZeroAFadedThumbAndNoProgressAndTakes
 
 TEST_F(SliderTest, ASliderBoundToAValueAlreadyMirroredShowsItAtOnce) {
     bound(0, 100);
-    receive("subr " + Q + R"(\*" "2:1" "2" "40" "2")");
+    receive("subr " + RATIO_Q + R"(\*" "2:1" "2" "40" "2")");
     OV4Slider* second = bound(0, 100);
     EXPECT_FLOAT_EQ(second->getValue(), 40.f);
     EXPECT_EQ(alpha(progress()), 255);
@@ -289,7 +289,7 @@ TEST_F(SliderTest, DraggingTheRatioSliderWritesTheTableEntryOfTheNearestPosition
         Assets::sliderBackground, Assets::sliderProgress, Assets::sliderKnob, *manager, path(RATIO), 0, 100));
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->getTypedControlSV()->getAspect(), Tarnhollow::SV_ASPECT_PERCENT);
-    receive("subr " + Q + R"(\*" "1:1" "1" "0" "1")");
+    receive("subr " + RATIO_Q + R"(\*" "1:1" "1" "0" "1")");
     EXPECT_EQ(slider->positionForLocation(CCPoint(55, 0)), 20);
     EXPECT_FLOAT_EQ(slider->compRatioValueForLocation(CCPoint(55, 0)), 3.030303f);
     sent();
@@ -300,17 +300,17 @@ TEST_F(SliderTest, DraggingTheRatioSliderWritesTheTableEntryOfTheNearestPosition
     };
     const Case cases[] = {{450, "0"}, {550, "100"}, {505, "3.030303"}, {451, "0"}, {452, "0.10101"}};
     for (const Case& c : cases) {
-        const std::string written = "set " + Q + R"(\%" ")" + c.written + "\"";
+        const std::string written = "set " + RATIO_Q + R"(\%" ")" + c.written + "\"";
         down(450 + slider->getValue(), 300);
-        EXPECT_EQ(sent(), Lines{"set " + Q + R"(\%" "0")"}) << c.x << ": the thumb's own position";
-        receive("setr " + Q + R"(\%" "0")");
+        EXPECT_EQ(sent(), Lines{"set " + RATIO_Q + R"(\%" "0")"}) << c.x << ": the thumb's own position";
+        receive("setr " + RATIO_Q + R"(\%" "0")");
         move(c.x, 300);
         EXPECT_EQ(sent(), Lines{written}) << c.x;
-        receive("setr " + Q + R"(\%" ")" + c.written + "\"");
+        receive("setr " + RATIO_Q + R"(\%" ")" + c.written + "\"");
         up(c.x, 300);
         EXPECT_EQ(sent(), Lines{written}) << c.x << ": the end writes the entry where the unit put the thumb";
-        receive("setr " + Q + R"(\%" ")" + c.written + "\"");
-        receive("set " + Q + R"(\%" "0")");
+        receive("setr " + RATIO_Q + R"(\%" ")" + c.written + "\"");
+        receive("set " + RATIO_Q + R"(\%" "0")");
     }
 }
 
@@ -324,9 +324,9 @@ TEST_F(SliderTest, AReportedRatioPutsTheThumbAtTheFirstPositionNotBelowIt) {
     const Case cases[] = {
         {"3.0303", 20.f / 37.f * 100.f}, {"50", 100.f}, {"0", 0.f}, {"1.0102", 10.f / 37.f * 100.f},
         {"1.02", 11.f / 37.f * 100.f},   {"120", 100.f}};
-    receive("subr " + Q + R"(\*" "x" "1" "7" "1")");
+    receive("subr " + RATIO_Q + R"(\*" "x" "1" "7" "1")");
     for (const Case& c : cases) {
-        receive("set " + Q + R"(\%" ")" + c.reported + "\"");
+        receive("set " + RATIO_Q + R"(\%" ")" + c.reported + "\"");
         EXPECT_NEAR(slider->getValue(), c.thumb, 1e-4) << c.reported;
     }
     EXPECT_NEAR(20.f / 37.f * 100.f, 54.054054f, 1e-4);

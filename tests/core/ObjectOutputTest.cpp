@@ -14,7 +14,7 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-struct Received {
+struct ReceivedText {
     ObjectOutputType type;
     unsigned int id;
     std::string text;
@@ -25,7 +25,7 @@ public:
     void handleText(ObjectOutputType type, unsigned int id, std::string const& text) override {
         received.push_back({type, id, text});
     }
-    std::vector<Received> received;
+    std::vector<ReceivedText> received;
 };
 
 // Points the process-wide handler at a recorder for the test's lifetime.

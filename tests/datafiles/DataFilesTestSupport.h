@@ -33,6 +33,9 @@ namespace rz4test {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
+/// A speaker tuning file name in the unit's form: brand, series, model and the date it was saved.
+inline const std::string kTuning = "BrandA_SeriesB_ModelC_2013_05_01_12_30.zmt";
+
 inline void writeBytes(fs::path const& path, Bytes const& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -11,7 +11,6 @@ namespace {
 
 using Manager = FTPFileManager;
 
-const std::string kTuning = "BrandA_SeriesB_ModelC_2013_05_01_12_30.zmt";
 const std::string kAmp = "AmpCo_Line_A10_2013_05_01_12_30.zmt";
 
 class FileManagerTest : public DataFilesTest {};

@@ -16,8 +16,6 @@ using namespace rz4test;
 
 namespace {
 
-const std::string kTuning = "BrandA_SeriesB_ModelC_2013_05_01_12_30.zmt";
-
 class TransferActionsTest : public DataFilesTest {
 protected:
     void SetUp() override {

@@ -20,7 +20,7 @@ using graphtest::GraphStageTest;
 namespace {
 
 // A plot of 310 x 240 points from (45, 45): 10 points a slot and 10 points a dB, 0 dB at y 165.
-const CCSize kSize(385.f, 315.f);
+const CCSize kGEQSize(385.f, 315.f);
 constexpr float kZeroY = 165.f;
 constexpr float kPitch = 10.f;
 
@@ -48,7 +48,7 @@ protected:
     G* placed() {
         G* g = G::create("StereoGEQ");
         _ticksForGraphType(g, "GEQGraph");
-        g->setPreferredSize(kSize);
+        g->setPreferredSize(kGEQSize);
         g->setAnchorPoint(CCPoint(0.f, 0.f));
         g->setPosition(0.f, 0.f);
         scene->addChild(g);

@@ -20,13 +20,13 @@ namespace {
 using Command = fw::RecordingRenderer::Command;
 
 // Square, like the panel's frames.
-const fw::CCSize kSize = graphtest::kDynamicsFrame;
-float node(float db) {
+const fw::CCSize kLimiterSize = graphtest::kDynamicsFrame;
+float limiterNode(float db) {
     return graphtest::dynamicsNode(db);
 }
 
 using graphtest::rgba;
-const fw::ccColor4F kLightGrey{0.8f, 0.8f, 0.8f, 1.f};
+const fw::ccColor4F kLimiterLightGrey{0.8f, 0.8f, 0.8f, 1.f};
 const fw::ccColor4F kYellowHandle{1.f, 1.f, 0.f, 1.f};
 
 class LimiterGraphTest : public GraphStageTest {
@@ -34,7 +34,7 @@ protected:
     LimiterGraph* placed(float t, int k, float level = -60.f) {
         LimiterGraph* g = LimiterGraph::create("Mid Outputs Limiter");
         _ticksForGraphType(g, "LimiterGraph");
-        g->setPreferredSize(kSize);
+        g->setPreferredSize(kLimiterSize);
         g->setAnchorPoint(CCPoint(0.f, 0.f));
         g->setPosition(0.f, 0.f);
         scene->addChild(g);
@@ -51,7 +51,7 @@ protected:
     }
     std::vector<Command> dots() {
         std::vector<Command> out;
-        for (auto const& cmd : commandsIn(renderer, fw::Primitive::LineLoop, kLightGrey))
+        for (auto const& cmd : commandsIn(renderer, fw::Primitive::LineLoop, kLimiterLightGrey))
             if (cmd.state.lineWidth == 0.5f) out.push_back(cmd);
         return out;
     }
@@ -85,8 +85,8 @@ TEST_F(LimiterGraphTest, TheCurveFollowsTheInputBendsOverTheKneeAndStaysAtTheThr
     step();
     const auto one = dots();
     ASSERT_EQ(one.size(), 1u) << "the knee is one point";
-    EXPECT_NEAR(centre(one[0]).x, node(-20.f), 0.01f);
-    EXPECT_NEAR(centre(one[0]).y, node(-20.f), 0.01f);
+    EXPECT_NEAR(centre(one[0]).x, limiterNode(-20.f), 0.01f);
+    EXPECT_NEAR(centre(one[0]).y, limiterNode(-20.f), 0.01f);
     EXPECT_TRUE(strips(DynamicsGraph::kKneeReduction).empty());
 }
 
@@ -99,10 +99,10 @@ TEST_F(LimiterGraphTest, KneeDotsStayInTheKneeAndTheKneeStripsStopAtTheInputLeve
     ASSERT_LE(knee.size(), 202u);
     for (auto const& d : knee) {
         const CCPoint c = centre(d);
-        EXPECT_GE(c.x, node(-30.f) - 0.01f);
-        EXPECT_LE(c.x, node(-10.f) + 0.01f);
-        EXPECT_GE(c.y, node(-30.f) - 0.01f);
-        EXPECT_LE(c.y, node(-10.f) + 0.01f);
+        EXPECT_GE(c.x, limiterNode(-30.f) - 0.01f);
+        EXPECT_LE(c.x, limiterNode(-10.f) + 0.01f);
+        EXPECT_GE(c.y, limiterNode(-30.f) - 0.01f);
+        EXPECT_LE(c.y, limiterNode(-10.f) + 0.01f);
     }
     // Each knee strip: its pairs from the knee start, the last one the first whose next step (about
     // 0.1 dB) passes the level; open at the level, as the knee top is not reached.
@@ -112,17 +112,18 @@ TEST_F(LimiterGraphTest, KneeDotsStayInTheKneeAndTheKneeStripsStopAtTheInputLeve
     ASSERT_EQ(green.size(), 2u);  // below the knee, in the knee
     for (Command const* strip : {&yellow[0], &green[1]}) {
         ASSERT_EQ(strip->vertices.size() % 2, 0u);
-        EXPECT_NEAR(strip->vertices.front().x, node(-30.f), 1e-3f);
+        EXPECT_NEAR(strip->vertices.front().x, limiterNode(-30.f), 1e-3f);
         const float lastX = strip->vertices[strip->vertices.size() - 2].x;
-        EXPECT_LE(lastX, node(-25.f) + 1e-3f);
-        EXPECT_GT(lastX + 1.01f, node(-25.f));
+        EXPECT_LE(lastX, limiterNode(-25.f) + 1e-3f);
+        EXPECT_GT(lastX + 1.01f, limiterNode(-25.f));
     }
-    EXPECT_NEAR(green[1].vertices[0].y, node(-60.f), 1e-3f) << "the signal strip stands on the floor";
-    EXPECT_NEAR(yellow[0].vertices[0].y, node(-30.f), 1e-3f) << "the reduction strip from the diagonal";
+    EXPECT_NEAR(green[1].vertices[0].y, limiterNode(-60.f), 1e-3f) << "the signal strip stands on the floor";
+    EXPECT_NEAR(yellow[0].vertices[0].y, limiterNode(-30.f), 1e-3f)
+        << "the reduction strip from the diagonal";
     // Below the knee: the triangle under the diagonal up to the knee start.
     ASSERT_EQ(green[0].vertices.size(), 4u);
-    EXPECT_NEAR(green[0].vertices[3].x, node(-30.f), 1e-3f);
-    EXPECT_NEAR(green[0].vertices[3].y, node(-30.f), 1e-3f);
+    EXPECT_NEAR(green[0].vertices[3].x, limiterNode(-30.f), 1e-3f);
+    EXPECT_NEAR(green[0].vertices[3].y, limiterNode(-30.f), 1e-3f);
     EXPECT_TRUE(strips(DynamicsGraph::kReduction).empty());
 }
 
@@ -132,8 +133,8 @@ TEST_F(LimiterGraphTest, NoInputShadesNothingAndFullInputShadesSingleQuadsToTheR
     const auto none = strips(DynamicsGraph::kSignal);
     ASSERT_EQ(none.size(), 1u);
     for (auto const& v : none[0].vertices) {
-        EXPECT_NEAR(v.x, node(-60.f), 1e-3f);
-        EXPECT_NEAR(v.y, node(-60.f), 1e-3f);
+        EXPECT_NEAR(v.x, limiterNode(-60.f), 1e-3f);
+        EXPECT_NEAR(v.y, limiterNode(-60.f), 1e-3f);
     }
     EXPECT_TRUE(strips(DynamicsGraph::kKneeReduction).empty());
     EXPECT_TRUE(strips(DynamicsGraph::kReduction).empty());
@@ -146,28 +147,28 @@ TEST_F(LimiterGraphTest, NoInputShadesNothingAndFullInputShadesSingleQuadsToTheR
     ASSERT_EQ(red.size(), 1u);
     for (Command const* quad : {&green[2], &red[0]}) {
         ASSERT_EQ(quad->vertices.size(), 4u);
-        EXPECT_NEAR(quad->vertices[0].x, node(-10.f), 1e-3f);
-        EXPECT_NEAR(quad->vertices[3].x, node(0.f), 1e-3f);
+        EXPECT_NEAR(quad->vertices[0].x, limiterNode(-10.f), 1e-3f);
+        EXPECT_NEAR(quad->vertices[3].x, limiterNode(0.f), 1e-3f);
     }
-    EXPECT_NEAR(red[0].vertices[3].y, node(0.f), 1e-3f) << "the reduction reaches the diagonal";
-    EXPECT_NEAR(red[0].vertices[2].y, node(-20.f), 1e-3f);
+    EXPECT_NEAR(red[0].vertices[3].y, limiterNode(0.f), 1e-3f) << "the reduction reaches the diagonal";
+    EXPECT_NEAR(red[0].vertices[2].y, limiterNode(-20.f), 1e-3f);
     // Both knee strips are closed at the knee top.
     const auto yellow = strips(DynamicsGraph::kKneeReduction);
     ASSERT_EQ(yellow.size(), 1u);
-    EXPECT_NEAR(yellow[0].vertices.back().x, node(-10.f), 1e-3f);
-    EXPECT_NEAR(yellow[0].vertices.back().y, node(-20.f), 1e-3f);
+    EXPECT_NEAR(yellow[0].vertices.back().x, limiterNode(-10.f), 1e-3f);
+    EXPECT_NEAR(yellow[0].vertices.back().y, limiterNode(-20.f), 1e-3f);
 }
 
 TEST_F(LimiterGraphTest, TheLinesAndDashesStopAtZeroDecibelsAndTheHandleShowsOnlyWhileTouchIsOn) {
     for (float t : {-20.f, 0.f, -60.f}) {
         LimiterGraph* g = placed(t, 6, 0.f);
         step();
-        const auto lines = commandsIn(renderer, fw::Primitive::Lines, kLightGrey);
+        const auto lines = commandsIn(renderer, fw::Primitive::Lines, kLimiterLightGrey);
         ASSERT_GT(lines.size(), 20u) << t;
         for (auto const& cmd : lines)
             for (auto const& v : cmd.vertices) {
-                EXPECT_LE(v.x, node(0.f) + 1e-3f) << t;
-                EXPECT_LE(v.y, node(0.f) + 1e-3f) << t;
+                EXPECT_LE(v.x, limiterNode(0.f) + 1e-3f) << t;
+                EXPECT_LE(v.y, limiterNode(0.f) + 1e-3f) << t;
             }
         g->removeFromParentAndCleanup(true);
     }
@@ -175,8 +176,8 @@ TEST_F(LimiterGraphTest, TheLinesAndDashesStopAtZeroDecibelsAndTheHandleShowsOnl
     LimiterGraph* g = placed(-20.f, 10);
     step();
     ASSERT_EQ(handles().size(), 1u);
-    EXPECT_NEAR(centre(handles()[0]).x, node(-20.f), 0.01f);
-    EXPECT_NEAR(centre(handles()[0]).y, node(-20.f), 0.01f);
+    EXPECT_NEAR(centre(handles()[0]).x, limiterNode(-20.f), 0.01f);
+    EXPECT_NEAR(centre(handles()[0]).y, limiterNode(-20.f), 0.01f);
     EXPECT_TRUE(commandsIn(renderer, fw::Primitive::TriangleFan, kYellowHandle).empty());
     g->thresholdTouched = true;
     step();
@@ -213,9 +214,9 @@ TEST_F(LimiterGraphTest, ADragAlongTheDiagonalWritesTheThresholdWithinTheRangeAn
         {CCPoint(-20.f, -24.f), CCPoint(-30.f, -30.f), {}},  // 40 points away: claimed, nothing moves
     };
     for (Case const& k : cases) {
-        down(node(k.from.x), node(k.from.y));
-        move(node(k.to.x), node(k.to.y));
-        up(node(k.to.x), node(k.to.y));
+        down(limiterNode(k.from.x), limiterNode(k.from.y));
+        move(limiterNode(k.to.x), limiterNode(k.to.y));
+        up(limiterNode(k.to.x), limiterNode(k.to.y));
         const std::vector<std::string> lines = sent();
         EXPECT_EQ(lines, k.sets) << k.to.x << ", " << k.to.y;
         EXPECT_FALSE(g->thresholdTouched);

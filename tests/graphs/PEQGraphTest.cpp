@@ -22,7 +22,7 @@ using graphtest::GraphStageTest;
 
 namespace {
 
-const CCSize kSize(1000.f, 372.f);
+const CCSize kPEQSize(1000.f, 372.f);
 
 /// A graph whose scene PEQ types the test sets and whose reports it counts.
 class TestPEQ : public PEQGraph {
@@ -73,7 +73,7 @@ protected:
     TestPEQ* placed(std::string const& object = "RoomEQ") {
         TestPEQ* g = TestPEQ::create(object);
         _ticksForGraphType(g, "PEQGraph");
-        g->setPreferredSize(kSize);
+        g->setPreferredSize(kPEQSize);
         g->setAnchorPoint(CCPoint(0.f, 0.f));
         g->setPosition(0.f, 0.f);
         scene->addChild(g);

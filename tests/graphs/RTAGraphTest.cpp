@@ -21,7 +21,7 @@ using graphtest::GraphStageTest;
 namespace {
 
 // A plot of 310 x 240 points from (45, 45): 10 points a slot, 4 dB for every 16 points.
-const CCSize kSize(385.f, 315.f);
+const CCSize kRTASize(385.f, 315.f);
 constexpr float kBottom = 45.f;
 constexpr float kHeight = 240.f;
 const std::string kLevels = R"("\\Preset\RTA\SV\AllMeters\$")";
@@ -32,7 +32,7 @@ protected:
     RTAGraph* placed() {
         RTAGraph* g = RTAGraph::create();
         _ticksForGraphType(g, "RTAGraph");
-        g->setPreferredSize(kSize);
+        g->setPreferredSize(kRTASize);
         g->setAnchorPoint(CCPoint(0.f, 0.f));
         g->setPosition(0.f, 0.f);
         scene->addChild(g);

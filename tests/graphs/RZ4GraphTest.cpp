@@ -20,16 +20,16 @@ using graphtest::TestGraph;
 namespace {
 
 // 475 x 300 with the tablet margins: plot x 45..445 (width 400), y 45..270 (height 225).
-const CCSize kSize(475.f, 300.f);
+const CCSize kRZ4Size(475.f, 300.f);
 
-/// A graph on a log 20..20000 by linear -20..0 plot of kSize, with no lists.
+/// A graph on a log 20..20000 by linear -20..0 plot of kRZ4Size, with no lists.
 void frequencyAxes(RZ4Graph& g) {
     g.logX = true;
     g.xMin = 20.f;
     g.xMax = 20000.f;
     g.yMin = -20.f;
     g.yMax = 0.f;
-    g.setPreferredSize(kSize);
+    g.setPreferredSize(kRZ4Size);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ TEST(RZ4GraphTransforms, LinearAxesMapProportionallyAndDoNotClamp) {
     g.xMax = 0.f;
     g.yMin = -20.f;
     g.yMax = 0.f;
-    g.setPreferredSize(kSize);
+    g.setPreferredSize(kRZ4Size);
     struct Case {
         float value, x, y;
     };
@@ -89,7 +89,7 @@ TEST(RZ4GraphTransforms, ALogYAxisIsHonouredThoughNoPresetSetsIt) {
     g.logY = true;
     g.yMin = 1.f;
     g.yMax = 100.f;
-    g.setPreferredSize(kSize);
+    g.setPreferredSize(kRZ4Size);
     EXPECT_NEAR(g.graphToNodeY(10.f), 157.5f, 1e-3f);
     EXPECT_NEAR(g.nodeToGraphY(157.5f), 10.f, 1e-4f);
     EXPECT_NEAR(g.graphToNodeY(1000.f), 270.f + 112.5f, 1e-3f);
@@ -187,9 +187,9 @@ TEST_F(GraphStageTest, InitSetsTheMarginsAndSizingMakesLabelsByTheLoadersLayout)
         g->xMin = 20.f;
         g->xMax = 20000.f;
         g->xLabelValues = {20.f, 1500.f, 20000.f};
-        g->setPreferredSize(kSize);
-        EXPECT_EQ(g->getContentSize().width, kSize.width);
-        EXPECT_EQ(g->getPreferredSize().height, kSize.height);
+        g->setPreferredSize(kRZ4Size);
+        EXPECT_EQ(g->getContentSize().width, kRZ4Size.width);
+        EXPECT_EQ(g->getPreferredSize().height, kRZ4Size.height);
 
         ASSERT_EQ(g->labelNodes.size(), 6u);
         const std::vector<std::string> texts{"-20", "-10", "0", "20", "1k", "20k"};
@@ -214,7 +214,7 @@ TEST_F(GraphStageTest, InitSetsTheMarginsAndSizingMakesLabelsByTheLoadersLayout)
 TEST_F(GraphStageTest, SizingAgainReplacesTheLabelsWithOneSetAtTheNewSize) {
     TestGraph* g = TestGraph::create();
     _ticksForGraphType(g, "ZRNGraph");
-    g->setPreferredSize(kSize);
+    g->setPreferredSize(kRZ4Size);
     ASSERT_EQ(g->labelNodes.size(), 15u);
     g->setPreferredSize(CCSize(875.f, 300.f));
     EXPECT_EQ(g->labelNodes.size(), 15u);
@@ -224,7 +224,7 @@ TEST_F(GraphStageTest, SizingAgainReplacesTheLabelsWithOneSetAtTheNewSize) {
     scene->addChild(g);
     g->removeAllChildren();  // labels a subclass took away are not touched again
     step();                  // and are freed by now
-    g->setPreferredSize(kSize);
+    g->setPreferredSize(kRZ4Size);
     EXPECT_EQ(g->getChildrenCount(), 15u);
 }
 
@@ -351,7 +351,7 @@ TEST_F(GraphStageTest, DrawingFillsThePlotThenYLinesAndTicksThenXLinesAndTicksTh
     g->xGridLines = {50.f};
     g->xMinorLines = {25.f};
     g->xLabelValues = {100.f};
-    g->setPreferredSize(kSize);
+    g->setPreferredSize(kRZ4Size);
     // drawn after the graph: it shows the blending the graph leaves behind
     scene->addChild(Rect::create(CCPoint(0.f, 0.f), CCPoint(1.f, 1.f), kWhite));
     step();
@@ -386,7 +386,7 @@ TEST_F(GraphStageTest, DrawingFillsThePlotThenYLinesAndTicksThenXLinesAndTicksTh
 
 TEST_F(GraphStageTest, AGraphWithEmptyListsDrawsOnlyItsBackground) {
     TestGraph* g = placed(scene);
-    g->setPreferredSize(kSize);
+    g->setPreferredSize(kRZ4Size);
     step();
     ASSERT_EQ(renderer.commands().size(), 1u);
     expectBox(renderer.commands()[0], {45.f, 45.f, 445.f, 270.f, kBackground}, 0);
@@ -524,7 +524,7 @@ TEST_F(GraphStageTest, ASubclassWhoseInitFailsIsNotCreated) {
 TEST_F(GraphStageTest, TheAnchorPointCountsForThePositionAndTouchesArriveInNodeSpace) {
     TestGraph* g = TestGraph::create();
     EXPECT_FALSE(g->isIgnoreAnchorPointForPosition());
-    g->setPreferredSize(kSize);
+    g->setPreferredSize(kRZ4Size);
     g->setAnchorPoint(CCPoint(0.5f, 0.5f));
     g->setPosition(500.f, 400.f);
     scene->addChild(g);

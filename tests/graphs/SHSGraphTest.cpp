@@ -13,7 +13,7 @@ namespace {
 
 using Command = fw::RecordingRenderer::Command;
 
-constexpr float kPitch = 25.677419662475586f;
+constexpr float kSHSPitch = 25.677419662475586f;
 
 /// A window 1024 x 600 under the 1024 x 768 design with no border: the visible area is 1024 x 600
 /// from (0, 84), so the base line lies at 84 + 323.
@@ -42,7 +42,7 @@ protected:
         for (Command const& cmd : renderer.commands()) {
             if (cmd.type != fw::Primitive::TriangleStrip) continue;
             const float centre = (cmd.vertices[0].x + cmd.vertices[1].x) / 2.f - graph->getPositionX();
-            const int bar = int((centre - 128.f) / kPitch);
+            const int bar = int((centre - 128.f) / kSHSPitch);
             if (bar < 0 || bar >= SHSGraph::kBarCount) continue;
             const bool onBase = std::fabs(cmd.vertices[0].y - graph->getPositionY() - kBase) < 1e-3f;
             (onBase ? out[bar].strip : out[bar].mark) = &cmd;
@@ -77,7 +77,7 @@ TEST_F(SHSGraphTest, AfterInitEveryBarStandsAtMinusThirtyInThreePairsWithItsMark
         const auto& strip = drawn[i].strip->vertices;
         ASSERT_EQ(strip.size(), 6u);
         // Slots of 25.68 points from 128 (the visible centre less 384), bars 80 % of a slot wide.
-        const float centre = 128.f + (float(i) + 0.5f) * kPitch;
+        const float centre = 128.f + (float(i) + 0.5f) * kSHSPitch;
         EXPECT_NEAR(strip[0].x, centre - 10.270967f, 1e-3f);
         EXPECT_NEAR(strip[1].x, centre + 10.270967f, 1e-3f);
         EXPECT_NEAR(strip[0].y, kBase, 1e-3f);
@@ -166,6 +166,6 @@ TEST_F(SHSGraphTest, TheBarsComeFromTheVisibleAreaAndMoveOnlyWithTheNode) {
     ASSERT_NE(moved[0].strip, nullptr);
     EXPECT_NEAR(moved[0].strip->vertices[0].x, x + 40.f, 1e-3f);
     EXPECT_NEAR(moved[0].strip->vertices[0].y, y - 12.f, 1e-3f);
-    EXPECT_NEAR(x, 128.f + 0.5f * kPitch - 10.270967f, 1e-3f);
+    EXPECT_NEAR(x, 128.f + 0.5f * kSHSPitch - 10.270967f, 1e-3f);
     EXPECT_NEAR(y, kBase, 1e-3f);
 }

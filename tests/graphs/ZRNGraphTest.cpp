@@ -18,8 +18,8 @@ using graphtest::GraphStageTest;
 namespace {
 
 // A plot of 600 x 200 points from (45, 45): one point per grid point, 10 points a dB, 0 dB at y 245.
-const CCSize kSize(675.f, 275.f);
-constexpr float kZeroY = 245.f;
+const CCSize kZRNSize(675.f, 275.f);
+constexpr float kZRNZeroY = 245.f;
 
 std::string sv(int band, const char* parameter) {
     return R"("\\Preset\Zrn\SV\Band_)" + std::to_string(band) + "_" + parameter;
@@ -29,7 +29,7 @@ std::string report(int band, const char* parameter, const std::string& value) {
     return "subr " + sv(band, parameter) + R"(\*" ")" + value + R"(" ")" + value + R"(" "0" ")" + value + R"(")";
 }
 
-bool sameColour(fw::ccColor4F const& a, fw::ccColor4F const& b) {
+bool nearColour(fw::ccColor4F const& a, fw::ccColor4F const& b) {
     return std::fabs(a.r - b.r) < 1e-4f && std::fabs(a.g - b.g) < 1e-4f && std::fabs(a.b - b.b) < 1e-4f &&
            std::fabs(a.a - b.a) < 1e-4f;
 }
@@ -40,7 +40,7 @@ protected:
     ZRNGraph* placed() {
         ZRNGraph* g = ZRNGraph::create();
         _ticksForGraphType(g, "ZRNGraph");
-        g->setPreferredSize(kSize);
+        g->setPreferredSize(kZRNSize);
         g->setAnchorPoint(CCPoint(0.f, 0.f));
         g->setPosition(0.f, 0.f);
         scene->addChild(g);
@@ -221,12 +221,12 @@ TEST_F(ZRNGraphTest, BeforeAnyReportOnlyTheHighlightBandAndTheSumLieFlatOnTheZer
     const auto strips = humps();
     ASSERT_EQ(strips.size(), 1u);
     ASSERT_EQ(strips[0].vertices.size(), 1202u);
-    for (auto const& v : strips[0].vertices) EXPECT_NEAR(v.y, kZeroY, 1e-3f);
-    EXPECT_TRUE(sameColour(strips[0].vertices[0].color, ZRNGraph::bandColours[0]));
+    for (auto const& v : strips[0].vertices) EXPECT_NEAR(v.y, kZRNZeroY, 1e-3f);
+    EXPECT_TRUE(nearColour(strips[0].vertices[0].color, ZRNGraph::bandColours[0]));
     expectSpans(spans(ZRNGraph::bandColours[0]), whole());
     expectSpans(spans(ZRNGraph::sumColour), whole());
     for (auto const& cmd : strokes(ZRNGraph::sumColour))
-        for (CCPoint const& p : graphtest::strokeCentre(cmd, 1.f)) EXPECT_NEAR(p.y, kZeroY, 1e-3f);
+        for (CCPoint const& p : graphtest::strokeCentre(cmd, 1.f)) EXPECT_NEAR(p.y, kZRNZeroY, 1e-3f);
     EXPECT_EQ(g->highlightBand, 0);
 }
 
@@ -245,23 +245,23 @@ TEST_F(ZRNGraphTest, HumpsHangFromZeroInTheirColoursWithTheHighlightBandLastAndA
         auto const& cmd = strips[size_t(k)];
         ASSERT_EQ(cmd.type, fw::Primitive::TriangleStrip);
         ASSERT_EQ(cmd.vertices.size(), 1202u);
-        EXPECT_TRUE(sameColour(cmd.vertices[0].color, ZRNGraph::bandColours[size_t(order[k])]));
+        EXPECT_TRUE(nearColour(cmd.vertices[0].color, ZRNGraph::bandColours[size_t(order[k])]));
         EXPECT_EQ(cmd.state.blend, fw::kCCBlendFuncAlpha);
         EXPECT_TRUE(cmd.state.lineSmooth);
         for (int i = 0; i < 601; i += 100) {
             EXPECT_NEAR(cmd.vertices[size_t(2 * i)].x, 45.f + float(i), 1e-3f);
-            EXPECT_NEAR(cmd.vertices[size_t(2 * i)].y, kZeroY, 1e-3f);
+            EXPECT_NEAR(cmd.vertices[size_t(2 * i)].y, kZRNZeroY, 1e-3f);
             EXPECT_NEAR(cmd.vertices[size_t(2 * i + 1)].x, 45.f + float(i), 1e-3f);
             EXPECT_NEAR(cmd.vertices[size_t(2 * i + 1)].y,
-                        kZeroY + 10.f * g->curvePoints[size_t(i)][size_t(order[k])], 1e-3f);
+                        kZRNZeroY + 10.f * g->curvePoints[size_t(i)][size_t(order[k])], 1e-3f);
         }
     }
     // Band 2's narrow notch of -15 dB at 500 Hz (point 279.6, between two grid points) reaches
     // below -12 dB there.
-    float lowest = kZeroY;
+    float lowest = kZRNZeroY;
     for (auto const& v : strips[0].vertices) lowest = std::min(lowest, v.y);
-    EXPECT_LT(lowest, kZeroY - 120.f);
-    EXPECT_GE(lowest, kZeroY - 150.f - 1e-3f);
+    EXPECT_LT(lowest, kZRNZeroY - 120.f);
+    EXPECT_GE(lowest, kZRNZeroY - 150.f - 1e-3f);
     // Outlines opaque in the band colours; the sum in grey; smoothing off after the graph
     // and the framework's blending back.
     expectSpans(spans(ZRNGraph::bandColours[7]), whole());
@@ -276,7 +276,7 @@ TEST_F(ZRNGraphTest, HumpsHangFromZeroInTheirColoursWithTheHighlightBandLastAndA
     frame();
     strips = humps();
     ASSERT_EQ(strips.size(), 2u);
-    EXPECT_TRUE(sameColour(strips[0].vertices[0].color, ZRNGraph::bandColours[2]));
-    EXPECT_TRUE(sameColour(strips[1].vertices[0].color, ZRNGraph::bandColours[0]));
+    EXPECT_TRUE(nearColour(strips[0].vertices[0].color, ZRNGraph::bandColours[2]));
+    EXPECT_TRUE(nearColour(strips[1].vertices[0].color, ZRNGraph::bandColours[0]));
     EXPECT_TRUE(strokes(ZRNGraph::bandColours[7]).empty());
 }

@@ -20,7 +20,7 @@ namespace {
 using fakeunit::FakeUnit;
 using fakeunit::UnitTable;
 
-const std::string kGain = "\\\\Preset\\InputGain\\SV\\Gain";
+const std::string kQuotedGain = "\\\\Preset\\InputGain\\SV\\Gain";
 const std::string kGenerator = "\\\\Preset\\Generator\\SV\\Type";
 
 using rz4test::endpoint;
@@ -74,8 +74,8 @@ TEST_F(FakeUnitTest, AnswersTheConsoleCommandsFromItsFixture) {
     // Lines without a reply the link reads are only logged; the next answer is the next command's.
     client.send("lock \"\\\\Preset\\InputGain\\SV\\Gain\"\nunsub \"\\\\Preset\\InputGain\\SV\\Gain\\*\"\n");
     ASSERT_TRUE(unit.waitForLine("unsub \"\\\\Preset\\InputGain\\SV\\Gain\\*\""));
-    EXPECT_FALSE(unit.isSubscribed(kGain, "\\*"));
-    EXPECT_EQ(unit.variable(kGain).units, -2.5);
+    EXPECT_FALSE(unit.isSubscribed(kQuotedGain, "\\*"));
+    EXPECT_EQ(unit.variable(kQuotedGain).units, -2.5);
     EXPECT_EQ(unit.linesOf(1).front(), "connect administrator quellbrightox");
 }
 
@@ -116,14 +116,14 @@ TEST_F(FakeUnitTest, CanSkipTheGreetingAndTheLoginReplyOrSendItsOwnReply) {
 TEST_F(FakeUnitTest, HoldsSetRepliesBackUntilReleased) {
     RawClient client(unit.address());
     client.login();
-    client.send("sub \"" + kGain + "\\*\"\n");
+    client.send("sub \"" + kQuotedGain + "\\*\"\n");
     client.readLine();
     unit.holdSetReplies();
-    client.send("set \"" + kGain + "\\f\" \"0\"\n");
-    EXPECT_EQ(client.readLine(), "set \"" + kGain + "\\*\" \"0.0 dB\" \"0\" \"80\" \"0\"\n");
+    client.send("set \"" + kQuotedGain + "\\f\" \"0\"\n");
+    EXPECT_EQ(client.readLine(), "set \"" + kQuotedGain + "\\*\" \"0.0 dB\" \"0\" \"80\" \"0\"\n");
     EXPECT_EQ(client.readSome(200), "<timeout>");
     unit.releaseSetReplies();
-    EXPECT_EQ(client.readLine(), "setr \"" + kGain + "\\f\" \"0\"\n");
+    EXPECT_EQ(client.readLine(), "setr \"" + kQuotedGain + "\\f\" \"0\"\n");
 }
 
 TEST_F(FakeUnitTest, PushesReportsAndUnsubToSubscribersOnly) {
@@ -131,13 +131,13 @@ TEST_F(FakeUnitTest, PushesReportsAndUnsubToSubscribersOnly) {
     RawClient other(unit.address());
     subscriber.login();
     other.login();
-    subscriber.send("sub \"" + kGain + "\\f\"\n");
+    subscriber.send("sub \"" + kQuotedGain + "\\f\"\n");
     subscriber.readLine();
-    unit.changeValue(kGain, "\\f", {"5"});
-    EXPECT_EQ(subscriber.readLine(), "set \"" + kGain + "\\f\" \"5\"\n");
-    unit.pushUnsub(kGain);
-    EXPECT_EQ(subscriber.readLine(), "unsub \"" + kGain + "\\f\"\n");
-    EXPECT_FALSE(unit.variable(kGain).enabled);
+    unit.changeValue(kQuotedGain, "\\f", {"5"});
+    EXPECT_EQ(subscriber.readLine(), "set \"" + kQuotedGain + "\\f\" \"5\"\n");
+    unit.pushUnsub(kQuotedGain);
+    EXPECT_EQ(subscriber.readLine(), "unsub \"" + kQuotedGain + "\\f\"\n");
+    EXPECT_FALSE(unit.variable(kQuotedGain).enabled);
     EXPECT_EQ(other.readSome(200), "<timeout>");
 }
 
@@ -165,16 +165,16 @@ TEST_F(FakeUnitTest, ClosesOnTheCountedLineWithoutAnsweringIt) {
     RawClient client(unit.address());
     client.login();
     unit.closeAfterLines(2);
-    client.send("get \"" + kGain + "\\f\"\n");
-    EXPECT_EQ(client.readLine(), "get \"" + kGain + "\\f\" \"-10\"\n");
-    client.send("get \"" + kGain + "\\%\"\n");
+    client.send("get \"" + kQuotedGain + "\\f\"\n");
+    EXPECT_EQ(client.readLine(), "get \"" + kQuotedGain + "\\f\" \"-10\"\n");
+    client.send("get \"" + kQuotedGain + "\\%\"\n");
     EXPECT_EQ(client.readLine(), "");
     RawClient next(unit.address());
     next.login();
-    next.send("get \"" + kGain + "\\f\"\n");
-    next.send("get \"" + kGain + "\\f\"\n");
-    EXPECT_EQ(next.readLine(), "get \"" + kGain + "\\f\" \"-10\"\n");
-    EXPECT_EQ(next.readLine(), "get \"" + kGain + "\\f\" \"-10\"\n");
+    next.send("get \"" + kQuotedGain + "\\f\"\n");
+    next.send("get \"" + kQuotedGain + "\\f\"\n");
+    EXPECT_EQ(next.readLine(), "get \"" + kQuotedGain + "\\f\" \"-10\"\n");
+    EXPECT_EQ(next.readLine(), "get \"" + kQuotedGain + "\\f\" \"-10\"\n");
 }
 
 TEST_F(FakeUnitTest, AnswersTheDiscoveryQueryFromItsOwnAddress) {

@@ -8,8 +8,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string P = R"(\\Preset\Zrn\SV\Gain)";
-const std::string Q = "\"\\\\Preset\\Zrn\\SV\\Gain";
 const std::string kChoices = R"(\\Preset\Generator\SV\Type)";
 const std::string kChoicesLine = "\"\\\\Preset\\Generator\\SV\\Type";
 

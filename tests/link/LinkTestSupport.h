@@ -26,6 +26,11 @@ using OV4::KivString;
 using OV4::KivValue;
 using Lines = std::vector<std::string>;
 
+/// The gain the mirror tests watch: its path, and the same quoted the way lines open it (the suffix
+/// and the closing quote follow).
+inline const std::string P = R"(\\Preset\Zrn\SV\Gain)";
+inline const std::string Q = "\"\\\\Preset\\Zrn\\SV\\Gain";
+
 /// A connection that never opens a socket: started, it only subscribes its mirrors.
 using rz4test::OfflineConsoleDevice;
 

@@ -15,8 +15,8 @@ namespace {
 
 const std::string kConfig = R"(\Node\Wizard\SV\LoadedConfigString)";
 const std::string kMeter = R"(\Preset\InputMeter\SV\Level)";
-const std::string kChoices = R"(\Preset\Generator\SV\Type)";
-const char kChoicesDropped[] = "List of choices for \\\\Preset\\Generator\\SV\\Type dropped";
+const std::string kLiveChoices = R"(\Preset\Generator\SV\Type)";
+const char kLiveChoicesDropped[] = "List of choices for \\\\Preset\\Generator\\SV\\Type dropped";
 // What the process may grow by while a unit misbehaves (a flood grew it by gigabytes before the
 // bounds; with them it grows by some 15 MB). AddressSanitizer keeps up to 256 MB of freed memory in
 // quarantine on top.
@@ -120,7 +120,7 @@ TEST_F(LiveBounds, AnEndlessListOfChoicesIsDroppedAndALaterReplyIsStillApplied) 
     ASSERT_TRUE(pumpUntil([&] { return gain->isCurrentValueValid(SV_ASPECT_UNITS); }));
 
     const long before = residentKiB();
-    auto type = manager.getSV(at(address, kChoices), 0, GuiSV::kKeepRawDataType);
+    auto type = manager.getSV(at(address, kLiveChoices), 0, GuiSV::kKeepRawDataType);
     Recorder e;
     type->addCallback(&e.callback, SV_ASPECT_ENUMS);
     size_t most = 0;
@@ -130,7 +130,7 @@ TEST_F(LiveBounds, AnEndlessListOfChoicesIsDroppedAndALaterReplyIsStillApplied) 
         most = std::max(most, choices.size());
         return unit.streamedLines() == kChoicesSent && device()->pendingInputLines() == 0;
     }));
-    EXPECT_TRUE(tracedStart(kChoicesDropped));
+    EXPECT_TRUE(tracedStart(kLiveChoicesDropped));
     EXPECT_LE(most, TarnhollowConsoleDevice::kChoiceEntries);
     EXPECT_TRUE(choices.empty());
     EXPECT_TRUE(e.calls.empty());

@@ -3,11 +3,6 @@
 
 using namespace linktest;
 
-namespace {
-const std::string P = R"(\\Preset\Zrn\SV\Gain)";
-const std::string Q = "\"\\\\Preset\\Zrn\\SV\\Gain";  // quoted path, suffix and closing quote follow
-}  // namespace
-
 using MirrorCommands = Link;
 
 TEST_F(MirrorCommands, EveryOperationComposesItsLineExactly) {

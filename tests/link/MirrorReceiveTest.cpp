@@ -4,8 +4,6 @@
 using namespace linktest;
 
 namespace {
-const std::string P = R"(\\Preset\Zrn\SV\Gain)";
-const std::string Q = "\"\\\\Preset\\Zrn\\SV\\Gain";
 
 /// One recorder per aspect 0 to 9, registered on a mirror.
 struct AllAspects {

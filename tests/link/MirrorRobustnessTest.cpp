@@ -3,11 +3,6 @@
 
 using namespace linktest;
 
-namespace {
-const std::string P = R"(\\Preset\Zrn\SV\Gain)";
-const std::string Q = "\"\\\\Preset\\Zrn\\SV\\Gain";
-}  // namespace
-
 using DroppedConnection = Link;
 
 TEST_F(DroppedConnection, MirrorsKeepTheirStateAndNeverThrow) {

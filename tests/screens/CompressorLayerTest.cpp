@@ -26,7 +26,7 @@ namespace {
 using screentest::Lines;
 
 constexpr int kCompressor = 14;
-constexpr int kHome = 3;
+using screenstest::kHome;
 const char* const kMeterImages[] = {"ThresholdMeterGreen", "ThresholdMeterYellow", "ThresholdMeterRed",
                                     "ThresholdMeterOff"};
 
@@ -127,7 +127,7 @@ TEST_F(CompressorLayerTest, AMeterValueTheUnitAlreadyHoldsShowsAtOnce) {
 
 #ifdef RZ4_HAVE_FAKE_UNIT
 
-std::string svPath(std::string const& sv) {
+std::string compressorPath(std::string const& sv) {
     return R"(\\Preset\Compressor\SV\)" + sv;
 }
 
@@ -135,7 +135,7 @@ std::string svPath(std::string const& sv) {
 fakeunit::UnitTable compressorUnit() {
     fakeunit::UnitTable table;
     auto add = [&](char const* sv, double min, double max, double value) {
-        table.add(screenstest::linkedVariable(svPath(sv), min, max, value));
+        table.add(screenstest::linkedVariable(compressorPath(sv), min, max, value));
     };
     add("Threshold", -60, 0, -20);
     add("Ratio", 1, 100, 4);
@@ -171,7 +171,7 @@ TEST_F(CompressorLayerUnitTest, ADragSendsTheGainAndTheCurveFollowsOnlyTheUnitsR
     EXPECT_FLOAT_EQ(graph->gain, 0.f) << "nothing moves before the unit's report";
     ASSERT_TRUE(frameUntil([&] { return graph->gain > 9.9f; }));
     EXPECT_NEAR(graph->gain, 10.f, 0.01f);
-    EXPECT_NEAR(fake->variable(svPath("Gain")).units, 10.0, 0.01);
+    EXPECT_NEAR(fake->variable(compressorPath("Gain")).units, 10.0, 0.01);
     EXPECT_NEAR(graph->yForX(-20.f), -11.875f, 0.01f);
 }
 

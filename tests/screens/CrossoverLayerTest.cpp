@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kCrossover = 16;
-constexpr int kHome = 3;
+using screenstest::kHome;
 
 class CrossoverLayerTest : public screenstest::ModuleScreenTest {
 protected:
@@ -247,7 +247,7 @@ TEST_F(CrossoverLayerTest, AFirstReportOfZeroDecibelsReachesTheGraph) {
 
 namespace {
 
-std::string svPath(std::string const& sv) {
+std::string crossoverPath(std::string const& sv) {
     return R"(\\Preset\Crossover\SV\)" + sv;
 }
 
@@ -262,13 +262,14 @@ fakeunit::UnitTable crossoverUnit() {
     for (Band b : {Band{"Band_1", 15.9, 120, 0, 0}, Band{"Band_2", 120, 1800, -1, 0}, Band{"Band_3", 1800, 20100, -2, 1},
                    Band{"MonoSub", 15.9, 90, -3, 1}}) {
         const std::string p = b.prefix;
-        table.add(screenstest::linkedVariable(svPath(p + "_HPFrequency"), 15.9, 20100, b.hp));
-        table.add(screenstest::linkedVariable(svPath(p + "_LPFrequency"), 15.9, 20100, b.lp));
-        table.add(screenstest::linkedVariable(svPath(p + "_Gain"), -40, 12, b.gain));
-        for (char const* t : {"_HPType", "_LPType"}) table.add(screenstest::linkedVariable(svPath(p + t), 0, 11, 9));
+        table.add(screenstest::linkedVariable(crossoverPath(p + "_HPFrequency"), 15.9, 20100, b.hp));
+        table.add(screenstest::linkedVariable(crossoverPath(p + "_LPFrequency"), 15.9, 20100, b.lp));
+        table.add(screenstest::linkedVariable(crossoverPath(p + "_Gain"), -40, 12, b.gain));
+        for (char const* t : {"_HPType", "_LPType"})
+            table.add(screenstest::linkedVariable(crossoverPath(p + t), 0, 11, 9));
         for (std::string const& name : {p + "_Polarity", p + "_Polarity\\f"}) {
             fakeunit::UnitVariable v;
-            v.path = svPath(name);
+            v.path = crossoverPath(name);
             v.choices = {"Normal", "Inverted"};
             v.setUnits(b.polarity);
             table.add(v);
@@ -319,7 +320,7 @@ TEST_F(CrossoverLayerUnitTest, RecordsFollowTheirBandsAndADragSendsTheFrequencyT
     drag(graph->handles[1].lpHandle, x5k);
     EXPECT_FLOAT_EQ(graph->bandCurves[1].lpFrequency, 1800.f) << "nothing moves before the unit's report";
     ASSERT_TRUE(frameUntil([&] { return graph->bandCurves[1].lpFrequency > 4000.f; }));
-    EXPECT_NEAR(fake->variable(svPath("Band_2_LPFrequency")).units, graph->nodeToGraphX(x5k), 1.0);
+    EXPECT_NEAR(fake->variable(crossoverPath("Band_2_LPFrequency")).units, graph->nodeToGraphX(x5k), 1.0);
     // Record 2's high-pass past the left edge: the unit keeps it at its floor, 15.9 Hz, "off".
     drag(graph->handles[2].hpHandle, 2.f);
     ASSERT_TRUE(frameUntil([&] { return graph->bandCurves[2].hpFrequency < 16.f; }));

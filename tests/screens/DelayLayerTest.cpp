@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kInput = 15;
 constexpr int kOutput = 19;
-constexpr int kHome = 3;
+using screenstest::kHome;
 
 class DelayLayerTest : public screenstest::ModuleScreenTest {
 protected:

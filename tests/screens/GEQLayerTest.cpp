@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kGEQ = 9;
-constexpr int kHome = 3;
+using screenstest::kHome;
 
 class GEQLayerTest : public screenstest::ModuleScreenTest {
 protected:

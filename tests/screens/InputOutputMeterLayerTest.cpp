@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kMeters = 7;
-constexpr int kHome = 3;
+using screenstest::kHome;
 
 class InputOutputMeterLayerTest : public screenstest::ModuleScreenTest {
 protected:

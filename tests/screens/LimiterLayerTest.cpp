@@ -33,9 +33,9 @@ namespace {
 using screentest::Lines;
 
 constexpr int kLimiter = 18;
-constexpr int kHome = 3;
-const char* const kMeterImages[] = {"ThresholdMeterGreen", "ThresholdMeterYellow", "ThresholdMeterRed",
-                                    "ThresholdMeterOff"};
+using screenstest::kHome;
+const char* const kLimiterMeterImages[] = {"ThresholdMeterGreen", "ThresholdMeterYellow", "ThresholdMeterRed",
+                                           "ThresholdMeterOff"};
 
 std::string meterReply(std::string const& object, std::string const& value) {
     return "get \"\\\\Preset\\" + object + "\\SV\\ThresholdMeter\\f\" \"" + value + "\"";
@@ -52,7 +52,7 @@ protected:
     }
     std::vector<std::string> shownImages() {
         std::vector<std::string> shown;
-        for (char const* id : kMeterImages) {
+        for (char const* id : kLimiterMeterImages) {
             auto* image = component<fw::extension::CCScale9Sprite>(id);
             if (image && image->isVisible()) shown.push_back(id);
         }
@@ -188,7 +188,7 @@ TEST_F(LimiterLayerTest, AMeterValueTheMiniMetersAlreadyHoldShowsAtOnce) {
 
 #ifdef RZ4_HAVE_FAKE_UNIT
 
-std::string svPath(std::string const& sv) {
+std::string limiterPath(std::string const& sv) {
     return R"(\\Preset\Mid Outputs Limiter\SV\)" + sv;
 }
 
@@ -196,7 +196,7 @@ std::string svPath(std::string const& sv) {
 fakeunit::UnitTable limiterUnit() {
     fakeunit::UnitTable table;
     auto add = [&](char const* sv, double min, double max, double value) {
-        table.add(screenstest::linkedVariable(svPath(sv), min, max, value));
+        table.add(screenstest::linkedVariable(limiterPath(sv), min, max, value));
     };
     add("Threshold", -60, 0, -12);
     add("SilkBend", 0, 30, 6);
@@ -231,19 +231,19 @@ TEST_F(LimiterLayerUnitTest, TheHandleDraggedAlongTheDiagonalSendsTheThresholdTh
     EXPECT_FLOAT_EQ(graph->threshold, -12.f) << "nothing moves before the unit's report";
     ASSERT_TRUE(frameUntil([&] { return graph->threshold < -19.9f; }));
     EXPECT_NEAR(graph->threshold, -20.f, 0.01f);
-    EXPECT_NEAR(fake->variable(svPath("Threshold")).units, -20.0, 0.01);
+    EXPECT_NEAR(fake->variable(limiterPath("Threshold")).units, -20.0, 0.01);
     EXPECT_NEAR(graph->yForX(-10.f), -20.f, 0.01f);
 
     // Past the lower-left corner: the plot's floor, never below.
     drag(world(-20.f, -20.f), world(-75.f, -72.f));
     ASSERT_TRUE(frameUntil([&] { return graph->threshold < -59.9f; }));
-    EXPECT_NEAR(fake->variable(svPath("Threshold")).units, -60.0, 0.01);
+    EXPECT_NEAR(fake->variable(limiterPath("Threshold")).units, -60.0, 0.01);
 
     // A touch 40 points from the handle is claimed and moves nothing.
     const fw::CCPoint handle = world(-60.f, -60.f);
     drag(fw::CCPoint(handle.x + 40.f, handle.y), world(-10.f, -10.f));
     for (int i = 0; i < 20; ++i) step();
-    EXPECT_NEAR(fake->variable(svPath("Threshold")).units, -60.0, 0.01);
+    EXPECT_NEAR(fake->variable(limiterPath("Threshold")).units, -60.0, 0.01);
     EXPECT_FLOAT_EQ(graph->threshold, -60.f);
 }
 

@@ -32,7 +32,7 @@ using screentest::Lines;
 
 constexpr int kRoomEQ = 8;
 constexpr int kOutputEQ = 17;
-constexpr int kHome = 3;
+using screenstest::kHome;
 
 class PEQLayerTest : public screenstest::ModuleScreenTest {
 protected:
@@ -212,17 +212,17 @@ TEST_F(PEQLayerTest, DisplayButtonsToggleTheGraphsCurvesAndRunWizardStartsAutoEq
 
 #ifdef RZ4_HAVE_FAKE_UNIT
 
-std::string svPath(std::string const& object, std::string const& sv) {
+std::string peqPath(std::string const& object, std::string const& sv) {
     return R"(\\Preset\)" + object + R"(\SV\)" + sv;
 }
 
 /// The room equaliser's bands as the unit holds them.
-fakeunit::UnitTable equaliserUnit() {
+fakeunit::UnitTable parametricUnit() {
     fakeunit::UnitTable table;
     for (int b = 1; b <= 8; ++b) {
         auto add = [&](std::string const& name, double min, double max, double value, char const* format) {
             fakeunit::UnitVariable v;
-            v.path = svPath("RoomEQ", "Band_" + std::to_string(b) + "_" + name);
+            v.path = peqPath("RoomEQ", "Band_" + std::to_string(b) + "_" + name);
             v.linked = true;
             v.min = min;
             v.max = max;
@@ -241,12 +241,12 @@ fakeunit::UnitTable equaliserUnit() {
 
 class PEQLayerUnitTest : public screenstest::FakeUnitScreenTest<PEQLayerTest> {
 protected:
-    fakeunit::UnitTable table() override { return equaliserUnit(); }
+    fakeunit::UnitTable table() override { return parametricUnit(); }
 
     /// The values of the `set` lines the unit received on that state variable, in order.
     std::vector<double> setsOn(std::string const& sv) {
         std::vector<double> out;
-        const std::string prefix = "set \"" + svPath("RoomEQ", sv) + "\\f\" \"";
+        const std::string prefix = "set \"" + peqPath("RoomEQ", sv) + "\\f\" \"";
         for (auto const& line : fake->receivedLines())
             if (line.text.rfind(prefix, 0) == 0) out.push_back(std::stod(line.text.substr(prefix.size())));
         return out;

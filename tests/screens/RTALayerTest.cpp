@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kRTA = 11;
-constexpr int kHome = 3;
+using screenstest::kHome;
 const std::string kLevels = R"("\\Preset\RTA\SV\AllMeters\$")";
 
 class RTALayerTest : public screenstest::ModuleScreenTest {

@@ -26,6 +26,9 @@ namespace screenstest {
 
 using screentest::Lines;
 
+/// The home screen: the tests start there and come back to it when they leave a screen.
+inline constexpr int kHome = MainScene::SCREEN_HOME;
+
 /// Base fixture: a running MainScene with the built resources, a connected unit at `address()`
 /// and no screen creators but those the test registers.
 class ModuleScreenTest : public screentest::ScreenTest {

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kGenerator = 12;
-constexpr int kHome = 3;
+using screenstest::kHome;
 
 /// A generator that counts its updates.
 class CountingGenerator : public SignalGeneratorLayer {

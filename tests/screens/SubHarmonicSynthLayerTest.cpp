@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kSynth = 13;
-constexpr int kHome = 3;
+using screenstest::kHome;
 const char* const kSliders[] = {"SubHarmonics", "SHS2436", "SHS3656"};
 const std::string kSwitch = "SubharmonicSynth";
 

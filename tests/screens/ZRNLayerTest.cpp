@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kZRN = 10;
-constexpr int kHome = 3;
+using screenstest::kHome;
 
 std::string zrn(const std::string& sv) {
     return R"("\\Preset\Zrn\SV\)" + sv;

@@ -30,10 +30,10 @@
 namespace {
 
 /// A screen that names its panel file and logs its hooks.
-class TestScreen : public ControlLayer {
+class ControlTestScreen : public ControlLayer {
 public:
-    static TestScreen* create(std::string panel, std::string context = "", std::string title = "") {
-        auto* screen = new TestScreen();
+    static ControlTestScreen* create(std::string panel, std::string context = "", std::string title = "") {
+        auto* screen = new ControlTestScreen();
         screen->panel = std::move(panel);
         screen->context = std::move(context);
         screen->title = std::move(title);
@@ -150,9 +150,9 @@ protected:
     }
 
     /// A loaded screen on the scene taking touches.
-    TestScreen* shown(std::string const& panel, std::string const& context = "",
-                      std::string const& title = "") {
-        TestScreen* screen = TestScreen::create(panel, context, title);
+    ControlTestScreen* shown(std::string const& panel, std::string const& context = "",
+                             std::string const& title = "") {
+        ControlTestScreen* screen = ControlTestScreen::create(panel, context, title);
         screen->setTouchEnabled(true);
         scene->addChild(screen);
         screen->load();
@@ -188,7 +188,7 @@ protected:
 // ============================================================================================
 
 TEST_F(ControlLayerTest, EachHookRunsOncePerTransitionInItsOrder) {
-    TestScreen* screen = shown("one_panel");
+    ControlTestScreen* screen = shown("one_panel");
     struct Step {
         const char* name;
         std::function<void()> act;
@@ -221,7 +221,7 @@ TEST_F(ControlLayerTest, EachHookRunsOncePerTransitionInItsOrder) {
 }
 
 TEST_F(ControlLayerTest, LoadingTwiceBuildsOnceAndUnloadingLetsItBuildAgain) {
-    TestScreen* screen = shown("three_panels");
+    ControlTestScreen* screen = shown("three_panels");
     ASSERT_EQ(screen->panels.size(), 3u);
     const fw::CCNode* firstRoot = screen->panels[0].root;
     const unsigned int children = screen->getChildrenCount();
@@ -237,7 +237,7 @@ TEST_F(ControlLayerTest, LoadingTwiceBuildsOnceAndUnloadingLetsItBuildAgain) {
 }
 
 TEST_F(ControlLayerTest, AScreenWithoutAPanelFileHasNoPanelsDotsOrComponents) {
-    TestScreen* screen = shown("");
+    ControlTestScreen* screen = shown("");
     EXPECT_TRUE(screen->panels.empty());
     EXPECT_TRUE(screen->pageDots.empty());
     EXPECT_EQ(screen->log, (Log{"init", "load"})) << "showing panel 0 does nothing";
@@ -251,7 +251,7 @@ TEST_F(ControlLayerTest, AScreenWithoutAPanelFileHasNoPanelsDotsOrComponents) {
 // ============================================================================================
 
 TEST_F(ControlLayerTest, ThreePanelsGiveThreeDotsAndTouchesUnderThemCycleThePanels) {
-    TestScreen* screen = shown("three_panels");
+    ControlTestScreen* screen = shown("three_panels");
     auto* probe = TouchProbe::create();
     scene->addChild(probe);
     step();
@@ -292,7 +292,7 @@ TEST_F(ControlLayerTest, ThreePanelsGiveThreeDotsAndTouchesUnderThemCycleThePane
 }
 
 TEST_F(ControlLayerTest, OnePanelHasNoDotsAndIgnoresTouchesInTheBottomBand) {
-    TestScreen* screen = shown("one_panel");
+    ControlTestScreen* screen = shown("one_panel");
     step();
     EXPECT_TRUE(screen->pageDots.empty());
     EXPECT_EQ(screen->pageDotStrip.size.width, 0.f);
@@ -304,7 +304,7 @@ TEST_F(ControlLayerTest, OnePanelHasNoDotsAndIgnoresTouchesInTheBottomBand) {
 }
 
 TEST_F(ControlLayerTest, ShowingAPanelOutOfRangeDoesNothing) {
-    TestScreen* screen = shown("three_panels");
+    ControlTestScreen* screen = shown("three_panels");
     screen->log.clear();
     screen->showLayer(3);
     screen->showLayer(-1);
@@ -317,7 +317,7 @@ TEST_F(ControlLayerTest, ShowingAPanelOutOfRangeDoesNothing) {
 // ============================================================================================
 
 TEST_F(ControlLayerTest, TheComponentMapHoldsTheShownPanelsIdsOnly) {
-    TestScreen* screen = shown("three_panels", "", "Compressor");
+    ControlTestScreen* screen = shown("three_panels", "", "Compressor");
     // while loading the map held every panel's ids, a later panel's replacing an earlier one's
     EXPECT_EQ(screen->idsAtLoad, "first:0 mode:0 second:0 shared:2 third:0 title:0 ");
     EXPECT_EQ(screen->components, &ControlLayer::emptyComponentMap);
@@ -334,14 +334,14 @@ TEST_F(ControlLayerTest, TheComponentMapHoldsTheShownPanelsIdsOnly) {
 }
 
 TEST_F(ControlLayerTest, TheTitleLabelShowsTheDisplayName) {
-    TestScreen* screen = shown("three_panels", "", "AB");
+    ControlTestScreen* screen = shown("three_panels", "", "AB");
     auto* title = paneltest::component<fw::CCLabelBMFont>(screen->panels[0], "title");
     ASSERT_NE(title, nullptr) << allDiagnostics();
     EXPECT_STREQ(title->getString(), "AB");
 }
 
 TEST_F(ControlLayerTest, SubscribeSVRebindsABoundComponentAndRefusesOthersOnlyWhenAsked) {
-    TestScreen* screen = shown("three_panels", "Compressor");
+    ControlTestScreen* screen = shown("three_panels", "Compressor");
     auto* mode = paneltest::component<OV4ComboBox>(screen->panels[0], "mode");
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(std::string(mode->getControlSV()->getSVPath()), R"(\\unit\Preset\Compressor\SV\Mode)");
@@ -364,7 +364,7 @@ TEST_F(ControlLayerTest, SubscribeSVRebindsABoundComponentAndRefusesOthersOnlyWh
 // ============================================================================================
 
 TEST_F(ControlLayerTest, TheUpdateHandlerSwallowsEveryFailureOfAnUpdate) {
-    TestScreen* screen = shown("one_panel");
+    ControlTestScreen* screen = shown("one_panel");
     const std::function<void()> failures[] = {
         [] { throw std::runtime_error("standard"); },
         [] { throw OV4::OV4Exception("Error parsing config : bad"); },
@@ -400,7 +400,7 @@ TEST_F(ControlLayerTest, LoadingSchedulesTheUpdateAtTheScreensIntervalAndUnloadi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // As the scene does it: built first, then put on stage.
-        TestScreen* screen = TestScreen::create("one_panel");
+        ControlTestScreen* screen = ControlTestScreen::create("one_panel");
         screen->retain();  // the frames off stage would free it otherwise
         screen->interval = c.interval;
         screen->load();
@@ -421,7 +421,7 @@ TEST_F(ControlLayerTest, LoadingSchedulesTheUpdateAtTheScreensIntervalAndUnloadi
 }
 
 TEST_F(ControlLayerTest, AScreenWhoseLoadFailsIsNotScheduled) {
-    TestScreen* screen = TestScreen::create("one_panel");
+    ControlTestScreen* screen = ControlTestScreen::create("one_panel");
     screen->retain();
     screen->interval = 0.f;
     screen->loadFailure = [] { throw std::runtime_error("no panel"); };
@@ -439,13 +439,13 @@ TEST_F(ControlLayerTest, AScreenWhoseLoadFailsIsNotScheduled) {
 TEST_F(ControlLayerTest, TheBackAndMenuKeysGoToAScreenHostParent) {
     Host* host = Host::create();
     scene->addChild(host);
-    TestScreen* screen = TestScreen::create("one_panel");
+    ControlTestScreen* screen = ControlTestScreen::create("one_panel");
     host->addChild(screen);
     screen->keyBackClicked();
     screen->keyMenuClicked();
     EXPECT_EQ(host->requests, (Log{"back", "home"}));
 
-    TestScreen* orphan = TestScreen::create("one_panel");
+    ControlTestScreen* orphan = ControlTestScreen::create("one_panel");
     scene->addChild(orphan);
     EXPECT_NO_THROW(orphan->keyBackClicked());
 }
@@ -487,7 +487,7 @@ protected:
 }  // namespace
 
 TEST_F(ShippedPanelsTest, The404PanelLoadsCleanlyAndShowsTheScreensName) {
-    TestScreen* screen = shown("404", "", "Delay");
+    ControlTestScreen* screen = shown("404", "", "Delay");
     ASSERT_EQ(screen->panels.size(), 1u);
     EXPECT_TRUE(diagnostics.empty()) << allDiagnostics();
     auto* title = paneltest::component<fw::CCLabelBMFont>(screen->panels[0], "title");
@@ -495,13 +495,13 @@ TEST_F(ShippedPanelsTest, The404PanelLoadsCleanlyAndShowsTheScreensName) {
     EXPECT_STREQ(title->getString(), "Delay");
     EXPECT_NE(paneltest::component<fw::CCLabelBMFont>(screen->panels[0], "notFound"), nullptr);
 
-    TestScreen* missing = shown("NoSuchScreen", "", "Gone");
+    ControlTestScreen* missing = shown("NoSuchScreen", "", "Gone");
     ASSERT_EQ(missing->panels.size(), 1u);
     EXPECT_NE(paneltest::component<fw::CCLabelBMFont>(missing->panels[0], "notFound"), nullptr);
 }
 
 TEST_F(ShippedPanelsTest, TheElementTestScreenBuildsEveryElementOfTheControls) {
-    TestScreen* screen = shown("ElementTest", "Test", "Elements");
+    ControlTestScreen* screen = shown("ElementTest", "Test", "Elements");
     ASSERT_EQ(screen->panels.size(), 2u);
     EXPECT_TRUE(diagnostics.empty()) << allDiagnostics();
     EXPECT_EQ(screen->pageDots.size(), 2u);

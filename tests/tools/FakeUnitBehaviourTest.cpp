@@ -252,7 +252,7 @@ TEST_F(FakeUnitConsole, SubscribedMovingValuesAreReportedWithoutAnyGet) {
 // --- Behaviours ---
 
 const std::string kPresets = "\\\\Storage\\Presets\\SV\\";
-const std::string kWizard = "\\\\Node\\Wizard\\SV\\";
+const std::string kWizardPath = "\\\\Node\\Wizard\\SV\\";
 
 std::string presetUnit() {
     return "<sv path=\"" + kPresets +
@@ -342,16 +342,16 @@ TEST_F(FakeUnitConsole, TheWizardFollowsItsStepTableAndEndsAsTheTableSays) {
     std::string xml =
         "<unit>"
         "<sv path=\"" +
-        kWizard +
+        kWizardPath +
         "WizardState\" type=\"string\" text=\"Inactive\"/>"
         "<sv path=\"" +
-        kWizard +
+        kWizardPath +
         "WizardEvent\" type=\"string\" text=\"None\"/>"
         "<sv path=\"" +
-        kWizard +
+        kWizardPath +
         "WizardExit\" type=\"string\" text=\"No\"/>"
         "<sv path=\"" +
-        kWizard +
+        kWizardPath +
         "WizardRunAll\" type=\"string\" text=\"None\"/>"
         "<sv path=\"\\\\Node\\SetupWizardCurrentChoices\\SV\\Input\" type=\"string\" text=\"\"/>"
         "<wizard>"
@@ -361,17 +361,17 @@ TEST_F(FakeUnitConsole, TheWizardFollowsItsStepTableAndEndsAsTheTableSays) {
         "</wizard></unit>";
     start(UnitTable::parse(xml, "test"));
     for (const char* sv : {"WizardState", "WizardEvent", "WizardExit"})
-        ask("sub \"" + kWizard + sv + "\\$\"");
+        ask("sub \"" + kWizardPath + sv + "\\$\"");
     auto report = [&](std::string const& sv, std::string const& value) {
-        return "set \"" + kWizard + sv + "\\$\" \"" + value + "\"\n";
+        return "set \"" + kWizardPath + sv + "\\$\" \"" + value + "\"\n";
     };
     auto event = [&](std::string const& name) {
-        ask("set \"" + kWizard + "WizardEvent\\$\" \"" + name + "\"");
+        ask("set \"" + kWizardPath + "WizardEvent\\$\" \"" + name + "\"");
         EXPECT_EQ(client->readLine(), report("WizardEvent", name));
     };
 
-    ask("set \"" + kWizard + "WizardRunAll\\$\" \"Setup\"");
-    ask("set \"" + kWizard + "WizardState\\$\" \"StartInput\"");
+    ask("set \"" + kWizardPath + "WizardRunAll\\$\" \"Setup\"");
+    ask("set \"" + kWizardPath + "WizardState\\$\" \"StartInput\"");
     EXPECT_EQ(client->readLine(), report("WizardState", "StartInput"));
     event("Next");
     EXPECT_EQ(client->readLine(), report("WizardState", "SelectInput"));
@@ -390,7 +390,7 @@ TEST_F(FakeUnitConsole, TheWizardFollowsItsStepTableAndEndsAsTheTableSays) {
     EXPECT_EQ(client->readLine(), report("WizardExit", "Yes"));
     EXPECT_EQ(client->readLine(), report("WizardState", "Inactive"));
     EXPECT_EQ(client->readLine(), report("WizardEvent", "None"));
-    EXPECT_EQ(unit->variable(kWizard + "WizardRunAll").text, "Setup");
+    EXPECT_EQ(unit->variable(kWizardPath + "WizardRunAll").text, "Setup");
 
     EXPECT_THROW(UnitTable::parse("<unit><wizard><step name=\"A\" next=\"B\"/></wizard></unit>", "test"),
                  std::runtime_error);

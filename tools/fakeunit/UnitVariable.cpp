@@ -19,7 +19,7 @@ bool parseNumber(std::string const& text, double& out) {
     return true;
 }
 
-std::string quoted(std::string const& text) {
+std::string leadingSpaceQuoted(std::string const& text) {
     return " \"" + text + "\"";
 }
 
@@ -187,16 +187,17 @@ void UnitVariable::bump(std::string const& suffix, std::string const& delta) {
 }
 
 std::string UnitVariable::replyFields(std::string const& suffix) const {
-    if (suffix == "\\Enabled") return quoted(enabled ? "true" : "false");
-    if (suffix == "\\step") return quoted(step);
-    if (isString) return quoted(text);
-    if (suffix == "\\f") return quoted(formatNumber(units));
-    if (suffix == "\\%") return quoted(formatNumber(percent));
-    if (suffix == "\\r") return quoted(raw);
+    if (suffix == "\\Enabled") return leadingSpaceQuoted(enabled ? "true" : "false");
+    if (suffix == "\\step") return leadingSpaceQuoted(step);
+    if (isString) return leadingSpaceQuoted(text);
+    if (suffix == "\\f") return leadingSpaceQuoted(formatNumber(units));
+    if (suffix == "\\%") return leadingSpaceQuoted(formatNumber(percent));
+    if (suffix == "\\r") return leadingSpaceQuoted(raw);
     if (suffix == "\\*") {
-        return quoted(text) + quoted(formatNumber(units)) + quoted(formatNumber(percent)) + quoted(raw);
+        return leadingSpaceQuoted(text) + leadingSpaceQuoted(formatNumber(units)) +
+               leadingSpaceQuoted(formatNumber(percent)) + leadingSpaceQuoted(raw);
     }
-    return quoted(text);
+    return leadingSpaceQuoted(text);
 }
 
 }  // namespace fakeunit

@@ -6,7 +6,7 @@ namespace fw {
 
 namespace {
 // Steps arrive as floats; a sum that misses the duration only by rounding still completes.
-constexpr double kTimeSlack = 1e-6;
+constexpr double kDurationSlack = 1e-6;
 }  // namespace
 
 bool CCActionInterval::initWithDuration(float duration) {
@@ -17,7 +17,7 @@ bool CCActionInterval::initWithDuration(float duration) {
 }
 
 bool CCActionInterval::isDone() {
-    return m_elapsed + kTimeSlack >= m_fDuration;
+    return m_elapsed + kDurationSlack >= m_fDuration;
 }
 
 void CCActionInterval::startWithTarget(CCNode* target) {
@@ -34,7 +34,7 @@ void CCActionInterval::step(float dt) {
         m_elapsed += dt;
     }
     float t = 1.f;
-    if (m_fDuration > 0.f && m_elapsed + kTimeSlack < m_fDuration)
+    if (m_fDuration > 0.f && m_elapsed + kDurationSlack < m_fDuration)
         t = std::clamp(float(m_elapsed / m_fDuration), 0.f, 1.f);
     update(t);
 }

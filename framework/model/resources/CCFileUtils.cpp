@@ -18,7 +18,7 @@ namespace fw {
 
 namespace {
 
-std::unique_ptr<CCFileUtils>& instance() {
+std::unique_ptr<CCFileUtils>& fileUtilsInstance() {
     static std::unique_ptr<CCFileUtils> utils;
     return utils;
 }
@@ -113,16 +113,16 @@ int moveEntry(fs::path const& from, fs::path const& to) {
 }  // namespace
 
 CCFileUtils* CCFileUtils::sharedFileUtils() {
-    if (!instance()) instance().reset(new DefaultFileUtils());
-    return instance().get();
+    if (!fileUtilsInstance()) fileUtilsInstance().reset(new DefaultFileUtils());
+    return fileUtilsInstance().get();
 }
 
 void CCFileUtils::setSharedFileUtils(CCFileUtils* utils) {
-    instance().reset(utils);
+    fileUtilsInstance().reset(utils);
 }
 
 void CCFileUtils::purgeFileUtils() {
-    instance().reset();
+    fileUtilsInstance().reset();
 }
 
 // --- Lookup ---

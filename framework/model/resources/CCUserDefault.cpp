@@ -27,7 +27,7 @@ const char* const kValueAttribute = "value";
 // The document is a root and its entries; anything deeper is not ours.
 constexpr int kMaxNesting = 8;
 
-std::unique_ptr<CCUserDefault>& instance() {
+std::unique_ptr<CCUserDefault>& userDefaultInstance() {
     static std::unique_ptr<CCUserDefault> store;
     return store;
 }
@@ -78,12 +78,12 @@ FileRead readSettingsFile(const std::string& path, std::string& text) {
 }  // namespace
 
 CCUserDefault* CCUserDefault::sharedUserDefault() {
-    if (!instance()) instance().reset(new CCUserDefault());
-    return instance().get();
+    if (!userDefaultInstance()) userDefaultInstance().reset(new CCUserDefault());
+    return userDefaultInstance().get();
 }
 
 void CCUserDefault::purgeSharedUserDefault() {
-    instance().reset();
+    userDefaultInstance().reset();
 }
 
 const std::string& CCUserDefault::getXMLFilePath() {

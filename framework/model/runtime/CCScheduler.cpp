@@ -9,7 +9,7 @@ namespace fw {
 namespace {
 // Steps arrive as floats (1/30 s is 0.033333335); a sum that falls short of an interval by rounding
 // alone must still fire, or a 0.5 s timer would slip a whole frame.
-constexpr double kTimeSlack = 1e-6;
+constexpr double kTimerSlack = 1e-6;
 }  // namespace
 
 struct CCScheduler::Timer {
@@ -74,7 +74,7 @@ void CCScheduler::tick(double step) {
             timer->elapsed += step;
             const double due =
                 timer->timesExecuted == 0 && timer->delay > 0.f ? timer->delay : timer->interval;
-            if (timer->elapsed + kTimeSlack < due) continue;
+            if (timer->elapsed + kTimerSlack < due) continue;
             const float elapsed = float(timer->elapsed);
             timer->elapsed = 0.0;
             ++timer->timesExecuted;

@@ -6,7 +6,7 @@
 
 namespace {
 // The framework's own size for the empty title of a background-only button.
-const float kEmptyTitleFontSize = 30.f;
+const float kBumpEmptyTitleFontSize = 30.f;
 }  // namespace
 
 OV4ButtonBump* OV4ButtonBump::create(fw::CCNode* label, fw::extension::CCScale9Sprite* background,
@@ -23,7 +23,7 @@ OV4ButtonBump* OV4ButtonBump::create(fw::CCNode* label, fw::extension::CCScale9S
 OV4ButtonBump* OV4ButtonBump::create(fw::extension::CCScale9Sprite* background,
                                      Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath const& path,
                                      double amount) {
-    return create(fw::CCLabelTTF::create("", "Arial", kEmptyTitleFontSize), background, manager, path,
+    return create(fw::CCLabelTTF::create("", "Arial", kBumpEmptyTitleFontSize), background, manager, path,
                   amount);
 }
 

@@ -13,9 +13,9 @@ using namespace fw;
 using namespace fw::extension;
 
 namespace {
-constexpr int kZBackground = 100;
-constexpr int kZLabel = 101;
-constexpr float kLabelX = 5.f;
+constexpr int kZCellBackground = 100;
+constexpr int kZCellLabel = 101;
+constexpr float kCellLabelX = 5.f;
 constexpr float kCellInset = 4.f;
 }  // namespace
 
@@ -74,7 +74,7 @@ CCTableViewCell* RZ4ComboBoxTableViewLayer::tableCellAtIndex(CCTableView* table,
     background->setPreferredSize(cellSizeForTable(table));
     background->setAnchorPoint(CCPointZero);
     background->setPosition(CCPointZero);
-    cell->addChild(background, kZBackground);
+    cell->addChild(background, kZCellBackground);
 
     CCNode* label = nullptr;
     if (!m_fontFile.empty())
@@ -83,8 +83,8 @@ CCTableViewCell* RZ4ComboBoxTableViewLayer::tableCellAtIndex(CCTableView* table,
         label = CCLabelTTF::create(text.c_str(), "Arial", m_fontSize);
     if (label) {
         label->setAnchorPoint(CCPoint(0.f, 0.5f));
-        label->setPosition(kLabelX, m_cellSize.height / 2);
-        cell->addChild(label, kZLabel, TAG_LABEL);
+        label->setPosition(kCellLabelX, m_cellSize.height / 2);
+        cell->addChild(label, kZCellLabel, TAG_LABEL);
     }
     cell->setContentSize(m_cellSize);
     return cell;

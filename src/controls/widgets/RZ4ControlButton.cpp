@@ -13,8 +13,8 @@ using fw::extension::CCScale9Sprite;
 
 namespace {
 
-const uint8_t kOpacityEnabled = 255;
-const uint8_t kOpacityDisabled = 100;
+const uint8_t kButtonOpacityEnabled = 255;
+const uint8_t kButtonOpacityDisabled = 100;
 const float kZoomTime = 0.05f;
 const float kZoomScale = 1.1f;
 
@@ -51,7 +51,7 @@ void RZ4ControlButton::setEnabled(bool enabled) {
                    : m_bSelected  ? CCControlStateSelected
                                   : CCControlStateNormal;
     needsLayout();
-    setOpacity(enabled ? kOpacityEnabled : kOpacityDisabled);
+    setOpacity(enabled ? kButtonOpacityEnabled : kButtonOpacityDisabled);
 }
 
 void RZ4ControlButton::setSelected(bool selected) {

@@ -25,9 +25,9 @@ RZ4TextBox* RZ4TextBox::hasFocus = nullptr;
 
 namespace {
 
-constexpr int kTouchPriority = 1;
-constexpr int kZBackground = 100000;
-constexpr int kZTextView = 100001;
+constexpr int kTextBoxTouchPriority = 1;
+constexpr int kZTextBoxBackground = 100000;
+constexpr int kZTextBoxView = 100001;
 constexpr int kZCursor = 100002;
 constexpr float kCaretInterval = 0.1f;
 constexpr float kBlinkFade = 0.3f;
@@ -115,7 +115,7 @@ RZ4TextBox::RZ4TextBox() : m_pattern(kPatterns[0]) {
     setKeypadEnabled(true);
     setKeyboardEnabled(true);
     setTouchMode(kCCTouchesOneByOne);
-    setTouchPriority(kTouchPriority);
+    setTouchPriority(kTextBoxTouchPriority);
 }
 
 RZ4TextBox::~RZ4TextBox() {
@@ -161,7 +161,7 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
     }
     m_textView->setDirection(extension::kCCScrollViewDirectionHorizontal);
     m_textView->setPosition(margin, margin);
-    addChild(m_textView, kZTextView);
+    addChild(m_textView, kZTextBoxView);
 
     const float viewWidth = m_textView->getViewSize().width;
     m_cursor = CCLabelTTF::create("|", ttfFont, fontSize + 2, CCSizeZero, alignment);
@@ -186,7 +186,7 @@ bool RZ4TextBox::initBackground(ccColor3B colour) {
     m_background->setTextureRect(CCRect(0.f, 0.f, getContentSize().width, getContentSize().height));
     m_background->setColor(colour);
     m_background->setPosition(CCPoint(getContentSize().width / 2, getContentSize().height / 2));
-    addChild(m_background, kZBackground);
+    addChild(m_background, kZTextBoxBackground);
     return true;
 }
 
@@ -196,7 +196,7 @@ bool RZ4TextBox::initBackground(const char* image) {
     const float imageWidth = m_background->getContentSize().width;
     if (imageWidth > 0.f) m_background->setScaleX(getContentSize().width / imageWidth);
     m_background->setPosition(CCPoint(getContentSize().width / 2, getContentSize().height / 2));
-    addChild(m_background, kZBackground);
+    addChild(m_background, kZTextBoxBackground);
     return true;
 }
 
@@ -530,5 +530,6 @@ bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 }
 
 void RZ4TextBox::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTextBoxTouchPriority,
+                                                                            true);
 }

@@ -8,7 +8,7 @@
 #include "formats/datafiles/SpeakerTuning.h"
 
 namespace {
-int brandRank(OV4::KivString const& brand) {
+int amplifierBrandRank(OV4::KivString const& brand) {
     if (brand == "Tavel") return 0;
     if (brand == CustomString) return 2;
     return 1;
@@ -16,7 +16,7 @@ int brandRank(OV4::KivString const& brand) {
 }  // namespace
 
 bool AmplifierInfo::operator<(AmplifierInfo const& other) const {
-    int rankA = brandRank(brand), rankB = brandRank(other.brand);
+    int rankA = amplifierBrandRank(brand), rankB = amplifierBrandRank(other.brand);
     if (rankA != rankB) return rankA < rankB;
     if (rankA == 2) return false;  // user-made amplifiers share one list entry
     return DataFiles::brandSeriesModelLess(brand, series, model, other.brand, other.series, other.model);

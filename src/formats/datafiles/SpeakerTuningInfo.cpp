@@ -11,7 +11,7 @@
 namespace {
 // Exact "NRV" ranks first and exact "Custom" last; ranking before the case-insensitive compare keeps
 // the order strict weak when brands differ only in case from those two.
-int brandRank(OV4::KivString const& brand) {
+int cabinetBrandRank(OV4::KivString const& brand) {
     if (brand == "NRV") return 0;
     if (brand == CustomString) return 2;
     return 1;
@@ -19,7 +19,7 @@ int brandRank(OV4::KivString const& brand) {
 }  // namespace
 
 bool CabinetInfo::operator<(CabinetInfo const& other) const {
-    int rankA = brandRank(brand), rankB = brandRank(other.brand);
+    int rankA = cabinetBrandRank(brand), rankB = cabinetBrandRank(other.brand);
     if (rankA != rankB) return rankA < rankB;
     return DataFiles::brandSeriesModelLess(brand, series, model, other.brand, other.series, other.model);
 }

@@ -26,7 +26,7 @@ namespace OV4 {
 
 namespace {
 
-KivString lowered(KivString text) {
+KivString loweredName(KivString text) {
     text.toLower();
     return text;
 }
@@ -121,9 +121,9 @@ bool Node::hasVD(unsigned char id, GlobalAddress const& requester) {
 }
 
 VD* Node::vdNamedLowered(KivString const& name) const {
-    KivString const wanted = lowered(name);
+    KivString const wanted = loweredName(name);
     for (auto const& entry : _vdsByName)
-        if (lowered(entry.first) == wanted) return entry.second;
+        if (loweredName(entry.first) == wanted) return entry.second;
     return nullptr;
 }
 
@@ -133,9 +133,9 @@ VD* Node::findVD(KivString const& name, GlobalAddress const& requester, bool cas
         if (it != _vdsByName.end() && grantsSee(it->second, requester)) return it->second;
         throw BadVDException(name);
     }
-    KivString const wanted = lowered(name);
+    KivString const wanted = loweredName(name);
     for (auto const& entry : _vdsByName)
-        if (lowered(entry.first) == wanted && grantsSee(entry.second, requester)) return entry.second;
+        if (loweredName(entry.first) == wanted && grantsSee(entry.second, requester)) return entry.second;
     throw BadVDException(name);
 }
 

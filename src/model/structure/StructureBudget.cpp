@@ -6,14 +6,14 @@ namespace OV4 {
 
 namespace {
 
-unsigned long long limit = 1000000;
+unsigned long long budgetLimit = 1000000;
 int openScopes[2] = {0, 0};
-unsigned long long used[2] = {0, 0};
+unsigned long long budgetUsed[2] = {0, 0};
 
 }  // namespace
 
 StructureBudget::StructureBudget(Kind kind) : _kind(kind) {
-    if (openScopes[kind]++ == 0) used[kind] = 0;
+    if (openScopes[kind]++ == 0) budgetUsed[kind] = 0;
 }
 
 StructureBudget::~StructureBudget() {
@@ -27,8 +27,8 @@ void StructureBudget::take(Kind kind) {
 void StructureBudget::take(Kind kind, unsigned long long units) {
     if (openScopes[kind] == 0) return;
     // Compared as what remains, so that a count near 2^64 cannot wrap past the limit.
-    if (used[kind] <= limit && units <= limit - used[kind]) {
-        used[kind] += units;
+    if (budgetUsed[kind] <= budgetLimit && units <= budgetLimit - budgetUsed[kind]) {
+        budgetUsed[kind] += units;
         return;
     }
     if (kind == EXPANSION) throw OV4Exception("Expansion limit exceeded");
@@ -38,11 +38,11 @@ void StructureBudget::take(Kind kind, unsigned long long units) {
 }
 
 void StructureBudget::setLimit(unsigned long long units) {
-    limit = units;
+    budgetLimit = units;
 }
 
 unsigned long long StructureBudget::getLimit() {
-    return limit;
+    return budgetLimit;
 }
 
 ReadNesting::ReadNesting(int& depth, int maxBelowOutermost) : _depth(depth) {

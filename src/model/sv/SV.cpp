@@ -24,7 +24,7 @@ constexpr unsigned int kPositionWordsVersion = 2;
 
 // Equality of stored values: floating NaN is never equal, so setting NaN always reports a change.
 template <class T>
-bool sameValue(T const& a, T const& b) {
+bool sameStoredValue(T const& a, T const& b) {
     return ControlLawTraits<T>::key(a) == ControlLawTraits<T>::key(b);
 }
 
@@ -340,14 +340,14 @@ template <class T>
 bool SV<T>::isMinOut() const {
     ControlLaw<T> const& law = getControlLaw();
     if (!law.hasMinOut()) return false;
-    return sameValue(getValue(Admin, true), law.getMinOutValue().value);
+    return sameStoredValue(getValue(Admin, true), law.getMinOutValue().value);
 }
 
 template <class T>
 bool SV<T>::isMaxOut() const {
     ControlLaw<T> const& law = getControlLaw();
     if (!law.hasMaxOut()) return false;
-    return sameValue(getValue(Admin, true), law.getMaxOutValue().value);
+    return sameStoredValue(getValue(Admin, true), law.getMaxOutValue().value);
 }
 
 template <class T>
@@ -447,7 +447,7 @@ void SV<T>::setValue(T const& value, GlobalAddress const& requester, bool notify
     // Validation sees the value as given; what it leaves is then brought into range.
     T stored = proposed.get<T>();
     rangeCheckValue(stored);
-    bool changed = !sameValue(_value, stored);
+    bool changed = !sameStoredValue(_value, stored);
     _value = std::move(stored);
     if (notify) owner->onSVChange(*this, changed, requester);
 }

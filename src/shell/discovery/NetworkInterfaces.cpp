@@ -12,7 +12,7 @@
 
 namespace {
 
-NetworkInterfaces::Source& installed() {
+NetworkInterfaces::Source& installedSource() {
     static NetworkInterfaces::Source source;
     return source;
 }
@@ -38,11 +38,11 @@ bool isIPv4(sockaddr const* address) {
 // ============================================================================================
 
 std::vector<InterfaceAddress> NetworkInterfaces::list() {
-    return installed() ? installed()() : hostInterfaces();
+    return installedSource() ? installedSource()() : hostInterfaces();
 }
 
 void NetworkInterfaces::setSource(Source source) {
-    installed() = std::move(source);
+    installedSource() = std::move(source);
 }
 
 NetworkInterfaces::Source NetworkInterfaces::fixed(std::vector<InterfaceAddress> addresses) {

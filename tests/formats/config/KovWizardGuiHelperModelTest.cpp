@@ -11,7 +11,7 @@ namespace {
 using PropertyMap = KovWizardGuiHelper::PropertyMap;
 using SVValueMap = KovWizardGuiHelper::SVValueMap;
 
-OV4::KivValue byte(int value) {
+OV4::KivValue byteValue(int value) {
     return OV4::KivValue(static_cast<unsigned char>(value));
 }
 
@@ -124,9 +124,9 @@ TEST(ConfigQueries, FindPoFromNameIsExactAndFindsTheDefiningObjectFirst) {
     // How the scene derives its settings: a property, or the given fallback with its own type.
     ConfigObject* xover = model.pcFindPoFromName("XoverA");
     ASSERT_NE(xover, nullptr);
-    EXPECT_EQ(xover->getProperty("NumBands", OV4::KivValue(3)), byte(2));
+    EXPECT_EQ(xover->getProperty("NumBands", OV4::KivValue(3)), byteValue(2));
     EXPECT_EQ(xover->getProperty("PEQType", OV4::KivValue(0)), OV4::KivValue(0));
-    EXPECT_EQ(KovWizardGuiHelper::getProperty(xover->properties, "MonoSub", OV4::KivValue(0)), byte(1));
+    EXPECT_EQ(KovWizardGuiHelper::getProperty(xover->properties, "MonoSub", OV4::KivValue(0)), byteValue(1));
 }
 
 TEST(ConfigQueries, FindPoFromNameFollowsEditsAndNewStrings) {
@@ -165,25 +165,25 @@ TEST(ConfigQueries, QueryPOReportsObjectsButNotReferencesOrEmptyColumns) {
          true,
          "OrbitlineGEQ",
          "StereoGEQ",
-         {{"NumChans", byte(2)}},
+         {{"NumChans", byteValue(2)}},
          {{"Bypass", "0"}, {"Layer", "Band 1"}}},
         {0,
          2,
          true,
          "OrbitlineCrossover",
          "XoverA",
-         {{"MonoSub", byte(1)}, {"NumBands", byte(2)}, {"NumSlots", byte(1)}},
+         {{"MonoSub", byteValue(1)}, {"NumBands", byteValue(2)}, {"NumSlots", byteValue(1)}},
          {{"Slope", "24"}}},
         // A reference made by the parser carries its defining object's properties (taken before the
         // SV sections, so without their texts).
-        {1, 1, true, "", "", {{"NumChans", byte(2)}}, {}},
+        {1, 1, true, "", "", {{"NumChans", byteValue(2)}}, {}},
         {1, 2, true, "", "", {}, {}},
         {1, 3, false, "", "", {}, {}},
         {2, 0, false, "", "", {}, {}},
     };
     for (auto const& c : cases) {
         OV4::KivString className = "x", instanceName = "y";
-        PropertyMap properties{{"stale", byte(9)}};
+        PropertyMap properties{{"stale", byteValue(9)}};
         SVValueMap svValues{{"stale", "9"}};
         std::string where = std::to_string(c.row) + "," + std::to_string(c.column);
         EXPECT_EQ(model.queryPO(c.row, c.column, className, instanceName), c.found) << where;
@@ -237,7 +237,7 @@ TEST(ConfigQueries, DictionaryLookupsGiveIdsAndKeywords) {
 // === Editing ======================================================================================
 
 TEST(ConfigEditing, AddPORefusesWhatItCannotPlace) {
-    PropertyMap two{{"NumChans", byte(2)}};
+    PropertyMap two{{"NumChans", byteValue(2)}};
     struct Case {
         const char* label;
         const char* className;
@@ -272,15 +272,19 @@ TEST(ConfigEditing, AddPOSpansAsManyPathsAsTheObjectHasChannels) {
         int paths;
     };
     const Case cases[] = {
-        {"NumChans of the map", "OrbitlineGEQ", {{"NumChans", byte(3)}}, true, 3},
+        {"NumChans of the map", "OrbitlineGEQ", {{"NumChans", byteValue(3)}}, true, 3},
         {"no map means no channels", "OrbitlineDelay", {}, false, 1},
         {"crossover slots times bands plus mono",
          "OrbitlineCrossover",
-         {{"NumSlots", byte(2)}, {"NumBands", byte(2)}, {"MonoSub", byte(1)}},
+         {{"NumSlots", byteValue(2)}, {"NumBands", byteValue(2)}, {"MonoSub", byteValue(1)}},
          true,
          5},
-        {"crossover counts absent properties as 0", "OrbitlineCrossover", {{"NumSlots", byte(2)}}, true, 1},
-        {"analyser", "OrbitlineRTA", {{"NumChans", byte(4)}}, true, 1},
+        {"crossover counts absent properties as 0",
+         "OrbitlineCrossover",
+         {{"NumSlots", byteValue(2)}},
+         true,
+         1},
+        {"analyser", "OrbitlineRTA", {{"NumChans", byteValue(4)}}, true, 1},
         {"input meters", "kovOrbitlineRZ4InputMeters", {}, false, 2},
         {"output gains", "kovOrbitlineRZ4OutputGains", {}, false, 6},
         {"output meters", "kovOrbitlineRZ4OutputMeters", {}, false, 6},
@@ -309,7 +313,7 @@ TEST(ConfigEditing, AddPOSpansAsManyPathsAsTheObjectHasChannels) {
 TEST(ConfigEditing, AddPOWritesIntoExistingPathsAndTheWriterReadsBack) {
     KovWizardGuiHelper model;
     model.setConfigString("PRESET,Live,AUDIOPATH,CLASS,OrbitlineDelay,D,EMPTY,AUDIOPATH,EMPTY,EMPTY,EMPTY");
-    PropertyMap two{{"NumChans", byte(2)}};
+    PropertyMap two{{"NumChans", byteValue(2)}};
     SVValueMap sv{{"Bypass", "1"}};
     ASSERT_TRUE(model.addPO("OrbitlineGEQ", "G", 0, 1, &two, &sv));
     ASSERT_TRUE(model.addPO("OrbitlineRTA", "R", 2, 4, &sv));

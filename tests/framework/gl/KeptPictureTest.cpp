@@ -13,9 +13,9 @@ namespace {
 using fw::CCPoint;
 using fw::ccColor4F;
 
-const ccColor4F kRed{1.f, 0.f, 0.f, 1.f};
-const ccColor4F kBlue{0.f, 0.f, 1.f, 1.f};
-const ccColor4F kGreen{0.f, 1.f, 0.f, 0.5f};
+const ccColor4F kRedFill{1.f, 0.f, 0.f, 1.f};
+const ccColor4F kBlueFill{0.f, 0.f, 1.f, 1.f};
+const ccColor4F kGreenFill{0.f, 1.f, 0.f, 0.5f};
 
 /// What one frame draws: rectangles and lines, placed by a few numbers the cases change.
 struct Scene {
@@ -27,11 +27,11 @@ struct Scene {
     ccColor4F clear{0.f, 0.f, 0.f, 1.f};
 
     void draw(fw::Renderer& r) const {
-        r.drawSolidRect(CCPoint(0.f, 0.f), CCPoint(1024.f, 200.f), kBlue);
-        r.drawSolidRect(CCPoint(redX, 250.f), CCPoint(redX + 40.f, 290.f), kRed);
-        if (extra) r.drawSolidRect(CCPoint(700.f, 250.f), CCPoint(760.f, 300.f), kBlue);
-        const auto red = [&] { r.drawSolidRect(CCPoint(400.f, 320.f), CCPoint(460.f, 380.f), kRed); };
-        const auto green = [&] { r.drawSolidRect(CCPoint(430.f, 350.f), CCPoint(490.f, 410.f), kGreen); };
+        r.drawSolidRect(CCPoint(0.f, 0.f), CCPoint(1024.f, 200.f), kBlueFill);
+        r.drawSolidRect(CCPoint(redX, 250.f), CCPoint(redX + 40.f, 290.f), kRedFill);
+        if (extra) r.drawSolidRect(CCPoint(700.f, 250.f), CCPoint(760.f, 300.f), kBlueFill);
+        const auto red = [&] { r.drawSolidRect(CCPoint(400.f, 320.f), CCPoint(460.f, 380.f), kRedFill); };
+        const auto green = [&] { r.drawSolidRect(CCPoint(430.f, 350.f), CCPoint(490.f, 410.f), kGreenFill); };
         if (greenFirst) {
             green();
             red();
@@ -40,12 +40,12 @@ struct Scene {
             green();
         }
         r.pushScissor(fw::CCRect(550.f, 550.f, 100.f, 100.f));
-        r.drawSolidRect(CCPoint(clippedX, 560.f), CCPoint(clippedX + 80.f, 640.f), kRed);
+        r.drawSolidRect(CCPoint(clippedX, 560.f), CCPoint(clippedX + 80.f, 640.f), kRedFill);
         r.popScissor();
         r.setLineWidth(3.f);
         r.setLineSmooth(true);
         const CCPoint line[2] = {CCPoint(100.f, lineY), CCPoint(900.f, lineY + 30.f)};
-        r.drawPrimitives(fw::Primitive::Lines, line, 2, kRed);
+        r.drawPrimitives(fw::Primitive::Lines, line, 2, kRedFill);
         r.setLineSmooth(false);
         r.setLineWidth(1.f);
     }

@@ -114,7 +114,7 @@ const Shape kShapes[] = {
 };
 
 const float kCorners[] = {200.0f, 1000.0f, 5000.0f, 12000.0f, 20000.0f};
-const float kGains[] = {-15.0f, -6.0f, 4.0f, 15.0f};
+const float kTextbookGains[] = {-15.0f, -6.0f, 4.0f, 15.0f};
 
 }  // namespace
 
@@ -123,8 +123,8 @@ TEST(TextbookResponse, FixedShapesMatchTheirTextbookResponsesWithinFiveHundredth
     for (const Shape& shape : kShapes)
         for (float f0 : kCorners)
             for (float q : shape.widths)
-                for (float g : kGains) {
-                    if (!shape.usesGain && g != kGains[0]) continue;
+                for (float g : kTextbookGains) {
+                    if (!shape.usesGain && g != kTextbookGains[0]) continue;
                     sBiquadCoefs c{};
                     FilterDesign(f0, g, q, float(kFs), shape.type, &c);
                     double worst = 0.0, worstAt = 0.0;

@@ -14,11 +14,11 @@
 #include "tests/support/ExceptionText.h"
 
 using namespace OV4;
+using objtest::user2;
 using testsupport::messageOf;
 
 namespace {
 
-const InternalAddress user2(2);
 const InternalAddress user3(3);
 
 unsigned short userOf(GlobalAddress const& address) {

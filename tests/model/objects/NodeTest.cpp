@@ -15,15 +15,15 @@
 #include "model/objects/errors/ParentDeviceNotSetException.h"
 #include "model/sv/DuplicateAttributeException.h"
 #include "tests/model/objects/DeviceModelSupport.h"
+#include "tests/model/objects/ObjectTestSupport.h"
 #include "tests/support/ExceptionText.h"
 
 using namespace OV4;
 using devtest::Model;
+using objtest::user2;
 using testsupport::messageOf;
 
 namespace {
-
-InternalAddress const user2(2);
 
 TEST(Node, InitGivesVDZeroTheDefaultNodeAttributes) {
     struct Case {

@@ -17,11 +17,10 @@ using objtest::Log;
 using objtest::take;
 using objtest::TestObject;
 using objtest::TestRoot;
+using objtest::user2;
 using testsupport::messageOf;
 
 namespace {
-
-const InternalAddress user2(2);
 
 /// Logs each hook as "<name>:<hook>(<origin>)"; `during` runs inside a change or validation (then
 /// the callback deletes itself when asked), and `rewrite` replaces a validated value.

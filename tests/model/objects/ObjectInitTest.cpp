@@ -33,7 +33,7 @@ KivValue text(const char* s) {
 
 /// What a building structure creates, shared by all its copies, and what its init was given. The
 /// test may change it between an init and a reinit.
-struct Plan {
+struct InitPlan {
     struct Seen {
         KivObject* owner;
         DeviceAbstractionFactory* factory;
@@ -42,7 +42,7 @@ struct Plan {
         Device::DeviceAbstractions const* deviceAbstractions;
     };
 
-    explicit Plan(Log& log) : log(log) {
+    explicit InitPlan(Log& log) : log(log) {
         sensor.flags = SVBase::FLAG_SENSOR;
         noInitialSet.flags = SVBase::FLAG_NO_INITIAL_SET;
     }
@@ -68,7 +68,7 @@ struct Plan {
 /// after the owner's, initialised with empty settings.
 class BuildingStructure : public objtest::FakeStructure {
 public:
-    explicit BuildingStructure(Plan& plan) : FakeStructure(plan.log, "building"), _plan(plan) {}
+    explicit BuildingStructure(InitPlan& plan) : FakeStructure(plan.log, "building"), _plan(plan) {}
 
     KivObjectStructureBase* cloneStructure() const override { return new BuildingStructure(_plan); }
     void init(KivObject* owner, DeviceAbstractionFactory* factory, LocalObjectAddress const& address,
@@ -97,14 +97,14 @@ public:
     unsigned short findSV(KivString const& name) override { throw BadSVException(name); }
 
 private:
-    Plan& _plan;
+    InitPlan& _plan;
 };
 
 /// An object of class 12 built from a plan; logs "init <name>", "reinit <name>" and each SV change
 /// it announces ("push <name> <id> <changed> <user>").
-class PlanObject : public KivObject {
+class InitPlanObject : public KivObject {
 public:
-    PlanObject(unsigned int id, KivString const& name, Plan& plan)
+    InitPlanObject(unsigned int id, KivString const& name, InitPlan& plan)
         : KivObject(id, 12, name, BuildingStructure(plan)), _log(plan.log) {}
 
     void init(KivObjectSettings const& settings) override {
@@ -126,18 +126,18 @@ private:
 };
 
 /// A root (device 7, VD 1) with one plan object "Gain", id 1.
-struct Tree {
-    Tree() : root("VD", log), plan(log) {
+struct InitTree {
+    InitTree() : root("VD", log), plan(log) {
         plan.vd = &root;
         root.device.setDeviceAbstractionFactory(fakeFactory());
-        object = new PlanObject(1, "Gain", plan);
+        object = new InitPlanObject(1, "Gain", plan);
         root.addChildPO(object);
         log.clear();
     }
     Log log;
     TestRoot root;
-    Plan plan;
-    PlanObject* object;
+    InitPlan plan;
+    InitPlanObject* object;
 };
 
 KivValue svValue(KivObject& object, unsigned short id) {
@@ -160,7 +160,7 @@ struct LoggingBinding : objtest::CountingCallback {
 // --- Built-in attributes ---
 
 TEST(ObjectInit, AddsTheThreeBuiltInAttributes) {
-    Tree t;
+    InitTree t;
     t.object->init(KivObjectSettings());
 
     struct Expected {
@@ -215,7 +215,7 @@ TEST(ObjectInit, SettingsGiveBuiltInAttributesTheirValuesByIdFirstThenByName) {
          [](KivObjectSettings& s) { s.addSVValue(2, KivValue((unsigned short)9)); }, 2, "0"},
     };
     for (auto const& c : cases) {
-        Tree t;
+        InitTree t;
         KivObjectSettings settings;
         c.fill(settings);
         t.object->init(settings);
@@ -225,7 +225,7 @@ TEST(ObjectInit, SettingsGiveBuiltInAttributesTheirValuesByIdFirstThenByName) {
 }
 
 TEST(ObjectInit, ASecondInitFailsOnTheFirstBuiltInAttribute) {
-    Tree t;
+    InitTree t;
     t.object->init(KivObjectSettings());
     EXPECT_EQ(messageOf([&] { t.object->init(KivObjectSettings()); }),
               "Duplicate attribute found. Attrib id = 0");
@@ -235,11 +235,11 @@ TEST(ObjectInit, ASecondInitFailsOnTheFirstBuiltInAttribute) {
 // --- The structure ---
 
 TEST(ObjectInit, TheStructureBuildsWithTheDevicesFactoryAndDeviceAbstractions) {
-    Tree t;
+    InitTree t;
     KivObjectSettings settings;
     t.object->init(settings);
     ASSERT_EQ(t.plan.seen.size(), 1u);
-    Plan::Seen const& seen = t.plan.seen[0];
+    InitPlan::Seen const& seen = t.plan.seen[0];
     EXPECT_EQ(seen.owner, t.object);
     EXPECT_EQ(seen.factory, fakeFactory());
     EXPECT_EQ(seen.address, LocalObjectAddress(1, 1));
@@ -248,7 +248,7 @@ TEST(ObjectInit, TheStructureBuildsWithTheDevicesFactoryAndDeviceAbstractions) {
 }
 
 TEST(ObjectInit, WithoutADAFactoryTheStructureIsNotAskedAndInitFails) {
-    Tree t;
+    InitTree t;
     t.root.device.setDeviceAbstractionFactory(nullptr);
     EXPECT_EQ(messageOf<NoDAFactoryException>([&] { t.object->init(KivObjectSettings()); }),
               "Device has no device abstraction factory");
@@ -257,8 +257,8 @@ TEST(ObjectInit, WithoutADAFactoryTheStructureIsNotAskedAndInitFails) {
 
     // An object outside any device has no factory either.
     Log log;
-    Plan plan(log);
-    PlanObject alone(5, "Alone", plan);
+    InitPlan plan(log);
+    InitPlanObject alone(5, "Alone", plan);
     EXPECT_EQ(messageOf<NoDAFactoryException>([&] { alone.init(KivObjectSettings()); }),
               "Device has no device abstraction factory");
     EXPECT_TRUE(plan.seen.empty());
@@ -267,7 +267,7 @@ TEST(ObjectInit, WithoutADAFactoryTheStructureIsNotAskedAndInitFails) {
 // --- Properties and permissions ---
 
 TEST(ObjectInit, SettingsPropertiesAreAddedOnlyWhereTheNameIsFree) {
-    Tree t;
+    InitTree t;
     t.object->setInstanceProperty("Colour", text("blue"));
     KivObjectSettings settings;
     settings.addProperty("Colour", text("red"));
@@ -278,7 +278,7 @@ TEST(ObjectInit, SettingsPropertiesAreAddedOnlyWhereTheNameIsFree) {
 }
 
 TEST(ObjectInit, PermissionsApplyPerKnownUserAndKnownSV) {
-    Tree t;
+    InitTree t;
     SecurityManager users;
     ASSERT_EQ(users.addUser(User("op", "pw", 1)), 2);
     ASSERT_EQ(users.addUser(User("viewer", "pw", 1)), 3);
@@ -323,13 +323,13 @@ TEST(ObjectInit, InitChildrenRunsDepthFirstInIdOrderAndSkipsTheOwnEntry) {
     Log log;
     TestRoot root("VD", log);
     root.device.setDeviceAbstractionFactory(fakeFactory());
-    Plan plan(log);
-    auto* b = new PlanObject(3, "B", plan);
-    auto* a = new PlanObject(1, "A", plan);
+    InitPlan plan(log);
+    auto* b = new InitPlanObject(3, "B", plan);
+    auto* a = new InitPlanObject(1, "A", plan);
     root.addChildPO(b);
     root.addChildPO(a);
-    a->addChildPO(new PlanObject(2, "A1", plan));
-    b->addChildPO(new PlanObject(4, "B1", plan));
+    a->addChildPO(new InitPlanObject(2, "A1", plan));
+    b->addChildPO(new InitPlanObject(4, "B1", plan));
     log.clear();
 
     root.initChildren();
@@ -339,7 +339,7 @@ TEST(ObjectInit, InitChildrenRunsDepthFirstInIdOrderAndSkipsTheOwnEntry) {
 }
 
 TEST(ObjectInit, InitChildrenLeavesAChildTheStructureAlreadyInitialised) {
-    Tree t;
+    InitTree t;
     t.plan.childName = "Sub";
     t.root.initChildren();
     EXPECT_EQ(take(t.log), "init Gain, created Sub");
@@ -351,12 +351,12 @@ TEST(ObjectInit, InitChildrenLeavesAChildTheStructureAlreadyInitialised) {
 // --- Pushing SV values ---
 
 TEST(ObjectInit, PushSVsAnnouncesEverySVButSensorsAndNoInitialSetOnes) {
-    Tree t;
+    InitTree t;
     t.plan.svs = {{4, 0}, {1, 0}, {2, SVBase::FLAG_SENSOR}, {3, SVBase::FLAG_NO_INITIAL_SET}};
     t.object->init(KivObjectSettings());
-    Plan childPlan(t.log);
+    InitPlan childPlan(t.log);
     childPlan.svs = {{9, 0}};
-    auto* child = new PlanObject(5, "Trim", childPlan);
+    auto* child = new InitPlanObject(5, "Trim", childPlan);
     t.object->addChildPO(child);
     child->init(KivObjectSettings());
     t.log.clear();
@@ -370,21 +370,21 @@ TEST(ObjectInit, PushSVsAnnouncesEverySVButSensorsAndNoInitialSetOnes) {
 TEST(ObjectInit, PushSVsSurvivesListenersThatRemoveOrAddSVs) {
     struct Case {
         const char* what;
-        std::function<void(Tree&)> duringFirst;
+        std::function<void(InitTree&)> duringFirst;
         const char* pushed;
     };
     const Case cases[] = {
         {"reinit without SV 3",
-         [](Tree& t) {
+         [](InitTree& t) {
              t.plan.svs.erase(3);
              t.object->reinit();
          },
          "1, 2"},
-        {"an SV added", [](Tree& t) { t.object->addSV(std::make_unique<SV<float>>(9, t.plan.plain)); },
+        {"an SV added", [](InitTree& t) { t.object->addSV(std::make_unique<SV<float>>(9, t.plan.plain)); },
          "1, 2, 3"},
     };
     for (auto const& c : cases) {
-        Tree t;
+        InitTree t;
         t.plan.svs = {{1, 0}, {2, 0}, {3, 0}};
         t.object->init(KivObjectSettings());
 
@@ -412,12 +412,12 @@ TEST(ObjectInit, PushSVsSurvivesListenersThatRemoveOrAddSVs) {
 // --- Reinit ---
 
 TEST(ObjectInit, ReinitRebuildsFromTheStructureKeepingValuesById) {
-    Tree t;
+    InitTree t;
     t.plan.svs = {{1, 0}, {2, 0}, {3, 0}};
     t.plan.attribute5 = true;
     t.object->init(KivObjectSettings());
-    Plan childPlan(t.log);
-    auto* child = new PlanObject(2, "Trim", childPlan);
+    InitPlan childPlan(t.log);
+    auto* child = new InitPlanObject(2, "Trim", childPlan);
     t.object->addChildPO(child);
     child->init(KivObjectSettings());
 
@@ -453,7 +453,7 @@ TEST(ObjectInit, ReinitRebuildsFromTheStructureKeepingValuesById) {
 }
 
 TEST(ObjectInit, ReinitOfAnObjectWhoseStructureMakesAChildMeetsTheOldChildsName) {
-    Tree t;
+    InitTree t;
     t.plan.childName = "Sub";
     t.object->init(KivObjectSettings());
     EXPECT_EQ(t.object->findChildObject("Sub", Admin, true)->getObjectId(), 2u);
@@ -473,7 +473,7 @@ TEST(ObjectInit, ReinitForgetsTheSVLookupOfAnObjectWithoutStructure) {
 // --- Settings of an object ---
 
 TEST(ObjectInit, GetObjectSettingsStoresValuesByIdOnly) {
-    Tree t;
+    InitTree t;
     t.plan.svs = {{1, 0}, {2, 0}};
     t.plan.attribute5 = true;
     t.object->init(KivObjectSettings());

@@ -8,10 +8,9 @@ using namespace OV4;
 using objtest::Log;
 using objtest::TestObject;
 using objtest::TestRoot;
+using objtest::user2;
 
 namespace {
-
-const InternalAddress user2(2);
 
 struct Answers {
     bool seesChild;

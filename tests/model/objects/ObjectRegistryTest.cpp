@@ -14,11 +14,10 @@ using objtest::Log;
 using objtest::take;
 using objtest::TestObject;
 using objtest::TestRoot;
+using objtest::user2;
 using testsupport::messageOf;
 
 namespace {
-
-const InternalAddress user2(2);
 
 /// A structure copy that knows dynamic SV names ("Dyn<n>" is SV n) and has properties.
 class NamingStructure : public objtest::FakeStructure {

@@ -9,7 +9,7 @@ using namespace OV4;
 
 namespace {
 
-KivValue text(const char* s) {
+KivValue textValue(const char* s) {
     return KivValue(KivString(s));
 }
 
@@ -71,44 +71,44 @@ TEST(KivObjectSettings, ValuesAreStoredByIdOrByNameAndAddingReplaces) {
         KivObjectSettings settings;
         store.addById(settings, 2, KivValue(1.5f));
         store.addById(settings, 2, KivValue(2.5f));
-        store.addByName(settings, "Gain", text("by name"));
-        store.addByName(settings, "Gain", text("replaced"));
+        store.addByName(settings, "Gain", textValue("by name"));
+        store.addByName(settings, "Gain", textValue("replaced"));
 
         KivValue out;
         ASSERT_TRUE(store.findById(settings, 2, out));
         EXPECT_EQ(out, KivValue(2.5f));
         ASSERT_TRUE(store.findByName(settings, "Gain", out));
-        EXPECT_EQ(out, text("replaced"));
+        EXPECT_EQ(out, textValue("replaced"));
 
         // A name key never finds an id entry, names are exact, and a miss leaves `out` alone.
-        out = text("untouched");
+        out = textValue("untouched");
         EXPECT_FALSE(store.findByName(settings, "2", out));
         EXPECT_FALSE(store.findByName(settings, "gain", out));
         EXPECT_FALSE(store.findById(settings, 10, out));
-        EXPECT_EQ(out, text("untouched"));
+        EXPECT_EQ(out, textValue("untouched"));
     }
 }
 
 TEST(KivObjectSettings, SVAndAttributeValuesAreKeptApart) {
     KivObjectSettings settings;
     settings.addSVValue(1, KivValue(1.f));
-    KivValue out = text("untouched");
+    KivValue out = textValue("untouched");
     EXPECT_FALSE(settings.findAttributeValue(1, out));
-    EXPECT_EQ(out, text("untouched"));
+    EXPECT_EQ(out, textValue("untouched"));
 }
 
 TEST(KivObjectSettings, AddPropertiesKeepsNamesAlreadyPresent) {
     KivObjectSettings settings;
-    settings.addProperty("Colour", text("blue"));
-    settings.addProperty("Colour", text("green"));
-    settings.addProperties({{"Colour", text("red")}, {"Size", KivValue(3)}});
-    KivObjectSettings::Properties const expected{{"Colour", text("green")}, {"Size", KivValue(3)}};
+    settings.addProperty("Colour", textValue("blue"));
+    settings.addProperty("Colour", textValue("green"));
+    settings.addProperties({{"Colour", textValue("red")}, {"Size", KivValue(3)}});
+    KivObjectSettings::Properties const expected{{"Colour", textValue("green")}, {"Size", KivValue(3)}};
     EXPECT_EQ(settings.getProperties(), expected);
 }
 
 TEST(KivObjectSettings, DAPropertiesAreReplacedPerNameAndAnUnknownNameGivesTheSharedEmptyMap) {
     KivObjectSettings settings;
-    settings.addDAProperties("EQ", {{"bands", KivValue(4)}, {"mode", text("x")}});
+    settings.addDAProperties("EQ", {{"bands", KivValue(4)}, {"mode", textValue("x")}});
     settings.addDAProperties("EQ", {{"bands", KivValue(8)}});
     KivObjectSettings::Properties const expected{{"bands", KivValue(8)}};
     EXPECT_EQ(settings.getDAProperties("EQ"), expected);

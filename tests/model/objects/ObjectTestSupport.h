@@ -16,6 +16,9 @@
 
 namespace objtest {
 
+/// The requester of address 2: the tests grant and deny it permissions to see what it may reach.
+inline const OV4::InternalAddress user2(2);
+
 using Log = std::vector<std::string>;
 
 /// A class structure whose copies log "structure <label>" when they are deleted.

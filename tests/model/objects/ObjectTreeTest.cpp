@@ -16,15 +16,15 @@ using testsupport::messageOf;
 
 namespace {
 
-std::vector<unsigned int> idsOf(KivObject& object, GlobalAddress const& requester = Admin) {
+std::vector<unsigned int> visibleIdsOf(KivObject& object, GlobalAddress const& requester = Admin) {
     std::vector<unsigned int> ids{999};
     object.getObjectIds(ids, requester);
     return ids;
 }
 
 // \\Mixer with Ch1 (id 1) holding Gain (id 2) and Trim (id 3), and Ch2 (id 4).
-struct Tree {
-    Tree() : root("Mixer", log) {
+struct BuiltTree {
+    BuiltTree() : root("Mixer", log) {
         ch1 = add(root, 1, "Ch1");
         gain = add(*ch1, 2, "Gain");
         trim = add(*ch1, 3, "Trim");
@@ -67,21 +67,21 @@ TEST(ScriptVariableContext, APlainContextKnowsNoVariableAndAnObjectEndsAtItsPare
 // --- Adding children ---
 
 TEST(ObjectTree, TakenIdsAndNamesAreRefusedAndTheTreeStaysAsItWas) {
-    Tree t;
+    BuiltTree t;
     TestObject sameId(2, "Other", t.log);
     TestObject sameName(9, "Gain", t.log);
     EXPECT_EQ(messageOf([&] { t.ch1->addChildPO(&sameId); }), "Object not found. Object id = 2");
     EXPECT_EQ(messageOf([&] { t.ch1->addChildPO(&sameName); }), "Object not found. Object id = Gain");
-    EXPECT_EQ(idsOf(*t.ch1), (std::vector<unsigned int>{2, 3}));
+    EXPECT_EQ(visibleIdsOf(*t.ch1), (std::vector<unsigned int>{2, 3}));
     EXPECT_EQ(t.ch1->findChildObject("Gain", Admin, true), t.gain);
     EXPECT_EQ(messageOf([&] { sameId.getParentObject(); }), "PO parent not set.");
     EXPECT_EQ(take(t.log), "");
 }
 
 TEST(ObjectTree, AChildWithAParentIsRefusedBeforeAnythingIsRegistered) {
-    Tree t;
+    BuiltTree t;
     EXPECT_EQ(messageOf([&] { t.ch2->addChildPO(t.trim); }), "PO parent already set.");
-    EXPECT_EQ(idsOf(*t.ch2), std::vector<unsigned int>{});
+    EXPECT_EQ(visibleIdsOf(*t.ch2), std::vector<unsigned int>{});
     EXPECT_THROW(t.ch2->findChildObject("Trim", Admin, true), BadObjectException);
     EXPECT_EQ(t.trim->getParentObject(), t.ch1);
     EXPECT_EQ(take(t.log), "");
@@ -93,7 +93,7 @@ TEST(ObjectTree, SelfRegistrationSkipsOnlyTheIdTest) {
     TestRoot root("VD", log);
     EXPECT_EQ(root.findChildObject(0u, Admin), &root);
     EXPECT_EQ(root.getParentObject(), &root);
-    EXPECT_EQ(idsOf(root), std::vector<unsigned int>{0});
+    EXPECT_EQ(visibleIdsOf(root), std::vector<unsigned int>{0});
 
     // Another object already carrying the name keeps the object from registering itself.
     Log other;
@@ -106,32 +106,32 @@ TEST(ObjectTree, SelfRegistrationSkipsOnlyTheIdTest) {
 // --- Removing children ---
 
 TEST(ObjectTree, RemovingAChildReportsItsDescendantsFirstAndDeletesEachOnce) {
-    Tree t;
+    BuiltTree t;
     t.root.removeChildPO(1);
     EXPECT_EQ(take(t.log),
               "destroyed Gain, delete Gain, structure Gain, destroyed Trim, delete Trim, "
               "structure Trim, destroyed Ch1, delete Ch1, structure Ch1");
-    EXPECT_EQ(idsOf(t.root), (std::vector<unsigned int>{0, 4}));
+    EXPECT_EQ(visibleIdsOf(t.root), (std::vector<unsigned int>{0, 4}));
     EXPECT_THROW(t.root.findChildObject("Ch1", Admin, true), BadObjectException);
     EXPECT_EQ(t.root.index().size(), 2u);
 }
 
 TEST(ObjectTree, TheOwnEntryIsNeverRemovedAndDeeperObjectsGoThroughTheirParent) {
-    Tree t;
+    BuiltTree t;
     EXPECT_EQ(messageOf([&] { t.root.removeChildPO(0); }), "Object not found. Object id = 0");
     EXPECT_EQ(messageOf([&] { t.root.removeChildPO(9); }), "Object not found. Object id = 9");
-    EXPECT_EQ(idsOf(t.root), (std::vector<unsigned int>{0, 1, 4}));
+    EXPECT_EQ(visibleIdsOf(t.root), (std::vector<unsigned int>{0, 1, 4}));
 
     t.root.removeChildPO(2);
     EXPECT_EQ(take(t.log), "destroyed Gain, delete Gain, structure Gain");
-    EXPECT_EQ(idsOf(*t.ch1), std::vector<unsigned int>{3});
+    EXPECT_EQ(visibleIdsOf(*t.ch1), std::vector<unsigned int>{3});
     EXPECT_EQ(t.root.index().count(2), 0u);
 }
 
 TEST(ObjectTree, RemoveChildrenOnTheRootEmptiesBothMapsOwnEntryIncluded) {
-    Tree t;
+    BuiltTree t;
     t.root.removeChildren();
-    EXPECT_EQ(idsOf(t.root), std::vector<unsigned int>{});
+    EXPECT_EQ(visibleIdsOf(t.root), std::vector<unsigned int>{});
     EXPECT_THROW(t.root.findChildObject("Ch2", Admin, false), BadObjectException);
     EXPECT_EQ(take(t.log),
               "destroyed Gain, delete Gain, structure Gain, destroyed Trim, delete Trim, "
@@ -148,7 +148,7 @@ TEST(ObjectTree, DeletingAnObjectDeletesItsChildrenThenItsStructure) {
 }
 
 TEST(ObjectTree, ATickReachesEveryDescendantOnce) {
-    Tree t;
+    BuiltTree t;
     t.root.timerTick(1);
     EXPECT_EQ(take(t.log), "tick Ch1, tick Gain, tick Trim, tick Ch2");
 }
@@ -156,10 +156,10 @@ TEST(ObjectTree, ATickReachesEveryDescendantOnce) {
 // --- Renumbering and renaming ---
 
 TEST(ObjectTree, RenumberingAndRenamingReKeyTheChildAndReportOnce) {
-    Tree t;
+    BuiltTree t;
     t.gain->setObjectId(7);
     EXPECT_EQ(t.gain->getObjectId(), 7u);
-    EXPECT_EQ(idsOf(*t.ch1), (std::vector<unsigned int>{3, 7}));
+    EXPECT_EQ(visibleIdsOf(*t.ch1), (std::vector<unsigned int>{3, 7}));
     EXPECT_EQ(t.root.findChildObject(7u, Admin), t.gain);
     t.gain->setObjectName("Level");
     EXPECT_EQ(t.ch1->findChildObject("Level", Admin, true), t.gain);
@@ -168,7 +168,7 @@ TEST(ObjectTree, RenumberingAndRenamingReKeyTheChildAndReportOnce) {
 }
 
 TEST(ObjectTree, RefusedRenumberingsAndRenamingsLeaveTheTreeAsItWas) {
-    Tree t;
+    BuiltTree t;
     // Taken among the siblings.
     EXPECT_EQ(messageOf([&] { t.ch1->changeObjectId(2, 3); }), "Object not found. Object id = 3");
     EXPECT_EQ(messageOf([&] { t.ch1->changeObjectName("Gain", "Trim"); }),
@@ -176,7 +176,7 @@ TEST(ObjectTree, RefusedRenumberingsAndRenamingsLeaveTheTreeAsItWas) {
     // Taken elsewhere in the tree: the root's index refuses after the parent re-keyed.
     EXPECT_EQ(messageOf([&] { t.gain->setObjectId(4); }), "Object not found. Object id = 4");
     EXPECT_EQ(t.gain->getObjectId(), 2u);
-    EXPECT_EQ(idsOf(*t.ch1), (std::vector<unsigned int>{2, 3}));
+    EXPECT_EQ(visibleIdsOf(*t.ch1), (std::vector<unsigned int>{2, 3}));
     EXPECT_EQ(t.root.findChildObject(2u, Admin), t.gain);
     EXPECT_EQ(t.root.findChildObject(4u, Admin), t.ch2);
     // The own entry is not renumbered.
@@ -185,13 +185,13 @@ TEST(ObjectTree, RefusedRenumberingsAndRenamingsLeaveTheTreeAsItWas) {
 
     // A deeper object renumbered through the root goes through its parent.
     t.root.changeObjectId(3, 8);
-    EXPECT_EQ(idsOf(*t.ch1), (std::vector<unsigned int>{2, 8}));
+    EXPECT_EQ(visibleIdsOf(*t.ch1), (std::vector<unsigned int>{2, 8}));
 }
 
 // --- Lookups ---
 
 TEST(ObjectTree, NamesAreFoundExactlyOrLoweredInMapOrder) {
-    Tree t;
+    BuiltTree t;
     EXPECT_EQ(messageOf([&] { t.ch1->findChildObject("gain", Admin, true); }),
               "Object not found. Object id = gain");
     EXPECT_EQ(t.ch1->findChildObject("gain", Admin, false), t.gain);
@@ -212,7 +212,7 @@ TEST(ObjectTree, NamesAreFoundExactlyOrLoweredInMapOrder) {
 // --- Paths, addresses and type names ---
 
 TEST(ObjectTree, PathsAndAddressesFollowTheParentChain) {
-    Tree t;
+    BuiltTree t;
     EXPECT_EQ(t.gain->getPath(), "\\\\Mixer\\Ch1\\Gain");
     t.root.updateMyAddress();
     for (KivObject* o : {t.ch1, t.gain, t.trim, t.ch2}) {

@@ -332,8 +332,8 @@ Wire wire(KivString const& startObject, bool startIsOutput, KivString const& sta
 
 /// Root X (1, 0) with inputs In (3), Bus (1), outputs Main (1), Aux (2), Mon (3); child Ch1 (1, 5)
 /// with output Out (3) and input In (6).
-struct Tree {
-    Tree() {
+struct WiredTree {
+    WiredTree() {
         root.addInput(KivObjectPort("In", 3, nullptr));
         root.addInput(KivObjectPort("Bus", 1, nullptr));
         for (auto [name, types] : {std::pair<char const*, unsigned int>{"Main", 1}, {"Aux", 2}, {"Mon", 3}})
@@ -355,11 +355,11 @@ struct Tree {
 };
 
 TEST(InternalWiringTest, WiresResolveObjectsAndPortsByNameOrPosition) {
-    Tree tree;
+    WiredTree tree;
     tree.root.addWire(wire("Ch1", true, "Out", 0, "", false, "", 2));
     EXPECT_EQ(messageOf([&] { tree.wiring(); }), "Input port not found");
 
-    Tree named;
+    WiredTree named;
     named.root.addWires({wire("Ch1", true, "Out", 0, "", true, "", 2),
                          Wire("", "In", false, "Ch1", "In", false),
                          Wire("Ch9", "Bus", false, "", "Aux", true)});
@@ -368,7 +368,7 @@ TEST(InternalWiringTest, WiresResolveObjectsAndPortsByNameOrPosition) {
 }
 
 TEST(InternalWiringTest, TheLaterWireWinsAndAnErrorKeepsTheEarlierEnds) {
-    Tree tree;
+    WiredTree tree;
     // The key holds the common types: only wires of the same common types share a destination.
     tree.root.addWires({Wire("", "In", false, "", "Mon", true), Wire("Ch1", "Out", true, "", "Mon", true),
                         Wire("", "Bus", false, "", "Mon", true), wire("", false, "", 0, "", true, "", 3),
@@ -377,13 +377,13 @@ TEST(InternalWiringTest, TheLaterWireWinsAndAnErrorKeepsTheEarlierEnds) {
     EXPECT_EQ(messageOf([&] { tree.root.getInternalWiring(wires); }), "Output port not found");
     EXPECT_EQ(textOf(wires), "1:0 out2/1 <- 1:0 in1/1; 1:0 out2/3 <- 1:5 out0/3");
 
-    Tree unknown;
+    WiredTree unknown;
     unknown.root.addWire(Wire("", "Bus", false, "", "Bas", true));
     EXPECT_EQ(messageOf([&] { unknown.wiring(); }), "Output port not found Bas");
 }
 
 TEST(InternalWiringTest, LayoutsComeFirstAndChildrenAddTheirOwn) {
-    Tree tree;
+    WiredTree tree;
     tree.child->addWire(Wire("", "In", false, "", "Out", true));
     tree.root.addWire(Wire("", "In", false, "", "Main", true));
     FromInputDefinition in("In", 1);
@@ -398,7 +398,7 @@ TEST(InternalWiringTest, LayoutsComeFirstAndChildrenAddTheirOwn) {
 }
 
 TEST(InternalWiringTest, PortLookupsByNameReturnTheFirstOfThatName) {
-    Tree tree;
+    WiredTree tree;
     tree.root.addOutput(KivObjectPort("Main", 2, nullptr));
     EXPECT_EQ(tree.root.getOutputIndex("Main"), 0u);
     EXPECT_EQ(tree.root.getOutput("Main").getSupportedTypes(), 1u);
@@ -418,7 +418,7 @@ struct PortLog : ObjectCallback {
 };
 
 TEST(InternalWiringTest, APortChangeReachesEachAncestorWithItsOrigin) {
-    Tree tree;
+    WiredTree tree;
     Log seen;
     PortLog atRoot("root", seen);
     PortLog atChild("child", seen);

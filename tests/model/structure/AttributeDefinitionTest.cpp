@@ -33,7 +33,7 @@ const std::string kLevelFixture =
     " 00000000 41200000 40200000";
 
 /// Logs each onAttribute call as "begin|end <id> <name>".
-class RecordingStructure : public structuretest::StubStructure {
+class AttributeRecordingStructure : public structuretest::StubStructure {
 public:
     void onAttribute(bool begin, unsigned short id, KivString const& name,
                      OV4::AttributeDefinitionBase*) override {
@@ -43,9 +43,9 @@ public:
 };
 
 /// A child that logs its expansion.
-class ChildMember : public OV4::StructureMember {
+class AttributeChildMember : public OV4::StructureMember {
 public:
-    explicit ChildMember(std::vector<std::string>& log) : _log(log) {}
+    explicit AttributeChildMember(std::vector<std::string>& log) : _log(log) {}
     unsigned int getMemberType() const override { return 16; }
     void expand(OV4::KivObjectStructure*, OV4::ExpandInfo const&, OV4::MemberInfo&, bool) override {
         _log.push_back("child");
@@ -155,10 +155,10 @@ TEST(AttributeDefinitionTest, ExpansionReportsTheAttributeAroundItsChildren) {
         {5, 0, "0", {}},
     };
     for (auto const& c : cases) {
-        RecordingStructure structure;
+        AttributeRecordingStructure structure;
         AttributeDefinition<float> level(c.id, "Level", 0, 10, 2.5f);
         level.setCondition(c.condition);
-        level.addMember(new ChildMember(structure.log));
+        level.addMember(new AttributeChildMember(structure.log));
         OV4::MemberInfo names;
         names.setName(OV4::GROUP_CHANNEL, "Chan");
         names.setSpaceString(OV4::GROUP_CHANNEL, "_");

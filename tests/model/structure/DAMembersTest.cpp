@@ -165,8 +165,8 @@ public:
     }
 };
 
-MemberGroup* group(KivString const& name, unsigned int count, StartDelta da = StartDelta(),
-                   StartDelta x = StartDelta(), StartDelta y = StartDelta()) {
+MemberGroup* daGroup(KivString const& name, unsigned int count, StartDelta da = StartDelta(),
+                     StartDelta x = StartDelta(), StartDelta y = StartDelta()) {
     return new MemberGroup(OV4::GROUP_CHANNEL, 0, name, count, StartDelta(), da, x, y);
 }
 
@@ -186,7 +186,7 @@ TEST_F(DAMembersTest, DAMembersBeginAndEndTheirDAAroundTheirChildren) {
     auto* da = with(new OV4::DeviceAbstractionDefinition(3, 1, "EQ"),
                     {property<unsigned int>("w", true, "id"), property<unsigned int>("v", true, "id + 1"),
                      new ChildMember("Gain"), new NameProbe});
-    structure.addMember(with(group("Chan", 2, StartDelta(16, 100)), {da}));
+    structure.addMember(with(daGroup("Chan", 2, StartDelta(16, 100)), {da}));
     EXPECT_EQ(structure.run(),
               (Lines{"DA begin 19 Chan_1_EQ", "property w ULong 3", "property v ULong 4", "child Chan_1_Gain",
                      "probe Chan_1_EQ", "DA end 19 Chan_1_EQ", "DA begin 119 Chan_2_EQ", "property w ULong 3",
@@ -251,7 +251,7 @@ TEST_F(DAMembersTest, DAMembersBoundTheirExpansionWhenOutermostAndInsideGroups) 
     DARecorder huge;
     auto* inner = new OV4::DeviceAbstractionDefinition(3, 1, "EQ");
     inner->setDebugInfo("inner line");
-    MemberGroup* chan = with(group("Chan", 4000000000u), {inner});
+    MemberGroup* chan = with(daGroup("Chan", 4000000000u), {inner});
     chan->setDebugInfo("group line");
     huge.addMember(chan);
     EXPECT_EQ(testsupport::messageOf([&] { huge.run(); }),
@@ -282,7 +282,7 @@ TEST_F(DAMembersTest, DAReferencesNameTheirTargetByPatternOrExpression) {
     for (auto const& c : cases) {
         DARecorder structure;
         c.reference->addMember(new ChildMember("never"));
-        structure.addMember(with(group("Chan", 1, StartDelta(16, 1)), {c.reference}));
+        structure.addMember(with(daGroup("Chan", 1, StartDelta(16, 1)), {c.reference}));
         EXPECT_EQ(structure.run(), c.log) << c.what;
     }
 
@@ -320,7 +320,7 @@ TEST_F(DAMembersTest, PropertyInstancesGiveTheirTypedValue) {
          "property w Long64 123456789012"},
         {"ulong64 unparsable", property<unsigned long long>("w", true, "'abc'"), "property w ULong64 0"},
         {"big block", property<OV4::KivBigBlock>("w", true, "'1 2 3'"), "property w BigBlock 1 2 3"},
-        {"units in a group", with(group("Chan", 1), {property<OV4::KivUnits>("w", true, "Chan / 2")}),
+        {"units in a group", with(daGroup("Chan", 1), {property<OV4::KivUnits>("w", true, "Chan / 2")}),
          "property w Units 0.5"},
         {"false condition", hidden, nullptr},
     };
@@ -364,7 +364,7 @@ protected:
 
     /// Expands one member inside a group "Chan" of one instance with the given index offsets.
     void expandInGroup(StructureMember* member, StartDelta x = StartDelta(), StartDelta y = StartDelta()) {
-        structure.addMember(with(group("Chan", 1, StartDelta(), x, y), {member}));
+        structure.addMember(with(daGroup("Chan", 1, StartDelta(), x, y), {member}));
         structure.run();
     }
 
@@ -380,7 +380,8 @@ TEST_F(DAObjectTest, BindingsFindTheirSvAndDAAndShiftTheElement) {
     addDA(11, "Chan_2_EQ");
     auto* binding =
         new OV4::BindingDefinition("Gain", "EQ", "gain", true, false, DAParameterIndex(1, 0), "x * 2");
-    structure.addMember(with(group("Chan", 2, StartDelta(), StartDelta(2, 1), StartDelta(0, 0)), {binding}));
+    structure.addMember(
+        with(daGroup("Chan", 2, StartDelta(), StartDelta(2, 1), StartDelta(0, 0)), {binding}));
     EXPECT_EQ(structure.run(), (Lines{"binding 1 10 (3, 0) gain", "binding 2 11 (4, 0) gain"}));
     EXPECT_TRUE(binding->getRawCopy());
     EXPECT_FALSE(binding->getOnChange());
@@ -391,7 +392,7 @@ TEST_F(DAObjectTest, BindingsFindTheirSvAndDAAndShiftTheElement) {
     failing.setOwner(owner);
     auto* bad = new OV4::BindingDefinition("Gain", "Nope", "gain", false, true, DAParameterIndex(), "");
     bad->setDebugInfo("binding line");
-    auto* chan = with(group("Chan", 1), {bad});
+    auto* chan = with(daGroup("Chan", 1), {bad});
     chan->setDebugInfo("group line");
     failing.addMember(chan);
     EXPECT_EQ(testsupport::messageOf([&] { failing.run(); }),

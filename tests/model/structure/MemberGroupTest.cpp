@@ -67,8 +67,8 @@ private:
     std::vector<std::string>& _log;
 };
 
-MemberGroup* group(OV4::GroupType type, KivString const& name, unsigned int count,
-                   StartDelta sv = StartDelta()) {
+MemberGroup* typedGroup(OV4::GroupType type, KivString const& name, unsigned int count,
+                        StartDelta sv = StartDelta()) {
     return new MemberGroup(type, 0, name, count, sv, StartDelta(), StartDelta(), StartDelta());
 }
 
@@ -225,38 +225,47 @@ TEST_F(MemberGroupTest, ExpandedNamesFollowTheGroupLevels) {
     const std::vector<Case> cases = {
         {"channel 2",
          [&](auto& l) {
-             return around(group(OV4::GROUP_CHANNEL, "Chan", 2), new RecordingMember("Gain", l));
+             return around(typedGroup(OV4::GROUP_CHANNEL, "Chan", 2), new RecordingMember("Gain", l));
          },
          {"Chan_1_Gain", "Chan_2_Gain"}},
         {"slot 2",
-         [&](auto& l) { return around(group(OV4::GROUP_SLOT, "Chan", 2), new RecordingMember("Gain", l)); },
+         [&](auto& l) {
+             return around(typedGroup(OV4::GROUP_SLOT, "Chan", 2), new RecordingMember("Gain", l));
+         },
          {"Gain_L", "Gain_R"}},
         {"slot 1",
-         [&](auto& l) { return around(group(OV4::GROUP_SLOT, "Chan", 1), new RecordingMember("Gain", l)); },
+         [&](auto& l) {
+             return around(typedGroup(OV4::GROUP_SLOT, "Chan", 1), new RecordingMember("Gain", l));
+         },
          {"Gain"}},
         {"slot 9",
-         [&](auto& l) { return around(group(OV4::GROUP_SLOT, "Chan", 9), new RecordingMember("Gain", l)); },
+         [&](auto& l) {
+             return around(typedGroup(OV4::GROUP_SLOT, "Chan", 9), new RecordingMember("Gain", l));
+         },
          {"Chan_1_Gain", "Chan_2_Gain", "Chan_3_Gain", "Chan_4_Gain", "Chan_5_Gain", "Chan_6_Gain",
           "Chan_7_Gain", "Chan_8_Gain", "Chan_9_Gain"}},
         {"number 2",
-         [&](auto& l) { return around(group(OV4::GROUP_NUMBER, "Chan", 2), new RecordingMember("Gain", l)); },
+         [&](auto& l) {
+             return around(typedGroup(OV4::GROUP_NUMBER, "Chan", 2), new RecordingMember("Gain", l));
+         },
          {"Gain_1", "Gain_2"}},
         {"enums around number",
          [&](auto& l) {
-             auto* outer = group(OV4::GROUP_CHANNEL, "Chan", 2);
+             auto* outer = typedGroup(OV4::GROUP_CHANNEL, "Chan", 2);
              outer->setEnums("L,R");
-             return around(outer, around(group(OV4::GROUP_NUMBER, "Num", 2), new RecordingMember("Gain", l)));
+             return around(outer,
+                           around(typedGroup(OV4::GROUP_NUMBER, "Num", 2), new RecordingMember("Gain", l)));
          },
          {"Gain_1_L", "Gain_2_L", "Gain_1_R", "Gain_2_R"}},
         {"band in channel",
          [&](auto& l) {
-             return around(group(OV4::GROUP_CHANNEL, "Chan", 1),
-                           around(group(OV4::GROUP_BAND, "Band", 2), new RecordingMember("Freq", l)));
+             return around(typedGroup(OV4::GROUP_CHANNEL, "Chan", 1),
+                           around(typedGroup(OV4::GROUP_BAND, "Band", 2), new RecordingMember("Freq", l)));
          },
          {"Chan_1_Band_1_Freq", "Chan_1_Band_2_Freq"}},
         {"separators",
          [&](auto& l) {
-             auto* g = group(OV4::GROUP_CHANNEL, "Ch", 1);
+             auto* g = typedGroup(OV4::GROUP_CHANNEL, "Ch", 1);
              g->setSpaceString("");
              g->setDelimiterString(".");
              return around(g, new RecordingMember("Gain", l));
@@ -265,13 +274,13 @@ TEST_F(MemberGroupTest, ExpandedNamesFollowTheGroupLevels) {
         {"pattern",
          [&](auto& l) {
              return around(
-                 group(OV4::GROUP_CHANNEL, "Chan", 1),
-                 around(group(OV4::GROUP_BAND, "Band", 2), new RecordingMember("Freq", l, "band::Q")));
+                 typedGroup(OV4::GROUP_CHANNEL, "Chan", 1),
+                 around(typedGroup(OV4::GROUP_BAND, "Band", 2), new RecordingMember("Freq", l, "band::Q")));
          },
          {"Band_1_Q", "Band_2_Q"}},
         {"long enum",
          [&](auto& l) {
-             auto* g = group(OV4::GROUP_CHANNEL, "Chan", 1);
+             auto* g = typedGroup(OV4::GROUP_CHANNEL, "Chan", 1);
              g->setEnums(std::string(250, 'e'));
              return around(g, new RecordingMember("G", l));
          },
@@ -340,7 +349,7 @@ TEST_F(MemberGroupTest, CountExpressionAndRulesShapeTheInstances) {
         EXPECT_EQ(none.getCount(), 0u) << count;
     }
 
-    std::unique_ptr<MemberGroup> ruled(group(OV4::GROUP_CHANNEL, "Chan", 3, StartDelta(10, 20)));
+    std::unique_ptr<MemberGroup> ruled(typedGroup(OV4::GROUP_CHANNEL, "Chan", 3, StartDelta(10, 20)));
     auto* svs = new RecordingMember("Gain", log);
     ruled->addMember(svs);
     expand(*ruled);
@@ -370,7 +379,7 @@ TEST_F(MemberGroupTest, CountExpressionAndRulesShapeTheInstances) {
 }
 
 TEST_F(MemberGroupTest, ZeroDeltaPutsEveryIdInTheFirstInstance) {
-    std::unique_ptr<MemberGroup> flat(group(OV4::GROUP_CHANNEL, "Chan", 2, StartDelta(5, 0)));
+    std::unique_ptr<MemberGroup> flat(typedGroup(OV4::GROUP_CHANNEL, "Chan", 2, StartDelta(5, 0)));
     auto* member = new RecordingMember("Gain", log);
     flat->addMember(member);
     MemberInfo info;
@@ -381,9 +390,9 @@ TEST_F(MemberGroupTest, ZeroDeltaPutsEveryIdInTheFirstInstance) {
 
 TEST_F(MemberGroupTest, FailuresCarryTheDebugInfoOfEveryLevel) {
     structuretest::RecordingStructure structure;
-    auto* outer = group(OV4::GROUP_CHANNEL, "Chan", 2);
+    auto* outer = typedGroup(OV4::GROUP_CHANNEL, "Chan", 2);
     outer->setDebugInfo("outer line");
-    auto* inner = group(static_cast<OV4::GroupType>(5), "Bad", 1);
+    auto* inner = typedGroup(static_cast<OV4::GroupType>(5), "Bad", 1);
     inner->setDebugInfo("inner line");
     structure.addMember(outer);
     outer->addMember(inner);
@@ -413,9 +422,9 @@ private:
 
 TEST_F(BudgetTest, HugeCountsStopAtTheExpansionLimit) {
     for (bool withMember : {false, true}) {
-        std::unique_ptr<MemberGroup> huge(group(OV4::GROUP_CHANNEL, "Chan", 4000000000u));
+        std::unique_ptr<MemberGroup> huge(typedGroup(OV4::GROUP_CHANNEL, "Chan", 4000000000u));
         if (withMember) {
-            auto* inner = group(OV4::GROUP_NUMBER, "N", 4000000000u);
+            auto* inner = typedGroup(OV4::GROUP_NUMBER, "N", 4000000000u);
             inner->setDebugInfo("inner group");
             huge->addMember(inner);
         }
@@ -428,7 +437,7 @@ TEST_F(BudgetTest, HugeCountsStopAtTheExpansionLimit) {
         }
     }
     // A later expansion has its own budget.
-    std::unique_ptr<MemberGroup> small(group(OV4::GROUP_CHANNEL, "Chan", 500));
+    std::unique_ptr<MemberGroup> small(typedGroup(OV4::GROUP_CHANNEL, "Chan", 500));
     EXPECT_NO_THROW(expand(*small));
 }
 

@@ -41,7 +41,7 @@ using structuretest::VersionedStream;
 namespace {
 
 // Properties, condition, debug info and children of a plain member: all empty.
-const std::string kCommon = "00000000 00000000 00000000 00000000";
+const std::string kPlainMemberCommon = "00000000 00000000 00000000 00000000";
 
 struct Kind {
     char const* what;
@@ -52,47 +52,48 @@ struct Kind {
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all = {
         {"input", [] { return new OV4::InputDefinition("In", 5); },
-         "00000008" + kCommon + "00000002 496E 00000005"},
+         "00000008" + kPlainMemberCommon + "00000002 496E 00000005"},
         {"output", [] { return new OV4::OutputDefinition("Out", 6); },
-         "00000009" + kCommon + "00000003 4F7574 00000006"},
+         "00000009" + kPlainMemberCommon + "00000003 4F7574 00000006"},
         {"layout", [] { return new OV4::LayoutDefinition(OV4::LAYOUT_AUTO); },
-         "0000000A" + kCommon + "00000001"},
+         "0000000A" + kPlainMemberCommon + "00000001"},
         {"from input", [] { return new OV4::FromInputDefinition("In", 5); },
-         "0000000B" + kCommon + "00000002 496E 00000005"},
+         "0000000B" + kPlainMemberCommon + "00000002 496E 00000005"},
         {"to output", [] { return new OV4::ToOutputDefinition("Out", 5); },
-         "0000000C" + kCommon + "00000003 4F7574 00000005"},
+         "0000000C" + kPlainMemberCommon + "00000003 4F7574 00000005"},
         {"via DA", [] { return new OV4::LayoutDADefinition("EQ", "In", "Out", 7, 0xFFFFFFFE); },
-         "0000000D" + kCommon + "00000002 4551 00000002 496E 00000003 4F7574 00000007 FFFFFFFE"},
+         "0000000D" + kPlainMemberCommon + "00000002 4551 00000002 496E 00000003 4F7574 00000007 FFFFFFFE"},
         {"to DA", [] { return new OV4::ToDADefinition("EQ", "Gain", 9); },
-         "0000000E" + kCommon + "00000002 4551 00000004 4761696E 00000009"},
+         "0000000E" + kPlainMemberCommon + "00000002 4551 00000004 4761696E 00000009"},
         {"from DA", [] { return new OV4::FromDADefinition("EQ", "Gain", 0x80000000); },
-         "0000000F" + kCommon + "00000002 4551 00000004 4761696E 80000000"},
+         "0000000F" + kPlainMemberCommon + "00000002 4551 00000004 4761696E 80000000"},
         {"object", [] { return new OV4::KivObjectDefinition(1200, ""); },
-         "00000006" + kCommon + "04B0 00000000"},
+         "00000006" + kPlainMemberCommon + "04B0 00000000"},
         {"enum", [] { return new OV4::EnumDefinition("1+1", false); },
-         "00000010" + kCommon + "00000003 312B31 00"},
+         "00000010" + kPlainMemberCommon + "00000003 312B31 00"},
         {"attribute value", [] { return new OV4::AttributeValueDefinition("Max", "Chan * 10"); },
-         "00000012" + kCommon + "00000003 4D6178 00000009 4368616E202A203130"},
-        {"condition", [] { return new OV4::IfDefinition; }, "00000002" + kCommon},
+         "00000012" + kPlainMemberCommon + "00000003 4D6178 00000009 4368616E202A203130"},
+        {"condition", [] { return new OV4::IfDefinition; }, "00000002" + kPlainMemberCommon},
         {"DA", [] { return new OV4::DeviceAbstractionDefinition(3, "Peq", "EQ"); },
-         "00000004" + kCommon + "00000003 00000000 00000002 4551 00000003 506571"},
+         "00000004" + kPlainMemberCommon + "00000003 00000000 00000002 4551 00000003 506571"},
         {"DA reference", [] { return new OV4::DAReferenceDefinition(3, 2, "EQ", "Main", true); },
-         "00000005" + kCommon + "00000003 00000002 00000002 4551 00000000 00000004 4D61696E 01"},
+         "00000005" + kPlainMemberCommon + "00000003 00000002 00000002 4551 00000000 00000004 4D61696E 01"},
         {"binding",
          [] {
              return new OV4::BindingDefinition("Gain", "EQ", "g", false, true, OV4::DAParameterIndex(0, 0),
                                                "");
          },
-         "00000007" + kCommon +
+         "00000007" + kPlainMemberCommon +
              "00000004 4761696E 00000002 4551 00000001 67 00 01 00000000 00000000 00000000"},
         {"parameter value",
          [] {
              return new OV4::DAParameterValueDefinition<float>("EQ", "Gain", OV4::DAParameterIndex(1, 0),
                                                                2.0f);
          },
-         "00000013 06" + kCommon + "00000002 4551 00000004 4761696E 00000001 00000000 40000000 00 00000000"},
+         "00000013 06" + kPlainMemberCommon +
+             "00000002 4551 00000004 4761696E 00000001 00000000 40000000 00 00000000"},
         {"property instance", [] { return new OV4::PropertyInstanceDefinition<int>("w", false, "", 4); },
-         "00000014 04" + kCommon + "00000001 77 00 00000000 00000004"},
+         "00000014 04" + kPlainMemberCommon + "00000001 77 00 00000000 00000004"},
     };
     return all;
 }
@@ -159,7 +160,7 @@ TEST(MemberKindsStreamTest, LayoutTypesAreNamedAndUnknownOnesSaySo) {
         EXPECT_EQ(OV4::LayoutDefinition::getTypeName(static_cast<OV4::LayoutType>(c.type)), c.name) << c.type;
     // A layout type outside the known ones is kept as read.
     VersionedStream in(9);
-    fill(in, "0000000A" + kCommon + "00000007");
+    fill(in, "0000000A" + kPlainMemberCommon + "00000007");
     std::unique_ptr<StructureMember> read(StructureMember::deserializeMember(in));
     EXPECT_EQ(static_cast<OV4::LayoutDefinition&>(*read).getLayoutType(), 7u);
 }

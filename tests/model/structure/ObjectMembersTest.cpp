@@ -39,7 +39,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-MemberGroup* group(KivString const& name, unsigned int count, StartDelta sv = StartDelta()) {
+MemberGroup* svGroup(KivString const& name, unsigned int count, StartDelta sv = StartDelta()) {
     return new MemberGroup(OV4::GROUP_CHANNEL, 0, name, count, sv, StartDelta(), StartDelta(), StartDelta());
 }
 
@@ -127,7 +127,7 @@ TEST_F(ObjectMembersTest, ConditionMembersPassTheSvLookupsToTheirChildrenWhateve
 TEST_F(ObjectMembersTest, ChildObjectsBeginAndEndAroundTheirContentUnderTheExpandedName) {
     RecordingStructure structure;
     auto* object = with(new OV4::KivObjectDefinition(1200, "Amp"), {new ChildMember("Gain")});
-    structure.addMember(with(group("Chan", 2), {object}));
+    structure.addMember(with(svGroup("Chan", 2), {object}));
     EXPECT_EQ(structure.run(),
               (Lines{"object begin Chan_1_Amp", "child Chan_1_Gain", "object end Chan_1_Amp",
                      "object begin Chan_2_Amp", "child Chan_2_Gain", "object end Chan_2_Amp"}));
@@ -168,7 +168,7 @@ TEST_F(ObjectMembersTest, EnumMembersAddTheirTextOrWhatTheirExpressionGives) {
     const Case cases[] = {
         {"literal", new OV4::EnumDefinition("1+1", false), {"enum 1+1"}},
         {"expression in a group",
-         with(group("Chan", 2), {new OV4::EnumDefinition("'Ch' .. Chan", true)}),
+         with(svGroup("Chan", 2), {new OV4::EnumDefinition("'Ch' .. Chan", true)}),
          {"enum Ch1", "enum Ch2"}},
         {"number", new OV4::EnumDefinition("1+1", true), {"enum 2"}},
         {"failing expression", new OV4::EnumDefinition("error('x')", true), {"enum "}},
@@ -204,7 +204,8 @@ TEST_F(ObjectMembersTest, AttributeValuesReportANumberOrAText) {
     };
     for (auto const& c : cases) {
         AttributeRecorder structure;
-        structure.addMember(with(group("Chan", 1), {new OV4::AttributeValueDefinition("Max", c.expression)}));
+        structure.addMember(
+            with(svGroup("Chan", 1), {new OV4::AttributeValueDefinition("Max", c.expression)}));
         auto log = structure.run();
         ASSERT_EQ(log.size(), 1u) << c.expression;
         // A script error reports its message as the text; only its start is ours to pin.
@@ -281,7 +282,7 @@ TEST_F(AttributeValueObjectTest, ValuesReachTheAttributesOfTheSvBeingDefined) {
     auto* sv = with(new SVMember("Gain"), {new OV4::AttributeValueDefinition("Max", "Chan * 10"),
                                            new OV4::AttributeValueDefinition("Min", "'5'"),
                                            new OV4::AttributeValueDefinition("Bogus", "3")});
-    structure.addMember(with(group("Chan", 2, StartDelta(0, 1)), {sv}));
+    structure.addMember(with(svGroup("Chan", 2, StartDelta(0, 1)), {sv}));
     structure.addMember(new OV4::AttributeValueDefinition("Max", "7"));
     EXPECT_NO_THROW(structure.run());
     EXPECT_EQ(owner.findSV(KivString("Chan_1_Gain"), OV4::Admin, true), 1);
@@ -363,7 +364,7 @@ TEST_F(ObjectMembersTest, ContainersBoundTheirExpansionWhenOutermostAndInsideGro
         RecordingStructure huge;
         StructureMember* inner = c.make();
         inner->setDebugInfo("inner line");
-        MemberGroup* chan = with(group("Chan", 4000000000u), {inner});
+        MemberGroup* chan = with(svGroup("Chan", 4000000000u), {inner});
         chan->setDebugInfo("group line");
         huge.addMember(chan);
         try {

@@ -30,8 +30,8 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-MemberGroup* group(OV4::GroupType type, KivString const& name, unsigned int count,
-                   StartDelta indexX = StartDelta()) {
+MemberGroup* portGroup(OV4::GroupType type, KivString const& name, unsigned int count,
+                       StartDelta indexX = StartDelta()) {
     return new MemberGroup(type, 0, name, count, StartDelta(), StartDelta(), indexX, StartDelta());
 }
 
@@ -76,8 +76,8 @@ TEST_F(PortLayoutMembersTest, PortsOpenUnderTheirPatternAroundTheirChildren) {
         std::string kind = c.kind;
         RecordingStructure structure;
         StructureMember* port = with(c.make("band::In"), {new ChildMember("Gain"), new ChildMember("Mute")});
-        structure.addMember(
-            with(group(OV4::GROUP_CHANNEL, "Chan", 1), {with(group(OV4::GROUP_BAND, "Band", 2), {port})}));
+        structure.addMember(with(portGroup(OV4::GROUP_CHANNEL, "Chan", 1),
+                                 {with(portGroup(OV4::GROUP_BAND, "Band", 2), {port})}));
         EXPECT_EQ(structure.run(),
                   (Lines{kind + " begin Band_1_In", "child Chan_1_Band_1_Gain", "child Chan_1_Band_1_Mute",
                          kind + " end Band_1_In", kind + " begin Band_2_In", "child Chan_1_Band_2_Gain",
@@ -116,7 +116,7 @@ TEST_F(PortLayoutMembersTest, LayoutsCollectTheirElementsWithTheGroupsIndex) {
     };
     RecordingStructure inGroup;
     auto* layout = with(new OV4::LayoutDefinition(OV4::LAYOUT_AUTO), elements());
-    inGroup.addMember(with(group(OV4::GROUP_BAND, "Band", 1, StartDelta(4, 1)), {layout}));
+    inGroup.addMember(with(portGroup(OV4::GROUP_BAND, "Band", 1, StartDelta(4, 1)), {layout}));
     EXPECT_EQ(inGroup.run(), (Lines{"layout begin", "from input Band_1_In", "via DA Band_1_EQ (4, 0)",
                                     "to DA Band_1_Lim (4, 0)", "from DA Band_1_Lim (4, 0)",
                                     "to output Band_1_Out", "layout end"}));

@@ -77,7 +77,7 @@ public:
 };
 
 /// Logs each onSV call as "begin|end <id> <name> '<alias>'".
-class RecordingStructure : public structuretest::StubStructure {
+class SVRecordingStructure : public structuretest::StubStructure {
 public:
     void onSV(bool begin, unsigned short svId, KivString const& name, KivString const& alias,
               OV4::SVDefinitionBase*, OV4::MemberInfo&) override {
@@ -88,9 +88,9 @@ public:
 };
 
 /// A child member that logs its expansion, or fails with "child failed".
-class ChildMember : public OV4::StructureMember {
+class SVChildMember : public OV4::StructureMember {
 public:
-    ChildMember(std::vector<std::string>& log, bool fails) : _log(log), _fails(fails) {}
+    SVChildMember(std::vector<std::string>& log, bool fails) : _log(log), _fails(fails) {}
     unsigned int getMemberType() const override { return 2; }
     void expand(OV4::KivObjectStructure*, OV4::ExpandInfo const&, OV4::MemberInfo&, bool) override {
         if (_fails) throw OV4::OV4Exception("child failed");
@@ -312,7 +312,7 @@ protected:
         return log;
     }
 
-    RecordingStructure structure;
+    SVRecordingStructure structure;
 };
 
 TEST_F(SVDefinitionExpandTest, ReportsTheSVAroundItsChildrenWithFullNames) {
@@ -328,7 +328,7 @@ TEST_F(SVDefinitionExpandTest, ReportsTheSVAroundItsChildrenWithFullNames) {
     };
     for (auto const& c : cases) {
         auto* definition = new SVDefinition<unsigned short>(c.id, 1503, "Gain", c.alias, 0, 7, 0, 10, 0);
-        definition->addMember(new ChildMember(structure.log, false));
+        definition->addMember(new SVChildMember(structure.log, false));
         EXPECT_EQ(expandInChannel(definition, c.offset), c.log) << c.alias;
     }
 }
@@ -336,12 +336,12 @@ TEST_F(SVDefinitionExpandTest, ReportsTheSVAroundItsChildrenWithFullNames) {
 TEST_F(SVDefinitionExpandTest, FalseConditionOrFailingChildCutTheReportShort) {
     auto* hidden = new SVDefinition<unsigned short>(4, 1503, "Gain", "", 0, 7, 0, 10, 0);
     hidden->setCondition("0");
-    hidden->addMember(new ChildMember(structure.log, false));
+    hidden->addMember(new SVChildMember(structure.log, false));
     EXPECT_TRUE(expandInChannel(hidden).empty());
 
     auto* failing = new SVDefinition<unsigned short>(4, 1503, "Gain", "", 0, 7, 0, 10, 0);
     failing->setDebugInfo("line 11");
-    auto* child = new ChildMember(structure.log, true);
+    auto* child = new SVChildMember(structure.log, true);
     child->setDebugInfo("line 12");
     failing->addMember(child);
     std::vector<std::string> log;

@@ -16,8 +16,8 @@ using testsupport::messageOf;
 
 namespace {
 
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kDoubleInf = std::numeric_limits<double>::infinity();
+const double kDoubleNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A float SV limited to lo..hi under a law of the same range (m 1, c 0).
 struct FloatSV : Fixture<float> {
@@ -138,7 +138,7 @@ TEST(SVConversions, NumbersThatIndexNothingGiveTheLawsTextWithoutUndefinedBehavi
     f.definition.law = &wide;
     f.definition.min = -std::numeric_limits<float>::max();
     f.definition.max = std::numeric_limits<float>::max();
-    for (double x : {kNaN, kInf, -kInf, 1e20, -1e20, 3e9}) {
+    for (double x : {kDoubleNaN, kDoubleInf, -kDoubleInf, 1e20, -1e20, 3e9}) {
         float value = static_cast<float>(x);
         KivString lawText = wide.toString(value, f.sv.getMin(), f.sv.getMax(), false, false, oneDigit);
         EXPECT_EQ(f.sv.getStringFromKivValue(KivValue(value), oneDigit), lawText) << x;

@@ -14,7 +14,7 @@ using svtest::requester;
 using testsupport::messageOf;
 
 namespace {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kProtocolNaN = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
 
@@ -28,8 +28,8 @@ TEST(SVValueProtocol, NumericalValuesAreClampedAndTheChangedFlagComparesTheStore
     EXPECT_EQ(f.owner.take(), "change(true,2) change(false,2)");
 
     Fixture<float> nan(0.0f, 10.0f, 0.0f);
-    nan.sv.setValue(kNaN, requester, true);
-    nan.sv.setValue(kNaN, requester, true);
+    nan.sv.setValue(kProtocolNaN, requester, true);
+    nan.sv.setValue(kProtocolNaN, requester, true);
     EXPECT_TRUE(std::isnan(nan.sv.getValue(Admin, false)));
     EXPECT_EQ(nan.owner.take(), "change(true,2) change(true,2)");
 }
