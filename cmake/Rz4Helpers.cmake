@@ -18,14 +18,22 @@ function(rz4_checks_float_casts target)
 endfunction()
 
 # rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...] [LOCK <resource>]
-#          [TIMEOUT <seconds>])
-# One GoogleTest executable per test folder; each test case becomes its own CTest entry.
-# Without SOURCES, every *.cpp beside the calling CMakeLists.txt is used. Cases of suites that name
-# the same LOCK never run at the same time. TIMEOUT (300 by default) is CTest's limit for one case.
+#          [TIMEOUT <seconds>] [EACH_CASE])
+# One GoogleTest executable per test folder. CTest runs it once, all its cases in one process:
+# starting a sanitized executable costs more than most of its cases take. With EACH_CASE (suites of
+# long cases, like the end-to-end runs) each case is a CTest entry of its own, so that cases run side
+# by side. Either way every run leaves its cases' results in test-results/<CTest name>.xml of the
+# build, which scripts/count-tests counts. Without SOURCES, every *.cpp beside the calling
+# CMakeLists.txt is used. Suites that name the same LOCK never run at the same time. TIMEOUT is
+# CTest's limit for one entry: 300 s for a case by default, 1500 s for a whole executable.
 function(rz4_test)
-    cmake_parse_arguments(T "" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "EACH_CASE" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 300)
+        if(T_EACH_CASE)
+            set(T_TIMEOUT 300)
+        else()
+            set(T_TIMEOUT 1500)
+        endif()
     endif()
     if(NOT T_SOURCES)
         file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -44,7 +52,13 @@ function(rz4_test)
     if(T_LOCK)
         list(APPEND props RESOURCE_LOCK ${T_LOCK})
     endif()
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+    set(results ${CMAKE_BINARY_DIR}/test-results)
+    if(T_EACH_CASE)
+        gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST XML_OUTPUT_DIR ${results} PROPERTIES ${props})
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_output=xml:${results}/${T_NAME}.xml)
+        set_tests_properties(${T_NAME} PROPERTIES ${props})
+    endif()
     if("tsan" IN_LIST T_LABELS)
         add_dependencies(rz4_tsan_suites ${T_NAME})
     endif()
