@@ -54,6 +54,8 @@ function(rz4_test)
     endif()
     set(results ${CMAKE_BINARY_DIR}/test-results)
     if(T_EACH_CASE)
+        # Long cases start first: on a fresh tree CTest has no times of its own to order by.
+        list(APPEND props COST 100)
         gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST XML_OUTPUT_DIR ${results} PROPERTIES ${props})
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_output=xml:${results}/${T_NAME}.xml)

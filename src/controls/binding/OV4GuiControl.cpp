@@ -9,7 +9,7 @@
 #include "framework/model/nodes/CCRGBAProtocol.h"
 #include "link/NetPath.h"
 
-std::vector<OV4GuiControl*> OV4GuiControl::_allGuiControls;
+std::vector<OV4GuiControl*>& OV4GuiControl::_allGuiControls = *new std::vector<OV4GuiControl*>();
 
 namespace {
 const uint8_t kOpacityEnabled = 255;

@@ -70,8 +70,10 @@ public:
     /// Whether a value was delivered since the control was made.
     bool hasValue() const { return _hasValue; }
 
-    /// Every control bound by createSV, in creation order (not owned).
-    static std::vector<OV4GuiControl*> _allGuiControls;
+    /// Every control bound by createSV, in creation order (not owned). Never destroyed: bindings held
+    /// by other statics (SVHelper's pending actions) are freed at exit in no fixed order, and each
+    /// takes itself out of this list then.
+    static std::vector<OV4GuiControl*>& _allGuiControls;
 
 protected:
     /// Appends this control to _allGuiControls unless it is there already.
