@@ -17,6 +17,7 @@ namespace {
 
 const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
 const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
+const std::string kOnOwnDisplay = RZ4_SOURCE_DIR "/tests/support/on-own-display";
 
 // Runs a shell command line; its exit status, or -1 when it did not exit normally.
 int run(const std::string& command) {
@@ -54,7 +55,7 @@ protected:
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
-        const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x1024x24' " +
+        const std::string command = "env -u SDL_VIDEODRIVER " + quoted(kOnOwnDisplay) + " " +
                                     quoted(kExecutable) + " --frames 30 --screenshot " +
                                     quoted(screenshot()) + " > " + quoted(stdoutFile());
         exitCode = run(command);
