@@ -22,6 +22,8 @@
 namespace apptest {
 
 inline const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
+/// Runs a command on a virtual X server of its own, on a display no other run can take meanwhile.
+inline const std::string kOnOwnDisplay = RZ4_SOURCE_DIR "/tests/support/on-own-display";
 inline const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
 
 // Hang guards only, generous for a loaded machine: every wait ends at its event, well before CTest's.
@@ -57,7 +59,7 @@ inline std::string demoUnitText() {
 
 /// The command that runs the executable with `arguments` on a virtual X server of its own.
 inline std::vector<std::string> underXvfb(std::vector<std::string> const& arguments) {
-    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kExecutable};
+    std::vector<std::string> command = {kOnOwnDisplay, kExecutable};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }

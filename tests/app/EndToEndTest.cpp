@@ -41,6 +41,7 @@ using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnit;
 using apptest::kEndGuard;
+using apptest::kOnOwnDisplay;
 using apptest::kOutputFolder;
 using apptest::kReachGuard;
 using apptest::kToHomeScreen;
@@ -208,8 +209,7 @@ TEST(EndToEnd, TheDemonstrationStartsItsThreePeersConnectsAndLeavesNoProcessBehi
                           << "say connected\n"
                              "wait-wizard Looked 60\n"
                              "quit\n";
-    Application run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", RZ4_SOURCE_DIR "/scripts/run",
-                     "--demo", "--script", script});
+    Application run({kOnOwnDisplay, RZ4_SOURCE_DIR "/scripts/run", "--demo", "--script", script});
     const bool connected = run.waitForLine("script: connected", kReachGuard);
     ASSERT_TRUE(connected) << run.output();
 

@@ -17,6 +17,7 @@ namespace {
 
 const std::string kExecutable = RZ4_BINARY_DIR "/app/rz4control";
 const std::string kOutputFolder = RZ4_BINARY_DIR "/tests/app/output";
+const std::string kOnOwnDisplay = RZ4_SOURCE_DIR "/tests/support/on-own-display";
 
 // Runs a shell command line; its exit status, or -1 when it did not exit normally.
 int run(const std::string& command) {
@@ -41,41 +42,47 @@ size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Each case runs the executable itself, its files named after the case: CTest runs the cases side by
+// side, each in a process of its own.
 class Smoke : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
+        const std::string files =
+            kOutputFolder + "/smoke-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string screenshot = files + "-start-screen.png";
+        const std::string stdoutFile = files + "-stdout.txt";
+        const std::string home = files + "-home";
+        screenshot_ = screenshot;
+        stdoutFile_ = stdoutFile;
         mkdir(kOutputFolder.c_str(), 0755);
-        const std::string home = kOutputFolder + "/home";
         mkdir(home.c_str(), 0755);
-        std::remove(screenshot().c_str());
+        std::remove(screenshot.c_str());
         // Sanitized builds report what the GL driver keeps until exit; those reports are suppressed.
         setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
         // The application's settings, files and caches stay in the output folder.
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
-        const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x1024x24' " +
+        const std::string command = "env -u SDL_VIDEODRIVER " + quoted(kOnOwnDisplay) + " " +
                                     quoted(kExecutable) + " --frames 30 --screenshot " +
-                                    quoted(screenshot()) + " > " + quoted(stdoutFile());
-        exitCode = run(command);
+                                    quoted(screenshot) + " > " + quoted(stdoutFile);
+        exitCode_ = run(command);
     }
-    static std::string screenshot() { return kOutputFolder + "/start-screen.png"; }
-    static std::string stdoutFile() { return kOutputFolder + "/stdout.txt"; }
-    static int exitCode;
+    std::string screenshot_;
+    std::string stdoutFile_;
+    int exitCode_ = -1;
 };
 
-int Smoke::exitCode = -1;
-
 TEST_F(Smoke, ThirtyFramesExitCleanlyAndPrintTheLayoutOnce) {
-    EXPECT_EQ(exitCode, 0);
-    const std::string out = readFile(stdoutFile());
+    EXPECT_EQ(exitCode_, 0);
+    const std::string out = readFile(stdoutFile_);
     EXPECT_EQ(count(out, "Layout=1\n"), 1u) << out;
     EXPECT_EQ(count(out, "Layout="), 1u) << out;
 }
 
 TEST_F(Smoke, TheScreenshotShowsTheStartScreenWithTheMenuBarHidden) {
-    ASSERT_EQ(exitCode, 0);
-    testsupport::expectStartScreen(fw::FrameImage::loadPng(screenshot()));
+    ASSERT_EQ(exitCode_, 0);
+    testsupport::expectStartScreen(fw::FrameImage::loadPng(screenshot_));
 }
 
 TEST(NoDisplay, WithoutAReachableDisplayTheApplicationSaysSoOnOneLineAndExits1) {

@@ -17,6 +17,7 @@
 #include "tests/app/AppRun.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
+#include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
 #include "tools/fakeunit/UnitTable.h"
 
@@ -30,6 +31,9 @@ using apptest::prepareRun;
 using apptest::underXvfb;
 using Clock = std::chrono::steady_clock;
 
+// As root, the run's address and the fake unit's port are the test process's own.
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
 const std::string kToTheTunings =
     std::string(kToHomeScreen) +
     "wait 2                # the configuration arrives\n"
@@ -41,8 +45,8 @@ const std::string kToTheTunings =
     "say ready\n"
     "touch-id SetupManageTunings\n";
 
-/// "DISPLAY=... XAUTHORITY=... " of the X server the executable runs on (xvfb-run chose it), read
-/// from its environment.
+/// "DISPLAY=... XAUTHORITY=... " of the X server the executable runs on (its launcher chose the
+/// display), read from its environment.
 std::string displayOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
     std::string found;
