@@ -22,8 +22,10 @@ endfunction()
 # One GoogleTest executable per test folder. CTest runs it once, all its cases in one process:
 # starting a sanitized executable costs more than most of its cases take. With EACH_CASE (suites of
 # long cases, like the end-to-end runs) each case is a CTest entry of its own, so that cases run side
-# by side. Either way every run leaves its cases' results in test-results/<CTest name>.xml of the
-# build, which scripts/count-tests counts. Without SOURCES, every *.cpp beside the calling
+# by side. Either way every run leaves its cases' results in a GoogleTest report under test-results/
+# of the build, and the suite is listed in test-suites.txt of the build (its name, how it runs, its
+# labels and its executable): scripts/count-tests counts the reports' cases and checks that each case
+# the executable lists left a result. Without SOURCES, every *.cpp beside the calling
 # CMakeLists.txt is used. Suites that name the same LOCK never run at the same time. TIMEOUT is
 # CTest's limit for one entry: 300 s for a case by default, 1500 s for a whole executable.
 function(rz4_test)
@@ -64,7 +66,26 @@ function(rz4_test)
     if("tsan" IN_LIST T_LABELS)
         add_dependencies(rz4_tsan_suites ${T_NAME})
     endif()
+    if(T_EACH_CASE)
+        set(mode each)
+    else()
+        set(mode whole)
+    endif()
+    string(REPLACE ";" "," labels "${T_LABELS}")
+    set_property(GLOBAL APPEND PROPERTY RZ4_TEST_SUITES "${T_NAME}\t${mode}\t${labels}\t$<TARGET_FILE:${T_NAME}>")
 endfunction()
+
+# Writes test-suites.txt of the build, one line a suite rz4_test declared; called once the whole
+# project is read.
+function(rz4_write_test_suites)
+    get_property(suites GLOBAL PROPERTY RZ4_TEST_SUITES)
+    list(JOIN suites "\n" lines)
+    if(lines)
+        string(APPEND lines "\n")
+    endif()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-suites.txt CONTENT "${lines}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL rz4_write_test_suites)
 
 # rz4_bench(NAME <name> SOURCES <files>... LIBS <targets>...)
 function(rz4_bench)
