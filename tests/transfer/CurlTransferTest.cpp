@@ -211,13 +211,14 @@ TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted)
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
-    // A folder that cannot be written says so, with the path.
-    fs::permissions(_temp, fs::perms::owner_read | fs::perms::owner_exec);
-    if (access(_temp.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: every folder is writable";
+    // A folder that cannot be written says so, with the path. A path under a regular file cannot
+    // be written even by root, who writes into any folder.
+    std::ofstream(_temp / "plain") << "a file, not a folder";
+    const fs::path unwritable = _temp / "plain" / "image";
     CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"), limits(4096, 10, 5));
-    transfer.receiveToFile(target, 0644);
+    transfer.receiveToFile(unwritable.string(), 0644);
     EXPECT_EQ(transfer.perform(), Outcome::LocalFile);
-    EXPECT_EQ(transfer.failureText().rfind("cannot write " + target.string() + ": ", 0), 0u)
+    EXPECT_EQ(transfer.failureText().rfind("cannot write " + unwritable.string() + ": ", 0), 0u)
         << transfer.failureText();
 }
 
