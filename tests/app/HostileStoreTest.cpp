@@ -245,8 +245,10 @@ TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicatio
         rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
 
         const std::string script = (scratch / "script.txt").string();
+        // The brand filter's rows are made when the page's operation (listings, fetches, and any
+        // removal) has ended.
         std::ofstream(script) << kToManageTunings
-                              << "touch-id SetupManageTunings\nwait 8\nscreenshot "
+                              << "touch-id SetupManageTunings\nwait-text Show All\nscreenshot "
                               << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
         ASSERT_NO_FATAL_FAILURE(runToEnd(
             unit,
@@ -306,8 +308,13 @@ TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCa
         EXPECT_LT(peak, kMemoryBoundKiB);
         std::printf("%s: peak memory %ld KiB\n", run.name.c_str(), peak);
         EXPECT_NE(app.output().find(kDripped + " " + run.ended), std::string::npos) << app.output();
-        // Nothing of the file was kept anywhere the application writes.
-        for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / "cache"))
-            EXPECT_EQ(entry.path().string().find("Borrow_Mini_M5"), std::string::npos) << entry.path();
+        // Nothing of the file was kept, once its download had failed and the application had ended:
+        // not where data files go (the data folder, which holds the unit's tunings fetched before),
+        // not under a hidden temporary name, not in the cache.
+        ASSERT_TRUE(std::filesystem::is_directory(scratch / "data/rz4control/SpeakerTunings"));
+        for (char const* folder : {"data", "cache"})
+            for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / folder))
+                EXPECT_EQ(entry.path().filename().string().find("Borrow_Mini_M5"), std::string::npos)
+                    << entry.path();
     }
 }

@@ -102,11 +102,19 @@ TEST(TransferCancel, EscapeOrACloseRequestEndsAStalledTransferAtOnce) {
         EXPECT_EQ(code, 0) << app.output();
         // One attempt, stopped: never the three the stall limit would have run.
         int fetches = 0;
-        for (std::string const& command : ftp.commands()) fetches += command.rfind("RETR ", 0) == 0;
+        std::string fetched;
+        for (std::string const& command : ftp.commands())
+            if (command.rfind("RETR ", 0) == 0) ++fetches, fetched = command.substr(command.rfind('/') + 1);
         EXPECT_EQ(fetches, 1);
-        // No partial file beside the local copies.
-        for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / "cache"))
-            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        // The application has ended: no copy of the stopped file, whole or partial (a hidden
+        // temporary), is where data files go (the data folder) or in the cache.
+        ASSERT_FALSE(fetched.empty());
+        for (char const* folder : {"data", "cache"})
+            for (auto const& entry : std::filesystem::recursive_directory_iterator(scratch / folder)) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_NE(name[0], '.') << entry.path();
+                EXPECT_EQ(name.find(fetched), std::string::npos) << entry.path();
+            }
     }
 }
 
