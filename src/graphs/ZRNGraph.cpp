@@ -22,7 +22,7 @@ int s_nZRNColorLocation = -1;
 
 constexpr int kLastPoint = ZRNGraph::kPointCount - 1;
 
-float clampToFloor(double v) {
+float clampBetweenFloorAndZero(double v) {
     const float f = float(v);
     return f < ZRNGraph::kFloor ? ZRNGraph::kFloor : (f > 0.f ? 0.f : f);
 }
@@ -129,14 +129,15 @@ void ZRNGraph::recompute() {
         for (int i = 0; i < kPointCount; ++i) {
             const float d = calculator.gainForFreq(frequencies[size_t(i)]);
             sum[size_t(i)] += d;
-            curvePoints[size_t(i)][size_t(b)] = clampToFloor(d);
+            curvePoints[size_t(i)][size_t(b)] = clampBetweenFloorAndZero(d);
         }
         CurveCalculator::BandRow const& row = calculator.bandRows[b];
         lastParameters[size_t(3 * b)] = row.frequency;
         lastParameters[size_t(3 * b + 1)] = row.gain;
         lastParameters[size_t(3 * b + 2)] = row.q;
     }
-    for (int i = 0; i < kPointCount; ++i) curvePoints[size_t(i)][kSumColumn] = clampToFloor(sum[size_t(i)]);
+    for (int i = 0; i < kPointCount; ++i)
+        curvePoints[size_t(i)][kSumColumn] = clampBetweenFloorAndZero(sum[size_t(i)]);
     computed = true;
     ++recomputeCount;
 }
