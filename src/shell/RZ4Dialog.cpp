@@ -151,6 +151,8 @@ void RZ4Dialog::show(bool show, std::string const* content, std::string const* t
             _textBox->setFocus(true);
         }
     } else {
+        // A reason speaks of the entry just refused; the next time the dialog opens anew.
+        showReason("");
         setTouchEnabled(false);
         _ok->setEnabled(false);
         _cancel->setEnabled(false);

@@ -75,8 +75,8 @@ public:
     /// Shows one '*' per character.
     void setSecureTextEntry(bool secure);
     /// Shows why an entry was refused, whole, above the text box (the panel grows to make room); an
-    /// empty text removes it. Kept until the text box's text is edited, the next show or the next
-    /// showReason.
+    /// empty text removes it. Kept until the text box's text is edited, the dialog is shown or
+    /// hidden, or the next showReason.
     void showReason(std::string const& text);
     std::string getReason() const;
     /// Stores the placeholder text and puts it into the text box as its content.
