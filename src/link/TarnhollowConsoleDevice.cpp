@@ -37,14 +37,23 @@ const char kOutputFullText[] = "Output queue full: lines dropped\n";
 
 using boost::asio::ip::tcp;
 
-// The login line is unquoted: a blank would shift the password, CR or LF would end the line early.
-bool isSafeCredential(OV4::KivString const& text) {
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0') return false;
-    }
-    return true;
+bool holdsLineEnd(OV4::KivString const& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 }  // namespace
+
+bool TarnhollowConsoleDevice::canSendPassword(OV4::KivString const& password) {
+    return !holdsLineEnd(password);
+}
+
+bool TarnhollowConsoleDevice::loginLine(OV4::KivString const& user, OV4::KivString const& password,
+                                        std::string& line) {
+    // The unit takes the user name up to the first blank and the password from there to the end of
+    // the line, blanks included; only what ends the line early cannot go.
+    if (user.find(' ') != std::string::npos || holdsLineEnd(user) || !canSendPassword(password)) return false;
+    line = "connect " + user + " " + password + "\n";
+    return true;
+}
 
 // ============================================================================================
 // Construction
@@ -515,8 +524,9 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
     _sessionCredentials = _credentials;
     OV4::KivString user, password;
     getUserAndPassword(user, password);
-    if (!isSafeCredential(user) || !isSafeCredential(password)) {
-        trace("Login refused: the user name or password holds a blank, CR, LF or NUL\n");
+    std::string login;
+    if (!loginLine(user, password, login)) {
+        trace("Login refused: a blank in the user name, or a CR, LF or NUL in the user name or password\n");
         refuseLogin();
         return SessionEnd::kRefused;
     }
@@ -591,7 +601,6 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::runSession() {
 
     std::string line;
     stream.readLine(line, '\n');  // the greeting says nothing the system uses
-    const std::string login = "connect " + user + " " + password + "\n";
     stream.write(login.data(), static_cast<unsigned int>(login.size()));
     stream.flush();
     stream.readLine(line, '\n');

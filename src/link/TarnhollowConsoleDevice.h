@@ -75,6 +75,14 @@ public:
     /// Also ends a refusal: a connection waiting after a refused login retries at once.
     void setUserAndPassword(OV4::KivString const& user, OV4::KivString const& password) override;
 
+    // --- Login line ---
+    /// Whether the password can go on the login line: anything but CR, LF and NUL (blanks too).
+    static bool canSendPassword(OV4::KivString const& password);
+    /// "connect " + user + " " + password + LF, or false when the credentials cannot go on one line
+    /// as the unit reads it: the user name ends at the first blank, the password at the line's end.
+    /// Credentials refused here are never sent; the login counts as refused.
+    static bool loginLine(OV4::KivString const& user, OV4::KivString const& password, std::string& line);
+
     // --- Bounds ---
     static constexpr size_t kInputQueueLines = 20000;
     static constexpr size_t kInputQueueBytes = 4u << 20;

@@ -16,6 +16,10 @@ unsigned long nameColumn(DefinitionBase const& row) {
     return dynamic_cast<PresetDefinition const*>(&row) ? 1 : 0;
 }
 
+bool isUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 float lastColumnWidth(Columns const& columns) {
     const unsigned long count = columns.getColumnCount();
     return count == 0 ? 0.f : columns.getColumnWidth(count - 1);
@@ -55,8 +59,17 @@ PresetCell* PresetCell::create() {
 
 std::string PresetCell::shownName(std::string const& name, float lastColumnWidth) {
     const double limit = lastColumnWidth / 10.0;
-    if (static_cast<double>(name.size()) <= limit) return name;
-    return name.substr(0, static_cast<size_t>(std::floor(limit))) + "...";
+    // Counted in characters: a name in another script must not lose its characters' halves.
+    const size_t keep = limit > 0.0 ? static_cast<size_t>(std::floor(limit)) : 0;
+    size_t characters = 0;
+    size_t cut = name.size();
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (isUtf8Continuation(name[i])) continue;
+        if (characters == keep) cut = i;
+        ++characters;
+    }
+    if (static_cast<double>(characters) <= limit) return name;
+    return name.substr(0, cut) + "...";
 }
 
 std::string PresetCell::shownSlot(DefinitionBase const& row) {

@@ -25,8 +25,9 @@ public:
                            fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
                            Columns const& columns, float margin);
 
-    /// The name as shown in a last column of that width: past width / 10 bytes it is cut to the
-    /// whole part of that and "..." follows.
+    /// The name as shown in a last column of that width: past width / 10 characters (UTF-8 code
+    /// points) it is cut to the whole part of that many characters, never inside one, and "..."
+    /// follows.
     static std::string shownName(std::string const& name, float lastColumnWidth);
     /// The slot label as shown: "*" follows on the highlighted row.
     static std::string shownSlot(DefinitionBase const& row);

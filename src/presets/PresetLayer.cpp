@@ -197,7 +197,7 @@ void PresetLayer::buildDialogs(float width) {
                                    nsGuiSpecification::ZORDER_DIALOG_BOX);
     deleteDialog =
         RZ4Dialog::create(*this, centre, action, TAG_DELETE_OK, TAG_DELETE_CANCEL, RZ4Dialog::kNoTextBox,
-                          "Confirm delete preset", "", RZ4TextBox::kRZ4TextBoxInputModeAny,
+                          kDeleteTitle, "", RZ4TextBox::kRZ4TextBoxInputModeAny,
                           nsGuiSpecification::ZORDER_DIALOG_BOX);
     for (RZ4Dialog* dialog : {nameDialog, deleteDialog}) {
         if (!dialog) continue;
@@ -271,7 +271,8 @@ void PresetLayer::recallChanged(int slot) {
     currentPreset = slot;
     updateButtons();
     deviceRows.highlightDataElementByIndex(static_cast<unsigned int>(slot - 1));
-    if (messageBox) messageBox->endMessage(true);
+    // The report ends the recall's message; a failure stays for the user to dismiss.
+    if (messageBox && !messageBox->awaitsDismissal()) messageBox->endMessage(true);
 }
 
 // --- Buttons ---
@@ -420,7 +421,11 @@ PresetLayer::State PresetLayer::confirmedState(State waiting) {
 void PresetLayer::step() {
     switch (state) {
         case STATE_DELETE_REQUESTED:
-            if (deleteDialog) deleteDialog->show(true);
+            if (deleteDialog) {
+                // The title names the file, so the user confirms what is actually deleted.
+                const std::string title = deleteTitle(getSelectedFile().name);
+                deleteDialog->show(true, nullptr, &title);
+            }
             state = STATE_DELETE_DIALOG_OPEN;
             break;
         case STATE_DELETE_CONFIRMED:
@@ -552,9 +557,19 @@ void PresetLayer::message(std::string const& text, unsigned int flags) {
     if (messageBox) messageBox->displayMessage(text, flags);
 }
 
+void PresetLayer::nameTaken(std::string const& name) {
+    // Said whole in the dialog that stays open for another name, until the user edits the name or
+    // closes the dialog: a fading, cut line beside it was easily missed.
+    if (nameDialog) nameDialog->showReason("File \"" + name + "\" already exists");
+}
+
 void PresetLayer::failure(std::string const& text) {
     // A failure is read, not glimpsed: it stays until the user touches, or presses Return or Escape.
     message(text, RZ4MessageBox::kUntilDismissed);
+}
+
+std::string PresetLayer::deleteTitle(std::string const& name) {
+    return std::string(kDeleteTitle) + " \"" + name + "\"";
 }
 
 std::string PresetLayer::slotLabel(int slot) {
@@ -601,7 +616,7 @@ bool PresetLayer::renameFileTyped() {
     typedName(name);
     const std::string old = getSelectedFile().name;
     if (FileSystem::fileExists(name, PRESETS_FOLDER)) {
-        message("File \"" + name + "\" already exists");
+        nameTaken(name);
         return false;
     }
     try {
@@ -619,7 +634,7 @@ bool PresetLayer::copyFileTyped() {
     typedName(name);
     const std::string source = getSelectedFile().name;
     if (FileSystem::fileExists(name, PRESETS_FOLDER)) {
-        message("File \"" + name + "\" already exists");
+        nameTaken(name);
         return false;
     }
     try {
@@ -640,7 +655,7 @@ bool PresetLayer::downloadTyped() {
     std::string name;
     typedName(name);
     if (FileSystem::fileExists(name, PRESETS_FOLDER)) {
-        message("File \"" + name + "\" already exists");
+        nameTaken(name);
         return false;
     }
     try {
@@ -679,7 +694,7 @@ void PresetLayer::updateFilePresetTable() {
         for (std::string const& name : names) rows.push_back(new PresetDefinitionBase(name));
         fileRows.updateDataSource<PresetDefinitionBase>(rows);
     } catch (std::exception const&) {
-        message("Error reading file list");
+        failure("Error reading file list");
     }
 }
 

@@ -40,6 +40,10 @@ public:
     static constexpr int SLOT_COUNT = 100;
     /// Slots from this number on are the unit's own: no store, rename or upload.
     static constexpr int FIRST_FACTORY_SLOT = 76;
+    /// The delete dialog's title, followed by the file's name in quotes while it asks.
+    static constexpr char const* kDeleteTitle = "Confirm delete preset";
+    /// "Confirm delete preset \"NAME\"".
+    static std::string deleteTitle(std::string const& name);
 
     /// Button and dialog tags.
     enum : int {
@@ -175,6 +179,8 @@ private:
     void message(std::string const& text, unsigned int flags = 0);
     /// A failure, shown until the user acts.
     void failure(std::string const& text);
+    /// "File \"NAME\" already exists", whole, in the name dialog kept open for another name.
+    void nameTaken(std::string const& name);
     /// "07", "100".
     static std::string slotLabel(int slot);
 

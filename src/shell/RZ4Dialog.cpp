@@ -79,6 +79,8 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
     _title = fw::CCLabelBMFont::create(title.c_str(), nsGuiSpecification::FONT_BIG_TYPE,
                                        panelSize.width - 70.f, fw::kCCTextAlignmentCenter);
     if (!_title) return false;
+    // A long name in a title breaks where it must rather than running out of the panel.
+    _title->setLineBreakWithoutSpace(true);
     _title->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
     _title->setPosition(fw::CCPoint(panelSize.width * 0.5f, panelSize.height - kTitleFromTop));
     _panel->addChild(_title, z);
@@ -106,6 +108,9 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
                         boxSize.height * 0.5f + nsGuiSpecification::BUTTON_HEIGHT + kTextBoxAboveButtons));
         _textBox->setInputMode(inputMode);
         _textBox->addTargetWithActionForEvents(&target, action, RZ4TextBox::kRZ4TextBoxEventEnter);
+        // A reason speaks of the text it refused: it goes once that text is edited.
+        _textBox->addTargetWithActionForEvents(this, cccontrol_selector(RZ4Dialog::textChanged),
+                                               RZ4TextBox::kRZ4TextBoxEventTextChanged);
         // Hidden with the dialog: it must not take the focus from taps on the screen below.
         _textBox->setTouchEnabled(false);
         _panel->addChild(_textBox, z, editBoxTag);
@@ -146,6 +151,8 @@ void RZ4Dialog::show(bool show, std::string const* content, std::string const* t
             _textBox->setFocus(true);
         }
     } else {
+        // A reason speaks of the entry just refused; the next time the dialog opens anew.
+        showReason("");
         setTouchEnabled(false);
         _ok->setEnabled(false);
         _cancel->setEnabled(false);
@@ -203,6 +210,7 @@ void RZ4Dialog::showReason(std::string const& text) {
             fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_MEDIUM_TYPE,
                                       _panel->getContentSize().width - 40.f, fw::kCCTextAlignmentCenter);
         if (!_reason) return;
+        _reason->setLineBreakWithoutSpace(true);
         _reason->setAnchorPoint(fw::CCPoint(0.5f, 0.f));
         _reason->setColor(kReasonColour);
         _panel->addChild(_reason, _title->getZOrder());
@@ -210,6 +218,10 @@ void RZ4Dialog::showReason(std::string const& text) {
     _reason->setString(text.c_str());
     _reason->setVisible(!text.empty());
     makeRoomForTitle();
+}
+
+void RZ4Dialog::textChanged(fw::CCObject*, unsigned int) {
+    if (!getReason().empty()) showReason("");
 }
 
 std::string RZ4Dialog::getReason() const {

@@ -74,8 +74,9 @@ public:
     void setContentText(std::string const& text);
     /// Shows one '*' per character.
     void setSecureTextEntry(bool secure);
-    /// Shows why an entry was refused, on a line of its own above the text box (the panel grows to
-    /// make room); an empty text removes it. Kept until the next show or showReason.
+    /// Shows why an entry was refused, whole, above the text box (the panel grows to make room); an
+    /// empty text removes it. Kept until the text box's text is edited, the dialog is shown or
+    /// hidden, or the next showReason.
     void showReason(std::string const& text);
     std::string getReason() const;
     /// Stores the placeholder text and puts it into the text box as its content.
@@ -128,6 +129,8 @@ private:
     template <typename T, typename Init, typename... Args>
     friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     void applyContent(std::string const* content);
+    /// The text box's text changed: a shown reason no longer applies.
+    void textChanged(fw::CCObject* sender, unsigned int event);
     void applyHeight(float height);
     /// The panel at its set height, or taller when the title would come down to the text box.
     void makeRoomForTitle();

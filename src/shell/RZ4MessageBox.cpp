@@ -119,7 +119,7 @@ void RZ4MessageBox::enqueue(RZ4Message const& message, bool queue) {
 }
 
 void RZ4MessageBox::show(RZ4Message const& message) {
-    setOpacity(nsGuiSpecification::OPACITY_MESSAGE_BOX);
+    setOpacity(kShownOpacity);
     setVisible(true);
     stopActionByTag(kFadeActionTag);
     if (message.fades) {

@@ -33,6 +33,9 @@ public:
     };
     /// The longest text shown whole, in bytes.
     static constexpr size_t kMaxTextBytes = 32;
+    /// The opacity a message is shown at: opaque, since the screen's own text must not show
+    /// through the box's (a fading message fades from it).
+    static constexpr int kShownOpacity = 255;
     /// Tag of the fade sequence among the box's actions.
     static constexpr int kFadeActionTag = 1;
 

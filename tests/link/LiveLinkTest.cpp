@@ -123,10 +123,58 @@ TEST_F(LiveLink, BytesLeftOverFromARefusedSessionDoNotReachTheNextOne) {
     ASSERT_TRUE(pumpUntil([&] { return manager.isConnected(node(address)); }));
 }
 
+TEST(LoginLine, APasswordRunsToTheLineEndBlanksIncludedAndOnlyWhatEndsTheLineIsRefused) {
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string password;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a blank inside", "administrator", "my pass", true},
+        {"blanks leading and trailing", "administrator", "  edge  ", true},
+        {"only blanks", "administrator", "   ", true},
+        {"a tab", "administrator", "tab\there", true},
+        {"a CR", "administrator", "pass\r", false},
+        {"an LF", "administrator", "two\nlines", false},
+        {"a NUL", "administrator", std::string("nul\0x", 5), false},
+        {"a blank in the user name would shift the password", "admin istrator", "x", false},
+        {"an LF in the user name", "admin\nistrator", "x", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line = "untouched";
+        EXPECT_EQ(TarnhollowConsoleDevice::loginLine(c.user, c.password, line), c.sent);
+        EXPECT_EQ(line, c.sent ? "connect " + c.user + " " + c.password + "\n" : "untouched");
+        if (c.user == "administrator")
+            EXPECT_EQ(TarnhollowConsoleDevice::canSendPassword(c.password), c.sent);
+    }
+}
+
+TEST(LoginLine, APasswordWithBlanksLogsInToAUnitThatHasIt) {
+    for (const char* password : {"my pass", " leading", "trailing "}) {
+        SCOPED_TRACE(password);
+        UnitTable table = fixture();
+        table.password = password;
+        FakeUnit unit(table);
+        unit.start();
+        ControllerManager manager;
+        manager.workCallback = [] {};
+        auto device = std::make_shared<TarnhollowConsoleDevice>(manager, node(unit.address()), "19272");
+        device->setUserAndPassword("administrator", password);
+        device->start();
+        ASSERT_TRUE(unit.waitUntil([&] { return device->isConnected(); }));
+        EXPECT_EQ(unit.loginsAccepted(), 1);
+        EXPECT_EQ(unit.linesOf(1).at(0), std::string("connect administrator ") + password);
+        EXPECT_TRUE(returnsWithinGuard([&] { device->stop(); }));
+    }
+}
+
 TEST_F(LiveLink, CredentialsThatWouldBreakTheLoginLineAreNeverSent) {
-    for (const auto& bad : {std::pair<const char*, const char*>{"administrator", "two words"},
+    for (const auto& bad : {std::pair<std::string, std::string>{"admin istrator", "x"},
                             {"admin\nistrator", "x"},
-                            {"administrator", "pass\r"}}) {
+                            {"administrator", "pass\r"},
+                            {"administrator", std::string("nul\0x", 5)}}) {
         auto device = std::make_shared<TarnhollowConsoleDevice>(manager, node(address), "19272");
         device->setUserAndPassword(bad.first, bad.second);
         device->start();
@@ -134,7 +182,8 @@ TEST_F(LiveLink, CredentialsThatWouldBreakTheLoginLineAreNeverSent) {
         device->stop();
     }
     EXPECT_EQ(unit.connectionsAccepted(), 0);
-    EXPECT_TRUE(traced("Login refused: the user name or password holds a blank, CR, LF or NUL\n"));
+    EXPECT_TRUE(
+        traced("Login refused: a blank in the user name, or a CR, LF or NUL in the user name or password\n"));
 }
 
 TEST_F(LiveLink, ALostConnectionResetsTheMirrorsAndTheLinkComesBack) {

@@ -271,6 +271,30 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
     EXPECT_EQ(PresetCell::shownName(kLong, 282), kLong.substr(0, 28) + "...");
     EXPECT_EQ(PresetCell::shownName(kLong, 336), kLong.substr(0, 33) + "...");
     EXPECT_EQ(PresetCell::shownName(kLong.substr(0, 28), 282), kLong.substr(0, 28));
+    // Cut by characters, never inside one: two-, three- and four-byte characters count one each.
+    {
+        struct Case {
+            const char* name;
+            std::string text;
+            float width;
+            std::string shown;
+        };
+        const std::string e = "\xC3\xA9", yen = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+        auto times = [](std::string const& one, int n) {
+            std::string out;
+            for (int i = 0; i < n; ++i) out += one;
+            return out;
+        };
+        const Case cases[] = {
+            {"28 two-byte letters fit 282", times(e, 28), 282, times(e, 28)},
+            {"29 two-byte letters are cut to 28", times(e, 29), 282, times(e, 28) + "..."},
+            {"a cut that would split a letter", std::string(27, 'x') + e + "y", 282, std::string(27, 'x') + e + "..."},
+            {"three-byte signs", times(yen, 40), 336, times(yen, 33) + "..."},
+            {"four-byte signs", times(clef, 34), 336, times(clef, 33) + "..."},
+            {"mixed, whole", "Caf" + e + " " + yen + clef, 282, "Caf" + e + " " + yen + clef},
+        };
+        for (Case const& c : cases) EXPECT_EQ(PresetCell::shownName(c.text, c.width), c.shown) << c.name;
+    }
     // The cell of row 10 shows the cut name; row 12 (current) carries the star.
     auto cellText = [&](int slot, int tag) {
         auto* cell = screen->getDeviceTable()->getView()->cellAtIndex(static_cast<unsigned>(slot - 1));
@@ -452,18 +476,18 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
         std::string typed;  // "<cancel>" presses Cancel
         std::set<std::string> after;
         std::string selectedAfter;
-        std::string message;
+        std::string reason;  ///< said in the name dialog, which stays open
     };
     const std::vector<std::string> three = {"A", "B", "C"};
     for (Case const& c : std::vector<Case>{
-             {"rename", three, "B", 22, "D", {"A", "C", "D"}, "D", "<none>"},
+             {"rename", three, "B", 22, "D", {"A", "C", "D"}, "D", ""},
              {"rename taken", three, "B", 22, "C", {"A", "B", "C"}, "B", "File \"C\" already exists"},
-             {"copy", three, "A", 20, "A copy", {"A", "A copy", "B", "C"}, "A copy", "<none>"},
+             {"copy", three, "A", 20, "A copy", {"A", "A copy", "B", "C"}, "A copy", ""},
              {"copy taken", three, "A", 20, "B", {"A", "B", "C"}, "A", "File \"B\" already exists"},
-             {"delete only", {"A"}, "A", 21, "", {}, "<none>", "<none>"},
-             {"cancel rename", three, "B", 22, "<cancel>", {"A", "B", "C"}, "B", "<none>"},
-             {"cancel copy", three, "B", 20, "<cancel>", {"A", "B", "C"}, "B", "<none>"},
-             {"cancel delete", three, "B", 21, "<cancel>", {"A", "B", "C"}, "B", "<none>"},
+             {"delete only", {"A"}, "A", 21, "", {}, "<none>", ""},
+             {"cancel rename", three, "B", 22, "<cancel>", {"A", "B", "C"}, "B", ""},
+             {"cancel copy", three, "B", 20, "<cancel>", {"A", "B", "C"}, "B", ""},
+             {"cancel delete", three, "B", 21, "<cancel>", {"A", "B", "C"}, "B", ""},
          }) {
         SCOPED_TRACE(c.what);
         fs::remove_all(temp.file("writable/Presets"));
@@ -488,8 +512,9 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
         tick(3);
         EXPECT_EQ(files(), c.after);
         EXPECT_EQ(selectedFile(), c.selectedAfter);
-        EXPECT_EQ(shownMessage(), c.message);
-        const bool keptOpen = c.message != "<none>";
+        EXPECT_EQ(shownMessage(), "<none>");
+        EXPECT_EQ(screen->getNameDialog()->getReason(), c.reason);
+        const bool keptOpen = !c.reason.empty();
         EXPECT_EQ(screen->getNameDialog()->isShown(), keptOpen);
         EXPECT_FALSE(screen->getDeleteDialog()->isShown());
         if (keptOpen) {
@@ -579,6 +604,83 @@ TEST_F(PresetLayerTest, AnUnreadableFolderSaysSo) {
     enter();
     EXPECT_EQ(shownMessage(), "Error reading file list");
     EXPECT_EQ(screen->getFileRows().rows.size(), 0u);
+    // Read, not glimpsed: it stays until the user acts.
+    tick(30);
+    EXPECT_EQ(shownMessage(), "Error reading file list");
+    EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
+}
+
+TEST_F(PresetLayerTest, ATakenNameIsSaidWholeInTheOpenDialogUntilTheUserEditsOrCloses) {
+    connect();
+    enter();
+    const std::string taken = "Club Night Friday Late Session";
+    for (auto const& name : {std::string("Warm Up"), taken}) makeFile(name);
+    screen->updateFilePresetTable(PresetDefinitionBase("Warm Up"));
+    tick();
+    for (int tag : {PresetLayer::TAG_FILE_RENAME, PresetLayer::TAG_COPY}) {
+        SCOPED_TRACE(tag);
+        press(tag);
+        tick();
+        type(taken);
+        press(PresetLayer::TAG_NAME_OK);
+        tick(3);
+        RZ4Dialog* dialog = screen->getNameDialog();
+        const std::string said = "File \"" + taken + "\" already exists";
+        EXPECT_EQ(dialog->getReason(), said) << "whole, not cut at 32 bytes";
+        tick(30);  // six seconds of nothing done
+        EXPECT_TRUE(dialog->isShown());
+        EXPECT_EQ(dialog->getReason(), said);
+        EXPECT_EQ(shownMessage(), "<none>");
+        // An edit takes it away; a free name then goes through.
+        dialog->getTextBox()->insertText("!", 1);
+        EXPECT_EQ(dialog->getReason(), "");
+        press(PresetLayer::TAG_NAME_OK);
+        tick(3);
+        EXPECT_FALSE(dialog->isShown());
+        EXPECT_EQ(files().count(taken + "!"), 1u);
+        fs::remove(temp.file("writable/Presets/" + taken + "!"));
+        makeFile("Warm Up");
+        screen->updateFilePresetTable(PresetDefinitionBase("Warm Up"));
+        tick();
+    }
+}
+
+TEST_F(PresetLayerTest, TheDeleteDialogNamesTheFileItDeletes) {
+    connect();
+    enter();
+    for (auto const& name : {"Keep Me", "Club Night Fri"}) makeFile(name);
+    screen->updateFilePresetTable(PresetDefinitionBase("Club Night Fri"));
+    tick();
+    press(PresetLayer::TAG_DELETE);
+    tick();
+    ASSERT_TRUE(screen->getDeleteDialog()->isShown());
+    EXPECT_EQ(std::string(screen->getDeleteDialog()->getTitleLabel()->getString()),
+              "Confirm delete preset \"Club Night Fri\"");
+    press(PresetLayer::TAG_DELETE_OK);
+    tick(3);
+    EXPECT_EQ(files(), (std::set<std::string>{"Keep Me"}));
+}
+
+TEST_F(PresetLayerTest, LocalPresetsAreListedByNameAndANewCopyTakesItsPlaceAmongThem) {
+    for (auto const& name : {"show 10", "Zed", "Show 9", "apple", "Show 02 b"}) makeFile(name);
+    connect();
+    enter();
+    auto listed = [&] {
+        std::vector<std::string> names;
+        for (auto* r : screen->getFileRows().rows) names.push_back(dynamic_cast<PresetDefinitionBase&>(*r).name);
+        return names;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"apple", "Show 02 b", "Show 9", "show 10", "Zed"}));
+    selectFile("Show 9");
+    tick();
+    press(PresetLayer::TAG_COPY);
+    tick();
+    EXPECT_EQ(screen->getNameDialog()->getString(), "Show 9 02");
+    type("Show 3");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(3);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"apple", "Show 02 b", "Show 3", "Show 9", "show 10", "Zed"}));
+    EXPECT_EQ(selectedFile(), "Show 3");
 }
 
 TEST_F(PresetLayerTest, SelectionsSurviveLeavingAndReturningUntilAUnitIsConnected) {
@@ -716,7 +818,7 @@ TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnoth
     type("Preset 4");
     press(PresetLayer::TAG_NAME_OK);
     tick();
-    EXPECT_EQ(shownMessage(), "File \"Preset 4\" already exists");
+    EXPECT_EQ(screen->getNameDialog()->getReason(), "File \"Preset 4\" already exists");
     EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAMING);
     type("Second");
     press(PresetLayer::TAG_NAME_OK);

@@ -375,6 +375,33 @@ TEST_F(DiscoLayerTest, AnEmptyPasswordIsNeverSentAndTheDialogStaysOpenForOne) {
     EXPECT_EQ(unit->password(), "administrator/right");
 }
 
+TEST_F(DiscoLayerTest, APasswordGoesWholeBlanksIncludedAndOneTheLoginLineCannotCarryIsToldSo) {
+    struct Case {
+        const char* name;
+        std::string password;
+        std::string problem;
+    };
+    const std::string cannot = DiscoLayer::kPasswordCannotBeSent;
+    const Case cases[] = {
+        {"a blank inside", "my pass", ""},      {"a leading blank", " lead", ""},
+        {"a trailing blank", "trail ", ""},     {"a CR", "pass\r", cannot},
+        {"an LF", "two\nlines", cannot},       {"a NUL", std::string("nul\0x", 5), cannot},
+    };
+    for (Case const& c : cases) EXPECT_EQ(DiscoLayer::passwordProblem(c.password), c.problem) << c.name;
+
+    hear("127.0.0.2", "Stage Left");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ScriptedUnit* unit = refusedAtTheDialog(screen, 0, "127.0.0.2");
+    RZ4Dialog* dialog = screen->getPasswordDialog();
+    dialog->getTextBox()->insertText(" my pass ", 9);
+    press(screen, dialogButton(dialog, true));
+    EXPECT_EQ(dialog->getReason(), "");
+    screen->update(0.5f);
+    EXPECT_EQ(unit->password(), "administrator/ my pass ") << "blanks and all";
+    EXPECT_EQ(screen->getState(), DiscoLayer::STATE_WAIT_LOGIN);
+}
+
 TEST_F(DiscoLayerTest, ALostConnectionIsSaidOverTheSearchUntilTheUserActs) {
     DiscoLayer* screen = open();
     screen->tellConnectionLost("Stage Left");
@@ -619,6 +646,30 @@ TEST_F(DiscoLayerTest, AnAddressIsJudgedWholeAndRefusedWithAReasonInTheDialogKee
     press(screen, screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
     screen->update(0.5f);
     EXPECT_EQ(dialog->getReason(), "") << "a new entry starts without the old reason";
+}
+
+TEST_F(DiscoLayerTest, TheAddressReasonGoesOnceTheTextIsEditedAndComesBackOnlyWithTheNextRefusal) {
+    DiscoLayer* screen = open();
+    RZ4Dialog* dialog = screen->getAddressDialog();
+    press(screen, screen->getChildByTag(DiscoLayer::TAG_MANUAL_ENTRY));
+    screen->update(0.5f);
+    dialog->getTextBox()->insertText("10.0.0", 6);
+    press(screen, dialogButton(dialog, true));
+    screen->update(0.5f);
+    ASSERT_EQ(dialog->getReason(), DiscoLayer::kNotAnAddress);
+
+    // A character typed, then one taken back: each edit leaves the reason gone for good.
+    dialog->getTextBox()->insertText(".", 1);
+    EXPECT_EQ(dialog->getReason(), "");
+    for (int call = 0; call < 3; ++call) screen->update(0.5f);
+    EXPECT_EQ(dialog->getReason(), "");
+    press(screen, dialogButton(dialog, true));
+    screen->update(0.5f);
+    EXPECT_EQ(dialog->getReason(), DiscoLayer::kNotAnAddress) << "10.0.0. is refused in turn";
+    dialog->getTextBox()->deleteBackward();
+    EXPECT_EQ(dialog->getReason(), "");
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(dialog->getContentText(), "10.0.0");
 }
 
 TEST_F(DiscoLayerTest, AUnitEnteredByAddressHasItsVersionAndNameReadBeforeItIsConnected) {

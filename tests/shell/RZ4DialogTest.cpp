@@ -406,6 +406,46 @@ TEST_F(RZ4DialogTest, AReasonShowsInThePanelAboveTheTextBoxUntilTheNextShow) {
     EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().height, height);
 }
 
+TEST_F(RZ4DialogTest, AReasonGoesOnceTheTextIsEditedAndALongNameInItStaysInsideThePanel) {
+    font("Fonts/HelMid18pt.fnt");
+    RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);
+    dialog->show(true);
+    type("Club Night");
+    // One word far wider than the panel: it breaks where it must instead of running out.
+    const std::string reason = "File \"" + std::string(80, 'W') + "\" already exists";
+    dialog->showReason(reason);
+    ASSERT_EQ(dialog->getReason(), reason);
+    for (unsigned int i = 0; i < dialog->getPanel()->getChildrenCount(); ++i) {
+        auto* label = dynamic_cast<fw::CCLabelBMFont*>(dialog->getPanel()->getChildren()->objectAtIndex(i));
+        if (!label || !label->isVisible()) continue;
+        EXPECT_GE(label->boundingBox().getMinX(), 0.f) << label->getString();
+        EXPECT_LE(label->boundingBox().getMaxX(), dialog->getPanel()->getContentSize().width)
+            << label->getString();
+    }
+
+    // Only an edit of the text ends it: a typed character, a deleted one. Text put in by the owner
+    // is no edit of the user's.
+    dialog->setContentText("Club Night Fri");
+    EXPECT_EQ(dialog->getReason(), reason);
+    type("!");
+    EXPECT_EQ(dialog->getReason(), "");
+    dialog->showReason(reason);
+    fw::CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    EXPECT_EQ(dialog->getReason(), "");
+    EXPECT_EQ(dialog->getString(), "Club Night Fri");
+    EXPECT_TRUE(dialog->isShown());
+}
+
+TEST_F(RZ4DialogTest, ATitleWithALongNameBreaksInsideThePanel) {
+    RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
+    const std::string title = "Confirm delete preset \"" + std::string(60, 'W') + "\"";
+    dialog->show(true, nullptr, &title);
+    fw::CCLabelBMFont* label = dialog->getTitleLabel();
+    EXPECT_EQ(std::string(label->getString()), title);
+    EXPECT_LE(label->getContentSize().width, 400.f - 70.f);
+    EXPECT_GE(label->boundingBox().getMinY() - dialog->getOkButton()->boundingBox().getMaxY(), 10.f);
+}
+
 TEST_F(RZ4DialogTest, TextSettersReachTheTextBox) {
     RZ4Dialog* dialog = makeDialog(kEdit);
     EXPECT_EQ(dialog->getPlaceholderText(), "0.0.0.0");

@@ -76,7 +76,7 @@ TEST_F(RZ4MessageBoxTest, IsCreatedHiddenAtTheCentreAboveEverything) {
 TEST_F(RZ4MessageBoxTest, AFadingMessageFadesOverOneSecondAndASecondOneRestartsTheFade) {
     box->displayMessage("Connecting", 0);
     EXPECT_TRUE(box->isActive());
-    EXPECT_EQ(box->getOpacity(), 240);
+    EXPECT_EQ(box->getOpacity(), RZ4MessageBox::kShownOpacity);
     run(0.5f);
     EXPECT_TRUE(shown());
     box->displayMessage("Connection Failed", 0);
@@ -115,6 +115,34 @@ TEST_F(RZ4MessageBoxTest, EndingWithWaitLetsARunningFadeFinishButEndsAStayingMes
     box->endMessage(false);
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(box->isActive());
+}
+
+TEST_F(RZ4MessageBoxTest, AShownMessageIsDrawnOpaqueSoTheScreenBehindDoesNotShowThrough) {
+    struct Case {
+        const char* name;
+        unsigned int flags;
+    };
+    const Case cases[] = {
+        {"a failure the user dismisses", RZ4MessageBox::kUntilDismissed},
+        {"a staying busy text", RZ4MessageBox::kStays | RZ4MessageBox::kBusy},
+        {"a fading text as it appears", 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->displayMessage("No web browser could be started", c.flags);
+        EXPECT_EQ(box->getOpacity(), 255);
+        step(0.f);
+        size_t drawn = 0;
+        for (auto const& command : renderer.commands()) {
+            if (command.state.texture != texture("Common/Button.png")) continue;
+            for (auto const& vertex : command.vertices) {
+                EXPECT_FLOAT_EQ(vertex.color.a, 1.f);
+                ++drawn;
+            }
+        }
+        EXPECT_GT(drawn, 0u) << "the box's background was drawn";
+        box->endMessage(false);
+    }
 }
 
 TEST_F(RZ4MessageBoxTest, AModalMessageSwallowsEveryTouchUntilItIsEnded) {
@@ -195,7 +223,7 @@ TEST_F(RZ4MessageBoxTest, AQueuedMessageWaitsForTheRunningFadeAndThenShows) {
     run(0.6f);
     EXPECT_EQ(box->getWaitingMessage(), nullptr);
     EXPECT_EQ(title(), "Storing preset 12");
-    EXPECT_EQ(box->getOpacity(), 240);
+    EXPECT_EQ(box->getOpacity(), RZ4MessageBox::kShownOpacity);
     EXPECT_FALSE(box->isFading());
     run(3.f);
     EXPECT_TRUE(shown());
@@ -212,7 +240,7 @@ TEST_F(RZ4MessageBoxTest, WithoutAFadeAQueuedMessageShowsAtOnceAndAStayingOneRep
     box->displayMessage("Searching", RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
     EXPECT_EQ(title(), "Searching");
     EXPECT_FALSE(box->isFading());
-    EXPECT_EQ(box->getOpacity(), 240);
+    EXPECT_EQ(box->getOpacity(), RZ4MessageBox::kShownOpacity);
     EXPECT_EQ(box->getBackgroundSpriteForState(CCControlStateNormal)->getTexture(),
               texture("Common/ButtonTransparent.png"));
     box->displayMessage("Done", 0);

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -155,7 +157,56 @@ bool FileSystem::fileExists(std::string const& fileName, std::string const& fold
     return fs::exists(status);
 }
 
+namespace {
+
+bool isNameDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char lowerNameByte(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Below zero when a comes first by the people's order, above when b does, zero when it cannot tell.
+int compareNames(std::string const& a, std::string const& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isNameDigit(a[i]) && isNameDigit(b[j])) {
+            // By value: leading zeros skipped, then the longer run is the larger, then digit by digit.
+            while (i < a.size() && a[i] == '0') ++i;
+            while (j < b.size() && b[j] == '0') ++j;
+            size_t endA = i, endB = j;
+            while (endA < a.size() && isNameDigit(a[endA])) ++endA;
+            while (endB < b.size() && isNameDigit(b[endB])) ++endB;
+            if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
+            const int digits = a.compare(i, endA - i, b, j, endB - j);
+            if (digits != 0) return digits;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        // Bytes past ASCII (UTF-8) compare by value, which keeps each character's sequences together.
+        const auto ca = static_cast<unsigned char>(lowerNameByte(a[i]));
+        const auto cb = static_cast<unsigned char>(lowerNameByte(b[j]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+}  // namespace
+
+bool FileSystem::comesBefore(std::string const& a, std::string const& b) {
+    const int order = compareNames(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
 void FileSystem::getFileList(std::vector<std::string>& names, std::string const& folder) {
+    // Only the names found here are ordered: the list may hold names of the caller's.
+    const auto first = static_cast<std::ptrdiff_t>(names.size());
     std::string place = getFilePath("", folder);
     for (fs::directory_iterator it(place), end; it != end; ++it) {
         std::error_code ec;
@@ -165,6 +216,7 @@ void FileSystem::getFileList(std::vector<std::string>& names, std::string const&
         if (ec || !fs::is_regular_file(status)) continue;
         names.push_back(it->path().filename().string());
     }
+    std::sort(names.begin() + first, names.end(), comesBefore);
 }
 
 std::string FileSystem::getUniqueFileName(std::string const& fileName, std::string const& folder) {

@@ -56,8 +56,12 @@ public:
     /// True when any entry (file, folder, link, other) is at the place; true for the empty name.
     static bool fileExists(std::string const& fileName, std::string const& folder);
     /// Appends the names of the folder's regular files (links followed, listed under their own
-    /// names), in the file system's order. Entries whose status cannot be read are skipped.
+    /// names), ordered by comesBefore. Entries whose status cannot be read are skipped.
     static void getFileList(std::vector<std::string>& names, std::string const& folder);
+    /// The order in which names are listed, as people sort them: letters without regard to case,
+    /// runs of digits by their value ("Live 9" before "Live 10"); names equal by that order by
+    /// their bytes. A strict weak order.
+    static bool comesBefore(std::string const& a, std::string const& b);
     /// The first free name of the form base + " " + a number of at least two digits. A name that
     /// ends in white space and two digits continues from that number; any other starts at 2.
     static std::string getUniqueFileName(std::string const& fileName, std::string const& folder);

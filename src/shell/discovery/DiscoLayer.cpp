@@ -26,6 +26,7 @@
 #include "framework/model/runtime/CCDirector.h"
 #include "link/ControllerManager.h"
 #include "link/DeviceInfo.h"
+#include "link/TarnhollowConsoleDevice.h"
 #include "shell/LabelFit.h"
 #include "shell/MainScene.h"
 #include "shell/RZ4Dialog.h"
@@ -363,8 +364,17 @@ void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
             return;
         case TAG_PASSWORD_OK:
         case TAG_PASSWORD_BOX:
-            // An empty password is never sent: the dialog stays open for one to be typed.
-            if (_passwordDialog && _passwordDialog->getContentText().empty()) return;
+            if (_passwordDialog) {
+                const std::string typed = _passwordDialog->getContentText();
+                // An empty password is never sent: the dialog stays open for one to be typed.
+                if (typed.empty()) return;
+                // Nor one the login line cannot carry: the user is told why, not that it was wrong.
+                const std::string problem = passwordProblem(typed);
+                if (!problem.empty()) {
+                    _passwordDialog->showReason(problem);
+                    return;
+                }
+            }
             _state = STATE_LOGIN;
             return;
         case TAG_PASSWORD_CANCEL:
@@ -600,6 +610,11 @@ void DiscoLayer::message(std::string const& text, unsigned int flags) {
 
 void DiscoLayer::tellConnectionLost(std::string const& unit) {
     message(connectionLostText(unit), kFailure);
+}
+
+std::string DiscoLayer::passwordProblem(std::string const& password) {
+    return Tarnhollow::TarnhollowConsoleDevice::canSendPassword(password) ? std::string()
+                                                                          : kPasswordCannotBeSent;
 }
 
 std::string DiscoLayer::connectionLostText(std::string const& unit) {

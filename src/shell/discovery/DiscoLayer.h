@@ -85,6 +85,10 @@ public:
     static constexpr char const* kConnectionNoAnswer = "Connection Failed: no answer";
     static constexpr char const* kConnectionRefused = "Connection Failed: refused";
     static constexpr char const* kNotAnAddress = "Not a valid IPv4 address";
+    /// Said in the password dialog for a password the login line cannot carry; nothing is sent.
+    static constexpr char const* kPasswordCannotBeSent = "A password cannot contain a line break or NUL";
+    /// Why a typed password cannot be sent (kPasswordCannotBeSent), or empty when it can.
+    static std::string passwordProblem(std::string const& password);
     /// "Connection to NAME lost", the name shortened to fit the message box.
     static std::string connectionLostText(std::string const& unit);
 

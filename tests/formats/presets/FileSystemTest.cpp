@@ -231,6 +231,27 @@ TEST_F(FileSystemTest, ListingNamesRegularFilesAndLinksToThemUnderTheirOwnNames)
     EXPECT_EQ(names, (std::vector<std::string>{"kept", ".hidden", "Live 02", "link"}));
 }
 
+TEST_F(FileSystemTest, ListingOrdersNamesAsPeopleDoCaseAsideNumbersByValue) {
+    const std::vector<std::string> expected = {"A 02",    "a 2",   "Apple",  "Live 9",   "live 10",
+                                               "Live 100", "Mix",  "Show 7 02", "zed",   "\xC3\x89t\xC3\xA9"};
+    // Created in an order of their own, so that the file system's order tells nothing.
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it) rz4test::writeBytes(place("Presets", *it), {1});
+    std::vector<std::string> names = {"kept, unordered"};
+    FileSystem::getFileList(names, "Presets");
+    ASSERT_EQ(names.size(), expected.size() + 1);
+    EXPECT_EQ(names.front(), "kept, unordered") << "only the names found are ordered";
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()), expected);
+
+    // A strict weak order: never both ways; names equal but for case or leading zeros by their bytes.
+    for (auto const& a : expected)
+        for (auto const& b : expected) EXPECT_FALSE(FileSystem::comesBefore(a, b) && FileSystem::comesBefore(b, a));
+    EXPECT_TRUE(FileSystem::comesBefore("A 02", "a 2"));
+    EXPECT_FALSE(FileSystem::comesBefore("a 2", "a 2"));
+    EXPECT_TRUE(FileSystem::comesBefore("Take 2", "take 2b"));
+    EXPECT_TRUE(FileSystem::comesBefore("x9", "x10"));
+    EXPECT_TRUE(FileSystem::comesBefore("x", "x0"));
+}
+
 TEST_F(FileSystemTest, ListingAMissingFolderCreatesItAndFindsNothing) {
     std::vector<std::string> names;
     FileSystem::getFileList(names, "Presets");

@@ -1,0 +1,119 @@
+// The dialogs of the real executable under a virtual X server, against a fake unit on its own
+// loopback address: a password with a blank in it logs in as typed, and the preset screen's
+// "already exists" stays said, whole, beside the name the user must change, for as long as the user
+// does nothing. What the unit was sent is read from its log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/app/AppRun.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
+
+namespace {
+
+using apptest::Application;
+using apptest::demoUnit;
+using apptest::kEndGuard;
+using apptest::kReachGuard;
+using apptest::kToHomeSettled;
+using apptest::outputFile;
+using apptest::prepareRun;
+using apptest::runToEnd;
+using apptest::underXvfb;
+
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
+TEST(DialogsEndToEnd, APasswordWithABlankIsSentAsTypedAndLogsIn) {
+    fakeunit::UnitTable table = demoUnit();
+    table.password = "my pass";
+    fakeunit::FakeUnit unit(std::move(table));
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-blank-password-dirs");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\n"
+                             "touch-id SearchForDevices\n"
+                             "wait-screen 2\n"
+                             "wait-node 1000 30\n"
+                             "touch-node 1000\n"
+                             "wait-text Enter password to login\n"
+                             "type my pass\n"
+                             "key return\n"
+                             "wait-screen 3 30\n"
+                             "say at-home\n"
+                             "quit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "at-home"));
+
+    std::vector<std::string> logins;
+    for (auto const& line : unit.receivedLines())
+        if (line.text.rfind("connect ", 0) == 0) logins.push_back(line.text);
+    EXPECT_EQ(logins, (std::vector<std::string>{"connect administrator quellbrightox",
+                                                "connect administrator my pass"}));
+    EXPECT_EQ(unit.loginsAccepted(), 1);
+}
+
+TEST(DialogsEndToEnd, ATakenNameIsStillSaidWholeFiveSecondsLaterWhileTheUserDoesNothing) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-name-taken-dirs");
+    const std::filesystem::path presets = scratch / "data/rz4control/Presets";
+    std::filesystem::create_directories(presets);
+    // Listed by name: "Club Night Fri" in the first row of the file table, "Late Set" in the second.
+    for (const char* name : {"Late Set", "Club Night Fri"}) std::ofstream(presets / name) << name;
+
+    const std::string taken = "File \"Club Night Fri\" already exists";
+    const std::string shot = outputFile("end-to-end-name-taken.png");
+    // The proposed "Late Set 02", erased a character a key.
+    std::string eraseProposal;
+    for (size_t i = 0; i < std::string("Late Set 02").size(); ++i) eraseProposal += "key backspace\n";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled
+                          << "touch 752 35          # the presets tile\n"
+                             "wait-screen 6 30\n"
+                             "wait-text Late Set\n"
+                             "touch 804 246         # the file table's second row\n"
+                             "say selected\n"
+                             // The test then has the unit report another current preset, which
+                             // the unit table shows at the screen's next update, the update that
+                             // also enables the buttons for the selection and the names loaded.
+                             "wait-text 07*\n"
+                             "touch-node 20         # Copy\n"
+                             "wait-text Late Set 02\n"
+                          << eraseProposal
+                          << "type Club Night Fri\n"
+                             "key return\n"
+                             "wait-text "
+                          << taken
+                          << "\n"
+                             "say taken\n"
+                             "wait 5                # the user does nothing\n"
+                             "wait-text "
+                          << taken << "\nscreenshot " << shot << "\nsay still-there\nquit\n";
+
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
+    const bool selected = app.waitForLine("script: selected", kReachGuard);
+    if (selected) unit.changeValue("\\\\Storage\\Presets\\SV\\CurrentPreset", "\\f", {"7"});
+    const bool said = selected && app.waitForLine("script: taken", kReachGuard);
+    const bool stayed = said && app.waitForLine("script: still-there", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(selected) << app.output();
+    ASSERT_TRUE(said) << app.output();
+    EXPECT_TRUE(stayed) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+
+    // The copy was refused, and nothing else was made of the files.
+    std::set<std::string> files;
+    for (auto const& entry : std::filesystem::directory_iterator(presets))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"Club Night Fri", "Late Set"}));
+}
+
+}  // namespace
