@@ -2,7 +2,9 @@
 // shipped panel files is answered with its own settings (the first answer unless a case picks
 // another), each equipment page keeps the unit's pick unless a case picks another, and Next is
 // pressed until the wizard ends. The set-up completes with the files of the demonstration folders
-// and stops on the error page only for a choice whose file the unit lacks.
+// and stops on the error page only for a choice whose file the unit lacks. Back goes the way the
+// user came, a part started from the set-up menu ends there, the pages of the unit at work move on
+// by themselves, and every step of the unit's wizard is reached by some path from the menus.
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
