@@ -66,6 +66,10 @@ constexpr char const* kNoticeFont = "Fonts/HelMid18pt.fnt";
 constexpr float kNoticeRow = 115.f / 768.f;
 constexpr float kReasonTop = 350.f / 768.f;
 constexpr float kNoticeWidth = 900.f / 1024.f;
+// The error page's reason: from under the page's title (whose bottom edge is 565 of 768 rows) down
+// to above the buttons (top edge 100).
+constexpr float kErrorTop = 470.f / 768.f;
+constexpr float kErrorBottom = 110.f / 768.f;
 
 /// The result page's curve buttons and the graph switch each one stands for.
 struct CurveButton {
@@ -531,7 +535,7 @@ void WizardLayer::updateTexts() {
             break;
         }
         case 88:
-            if (boundText(0, main)) setLabel("ErrorMessage", main);
+            if (boundText(0, main)) showError(main);
             break;
         case kResultPage:
             if (auto* graph = component<PEQGraph>("graph"))
@@ -877,6 +881,43 @@ void WizardLayer::showNotice(std::string const& text, bool wrapped) {
         notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kNoticeRow));
     }
     notice->setVisible(true);
+}
+
+void WizardLayer::showError(std::string const& text) {
+    auto* label = component<fw::CCLabelBMFont>("ErrorMessage");
+    if (!label || (text == errorText && !errorText.empty())) return;
+    errorText = text;
+    const fw::CCSize design = fw::CCDirector::sharedDirector()->getWinSize();
+    label->setWidth(design.width * kNoticeWidth);
+    label->setAlignment(fw::kCCTextAlignmentCenter);
+    // A file name or path has no spaces to break at.
+    label->setLineBreakWithoutSpace(true);
+    label->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
+    label->setPosition(fw::CCPoint(design.width / 2.f, design.height * kErrorTop));
+    const float room = design.height * (kErrorTop - kErrorBottom);
+    auto fits = [&](std::string const& shown) {
+        label->setString(shown.c_str());
+        return label->getContentSize().height * label->getScaleY() <= room;
+    };
+    std::string capped = text;
+    if (capped.size() > kNoticeBytes) {
+        capped.resize(kNoticeBytes + 1);
+        capped.resize(LabelFit::withoutLastCharacter(capped));
+    }
+    if (fits(capped)) return;
+    // The longest start (whole characters) that fits with "..." after it, found by halving.
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at < capped.size(); ++at)
+        if ((static_cast<unsigned char>(capped[at]) & 0xC0) != 0x80) cuts.push_back(at);
+    size_t low = 0, high = cuts.size();  // cuts[low] fits; cuts[high] (or the whole) does not
+    while (high - low > 1) {
+        const size_t middle = (low + high) / 2;
+        if (fits(capped.substr(0, cuts[middle]) + "..."))
+            low = middle;
+        else
+            high = middle;
+    }
+    label->setString((capped.substr(0, cuts.empty() ? 0 : cuts[low]) + "...").c_str());
 }
 
 std::string WizardLayer::notFetchedText(std::vector<std::string> const& names) {

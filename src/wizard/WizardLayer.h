@@ -152,6 +152,10 @@ public:
     static std::string notFetchedText(std::vector<std::string> const& names);
     /// What the notice takes of a text before fitting it: names and reasons come from outside.
     static constexpr size_t kNoticeBytes = 512;
+    /// The error page's reason in lines as wide as the page's rule, from under its title down to
+    /// above the buttons; a reason that would run further ends in "...". `text` is first capped
+    /// at kNoticeBytes.
+    void showError(std::string const& text);
 
     // --- State (read by tests) ---
     int pageState = 0;  ///< the sub-state this page was loaded for
@@ -174,6 +178,7 @@ public:
     bool operationShown = false;     ///< a data-file operation's texts are shown
     bool errorShown = false;         ///< the network error is shown; the page is frozen
     std::string pendingMessage;      ///< the latest progress text, shown at the next tick
+    std::string errorText;           ///< the error page's reason as the unit last gave it
     /// The page file's "Settings", kept at load (other panels loaded later replace the loader's).
     std::map<std::string, std::string> pageSettings;
 

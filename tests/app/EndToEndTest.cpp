@@ -394,7 +394,7 @@ const std::string kToTheWizardMenu = kToHomeSettled +
                                      "wait 1\n";
 
 // The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
-// main menu, a room measurement through the level check, the microphone position and the result
+// main menu, a room measurement through the level check, the microphone positions and the result
 // back to the menu, then the set-up from its menu through every equipment page (the amplifier
 // level among them) to the error page, and home once the unit's wizard ends with WizardExit "Yes".
 TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
@@ -416,11 +416,14 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
     std::ofstream(script) << kToTheWizardMenu
                           << "screenshot " << shot << "menu.png\n"
                           << "touch-id WizardSelectAutoEQ\nwait-wizard StartAutoEQ 30\nwait 0.5\n"
-                          << next("PromptAutoEQChoice") << answer("RunningLevelAssist") << next("GetReference")
+                          << next("PromptAutoEQChoice") << answer("PromptRtaMic") << next("RunningLevelAssist")
+                          << next("GetReference")
                           << "wait 1\nscreenshot " << shot << "light.png\n"
                           << next("GetReferenceAdjust") << next("MatchReference") << next("MatchReferenceAdjust")
                           << next("LevelAssistComplete") << next("PromptAutoEQMeasurements")
-                          << "touch-id Choice2\nwait-wizard AutoEQPlaceMic 30\nwait 1.5\n"
+                          << "touch-id Choice2\nwait-wizard MicPosition1 30\nwait 0.5\n"
+                          << next("SetChirpLevel") << next("RunningAutoEQ")
+                          << "wait-wizard AutoEQPlaceMic 30\nwait 1.5\n"  // the unit moves on by itself
                           << "screenshot " << shot << "map.png\n"
                           << next("AutoEQMeasuring") << next("AutoEQCalculation") << next("AutoEQResult")
                           << "wait 0.5\nscreenshot " << shot << "result.png\n"

@@ -193,4 +193,52 @@ TEST(WizardWalk, AnEditedCurrentPresetIsStoredIntoItsOwnSlot) {
     EXPECT_EQ(fakeunit::readPresetName(options.ftpRoot + "/presets/Preset_12.preset"), "Club Night");
 }
 
+// From the set-up menu, "Speakers and Amplifiers" and Back on its first page return to that menu (not
+// to the compressor question); "Inputs" answered ends at the menu too, not in the graphic EQ; and the
+// room measurement's "One moment..." moves on by itself. Every wait is on what the window shows.
+TEST(WizardWalk, BackAndASinglePartFromTheSetUpMenuReturnToItAndAWaitingPageMovesOn) {
+    const std::filesystem::path scratch = prepareRun("wizard-walk-parts");
+    fakeunit::FakeUnit::Options options;
+    options.ftpRoot = unitFolder(scratch);
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+
+    const std::string setUpMenu = "wait-text Run Whole Set-up\n";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeScreen
+                          << "touch 572 35          # the menu bar's wizard tile\n"
+                             "wait-text What would you like to do?\n"
+                             "touch-id WizardSelectSetup\n"
+                          << setUpMenu
+                          << "touch-id SetupSelectSpeakerAmp\n"
+                             "wait-text Next, the speakers and amplifiers.\n"
+                             "touch-id BackButton\n"
+                             "wait-wizard Inactive 30\n"
+                          << setUpMenu
+                          << "say back-at-the-menu\n"
+                             "touch-id SetupSelectInput\n"
+                             "wait-text Next, the inputs.\n"
+                             "touch-id NextButton\n"
+                             "wait-text How are the inputs used?\n"
+                             "touch-id Choice2\n"
+                             "wait-wizard Inactive 30\n"
+                          << setUpMenu
+                          << "say inputs-done\n"
+                             "touch-id MenuBack\n"
+                             "wait-text What would you like to do?\n"
+                             "touch-id WizardSelectAutoEQ\n"
+                             "wait-wizard StartAutoEQ 30\n"
+                             "wait-wizard PromptAutoEQChoice 30\n"
+                             "wait-text Check the levels first, or measure right away?\n"
+                             "say home-again\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(run(unit, script));
+
+    EXPECT_EQ(writesTo(unit, "\\\\Node\\Wizard\\SV\\WizardEvent"),
+              (std::vector<std::string>{"Previous", "Next", "Next"}));
+    EXPECT_EQ(unit.variable(kChoices + "InputMode").text, "Mono");
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\WizardExit").text, "No");
+    // Nothing past the parts asked for showed: no page bound the graphic EQ's or a speaker's answer.
+    EXPECT_FALSE(named(unit, "MainSpeaker"));
+}
+
 }  // namespace

@@ -358,6 +358,7 @@ TEST_F(FakeUnitConsole, TheWizardFollowsItsStepTableAndEndsAsTheTableSays) {
         "<step name=\"StartInput\" next=\"SelectInput\" cancel=\"Inactive\"/>"
         "<step name=\"SelectInput\" previous=\"StartInput\" next=\"Inactive\" exit=\"Yes\">"
         "<set path=\"\\\\Node\\SetupWizardCurrentChoices\\SV\\Input\\$\" value=\"Analog\"/></step>"
+        "<step name=\"Loading\" next=\"SelectInput\" wait=\"0.2\"/>"
         "</wizard></unit>";
     start(UnitTable::parse(xml, "test"));
     for (const char* sv : {"WizardState", "WizardEvent", "WizardExit"})
@@ -369,10 +370,13 @@ TEST_F(FakeUnitConsole, TheWizardFollowsItsStepTableAndEndsAsTheTableSays) {
         ask("set \"" + kWizardPath + "WizardEvent\\$\" \"" + name + "\"");
         EXPECT_EQ(client->readLine(), report("WizardEvent", name));
     };
+    auto state = [&](std::string const& name) {
+        ask("set \"" + kWizardPath + "WizardState\\$\" \"" + name + "\"");
+        EXPECT_EQ(client->readLine(), report("WizardState", name));
+    };
 
     ask("set \"" + kWizardPath + "WizardRunAll\\$\" \"Setup\"");
-    ask("set \"" + kWizardPath + "WizardState\\$\" \"StartInput\"");
-    EXPECT_EQ(client->readLine(), report("WizardState", "StartInput"));
+    state("StartInput");
     event("Next");
     EXPECT_EQ(client->readLine(), report("WizardState", "SelectInput"));
     EXPECT_EQ(client->readLine(), report("WizardEvent", "None"));
@@ -380,14 +384,27 @@ TEST_F(FakeUnitConsole, TheWizardFollowsItsStepTableAndEndsAsTheTableSays) {
     event("Previous");
     EXPECT_EQ(client->readLine(), report("WizardState", "StartInput"));
     EXPECT_EQ(client->readLine(), report("WizardEvent", "None"));
-    // A step without a target for the event stays where it is.
+    // Back from the step the client started the wizard at ends it: the menu it came from shows.
     event("Previous");
+    EXPECT_EQ(client->readLine(), report("WizardExit", "No"));
+    EXPECT_EQ(client->readLine(), report("WizardState", "Inactive"));
+    EXPECT_EQ(client->readLine(), report("WizardEvent", "None"));
+    state("StartInput");
+    event("Next");
+    client->readLine();
+    client->readLine();
+    // A step without a target for the event stays where it is.
+    event("Cancel");
     EXPECT_EQ(client->readLine(), report("WizardEvent", "None"));
     event("Next");
-    client->readLine();
-    client->readLine();
-    event("Next");
     EXPECT_EQ(client->readLine(), report("WizardExit", "Yes"));
+    EXPECT_EQ(client->readLine(), report("WizardState", "Inactive"));
+    EXPECT_EQ(client->readLine(), report("WizardEvent", "None"));
+    // A page of the unit at work moves on by itself, and Back from the next one goes past it.
+    state("Loading");
+    EXPECT_EQ(client->readLine(), report("WizardState", "SelectInput"));
+    event("Previous");
+    EXPECT_EQ(client->readLine(), report("WizardExit", "No"));
     EXPECT_EQ(client->readLine(), report("WizardState", "Inactive"));
     EXPECT_EQ(client->readLine(), report("WizardEvent", "None"));
     EXPECT_EQ(unit->variable(kWizardPath + "WizardRunAll").text, "Setup");

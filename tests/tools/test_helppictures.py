@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The committed help pictures against their screens: every picture the tool makes is there and
 made from its current entry, every callout names components its screen has, every callout, with
-its frame and marker, lies inside the picture's screenshot, and no marker covers a text of the
-screen or the frame it marks."""
+its frame and marker, lies inside the picture's screenshot, no marker covers a text of the screen or
+the frame it marks, and every marker stands clearly nearer its own frame than any other."""
 import importlib.util
 import os
 import re
@@ -58,7 +58,10 @@ class HelpPicturesTest(unittest.TestCase):
                 drawn = [g.get("data-component") for g in svg.iter(SVG + "g") if g.get("class") == "callout"]
                 self.assertEqual(len(drawn), len(callouts))
                 for component, (choices, _) in zip(drawn, callouts):
-                    self.assertIn(component, [choices] if "+" in choices else choices.split("|"))
+                    parts, wanted = component.split("+"), choices.split("+")
+                    self.assertEqual(len(parts), len(wanted), component)
+                    for part, alternatives in zip(parts, wanted):
+                        self.assertIn(part, alternatives.split("|"))
                 self.assertEqual(len(svg.findall(SVG + "image")), 1, "no screenshot")
 
     def test_every_callout_names_a_component_of_its_screen(self):
@@ -111,6 +114,20 @@ class HelpPicturesTest(unittest.TestCase):
                     self.assertFalse(tool.overlaps(box, (left, top, left + width, top + height)),
                                      "the marker lies on the frame it marks")
 
+    def test_every_marker_stands_by_its_own_frame(self):
+        for name, svg in self.pictures():
+            callouts = [g for g in svg.iter(SVG + "g") if g.get("class") == "callout"]
+            frames = []
+            for g in callouts:
+                left, top, width, height = (float(v) for v in g.get("data-frame").split())
+                frames.append((left, top, left + width, top + height))
+            for g, frame in zip(callouts, frames):
+                with self.subTest(picture=name, component=g.get("data-component")):
+                    marker = g.find(SVG + "circle")
+                    cx, cy = float(marker.get("cx")), float(marker.get("cy"))
+                    self.assertTrue(tool.stands_by_its_own(cx, cy, frame, frames),
+                                    f"the marker at {cx:g},{cy:g} is as near another callout's frame")
+
 
 class HelpPicturesToolTest(unittest.TestCase):
     # A text box that reported its frame half a box right and up of where it drew: its text lies
@@ -138,6 +155,21 @@ class HelpPicturesToolTest(unittest.TestCase):
         for text in texts:
             self.assertFalse(tool.overlaps(marker, text), text)
 
+    def test_a_marker_stands_by_its_own_control_not_beside_another(self):
+        # Two controls in a row, the second framed by another callout, texts left of, above and
+        # below the first: the place nearest the first, beside its right edge, is as near the
+        # other frame, and the marker goes further out instead.
+        box, other = (100.0, 200.0, 160.0, 230.0), (190.0, 200.0, 250.0, 230.0)
+        frames = [box, other]
+        texts = [(60.0, 195.0, 98.0, 235.0), (60.0, 170.0, 180.0, 198.0), (60.0, 232.0, 180.0, 260.0)]
+        self.assertFalse(tool.stands_by_its_own(175.0, 215.0, box, frames))
+        self.assertTrue(tool.stands_by_its_own(130.0, 290.0, box, frames))
+        bounds = (tool.SHOT_X, tool.SHOT_Y, tool.SHOT_X + 676, tool.SHOT_Y + 461)
+        cx, cy = tool.place_marker(box, tool.Avoid(texts, frames, frames), [], bounds)
+        self.assertTrue(tool.stands_by_its_own(cx, cy, box, frames), (cx, cy))
+        r = tool.MARKER_RADIUS
+        for rect in [box] + texts:
+            self.assertFalse(tool.overlaps((cx - r, cy - r, cx + r, cy + r), rect), rect)
 
 if __name__ == "__main__":
     unittest.main()

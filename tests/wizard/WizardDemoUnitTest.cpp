@@ -47,6 +47,11 @@ TEST(DemoUnit, ServesEveryStateVariableTheWizardPagesReadOrAnswer) {
     EXPECT_GT(answers, 10);
 
     fakeunit::UnitTable demo = fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+    // Every step of the wizard screen is one of the unit's (tests/tools walks the unit to each).
+    for (int n = 1; n <= 101; ++n) {
+        const std::string panel = WizardLayer::panelName(n);
+        EXPECT_EQ(demo.wizardSteps.count(panel.substr(panel.rfind('/') + 1)), 1u) << panel;
+    }
     for (std::string const& path : wanted) {
         fakeunit::UnitVariable* v = demo.find(path);
         ASSERT_NE(v, nullptr) << path;

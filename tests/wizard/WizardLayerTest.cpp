@@ -263,6 +263,33 @@ TEST_F(WizardLayerTest, TheErrorPageShowsTheLastLoadStatusAndTheKnobPagesTheAmpl
     tick();
     EXPECT_EQ(label("ErrorMessage"), "Amplifier file damaged");
 
+    // A long reason runs in lines within the page, between its title and its buttons; one too long
+    // for that room ends in "...".
+    auto* error = component<fw::CCLabelBMFont>("ErrorMessage");
+    auto* next = component<fw::CCNode>("NextButton");
+    ASSERT_TRUE(error && next);
+    const float buttonsTop = next->convertToWorldSpace(fw::CCPoint(0.f, next->getContentSize().height)).y;
+    std::string reason;
+    while (reason.size() < 160) reason += "The amplifier file Tavel_Drive_D4_2026_01_01.zmt is damaged; ";
+    reason.resize(160);
+    const std::string wide(3000, 'W');
+    for (std::string const& text : {reason, wide}) {
+        unitSays(wizardPath("LastLoadStatus"), text);
+        tick();
+        const fw::CCPoint low = error->convertToWorldSpace(fw::CCPointZero);
+        const fw::CCPoint high = error->convertToWorldSpace(
+            fw::CCPoint(error->getContentSize().width, error->getContentSize().height));
+        EXPECT_GE(low.x, 0.f) << text.size();
+        EXPECT_LE(high.x, 1024.f) << text.size();
+        EXPECT_GT(low.y, buttonsTop) << text.size();
+        EXPECT_LT(high.y, 565.f) << text.size() << ": under the title";
+        EXPECT_GT(error->getContentSize().height, 40.f) << "more than one line";
+    }
+    EXPECT_EQ(label("ErrorMessage").substr(label("ErrorMessage").size() - 3), "...");
+    unitSays(wizardPath("LastLoadStatus"), reason);
+    tick();
+    EXPECT_EQ(label("ErrorMessage"), reason);
+
     for (auto const& [pageNumber, level] : {std::pair<int, char const*>{66, "HighAmplifierLevel"},
                                             {71, "MidAmplifierLevel"},
                                             {77, "LowAmplifierLevel"}}) {

@@ -178,6 +178,10 @@ struct FakeUnit::Impl {
     Clock::time_point nextMove;
     bool rebooting = false;
     Clock::time_point rebootEnds;
+    /// The wizard step whose wait runs, and when it ends (a page of the unit at work moves on).
+    std::string waitStep;
+    bool waiting = false;
+    Clock::time_point waitEnds;
 
     // log and counters
     std::vector<ReceivedLine> lines;
@@ -214,6 +218,10 @@ struct FakeUnit::Impl {
     void reportToSubscribers(std::string const& base);
     /// Runs the unit's behaviours after a client's write and reports what they changed.
     void afterClientWrite(std::string const& base);
+    /// Starts the wait of a wizard step the unit has just entered (none for the others).
+    void armWizardWait();
+    /// The wizard step has waited its time: the unit moves on and reports it.
+    void endWizardWait();
     void queue(Connection& c, std::string const& line);
     void flush(Connection& c);
     /// Stops holding and sends what was held, in order, to the connections still open.
@@ -374,6 +382,7 @@ void FakeUnit::Impl::run() {
             if (!c.closing && !c.output.empty() && c.nextSend <= Clock::now()) writeConnection(c);
         }
         if (rebooting && Clock::now() >= rebootEnds) endReboot();
+        if (waiting && Clock::now() >= waitEnds) endWizardWait();
         if (options.moveInterval.count() > 0 && Clock::now() >= nextMove) {
             moveSubscribed();
             nextMove += options.moveInterval;
@@ -624,6 +633,24 @@ void FakeUnit::Impl::afterClientWrite(std::string const& base) {
     UnitBehaviours::Effects effects = behaviours.afterWrite(table, base);
     for (auto const& path : effects.changed) reportToSubscribers(path);
     if (effects.reboot) startReboot();
+    armWizardWait();
+}
+
+void FakeUnit::Impl::armWizardWait() {
+    auto const [step, seconds] = UnitBehaviours::waitingStep(table);
+    if (step == waitStep) return;  // the wait of a step runs once, from when it was entered
+    waitStep = step;
+    waiting = seconds >= 0.0;
+    if (waiting)
+        waitEnds = Clock::now() +
+                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void FakeUnit::Impl::endWizardWait() {
+    waiting = false;
+    UnitBehaviours::Effects effects = behaviours.afterWait(table);
+    for (auto const& path : effects.changed) reportToSubscribers(path);
+    armWizardWait();
 }
 
 // ============================================================================================
@@ -634,6 +661,7 @@ int FakeUnit::Impl::timedEventsTimeout(Clock::time_point now) const {
     std::vector<Clock::time_point> due;
     if (options.moveInterval.count() > 0) due.push_back(nextMove);
     if (rebooting) due.push_back(rebootEnds);
+    if (waiting) due.push_back(waitEnds);
     int timeout = -1;
     for (auto const& at : due) {
         auto wait =

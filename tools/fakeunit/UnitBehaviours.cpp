@@ -143,13 +143,21 @@ void UnitBehaviours::feedback(UnitTable& table, std::string const& name, UnitVar
 void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVariable const& written,
                             Effects& effects) const {
     std::string const base = kWizard;
-    auto enter = [&](std::string const& stepName) {
-        auto step = table.wizardSteps.find(stepName);
-        if (step == table.wizardSteps.end()) return;
-        for (auto const& [path, text] : step->second.entry) setText(table, path, text, effects);
-    };
+    auto const known = [&](std::string const& step) { return table.wizardSteps.count(step) > 0; };
     if (name == "WizardState") {
-        enter(written.text);
+        // A client that starts a wizard starts its way back afresh; one that jumps within it (a
+        // page's own next step) goes on from where the unit was.
+        std::string const& from = table.wizardStep;
+        if (from.empty() || from == "Inactive" || !known(from)) {
+            table.wizardPath = {"Inactive"};
+        } else if (from != written.text && table.wizardSteps.at(from).wait < 0.0) {
+            table.wizardPath.push_back(from);
+        }
+        table.wizardStep = written.text;
+        if (written.text == "Inactive") table.wizardPath.clear();
+        auto step = table.wizardSteps.find(written.text);
+        if (step != table.wizardSteps.end())
+            for (auto const& [path, text] : step->second.entry) setText(table, path, text, effects);
         return;
     }
     if (name != "WizardEvent") return;
@@ -159,10 +167,25 @@ void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVaria
     auto step = state ? table.wizardSteps.find(state->text) : table.wizardSteps.end();
     if (step != table.wizardSteps.end()) {
         WizardStep const& from = step->second;
-        std::string target = event == "Next"       ? nextStep(table, from, effects)
-                             : event == "Previous" ? from.previous
-                                                   : from.cancel;
-        if (event == "Previous") {
+        // The unit may have been moved from outside its behaviours: its step is what it reads.
+        if (table.wizardStep != from.name) {
+            table.wizardStep = from.name;
+            table.wizardPath.clear();
+        }
+        std::string exit = from.exit;
+        std::string target;
+        if (event == "Next") {
+            target = nextStep(table, from, exit, effects);
+            if (!target.empty() && from.wait < 0.0) table.wizardPath.push_back(from.name);
+        } else if (event == "Cancel") {
+            target = from.cancel;
+            if (!target.empty()) table.wizardPath.push_back(from.name);
+        } else if (!table.wizardPath.empty()) {
+            target = table.wizardPath.back();
+            table.wizardPath.pop_back();
+            exit = "No";
+        } else {
+            target = from.previous;
             for (WizardStep::When const& when : from.whens) {
                 if (!when.previous.empty() && holds(table, when.path, when.value)) {
                     target = when.previous;
@@ -170,25 +193,64 @@ void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVaria
                 }
             }
         }
-        if (target == "Inactive") {
-            setText(table, base + "WizardExit", from.exit, effects);
-            setText(table, base + "WizardState", "Inactive", effects);
-        } else if (!target.empty()) {
-            setText(table, base + "WizardState", target, effects);
-            enter(target);
-        }
+        moveTo(table, target, exit, effects);
     }
     // The unit has acted on the event.
     setText(table, base + "WizardEvent", "None", effects);
 }
 
-std::string UnitBehaviours::nextStep(UnitTable& table, WizardStep const& from, Effects& effects) const {
+UnitBehaviours::Effects UnitBehaviours::afterWait(UnitTable& table) const {
+    Effects effects;
+    UnitVariable* state = table.find(std::string(kWizard) + "WizardState");
+    auto step = state ? table.wizardSteps.find(state->text) : table.wizardSteps.end();
+    if (step == table.wizardSteps.end() || step->second.wait < 0.0) return effects;
+    WizardStep const& from = step->second;
+    if (table.wizardStep != from.name) {
+        table.wizardStep = from.name;
+        table.wizardPath.clear();
+    }
+    std::string exit = from.exit;
+    moveTo(table, nextStep(table, from, exit, effects), exit, effects);
+    return effects;
+}
+
+std::pair<std::string, double> UnitBehaviours::waitingStep(UnitTable& table) {
+    UnitVariable* state = table.find(std::string(kWizard) + "WizardState");
+    if (!state) return {"", -1.0};
+    auto step = table.wizardSteps.find(state->text);
+    return {state->text, step == table.wizardSteps.end() ? -1.0 : step->second.wait};
+}
+
+void UnitBehaviours::moveTo(UnitTable& table, std::string const& target, std::string const& exit,
+                            Effects& effects) const {
+    std::string const base = kWizard;
+    if (target == "Inactive") {
+        setText(table, base + "WizardExit", exit, effects);
+        setText(table, base + "WizardState", "Inactive", effects);
+        table.wizardPath.clear();
+        table.wizardStep = "Inactive";
+    } else if (!target.empty()) {
+        setText(table, base + "WizardState", target, effects);
+        table.wizardStep = target;
+        auto step = table.wizardSteps.find(target);
+        if (step != table.wizardSteps.end())
+            for (auto const& [path, text] : step->second.entry) setText(table, path, text, effects);
+    }
+}
+
+std::string UnitBehaviours::nextStep(UnitTable& table, WizardStep const& from, std::string& exit,
+                                     Effects& effects) const {
     for (WizardStep::Needs const& needs : from.needs) {
         if (!holds(table, needs.path, needs.value)) continue;
         UnitVariable* choice = table.find(needs.choice);
         if (!choice || hasFileFor(choice->text, needs.folder)) continue;
         setText(table, std::string(kWizard) + "LastLoadStatus", needs.missing, effects);
         return needs.error;
+    }
+    if (!from.faults.empty()) {
+        // Every other run of a measurement fails, each time with its next fault.
+        const long run = table.measurements[from.name]++;
+        if (run % 2 == 1) return from.faults[static_cast<size_t>(run / 2) % from.faults.size()];
     }
     std::string target = from.next;
     bool chosen = false;
@@ -197,6 +259,7 @@ std::string UnitBehaviours::nextStep(UnitTable& table, WizardStep const& from, E
         for (auto const& [path, text] : when.sets) setText(table, path, text, effects);
         if (!chosen && !when.next.empty()) {
             target = when.next;
+            if (!when.exit.empty()) exit = when.exit;
             chosen = true;
         }
     }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/fakeunit/UnitTable.h"
@@ -42,6 +43,12 @@ public:
 
     /// Applies the hooks of a client's write of `path` (suffix-free) that has been stored already.
     Effects afterWrite(UnitTable& table, std::string const& path) const;
+    /// The wizard's current step has waited its time: it moves on as on "Next". Nothing when the
+    /// step has no wait.
+    Effects afterWait(UnitTable& table) const;
+    /// The current wizard step and how long (seconds) it waits before moving on by itself;
+    /// negative when it waits for the client (or the wizard is not running).
+    static std::pair<std::string, double> waitingStep(UnitTable& table);
 
     static constexpr char const* kPresets = "\\\\Storage\\Presets\\SV\\";
     static constexpr char const* kWizard = "\\\\Node\\Wizard\\SV\\";
@@ -59,8 +66,13 @@ private:
     void feedback(UnitTable& table, std::string const& name, UnitVariable const& written,
                   Effects& effects) const;
     /// Where "Next" leads from a step: its error step when a file its choices need is missing,
-    /// else the target of the answers given; applies the answers' settings.
-    std::string nextStep(UnitTable& table, WizardStep const& from, Effects& effects) const;
+    /// a fault when the measurement fails, else the target of the answers given; applies the
+    /// answers' settings. `exit` is the WizardExit should that target end the wizard.
+    std::string nextStep(UnitTable& table, WizardStep const& from, std::string& exit,
+                         Effects& effects) const;
+    /// Goes from `from` to `target` ("Inactive" ends the wizard with `exit`); empty stays.
+    void moveTo(UnitTable& table, std::string const& target, std::string const& exit,
+                Effects& effects) const;
     /// Whether the FTP folder's `folder` holds the data file of an equipment item.
     bool hasFileFor(std::string const& item, std::string const& folder) const;
     /// The slot's file in the FTP folder.

@@ -113,6 +113,9 @@ WizardStep readStep(TiXmlElement const& element, std::string const& name) {
     step.previous = attribute(element, "previous", "");
     step.cancel = attribute(element, "cancel", "");
     step.exit = attribute(element, "exit", step.exit);
+    step.wait = number(element, "wait", -1.0, name);
+    if (element.Attribute("wait") && !(step.wait >= 0.0))
+        fail(name, "wizard step " + step.name + " has a negative wait");
     auto sets = [&](TiXmlElement const& parent, std::vector<std::pair<std::string, std::string>>& into) {
         for (TiXmlElement const* set = parent.FirstChildElement(); set; set = set->NextSiblingElement()) {
             if (std::string(set->Value()) != "set" || !set->Attribute("path"))
@@ -129,6 +132,7 @@ WizardStep readStep(TiXmlElement const& element, std::string const& name) {
             when.value = attribute(*child, "value", "");
             when.next = attribute(*child, "next", "");
             when.previous = attribute(*child, "previous", "");
+            when.exit = attribute(*child, "exit", "");
             if (when.path.empty()) fail(name, "wizard step " + step.name + " has a <when> without a path");
             sets(*child, when.sets);
             step.whens.push_back(when);
@@ -143,11 +147,14 @@ WizardStep readStep(TiXmlElement const& element, std::string const& name) {
             if (needs.choice.empty() || needs.folder.empty() || needs.error.empty())
                 fail(name, "wizard step " + step.name + " has a <needs> without choice, folder or error");
             step.needs.push_back(needs);
+        } else if (kind == "fault" && child->Attribute("step")) {
+            step.faults.push_back(child->Attribute("step"));
         } else if (kind == "set" && child->Attribute("path")) {
             step.entry.push_back(
                 {splitSuffix(child->Attribute("path")).first, attribute(*child, "value", "")});
         } else {
-            fail(name, "wizard step " + step.name + " holds something other than <set>, <when> or <needs>");
+            fail(name, "wizard step " + step.name +
+                           " holds something other than <set>, <when>, <needs> or <fault step=...>");
         }
     }
     return step;
@@ -178,6 +185,7 @@ void checkWizard(UnitTable& table, std::string const& name) {
             target(when.previous);
             for (auto const& [path, value] : when.sets) known(path);
         }
+        for (std::string const& fault : step.faults) target(fault);
         for (WizardStep::Needs const& needs : step.needs) {
             known(needs.choice);
             known(needs.path);

@@ -56,7 +56,20 @@
 //         the unit's FTP server; the first missing one sets LastLoadStatus to its text and goes to
 //         its error step. Brand 'Custom' needs no file; a unit without an FTP folder has none. Then
 //         every <when> whose variable reads its value applies its <set>s, and the first of them
-//         with a next (for "Previous": a previous) replaces the step's target.
+//         with a next replaces the step's target (its exit="..." the step's WizardExit when that
+//         next is "Inactive").
+//         "Previous" goes back the way the wizard came (steps with a wait left out); from the step
+//         a client started the wizard at it ends the wizard with WizardExit "No". Only when the
+//         unit knows no way back (a table that starts inside its wizard) does it go to the step's
+//         previous, or that of the first <when> that holds and has one. "Cancel" remembers the
+//         step, so "Previous" from the cancel step returns to it.
+//       <step name="SetupApply" next="SetupComplete" wait="1.5"/>
+//         A page of the unit at work: it moves on by itself as on "Next" after the wait (seconds).
+//       <step name="GetReference" next="GetReferenceAdjust">
+//         <fault step="GetReferenceNoMic"/><fault step="GetReferenceClip"/>
+//       </step>
+//         A measurement: every other run of it (the second, the fourth, ...) stops at the next of
+//         its faults, in turn, instead of moving on.
 //   </unit>
 // Paths may carry an aspect suffix ("\$", "\f", "\%", "\r", "\*", "\EN"); it is dropped.
 // Presets work on the fixture's variables of \\Storage\Presets\SV: Recall n and Store n set
@@ -85,6 +98,12 @@ struct WizardStep {
     std::string previous;     ///< where "Previous" goes
     std::string cancel;       ///< where "Cancel" goes
     std::string exit = "No";  ///< WizardExit when the wizard ends from this step
+    /// Seconds after which the unit moves on by itself as on "Next" (a page that shows the unit at
+    /// work); negative: it waits for the client.
+    double wait = -1.0;
+    /// Where a measurement may stop: every other run of it (the second, the fourth, ...) goes to
+    /// the next of these, in turn, in place of moving on.
+    std::vector<std::string> faults;
     /// Variables set (as text writes) on entering the step: path, text.
     std::vector<std::pair<std::string, std::string>> entry;
 
@@ -94,6 +113,7 @@ struct WizardStep {
         std::string value;
         std::string next;
         std::string previous;
+        std::string exit;  ///< WizardExit when its next ends the wizard (empty: the step's)
         std::vector<std::pair<std::string, std::string>> sets;  ///< applied on leaving by "Next"
     };
     std::vector<When> whens;
@@ -128,6 +148,16 @@ public:
     std::map<std::string, WizardStep> wizardSteps;
     /// How long a rebooting unit refuses connections.
     double rebootPauseSeconds = 2.0;
+
+    // --- The wizard's own state (kept by the unit's behaviours) ---
+    /// The steps the running wizard came by, oldest first, that "Previous" goes back through; the
+    /// first is "Inactive" when the wizard was started by a client. Pages that show the unit at
+    /// work (a wait) are left out: going back goes past them.
+    std::vector<std::string> wizardPath;
+    /// The step the behaviours last left the wizard at ("" before any).
+    std::string wizardStep;
+    /// How many times the unit has run each measurement (a step with faults), by step.
+    std::map<std::string, long> measurements;
 
     /// The variable at a path (any aspect suffix dropped), or null.
     UnitVariable* find(std::string const& path);

@@ -8,7 +8,8 @@ menu bar, scaled down, with a frame round every control the picture's entry name
 marker beside it (on a leader line when it must stand off), and a legend of the numbers beside it.
 The tool stops when the screen does not show a control, when a framed control draws a text outside
 the frame it reports (the frame would not be where its pixels are), or when a marker finds no place
-that leaves every text of the screen readable. The SVG embeds the scaled screenshot; the build renders it to PNG like every
+that leaves every text of the screen readable and stands clearly nearer its own frame than any other
+callout's. The SVG embeds the scaled screenshot; the build renders it to PNG like every
 other image. Run it through scripts/helppictures and commit its output.
 
     helppictures.py --build BUILD_DIR --out assets/medium/Help [--only NAME ...] [--keep DIR]
@@ -37,14 +38,28 @@ MARKER_RADIUS = 12
 LEGEND_WRAP = 23         # characters a legend line holds at its font size
 
 LIGHT = "ThresholdMeterOff|ThresholdMeterGreen|ThresholdMeterYellow|ThresholdMeterRed"
+BANDS = "+".join(f"Button{n}" for n in range(1, 9))
+
+
+def lights(prefix, *states):
+    """One light of several states, of which one shows at a time."""
+    return "|".join(prefix + state for state in states)
+
+
+def output_pair(band):
+    """A band's left and right output meters with their limiter lights."""
+    return "+".join([f"{band}LeftOutputMeter", f"{band}RightOutputMeter"] +
+                    [lights(f"{band}{side}OutputLED", "Off", "Green", "Yellow", "Red") for side in ("Left", "Right")])
+
 HOME = "touch 644 35\nwait-screen 3 30\nwait 1\n"  # the menu bar's home tile
 WIZARD = "touch 572 35\nwait-screen 20 30\nwait 1.5\n"
 
 # name: (title, screen, panel, steps from the home screen, [(component, text)]).
 # A component is a panel id, or "#TAG" for a screen built without a panel file; "A|B" takes the first
 # of them that shows (lights of which one shows at a time), "A+B" frames them together (a control
-# with its buttons, value and label). The panel (relative to the tablet panel
-# folder, "" for none) is what the test checks the ids against.
+# with its buttons, value and label, or every control the legend names); "A+B|C" frames A with the
+# one of B and C that shows. The panel (relative to the tablet panel folder, "" for none) is what
+# the test checks the ids against.
 PICTURES = {
     "home": ("Home", 3, "Home", "", [
         ("SignalGenerator", "Signal generator: touch to open it"),
@@ -53,7 +68,8 @@ PICTURES = {
         ("GEQStereo", "Graphic EQ of the inputs"),
         ("ZRN", "Feedback suppression"),
         ("Crossover", "Crossover into the output bands"),
-        ("PEQHigh", "Each band's EQ, limiter and delay"),
+        ("PEQHigh+LimiterHigh+DelayHigh+PEQMid+LimiterMid+DelayMid+PEQLow+LimiterLow+DelayLow",
+         "Each band's EQ, limiter and delay"),
     ]),
     "system_info": ("Utilities", 5, "Utilities", "touch 824 35\nwait-screen 5 30\nwait 1.5\n", [
         ("IPAddressValue", "The unit's network address"),
@@ -73,22 +89,24 @@ PICTURES = {
         ("#21", "Delete the file"),
     ]),
     "meters": ("Input and Output Meters", 7, "IOMeters", "touch 960 35\nwait-screen 7 30\nwait 1.5\n", [
-        ("LeftInputMeter", "Left and right input, with clip lights"),
-        ("LowLeftOutputMeter", "Low outputs, left and right, with limiter lights"),
-        ("MidLeftOutputMeter", "Mid outputs"),
-        ("HighLeftOutputMeter", "High outputs"),
-        ("HighLeftMute", "Mute one output"),
+        ("LeftInputMeter+RightInputMeter+" + lights("LeftInputClip", "Off", "On") + "+" +
+         lights("RightInputClip", "Off", "On"), "Left and right input, with clip lights"),
+        (output_pair("Low"), "Low outputs, left and right, with limiter lights"),
+        (output_pair("Mid"), "Mid outputs, likewise"),
+        (output_pair("High"), "High outputs, likewise"),
+        ("+".join(f"{band}{side}Mute" for band in ("Low", "Mid", "High") for side in ("Left", "Right")),
+         "Mute one output"),
         ("MuteAll", "Mute every output"),
     ]),
     "autoeq": ("Room EQ", 8, "AutoEQ", "touch-id REQ\nwait-screen 8 30\nwait 1.5\n", [
         ("graph", "Drag a band's point to shape the room curve"),
-        ("Button1", "Choose the band"),
+        (BANDS, "Choose the band"),
         ("TypeBellButton+TypeLowShelfButton+TypeHighShelfButton", "Filter type"),
         ("FreqNudgeLeft+FreqSlider+FreqNudgeRight+FreqValueLabel+GainNudgeLeft+GainSlider+GainNudgeRight+"
          "GainValueLabel+QSlopeLabel+QSlopeNudgeLeft+QSlopeSlider+QSlopeNudgeRight+QSlopeValueLabel",
          "Frequency, gain and Q"),
         ("OnOffButton", "Switch the EQ on or off"),
-        ("ResponseButton", "Curves shown"),
+        ("ResponseButton+TargetButton+RoomButton", "Curves shown"),
         ("RunWizard", "Measure the room again"),
     ]),
     "geq": ("Graphic EQ", 9, "GEQ", "touch-id GEQStereo\nwait-screen 9 30\nwait 1.5\n", [
@@ -131,7 +149,7 @@ PICTURES = {
         ("OnOffButton", "Switch the delay on or off"),
         ("SpeakerTrack", "The speaker moves with the delay"),
         ("DelaySlider", "Delay; - and + nudge it"),
-        ("TextBoxMS", "Type milliseconds, then Set"),
+        ("TextBoxMS+miliseconds+setMS", "Type milliseconds, then Set"),
         ("TextBoxFT", "Or feet"),
         ("TextBoxMT", "Or metres"),
     ]),
@@ -139,18 +157,18 @@ PICTURES = {
     "crossover": ("Crossover", 16, "Crossover", "touch-id Crossover\nwait-screen 16 30\nwait 1.5\n"
                   "touch-id LockUnlockButton\nwait 1\nkey return\nwait 1.5\n", [
         ("graph", "Drag a band's edge"),
-        ("ButtonHighBand", "Choose the band"),
+        ("ButtonHighBand+ButtonMidBand+ButtonLowBand", "Choose the band"),
         ("LockUnlockButton", "Unlock to change the crossover"),
-        ("ButtonHighPassDown+HPFrequencySlider+ButtonHighPassUp+HPFrequencyValueLabel+HPSlopeType",
-         "High-pass frequency and slope"),
-        ("ButtonLowPassDown+LPFrequencySlider+ButtonLowPassUp+LPFrequencyValueLabel+LPSlopeType",
-         "Low-pass frequency and slope"),
-        ("GainSlider", "Band gain"),
-        ("ButtonPolarityNormal", "Polarity"),
+        # The two filter rows lie edge to edge: one frame, one marker.
+        ("ButtonHighPassDown+HPFrequencySlider+ButtonHighPassUp+HPFrequencyValueLabel+HPSlopeType+"
+         "ButtonLowPassDown+LPFrequencySlider+ButtonLowPassUp+LPFrequencyValueLabel+LPSlopeType",
+         "High-pass and low-pass frequency and slope"),
+        ("ButtonGainDown+GainSlider+ButtonGainUp+GainValueLabel", "Band gain"),
+        ("ButtonPolarityNormal+ButtonPolarityInverted", "Polarity"),
     ]),
     "peq": ("Output EQ", 17, "PEQ", "touch-id PEQHigh\nwait-screen 17 30\nwait 1.5\n", [
         ("graph", "Drag a band's point"),
-        ("Button1", "Choose the band"),
+        (BANDS, "Choose the band"),
         ("TypeBellButton+TypeLowShelfButton+TypeHighShelfButton", "Filter type"),
         ("FreqNudgeLeft+FreqSlider+FreqNudgeRight+FreqValueLabel", "Frequency"),
         ("GainNudgeLeft+GainSlider+GainNudgeRight+GainValueLabel", "Gain"),
@@ -169,7 +187,8 @@ PICTURES = {
         ("DelaySliderHigh", "High outputs' delay"),
         ("DelaySliderMid", "Mid outputs' delay"),
         ("DelaySliderLow", "Low outputs' delay"),
-        ("TextBoxMSHigh", "Type ms, ft or m, then Set"),
+        ("TextBoxMSHigh+milisecondsHigh+setMSHigh+TextBoxFTHigh+feetHigh+setFTHigh+TextBoxMTHigh+metersHigh+"
+         "setMTHigh", "Type ms, ft or m, then Set"),
     ]),
     "wizard": ("Wizard", 20, "Wizard/MenuMain", WIZARD, [
         ("WizardSelectRunAll", "Every wizard in turn"),
@@ -343,6 +362,11 @@ def read_frames(path):
 TEXT_SLACK = 2.0    # view points a text may stand out of its component's frame (glyph bearings)
 MARKER_GAP = 3      # picture points between a marker and the frame it marks
 LEADER_REACH = 160  # how far (picture points) a marker may sit from its frame, on a leader line
+# How much nearer its own frame a marker must stand than any other callout's (picture points), so
+# that it reads as the mark of its own control; where there is room, it stands nearer still (a
+# marker's width: OWN_ROOM). Frames side by side leave little more than the first.
+OWN_MARGIN = 1.0
+OWN_ROOM = 2 * MARKER_RADIUS
 
 
 def to_picture(x, y):
@@ -379,6 +403,26 @@ def frames_hold_their_texts(name, frames, texts, components):
                      f"\"{text}\" at {tx:g},{ty:g} {tw:g}x{th:g}")
 
 
+def distance(rect, x, y):
+    """From a point to the nearest point of a rectangle (0 inside it)."""
+    dx = max(rect[0] - x, 0.0, x - rect[2])
+    dy = max(rect[1] - y, 0.0, y - rect[3])
+    return (dx * dx + dy * dy) ** 0.5
+
+
+def nearest_other(cx, cy, box, frames):
+    """How much farther than its own frame (box) the nearest other callout frame is from a marker
+    at cx, cy (those that hold box do not count: the marker is outside them anyway)."""
+    own = distance(box, cx, cy)
+    others = [distance(c, cx, cy) for c in frames if not contains(c, box)]
+    return min(others) - own if others else float("inf")
+
+
+def stands_by_its_own(cx, cy, box, frames):
+    """Whether a marker at cx, cy stands clearly nearer its own frame (box) than any other."""
+    return nearest_other(cx, cy, box, frames) >= OWN_MARGIN
+
+
 def place_marker(box, avoid, taken, bounds):
     """The centre of a marker beside box: touching none of the avoided rectangles (texts) nor a
     marker already placed, inside bounds, as near the box as can be (then on a leader line). Other
@@ -401,8 +445,11 @@ def place_marker(box, avoid, taken, bounds):
                 continue
             if overlaps(marker, box) or any(overlaps(marker, a) for a in avoid):
                 continue
-            # Inside another framed control, a marker would read as one of its parts.
+            # Inside another framed control, a marker would read as one of its parts; near one, as
+            # its mark.
             if any(overlaps(marker, c) and not contains(c, box) for c in avoid.callouts):
+                continue
+            if not stands_by_its_own(cx, cy, box, avoid.callouts):
                 continue
             if any(overlaps(marker, circle_box(tx, ty, r + 2)) for tx, ty in taken):
                 continue
@@ -412,8 +459,10 @@ def place_marker(box, avoid, taken, bounds):
                 return any(c[0] < cx + (ex - cx) * t < c[2] and c[1] < cy + (ey - cy) * t < c[3]
                            for t in (0.2, 0.4, 0.6, 0.8))
             crossed = sum(crosses(c) for c in avoid.components if not contains(c, box))
-            cost = reach + 0.001 * index + 1000 * sum(overlaps(marker, c) for c in avoid.components
-                                                      if not contains(c, box)) + 200 * crossed
+            crowded = max(0.0, OWN_ROOM - nearest_other(cx, cy, box, avoid.callouts))
+            cost = (reach + 0.001 * index + 1000 * sum(overlaps(marker, c) for c in avoid.components
+                                                       if not contains(c, box)) + 200 * crossed +
+                    10 * crowded)
             if best is None or cost < best[0]:
                 best = (cost, cx, cy)
         if best is not None and best[0] < 1000:
@@ -452,17 +501,13 @@ def picture(name, shot, frames_and_texts):
     shown = lambda c: c in frames and frames[c][1] and min(frames[c][0][2:]) > 0
     chosen = []
     for choices, _ in callouts:
-        if "+" in choices:
-            parts = choices.split("+")
-            missing = [c for c in parts if not shown(c)]
-            if missing:
-                sys.exit(f"helppictures: {name}: the screen does not show {' '.join(missing)}")
-            chosen.append(parts)
-        else:
-            found = [c for c in choices.split("|") if shown(c)]
+        parts = []
+        for part in choices.split("+"):
+            found = [c for c in part.split("|") if shown(c)]
             if not found:
-                sys.exit(f"helppictures: {name}: the screen does not show {choices}")
-            chosen.append(found[:1])
+                sys.exit(f"helppictures: {name}: the screen does not show {part}")
+            parts.append(found[0])
+        chosen.append(parts)
     frames_hold_their_texts(name, frames, texts, {c for parts in chosen for c in parts})
 
     def clipped(rect):
@@ -505,6 +550,8 @@ def picture(name, shot, frames_and_texts):
         for t in text_boxes:
             if overlaps(marker, t):
                 sys.exit(f"helppictures: {name}: marker {i + 1} covers a text")
+        if not stands_by_its_own(*centres[i], boxes[i], boxes):
+            sys.exit(f"helppictures: {name}: marker {i + 1} stands nearer another callout's frame than its own")
     for number, ((_, text), parts, box) in enumerate(zip(callouts, chosen, boxes), 1):
         left, top, right, bottom = box
         cx, cy = centres[number - 1]
