@@ -140,10 +140,11 @@ TEST(ScreenEditsEndToEnd, AFigureTypedAndNotEnteredReachesTheUnitBeforePlusAndBe
                           << "wait-screen 19 30\n"
                           << waitValue(high, delayText(2.5)) << waitValue(mid, delayText(5.0))
                           << "touch-id TextBoxMSHigh\n"
-                          << clear << "type 6,5\n"
+                          << clear
+                          << "type 6,5\nwait-text 6.5              # typed text arrives with the next frame\n"
                           << "touch-id DelayRightHigh   # the step button takes the touch\n"
                           << waitValue(high, delayText(7.5)) << "touch-id TextBoxMSMid\n"
-                          << clear << "type 3,3\n"
+                          << clear << "type 3,3\nwait-text 3.3\n"
                           << "touch 644 30              # the menu bar's Home tile\n"
                           << "wait-screen 3 30\n"
                           << waitValue(mid, delayText(3.3)) << "say sent\nquit\n";
