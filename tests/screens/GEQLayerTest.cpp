@@ -302,9 +302,9 @@ TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBef
     open(kGEQ, 1);
     auto* graph = component<GEQGraph>("graph");
     ASSERT_NE(graph, nullptr);
-    ASSERT_TRUE(frameUntil([&] { return graph->gains[30] == -2.f && graph->gains[1] == -1.f; }));
     GEQLayer::Gains original;
     for (int i = 0; i < GEQGraph::kBandCount; ++i) original[size_t(i)] = float(i % 5) - 2.f;
+    ASSERT_TRUE(frameUntil([&] { return graph->gains == original; })) << "every band reported";
 
     auto unitGains = [&] {
         GEQLayer::Gains g;
@@ -352,16 +352,16 @@ TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBef
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", GEQLayer::quickCurves[1]));
 
-    // Restore before any curve of a visit writes nothing: the smile that follows it is the one
-    // write of each band.
+    // Restore before any curve of a visit writes nothing: the flat that follows it is the one
+    // write of the first band, which the unit has once it holds the flat's last band.
     open(kHome);
     open(kGEQ, 1);
     graph = component<GEQGraph>("graph");
     ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }));
     fake->clearLog();
     press(component<RZ4ControlButton>("QuickCurveRestore"));
-    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveSmile", GEQLayer::quickCurves[1]));
-    EXPECT_EQ(setsOn("StereoGEQ", "20 Hz").size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
+    EXPECT_EQ(setsOn("StereoGEQ", "20 Hz"), (std::vector<std::string>{"\"0\""}));
 }
 
 }  // namespace

@@ -98,13 +98,21 @@ FocusGuard* focusGuard() {
     return guard;
 }
 
+// The dispatcher the guard is registered with, retained meanwhile: a box destroyed with the
+// director's scene must not ask for a director, which would make a new one.
+CCTouchDispatcher* s_watching = nullptr;
+
 void watchTouches(bool on) {
-    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
-    if (!dispatcher) return;
-    if (on)
-        dispatcher->addTargetedDelegate(focusGuard(), RZ4TextBox::kFocusGuardPriority, false);
-    else
-        dispatcher->removeDelegate(focusGuard());
+    if (s_watching) {
+        s_watching->removeDelegate(focusGuard());
+        s_watching->release();
+        s_watching = nullptr;
+    }
+    if (!on) return;
+    s_watching = CCDirector::sharedDirector()->getTouchDispatcher();
+    if (!s_watching) return;
+    s_watching->retain();
+    s_watching->addTargetedDelegate(focusGuard(), RZ4TextBox::kFocusGuardPriority, false);
 }
 
 }  // namespace
