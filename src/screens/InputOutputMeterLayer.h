@@ -4,8 +4,8 @@
 // two inputs' clip lights, a four-state light per channel of each output band driven by that band's
 // limiter ("ThresholdMeter": 0 green, 1 yellow, 2 red, 3 off), "MuteAll", which mutes all six
 // outputs and never unmutes, and the mutes on the output level meters: a muted output's meter is a
-// full grey bar whatever its level, as the menu bar's mini meter shows it. Made by the scene's switcher
-// (create), owned by the scene graph. GUI thread only.
+// full grey bar whatever its level, as the menu bar's mini meter shows it. Made by the scene's
+// switcher (create), owned by the scene graph. GUI thread only.
 #pragma once
 
 #include <array>

@@ -8,7 +8,8 @@
 // takes a typed ',' as its decimal point, so a figure typed the German way means what it says. The
 // box is placed by its centre and draws inside its content rectangle. At most one box
 // of the program holds the focus (hasFocus); typed text reaches it through the framework's
-// text-input dispatcher. What happens is reported to handlers registered per event flag. Owned by
+// text-input dispatcher. A touch outside the focused box ends its focus before any other handler
+// acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per event flag. Owned by
 // its parent node; GUI thread only.
 //
 // Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
