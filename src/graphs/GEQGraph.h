@@ -60,6 +60,10 @@ public:
     void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
     void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
 
+    /// Sends a band's gain as a drag would (for the screen's quick curves); the bar follows the
+    /// unit's report. Nothing for a band outside 0 to 30.
+    void setBandGain(int band, float gain) { writeGain(band, gain); }
+
     // --- State ---
     std::array<float, kBandCount> gains{};  ///< dB, written only by the band bindings
     /// One binding per band, in band order (the gains are their targets).

@@ -487,6 +487,12 @@ void PEQGraph::ccTouchEnded(fw::CCTouch*, fw::CCEvent*) {
     dragBand = -1;
 }
 
+void PEQGraph::setBandGain(int band, double gain) {
+    if (band < 0 || band >= int(gainControls.size())) return;
+    OV4GuiSVUnits<double>* control = gainControls[size_t(band)].get();
+    if (control && control->isEnabled() && control->getControlSV()) control->setValue(gain);
+}
+
 void PEQGraph::writeBand(int band, float frequency, float gain) {
     if (band < 0 || band >= int(freqControls.size())) return;
     auto send = [](OV4GuiSVUnits<double>* control, float value) {

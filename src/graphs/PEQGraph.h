@@ -94,6 +94,10 @@ public:
     void ccTouchMoved(fw::CCTouch* touch, fw::CCEvent* event) override;
     void ccTouchEnded(fw::CCTouch* touch, fw::CCEvent* event) override;
 
+    /// Sends a band's gain through its binding (while the unit reports it usable), as a drag does;
+    /// the hump follows the unit's report. Nothing for a band outside 0 to 7.
+    void setBandGain(int band, double gain);
+
     // --- Measurement texts (the binding callbacks) ---
     void responseStringSVChanged(std::string text);
     void targetStringSVChanged(std::string text);

@@ -30,6 +30,18 @@ GEQVariant const& geqVariant() {
 
 }  // namespace
 
+// Gentle enough to suit any programme: at most 6 dB of lift, none of cut.
+const std::array<GEQLayer::Gains, 3> GEQLayer::quickCurves = {{
+    // Flat.
+    {},
+    // Smile: 6 dB at both ends, falling to 0 dB from 315 Hz to 2 kHz.
+    {6.f, 5.5f, 5.f, 4.5f, 4.f, 3.5f, 3.f, 2.5f, 2.f, 1.5f, 1.f, 0.5f, 0.f, 0.f, 0.f, 0.f,
+     0.f, 0.f,  0.f, 0.f,  0.f, 0.5f, 1.f, 1.5f, 2.f, 2.5f, 3.f, 3.5f, 4.f, 5.f, 6.f},
+    // Bass boost: 6 dB up to 31.5 Hz, falling to 0 dB at 250 Hz and above.
+    {6.f, 6.f, 6.f, 5.5f, 5.f, 4.5f, 4.f, 3.f, 2.f, 1.f, 0.5f, 0.f, 0.f, 0.f, 0.f, 0.f,
+     0.f, 0.f, 0.f, 0.f,  0.f, 0.f,  0.f, 0.f, 0.f, 0.f, 0.f,  0.f, 0.f, 0.f, 0.f},
+}};
+
 GEQLayer* GEQLayer::create() {
     return fw::ccCreate<GEQLayer>();
 }
@@ -56,6 +68,7 @@ bool GEQLayer::drawModeOn() {
 
 void GEQLayer::onLoad() {
     activeQuickCurve = -1;
+    hasRestoreGains = false;
     buttonNames = {"QuickCurveFlat",    "QuickCurveSmile", "QuickCurveBassBoost",
                    "QuickCurveRestore", "DrawButton",      "OnOffButton"};
     setTouchEnabled(true);
@@ -83,7 +96,45 @@ void GEQLayer::hookUpButton(int tag, fw::SEL_CCControlHandler action) {
 
 void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
     auto* node = dynamic_cast<fw::CCNode*>(sender);
-    if (node && node->getTag() == TAG_DRAW) setDrawMode(!DrawOn);
+    if (!node) return;
+    switch (node->getTag()) {
+        case TAG_DRAW:
+            setDrawMode(!DrawOn);
+            break;
+        case TAG_QUICK_CURVE_FLAT:
+        case TAG_QUICK_CURVE_SMILE:
+        case TAG_QUICK_CURVE_BASS_BOOST:
+            applyQuickCurve(node->getTag());
+            break;
+        case TAG_QUICK_CURVE_RESTORE:
+            restoreCurve();
+            break;
+        default:
+            break;
+    }
+}
+
+void GEQLayer::applyQuickCurve(int tag) {
+    auto* graph = componentAs<GEQGraph>("graph");
+    if (!graph || tag < TAG_QUICK_CURVE_FLAT || tag > TAG_QUICK_CURVE_BASS_BOOST) return;
+    // Only the first curve of the visit keeps the gains: a second curve must not make the first
+    // one the curve Restore returns to.
+    if (!hasRestoreGains) {
+        for (int band = 0; band < GEQGraph::kBandCount; ++band)
+            restoreGains[size_t(band)] = graph->gains[size_t(band)];
+        hasRestoreGains = true;
+    }
+    Gains const& curve = quickCurves[size_t(tag)];
+    for (int band = 0; band < GEQGraph::kBandCount; ++band) graph->setBandGain(band, curve[size_t(band)]);
+    activeQuickCurve = tag;
+}
+
+void GEQLayer::restoreCurve() {
+    auto* graph = componentAs<GEQGraph>("graph");
+    if (!graph || !hasRestoreGains) return;
+    for (int band = 0; band < GEQGraph::kBandCount; ++band)
+        graph->setBandGain(band, restoreGains[size_t(band)]);
+    activeQuickCurve = -1;
 }
 
 void GEQLayer::setDrawMode(bool on) {

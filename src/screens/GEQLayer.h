@@ -2,12 +2,14 @@
 //
 // Which equaliser follows the panel index the scene was asked for: 1 "StereoGEQ", 2 "LeftGEQ",
 // 3 "RightGEQ"; any other index fails the load. The graph binds the band gains itself and the
-// panel binds the on/off button, so the screen only switches the graph's draw mode with
-// "DrawButton" and keeps the buttons lit. The draw mode outlives the screen: the next graphic-EQ
-// screen starts in the mode chosen last. Made by the scene's switcher (create), owned by the scene
-// graph. GUI thread only.
+// panel binds the on/off button. The screen switches the graph's draw mode with "DrawButton",
+// writes the quick curves (flat, smile, bass boost) through the graph's band bindings, puts back
+// with "QuickCurveRestore" the gains from before the first quick curve of the visit, and keeps the
+// buttons lit. The draw mode outlives the screen: the next graphic-EQ screen starts in the mode
+// chosen last. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -47,8 +49,16 @@ public:
     /// When the component buttonNames[tag] is an RZ4ControlButton: gives it the tag and adds the
     /// action for touch-up-inside. A missing component or another kind is skipped.
     void hookUpButton(int tag, fw::SEL_CCControlHandler action);
-    /// "DrawButton" toggles draw mode; every other button does nothing here.
+    /// "DrawButton" toggles draw mode; a quick curve writes its gains and becomes the lit one;
+    /// "QuickCurveRestore" writes back the gains kept before the visit's first quick curve and
+    /// unlights them (nothing before one); "OnOffButton" does nothing here.
     void handleButton(fw::CCObject* sender, unsigned int event);
+    /// Writes the 31 gains through the graph's band bindings, first keeping the unit's current
+    /// gains for Restore when this is the visit's first quick curve; lights curve `tag`. Nothing
+    /// without a GEQGraph "graph".
+    void applyQuickCurve(int tag);
+    /// Writes back the kept gains and unlights the quick curves; nothing before a quick curve.
+    void restoreCurve();
     /// Sets the graph's draw mode (when there is a GEQGraph "graph"), remembers it for the next
     /// screen and lights "DrawButton" while it is on.
     void setDrawMode(bool on);
@@ -58,11 +68,19 @@ public:
     /// The draw mode chosen last, by any graphic-EQ screen.
     static bool drawModeOn();
 
+    using Gains = std::array<float, 31>;
+    /// The quick curves' gains in dB, band 0 (20 Hz) first, by tag (Flat, Smile, BassBoost): flat
+    /// is 0 dB everywhere, the smile lifts both ends over the middle, the bass boost the low bands
+    /// over the high ones. All lie within the unit's ±12 dB.
+    static const std::array<Gains, 3> quickCurves;
+
     std::vector<std::string> buttonNames;  ///< component ids by tag; filled by onLoad
     int activeQuickCurve = -1;             ///< 0 Flat, 1 Smile, 2 BassBoost lit; else none
+    bool hasRestoreGains = false;          ///< a quick curve was written on this visit
+    Gains restoreGains{};                  ///< the unit's gains before the visit's first quick curve
 
 protected:
-    /// Names the buttons and turns touch on.
+    /// Names the buttons, forgets any kept gains and turns touch on.
     void onLoad() override;
     /// Hooks up the six buttons and restores the last draw mode.
     void onShowPanel(int panel) override;

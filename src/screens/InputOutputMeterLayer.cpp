@@ -5,10 +5,12 @@
 
 #include "controls/table/DeviceDefinition.h"
 #include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4Meter.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/extension/CCControl.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/input/CCTouchDispatcher.h"
+#include "framework/model/nodes/CCLayerColor.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "link/NetPath.h"
 
@@ -104,9 +106,36 @@ void InputOutputMeterLayer::onLoad() {
             this, cccontrol_selector(InputOutputMeterLayer::handleMuteAllButton),
             fw::extension::CCControlEventTouchUpInside);
 
+    // The grey bars exist before the mute bindings, so a mute the mirror already holds shows.
+    outputMeters.clear();
+    muteCovers.clear();
+    for (const char* mute : kMutes) {
+        std::string id(mute);
+        id.replace(id.size() - 4, 4, "Meter");  // "LowLeftOutputMute" -> "LowLeftOutputMeter"
+        auto meter = components->find(id);
+        outputMeters.push_back(meter == components->end() ? nullptr : dynamic_cast<RZ4Meter*>(meter->second));
+        fw::CCLayerColor* cover = nullptr;
+        if (RZ4Meter* m = outputMeters.back()) {
+            const fw::CCSize size = m->getContentSize();
+            cover = fw::CCLayerColor::create(fw::ccColor4B{kMutedGrey, kMutedGrey, kMutedGrey, 255},
+                                             size.width, size.height);
+            if (cover) {
+                cover->setPosition(fw::CCPoint(0.f, 0.f));
+                cover->setVisible(false);
+                m->addChild(cover, 100);
+            }
+        }
+        muteCovers.push_back(cover);
+    }
+
     for (size_t i = 0; i < std::size(kMutes); ++i) {
-        muteControls.emplace_back(OV4GuiSVUnits<bool>::create(manager, meterPath("OutputGains", kMutes[i]),
-                                                              &muteStates[i], CT_SUBSCRIBE));
+        muteControls.emplace_back(OV4GuiSVUnits<bool>::create(
+            manager, meterPath("OutputGains", kMutes[i]),
+            [this, i](bool muted) {
+                muteStates[i] = muted;
+                showMute(i);
+            },
+            CT_SUBSCRIBE));
         // Enabled at once, so "MuteAll" reaches the unit even before it has reported the mutes.
         muteControls.back()->enable(true);
     }
@@ -153,6 +182,10 @@ void InputOutputMeterLayer::updateMidOutTh(int value) {
 
 void InputOutputMeterLayer::updateHighOutTh(int value) {
     showBand(highLeftLeds, highRightLeds, value);
+}
+
+void InputOutputMeterLayer::showMute(size_t i) {
+    if (i < muteCovers.size() && muteCovers[i]) muteCovers[i]->setVisible(muteStates[i]);
 }
 
 // ============================================================================================

@@ -2,9 +2,10 @@
 //
 // The panel binds the level meters and the per-output mute buttons itself. The screen adds the
 // two inputs' clip lights, a four-state light per channel of each output band driven by that band's
-// limiter ("ThresholdMeter": 0 green, 1 yellow, 2 red, 3 off), and "MuteAll", which mutes all six
-// outputs and never unmutes. Made by the scene's switcher (create), owned by the scene graph. GUI
-// thread only.
+// limiter ("ThresholdMeter": 0 green, 1 yellow, 2 red, 3 off), "MuteAll", which mutes all six
+// outputs and never unmutes, and the mutes on the output level meters: a muted output's meter is a
+// full grey bar whatever its level, as the menu bar's mini meter shows it. Made by the scene's
+// switcher (create), owned by the scene graph. GUI thread only.
 #pragma once
 
 #include <array>
@@ -15,8 +16,10 @@
 #include "shell/ControlLayer.h"
 
 class RZ4ControlButton;
+class RZ4Meter;
 
 namespace fw {
+class CCLayerColor;
 class CCObject;
 namespace extension {
 class CCScale9Sprite;
@@ -59,6 +62,15 @@ public:
     std::vector<std::unique_ptr<OV4GuiSVUnits<bool>>> muteControls;  ///< in kMutes order
     std::array<bool, 6> muteStates{};                                ///< the unit's mutes, same order
     RZ4ControlButton* muteAllButton = nullptr;
+    /// The output level meters ("LowLeftOutputMeter" ...), in kMutes order; null when absent.
+    std::vector<RZ4Meter*> outputMeters;
+    /// Per output meter, the grey bar over it that shows while the output is muted (a child of the
+    /// meter; null without a meter).
+    std::vector<fw::CCLayerColor*> muteCovers;
+    /// The grey of a muted output, the mini meter's.
+    static constexpr unsigned char kMutedGrey = 117;
+    /// Shows or hides output i's grey bar by muteStates[i].
+    void showMute(size_t i);
 
     /// The six mutes of "OutputGains".
     static const char* const kMutes[6];

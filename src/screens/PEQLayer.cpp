@@ -182,6 +182,9 @@ void PEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
     const int tag = button->getTag();
     if (tag >= TAG_BAND_1 && tag <= TAG_BAND_8) {
         if (graph) graph->selectedBand = tag;
+    } else if (tag == TAG_FLAT_RESTORE) {
+        flatRestore();
+        button->setSelected(flattened);
     } else if (tag == TAG_RUN_WIZARD) {
         SVHelper::setSV("Node;Wizard;WizardState", "StartAutoEQ", {});
     } else if (tag >= TAG_RESPONSE && tag <= TAG_ROOM) {
@@ -190,6 +193,19 @@ void PEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
         graph->*switches[tag - TAG_RESPONSE] = !button->isSelected();
         button->setSelected(!button->isSelected());
     }
+}
+
+void PEQLayer::flatRestore() {
+    if (!graph) return;
+    if (!flattened) {
+        for (int b = 0; b < PEQGraph::kBandCount; ++b) {
+            savedGains[size_t(b)] = graph->calculator.bandRows[b].gain;
+            graph->setBandGain(b, 0.0);
+        }
+    } else {
+        for (int b = 0; b < PEQGraph::kBandCount; ++b) graph->setBandGain(b, savedGains[size_t(b)]);
+    }
+    flattened = !flattened;
 }
 
 // ============================================================================================

@@ -5,10 +5,12 @@
 // on the "PEQ" panel, 4 "RoomEQ" on the "AutoEQ" panel; any other index fails the load. The graph
 // binds every band itself; the screen keeps the band buttons lit for the graph's selected band,
 // rebinds the panel's band controls (frequency, gain, shape, Q or slope) to that band, switches the
-// graph's measurement curves and starts the unit's AutoEQ wizard. Made by the scene's switcher
+// graph's measurement curves, flattens the eight gains and puts them back ("FlatRestoreButton")
+// and starts the unit's AutoEQ wizard. Made by the scene's switcher
 // (create), owned by the scene graph. GUI thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +65,13 @@ public:
     /// touch-up-inside.
     void hookUpButton(int tag, fw::SEL_CCControlHandler action);
     /// Band buttons select the band; "RunWizard" starts the AutoEQ wizard; the display buttons
-    /// toggle the graph's curves. Other buttons act through their own bindings.
+    /// toggle the graph's curves; "FlatRestoreButton" runs flatRestore. Other buttons act through
+    /// their own bindings.
     void handleButton(fw::CCObject* sender, unsigned int event);
+    /// First press: keeps the eight gains the unit reported and sends 0 dB for each; the next
+    /// press sends the kept gains back; and so on. The button is lit while the bands are flat.
+    /// Nothing without a graph.
+    void flatRestore();
 
     // --- Band controls ---
     /// Binds the frequency, gain and shape controls to band boundBand + 1, follows its Type for the
@@ -80,6 +87,8 @@ public:
     PEQGraph* graph = nullptr;
     std::vector<std::string> componentNames;  ///< component ids by tag; filled by onLoad
     int boundBand = -1;                       ///< 0-based; -1 until the next update
+    bool flattened = false;                   ///< FlatRestore sent 0 dB and keeps savedGains
+    std::array<double, 8> savedGains{};       ///< the gains before FlatRestore flattened them
 
 protected:
     void onLoad() override;

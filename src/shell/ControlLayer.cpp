@@ -5,6 +5,7 @@
 #include "controls/binding/ControlServices.h"
 #include "controls/binding/OV4GuiControl.h"
 #include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4TextBox.h"
 #include "core/Diagnostics.h"
 #include "core/OV4Exception.h"
 #include "framework/model/input/CCTouch.h"
@@ -102,6 +103,7 @@ void ControlLayer::makePageDots() {
 }
 
 void ControlLayer::unload() {
+    RZ4TextBox::commitFocusWithin(this);
     if (!_loaded) return;
     if (_subscribed) {
         _subscribed = false;
@@ -120,6 +122,8 @@ void ControlLayer::subscribe() {
 }
 
 void ControlLayer::unsubscribe() {
+    // A figure typed but not yet entered goes to the unit while the screen's bindings still send.
+    RZ4TextBox::commitFocusWithin(this);
     if (!_subscribed) return;
     _subscribed = false;
     onUnsubscribe();

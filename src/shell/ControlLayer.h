@@ -45,10 +45,13 @@ public:
     /// onLoad(), shows panel 0 and schedules the update (updateInterval). Nothing when already
     /// loaded.
     void load();
-    /// When loaded: unsubscribes (when subscribed), empties the component map, stops the update,
+    /// Ends the focus of a text box of this screen first (its edit goes out); then,
+    /// when loaded: unsubscribes (when subscribed), empties the component map, stops the update,
     /// calls onUnload(). The panel nodes stay children of the layer.
     void unload();
     void subscribe();
+    /// Ends the focus of a text box of this screen first, so an edit not yet entered is sent
+    /// while the screen's bindings still send; then onUnsubscribe() when subscribed.
     void unsubscribe();
     void show();
     void hide();

@@ -233,6 +233,92 @@ TEST_F(RZ4TextBoxTest, AHeldFocusStaysThroughTouchesOutsideAndEntersUntilGivenUp
     other->setFocus(false);
 }
 
+/// A handler that takes every touch before the boxes could (as a button or a menu tile does),
+/// noting in the log whether a box still held the focus when the touch reached it.
+class Taker : public CCObject, public CCTouchDelegate {
+public:
+    explicit Taker(widgettest::EventLog* log) : m_log(log) {}
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        m_log->entries.push_back(RZ4TextBox::hasFocus ? "taken while focused" : "taken");
+        return true;
+    }
+
+private:
+    widgettest::EventLog* m_log;
+};
+
+TEST_F(RZ4TextBoxTest, ATouchThatAnotherHandlerTakesFirstStillEndsTheEditBeforeItActs) {
+    RZ4TextBox* box = addBox("box", 300.f, 300.f);
+    box->setInputMode(Mode::kRZ4TextBoxInputModeDecimal);
+    Taker* taker = new Taker(log);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(taker, kCCMenuHandlerPriority,
+                                                                            true);
+    box->setFocus(true);
+    type("6,5");
+    log->entries.clear();
+
+    // Inside the box the edit goes on, though the taker swallows the touch.
+    tap(300.f, 300.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, box);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"taken while focused"}));
+
+    // Elsewhere the box reports the edit (8) and lets the keyboard go before the taker acts.
+    log->entries.clear();
+    tap(700.f, 700.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"box:8", "box:32", "taken"}));
+    EXPECT_EQ(box->getContentText(), std::string("6.5"));
+
+    // No box focused: the touch only reaches the taker.
+    log->entries.clear();
+    tap(700.f, 700.f);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"taken"}));
+
+    // A focus held for a dialog stays.
+    box->setHoldsFocus(true);
+    box->setFocus(true);
+    log->entries.clear();
+    tap(700.f, 700.f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, box);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"taken while focused"}));
+    box->setFocus(false);
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeDelegate(taker);
+    taker->release();
+}
+
+TEST_F(RZ4TextBoxTest, CommitFocusWithinEndsOnlyTheFocusOfABoxInsideTheNode) {
+    CCNode* screen = CCNode::create();
+    scene->addChild(screen);
+    RZ4TextBox* inside = RZ4TextBox::create(ccBLACK, "", CCSize(200.f, 30.f), kCCTextAlignmentLeft, nullptr,
+                                            "Arial", 15.f, 2.f, kTextGreen, kPlaceHolderGrey);
+    ASSERT_NE(inside, nullptr);
+    inside->addTargetWithActionForEvents(log, cccontrol_selector(widgettest::EventLog::onEvent), kAllFlags);
+    log->name(inside, "inside");
+    CCNode* group = CCNode::create();
+    screen->addChild(group);
+    group->addChild(inside);
+    RZ4TextBox* outside = addBox("outside");
+
+    outside->setFocus(true);
+    log->entries.clear();
+    RZ4TextBox::commitFocusWithin(screen);
+    EXPECT_EQ(RZ4TextBox::hasFocus, outside) << "a box elsewhere keeps its focus";
+    EXPECT_TRUE(log->entries.empty());
+
+    inside->setFocus(true);
+    type("7");
+    log->entries.clear();
+    RZ4TextBox::commitFocusWithin(screen);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"inside:8", "inside:32"}));
+    EXPECT_EQ(inside->getContentText(), std::string("7"));
+
+    log->entries.clear();
+    RZ4TextBox::commitFocusWithin(screen);
+    RZ4TextBox::commitFocusWithin(nullptr);
+    EXPECT_TRUE(log->entries.empty()) << "nothing to end twice";
+}
+
 TEST_F(RZ4TextBoxTest, TheFrameABoxReportsIsWhereItIsDrawnAndHit) {
     // Placed by its centre as panels and dialogs place it; scaled, as a fitted panel may be.
     struct Case {

@@ -1,7 +1,8 @@
 // The delay screens with the shipped "PreDelay" and "Delay" panels: names by panel index, the
 // unit's "ms/ft/m" text in the boxes, the figures typed and sent with their unit (checked at the
-// fake unit), the output rows rebound to their objects, the band layouts by crossover, the speaker's
-// place and the keyboard slide.
+// fake unit), a figure typed and not yet entered sent before a touch elsewhere acts and when the
+// screen is left, the output rows rebound to their objects, the band layouts by crossover, the
+// speaker's place and the keyboard slide.
 #include "tests/screens/ScreenSteps.h"
 #include "tests/screens/ScreensTestSupport.h"
 
@@ -481,6 +482,53 @@ TEST_F(DelayUnitTest, ALeftBoxSendsWhatItHeldAUnitButtonSendsItsUnitAndEachObjec
     settle(0);
     EXPECT_EQ(written("Low Outputs Delay"), (std::vector<std::string>{"3ms"}));
     EXPECT_EQ(written("Mid Outputs Delay").size(), 0u);
+}
+
+/// The world centre of a node.
+fw::CCPoint centreOf(fw::CCNode* node) {
+    const fw::CCRect frame = node->boundingBox();
+    return node->getParent()->convertToWorldSpace(
+        fw::CCPoint(frame.origin.x + frame.size.width / 2.f, frame.origin.y + frame.size.height / 2.f));
+}
+
+TEST_F(DelayUnitTest, AFigureNotYetEnteredIsSentBeforeATouchElsewhereActsAndWhenTheScreenIsLeft) {
+    openShown(kOutput, 1);
+    const std::string high = amountOf("High Outputs Delay");
+
+    // "+" takes its touch before the box could see it: the figure goes first, then the step.
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSHigh");
+    ms->setContentText("");
+    typeKeys(ms, "6,5");
+    screenstest::tapAt(centreOf(component<OV4ButtonBump>("DelayRightHigh")));
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    ASSERT_TRUE(fake->waitUntil([&] { return std::abs(fake->variable(high).units - 7.5) < 1e-6; }))
+        << fake->variable(high).units;
+    std::vector<std::string> order;
+    for (auto const& line : fake->receivedLines())
+        if (line.text.rfind("set \"" + high, 0) == 0 || line.text.rfind("bump \"" + high, 0) == 0)
+            order.push_back(line.text.substr(0, line.text.find(' ')));
+    EXPECT_EQ(order, (std::vector<std::string>{"set", "bump"}));
+    EXPECT_EQ(written("High Outputs Delay"), (std::vector<std::string>{"6.5ms"}));
+
+    // The menu bar's "Home" tile: the figure goes out before the screen does.
+    fake->clearLog();
+    RZ4TextBox* mid = component<RZ4TextBox>("TextBoxMSMid");
+    mid->setContentText("");
+    typeKeys(mid, "3,3");
+    screenstest::tapAt(fw::CCPoint(644.f, 768.f - 30.f));
+    ASSERT_TRUE(fake->waitUntil([&] { return !written("Mid Outputs Delay").empty(); }));
+    EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"3.3ms"}));
+    ASSERT_TRUE(frameUntil([&] { return mainScene->getCurrentScreen() == kHome; }));
+
+    // Leaving without a touch (as the unit's own change of screen does) sends it too.
+    openShown(kOutput, 3);
+    RZ4TextBox* low = component<RZ4TextBox>("TextBoxFTLow");
+    low->setContentText("");
+    typeKeys(low, "2,5");
+    open(kHome);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    ASSERT_TRUE(fake->waitUntil([&] { return !written("Low Outputs Delay").empty(); }));
+    EXPECT_EQ(written("Low Outputs Delay"), (std::vector<std::string>{"2.5ft"}));
 }
 
 TEST_F(DelayUnitTest, TheInputScreenWritesTheBackLineDelayAndABoxWithoutALabelNever) {

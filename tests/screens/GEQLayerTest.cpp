@@ -1,6 +1,7 @@
 // The graphic-EQ screen with the shipped "GEQ" panel: which equaliser each panel index opens, the
-// draw-mode button and its memory across screens, the lighting of the buttons, and a panel without
-// them. Then the same screen against the fake unit over the real console link.
+// draw-mode button and its memory across screens, the lighting of the buttons, the quick curves'
+// shapes, and a panel without them. Then the same screen against the fake unit over the real
+// console link: dragging, drawing, and the quick curves with their restore.
 #include "tests/screens/FakeUnitScreenTest.h"
 #include "tests/screens/ScreensTestSupport.h"
 
@@ -115,6 +116,31 @@ TEST_F(GEQLayerTest, TheDrawButtonTogglesDrawModeLitWhileOnAndTheNextScreenStart
     EXPECT_TRUE(GEQLayer::drawModeOn());
 }
 
+TEST_F(GEQLayerTest, TheQuickCurvesHaveTheirShapesWithinTheEqualisersRange) {
+    auto const& curves = GEQLayer::quickCurves;
+    auto mean = [](GEQLayer::Gains const& g, int from, int to) {
+        float sum = 0.f;
+        for (int i = from; i < to; ++i) sum += g[size_t(i)];
+        return sum / float(to - from);
+    };
+    for (float gain : curves[0]) EXPECT_EQ(gain, 0.f);
+    for (auto const& curve : curves)
+        for (float gain : curve) {
+            EXPECT_GE(gain, -12.f);
+            EXPECT_LE(gain, 12.f);
+        }
+    // The smile: both ends (the first and last five bands) well over the middle (250 Hz to 2 kHz).
+    GEQLayer::Gains const& smile = curves[1];
+    EXPECT_GE(mean(smile, 0, 5) - mean(smile, 11, 21), 3.f);
+    EXPECT_GE(mean(smile, 26, 31) - mean(smile, 11, 21), 3.f);
+    EXPECT_EQ(smile[0], smile[30]);
+    // The bass boost: the low third over the rest, falling without a rise on the way up.
+    GEQLayer::Gains const& bass = curves[2];
+    EXPECT_GE(mean(bass, 0, 10) - mean(bass, 10, 31), 3.f);
+    for (int i = 1; i < 31; ++i) EXPECT_LE(bass[size_t(i)], bass[size_t(i - 1)]) << i;
+    EXPECT_EQ(bass[30], 0.f);
+}
+
 TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingComponentsAreSkipped) {
     std::string panel = R"(<Settings gridX="1024" gridY="768"/><Panel>)";
     for (char const* id : {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore",
@@ -152,7 +178,10 @@ TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingCompo
         EXPECT_TRUE(buttons[5]->isSelected());
     }
 
-    // Pressing restore or on/off does nothing of the screen's; draw mode still works without a graph.
+    // Without a graph the quick curves and restore write nothing and light nothing; on/off does
+    // nothing of the screen's; draw mode still works.
+    press(buttons[1]);
+    EXPECT_EQ(screen()->activeQuickCurve, 3);
     press(buttons[3]);
     press(buttons[5]);
     EXPECT_FALSE(GEQLayer::drawModeOn());
@@ -267,6 +296,72 @@ TEST_F(GEQLayerUnitTest, ADrawModeSweepBelowThePlotSendsEachBandUnderTheFingerAt
     }
     EXPECT_TRUE(setsOn("LeftGEQ", "100 Hz").empty()) << "the first step already lies past 100 Hz";
     EXPECT_TRUE(setsOn("StereoGEQ", "800 Hz").empty());
+}
+
+TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBeforeTheVisitsFirst) {
+    open(kGEQ, 1);
+    auto* graph = component<GEQGraph>("graph");
+    ASSERT_NE(graph, nullptr);
+    GEQLayer::Gains original;
+    for (int i = 0; i < GEQGraph::kBandCount; ++i) original[size_t(i)] = float(i % 5) - 2.f;
+    ASSERT_TRUE(frameUntil([&] { return graph->gains == original; })) << "every band reported";
+
+    auto unitGains = [&] {
+        GEQLayer::Gains g;
+        for (int i = 0; i < GEQGraph::kBandCount; ++i)
+            g[size_t(i)] = float(fake->variable(bandPath("StereoGEQ", GEQGraph::bands[size_t(i)])).units);
+        return g;
+    };
+    auto lit = [&] {
+        std::vector<bool> out;
+        for (char const* id :
+             {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore"})
+            out.push_back(component<RZ4ControlButton>(id)->isSelected());
+        return out;
+    };
+    // Each press reaches the unit in full and the graph follows it; the pressed curve is lit.
+    auto pressAndWait = [&](char const* id, GEQLayer::Gains const& expected) {
+        SCOPED_TRACE(id);
+        auto* button = component<RZ4ControlButton>(id);
+        ASSERT_NE(button, nullptr);
+        press(button);
+        ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == expected; })) << "the unit's gains";
+        ASSERT_TRUE(frameUntil([&] { return graph->gains == expected; })) << "the graph's gains";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveSmile", GEQLayer::quickCurves[1]));
+    EXPECT_EQ(lit(), (std::vector<bool>{false, true, false, false}));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveBassBoost", GEQLayer::quickCurves[2]));
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, true, false}));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
+    EXPECT_EQ(lit(), (std::vector<bool>{true, false, false, false}));
+    // Back to the gains from before the first curve, not to the smile or the bass boost.
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", original));
+    step();
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false}));
+
+    // The next visit keeps the gains it starts with: a smile left in place is what Restore
+    // returns to after a flat.
+    press(component<RZ4ControlButton>("QuickCurveSmile"));
+    ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == GEQLayer::quickCurves[1]; }));
+    open(kHome);
+    open(kGEQ, 1);
+    graph = component<GEQGraph>("graph");
+    ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }));
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false}));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", GEQLayer::quickCurves[1]));
+
+    // Restore before any curve of a visit writes nothing: the flat that follows it is the one
+    // write of the first band, which the unit has once it holds the flat's last band.
+    open(kHome);
+    open(kGEQ, 1);
+    graph = component<GEQGraph>("graph");
+    ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }));
+    fake->clearLog();
+    press(component<RZ4ControlButton>("QuickCurveRestore"));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
+    EXPECT_EQ(setsOn("StereoGEQ", "20 Hz"), (std::vector<std::string>{"\"0\""}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The input/output meters screen with the shipped "IOMeters" panel: clip lights and limiter lights
-// from the unit's values (only the shown image draws), "MuteAll" (checked at the fake unit), its
-// touch priority and nothing of it running after it is unloaded.
+// from the unit's values (only the shown image draws), a muted output's meter greyed out as the
+// menu bar's mini meter shows it, "MuteAll" (checked at the fake unit), its touch priority and
+// nothing of it running after it is unloaded.
 #include "tests/screens/ScreenSteps.h"
 #include "tests/screens/ScreensTestSupport.h"
 
@@ -120,6 +121,55 @@ TEST_F(InputOutputMeterLayerTest, ABandsLimiterLightsTheSameColourOnBothChannels
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(drawn, expected);
         EXPECT_EQ(shownAndDrawn(others).first, othersGreen) << "the other bands keep theirs";
+    }
+}
+
+TEST_F(InputOutputMeterLayerTest, AMutedOutputsMeterIsAFullGreyBarWhateverItsLevelAsInTheMenuBar) {
+    ASSERT_NE(open(kMeters), nullptr);
+    for (const char* mute : InputOutputMeterLayer::kMutes) report("OutputGains", mute, "0", "subr");
+    report("OutputMeters", "MidLeftOutput", "-30", "subr");
+    auto* meter = component<OV4Meter>("MidLeftOutputMeter");
+    ASSERT_NE(meter, nullptr);
+    const fw::CCRect frame = meter->boundingBox();
+    const fw::CCPoint low = meter->getParent()->convertToWorldSpace(frame.origin);
+    const fw::CCPoint high = meter->getParent()->convertToWorldSpace(
+        fw::CCPoint(frame.origin.x + frame.size.width, frame.origin.y + frame.size.height));
+
+    // The frames of the untextured shapes drawn in the mini meter's grey.
+    auto greyBars = [&] {
+        step();
+        std::vector<std::array<float, 4>> bars;
+        const float grey = float(InputOutputMeterLayer::kMutedGrey) / 255.f;
+        for (auto const& command : renderer.commands()) {
+            if (command.state.texture || command.vertices.empty()) continue;
+            std::array<float, 4> box = {1e9f, 1e9f, -1e9f, -1e9f};
+            bool allGrey = true;
+            for (auto const& v : command.vertices) {
+                allGrey = allGrey && std::abs(v.color.r - grey) < 0.01f &&
+                          std::abs(v.color.g - grey) < 0.01f && std::abs(v.color.b - grey) < 0.01f &&
+                          v.color.a > 0.99f;
+                box = {std::min(box[0], v.x), std::min(box[1], v.y), std::max(box[2], v.x),
+                       std::max(box[3], v.y)};
+            }
+            if (allGrey) bars.push_back(box);
+        }
+        return bars;
+    };
+    EXPECT_TRUE(greyBars().empty());
+
+    for (const char* level : {"-30", "0"}) {
+        SCOPED_TRACE(level);
+        report("OutputMeters", "MidLeftOutput", level);
+        report("OutputGains", "MidLeftOutputMute", "1");
+        const auto bars = greyBars();
+        ASSERT_EQ(bars.size(), 1u);
+        EXPECT_NEAR(bars[0][0], low.x, 1.f);
+        EXPECT_NEAR(bars[0][1], low.y, 1.f);
+        EXPECT_NEAR(bars[0][2], high.x, 1.f);
+        EXPECT_NEAR(bars[0][3], high.y, 1.f);
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(screen()->muteCovers[i]->isVisible(), i == 2) << i;
+        report("OutputGains", "MidLeftOutputMute", "0");
+        EXPECT_TRUE(greyBars().empty());
     }
 }
 

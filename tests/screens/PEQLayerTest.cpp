@@ -1,12 +1,13 @@
 // The parametric-EQ screens with the shipped "PEQ" and "AutoEQ" panels: which equaliser each panel
 // index opens, band selection and the rebinding of the band controls, the width controls following
-// the band's shape, the display switches and the AutoEQ button. Then a drag on the graph against
-// the fake unit over the real console link.
+// the band's shape, the display switches and the AutoEQ button. Then a drag on the graph and the
+// flat-restore button against the fake unit over the real console link.
 #include "tests/screens/ScreensTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,49 @@ TEST_F(PEQLayerUnitTest, ADragSendsTheBandsFrequencyAndGainClampedAndTheHandleFo
     ASSERT_TRUE(frameUntil([&] { return graph->calculator.bandRows[1].gain < -19.9; }));
     EXPECT_NEAR(setsOn("Band_2_Frequency").back(), 20.0, 0.01);
     EXPECT_NEAR(setsOn("Band_2_Gain").back(), -20.0, 0.01);
+}
+
+TEST_F(PEQLayerUnitTest, FlatRestoreSendsZeroForEveryGainThenTheGainsItFoundAndSoOn) {
+    const std::array<double, 8> gains = {-3.0, 6.0, 2.5, 0.0, -1.5, 4.0, 0.0, -6.0};
+    for (int b = 0; b < 8; ++b)
+        fake->changeValue(peqPath("RoomEQ", "Band_" + std::to_string(b + 1) + "_Gain"), "\\f",
+                          {std::to_string(gains[size_t(b)])});
+    open(kRoomEQ, 4);
+    auto* graph = component<PEQGraph>("graph");
+    auto* button = component<RZ4ControlButton>("FlatRestoreButton");
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(button, nullptr);
+    auto graphGains = [&] {
+        std::array<double, 8> g;
+        for (int b = 0; b < 8; ++b) g[size_t(b)] = graph->calculator.bandRows[b].gain;
+        return g;
+    };
+    auto unitGains = [&] {
+        std::array<double, 8> g;
+        for (int b = 0; b < 8; ++b)
+            g[size_t(b)] = fake->variable(peqPath("RoomEQ", "Band_" + std::to_string(b + 1) + "_Gain")).units;
+        return g;
+    };
+    ASSERT_TRUE(frameUntil([&] { return graphGains() == gains; }));
+    ASSERT_TRUE(frameUntil([&] { return graph->gainControls[7]->isEnabled(); }));
+    const std::array<double, 8> flat{};
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        press(button);
+        EXPECT_TRUE(button->isSelected()) << "lit while the bands are flat";
+        ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == flat; }));
+        ASSERT_TRUE(frameUntil([&] { return graphGains() == flat; }));
+        press(button);
+        EXPECT_FALSE(button->isSelected());
+        ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == gains; }));
+        ASSERT_TRUE(frameUntil([&] { return graphGains() == gains; }));
+    }
+
+    // The output equalisers' panel has the button too.
+    open(kHome);
+    open(kOutputEQ, 2);
+    EXPECT_NE(component<RZ4ControlButton>("FlatRestoreButton"), nullptr);
 }
 
 #endif

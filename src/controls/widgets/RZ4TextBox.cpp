@@ -80,6 +80,41 @@ private:
     CCObject* m_object;
 };
 
+// Sees every touch before any other handler does, so that a button, slider or menu tile that
+// takes the touch first cannot keep the focused box from ending its edit: a box only learns of a
+// touch elsewhere through its own handler, which those never let run. Registered while a box holds
+// the focus; claims nothing.
+class FocusGuard : public CCObject, public CCTouchDelegate {
+public:
+    bool ccTouchBegan(CCTouch* touch, CCEvent*) override {
+        RZ4TextBox* box = RZ4TextBox::hasFocus;
+        if (box && !box->holdsFocus() && !box->containsTouch(touch)) box->setFocus(false);
+        return false;
+    }
+};
+
+FocusGuard* focusGuard() {
+    static FocusGuard* guard = new FocusGuard();
+    return guard;
+}
+
+// The dispatcher the guard is registered with, retained meanwhile: a box destroyed with the
+// director's scene must not ask for a director, which would make a new one.
+CCTouchDispatcher* s_watching = nullptr;
+
+void watchTouches(bool on) {
+    if (s_watching) {
+        s_watching->removeDelegate(focusGuard());
+        s_watching->release();
+        s_watching = nullptr;
+    }
+    if (!on) return;
+    s_watching = CCDirector::sharedDirector()->getTouchDispatcher();
+    if (!s_watching) return;
+    s_watching->retain();
+    s_watching->addTargetedDelegate(focusGuard(), RZ4TextBox::kFocusGuardPriority, false);
+}
+
 }  // namespace
 
 // --- Creation ---
@@ -121,6 +156,7 @@ RZ4TextBox::RZ4TextBox() : m_pattern(kPatterns[0]) {
 RZ4TextBox::~RZ4TextBox() {
     if (hasFocus == this) {
         hasFocus = nullptr;
+        watchTouches(false);
         CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
     }
     setKeyboardEnabled(false);
@@ -336,9 +372,11 @@ void RZ4TextBox::setFocus(bool on) {
         if (hasFocus) hasFocus->setFocus(false);
         sendActionsForEvents(kRZ4TextBoxEventFocusGained);
         hasFocus = this;
+        watchTouches(true);
         attachWithIME();
     } else if (!on && hasFocus == this) {
         hasFocus = nullptr;
+        watchTouches(false);
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
         if (!m_text.empty() && !fullMatch(m_text)) setContentText("");
         detachWithIME();
@@ -520,10 +558,24 @@ void RZ4TextBox::update(float dt) {
     }
 }
 
+bool RZ4TextBox::containsTouch(CCTouch* touch) {
+    const CCPoint point = getParent() ? getParent()->convertTouchToNodeSpace(touch) : touch->getLocation();
+    return boundingBox().containsPoint(point);
+}
+
+void RZ4TextBox::commitFocusWithin(CCNode* node) {
+    RZ4TextBox* box = hasFocus;
+    if (!box || !node || box->holdsFocus()) return;
+    for (CCNode* n = box; n; n = n->getParent())
+        if (n == node) {
+            box->setFocus(false);
+            return;
+        }
+}
+
 bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     CC_UNUSED_PARAM(event);
-    const CCPoint point = getParent() ? getParent()->convertTouchToNodeSpace(touch) : touch->getLocation();
-    const bool inside = boundingBox().containsPoint(point);
+    const bool inside = containsTouch(touch);
     // A box that holds the focus for an open dialog keeps it whatever else is touched.
     if (inside || !m_holdsFocus) setFocus(inside);
     return false;

@@ -8,7 +8,8 @@
 // takes a typed ',' as its decimal point, so a figure typed the German way means what it says. The
 // box is placed by its centre and draws inside its content rectangle. At most one box
 // of the program holds the focus (hasFocus); typed text reaches it through the framework's
-// text-input dispatcher. What happens is reported to handlers registered per event flag. Owned by
+// text-input dispatcher. A touch outside the focused box ends its focus before any other handler
+// acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per event flag. Owned by
 // its parent node; GUI thread only.
 //
 // Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <boost/regex.hpp>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,6 +128,16 @@ public:
     /// ends the focus: a touch outside the box and an enter on a complete text leave it.
     void setHoldsFocus(bool hold) { m_holdsFocus = hold; }
     bool holdsFocus() const { return m_holdsFocus; }
+    /// While a box holds the focus, a watcher at this priority sees every touch before any other
+    /// handler: one outside the box ends its focus (so its edit is reported, with 8) before a
+    /// button, slider or tile that takes the touch acts on it. A held focus is left alone.
+    static constexpr int kFocusGuardPriority = INT_MIN;
+    /// Ends the focus of the box that holds it when that box lies within `node` (the node itself
+    /// or a descendant) and does not hold it for a dialog: what a screen calls as it is left, so
+    /// the edit is reported while its bindings still send.
+    static void commitFocusWithin(fw::CCNode* node);
+    /// Whether the touch lies within the box's frame.
+    bool containsTouch(fw::CCTouch* touch);
 
     // --- Events ---
     /// Adds one handler per flag bit set (of the seven lowest); the same handler twice is called

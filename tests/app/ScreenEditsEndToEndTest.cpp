@@ -1,0 +1,167 @@
+// Edits on the processing screens of the real executable under a virtual X server, against the
+// demonstration unit served by a fake unit on its own loopback address: the graphic equaliser's
+// quick curves and their restore, a parametric equaliser flattened and put back, and a delay figure
+// typed and left unentered while "+" or the menu bar's "Home" takes the touch. Every step waits for
+// the unit's report of what it was sent; what the unit received, and what it holds at the end, is
+// read from the fake unit.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "graphs/GEQGraph.h"
+#include "screens/GEQLayer.h"
+#include "tests/app/AppRun.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
+#include "tools/fakeunit/UnitVariable.h"
+
+namespace {
+
+using apptest::demoUnit;
+using apptest::kToHomeSettled;
+using apptest::prepareRun;
+using apptest::runToEnd;
+using apptest::underXvfb;
+
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
+std::string svPath(std::string const& object, std::string const& sv) {
+    return R"(\\Preset\)" + object + R"(\SV\)" + sv;
+}
+
+/// The values of the "set" lines the unit received for a state variable's units, in order.
+std::vector<double> setsOf(fakeunit::FakeUnit const& unit, std::string const& path) {
+    std::vector<double> out;
+    const std::string prefix = "set \"" + path + "\\f\" \"";
+    for (auto const& line : unit.receivedLines())
+        if (line.text.rfind(prefix, 0) == 0) out.push_back(std::stod(line.text.substr(prefix.size())));
+    return out;
+}
+
+/// A script step that waits until the unit has reported the text for the state variable.
+std::string waitValue(std::string const& path, std::string const& text) {
+    return "wait-value \"" + path + "\" \"" + text + "\" 60\n";
+}
+
+TEST(ScreenEditsEndToEnd, TheQuickCurvesAndRestoreSetTheUnitsThirtyOneGains) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    GEQLayer::Gains before;
+    for (int i = 0; i < GEQGraph::kBandCount; ++i)
+        before[size_t(i)] = float(unit.variable(svPath("StereoGEQ", GEQGraph::bands[size_t(i)])).units);
+    // The last band is written last: once the unit reports it, it has every band of the press.
+    const std::string last = svPath("StereoGEQ", "20.0 kHz");
+    ASSERT_EQ(before[30], 2.5f) << "the demonstration unit's top band, which the steps wait on";
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-quick-curves-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled << "touch-id GEQStereo\n"
+                          << "wait-screen 9 30\n"
+                          << waitValue(last, "2.5 dB") << "touch-id QuickCurveSmile\n"
+                          << waitValue(last, "6.0 dB") << "touch-id QuickCurveBassBoost\n"
+                          << waitValue(last, "0.0 dB") << "touch-id QuickCurveRestore\n"
+                          << waitValue(last, "2.5 dB") << "touch-id QuickCurveFlat\n"
+                          << waitValue(last, "0.0 dB") << "touch-id QuickCurveRestore\n"
+                          << waitValue(last, "2.5 dB") << "say restored\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "restored"));
+
+    // Band by band: the smile, the bass boost, the gains from before the first curve, flat, and
+    // those gains again (not the flat's, nor a curve's); the unit ends where it began.
+    GEQLayer::Gains const& smile = GEQLayer::quickCurves[1];
+    GEQLayer::Gains const& bass = GEQLayer::quickCurves[2];
+    for (int i = 0; i < GEQGraph::kBandCount; ++i) {
+        const std::string path = svPath("StereoGEQ", GEQGraph::bands[size_t(i)]);
+        SCOPED_TRACE(path);
+        const std::vector<double> expected = {smile[size_t(i)], bass[size_t(i)], before[size_t(i)], 0.0,
+                                              before[size_t(i)]};
+        EXPECT_EQ(setsOf(unit, path), expected);
+        EXPECT_EQ(unit.variable(path).units, before[size_t(i)]);
+    }
+}
+
+TEST(ScreenEditsEndToEnd, FlatRestoreFlattensAParametricEqualiserAndPutsItsGainsBack) {
+    fakeunit::UnitTable table = demoUnit();
+    // A last band with a gain of its own, so that the steps can wait on it, written last.
+    const std::string last = svPath("High Outputs PEQ", "Band_8_Gain");
+    table.variables.at(last).setUnits(3.5);
+    fakeunit::FakeUnit unit(std::move(table));
+    unit.start();
+    std::array<double, 8> before;
+    for (int b = 0; b < 8; ++b)
+        before[size_t(b)] =
+            unit.variable(svPath("High Outputs PEQ", "Band_" + std::to_string(b + 1) + "_Gain")).units;
+    ASSERT_NE(before[0], 0.0);
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-flat-restore-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled << "touch-id PEQHigh\n"
+                          << "wait-screen 17 30\n"
+                          << waitValue(last, "3.5 dB") << "touch-id FlatRestoreButton\n"
+                          << waitValue(last, "0.0 dB") << "touch-id FlatRestoreButton\n"
+                          << waitValue(last, "3.5 dB") << "say put-back\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "put-back"));
+
+    for (int b = 0; b < 8; ++b) {
+        const std::string path = svPath("High Outputs PEQ", "Band_" + std::to_string(b + 1) + "_Gain");
+        SCOPED_TRACE(path);
+        EXPECT_EQ(setsOf(unit, path), (std::vector<double>{0.0, before[size_t(b)]}));
+        EXPECT_EQ(unit.variable(path).units, before[size_t(b)]);
+    }
+}
+
+/// The unit's text of a delay of `ms` milliseconds: milliseconds, feet and metres.
+std::string delayText(double ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", ms, ms * fakeunit::UnitVariable::kFeetPerMs,
+                  ms * fakeunit::UnitVariable::kMetresPerMs);
+    return text;
+}
+
+TEST(ScreenEditsEndToEnd, AFigureTypedAndNotEnteredReachesTheUnitBeforePlusAndBeforeHome) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string high = svPath("High Outputs Delay", "Amount");
+    const std::string mid = svPath("Mid Outputs Delay", "Amount");
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-delay-edits-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    const std::string clear =
+        "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+        "key backspace\n";
+    std::ofstream(script) << kToHomeSettled << "touch-id DelayHigh\n"
+                          << "wait-screen 19 30\n"
+                          << waitValue(high, delayText(2.5)) << waitValue(mid, delayText(5.0))
+                          << "touch-id TextBoxMSHigh\n"
+                          << clear
+                          << "type 6,5\nwait-text 6.5              # typed text arrives with the next frame\n"
+                          << "touch-id DelayRightHigh   # the step button takes the touch\n"
+                          << waitValue(high, delayText(7.5)) << "touch-id TextBoxMSMid\n"
+                          << clear << "type 3,3\nwait-text 3.3\n"
+                          << "touch 644 30              # the menu bar's Home tile\n"
+                          << "wait-screen 3 30\n"
+                          << waitValue(mid, delayText(3.3)) << "say sent\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "sent"));
+
+    // 6.5 and then the step (to 7.5); 3.3 though "Home" took the touch and ended the screen.
+    std::vector<std::string> writes;
+    for (auto const& line : unit.receivedLines())
+        for (std::string const& path : {high, mid}) {
+            if (line.text.rfind("set \"" + path, 0) == 0) writes.push_back(line.text);
+            if (line.text.rfind("bump \"" + path, 0) == 0) writes.push_back("bump " + path);
+        }
+    EXPECT_EQ(writes, (std::vector<std::string>{"set \"" + high + "\\$\" \"6.5ms\"", "bump " + high,
+                                                "set \"" + mid + "\\$\" \"3.3ms\""}));
+    EXPECT_DOUBLE_EQ(unit.variable(high).units, 7.5);
+    EXPECT_DOUBLE_EQ(unit.variable(mid).units, 3.3);
+}
+
+}  // namespace
