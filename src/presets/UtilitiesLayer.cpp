@@ -28,6 +28,7 @@ namespace {
 
 constexpr float kUpdateInterval = 0.02f;
 constexpr float kStartDelay = 0.05f;
+constexpr int kStartActionTag = 2;  ///< the short delay before the update starts
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
 
@@ -99,6 +100,11 @@ void UtilitiesLayer::onLoad() {
         okButton->addTargetWithActionForControlEvents(this, handler,
                                                       fw::extension::CCControlEventTouchUpInside);
         okButton->setVisible(false);
+    }
+    if ((cancelButton = component<RZ4ControlButton>("CancelButton"))) {
+        cancelButton->addTargetWithActionForControlEvents(this, handler,
+                                                          fw::extension::CCControlEventTouchUpInside);
+        cancelButton->setVisible(false);
     }
 
     progressMeter = component<RZ4Meter>("progressMeter");
@@ -197,14 +203,19 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
         setShown(overlayImage2, true);
         showMeter(0);
         setShown(genericProgressLabel, true);
-        runAction(fw::CCSequence::createWithTwoActions(
+        setShown(cancelButton, true);
+        fw::CCAction* start = fw::CCSequence::createWithTwoActions(
             fw::CCDelayTime::create(kStartDelay),
-            fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::startUpdate))));
+            fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::startUpdate)));
+        start->setTag(kStartActionTag);
+        runAction(start);
     } else if (sender && sender == checkButton) {
         const bool on = !checkButton->isSelected();
         fw::CCUserDefault::sharedUserDefault()->setBoolForKey(kCheckOnStart, on);
         fw::CCUserDefault::sharedUserDefault()->flush();
         checkButton->setSelected(on);
+    } else if (sender && sender == cancelButton) {
+        cancelUpdate();
     } else if (sender && sender == okButton) {
         for (fw::CCNode* node :
              {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
@@ -222,7 +233,35 @@ void UtilitiesLayer::keyReturnClicked() {
 }
 
 void UtilitiesLayer::keyEscapeClicked() {
+    if (cancelButton && cancelButton->isVisible()) {
+        cancelUpdate();
+        return;
+    }
     keyReturnClicked();
+}
+
+void UtilitiesLayer::cancelUpdate() {
+    // Only what comes before the upload can stop: the unit must not be left with half an image.
+    if (phase == PHASE_UPLOADING) return;
+    diag::info("The firmware update was cancelled");
+    stopActionByTag(kStartActionTag);
+    if (firmwareUpdate) firmwareUpdate->cancel();
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(cancelButton), static_cast<fw::CCNode*>(okButton),
+          static_cast<fw::CCNode*>(overlayImage1), static_cast<fw::CCNode*>(overlayImage2),
+          static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
+          static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
+          static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
+          static_cast<fw::CCNode*>(errorLabel)})
+        setShown(node, false);
+    // The service reports nothing more of what was cancelled; the screen starts afresh.
+    progress = 0;
+    shownProgress = -1;
+    answerReceived = false;
+    availableAnswer = false;
+    networkErrorSeen = false;
+    phase = PHASE_IDLE;
+    lockMenuBar(false);
 }
 
 void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
@@ -369,6 +408,8 @@ void UtilitiesLayer::phaseDone() {
             setShown(genericProgressLabel, false);
             setShown(uploadingProgressLabel, true);
             setShown(downloadingProgressLabel, false);
+            // From here on the update runs to its end.
+            setShown(cancelButton, false);
             progress = 0;
             phase = PHASE_UPLOADING;
             if (firmwareUpdate) firmwareUpdate->start(PHASE_UPLOAD);
@@ -397,7 +438,7 @@ void UtilitiesLayer::endUpdate(fw::CCNode* outcome, bool offerOk) {
     for (fw::CCNode* node :
          {static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
           static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
-          static_cast<fw::CCNode*>(downloadingProgressLabel)})
+          static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(cancelButton)})
         setShown(node, false);
     setShown(outcome, true);
     if (offerOk) setShown(okButton, true);
