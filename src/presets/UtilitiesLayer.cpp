@@ -29,6 +29,7 @@ namespace {
 constexpr float kUpdateInterval = 0.02f;
 constexpr float kStartDelay = 0.05f;
 constexpr int kStartActionTag = 2;  ///< the short delay before the update starts
+constexpr float kOutcomeMargin = 40.f;  ///< left and right of the outcome's lines, inside the panel
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
 
@@ -117,6 +118,11 @@ void UtilitiesLayer::onLoad() {
     restartLabel = component<fw::CCLabelBMFont>("restartLabel");
     errorLabel = component<fw::CCLabelBMFont>("errorLabel");
     deviceRestartingLabel = component<fw::CCLabelBMFont>("deviceRestarting");
+    // A failure says why, which may take more than the panel's width: it wraps within the panel.
+    if (errorLabel) {
+        errorLabel->setAlignment(fw::kCCTextAlignmentCenter);
+        errorLabel->setWidth(overlayImage2 ? overlayImage2->getContentSize().width - kOutcomeMargin : 0.f);
+    }
     deviceNameLabel = component<fw::CCLabelBMFont>("DeviceNameValue");
     ipAddressLabel = component<fw::CCLabelBMFont>("IPAddressValue");
     for (fw::CCNode* node :
