@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -309,9 +309,10 @@ void FirmwareUpdate::cancel() {
     _cancelledThrough = _started;
     // What the stopped phases queued is no news any more: a late percent would read as a running
     // transfer, a late answer or error as the outcome of the next update.
-    _reports.erase(std::remove_if(_reports.begin(), _reports.end(),
-                                  [this](Report const& r) { return r.stoppable && r.job <= _cancelledThrough; }),
-                   _reports.end());
+    _reports.erase(
+        std::remove_if(_reports.begin(), _reports.end(),
+                       [this](Report const& r) { return r.stoppable && r.job <= _cancelledThrough; }),
+        _reports.end());
 }
 
 bool FirmwareUpdate::isCancelled(Job const& job) const {
@@ -485,8 +486,8 @@ void FirmwareUpdate::runDownload(Job& job) {
         // older image would be no better.
         std::remove(_imagePath.c_str());
         if (isCancelled(job)) diag::info("The firmware download was cancelled");
-        queueNetworkError(job, refusal.empty() ? std::string(kImageText) + ": " + failure
-                                               : kInvalidImageText + refusal);
+        queueNetworkError(
+            job, refusal.empty() ? std::string(kImageText) + ": " + failure : kInvalidImageText + refusal);
         printPhaseEnd();
         return;
     }
@@ -597,8 +598,12 @@ public:
         return text ? text : "the archive library failed";
     }
     /// Bytes taken so far from the unpacked stream, and from the file.
-    unsigned long long unpacked() const { return static_cast<unsigned long long>(archive_filter_bytes(_archive, 0)); }
-    unsigned long long packed() const { return static_cast<unsigned long long>(archive_filter_bytes(_archive, -1)); }
+    unsigned long long unpacked() const {
+        return static_cast<unsigned long long>(archive_filter_bytes(_archive, 0));
+    }
+    unsigned long long packed() const {
+        return static_cast<unsigned long long>(archive_filter_bytes(_archive, -1));
+    }
     /// The outermost compression; ARCHIVE_FILTER_NONE for a plain file.
     int compression() const { return archive_filter_code(_archive, archive_filter_count(_archive) - 2); }
 
@@ -657,8 +662,7 @@ std::string readTar(std::string const& path, unsigned long long cap, unsigned lo
 /// (`tarEnd`) in the unpacked stream. A gzip stream's own checksum and length,
 /// which libarchive reads past without comparing, are compared here: the image must then be one
 /// gzip member, as gzip writes it.
-std::string readStream(std::string const& path, unsigned long long cap,
-                       unsigned long long tarEnd) {
+std::string readStream(std::string const& path, unsigned long long cap, unsigned long long tarEnd) {
     ArchiveReader reader(false);
     archive_entry* entry = nullptr;
     if (!reader.get() || archive_read_open_filename(reader.get(), path.c_str(), kReadBlock) != ARCHIVE_OK ||
@@ -689,20 +693,23 @@ std::string readStream(std::string const& path, unsigned long long cap,
     if (!file.seekg(static_cast<std::streamoff>(streamEnd))) return damaged("cannot read the file again");
     while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0) {
         auto got = static_cast<size_t>(file.gcount());
-        if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got), [](char c) { return c != 0; }))
+        if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got),
+                        [](char c) { return c != 0; }))
             return "it holds data after its compressed stream";
     }
     if (reader.compression() == ARCHIVE_FILTER_GZIP) {
         // The trailer: the CRC-32 and the length (modulo 2^32) of what was packed, little-endian.
         unsigned char trailer[8] = {};
         file.clear();
-        if (streamEnd < sizeof trailer || !file.seekg(static_cast<std::streamoff>(streamEnd - sizeof trailer)) ||
+        if (streamEnd < sizeof trailer ||
+            !file.seekg(static_cast<std::streamoff>(streamEnd - sizeof trailer)) ||
             !file.read(reinterpret_cast<char*>(trailer), sizeof trailer)) {
             return damaged("cannot read the gzip trailer");
         }
         auto word = [&trailer](size_t at) {
             return static_cast<uint32_t>(trailer[at]) | static_cast<uint32_t>(trailer[at + 1]) << 8 |
-                   static_cast<uint32_t>(trailer[at + 2]) << 16 | static_cast<uint32_t>(trailer[at + 3]) << 24;
+                   static_cast<uint32_t>(trailer[at + 2]) << 16 |
+                   static_cast<uint32_t>(trailer[at + 3]) << 24;
         };
         if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total)) {
             return damaged("the gzip checksum does not match");

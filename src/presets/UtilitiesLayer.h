@@ -7,8 +7,8 @@
 // update runs through the firmware service, whose reports reach this screen as a listener on the GUI
 // thread (the scene's drain); the screen's update, every 0.02 s, acts on them by phase. While an
 // update runs the menu bar is locked. Until the upload to the unit begins, "Cancel" (or Escape)
-// stops the update and brings the screen back; the upload itself runs to its end. Made by the main scene each time the screen shows; GUI thread
-// only.
+// stops the update and brings the screen back; the upload itself runs to its end. Made by the main scene each
+// time the screen shows; GUI thread only.
 #pragma once
 
 #include <string>

@@ -36,7 +36,8 @@ using apptest::kReachGuard;
 using apptest::prepareRun;
 using apptest::underXvfbWithErrors;
 
-const std::string kToUtilities = std::string(apptest::kToHomeScreen) + "wait 2\ntouch 824 35\nwait-screen 5 30\nwait 1\n";
+const std::string kToUtilities =
+    std::string(apptest::kToHomeScreen) + "wait 2\ntouch 824 35\nwait-screen 5 30\nwait 1\n";
 const std::string kUpdateList = "vexo-rz4-update/update.xml";
 const std::string kNotValid = FirmwareUpdate::kInvalidImageText;
 /// The image's cap of the executable (no RZ4_TRANSFER_LIMITS in these runs).
@@ -121,9 +122,9 @@ struct FirmwareRun {
     std::filesystem::path scratch;
     std::string output;
     std::vector<std::string> ftpCommands;
-    bool stored = false;       ///< the unit's FTP folder holds "updRZ4Tar"
-    std::string storedImage;   ///< and this is what it holds
-    bool rebooted = false;     ///< the unit's "Reboot" was set
+    bool stored = false;      ///< the unit's FTP folder holds "updRZ4Tar"
+    std::string storedImage;  ///< and this is what it holds
+    bool rebooted = false;    ///< the unit's "Reboot" was set
     std::vector<std::string> leftInCache;
 
     /// Sets up the scratch folder; settings may be written between this and run().
@@ -176,7 +177,8 @@ TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot)
     const std::string valid = tarOf("rootfs.img", noise(300000, 1));
     std::string blockedTar = tarOf("rootfs.img", noise(300000, 2), /*plain=*/true);
     blockedTar.resize(307200, '\0');
-    const std::string tarHeaderThenJunk = tarOf("empty", "", /*plain=*/true).substr(0, 512) + noise(300000, 3);
+    const std::string tarHeaderThenJunk =
+        tarOf("empty", "", /*plain=*/true).substr(0, 512) + noise(300000, 3);
     // A tar of 64 MiB of zeros packs to some 64 kB.
     const std::string bomb = tarOf("zeros", std::string(64u << 20, '\0'));
     const std::string notDownloaded = "The firmware did not download: the store answered with status ";
@@ -188,7 +190,13 @@ TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot)
     };
     const std::vector<Case> cases = {
         {"gzip-magic", std::string("\x1f\x8b", 2) + noise(300000, 4), {}, ""},
-        {"xz-magic", std::string("\xfd" "7zXZ\0", 6) + noise(300000, 5), {}, ""},
+        {"xz-magic",
+         std::string("\xfd"
+                     "7zXZ\0",
+                     6) +
+             noise(300000, 5),
+         {},
+         ""},
         {"bzip2-magic", "BZh91AY&SY" + noise(300000, 6), {}, ""},
         {"tar-header-then-junk", tarHeaderThenJunk, {}, ""},
         {"tar-head", blockedTar.substr(0, 1536), {}, ""},
@@ -202,7 +210,9 @@ TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot)
         FirmwareRun run{"junk-" + c.name, "127.0.42.11", c.image, c.rules, {}, ""};
         run.prepare();
         std::string says = c.says;
-        if (says.empty()) says = refusalOf(run.scratch, c.name == "cut-at-half" ? c.image.substr(0, c.image.size() / 2) : c.image);
+        if (says.empty())
+            says = refusalOf(run.scratch,
+                             c.name == "cut-at-half" ? c.image.substr(0, c.image.size() / 2) : c.image);
         ASSERT_FALSE(says.empty()) << "the image check takes it";
         std::printf("%s: %s\n", c.name.c_str(), says.c_str());
         run.steps = "touch-id updateWithCheckButton\nwait-text " + says + "\n";
@@ -218,7 +228,11 @@ TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot)
 // follows.
 TEST(HostileFirmware, AWholeImageIsStoredOnTheUnitAndTheUnitRebooted) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    FirmwareRun run{"whole", "127.0.42.12", tarOf("rootfs.img", noise(300000, 7)), {}, {},
+    FirmwareRun run{"whole",
+                    "127.0.42.12",
+                    tarOf("rootfs.img", noise(300000, 7)),
+                    {},
+                    {},
                     "touch-id updateWithCheckButton\nwait-screen 1 120\n"};
     run.prepare();
     ASSERT_NO_FATAL_FAILURE(run.run());
@@ -234,13 +248,17 @@ TEST(HostileFirmware, AUnitRefusingTheImageAfterItsDataIsNeverShownAsASuccess) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     for (const char* refusal : {"552:2", "451:2"}) {
         SCOPED_TRACE(refusal);
-        FirmwareRun run{std::string("refused-") + refusal[0] + refusal[1] + refusal[2], "127.0.42.13",
-                        tarOf("rootfs.img", noise(307200, 8)), {}, {"--refuse-stored", refusal},
+        FirmwareRun run{std::string("refused-") + refusal[0] + refusal[1] + refusal[2],
+                        "127.0.42.13",
+                        tarOf("rootfs.img", noise(307200, 8)),
+                        {},
+                        {"--refuse-stored", refusal},
                         "touch-id updateWithCheckButton\nwait-text The unit refused the firmware\nwait 3\n"
                         "wait-text The unit refused the firmware\nwait-screen 5 1\n"};
         run.prepare();
         ASSERT_NO_FATAL_FAILURE(run.run());
-        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "STOR updRZ4Tar")) << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "STOR updRZ4Tar"))
+            << ::testing::PrintToString(run.ftpCommands);
         EXPECT_EQ(run.output.find("0 response (success)"), std::string::npos) << run.output;
         EXPECT_FALSE(run.stored);
         EXPECT_FALSE(run.rebooted);
@@ -251,7 +269,11 @@ TEST(HostileFirmware, AUnitRefusingTheImageAfterItsDataIsNeverShownAsASuccess) {
 // bar works again, and nothing reaches the unit.
 TEST(HostileFirmware, EscapeDuringADrippingImageDownloadEndsItAtOnce) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    FirmwareRun run{"drip-escape", "127.0.42.14", tarOf("rootfs.img", noise(1000, 9)), {"/image.tar=drip"}, {},
+    FirmwareRun run{"drip-escape",
+                    "127.0.42.14",
+                    tarOf("rootfs.img", noise(1000, 9)),
+                    {"/image.tar=drip"},
+                    {},
                     "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait 1\nkey escape\n"
                     "wait 1\ntouch 572 35\nwait-screen 20 30\n"};
     run.prepare();
@@ -266,9 +288,13 @@ TEST(HostileFirmware, EscapeDuringADrippingImageDownloadEndsItAtOnce) {
 // a download that has nothing to fetch; the screen says so and the menu bar works again.
 TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlocks) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    FirmwareRun run{"settings-key", "127.0.42.15", tarOf("rootfs.img", noise(1000, 10)), {}, {},
-                    std::string("touch-id updateWithCheckButton\nwait-text ") + FirmwareUpdate::kNoImageUrlText +
-                        "\nwait 1\ntouch 572 35\nwait-screen 20 30\n"};
+    FirmwareRun run{"settings-key",
+                    "127.0.42.15",
+                    tarOf("rootfs.img", noise(1000, 10)),
+                    {},
+                    {},
+                    std::string("touch-id updateWithCheckButton\nwait-text ") +
+                        FirmwareUpdate::kNoImageUrlText + "\nwait 1\ntouch 572 35\nwait-screen 20 30\n"};
     run.prepare();
     fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
     fw::CCUserDefault::sharedUserDefault()->flush();

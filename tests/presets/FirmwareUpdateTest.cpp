@@ -81,8 +81,8 @@ Bytes noise(size_t size, unsigned seed) {
 
 /// A tar archive (libarchive's writer) of the members (name, content), in `compression`: "none",
 /// "gzip", "bzip2", "xz", or "xz+gzip" (gzip inside xz). With `raw`, the one member's content alone.
-Bytes tarOf(std::vector<std::pair<std::string, Bytes>> const& members, std::string const& compression = "gzip",
-            bool raw = false) {
+Bytes tarOf(std::vector<std::pair<std::string, Bytes>> const& members,
+            std::string const& compression = "gzip", bool raw = false) {
     Bytes out;
     archive* a = archive_write_new();
     if (raw) {
@@ -606,7 +606,8 @@ TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItReadsThroughAsAWholeTarArchiv
         {"tar.gz", gzipped, ""},
         {"tar.bz2", tarOf({{"rootfs.img", payload}}, "bzip2"), ""},
         {"tar.xz", tarOf({{"rootfs.img", payload}}, "xz"), ""},
-        {"several members", tarOf({{"boot/kernel", noise(5000, 4)}, {"boot/dtb", {}}, {"rootfs", payload}}), ""},
+        {"several members", tarOf({{"boot/kernel", noise(5000, 4)}, {"boot/dtb", {}}, {"rootfs", payload}}),
+         ""},
         {"blocked tar", blocked, ""},
         {"empty", {}, "the file is empty"},
         {"html page", text("<html><body>Moved to the new store</body></html>\n"),
@@ -619,10 +620,12 @@ TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItReadsThroughAsAWholeTarArchiv
         {"tar header and junk", headerThenJunk, damaged},
         {"first 1536 bytes of a tar", head(blocked, 1536), damaged},
         {"tar without its end", noEnd, "it is cut short"},
-        {"tar with junk after its end", plus(blocked, text("appended")), "it holds data after the end of the archive"},
+        {"tar with junk after its end", plus(blocked, text("appended")),
+         "it holds data after the end of the archive"},
         {"tar.gz cut at half", head(gzipped, gzipped.size() / 2), damaged},
         {"tar.gz with a wrong checksum", badCrc, damaged + "the gzip checksum does not match"},
-        {"tar.gz with junk after it", plus(gzipped, noise(1000, 9)), "it holds data after its compressed stream"},
+        {"tar.gz with junk after it", plus(gzipped, noise(1000, 9)),
+         "it holds data after its compressed stream"},
         {"tar.gz padded with zeros", plus(gzipped, Bytes(10240 - gzipped.size() % 10240, 0)), ""},
         {"no members", tarOf({}, "none"), "it holds no files"},
         {"compressed twice", tarOf({{"rootfs.img", payload}}, "xz+gzip"), "it is compressed more than once"},
