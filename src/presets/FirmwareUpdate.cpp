@@ -1,15 +1,19 @@
 #include "presets/FirmwareUpdate.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <boost/crc.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +22,7 @@
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/Diagnostics.h"
 #include "formats/datafiles/RecordXml.h"
@@ -130,8 +135,9 @@ struct FirmwareUpdate::Job {
     long stallSeconds;
     RebootSender reboot;
     double restartDelay;
-    long long imageSize = 0;  ///< size of the image being uploaded
-    int lastPercent = 0;      ///< the percent last queued; only changes are, and 0 goes without saying
+    unsigned long long number = 0;  ///< counts the starts; cancel() stops every number up to its own
+    long long imageSize = 0;        ///< size of the image being uploaded
+    int lastPercent = 0;            ///< the percent last queued; only changes are, and 0 goes without saying
 };
 
 struct FirmwareUpdate::Report {
@@ -141,20 +147,26 @@ struct FirmwareUpdate::Report {
     bool available = false;
     std::string imageUrl;  ///< Available: the image; NetworkError: what went wrong
     bool atConnect = false;
+    unsigned long long job = 0;  ///< the number of the job that queued it; 0 for start() itself
+    bool stoppable = false;      ///< queued by a check or a download, which cancel() stops
 };
 
 // --- Transfers ---
 
 struct FirmwareUpdate::Callbacks {
     /// Queues the percent of a download (of a known size) or of the upload when it changed.
+    /// 100 is kept for the worker: it says that the phase ended well (the image passed its check,
+    /// the unit answered that it has it), which the last byte moved does not. A check or a download
+    /// that was cancelled stops here.
     static bool progress(Job& job, long long done, long long total) {
+        if (job.phase != PHASE_UPLOAD && job.owner->isCancelled(job)) return false;
         if (job.phase == PHASE_UPLOAD) total = job.imageSize;
         if (job.phase != PHASE_DOWNLOAD && job.phase != PHASE_UPLOAD) return true;
         if (total <= 0) return true;
-        int percent = static_cast<int>(std::min(std::max(100.0 * double(done) / double(total), 0.0), 100.0));
+        int percent = static_cast<int>(std::min(std::max(100.0 * double(done) / double(total), 0.0), 99.0));
         if (percent != job.lastPercent) {
             job.lastPercent = percent;
-            job.owner->queue({Report::Progress, percent, false, {}});
+            job.owner->queueFor(job, {Report::Progress, percent, false, {}});
         }
         return true;
     }
@@ -184,7 +196,16 @@ struct FirmwareUpdate::Callbacks {
             }
         }
         transfer.onProgress([&job](long long done, long long total) { return progress(job, done, total); });
-        transfer.receiveToFile(path, 0644, std::move(check));
+        // Only a whole answer to the request is the file: a part (206), a choice of places (300) or
+        // any other status that is no error is no list and no image.
+        CurlTransfer* running = &transfer;
+        transfer.receiveToFile(path, 0644, [running, check](std::string const& received) {
+            if (running->status() != 200) {
+                return "the store answered with status " + std::to_string(running->status()) +
+                       " instead of the file";
+            }
+            return check ? check(received) : std::string();
+        });
         transfer.perform();
         return transfer.failureText();
     }
@@ -198,6 +219,7 @@ const char* const FirmwareUpdate::kUnreadableListText = "The update list is not 
 const char* const FirmwareUpdate::kImageText = "The firmware did not download";
 const char* const FirmwareUpdate::kInvalidImageText = "The firmware image is not valid: ";
 const char* const FirmwareUpdate::kUnitRefusedText = "The unit refused the firmware";
+const char* const FirmwareUpdate::kNoImageUrlText = "No firmware update is known: check for one first";
 
 FirmwareUpdate* FirmwareUpdate::getInstance() {
     static FirmwareUpdate* instance = new FirmwareUpdate();
@@ -231,9 +253,11 @@ void FirmwareUpdate::setTimeouts(long connectSeconds, long stallSeconds) {
 // --- Phases and listeners ---
 
 void FirmwareUpdate::start(updatePhase phase) {
+    unsigned long long number = 0;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _phase = phase;
+        number = ++_started;
         if (phase == PHASE_CHECK || phase == PHASE_CHECK_AT_CONNECT) _imageUrl.clear();
     }
     // A new check's answer replaces an offer of an earlier connection nobody has seen yet.
@@ -245,13 +269,15 @@ void FirmwareUpdate::start(updatePhase phase) {
     // Everything the worker reads from the GUI side is copied here, on the GUI thread.
     auto job = std::make_shared<Job>(Job{this, phase, _unitSource ? _unitSource() : Unit{},
                                          *ProxySettings::getInstance(), _storeUrl, _ftpPort, _connectTimeout,
-                                         _stallSeconds, _rebootSender, _restartDelay});
+                                         _stallSeconds, _rebootSender, _restartDelay, number});
     // The new worker owns its predecessor and joins it before it touches a file. The predecessor is
     // shared so that it comes back here, still joinable, when no thread can be made.
     auto previous = std::make_shared<std::thread>(std::move(_thread));
     try {
         _thread = std::thread([this, previous, job]() {
             if (previous->joinable()) previous->join();
+            // Every way out of a phase reports, so the screen that follows it never waits for ever;
+            // a phase cancelled by the screen reports nothing (the screen ended it already).
             try {
                 switch (job->phase) {
                     case PHASE_UPLOAD:
@@ -266,16 +292,32 @@ void FirmwareUpdate::start(updatePhase phase) {
                 }
             } catch (std::exception const& e) {
                 diag::errorf("Firmware update failed: %s\n", e.what());
-                queueNetworkError(kNoConnectionText);
+                queueNetworkError(*job, kNoConnectionText);
             } catch (...) {
-                queueNetworkError(kNoConnectionText);
+                queueNetworkError(*job, kNoConnectionText);
             }
         });
     } catch (std::system_error const& e) {
         _thread = std::move(*previous);
         diag::errorf("Firmware update cannot start its worker: %s\n", e.what());
-        queueNetworkError(kNoConnectionText);
+        queue({Report::NetworkError, 0, false, kNoConnectionText});
     }
+}
+
+void FirmwareUpdate::cancel() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _cancelledThrough = _started;
+    // What the stopped phases queued is no news any more: a late percent would read as a running
+    // transfer, a late answer or error as the outcome of the next update.
+    _reports.erase(
+        std::remove_if(_reports.begin(), _reports.end(),
+                       [this](Report const& r) { return r.stoppable && r.job <= _cancelledThrough; }),
+        _reports.end());
+}
+
+bool FirmwareUpdate::isCancelled(Job const& job) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return job.number <= _cancelledThrough;
 }
 
 void FirmwareUpdate::waitForWorkers() {
@@ -312,8 +354,16 @@ void FirmwareUpdate::queue(Report report) {
     _reports.push_back(std::move(report));
 }
 
-void FirmwareUpdate::queueNetworkError(std::string const& text) {
-    queue({Report::NetworkError, 0, false, text});
+void FirmwareUpdate::queueFor(Job const& job, Report report) {
+    report.job = job.number;
+    report.stoppable = job.phase != PHASE_UPLOAD;
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (report.stoppable && job.number <= _cancelledThrough) return;
+    _reports.push_back(std::move(report));
+}
+
+void FirmwareUpdate::queueNetworkError(Job const& job, std::string const& text) {
+    queueFor(job, {Report::NetworkError, 0, false, text});
 }
 
 void FirmwareUpdate::deliverReports(Navigator& navigator) {
@@ -379,7 +429,7 @@ void FirmwareUpdate::runCheck(Job& job) {
     diag::info("VERSION CHECK PHASE STARTS ");
     if (job.storeUrl.empty()) {
         diag::error("No download store is configured");
-        queueNetworkError(std::string(kCheckFailedText) + "no connection");
+        queueNetworkError(job, std::string(kCheckFailedText) + "no connection");
         printPhaseEnd();
         return;
     }
@@ -387,7 +437,7 @@ void FirmwareUpdate::runCheck(Job& job) {
         job.storeUrl + (job.proxy.testMode ? kTestListContainer : kListContainer) + "/" + kListName;
     std::string failure = Callbacks::fetch(job, url, _xmlPath, TransferLimits::updateList());
     if (!failure.empty()) {
-        queueNetworkError(kCheckFailedText + failure);
+        queueNetworkError(job, kCheckFailedText + failure);
         printPhaseEnd();
         return;
     }
@@ -396,7 +446,7 @@ void FirmwareUpdate::runCheck(Job& job) {
         best = latestVersionFromXML(_xmlPath);
     } catch (std::exception const& e) {
         diag::infof("XML Error: %s\n", e.what());
-        queueNetworkError(kUnreadableListText);
+        queueNetworkError(job, kUnreadableListText);
         printPhaseEnd();
         return;
     }
@@ -406,8 +456,8 @@ void FirmwareUpdate::runCheck(Job& job) {
         std::lock_guard<std::mutex> lock(_mutex);
         _imageUrl = best.imageUrl;
     }
-    queue({Report::Available, 0, available, available ? best.imageUrl : std::string(),
-           job.phase == PHASE_CHECK_AT_CONNECT});
+    queueFor(job, {Report::Available, 0, available, available ? best.imageUrl : std::string(),
+                   job.phase == PHASE_CHECK_AT_CONNECT});
     printPhaseEnd();
 }
 
@@ -418,7 +468,13 @@ void FirmwareUpdate::runDownload(Job& job) {
     diag::info("DOWNLOAD PHASE STARTS ");
     // Read only now: the check this download follows has ended, so its URL is in place.
     std::string url = getImageUrl();
-    if (url.empty()) return;
+    if (url.empty()) {
+        // Nothing to fetch (the update button went straight to the download, or the check found
+        // nothing): the screen that waits for the image must hear it.
+        queueNetworkError(job, kNoImageUrlText);
+        printPhaseEnd();
+        return;
+    }
     std::string refusal;
     auto check = [&refusal](std::string const& received) {
         refusal = imageProblem(received, TransferLimits::firmwareImage().maxBytes);
@@ -429,19 +485,22 @@ void FirmwareUpdate::runDownload(Job& job) {
         // Half an image, or an error page, never reaches the unit: the transfer left no file, and an
         // older image would be no better.
         std::remove(_imagePath.c_str());
-        queueNetworkError(refusal.empty() ? std::string(kImageText) + ": " + failure
-                                          : kInvalidImageText + refusal);
+        if (isCancelled(job)) diag::info("The firmware download was cancelled");
+        queueNetworkError(
+            job, refusal.empty() ? std::string(kImageText) + ": " + failure : kInvalidImageText + refusal);
         printPhaseEnd();
         return;
     }
-    // Without a known size the progress function stays silent, so the end is reported here.
-    if (job.lastPercent != 100) queue({Report::Progress, 100, false, {}});
     struct stat info {};
     if (::stat(_imagePath.c_str(), &info) != 0) {
         diag::info("Couldnt open '" + _imagePath + "': " + std::strerror(errno));
+        queueNetworkError(job, kImageText);
         return;
     }
     diag::info("Size of " + _imagePath + " = " + std::to_string(info.st_size));
+    // The image is whole and checked: only now is the download done. Without a known size the
+    // progress function stayed silent, so this may be the only report.
+    queueFor(job, {Report::Progress, 100, false, {}});
     printPhaseEnd();
 }
 
@@ -457,14 +516,14 @@ void FirmwareUpdate::runUpload(Job& job) {
     if (!image || ::fstat(fileno(image), &info) != 0) {
         diag::info("Couldnt open '" + _imagePath + "': " + std::strerror(errno));
         if (image) std::fclose(image);
-        queueNetworkError(kImageText);
+        queueNetworkError(job, kImageText);
         return;
     }
     // The image on disk is checked again: whatever lies there now is what would reach the unit.
     std::string refusal = imageProblem(_imagePath, TransferLimits::firmwareImage().maxBytes);
     if (!refusal.empty()) {
         std::fclose(image);
-        queueNetworkError(kInvalidImageText + refusal);
+        queueNetworkError(job, kInvalidImageText + refusal);
         return;
     }
     ScopeExit closeImage([image] { std::fclose(image); });
@@ -481,13 +540,13 @@ void FirmwareUpdate::runUpload(Job& job) {
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
     if (transfer.perform() != CurlTransfer::Outcome::Done) {
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why.
-        queueNetworkError(kUnitRefusedText);
+        queueNetworkError(job, kUnitRefusedText);
         return;
     }
     // The unit has the image; a copy kept would only fill the cache.
     std::remove(_imagePath.c_str());
     diag::info("0 response (success)");
-    queue({Report::Progress, 100, false, {}});
+    queueFor(job, {Report::Progress, 100, false, {}});
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _imageUrl.clear();
@@ -502,43 +561,170 @@ void FirmwareUpdate::runUpload(Job& job) {
     } catch (...) {
         diag::error("Reboot request failed");
     }
-    queue({Report::ReturnToStart, 0, false, {}});
+    queueFor(job, {Report::ReturnToStart, 0, false, {}});
 }
 
 // --- Image check ---
 
 namespace {
 
-/// A tar header's checksum field holds the sum of the header's bytes with the field read as spaces;
-/// old writers summed signed bytes, so either sum is accepted.
-bool isTarHeader(unsigned char const* header) {
-    const size_t kChecksumAt = 148;
-    const size_t kChecksumLength = 8;
-    long long stored = 0;
-    bool digits = false;
-    for (size_t i = kChecksumAt; i < kChecksumAt + kChecksumLength; ++i) {
-        unsigned char c = header[i];
-        if (c >= '0' && c <= '7') {
-            stored = stored * 8 + (c - '0');
-            digits = true;
-        } else if (c == ' ' || c == '\0') {
-            if (digits) break;
+const size_t kTarBlock = 512;
+const size_t kReadBlock = 64 * 1024;
+
+/// One pass of libarchive over an image file: the three compressions an image may come in (and
+/// none), and either the tar formats or the raw stream.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(bool asTar) : _archive(archive_read_new()) {
+        if (!_archive) return;
+        archive_read_support_filter_gzip(_archive);
+        archive_read_support_filter_bzip2(_archive);
+        archive_read_support_filter_xz(_archive);
+        if (asTar) {
+            archive_read_support_format_tar(_archive);
         } else {
-            return false;
+            archive_read_support_format_raw(_archive);
         }
     }
-    if (!digits) return false;
-    long long unsignedSum = 0;
-    long long signedSum = 0;
-    for (size_t i = 0; i < 512; ++i) {
-        bool inField = i >= kChecksumAt && i < kChecksumAt + kChecksumLength;
-        unsignedSum += inField ? ' ' : header[i];
-        signedSum += inField ? ' ' : static_cast<signed char>(header[i]);
+    ~ArchiveReader() {
+        if (_archive) archive_read_free(_archive);
     }
-    return stored == unsignedSum || stored == signedSum;
+    ArchiveReader(ArchiveReader const&) = delete;
+    ArchiveReader& operator=(ArchiveReader const&) = delete;
+
+    archive* get() const { return _archive; }
+    std::string error() const {
+        char const* text = _archive ? archive_error_string(_archive) : nullptr;
+        return text ? text : "the archive library failed";
+    }
+    /// Bytes taken so far from the unpacked stream, and from the file.
+    unsigned long long unpacked() const {
+        return static_cast<unsigned long long>(archive_filter_bytes(_archive, 0));
+    }
+    unsigned long long packed() const {
+        return static_cast<unsigned long long>(archive_filter_bytes(_archive, -1));
+    }
+    /// The outermost compression; ARCHIVE_FILTER_NONE for a plain file.
+    int compression() const { return archive_filter_code(_archive, archive_filter_count(_archive) - 2); }
+
+private:
+    archive* _archive;
+};
+
+std::string damaged(std::string const& why) {
+    return "it is damaged: " + why;
+}
+
+std::string tooLarge(unsigned long long cap) {
+    return "it unpacks to more than " + std::to_string(cap) + " bytes";
+}
+
+/// Walks the tar archive through: every header (libarchive checks each one's checksum), every
+/// member's data with its padding, and the two zero blocks that end an archive, which libarchive
+/// itself does not insist on. Sets `end` to where the archive ends in the unpacked stream.
+std::string readTar(std::string const& path, unsigned long long cap, unsigned long long& end) {
+    ArchiveReader reader(true);
+    if (!reader.get()) return "the archive library failed";
+    if (archive_read_open_filename(reader.get(), path.c_str(), kReadBlock) != ARCHIVE_OK) {
+        std::string why = reader.error();
+        if (why != "Unrecognized archive format") return damaged(why);
+        // A compression libarchive recognised stays in its list: then only what it holds is no tar.
+        return archive_filter_count(reader.get()) > 1 ? "what it holds is not a tar archive"
+                                                      : "it is neither a tar archive nor a compressed one";
+    }
+    archive_entry* entry = nullptr;
+    unsigned long long members = 0;
+    unsigned long long lastDataEnd = 0;
+    for (;;) {
+        int result = archive_read_next_header(reader.get(), &entry);
+        if (result == ARCHIVE_EOF) break;
+        if (result != ARCHIVE_OK) return damaged(reader.error());
+        ++members;
+        void const* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        // Blocks, not archive_read_data: a sparse member's holes are not made into bytes.
+        while ((result = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            if (reader.unpacked() > cap) return tooLarge(cap);
+        }
+        if (result != ARCHIVE_EOF) return damaged(reader.error());
+        if (reader.unpacked() > cap) return tooLarge(cap);
+        lastDataEnd = reader.unpacked();
+    }
+    if (members == 0) return "it holds no files";
+    end = reader.unpacked();
+    if (end < lastDataEnd + 2 * kTarBlock) return "it is cut short: the end of the archive is missing";
+    return {};
+}
+
+/// Reads the whole stream through as libarchive unpacks it, so every compressed stream is read to
+/// its own end. Nothing but zeros may follow the compressed data in the file, nor the archive's end
+/// (`tarEnd`) in the unpacked stream. A gzip stream's own checksum and length,
+/// which libarchive reads past without comparing, are compared here: the image must then be one
+/// gzip member, as gzip writes it.
+std::string readStream(std::string const& path, unsigned long long cap, unsigned long long tarEnd) {
+    ArchiveReader reader(false);
+    archive_entry* entry = nullptr;
+    if (!reader.get() || archive_read_open_filename(reader.get(), path.c_str(), kReadBlock) != ARCHIVE_OK ||
+        archive_read_next_header(reader.get(), &entry) != ARCHIVE_OK) {
+        return damaged(reader.error());
+    }
+    // The file itself is one layer; more than one compression over it is no image anybody makes.
+    if (archive_filter_count(reader.get()) > 2) return "it is compressed more than once";
+    std::vector<char> buffer(kReadBlock);
+    boost::crc_32_type crc;
+    unsigned long long total = 0;
+    for (;;) {
+        la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
+        if (got < 0) return damaged(reader.error());
+        if (got == 0) break;
+        auto n = static_cast<size_t>(got);
+        if (total + n > cap) return tooLarge(cap);
+        crc.process_bytes(buffer.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            if (total + i >= tarEnd && buffer[i] != 0) return "it holds data after the end of the archive";
+        }
+        total += n;
+    }
+    // Writers may pad the compressed stream to a whole block with zeros; anything else after it is
+    // no part of the image.
+    unsigned long long const streamEnd = reader.packed();
+    std::ifstream file(path, std::ios::binary);
+    if (!file.seekg(static_cast<std::streamoff>(streamEnd))) return damaged("cannot read the file again");
+    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0) {
+        auto got = static_cast<size_t>(file.gcount());
+        if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got),
+                        [](char c) { return c != 0; }))
+            return "it holds data after its compressed stream";
+    }
+    if (reader.compression() == ARCHIVE_FILTER_GZIP) {
+        // The trailer: the CRC-32 and the length (modulo 2^32) of what was packed, little-endian.
+        unsigned char trailer[8] = {};
+        file.clear();
+        if (streamEnd < sizeof trailer ||
+            !file.seekg(static_cast<std::streamoff>(streamEnd - sizeof trailer)) ||
+            !file.read(reinterpret_cast<char*>(trailer), sizeof trailer)) {
+            return damaged("cannot read the gzip trailer");
+        }
+        auto word = [&trailer](size_t at) {
+            return static_cast<uint32_t>(trailer[at]) | static_cast<uint32_t>(trailer[at + 1]) << 8 |
+                   static_cast<uint32_t>(trailer[at + 2]) << 16 |
+                   static_cast<uint32_t>(trailer[at + 3]) << 24;
+        };
+        if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total)) {
+            return damaged("the gzip checksum does not match");
+        }
+    }
+    return {};
 }
 
 }  // namespace
+
+unsigned long long FirmwareUpdate::unpackedCap(unsigned long long fileSize) {
+    unsigned long long byRatio =
+        fileSize > kMaxUnpackedBytes / kUnpackRatio ? kMaxUnpackedBytes : fileSize * kUnpackRatio;
+    return std::min(kMaxUnpackedBytes, std::max(kMinUnpackedCap, byRatio));
+}
 
 std::string FirmwareUpdate::imageProblem(std::string const& path, unsigned long long maxBytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -548,21 +734,16 @@ std::string FirmwareUpdate::imageProblem(std::string const& path, unsigned long 
         if (file) std::fclose(file);
         return "cannot read " + path + ": " + reason;
     }
-    ScopeExit close([file] { std::fclose(file); });
+    std::fclose(file);
     auto size = static_cast<unsigned long long>(info.st_size);
     if (size == 0) return "the file is empty";
     if (size > maxBytes) return "the file is larger than " + std::to_string(maxBytes) + " bytes";
-    unsigned char head[512] = {};
-    size_t got = std::fread(head, 1, sizeof head, file);
-    static const unsigned char kGzip[] = {0x1f, 0x8b};
-    static const unsigned char kBzip2[] = {'B', 'Z', 'h'};
-    static const unsigned char kXz[] = {0xfd, '7', 'z', 'X', 'Z', 0x00};
-    auto starts = [&](unsigned char const* magic, size_t length) {
-        return got >= length && std::memcmp(head, magic, length) == 0;
-    };
-    if (starts(kGzip, sizeof kGzip) || starts(kBzip2, sizeof kBzip2) || starts(kXz, sizeof kXz)) return {};
-    if (got == sizeof head && isTarHeader(head)) return {};
-    return "it is neither a tar archive nor a compressed one";
+    // A bomb must not take time or memory without bound: what it unpacks to is capped.
+    unsigned long long const cap = unpackedCap(size);
+    unsigned long long tarEnd = 0;
+    std::string problem = readTar(path, cap, tarEnd);
+    if (problem.empty()) problem = readStream(path, cap, tarEnd);
+    return problem;
 }
 
 // --- Update list ---

@@ -2,11 +2,15 @@
 //
 // A check (phases 1 and 2) reads the download store's update list for a firmware newer than the
 // unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
-// it to the unit by FTP, each within its TransferLimits. A list or an image that fails or is
-// refused leaves no file; only an image that passes imageProblem() is kept or sent, and it is
-// removed once the unit has it; after a successful upload, and a pause that leaves the screen's success text
-// readable, the unit is asked to reboot and the scene is sent back to the start screen. A failed
-// upload leaves the unit alone. Each failure is reported with a text that says what went wrong.
+// it to the unit by FTP, each within its TransferLimits. Only a 200 answer is taken as the list or
+// the image. A list or an image that fails or is refused leaves no file; only an image that passes
+// imageProblem() (read through to its end as the archive it is) is kept or sent, and it is removed
+// once the unit has it; after a successful upload, and a pause that leaves the screen's success
+// text readable, the unit is asked to reboot and the scene is sent back to the start screen. A
+// failed upload leaves the unit alone. Each failure is reported with a text that says what went
+// wrong, and every phase ends with a report: 100 percent for a download or an upload only once it
+// ended well (the percents before stop at 99), else a network error. cancel() stops a check or a
+// download at once; an upload, once begun, runs to its end.
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.
@@ -73,6 +77,12 @@ public:
     static const char* const kImageText;           ///< the image did not download (or is gone)
     static const char* const kInvalidImageText;    ///< followed by why the image is refused
     static const char* const kUnitRefusedText;     ///< the unit's FTP server did not take the image
+    static const char* const kNoImageUrlText;      ///< a download with no image known to fetch
+
+    // --- What an image may unpack to: the file's size times the ratio, within the two bounds ---
+    static constexpr unsigned long long kUnpackRatio = 64;
+    static constexpr unsigned long long kMinUnpackedCap = 1ull << 20;    ///< 1 MiB, for small images
+    static constexpr unsigned long long kMaxUnpackedBytes = 1ull << 30;  ///< 1 GiB, for any image
 
     /// The process's object, created on first use on the GUI thread; never destroyed.
     static FirmwareUpdate* getInstance();
@@ -102,6 +112,10 @@ public:
     /// Records the phase; 1 and 2 clear the image URL and check, 3 downloads, 4 uploads, any
     /// other value starts nothing.
     void start(updatePhase phase) override;
+    /// Stops every check and download started so far: its transfer ends within a second and
+    /// nothing more of it is reported (what it queued and was not delivered is dropped). An upload
+    /// is not stopped.
+    void cancel() override;
     void addListener(FirmwareUpdateListener* listener) override;
     void removeListener(FirmwareUpdateListener* listener) override;
     /// A check at connect that finds an update and meets no listener keeps its offer for the
@@ -125,9 +139,14 @@ public:
 
     // --- Image check ---
     /// Why the file at `path` cannot be a firmware image, empty when it can: it must be a regular
-    /// file, not empty, at most `maxBytes`, and an archive as its name says (a tar header with a
-    /// valid checksum, or a gzip, bzip2 or xz stream); what is inside is the unit's business.
+    /// file, not empty, at most `maxBytes`, and a tar archive, plain or in one gzip, bzip2 or xz
+    /// stream, read through to its end with libarchive: the compressed stream whole with its own
+    /// checks (and nothing after it), every tar header and member, at least one member, the two
+    /// zero blocks that end the archive and nothing but zeros after them, and no more than
+    /// unpackedCap() bytes unpacked. What the members hold is the unit's business.
     static std::string imageProblem(std::string const& path, unsigned long long maxBytes);
+    /// The most an image of `fileSize` bytes may unpack to.
+    static unsigned long long unpackedCap(unsigned long long fileSize);
 
     // --- Update list ---
     /// The best revision of the list file: the greatest version among the "Revision"s that have
@@ -146,7 +165,10 @@ private:
     void runDownload(Job& job);
     void runUpload(Job& job);
     void queue(Report report);
-    void queueNetworkError(std::string const& text);
+    /// Queues a worker's report, unless its job was cancelled.
+    void queueFor(Job const& job, Report report);
+    void queueNetworkError(Job const& job, std::string const& text);
+    bool isCancelled(Job const& job) const;
 
     std::string _xmlPath;
     std::string _imagePath;
@@ -167,6 +189,8 @@ private:
     // Shared with the workers, under _mutex.
     mutable std::mutex _mutex;
     updatePhase _phase = PHASE_NONE;
+    unsigned long long _started = 0;           ///< the number of the latest start()
+    unsigned long long _cancelledThrough = 0;  ///< starts up to this number are cancelled
     std::string _imageUrl;
     std::deque<Report> _reports;
 };

@@ -28,6 +28,8 @@ namespace {
 
 constexpr float kUpdateInterval = 0.02f;
 constexpr float kStartDelay = 0.05f;
+constexpr int kStartActionTag = 2;  ///< the short delay before the update starts
+constexpr float kOutcomeMargin = 40.f;  ///< left and right of the outcome's lines, inside the panel
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
 
@@ -100,6 +102,11 @@ void UtilitiesLayer::onLoad() {
                                                       fw::extension::CCControlEventTouchUpInside);
         okButton->setVisible(false);
     }
+    if ((cancelButton = component<RZ4ControlButton>("CancelButton"))) {
+        cancelButton->addTargetWithActionForControlEvents(this, handler,
+                                                          fw::extension::CCControlEventTouchUpInside);
+        cancelButton->setVisible(false);
+    }
 
     progressMeter = component<RZ4Meter>("progressMeter");
     overlayImage1 = component<fw::extension::CCScale9Sprite>("overLayImage1");
@@ -111,6 +118,11 @@ void UtilitiesLayer::onLoad() {
     restartLabel = component<fw::CCLabelBMFont>("restartLabel");
     errorLabel = component<fw::CCLabelBMFont>("errorLabel");
     deviceRestartingLabel = component<fw::CCLabelBMFont>("deviceRestarting");
+    // A failure says why, which may take more than the panel's width: it wraps within the panel.
+    if (errorLabel) {
+        errorLabel->setAlignment(fw::kCCTextAlignmentCenter);
+        errorLabel->setWidth(overlayImage2 ? overlayImage2->getContentSize().width - kOutcomeMargin : 0.f);
+    }
     deviceNameLabel = component<fw::CCLabelBMFont>("DeviceNameValue");
     ipAddressLabel = component<fw::CCLabelBMFont>("IPAddressValue");
     for (fw::CCNode* node :
@@ -197,14 +209,19 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
         setShown(overlayImage2, true);
         showMeter(0);
         setShown(genericProgressLabel, true);
-        runAction(fw::CCSequence::createWithTwoActions(
+        setShown(cancelButton, true);
+        fw::CCAction* start = fw::CCSequence::createWithTwoActions(
             fw::CCDelayTime::create(kStartDelay),
-            fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::startUpdate))));
+            fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::startUpdate)));
+        start->setTag(kStartActionTag);
+        runAction(start);
     } else if (sender && sender == checkButton) {
         const bool on = !checkButton->isSelected();
         fw::CCUserDefault::sharedUserDefault()->setBoolForKey(kCheckOnStart, on);
         fw::CCUserDefault::sharedUserDefault()->flush();
         checkButton->setSelected(on);
+    } else if (sender && sender == cancelButton) {
+        cancelUpdate();
     } else if (sender && sender == okButton) {
         for (fw::CCNode* node :
              {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
@@ -222,7 +239,35 @@ void UtilitiesLayer::keyReturnClicked() {
 }
 
 void UtilitiesLayer::keyEscapeClicked() {
+    if (cancelButton && cancelButton->isVisible()) {
+        cancelUpdate();
+        return;
+    }
     keyReturnClicked();
+}
+
+void UtilitiesLayer::cancelUpdate() {
+    // Only what comes before the upload can stop: the unit must not be left with half an image.
+    if (phase == PHASE_UPLOADING) return;
+    diag::info("The firmware update was cancelled");
+    stopActionByTag(kStartActionTag);
+    if (firmwareUpdate) firmwareUpdate->cancel();
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(cancelButton), static_cast<fw::CCNode*>(okButton),
+          static_cast<fw::CCNode*>(overlayImage1), static_cast<fw::CCNode*>(overlayImage2),
+          static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
+          static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
+          static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
+          static_cast<fw::CCNode*>(errorLabel)})
+        setShown(node, false);
+    // The service reports nothing more of what was cancelled; the screen starts afresh.
+    progress = 0;
+    shownProgress = -1;
+    answerReceived = false;
+    availableAnswer = false;
+    networkErrorSeen = false;
+    phase = PHASE_IDLE;
+    lockMenuBar(false);
 }
 
 void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
@@ -369,6 +414,8 @@ void UtilitiesLayer::phaseDone() {
             setShown(genericProgressLabel, false);
             setShown(uploadingProgressLabel, true);
             setShown(downloadingProgressLabel, false);
+            // From here on the update runs to its end.
+            setShown(cancelButton, false);
             progress = 0;
             phase = PHASE_UPLOADING;
             if (firmwareUpdate) firmwareUpdate->start(PHASE_UPLOAD);
@@ -397,7 +444,7 @@ void UtilitiesLayer::endUpdate(fw::CCNode* outcome, bool offerOk) {
     for (fw::CCNode* node :
          {static_cast<fw::CCNode*>(progressMeter), static_cast<fw::CCNode*>(updateProgressLabel),
           static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
-          static_cast<fw::CCNode*>(downloadingProgressLabel)})
+          static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(cancelButton)})
         setShown(node, false);
     setShown(outcome, true);
     if (offerOk) setShown(okButton, true);

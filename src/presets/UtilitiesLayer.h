@@ -6,8 +6,9 @@
 // Built from the panel "Utilities"; a component the panel lacks is skipped wherever it is used. The
 // update runs through the firmware service, whose reports reach this screen as a listener on the GUI
 // thread (the scene's drain); the screen's update, every 0.02 s, acts on them by phase. While an
-// update runs the menu bar is locked. Made by the main scene each time the screen shows; GUI thread
-// only.
+// update runs the menu bar is locked. Until the upload to the unit begins, "Cancel" (or Escape)
+// stops the update and brings the screen back; the upload itself runs to its end. Made by the main scene each
+// time the screen shows; GUI thread only.
 #pragma once
 
 #include <string>
@@ -70,13 +71,17 @@ public:
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     /// Moves the screen back to its resting place.
     void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
-    /// While an update's outcome shows with its "OK", Return and Escape press it (its only button).
+    /// While an update's outcome shows with its "OK", Return and Escape press it (its only button);
+    /// while its check or download runs, Escape presses "Cancel".
     void keyReturnClicked() override;
     void keyEscapeClicked() override;
 
     // --- Update ---
     /// Starts the check (or, with "FWUpdateAvailable" on, the download) and locks the menu bar.
     void startUpdate();
+    /// Stops the check or the download, hides the update's display and frees the menu bar; nothing
+    /// once the upload has begun.
+    void cancelUpdate();
     /// Acts on the reports by phase.
     void update(float dt) override;
     float updateInterval() const override;
@@ -102,6 +107,7 @@ public:
     RZ4ControlButton* getActiveUpdateButton() const { return activeUpdateButton; }
     RZ4ControlButton* getCheckButton() const { return checkButton; }
     RZ4ControlButton* getOkButton() const { return okButton; }
+    RZ4ControlButton* getCancelButton() const { return cancelButton; }
     RZ4Meter* getProgressMeter() const { return progressMeter; }
 
 protected:
@@ -128,6 +134,7 @@ private:
     RZ4ControlButton* activeUpdateButton = nullptr;
     RZ4ControlButton* checkButton = nullptr;
     RZ4ControlButton* okButton = nullptr;
+    RZ4ControlButton* cancelButton = nullptr;  ///< "CancelButton", shown until the upload begins
     RZ4Meter* progressMeter = nullptr;
     fw::extension::CCScale9Sprite* overlayImage1 = nullptr;
     fw::extension::CCScale9Sprite* overlayImage2 = nullptr;

@@ -46,6 +46,9 @@ public:
     /// Records the phase and starts its worker; returns at once. A value outside 1 to 4 starts
     /// nothing.
     virtual void start(updatePhase phase) = 0;
+    /// Stops the check or the download under way, which then reports nothing more; an upload, once
+    /// begun, is not stopped. Does nothing in a service that cannot stop.
+    virtual void cancel() {}
     /// The image URL of the latest check that found an update; empty when none is known.
     virtual std::string getImageUrl() const { return {}; }
     /// What the latest failure delivered to the listeners was, as the screen shows it; empty when

@@ -22,6 +22,10 @@ Options:
   --silent           accept connections but never greet or answer (a peer that times out)
   --nlst-form FORM   list a folder's names by NLST as a hostile unit might: "twice" names each
                      one twice, "cr-split" sends each as NAME CR NAME (a lone CR inside a line)
+  --refuse-stored CODE:DELAY
+                     take every STOR's data whole, then remove the file and, DELAY seconds later
+                     (as a unit writing to flash), answer "CODE Refused after the data." in
+                     place of 226 (e.g. 552:2 or 451:2)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -58,6 +62,7 @@ def parse_args():
     p.add_argument("--stall")
     p.add_argument("--silent", action="store_true")
     p.add_argument("--nlst-form", choices=["twice", "cr-split"])
+    p.add_argument("--refuse-stored")
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -93,6 +98,8 @@ def make_handler(args):
         auth_failed_timeout = 0
         stalled = False
         nlst_form = args.nlst_form
+        refuse_stored = args.refuse_stored.split(":") if args.refuse_stored else None
+        stored_path = None
 
         def pre_process_command(self, line, cmd, arg):
             if self.log_path:
@@ -110,7 +117,19 @@ def make_handler(args):
             if cmd == "DELE" and self.refuse_dele:
                 self.respond("550 Delete refused.")
                 return
+            if cmd == "STOR" and self.refuse_stored:
+                self.stored_path = self.fs.ftp2fs(self.fs.ftpnorm(arg))
             super().pre_process_command(line, cmd, arg)
+
+        def respond(self, resp, logfun=logging.debug):
+            if self.stored_path and resp.startswith("226"):
+                path, self.stored_path = self.stored_path, None
+                code, delay = self.refuse_stored
+                if os.path.exists(path):
+                    os.remove(path)
+                self.ioloop.call_later(float(delay), super().respond, code + " Refused after the data.")
+                return
+            super().respond(resp, logfun)
 
         def ftp_NLST(self, path):
             if not self.nlst_form or not self.fs.isdir(path):

@@ -8,6 +8,9 @@ Serves DIR as "/" like `python3 -m http.server`, except on the paths a rule name
   endless         status 200 without a length, then bytes as fast as the client takes them
   drip            status 200 without a length, then 2 bytes a second for ever
   redirect:URL    status 302 to URL (any scheme)
+  cut             status 200 without a length, the first half of the file, then the connection closes
+  partial         status 206 with the first half of the file (its Content-Range), though no range was asked
+  choices         status 300 with a 4 kB page and no Location
 Announces "Serving HTTP on HOST port N" on standard output once listening (port 0: a free one);
 appends each request line to DIR.requests.
 """
@@ -51,6 +54,8 @@ def make_handler(root, rules):
             if mode is None:
                 return super().do_GET()
             try:
+                if mode in ("cut", "partial", "choices"):
+                    return self.send_hostile_file(mode)
                 if mode.startswith("redirect:"):
                     self.send_response(302)
                     self.send_header("Location", mode[len("redirect:"):])
@@ -71,6 +76,30 @@ def make_handler(root, rules):
                         time.sleep(1)
             except (BrokenPipeError, ConnectionResetError):
                 pass
+
+        def send_hostile_file(self, mode):
+            if mode == "choices":
+                body = (b"<html><body>" + b"<a href=\"/elsewhere\">one of many</a>\n" * 120)[:4000]
+                body += b" " * (4096 - len(body))
+                self.send_response(300)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
+            with open(self.translate_path(self.path), "rb") as f:
+                data = f.read()
+            half = data[: len(data) // 2]
+            if mode == "partial":
+                self.send_response(206)
+                self.send_header("Content-Range", "bytes 0-%d/%d" % (len(half) - 1, len(data)))
+                self.send_header("Content-Length", str(len(half)))
+            else:
+                self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.end_headers()
+            self.wfile.write(half)
+            self.wfile.flush()
 
     return functools.partial(Handler, directory=root)
 

@@ -1,15 +1,18 @@
 // The firmware update's phases against real loopback peers: the standard library's HTTP server as
 // the download store, the recording proxy, and the FTP server as the unit. Each test runs its
 // phases to the end (waitForWorkers) and then drains the reports, as the scene's update does.
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -68,14 +71,60 @@ Bytes text(std::string const& s) {
     return Bytes(s.begin(), s.end());
 }
 
-/// An image the check takes: a gzip stream's magic, then `size` - 2 pattern bytes.
-Bytes imageBytes(size_t size, unsigned seed = 0) {
-    Bytes bytes = rz4test::pattern(size, seed);
-    if (bytes.size() >= 2) {
-        bytes[0] = 0x1f;
-        bytes[1] = 0x8b;
-    }
+/// Bytes that do not compress, the same for the same seed.
+Bytes noise(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes) b = static_cast<unsigned char>(random());
     return bytes;
+}
+
+/// A tar archive (libarchive's writer) of the members (name, content), in `compression`: "none",
+/// "gzip", "bzip2", "xz", or "xz+gzip" (gzip inside xz). With `raw`, the one member's content alone.
+Bytes tarOf(std::vector<std::pair<std::string, Bytes>> const& members,
+            std::string const& compression = "gzip", bool raw = false) {
+    Bytes out;
+    archive* a = archive_write_new();
+    if (raw) {
+        archive_write_set_format_raw(a);
+    } else {
+        archive_write_set_format_pax_restricted(a);
+    }
+    if (compression == "gzip") archive_write_add_filter_gzip(a);
+    if (compression == "bzip2") archive_write_add_filter_bzip2(a);
+    if (compression == "xz") archive_write_add_filter_xz(a);
+    if (compression == "xz+gzip") {
+        archive_write_add_filter_xz(a);
+        archive_write_add_filter_gzip(a);
+    }
+    // A compressed stream ends where its compressor ends it, as gzip and xz write it.
+    if (compression != "none") archive_write_set_bytes_in_last_block(a, 1);
+    auto write = [](archive*, void* data, void const* bytes, size_t n) -> la_ssize_t {
+        auto* target = static_cast<Bytes*>(data);
+        target->insert(target->end(), static_cast<unsigned char const*>(bytes),
+                       static_cast<unsigned char const*>(bytes) + n);
+        return static_cast<la_ssize_t>(n);
+    };
+    if (archive_write_open(a, &out, nullptr, write, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    for (auto const& member : members) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, member.first.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(member.second.size()));
+        archive_write_header(a, entry);
+        archive_write_data(a, member.second.data(), member.second.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return out;
+}
+
+/// An image the check takes: a gzipped tar of one member of about `size` bytes of noise.
+Bytes imageBytes(size_t size, unsigned seed = 0) {
+    return tarOf({{"rootfs.img", noise(size, seed)}});
 }
 
 class FirmwareUpdateTest : public ::testing::Test, public FirmwareService::Navigator {
@@ -284,16 +333,82 @@ TEST_F(FirmwareUpdateTest, ADownloadOfUnknownSizeReportsOnly100AtItsEnd) {
     EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
-TEST_F(FirmwareUpdateTest, ADownloadWithoutAnImageUrlTransfersAndReportsNothing) {
+// The screen that started it waits for its end: a download with nothing to fetch says so.
+TEST_F(FirmwareUpdateTest, ADownloadWithoutAnImageUrlTransfersNothingAndReportsAnError) {
     serveStore(7);
     putList(updateList({{"1.0.0.0", "http://s/a"}}));
     run(PHASE_DOWNLOAD);
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kNoImageUrlText);
     _unitVersion = "1.0.0.0";
     run(PHASE_CHECK);  // no update: the URL stays empty
     _events.clear();
     run(PHASE_DOWNLOAD);
-    EXPECT_TRUE(_events.empty());
+    EXPECT_EQ(_events, Events{"error"});
     EXPECT_FALSE(fs::exists(_update->getImagePath()));
+    EXPECT_EQ(_store->requests().size(), 0u) << "only the list was asked for";
+}
+
+TEST_F(FirmwareUpdateTest, OnlyAWholeAnswerWithStatus200IsTakenAsTheImage) {
+    fs::create_directories(_temp / "hostile/images");
+    const Bytes image = imageBytes(300000, 11);
+    rz4test::writeBytes(_temp / "hostile/images/fw.tar", image);
+    struct Case {
+        const char* mode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"partial", "The firmware did not download: the store answered with status 206 instead of the file"},
+        {"choices", "The firmware did not download: the store answered with status 300 instead of the file"},
+        {"cut", "The firmware image is not valid: it is damaged: "},
+    };
+    int n = 30;
+    for (auto const& c : cases) {
+        HttpPeer store = HttpPeer::hostileStore("127.0.23." + std::to_string(n++), _temp / "hostile",
+                                                {std::string("/images/fw.tar=") + c.mode});
+        _update->setStoreUrl(store.url());
+        rz4test::writeBytes(_temp / "hostile/vexo-rz4-update/update.xml",
+                            text(updateList({{"2.0.0.0", store.url() + "images/fw.tar"}})));
+        run(PHASE_CHECK);
+        _events.clear();
+        run(PHASE_DOWNLOAD);
+        ASSERT_FALSE(_events.empty()) << c.mode;
+        EXPECT_EQ(_events.back(), "error") << c.mode;
+        EXPECT_EQ(std::count(_events.begin(), _events.end(), "progress 100"), 0) << c.mode;
+        EXPECT_EQ(_update->getErrorText().rfind(c.says, 0), 0u) << c.mode << ": " << _update->getErrorText();
+        EXPECT_FALSE(fs::exists(_update->getImagePath())) << c.mode;
+    }
+}
+
+TEST_F(FirmwareUpdateTest, ACancelledDownloadEndsAtOnceReportsNothingMoreAndTheNextOneRuns) {
+    fs::create_directories(_temp / "hostile/images");
+    rz4test::writeBytes(_temp / "hostile/images/fw.tar", imageBytes(5000));
+    HttpPeer dripping = HttpPeer::hostileStore("127.0.23.40", _temp / "hostile", {"/images/fw.tar=drip"});
+    _update->setStoreUrl(dripping.url());
+    rz4test::writeBytes(_temp / "hostile/vexo-rz4-update/update.xml",
+                        text(updateList({{"2.0.0.0", dripping.url() + "images/fw.tar"}})));
+    run(PHASE_CHECK);
+    _events.clear();
+    _update->start(PHASE_DOWNLOAD);
+    // Hang guard only: the store has been asked for the image and drips it.
+    for (int i = 0; i < 3000 && dripping.requests().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(dripping.requests().size(), 2u);
+    _update->cancel();
+    _update->waitForWorkers();
+    _update->deliverReports(*this);
+    EXPECT_TRUE(_events.empty()) << ::testing::PrintToString(_events);
+    EXPECT_FALSE(fs::exists(_update->getImagePath()));
+
+    // What starts after the cancel is not cancelled.
+    serveStore(41);
+    std::string url = putImage(imageBytes(20000, 12));
+    run(PHASE_CHECK);
+    run(PHASE_DOWNLOAD);
+    ASSERT_FALSE(_events.empty());
+    EXPECT_EQ(_events.front(), "available 1 " + url);
+    EXPECT_EQ(_events.back(), "progress 100");
+    EXPECT_FALSE(saw("error"));
 }
 
 TEST_F(FirmwareUpdateTest, AFailedDownloadReportsANetworkErrorAndLeavesNoImage) {
@@ -396,6 +511,7 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
     EXPECT_EQ((Events(_events.end() - 3, _events.end())), (Events{"progress 100", "screen 1", "unlock"}));
     std::vector<int> p = percents();
     EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    EXPECT_EQ(std::count(p.begin(), p.end(), 100), 1) << "100 comes only with the unit's answer";
     EXPECT_FALSE(saw("error"));
     EXPECT_EQ(_update->getImageUrl(), "") << "the check button shows again";
     EXPECT_EQ(reboots(), std::vector<std::string>{unit});
@@ -430,54 +546,110 @@ TEST_F(FirmwareUpdateTest, AFailedUploadSaysWhyAndNeitherRebootsTheUnitNorLeaves
     EXPECT_TRUE(reboots().empty());
 }
 
-// --- Image check and limits ---
-
-/// A 512-byte tar header for `name`, its checksum right unless `spoil`.
-Bytes tarHeader(std::string const& name, bool spoil = false) {
-    Bytes header(512, 0);
-    std::copy(name.begin(), name.end(), header.begin());
-    std::string const mode = "0000644", size = "00000000000", magic = "ustar";
-    std::copy(mode.begin(), mode.end(), header.begin() + 100);
-    std::copy(size.begin(), size.end(), header.begin() + 124);
-    std::copy(magic.begin(), magic.end(), header.begin() + 257);
-    std::fill(header.begin() + 148, header.begin() + 156, ' ');
-    unsigned sum = 0;
-    for (unsigned char c : header) sum += c;
-    char field[8];
-    std::snprintf(field, sizeof field, "%06o", sum + (spoil ? 1 : 0));
-    std::copy(field, field + 7, header.begin() + 148);
-    return header;
+// A unit writing the image to flash refuses it only after it has all of it: the percents stop
+// short of 100, the refusal is the outcome, and the unit is left alone.
+TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedAsDone) {
+    int n = 42;
+    for (const char* refusal : {"552:1", "451:1"}) {
+        serveUnit(n++, {"--refuse-stored", refusal});
+        rz4test::writeBytes(_update->getImagePath(), imageBytes(300000, 13));
+        _events.clear();
+        run(PHASE_UPLOAD);
+        ASSERT_FALSE(_events.empty()) << refusal;
+        EXPECT_EQ(_events.back(), "error") << refusal;
+        std::vector<int> p = percents();
+        EXPECT_TRUE(p.empty() || p.back() == 99) << refusal << ": " << ::testing::PrintToString(p);
+        EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kUnitRefusedText) << refusal;
+        EXPECT_FALSE(saw("screen 1")) << refusal;
+        auto commands = _unit->commands();
+        EXPECT_NE(std::find(commands.begin(), commands.end(), "STOR updRZ4Tar"), commands.end()) << refusal;
+    }
+    EXPECT_TRUE(reboots().empty());
 }
 
-TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItIsANonEmptyArchiveWithinTheCap) {
+// --- Image check and limits ---
+
+/// The bytes with `more` after them.
+Bytes plus(Bytes bytes, Bytes const& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+}
+
+Bytes head(Bytes const& bytes, size_t n) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+}
+
+// Every image is read through to its end as the archive it is: junk that only starts like one, an
+// archive cut anywhere, a damaged or padded stream, and a bomb are refused, each saying why.
+TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItReadsThroughAsAWholeTarArchive) {
+    const Bytes payload = noise(300000, 1);
+    const Bytes tar = tarOf({{"rootfs.img", payload}}, "none");
+    const Bytes gzipped = tarOf({{"rootfs.img", payload}});
+    Bytes badCrc = gzipped;
+    badCrc[badCrc.size() - 6] ^= 0x01;
+    // A tar of 307,200 bytes, as GNU tar blocks it: one member, then zeros.
+    Bytes blocked = tarOf({{"fw", noise(300000, 2)}}, "none");
+    blocked.resize(307200, 0);
+    // A valid header of an empty member, then no further header but junk.
+    const Bytes headerThenJunk = plus(head(tarOf({{"empty", {}}}, "none"), 512), noise(300000, 3));
+    // The member's data and padding, without the two zero blocks that end an archive.
+    const Bytes noEnd = head(tar, 512 + 300032);
+    const Bytes xzNoise = tarOf({{"noise", noise(300000, 10)}}, "xz", /*raw=*/true);
+    const std::string damaged = "it is damaged: ";
     struct Case {
         const char* name;
         Bytes bytes;
-        const char* problem;  ///< empty: taken
+        std::string problem;  ///< empty: taken; else the text the problem starts with
     };
-    Bytes tar = tarHeader("rootfs/");
-    tar.resize(2048, 0);
-    Bytes big = imageBytes(4097);
     const Case cases[] = {
+        {"plain tar", tar, ""},
+        {"tar.gz", gzipped, ""},
+        {"tar.bz2", tarOf({{"rootfs.img", payload}}, "bzip2"), ""},
+        {"tar.xz", tarOf({{"rootfs.img", payload}}, "xz"), ""},
+        {"several members", tarOf({{"boot/kernel", noise(5000, 4)}, {"boot/dtb", {}}, {"rootfs", payload}}),
+         ""},
+        {"blocked tar", blocked, ""},
         {"empty", {}, "the file is empty"},
-        {"html page", text("<html><body>Moved to the new store</body></html>\n\n\n\n\n\n\n\n"),
+        {"html page", text("<html><body>Moved to the new store</body></html>\n"),
          "it is neither a tar archive nor a compressed one"},
-        {"tar", tar, ""},
-        {"tar with a wrong checksum", tarHeader("rootfs/", true),
-         "it is neither a tar archive nor a compressed one"},
-        {"short tar", Bytes(tar.begin(), tar.begin() + 300),
-         "it is neither a tar archive nor a compressed one"},
-        {"gzip", imageBytes(10), ""},
-        {"bzip2", text("BZh91AY&SY"), ""},
-        {"xz", Bytes{0xfd, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04}, ""},
-        {"past the cap", big, "the file is larger than 4096 bytes"},
+        {"gzip magic and noise", plus({0x1f, 0x8b}, noise(300000, 5)), "it is neither"},
+        {"gzip header and noise", plus({0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3}, noise(300000, 6)), damaged},
+        {"xz magic and noise", plus({0xfd, '7', 'z', 'X', 'Z', 0}, noise(300000, 7)), damaged},
+        {"bzip2 magic and noise", plus(text("BZh91AY&SY"), noise(300000, 8)), "it is"},
+        {"xz of no tar", xzNoise, "what it holds is not a tar archive"},
+        {"tar header and junk", headerThenJunk, damaged},
+        {"first 1536 bytes of a tar", head(blocked, 1536), damaged},
+        {"tar without its end", noEnd, "it is cut short"},
+        {"tar with junk after its end", plus(blocked, text("appended")),
+         "it holds data after the end of the archive"},
+        {"tar.gz cut at half", head(gzipped, gzipped.size() / 2), damaged},
+        {"tar.gz with a wrong checksum", badCrc, damaged + "the gzip checksum does not match"},
+        {"tar.gz with junk after it", plus(gzipped, noise(1000, 9)),
+         "it holds data after its compressed stream"},
+        {"tar.gz padded with zeros", plus(gzipped, Bytes(10240 - gzipped.size() % 10240, 0)), ""},
+        {"no members", tarOf({}, "none"), "it holds no files"},
+        {"compressed twice", tarOf({{"rootfs.img", payload}}, "xz+gzip"), "it is compressed more than once"},
+        {"bomb", tarOf({{"zeros", Bytes(40u << 20, 0)}}), "it unpacks to more than "},
+        {"past the cap", imageBytes(400000), "the file is larger than 400000 bytes"},
     };
     for (auto const& c : cases) {
         std::string file = _temp / "image";
         rz4test::writeBytes(file, c.bytes);
-        EXPECT_EQ(FirmwareUpdate::imageProblem(file, 4096), c.problem) << c.name;
+        std::string problem = FirmwareUpdate::imageProblem(file, 400000);
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, "") << c.name;
+        } else {
+            EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+        }
     }
     EXPECT_EQ(FirmwareUpdate::imageProblem(_temp / "missing", 4096).rfind("cannot read ", 0), 0u);
+}
+
+TEST_F(FirmwareUpdateTest, WhatAnImageMayUnpackToGrowsWithItsSizeBetweenTwoBounds) {
+    EXPECT_EQ(FirmwareUpdate::unpackedCap(1), FirmwareUpdate::kMinUnpackedCap);
+    EXPECT_EQ(FirmwareUpdate::unpackedCap(1000000), 1000000 * FirmwareUpdate::kUnpackRatio);
+    EXPECT_EQ(FirmwareUpdate::unpackedCap(256ull << 20), FirmwareUpdate::kMaxUnpackedBytes);
+    EXPECT_EQ(FirmwareUpdate::unpackedCap(~0ull), FirmwareUpdate::kMaxUnpackedBytes);
 }
 
 TEST_F(FirmwareUpdateTest, ARefusedImageIsNeitherKeptNorSentAndTheUnitIsNotRebooted) {

@@ -37,6 +37,7 @@ namespace {
 class ScriptedFirmware : public FirmwareService {
 public:
     void start(updatePhase phase) override { started.push_back(phase); }
+    void cancel() override { ++cancels; }
     std::string getImageUrl() const override { return imageUrl; }
     std::string getErrorText() const override { return errorText; }
     void addListener(FirmwareUpdateListener* listener) override { listeners.push_back(listener); }
@@ -62,6 +63,7 @@ public:
     }
 
     std::vector<updatePhase> started;
+    int cancels = 0;
     std::string imageUrl;
     std::string errorText;
     std::vector<FirmwareUpdateListener*> listeners;
@@ -78,7 +80,8 @@ const std::vector<std::string> kStatus = {"overLayImage1",
                                           "errorLabel",
                                           "deviceRestarting",
                                           "progressMeter",
-                                          "OKButton"};
+                                          "OKButton",
+                                          "CancelButton"};
 
 class UtilitiesLayerTest : public wizardtest::WizardStageTest {
 protected:
@@ -209,12 +212,14 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     auto nothing = [] {};
     const std::vector<updatePhase> C = {PHASE_CHECK}, CD = {PHASE_CHECK, PHASE_DOWNLOAD},
                                    CDU = {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_UPLOAD};
-    const Status checking = with({"updateProgressLabel", "progressMeter"});
-    const Status downloading = with({"downloadingProgressLabel", "progressMeter"});
+    // Until the upload begins the update can be cancelled.
+    const Status checking = with({"updateProgressLabel", "progressMeter", "CancelButton"});
+    const Status downloading = with({"downloadingProgressLabel", "progressMeter", "CancelButton"});
     const Status uploading = with({"uploadingProgressLabel", "progressMeter"});
     const Status failed = with({"errorLabel", "OKButton"});
     // The button shows the overlays and the meter at once and starts the check 0.05 s later.
-    const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, {}},
+    const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0,
+                           false, {}},
                           {"after the delay", nothing, checking, 0, 1, true, C}};
     const Step newer = {"newer", [&] { firmware.answer(true); }, downloading, 0, 3, true, CD};
     const Step downloaded = {"downloaded", [&] { firmware.progress(100); }, uploading, 0, 4, true, CDU};
@@ -238,10 +243,15 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             newer,
             {"37 %", [&] { firmware.progress(37); }, downloading, 37, 3, true, CD},
             {"button ignored", pressUpdate, downloading, 37, 3, true, CD},
-            {"keys ignored while it runs", [&] { key(fw::kTypeEscapeClicked)(); key(fw::kTypeReturnClicked)(); },
-             downloading, 37, 3, true, CD},
+            {"Return ignored while it runs", key(fw::kTypeReturnClicked), downloading, 37, 3, true, CD},
             downloaded,
             {"upload 37 %", [&] { firmware.progress(37); }, uploading, 37, 4, true, CDU},
+            // Once the unit is being sent the image, nothing stops the update.
+            {"keys ignored while uploading", [&] { key(fw::kTypeEscapeClicked)(); key(fw::kTypeReturnClicked)(); },
+             uploading, 37, 4, true, CDU},
+            {"cancel ignored while uploading", [&] { screen->cancelUpdate(); }, uploading, 37, 4, true, CDU},
+            // The unit has all the data but has not answered yet: no success before it does.
+            {"upload 99 %", [&] { firmware.progress(99); }, uploading, 99, 4, true, CDU},
             {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU}})},
         {"error while checking", then(checks, {
             {"error", [&] { firmware.error(); }, failed, -1, 0, false, C},
@@ -249,17 +259,34 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             {"late answer", [&] { firmware.answer(true); }, failed, -1, 0, false, C},
             {"OK", pressOk, {}, -1, 0, false, C},
             // The button works again, and the new check waits for its own answer.
-            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter"}), 0, 0, false, C},
+            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false,
+             C},
             {"checks again", nothing, checking, 0, 1, true, {PHASE_CHECK, PHASE_CHECK}}})},
         {"error while downloading", then(checks, {
             newer,
             {"50 %", [&] { firmware.progress(50); }, downloading, 50, 3, true, CD},
             {"error", [&] { firmware.error(); }, failed, -1, 0, false, CD},
             {"late 100 %", [&] { firmware.progress(100); }, failed, -1, 0, false, CD},
-            {"button again", pressUpdate, with({"errorLabel", "OKButton", "genericProgressLabel", "progressMeter"}),
-             0, 0, false, CD},
-            {"checks again", nothing, with({"errorLabel", "OKButton", "updateProgressLabel", "progressMeter"}),
-             0, 1, true, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
+            {"button again", pressUpdate,
+             with({"errorLabel", "OKButton", "genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false, CD},
+            {"checks again", nothing,
+             with({"errorLabel", "OKButton", "updateProgressLabel", "progressMeter", "CancelButton"}), 0, 1, true,
+             {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
+        // Cancel (or Escape) ends a check or a download at once and frees the screen; what the
+        // stopped phase might still report starts nothing.
+        {"cancel while checking", then(checks, {
+            {"Cancel", [&] { press(screen->getCancelButton()); }, {}, -1, 0, false, C},
+            {"late answer", [&] { firmware.answer(true); }, {}, -1, 0, false, C}})},
+        {"Escape while downloading", then(checks, {
+            newer,
+            {"2 %", [&] { firmware.progress(2); }, downloading, 2, 3, true, CD},
+            {"Escape", key(fw::kTypeEscapeClicked), {}, -1, 0, false, CD},
+            {"late 100 %", [&] { firmware.progress(100); }, {}, -1, 0, false, CD},
+            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false,
+             CD}})},
+        {"cancel before the check starts", {
+            {"button", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false, {}},
+            {"Cancel", [&] { press(screen->getCancelButton()); }, {}, -1, 0, false, {}}}},
         {"error while uploading", then(checks, {
             newer, downloaded,
             {"error", [&] { firmware.error(); }, failed, -1, 0, false, CDU},
@@ -269,6 +296,7 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     for (Script const& script : scripts) {
         SCOPED_TRACE(script.name);
         firmware.started.clear();
+        firmware.cancels = 0;
         show();
         for (Step const& s : script.steps) {
             SCOPED_TRACE(s.what);
@@ -283,6 +311,10 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             EXPECT_EQ(barLocked(), s.locked);
             EXPECT_EQ(firmware.started, s.started);
         }
+        EXPECT_EQ(firmware.cancels, script.name.find("ancel") != std::string::npos ||
+                                        script.name.find("Escape while") != std::string::npos
+                                    ? 1
+                                    : 0);
         mainScene->requestScreen(3);
         frames(3);
         EXPECT_FALSE(barLocked()) << "leaving the screen unlocks the bar";
@@ -313,6 +345,12 @@ TEST_F(UtilitiesLayerTest, WithAnUpdateKnownAvailableTheButtonGoesStraightToTheD
     EXPECT_EQ(screen->getPhase(), 3);
     EXPECT_EQ(firmware.started, (std::vector<updatePhase>{PHASE_DOWNLOAD}));
     EXPECT_TRUE(barLocked());
+    // No image is known to fetch: the service says so, and the screen ends the update.
+    firmware.error();
+    frames();
+    EXPECT_TRUE(visible("errorLabel"));
+    EXPECT_EQ(screen->getPhase(), 0);
+    EXPECT_FALSE(barLocked());
 }
 
 // --- Settings ---
