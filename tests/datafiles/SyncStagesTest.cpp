@@ -243,7 +243,7 @@ TEST_F(SyncStagesTest, ATuningAndAnAmplifierDataFileOfOneNameAreKeptApart) {
 }
 
 TEST_F(SyncStagesTest, AStalledDownloadAbandonsTheListingWithOneErrorAndWritesNothing) {
-    FTPAction::timeLimits.idleSeconds = 1;
+    shrinkLimits(0, 1);
     startUnit(87, {"--stall", "RETR"});
     speaker(unitTunings(), at(kX, 1));
     getListings();
@@ -267,7 +267,7 @@ TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMiss
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    EXPECT_EQ(apply(), std::vector<std::string>{"STOR " + at(kY, 1)});
+    EXPECT_EQ(apply(), uploadCommands(at(kY, 1)));
     EXPECT_EQ(readBytes(unitTunings() / at(kY, 1)), readBytes(factoryTunings() / at(kY, 1)));
 }
 
@@ -280,7 +280,9 @@ TEST_F(SyncStagesTest, AnItemOlderOnTheUnitIsUploadedBeforeTheOlderUnitFileIsDel
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    EXPECT_EQ(apply(), (std::vector<std::string>{"STOR " + at(kX, 2), "DELE SpeakerTunings/" + at(kX, 1)}));
+    std::vector<std::string> expected = uploadCommands(at(kX, 2));
+    expected.push_back("DELE SpeakerTunings/" + at(kX, 1));
+    EXPECT_EQ(apply(), expected);
     EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 2)});
 }
 
@@ -435,7 +437,7 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
 }
 
 TEST_F(SyncStagesTest, AStoreThatNeverAnswersEndsTheCloudUpdateWithOneError) {
-    FTPAction::timeLimits.listingSeconds = 1;
+    shrinkLimits(0, 0, 1);
     FtpPeer silent("127.0.25.95", (temp() / "silent").string(), {"--silent"});
     Manager::setStoreUrl("http://127.0.25.95:" + std::to_string(silent.port()) + "/");
     updateFromCloud();

@@ -14,7 +14,8 @@ Options:
   --ready FILE       once listening, write the bound port in decimal to FILE (written whole, by
                      rename, so a reader never sees a partial number)
   --log FILE         append every command received, one line each, as sent (PASS included)
-  --fail-retr K      answer the next K RETR commands with "550 Injected failure."
+  --fail-retr K      answer the next K RETR commands with "451 Injected failure." (a passing
+                     failure, which a client may try again)
   --fail-stor K      the same for STOR
   --fail-nlst K      the same for NLST
   --refuse-dele      answer every DELE with "550 Delete refused."
@@ -105,7 +106,7 @@ def make_handler(args):
                 return
             if Handler.failures.get(cmd, 0) > 0:
                 Handler.failures[cmd] -= 1
-                self.respond("550 Injected failure.")
+                self.respond("451 Injected failure.")
                 return
             if cmd == "DELE" and self.refuse_dele:
                 self.respond("550 Delete refused.")

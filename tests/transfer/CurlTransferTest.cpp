@@ -191,7 +191,7 @@ TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted)
         std::string content;
     };
     const Case cases[] = {
-        {"/size/2000", false, Outcome::LocalFile, "the copy before"},
+        {"/size/2000", false, Outcome::Refused, "the copy before"},
         {"/endless", true, Outcome::TooLarge, "the copy before"},
         {"/missing", true, Outcome::HttpStatus, "the copy before"},
         {"/size/3000", true, Outcome::Done, std::string(3000, 'x')},
