@@ -472,6 +472,7 @@ void FirmwareUpdate::runUpload(Job& job) {
     auto transfer = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort), kUnitImageName,
                                        Callbacks::limitsFor(job, TransferLimits::firmwareImage()));
     transfer->sendFile(image, job.imageSize);
+    transfer->sendUnderTargetName();
     transfer->onProgress(
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
     if (transfer->perform() != CurlTransfer::Outcome::Done) {

@@ -280,7 +280,7 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         diag::errorf("Transfer of %s refused: %s\n", CurlTranscript::redacted(url).c_str(), _failureText.c_str());
         return _outcome;
     }
-    bool uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty();
+    bool uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty() && !_underTargetName;
     if (uploadToUnit) {
         if (breaksCommand(_unitName) || breaksCommand(_unitFolder)) {
             fail(Outcome::Failed, "refused name: " + _unitName);

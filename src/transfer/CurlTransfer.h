@@ -114,6 +114,9 @@ public:
     void send(void const* bytes, size_t size);
     /// Uploads `size` bytes read from `file` (the caller's, open until perform returns).
     void sendFile(FILE* file, long long size);
+    /// A unit upload goes straight to its target's name, without the temporary name and rename
+    /// (the firmware image, which the unit takes once the reboot is asked for).
+    void sendUnderTargetName() { _underTargetName = true; }
     /// The progress function; without one the transfer runs to its end or its limits.
     void onProgress(Progress progress) { _progress = std::move(progress); }
     /// An FTP transfer of a folder asks for its plain name list (NLST) rather than a long listing.
@@ -178,6 +181,7 @@ private:
     std::string _temporaryName;  ///< Unit upload: the name it goes to before the rename
     StoreProxy _proxy;
     bool _namesOnly = false;
+    bool _underTargetName = false;
     std::vector<std::string> _afterCommands;
     curl_slist* _commands = nullptr;  ///< the commands after the transfer, as libcurl takes them
     bool _optionRefused = false;

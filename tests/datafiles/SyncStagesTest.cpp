@@ -254,6 +254,22 @@ TEST_F(SyncStagesTest, AStalledDownloadAbandonsTheListingWithOneErrorAndWritesNo
     EXPECT_TRUE(namesIn(localTunings()).empty());
 }
 
+TEST_F(SyncStagesTest, ANewerUnitFileThatIsNoDataFileIsFetchedOnceAndNeverCostsTheOlderLocalCopy) {
+    startUnit(79);
+    writeBytes(unitTunings() / at(kX, 9), {});
+    speaker(localTunings(), at(kX, 1));
+    Bytes before = readBytes(localTunings() / at(kX, 1));
+    getListings();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+    std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + at(kX, 9)), 1)
+        << "a refusal for good is not tried again";
+    EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
+    EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), before);
+}
+
 // --- Groups and applyChanges ---
 
 TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMissingItem) {

@@ -364,6 +364,49 @@ TEST_F(TransferActionsTest, ALocalDeleteRemovesTheFileAndAMissingFileIsNoFailure
     expectDone("missing file");
 }
 
+TEST_F(TransferActionsTest, ADownloadThatIsNoDataFileFailsForGoodAndKeepsTheLocalCopy) {
+    startUnit(21);
+    writeDataFile(localFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+    Bytes before = readBytes(localFolder("SpeakerTunings") / kTuning);
+    const std::pair<char const*, Bytes> answers[] = {{"empty", {}}, {"no data file", pattern(300)}};
+    for (auto const& [what, bytes] : answers) {
+        writeBytes(unitFolder("SpeakerTunings") / kTuning, bytes);
+        auto action = download(kTuning);
+        run(*action);
+        expectError(what);
+        EXPECT_EQ(action->outcome, CurlTransfer::Outcome::Refused) << what;
+        EXPECT_EQ(action->failureText, "not a data file: " + kTuning) << what;
+        EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), before) << what;
+        EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), std::set<std::string>{kTuning}) << what;
+    }
+}
+
+TEST_F(TransferActionsTest, ALocalCopyGivesWayOnlyToAReplacementThatIsInPlaceAndADataFile) {
+    std::string newer = "BrandA_SeriesB_ModelC_2013_05_01_12_31.zmt";
+    struct Case {
+        char const* what;
+        bool replacement;  ///< the newer file lies in the folder
+        bool valid;        ///< ... and is a data file
+        bool removed;
+    };
+    const Case cases[] = {
+        {"no replacement", false, false, false},
+        {"a replacement that is no data file", true, false, false},
+        {"a replacement in place", true, true, true},
+    };
+    for (auto const& c : cases) {
+        fs::remove_all(localFolder("SpeakerTunings"));
+        writeDataFile(localFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+        if (c.replacement && c.valid) writeDataFile(localFolder("SpeakerTunings"), newer, "BrandA", "SeriesB");
+        if (c.replacement && !c.valid) writeBytes(localFolder("SpeakerTunings") / newer, {});
+        auto action = removal(kTuning, true, "SpeakerTunings");
+        action->replacement = newer;
+        run(*action);
+        expectDone(c.what);
+        EXPECT_EQ(fs::exists(localFolder("SpeakerTunings") / kTuning), !c.removed) << c.what;
+    }
+}
+
 TEST_F(TransferActionsTest, ALocalDeleteNeverRemovesAFolder) {
     fs::create_directories(localFolder("AmpData") / "empty");
     run(*removal("empty", true, "AmpData"));
