@@ -22,7 +22,9 @@ Options:
   --stall CMD        on command CMD (e.g. RETR) stop answering on that connection, keep it open
   --silent           accept connections but never greet or answer (a peer that times out)
   --nlst-form FORM   list a folder's names by NLST as a hostile unit might: "twice" names each
-                     one twice, "cr-split" sends each as NAME CR NAME (a lone CR inside a line)
+                     one twice, "cr-split" sends each as NAME CR NAME (a lone CR inside a line),
+                     "cr-older" as NAME CR OLDER, where OLDER is NAME with its first "_20" made
+                     "_19" (half a line that reads as an older version of a file that is there)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -58,7 +60,7 @@ def parse_args():
     p.add_argument("--refuse-dele", action="store_true")
     p.add_argument("--stall")
     p.add_argument("--silent", action="store_true")
-    p.add_argument("--nlst-form", choices=["twice", "cr-split"])
+    p.add_argument("--nlst-form", choices=["twice", "cr-split", "cr-older"])
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -119,6 +121,8 @@ def make_handler(args):
             names = sorted(self.run_as_current_user(self.fs.listdir, path))
             if self.nlst_form == "twice":
                 lines = [name for name in names for _ in range(2)]
+            elif self.nlst_form == "cr-older":
+                lines = [name + "\r" + name.replace("_20", "_19", 1) for name in names]
             else:
                 lines = [name + "\r" + name for name in names]
             data = "".join(line + "\r\n" for line in lines)
