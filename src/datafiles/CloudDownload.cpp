@@ -1,6 +1,5 @@
 #include "datafiles/CloudDownload.h"
 
-
 CloudDownload::CloudDownload() {
     actionType = CLOUD_DOWNLOAD;
 }

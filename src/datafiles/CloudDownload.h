@@ -1,10 +1,10 @@
 // CloudDownload: fetches one data file from the download store over HTTP into the local folder.
 //
 // A named download writes only a real data file: the store must answer with a 2xx status (over
-// HTTP or HTTPS, redirects within the store included), within a data file's size and time limits, and the bytes
-// must pass the container check under that name, so an error or portal page never replaces
-// a good copy. The file lands under a temporary name renamed over the target. An unnamed download
-// transfers into `data` and writes nothing. Each run makes the shared handle afresh. GUI thread only.
+// HTTP or HTTPS, redirects within the store included), within a data file's size and time limits, and the
+// bytes must pass the container check under that name, so an error or portal page never replaces a good copy.
+// The file lands under a temporary name renamed over the target. An unnamed download transfers into `data`
+// and writes nothing. Each run makes the shared handle afresh. GUI thread only.
 #pragma once
 
 #include <string>

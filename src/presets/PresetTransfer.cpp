@@ -38,7 +38,8 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         RZ4File record;
         FileSystem::readFile(fileName, record, folder);
         TransferProgress::Scope showing(fileName);
-        auto transfer = CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
+        auto transfer =
+            CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
         transfer->onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
         transfer->send(record.data, static_cast<size_t>(record.length));
@@ -64,7 +65,8 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
     bool saved = false;
     try {
         TransferProgress::Scope showing(fileName);
-        auto transfer = CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
+        auto transfer =
+            CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
         transfer->onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
         // A preset is no bigger than one record (the preset limits cap it there); it lands whole

@@ -53,9 +53,9 @@ bool originOf(std::string const& url, std::string& scheme, std::string& host, st
 
 /// A name for the upload's temporary file, unguessable enough that two runs never share one.
 std::string temporaryUploadName() {
-    static std::mt19937_64 generator{std::random_device{}() ^
-                                     static_cast<unsigned long long>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count())};
+    static std::mt19937_64 generator{
+        std::random_device{}() ^
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count())};
     char text[32];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
     return kUploadPrefix + std::string(text);
@@ -82,8 +82,9 @@ std::unique_ptr<CurlTransfer> CurlTransfer::unit(CURL* handle, std::string const
     return transfer;
 }
 
-std::unique_ptr<CurlTransfer> CurlTransfer::store(CURL* handle, std::string const& url, std::string const& origin,
-                                                  StoreProxy const& proxy, TransferLimits const& limits) {
+std::unique_ptr<CurlTransfer> CurlTransfer::store(CURL* handle, std::string const& url,
+                                                  std::string const& origin, StoreProxy const& proxy,
+                                                  TransferLimits const& limits) {
     auto transfer = std::make_unique<CurlTransfer>(handle, Peer::Store, url, limits);
     transfer->_origin = origin;
     transfer->_proxy = proxy;
@@ -222,7 +223,8 @@ bool CurlTransfer::setOptions(std::string const& url) {
             // The port is typed by the user; a number that is no port leaves it to the proxy's host.
             char* end = nullptr;
             long port = std::strtol(_proxy.port.c_str(), &end, 10);
-            if (end != _proxy.port.c_str() && port > 0 && port <= kHighestPort) setOption(CURLOPT_PROXYPORT, port);
+            if (end != _proxy.port.c_str() && port > 0 && port <= kHighestPort)
+                setOption(CURLOPT_PROXYPORT, port);
             if (_proxy.authenticate) {
                 setOption(CURLOPT_PROXYUSERNAME, _proxy.user.c_str());
                 setOption(CURLOPT_PROXYPASSWORD, _proxy.password.c_str());
@@ -277,7 +279,8 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     std::string url = _url;
     if (_peer == Peer::Store && !_origin.empty() && !sameOrigin(_origin, url)) {
         fail(Outcome::Refused, "an address outside the store was refused");
-        diag::errorf("Transfer of %s refused: %s\n", CurlTranscript::redacted(url).c_str(), _failureText.c_str());
+        diag::errorf("Transfer of %s refused: %s\n", CurlTranscript::redacted(url).c_str(),
+                     _failureText.c_str());
         return _outcome;
     }
     bool uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty() && !_underTargetName;

@@ -49,7 +49,8 @@ public:
         CertificateRefused,  ///< the store's TLS certificate was not trusted
         HttpStatus,          ///< the store answered with an error status (status())
         Redirect,            ///< a redirect outside the store, or more than five
-        Refused,             ///< the peer refused for good (an FTP 5xx reply), or the check refused the file
+        Refused,             ///< the unit refused for good (an FTP 5xx reply), the check refused the
+                             ///< file, or the address lies outside the store
         TooLarge,            ///< more than maxBytes to receive or to send
         Deadline,            ///< the overall deadline passed
         Stalled,             ///< nothing moved for stallSeconds
@@ -80,8 +81,9 @@ public:
                                               std::string const& path, TransferLimits const& limits);
     /// A transfer of `url` from the download store whose base address is `origin` (scheme, host
     /// and port count; the URL and every redirect must stay there), through `proxy`.
-    static std::unique_ptr<CurlTransfer> store(CURL* handle, std::string const& url, std::string const& origin,
-                                               StoreProxy const& proxy, TransferLimits const& limits);
+    static std::unique_ptr<CurlTransfer> store(CURL* handle, std::string const& url,
+                                               std::string const& origin, StoreProxy const& proxy,
+                                               TransferLimits const& limits);
     /// The unit's FTP login, "user:password".
     static char const* unitLogin();
     /// The transfer library's global set-up; call on the GUI thread before any worker transfers
@@ -174,10 +176,10 @@ private:
     Progress _progress;
     std::string _login;
     long _port = 0;
-    std::string _origin;       ///< Store: where the URL and each redirect must stay
-    std::string _unitHost;     ///< Unit: the address, for removing a cut upload
-    std::string _unitFolder;   ///< Unit: the target's folder ("" or ending in "/")
-    std::string _unitName;     ///< Unit: the target's name
+    std::string _origin;         ///< Store: where the URL and each redirect must stay
+    std::string _unitHost;       ///< Unit: the address, for removing a cut upload
+    std::string _unitFolder;     ///< Unit: the target's folder ("" or ending in "/")
+    std::string _unitName;       ///< Unit: the target's name
     std::string _temporaryName;  ///< Unit upload: the name it goes to before the rename
     StoreProxy _proxy;
     bool _namesOnly = false;

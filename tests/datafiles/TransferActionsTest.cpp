@@ -138,7 +138,8 @@ TEST_F(TransferActionsTest, AUnitListingKeepsTheNameListAsTheUnitSentIt) {
     };
     int peer = 1;
     for (auto const& c : cases) {
-        startUnit(peer, *c.form ? std::vector<std::string>{"--nlst-form", c.form} : std::vector<std::string>{});
+        startUnit(peer,
+                  *c.form ? std::vector<std::string>{"--nlst-form", c.form} : std::vector<std::string>{});
         writeText(unitFolder("SpeakerTunings") / kTuning, "x");
         writeText(unitFolder("SpeakerTunings") / "notes.txt", "x");
         auto action = listing(FTPListing::UNIT, "SpeakerTunings");
@@ -269,7 +270,8 @@ TEST_F(TransferActionsTest, UploadsAndDownloadsMoveTheBytesExactly) {
     EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), unit);
     EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), (std::set<std::string>{"local.zmt", kTuning}))
         << "no temporary file stays behind";
-    EXPECT_EQ(namesIn(unitFolder("SpeakerTunings")), (std::set<std::string>{"local.zmt", "factory.zmt", kTuning}))
+    EXPECT_EQ(namesIn(unitFolder("SpeakerTunings")),
+              (std::set<std::string>{"local.zmt", "factory.zmt", kTuning}))
         << "no temporary file stays behind on the unit";
     EXPECT_TRUE(fromLocal->data.bytes.empty()) << "the upload's buffer is released";
 }
@@ -397,7 +399,8 @@ TEST_F(TransferActionsTest, ALocalCopyGivesWayOnlyToAReplacementThatIsInPlaceAnd
     for (auto const& c : cases) {
         fs::remove_all(localFolder("SpeakerTunings"));
         writeDataFile(localFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
-        if (c.replacement && c.valid) writeDataFile(localFolder("SpeakerTunings"), newer, "BrandA", "SeriesB");
+        if (c.replacement && c.valid)
+            writeDataFile(localFolder("SpeakerTunings"), newer, "BrandA", "SeriesB");
         if (c.replacement && !c.valid) writeBytes(localFolder("SpeakerTunings") / newer, {});
         auto action = removal(kTuning, true, "SpeakerTunings");
         action->replacement = newer;

@@ -100,7 +100,8 @@ TEST_F(PresetTransferTest, UploadSendsTheFileByteForByteThenReloadsTheSlot) {
     EXPECT_FALSE(sawCommand("STOR Preset_100.preset"));
     EXPECT_TRUE(sawCommand("RNTO Preset_100.preset"));
     std::set<std::string> names;
-    for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets")) names.insert(entry.path().filename());
+    for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets"))
+        names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"Preset_1.preset", "Preset_7.preset", "Preset_100.preset"}));
     EXPECT_TRUE(_messages.empty());
 }

@@ -251,7 +251,8 @@ TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnask
     };
     const Case cases[] = {
         {"/to/" + quoted(peer.url("/size/10")), Outcome::Done, ""},
-        {"/to/" + quoted(bystander.url("/size/10")), Outcome::Redirect, "a redirect outside the store was refused"},
+        {"/to/" + quoted(bystander.url("/size/10")), Outcome::Redirect,
+         "a redirect outside the store was refused"},
         {"/to/" + quoted("http://127.0.26.11" + peer.url("/size/10").substr(18)), Outcome::Redirect,
          "a redirect outside the store was refused"},
         {"/to/" + quoted("https" + peer.url("/size/10").substr(4)), Outcome::Redirect,
@@ -259,7 +260,8 @@ TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnask
     };
     for (auto const& c : cases) {
         std::string body;
-        auto transfer = CurlTransfer::store(nullptr, peer.url(c.path), peer.url("/"), {}, limits(1000, 10, 5));
+        auto transfer =
+            CurlTransfer::store(nullptr, peer.url(c.path), peer.url("/"), {}, limits(1000, 10, 5));
         transfer->receiveInto(body);
         EXPECT_EQ(transfer->perform(), c.outcome) << c.path << ": " << transfer->failureText();
         EXPECT_EQ(transfer->failureText(), c.text) << c.path;
@@ -267,7 +269,8 @@ TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnask
     }
     // An address outside the store (an image named by the update list) is never asked at all.
     std::string body;
-    auto outside = CurlTransfer::store(nullptr, bystander.url("/size/10"), peer.url("/"), {}, limits(1000, 10, 5));
+    auto outside =
+        CurlTransfer::store(nullptr, bystander.url("/size/10"), peer.url("/"), {}, limits(1000, 10, 5));
     outside->receiveInto(body);
     EXPECT_EQ(outside->perform(), Outcome::Refused);
     EXPECT_EQ(outside->failureText(), "an address outside the store was refused");
@@ -276,10 +279,17 @@ TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnask
 
 TEST(CurlTransferRules, OnlyWhatASecondTryMayMendIsWorthRetrying) {
     const std::pair<Outcome, bool> cases[] = {
-        {Outcome::NoConnection, true}, {Outcome::Stalled, true},       {Outcome::Failed, true},
-        {Outcome::Refused, false},     {Outcome::HttpStatus, false},   {Outcome::TooLarge, false},
-        {Outcome::Deadline, false},    {Outcome::Cancelled, false},    {Outcome::Redirect, false},
-        {Outcome::LocalFile, false},   {Outcome::CertificateRefused, false},
+        {Outcome::NoConnection, true},
+        {Outcome::Stalled, true},
+        {Outcome::Failed, true},
+        {Outcome::Refused, false},
+        {Outcome::HttpStatus, false},
+        {Outcome::TooLarge, false},
+        {Outcome::Deadline, false},
+        {Outcome::Cancelled, false},
+        {Outcome::Redirect, false},
+        {Outcome::LocalFile, false},
+        {Outcome::CertificateRefused, false},
     };
     for (auto const& [outcome, retried] : cases)
         EXPECT_EQ(CurlTransfer::worthRetrying(outcome), retried) << static_cast<int>(outcome);
@@ -291,12 +301,17 @@ TEST(CurlTransferRules, TheOriginOfAnAddressIsItsSchemeHostAndPort) {
         bool same;
     };
     const Case cases[] = {
-        {"http://store.example/a/b", true},         {"http://STORE.example:80/x", true},
-        {"http://store.example:8080/x", false},     {"https://store.example/x", false},
-        {"http://other.example/x", false},          {"ftp://store.example/x", false},
-        {"http://store.example@other.example/", false}, {"not a url", false},
+        {"http://store.example/a/b", true},
+        {"http://STORE.example:80/x", true},
+        {"http://store.example:8080/x", false},
+        {"https://store.example/x", false},
+        {"http://other.example/x", false},
+        {"ftp://store.example/x", false},
+        {"http://store.example@other.example/", false},
+        {"not a url", false},
     };
-    for (auto const& c : cases) EXPECT_EQ(CurlTransfer::sameOrigin("http://store.example/", c.url), c.same) << c.url;
+    for (auto const& c : cases)
+        EXPECT_EQ(CurlTransfer::sameOrigin("http://store.example/", c.url), c.same) << c.url;
 }
 
 // --- The unit ---
@@ -319,7 +334,8 @@ protected:
     /// The names in the served presets folder, hidden ones included.
     std::vector<std::string> onUnit() const {
         std::vector<std::string> names;
-        for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets")) names.push_back(entry.path().filename());
+        for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets"))
+            names.push_back(entry.path().filename());
         return names;
     }
     /// The log's commands that name a file, a temporary name written as "<temporary>".
@@ -414,7 +430,8 @@ TEST_F(UnitTransferTest, AUnitTransferNeverGoesThroughAProxyOfTheEnvironment) {
     for (const char* variable : {"all_proxy", "ALL_PROXY", "ftp_proxy", "FTP_PROXY"})
         setenv(variable, ("http://127.0.26.25:" + std::to_string(proxy.port())).c_str(), 1);
     std::string body;
-    auto transfer = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
+    auto transfer =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
     transfer->listNamesOnly();
     transfer->receiveListingInto(body);
     Outcome outcome = transfer->perform();
