@@ -501,3 +501,37 @@ TEST(HostileStore, AUnitTransferWithAProxyInTheEnvironmentNeverReachesTheProxy) 
     for (const char* secret : {"wokrunel@907", "wokrunel%40907"})
         EXPECT_EQ(app.output().find(secret), std::string::npos) << secret << " in " << app.output();
 }
+
+// An update list naming its image on another port of the store's host: the download is refused
+// before it is asked, the screen says why, and the listener there hears nothing.
+TEST(HostileStore, AnImageAddressOutsideTheStoreIsNeverAsked) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.41.22";
+    const std::filesystem::path scratch = prepareRun("hostile-store-image-elsewhere");
+    std::filesystem::create_directories(scratch / "store/vexo-rz4-update");
+    std::filesystem::create_directories(scratch / "bystander");
+    std::filesystem::create_directories(scratch / "ftp");
+    rz4test::HttpPeer bystander = rz4test::HttpPeer::hostileStore(host, (scratch / "bystander").string(), {});
+    std::ofstream(scratch / "store" / kUpdateList) << updateList(bystander.url() + "x");
+    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(), {});
+    rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+    fakeunit::FakeUnit::Options options;
+    options.address = host;
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch 824 35\nwait-screen 5 30\nwait 1\n"
+                             "touch-id updateWithCheckButton\n"
+                             "wait-text The firmware did not download: an address outside the store was refused\n"
+                             "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(unit,
+                                     underXvfbWithErrors({"--interface", host, "--ftp-port",
+                                                          std::to_string(ftp.port()), "--store-url", http.url(),
+                                                          "--script", script}),
+                                     "done"));
+    EXPECT_EQ(bystander.requests(), std::vector<std::string>{}) << "the other port was reached";
+    EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
+    EXPECT_FALSE(rebootSent(unit));
+}
