@@ -1,5 +1,6 @@
 // AtomicFile: a file written under a hidden temporary name in its target's folder and renamed over
-// the target only once it is complete.
+// the target only once it is complete. The temporary name has a fixed length (".rz4-" and 16 hex
+// digits), so a target whose name is as long as the folder allows still gets one.
 //
 // A full disk, a failed transfer or a crash mid-write must never leave half a file under the
 // target's name nor spoil the copy already there. The file gets the mode it is committed with,

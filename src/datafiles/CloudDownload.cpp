@@ -1,9 +1,5 @@
 #include "datafiles/CloudDownload.h"
 
-#include <vector>
-
-#include "formats/datafiles/WizardInfo.h"
-
 CloudDownload::CloudDownload() {
     actionType = CLOUD_DOWNLOAD;
 }
@@ -20,9 +16,13 @@ void CloudDownload::_perform() {
         reportError();
         return;
     }
-    bool ok = transfer();
-    if (ok && named) {
-        ok = receivedDataFile() && writeLocalFile(localFolder, name, data);
+    auto transfer = storeTransfer(url, TransferLimits::dataFile());
+    bool ok = false;
+    if (named) {
+        ok = receiveDataFile(*transfer, localFolder, name);
+    } else {
+        transfer->receiveInto(data);
+        ok = run(*transfer);
     }
     if (ok) {
         reportDone();
@@ -33,23 +33,4 @@ void CloudDownload::_perform() {
 
 std::thread& CloudDownload::_start() {
     return launch(thread);
-}
-
-bool CloudDownload::transfer() {
-    auto transfer = storeTransfer(url, TransferLimits::dataFile());
-    transfer->receiveInto(data);
-    bool ok = run(*transfer);
-    _status = transfer->status();
-    return ok;
-}
-
-bool CloudDownload::receivedDataFile() {
-    // checkData descrambles in place; the file is written as it came, so check a copy.
-    std::vector<unsigned char> copy(data.begin(), data.end());
-    unsigned int payloadOffset = 0;
-    bool ok =
-        _status >= 200 && _status <= 299 && !copy.empty() && copy.size() <= 0xFFFFFFFFu &&
-        WizardInfo().checkData(copy.data(), static_cast<unsigned int>(copy.size()), payloadOffset, name);
-    if (!ok) failWith("not a data file: " + name);
-    return ok;
 }

@@ -1,10 +1,10 @@
 // CloudDownload: fetches one data file from the download store over HTTP into the local folder.
 //
 // A named download writes only a real data file: the store must answer with a 2xx status (over
-// HTTP or HTTPS, redirects included), within a data file's size and time limits, and the bytes
-// must pass the container check under that name, so an error or portal page never replaces
-// a good copy. The file is written through a temporary file renamed over the target. An unnamed
-// download transfers and writes nothing. Each run makes the shared handle afresh. GUI thread only.
+// HTTP or HTTPS, redirects within the store included), within a data file's size and time limits, and the
+// bytes must pass the container check under that name, so an error or portal page never replaces a good copy.
+// The file lands under a temporary name renamed over the target. An unnamed download transfers into `data`
+// and writes nothing. Each run makes the shared handle afresh. GUI thread only.
 #pragma once
 
 #include <string>
@@ -26,12 +26,5 @@ public:
     std::string url;  ///< the file's full download-store address
     std::string name;
     std::string localFolder;
-    std::string data;  ///< what has been received, at most a data file's size limit
-
-private:
-    bool transfer();
-    /// A 2xx answer that holds a data file named `name`.
-    bool receivedDataFile();
-
-    long _status = 0;  ///< the store's HTTP status of the last run
+    std::string data;  ///< what an unnamed download received, at most a data file's size limit
 };

@@ -1,29 +1,21 @@
 #include "datafiles/FTPAction.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "controls/binding/ControlServices.h"
 #include "datafiles/FTPFileManager.h"
-#include "framework/io/AtomicFile.h"
+#include "formats/datafiles/WizardInfo.h"
+#include "framework/model/resources/CCFileUtils.h"
 #include "shell/ProxySettings.h"
 #include "shell/TransferProgress.h"
 
-namespace {
-
-const char* const kLogin = "rz4ftp:wokrunel@907";
-const long kHighestPort = 65535;
-
-}  // namespace
-
 CURL* FTPAction::curl = nullptr;
-FTPAction::TimeLimits FTPAction::timeLimits;
 
 FTPAction::FTPAction()
     : host(ControlServices::_deviceDefinition.address),
       port(static_cast<int>(ControlServices::unitFtpPort)),
-      login(kLogin) {}
+      login(CurlTransfer::unitLogin()) {}
 
 FTPAction::~FTPAction() = default;
 
@@ -77,49 +69,26 @@ bool FTPAction::folderIsSafe(std::string const& folder) {
     return !folder.empty() && folder.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
-// --- Handle options ---
+// --- Transfers ---
 
-namespace {
-
-/// The kind's limits with the manager's time limits (which tests shorten) where they are tighter.
-TransferLimits tightened(TransferLimits limits, bool listing) {
-    FTPAction::TimeLimits const& time = FTPAction::timeLimits;
-    auto tighten = [](auto& value, auto limit) {
-        if (limit > 0 && limit < value) value = limit;
-    };
-    tighten(limits.connectSeconds, time.connectSeconds);
-    tighten(limits.stallSeconds, time.idleSeconds);
-    if (listing) tighten(limits.deadlineSeconds, static_cast<double>(time.listingSeconds));
-    return limits;
-}
-
-}  // namespace
-
-std::unique_ptr<CurlTransfer> FTPAction::unitTransfer(std::string const& url, TransferLimits limits) {
-    auto transfer = std::make_unique<CurlTransfer>(curl, CurlTransfer::Peer::Unit, url,
-                                                   tightened(limits, actionType == FTP_LISTING));
-    transfer->setLogin(login);
-    transfer->setPort(port);
+std::unique_ptr<CurlTransfer> FTPAction::unitTransfer(std::string const& path, TransferLimits const& limits) {
+    auto transfer = CurlTransfer::unit(curl, host, port, path, limits);
     transfer->onProgress([this](long long done, long long total) { return reportProgress(done, total); });
     return transfer;
 }
 
-std::unique_ptr<CurlTransfer> FTPAction::storeTransfer(std::string const& url, TransferLimits limits) {
+std::unique_ptr<CurlTransfer> FTPAction::storeTransfer(std::string const& url, TransferLimits const& limits) {
     // A fresh handle: nothing of a unit transfer (its login above all) may reach the store.
     renewHandle();
-    auto transfer = std::make_unique<CurlTransfer>(curl, CurlTransfer::Peer::Store, url,
-                                                   tightened(limits, actionType == FTP_LISTING));
     ProxySettings const& settings = *ProxySettings::getInstance();
-    if (settings.proxyEnable) {
-        // The port is typed by the user; a number that is no port means libcurl's default.
-        long proxyPort = settings.getProxyPortNumber();
-        if (proxyPort < 0 || proxyPort > kHighestPort) proxyPort = 0;
-        if (settings.proxyAuthentication) {
-            transfer->setProxy(settings.proxyIP, proxyPort, settings.proxyUser, settings.proxyPassword);
-        } else {
-            transfer->setProxy(settings.proxyIP, proxyPort);
-        }
-    }
+    CurlTransfer::StoreProxy proxy;
+    proxy.enabled = settings.proxyEnable;
+    proxy.host = settings.proxyIP;
+    proxy.port = settings.proxyPort;
+    proxy.authenticate = settings.proxyAuthentication;
+    proxy.user = settings.proxyUser;
+    proxy.password = settings.proxyPassword;
+    auto transfer = CurlTransfer::store(curl, url, FTPFileManager::getStoreUrl(), proxy, limits);
     transfer->onProgress([this](long long done, long long total) { return reportProgress(done, total); });
     return transfer;
 }
@@ -142,20 +111,29 @@ bool FTPAction::renewHandle() {
     return curl != nullptr;
 }
 
-// --- Local files ---
+// --- Received files ---
 
-bool FTPAction::writeLocalFile(std::string const& folder, std::string const& name, std::string const& data) {
+bool FTPAction::receiveDataFile(CurlTransfer& transfer, std::string const& folder, std::string const& name) {
     std::string directory = FTPFileManager::getInstance()->localRoot + folder;
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
-    std::string target = directory + "/" + name;
     if (ec) {
         outcome = CurlTransfer::Outcome::LocalFile;
-        failureText = "cannot write " + target + ": " + ec.message();
+        failureText = "cannot write " + directory + "/" + name + ": " + ec.message();
         return false;
     }
-    if (fw::writeFileAtomically(target, data, 0644)) return true;
-    outcome = CurlTransfer::Outcome::LocalFile;
-    failureText = "cannot write " + target + ": " + std::strerror(errno);
-    return false;
+    transfer.receiveToFile(directory + "/" + name, 0644, [name](std::string const& received) {
+        return isDataFile(received, name) ? std::string() : "not a data file: " + name;
+    });
+    return run(transfer);
+}
+
+bool FTPAction::isDataFile(std::string const& path, std::string const& name) {
+    std::vector<unsigned char> bytes;
+    if (fw::CCFileUtils::sharedFileUtils()->readFileUpTo(path, bytes, TransferLimits::dataFile().maxBytes) !=
+            fw::CCFileUtils::ReadResult::Read ||
+        bytes.empty() || bytes.size() > 0xFFFFFFFFu)
+        return false;
+    unsigned int payloadOffset = 0;
+    return WizardInfo().checkData(bytes.data(), static_cast<unsigned int>(bytes.size()), payloadOffset, name);
 }

@@ -6,7 +6,8 @@
 // the window alive through TransferProgress meanwhile, and reports
 // through exactly one of the callbacks it was given: `error` when the transfer failed, else
 // `done`. Every transfer runs through CurlTransfer with its kind's TransferLimits (a data file, or a
-// listing), so each is capped in size and time and can be stopped from the progress band; the
+// listing; tests shrink them with RZ4_TRANSFER_LIMITS), so each is capped in size and time and can
+// be stopped from the progress band; the
 // last run's outcome and failure text stay readable. Every action shares the one libcurl handle
 // FTPAction::curl, which the manager makes and releases; each run resets that handle's options
 // (keeping its open connections) before it sets its own, so nothing of an earlier run leaks into it.
@@ -32,16 +33,6 @@ public:
         FTP_UPLOAD = 2,
         FTP_DOWNLOAD = 3,
         FTP_DELETE = 4,
-    };
-
-    /// Limits, in seconds, of every run; tests shorten them. A listing ends after `listingSeconds`
-    /// in all. An upload, a download or a unit delete fails when connecting takes longer than
-    /// `connectSeconds` or when no byte moves for `idleSeconds`. Every run also keeps to its kind's
-    /// TransferLimits (size cap and overall deadline), the smaller of the two winning.
-    struct TimeLimits {
-        long listingSeconds = 5;
-        long connectSeconds = 10;
-        long idleSeconds = 10;
     };
 
     /// Addresses the unit connected now (ControlServices::_deviceDefinition) on its FTP port
@@ -70,8 +61,6 @@ public:
     // --- Shared state ---
     /// The handle all actions share; null until the manager makes one.
     static CURL* curl;
-    /// The limits every run applies.
-    static TimeLimits timeLimits;
 
     // --- Fields ---
     std::string host;    ///< the unit's address when the action was made
@@ -103,12 +92,12 @@ protected:
     /// False for a folder name that could break an FTP command (CR, LF or NUL) or is empty.
     static bool folderIsSafe(std::string const& folder);
 
-    /// A transfer to or from the unit on the shared handle (reset, keeping its connections): FTP
-    /// only, the unit's login and port, `limits` tightened by timeLimits, and reportProgress.
-    std::unique_ptr<CurlTransfer> unitTransfer(std::string const& url, TransferLimits limits);
-    /// A request to the download store on a fresh shared handle: HTTP and HTTPS only, `limits`
-    /// tightened by timeLimits, the user's proxy, and reportProgress.
-    std::unique_ptr<CurlTransfer> storeTransfer(std::string const& url, TransferLimits limits);
+    /// A transfer with the unit of "/" + `path` on the shared handle (reset, keeping its
+    /// connections), within `limits`, reporting through reportProgress.
+    std::unique_ptr<CurlTransfer> unitTransfer(std::string const& path, TransferLimits const& limits);
+    /// A request to the download store on a fresh shared handle, through the user's proxy, within
+    /// `limits`, reporting through reportProgress.
+    std::unique_ptr<CurlTransfer> storeTransfer(std::string const& url, TransferLimits const& limits);
     /// Performs `transfer`; records its outcome and failure text. True on success.
     bool run(CurlTransfer& transfer);
     /// Records a failure that happened before or after a transfer.
@@ -116,8 +105,10 @@ protected:
     /// Replaces the shared handle with a fresh one; false when none can be made.
     static bool renewHandle();
 
-    /// Writes `data` to root + folder + "/" + name through a temporary file that is renamed over
-    /// the target, creating missing folders; false (and the old file untouched, the failure text
-    /// naming the path) on any failure.
-    bool writeLocalFile(std::string const& folder, std::string const& name, std::string const& data);
+    /// Runs `transfer` into root + folder + "/" + name, creating missing folders: the file lands
+    /// under a temporary name and replaces the target only when whole and a data file of that
+    /// name ("not a data file: NAME" otherwise, the old file untouched). True on success.
+    bool receiveDataFile(CurlTransfer& transfer, std::string const& folder, std::string const& name);
+    /// True when the file at `path` is a data file called `name` (WizardInfo::checkData).
+    static bool isDataFile(std::string const& path, std::string const& name);
 };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/Diagnostics.h"
 #include "datafiles/FTPFileManager.h"
 
 FTPDelete::FTPDelete() {
@@ -30,24 +31,22 @@ std::thread& FTPDelete::_start() {
 
 bool FTPDelete::deleteOnUnit() {
     if (!curl) return false;
-    std::string command = "DELE " + folder + "/" + name;
-    curl_slist* commands = curl_slist_append(nullptr, command.c_str());
-    if (!commands) return false;
-    bool ok = false;
-    {
-        // The top folder's listing only carries the command; its bytes go nowhere. The transfer
-        // resets the handle when it ends, so nothing points at the list once it is freed.
-        auto transfer = unitTransfer("ftp://" + host + "/", TransferLimits::listing());
-        transfer->discardReceived();
-        transfer->setOption(CURLOPT_POSTQUOTE, commands);
-        ok = run(*transfer);
-    }
-    curl_slist_free_all(commands);
-    return ok;
+    // The top folder's listing only carries the command; its bytes go nowhere.
+    auto transfer = unitTransfer("", TransferLimits::listing());
+    transfer->discardReceived();
+    transfer->commandAfter("DELE " + folder + "/" + name);
+    return run(*transfer);
 }
 
 bool FTPDelete::deleteLocally() {
-    std::string path = FTPFileManager::getInstance()->localRoot + folder + "/" + name;
+    std::string const root = FTPFileManager::getInstance()->localRoot + folder + "/";
+    std::string path = root + name;
+    // The copy gives way only to a newer one that is in place and whole: a download that failed
+    // or brought no data file must not cost the user the copy they had.
+    if (!replacement.empty() && !isDataFile(root + replacement, replacement)) {
+        diag::errorf("Data files: kept %s, since %s is not in place\n", path.c_str(), replacement.c_str());
+        return true;
+    }
     // unlink removes files only, never a folder.
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
     failWith("cannot remove " + path + ": " + std::strerror(errno));

@@ -9,17 +9,13 @@ FTPDownload::~FTPDownload() {
 }
 
 void FTPDownload::_perform() {
-    data.clear();
     if (!curl || !nameIsSafe(name) || !folderIsSafe(localFolder) || !folderIsSafe(remoteFolder)) {
         failWith("refused name: " + name);
         reportError();
         return;
     }
-    auto transfer =
-        unitTransfer("ftp://" + host + "/" + remoteFolder + "/" + name, TransferLimits::dataFile());
-    transfer->receiveInto(data);
-    bool ok = run(*transfer) && writeLocalFile(localFolder, name, data);
-    if (ok) {
+    auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
+    if (receiveDataFile(*transfer, localFolder, name)) {
         reportDone();
     } else {
         reportError();

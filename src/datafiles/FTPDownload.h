@@ -1,8 +1,9 @@
 // FTPDownload: fetches one data file from a unit folder into the local folder.
 //
-// What arrives is kept in memory, capped at a data file's size limit, and written only after the
-// transfer succeeded, through a temporary file renamed over the target, so a failure never changes
-// the local copy. GUI thread only.
+// What arrives lands under a temporary name, capped at a data file's size limit, and replaces the
+// target only when the transfer succeeded and the file passed the data-file check under its name
+// (as a file from the store does), so a failure or an empty answer never changes the local copy.
+// GUI thread only.
 #pragma once
 
 #include <string>
@@ -24,5 +25,4 @@ public:
     std::string name;
     std::string localFolder;
     std::string remoteFolder;
-    std::string data;  ///< what has been received
 };

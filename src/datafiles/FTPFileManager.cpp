@@ -97,7 +97,7 @@ FTPFileManager* FTPFileManager::_instance = nullptr;
 // --- Instance and set-up ---
 
 FTPFileManager::FTPFileManager() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CurlTransfer::initLibrary();
 }
 
 FTPFileManager* FTPFileManager::getInstance() {
@@ -207,9 +207,10 @@ void FTPFileManager::enqueueListing(FTPListing::Mode mode, std::string const& pa
     enqueue(std::move(listing));
 }
 
-void FTPFileManager::enqueueDelete(Item const& copy, bool isLocal) {
+void FTPFileManager::enqueueDelete(Item const& copy, bool isLocal, std::string const& replacement) {
     auto removal = std::make_unique<FTPDelete>();
     removal->isLocal = isLocal;
+    removal->replacement = replacement;
     removal->name = copy.fileName;
     removal->folder = isLocal ? localPathForItemType(copy.type) : remotePathForItemType(copy.type);
     enqueue(std::move(removal));
@@ -283,13 +284,6 @@ void FTPFileManager::abandon() {
     if (callback) callback();
 }
 
-bool FTPFileManager::worthRetrying(CurlTransfer::Outcome outcome) {
-    // Only what a flaky line explains is tried again; a refused, oversized, late or cancelled
-    // transfer would fail the same way, and the user waits for each attempt.
-    return outcome == CurlTransfer::Outcome::NoConnection || outcome == CurlTransfer::Outcome::Stalled ||
-           outcome == CurlTransfer::Outcome::Failed;
-}
-
 void FTPFileManager::releaseHandle() {
     if (FTPAction::curl) curl_easy_cleanup(FTPAction::curl);
     FTPAction::curl = nullptr;
@@ -315,18 +309,19 @@ void FTPFileManager::process() {
             action->start(std::bind(&FTPFileManager::setTrue, &doneFlag), std::function<void(float)>(),
                           std::bind(&FTPFileManager::setTrue, &errorFlag));
             succeeded = !errorFlag;
-            if (succeeded || !worthRetrying(action->outcome)) break;
+            if (succeeded || !CurlTransfer::worthRetrying(action->outcome)) break;
         }
         if (!succeeded) {
             failureText = action->failureText;
             diag::errorf("Data files: %s\n", failureText.c_str());
-            // One store file that cannot be had (gone, too large, no data file) leaves the others
-            // worth fetching; a store out of reach, a local folder that takes nothing and a cancel
-            // end the operation.
+            // One store file that cannot be had (gone, too large, no data file, outside the store)
+            // leaves the others worth fetching; a store out of reach, a local folder that takes
+            // nothing and a cancel end the operation.
             CurlTransfer::Outcome const outcome = action->outcome;
             bool skip =
                 action->actionType == FTPAction::CLOUD_DOWNLOAD &&
                 (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
+                 outcome == CurlTransfer::Outcome::Refused || outcome == CurlTransfer::Outcome::Redirect ||
                  outcome == CurlTransfer::Outcome::Failed);
             if (!skip) {
                 action.reset();
@@ -422,6 +417,7 @@ void FTPFileManager::getListings1() {
 
     std::vector<Item const*> unitRemovals;
     std::vector<Item const*> localRemovals;
+    std::vector<std::pair<Item const*, std::string>> replacedLocally;  ///< a copy and its newer one
     std::vector<ItemInfo const*> downloads;
     for (auto const& [key, info] : itemInfos) {
         if (!info->local) {
@@ -440,8 +436,10 @@ void FTPFileManager::getListings1() {
     for (auto const& [key, info] : itemInfos) {
         if (info->state == ItemInfo::NEWER_ON_UNIT) {
             downloads.push_back(info.get());
-            // A factory copy is read-only and stays; a local-folder copy gives way to the unit's.
-            if (info->local->mode == FTPListing::LOCAL) localRemovals.push_back(info->local.get());
+            // A factory copy is read-only and stays; a local-folder copy gives way to the unit's,
+            // once that is in place.
+            if (info->local->mode == FTPListing::LOCAL)
+                replacedLocally.emplace_back(info->local.get(), info->unit->fileName);
         } else if (info->state == ItemInfo::ONLY_ON_UNIT) {
             downloads.push_back(info.get());
         }
@@ -456,6 +454,7 @@ void FTPFileManager::getListings1() {
     }
     for (Item const* copy : unitRemovals) enqueueDelete(*copy, false);
     for (Item const* copy : localRemovals) enqueueDelete(*copy, true);
+    for (auto const& [copy, newer] : replacedLocally) enqueueDelete(*copy, true, newer);
 
     if (queue.empty()) {
         getListings2();

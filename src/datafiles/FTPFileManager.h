@@ -189,15 +189,14 @@ private:
                         std::function<void()> error);
     void enqueue(std::unique_ptr<FTPAction> action);
     void enqueueListing(FTPListing::Mode mode, std::string const& path);
-    /// Queues the removal of `copy` from the local folder, else from the unit.
-    void enqueueDelete(Item const& copy, bool isLocal);
+    /// Queues the removal of `copy` from the local folder, else from the unit; a local copy with a
+    /// `replacement` goes only once that newer copy is in place and checked (FTPDelete).
+    void enqueueDelete(Item const& copy, bool isLocal, std::string const& replacement = {});
     /// Ends the operation: busy cleared, then `done`.
     void finish();
     /// Drops the queue and the handle, clears busy, then calls `error`.
     void abandon();
     static void releaseHandle();
-    /// True for a failure that another attempt may mend (no connection, a stall, a library error).
-    static bool worthRetrying(CurlTransfer::Outcome outcome);
 
     // --- Items ---
     /// The entry of itemInfos for that item, made empty of copies when there was none.

@@ -52,9 +52,11 @@ bool FTPListing::listUnitFolder() {
     // Without a handle nothing was listed; an empty text would pass for an empty unit.
     if (!curl) return false;
     std::string body;
-    auto transfer = unitTransfer("ftp://" + host + "/" + path + "/", TransferLimits::listing());
-    transfer->setOption(CURLOPT_DIRLISTONLY, 1L);
-    transfer->receiveInto(body);
+    auto transfer = unitTransfer(path + "/", TransferLimits::listing());
+    transfer->listNamesOnly();
+    // As the unit sent it: a lone CR inside a name must stay there, so that the name is refused
+    // rather than read as two.
+    transfer->receiveListingInto(body);
     if (!run(*transfer) || !withinEntryCap(body, transfer->limits().maxEntries)) return false;
     text << body;
     return true;

@@ -29,8 +29,7 @@ void FTPUpload::_perform() {
         reportError();
         return;
     }
-    auto transfer =
-        unitTransfer("ftp://" + host + "/" + remoteFolder + "/" + name, TransferLimits::dataFile());
+    auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
     transfer->send(data.bytes.data(), data.bytes.size());
     bool ok = run(*transfer);
     data = Source();

@@ -52,7 +52,6 @@ const char* const kTestListContainer = "vexo-rz4-update-test";
 const char* const kListName = "update.xml";
 const char* const kImageName = "updRz4Tar";
 const char* const kUnitImageName = "updRZ4Tar";
-const char* const kLogin = "rz4ftp:wokrunel@907";
 const int kStartScreen = 1;
 
 /// Runs a function when the scope ends, also when an exception leaves it.
@@ -186,28 +185,27 @@ struct FirmwareUpdate::Callbacks {
     /// whole and, when there is a `check`, accepted by it. Empty on success, else what went wrong.
     static std::string fetch(Job& job, std::string const& url, std::string const& path, TransferLimits limits,
                              CurlTransfer::FileCheck check = {}) {
-        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, url, limitsFor(job, limits));
-        if (job.proxy.proxyEnable) {
-            if (job.proxy.proxyAuthentication) {
-                transfer.setProxy(job.proxy.proxyIP, job.proxy.getProxyPortNumber(), job.proxy.proxyUser,
-                                  job.proxy.proxyPassword);
-            } else {
-                transfer.setProxy(job.proxy.proxyIP, job.proxy.getProxyPortNumber());
-            }
-        }
-        transfer.onProgress([&job](long long done, long long total) { return progress(job, done, total); });
+        CurlTransfer::StoreProxy proxy;
+        proxy.enabled = job.proxy.proxyEnable;
+        proxy.host = job.proxy.proxyIP;
+        proxy.port = job.proxy.proxyPort;
+        proxy.authenticate = job.proxy.proxyAuthentication;
+        proxy.user = job.proxy.proxyUser;
+        proxy.password = job.proxy.proxyPassword;
+        auto transfer = CurlTransfer::store(nullptr, url, job.storeUrl, proxy, limitsFor(job, limits));
+        transfer->onProgress([&job](long long done, long long total) { return progress(job, done, total); });
         // Only a whole answer to the request is the file: a part (206), a choice of places (300) or
         // any other status that is no error is no list and no image.
-        CurlTransfer* running = &transfer;
-        transfer.receiveToFile(path, 0644, [running, check](std::string const& received) {
+        CurlTransfer* running = transfer.get();
+        transfer->receiveToFile(path, 0644, [running, check](std::string const& received) {
             if (running->status() != 200) {
                 return "the store answered with status " + std::to_string(running->status()) +
                        " instead of the file";
             }
             return check ? check(received) : std::string();
         });
-        transfer.perform();
-        return transfer.failureText();
+        transfer->perform();
+        return transfer->failureText();
     }
 };
 
@@ -229,8 +227,7 @@ FirmwareUpdate* FirmwareUpdate::getInstance() {
 FirmwareUpdate::FirmwareUpdate() {
     // The library's global set-up is not safe against other threads, so it happens here, on the
     // GUI thread, before any worker exists.
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_ALL);
-    (void)initialised;
+    CurlTransfer::initLibrary();
     std::string writable = fw::CCFileUtils::sharedFileUtils()->getCachePath();
     _xmlPath = writable + kListName;
     _imagePath = writable + kImageName;
@@ -531,14 +528,13 @@ void FirmwareUpdate::runUpload(Job& job) {
     diag::info("Local file size: " + std::to_string(job.imageSize) + " bytes.\nPath = '" + _imagePath +
                "': ");
 
-    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, url,
-                          Callbacks::limitsFor(job, TransferLimits::firmwareImage()));
-    transfer.setPort(static_cast<long>(job.ftpPort));
-    transfer.setLogin(kLogin);
-    transfer.sendFile(image, job.imageSize);
-    transfer.onProgress(
+    auto transfer = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort), kUnitImageName,
+                                       Callbacks::limitsFor(job, TransferLimits::firmwareImage()));
+    transfer->sendFile(image, job.imageSize);
+    transfer->sendUnderTargetName();
+    transfer->onProgress(
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
-    if (transfer.perform() != CurlTransfer::Outcome::Done) {
+    if (transfer->perform() != CurlTransfer::Outcome::Done) {
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why.
         queueNetworkError(job, kUnitRefusedText);
         return;

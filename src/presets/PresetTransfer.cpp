@@ -1,6 +1,5 @@
 #include "presets/PresetTransfer.h"
 
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -15,7 +14,6 @@
 namespace {
 
 const char* const kPresetFolder = "Presets";
-const char* const kPresetFtpLogin = "rz4ftp:wokrunel@907";
 
 }  // namespace
 
@@ -25,9 +23,12 @@ PresetTransfer::PresetTransfer(MessageSink message, ReloadSink reload, Downloade
       _downloaded(std::move(downloaded)),
       _port(ControlServices::unitFtpPort) {}
 
+std::string PresetTransfer::slotPath(int slot) {
+    return "presets/Preset_" + std::to_string(slot) + ".preset";
+}
+
 std::string PresetTransfer::slotUrl(int slot) const {
-    return "ftp://" + _address + ":" + std::to_string(_port) + "/presets/Preset_" + std::to_string(slot) +
-           ".preset";
+    return "ftp://" + _address + ":" + std::to_string(_port) + "/" + slotPath(slot);
 }
 
 // --- Transfers ---
@@ -37,12 +38,12 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         RZ4File record;
         FileSystem::readFile(fileName, record, folder);
         TransferProgress::Scope showing(fileName);
-        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, slotUrl(slot), TransferLimits::preset());
-        transfer.setLogin(kPresetFtpLogin);
-        transfer.onProgress(
+        auto transfer =
+            CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
+        transfer->onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
-        transfer.send(record.data, static_cast<size_t>(record.length));
-        if (transfer.perform() == CurlTransfer::Outcome::Done) {
+        transfer->send(record.data, static_cast<size_t>(record.length));
+        if (transfer->perform() == CurlTransfer::Outcome::Done) {
             if (_reload) _reload(slot);
             return true;
         }
@@ -61,30 +62,27 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
 }
 
 bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
-    bool saving = false;
+    bool saved = false;
     try {
-        std::string received;
         TransferProgress::Scope showing(fileName);
-        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, slotUrl(slot), TransferLimits::preset());
-        transfer.setLogin(kPresetFtpLogin);
-        transfer.onProgress(
+        auto transfer =
+            CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
+        transfer->onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
-        transfer.receiveInto(received);
-        if (transfer.perform() == CurlTransfer::Outcome::Done && received.size() <= RZ4File::CAPACITY) {
-            auto record = std::make_unique<RZ4File>();
-            std::memcpy(record->data, received.data(), received.size());
-            record->length = static_cast<int32_t>(received.size());
-            saving = true;
-            FileSystem::saveFile(fileName, *record, kPresetFolder);
+        // A preset is no bigger than one record (the preset limits cap it there); it lands whole
+        // under a temporary name and replaces nothing before the transfer has ended well.
+        transfer->receiveToFile(FileSystem::getFilePath(fileName, kPresetFolder), 0644);
+        if (!fileName.empty() && transfer->perform() == CurlTransfer::Outcome::Done) {
+            saved = true;
             if (_downloaded) _downloaded(fileName);
             return true;
         }
     } catch (...) {
         // Every failure ends in the one message below.
     }
-    // Only a file this call wrote is removed: before the save nothing of that name was touched, and
-    // an empty name would make the delete remove the whole folder.
-    if (saving && !fileName.empty()) {
+    // Only a file this call wrote is removed: before the transfer ended well nothing of that name
+    // was touched, and an empty name would make the delete remove the whole folder.
+    if (saved && !fileName.empty()) {
         try {
             FileSystem::deleteFile(fileName, kPresetFolder);
         } catch (...) {

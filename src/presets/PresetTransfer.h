@@ -3,7 +3,10 @@
 // An upload sends a local file into slot n and then asks the unit to reload that slot; a download
 // fetches slot n into a file of the folder "Presets". Each call is synchronous, within a preset's
 // transfer limits (TransferLimits::preset: 100,000 bytes, 5 s), can be stopped from the progress
-// band, uses its own transfer handle and one RZ4File record, never looks inside the file, and
+// band, and uses its own transfer handle. An upload reads the file into one RZ4File record and
+// lands on the unit under a temporary name renamed over the slot's file when whole; a download lands
+// under a temporary name beside its target and replaces it when whole. It never looks inside the
+// file, and
 // reports its own failure through the message sink. The preset screen owns one, fills the three
 // hooks and forwards to it. GUI thread only.
 #pragma once
@@ -32,8 +35,10 @@ public:
     void setUnitAddress(std::string const& address) { _address = address; }
     /// The FTP port; the connected unit's (ControlServices::unitFtpPort) unless set here.
     void setPort(unsigned int port) { _port = port; }
-    /// "ftp://" + address + ":" + port + "/presets/Preset_" + n + ".preset"
+    /// "ftp://" + address + ":" + port + "/" + slotPath(n)
     std::string slotUrl(int slot) const;
+    /// "presets/Preset_" + n + ".preset"
+    static std::string slotPath(int slot);
 
     // --- Transfers ---
     /// Sends folder/fileName into the slot and, on success, reloads the slot. On failure the local

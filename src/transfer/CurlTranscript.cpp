@@ -12,9 +12,11 @@ bool startsWithNoCase(std::string const& line, char const* prefix, size_t length
     return line.size() >= length && strncasecmp(line.c_str(), prefix, length) == 0;
 }
 
-/// A header line with its secret value replaced; every other line unchanged. The authentication
-/// scheme ("Basic", "Bearer") stays, since it tells what was tried without giving anything away.
-std::string redactLine(std::string const& line) {
+/// A header line with its secret value replaced, and the password of every URL in it; every other
+/// line unchanged. The authentication scheme ("Basic", "Bearer") stays, since it tells what was
+/// tried without giving anything away.
+std::string redactLine(std::string const& given) {
+    std::string const line = CurlTranscript::redacted(given);
     if (startsWithNoCase(line, "PASS ", 5)) return line.substr(0, 5) + kHidden;
     for (char const* name : {"Authorization:", "Proxy-Authorization:"}) {
         size_t length = std::char_traits<char>::length(name);
@@ -28,15 +30,34 @@ std::string redactLine(std::string const& line) {
     return line;
 }
 
-int writeTranscript(CURL*, curl_infotype type, char* data, size_t size, void*) {
-    std::string text = CurlTranscript::format(type, data, size);
-    if (!text.empty()) diag::write(diag::Level::Error, text);
-    return 0;
-}
-
 }  // namespace
 
 namespace CurlTranscript {
+
+std::string redacted(std::string text) {
+    // Each "scheme://user:password@" (the authority ends at the first "/", "?", "#" or blank).
+    size_t at = 0;
+    while ((at = text.find("://", at)) != std::string::npos) {
+        size_t start = at + 3;
+        size_t end = text.find_first_of("/?# \t\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        size_t sign = text.rfind('@', end);
+        if (sign != std::string::npos && sign >= start) {
+            size_t colon = text.find(':', start);
+            if (colon != std::string::npos && colon < sign) {
+                text.replace(colon + 1, sign - colon - 1, kHidden);
+                end = colon + 1 + std::char_traits<char>::length(kHidden) + 1;
+            }
+        }
+        at = end;
+    }
+    return text;
+}
+
+void write(curl_infotype type, char const* data, size_t size) {
+    std::string text = format(type, data, size);
+    if (!text.empty()) diag::write(diag::Level::Error, text);
+}
 
 std::string format(curl_infotype type, char const* data, size_t size) {
     char const* prefix = nullptr;
@@ -63,11 +84,6 @@ std::string format(curl_infotype type, char const* data, size_t size) {
         start = next;
     }
     return out;
-}
-
-bool attach(CURL* handle) {
-    return curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &writeTranscript) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L) == CURLE_OK;
 }
 
 }  // namespace CurlTranscript

@@ -1,9 +1,12 @@
 #include "transfer/CurlTransfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "core/Diagnostics.h"
 #include "framework/io/AtomicFile.h"
@@ -13,12 +16,11 @@ namespace {
 
 const char* const kUnitProtocols = "ftp";
 const char* const kStoreProtocols = "http,https";
+const char* const kUnitLogin = "rz4ftp:wokrunel@907";
 const long kMaxRedirects = 5;
-
-void initLibrary() {
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)result;
-}
+const long kHighestPort = 65535;
+/// Where an upload lands before its rename: hidden, of fixed length, and no data file's name.
+const char* const kUploadPrefix = ".rz4-upload-";
 
 std::string seconds(double value) {
     char text[32];
@@ -26,7 +28,89 @@ std::string seconds(double value) {
     return text;
 }
 
+/// Scheme, host and port of `url` (the scheme's default port filled in); false when it has none.
+bool originOf(std::string const& url, std::string& scheme, std::string& host, std::string& port) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    auto part = [&](CURLUPart which, unsigned int flags, std::string& out) {
+        char* text = nullptr;
+        if (!ok || curl_url_get(parsed, which, &text, flags) != CURLUE_OK || !text) {
+            ok = false;
+            return;
+        }
+        out = text;
+        curl_free(text);
+        std::transform(out.begin(), out.end(), out.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    };
+    part(CURLUPART_SCHEME, 0, scheme);
+    part(CURLUPART_HOST, 0, host);
+    part(CURLUPART_PORT, CURLU_DEFAULT_PORT, port);
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+/// A name for the upload's temporary file, unguessable enough that two runs never share one.
+std::string temporaryUploadName() {
+    static std::mt19937_64 generator{
+        std::random_device{}() ^
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return kUploadPrefix + std::string(text);
+}
+
+bool breaksCommand(std::string const& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
 }  // namespace
+
+// --- Making one ---
+
+std::unique_ptr<CurlTransfer> CurlTransfer::unit(CURL* handle, std::string const& host, long port,
+                                                 std::string const& path, TransferLimits const& limits) {
+    std::string url = "ftp://" + host + (port > 0 ? ":" + std::to_string(port) : std::string()) + "/" + path;
+    auto transfer = std::make_unique<CurlTransfer>(handle, Peer::Unit, url, limits);
+    transfer->_login = kUnitLogin;
+    transfer->_unitHost = host;
+    transfer->_port = port;
+    size_t slash = path.rfind('/');
+    transfer->_unitFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    transfer->_unitName = slash == std::string::npos ? path : path.substr(slash + 1);
+    return transfer;
+}
+
+std::unique_ptr<CurlTransfer> CurlTransfer::store(CURL* handle, std::string const& url,
+                                                  std::string const& origin, StoreProxy const& proxy,
+                                                  TransferLimits const& limits) {
+    auto transfer = std::make_unique<CurlTransfer>(handle, Peer::Store, url, limits);
+    transfer->_origin = origin;
+    transfer->_proxy = proxy;
+    return transfer;
+}
+
+char const* CurlTransfer::unitLogin() {
+    return kUnitLogin;
+}
+
+void CurlTransfer::initLibrary() {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
+    (void)result;
+}
+
+bool CurlTransfer::worthRetrying(Outcome outcome) {
+    // A refusal, a file that failed its check, a cap, a deadline or a cancel would end the same
+    // way again, and the user waits for each attempt.
+    return outcome == Outcome::NoConnection || outcome == Outcome::Stalled || outcome == Outcome::Failed;
+}
+
+bool CurlTransfer::sameOrigin(std::string const& origin, std::string const& url) {
+    std::string scheme[2], host[2], port[2];
+    return originOf(origin, scheme[0], host[0], port[0]) && originOf(url, scheme[1], host[1], port[1]) &&
+           scheme[0] == scheme[1] && host[0] == host[1] && port[0] == port[1];
+}
 
 CurlTransfer::CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits)
     : _handle(handle),
@@ -49,6 +133,7 @@ CurlTransfer::~CurlTransfer() {
         curl_easy_reset(_handle);
         if (_ownsHandle) curl_easy_cleanup(_handle);
     }
+    if (_commands) curl_slist_free_all(_commands);
 }
 
 // --- What it moves ---
@@ -83,26 +168,26 @@ void CurlTransfer::sendFile(FILE* file, long long size) {
     _sendSize = size > 0 ? static_cast<unsigned long long>(size) : 0;
 }
 
-void CurlTransfer::setProxy(std::string const& host, long port, std::string const& user,
-                            std::string const& password) {
-    _proxyHost = host;
-    _proxyPort = port;
-    _proxyUser = user;
-    _proxyPassword = password;
+void CurlTransfer::receiveListingInto(std::string& buffer) {
+    _sink = Sink::Listing;
+    _buffer = &buffer;
 }
 
 // --- Running ---
 
-bool CurlTransfer::setOptions() {
-    auto milliseconds = static_cast<long>(_limits.deadlineSeconds * 1000.0);
-    setOption(CURLOPT_URL, _url.c_str());
+bool CurlTransfer::setOptions(std::string const& url) {
+    curl_easy_reset(_handle);
+    _optionRefused = false;
+    setOption(CURLOPT_URL, url.c_str());
     setOption(CURLOPT_NOPROGRESS, 0L);
     setOption(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::progressCallback);
     setOption(CURLOPT_XFERINFODATA, static_cast<void*>(this));
     setOption(CURLOPT_WRITEFUNCTION, &CurlTransfer::writeCallback);
     setOption(CURLOPT_WRITEDATA, static_cast<void*>(this));
     setOption(CURLOPT_ERRORBUFFER, _errorBuffer.data());
-    if (_limits.deadlineSeconds > 0) setOption(CURLOPT_TIMEOUT_MS, std::max(milliseconds, 1L));
+    setOption(CURLOPT_DEBUGFUNCTION, &CurlTransfer::debugCallback);
+    setOption(CURLOPT_DEBUGDATA, static_cast<void*>(this));
+    setOption(CURLOPT_VERBOSE, 1L);
     if (_limits.connectSeconds > 0) setOption(CURLOPT_CONNECTTIMEOUT, _limits.connectSeconds);
     if (_limits.stallSeconds > 0) {
         setOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -120,29 +205,58 @@ bool CurlTransfer::setOptions() {
     if (_peer == Peer::Unit) {
         setOption(CURLOPT_PROTOCOLS_STR, kUnitProtocols);
         setOption(CURLOPT_FOLLOWLOCATION, 0L);
+        // The unit is on the local network: a proxy of the environment would only get its login.
+        setOption(CURLOPT_NOPROXY, "*");
         if (!_login.empty()) setOption(CURLOPT_USERPWD, _login.c_str());
-        if (_port > 0) setOption(CURLOPT_PORT, _port);
         // A reply to an FTP command is waited for outside the data transfer, where the speed limit
         // does not look.
         if (_limits.stallSeconds > 0) setOption(CURLOPT_SERVER_RESPONSE_TIMEOUT, _limits.stallSeconds);
+        if (_commands) setOption(CURLOPT_POSTQUOTE, _commands);
     } else {
         setOption(CURLOPT_PROTOCOLS_STR, kStoreProtocols);
-        setOption(CURLOPT_REDIR_PROTOCOLS_STR, kStoreProtocols);
-        setOption(CURLOPT_FOLLOWLOCATION, 1L);
-        setOption(CURLOPT_MAXREDIRS, kMaxRedirects);
+        // Redirects are followed here, one by one, so each target is checked before it is asked.
+        setOption(CURLOPT_FOLLOWLOCATION, 0L);
         // An error page is never taken for the file asked for.
         setOption(CURLOPT_FAILONERROR, 1L);
-        if (!_proxyHost.empty()) {
-            setOption(CURLOPT_PROXY, _proxyHost.c_str());
-            setOption(CURLOPT_PROXYPORT, _proxyPort);
-            if (!_proxyUser.empty() || !_proxyPassword.empty()) {
-                setOption(CURLOPT_PROXYUSERNAME, _proxyUser.c_str());
-                setOption(CURLOPT_PROXYPASSWORD, _proxyPassword.c_str());
+        if (_proxy.enabled) {
+            setOption(CURLOPT_PROXY, _proxy.host.c_str());
+            // The port is typed by the user; a number that is no port leaves it to the proxy's host.
+            char* end = nullptr;
+            long port = std::strtol(_proxy.port.c_str(), &end, 10);
+            if (end != _proxy.port.c_str() && port > 0 && port <= kHighestPort)
+                setOption(CURLOPT_PROXYPORT, port);
+            if (_proxy.authenticate) {
+                setOption(CURLOPT_PROXYUSERNAME, _proxy.user.c_str());
+                setOption(CURLOPT_PROXYPASSWORD, _proxy.password.c_str());
             }
         }
     }
-    if (_handle && !CurlTranscript::attach(_handle)) _optionRefused = true;
+    if (_namesOnly) setOption(CURLOPT_DIRLISTONLY, 1L);
     return !_optionRefused;
+}
+
+bool CurlTransfer::makeCommands(bool uploadToUnit) {
+    if (_commands) curl_slist_free_all(_commands);
+    _commands = nullptr;
+    std::vector<std::string> commands;
+    // The rename runs in the target's folder, where the upload left the connection.
+    if (uploadToUnit) commands = {"RNFR " + _temporaryName, "RNTO " + _unitName};
+    commands.insert(commands.end(), _afterCommands.begin(), _afterCommands.end());
+    for (std::string const& command : commands) {
+        if (breaksCommand(command)) return false;
+        curl_slist* longer = curl_slist_append(_commands, command.c_str());
+        if (!longer) return false;
+        _commands = longer;
+    }
+    return true;
+}
+
+bool CurlTransfer::openFile() {
+    _file = std::make_unique<fw::AtomicFile>(_filePath, _fileMode);
+    if (_file->ok()) return true;
+    fail(Outcome::LocalFile, "cannot write " + _filePath + ": " + std::strerror(errno));
+    _file.reset();
+    return false;
 }
 
 CurlTransfer::Outcome CurlTransfer::perform() {
@@ -153,6 +267,7 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     _status = 0;
     _fileError.clear();
     _failureText.clear();
+    _outcome = Outcome::Failed;
     if (!_handle) {
         fail(Outcome::Failed, "no transfer handle");
         return _outcome;
@@ -161,33 +276,87 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         fail(Outcome::TooLarge, "the file is larger than " + std::to_string(_limits.maxBytes) + " bytes");
         return _outcome;
     }
-    if (!setOptions()) {
+    std::string url = _url;
+    if (_peer == Peer::Store && !_origin.empty() && !sameOrigin(_origin, url)) {
+        fail(Outcome::Refused, "an address outside the store was refused");
+        diag::errorf("Transfer of %s refused: %s\n", CurlTranscript::redacted(url).c_str(),
+                     _failureText.c_str());
+        return _outcome;
+    }
+    bool uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty() && !_underTargetName;
+    if (uploadToUnit) {
+        if (breaksCommand(_unitName) || breaksCommand(_unitFolder)) {
+            fail(Outcome::Failed, "refused name: " + _unitName);
+            return _outcome;
+        }
+        _temporaryName = temporaryUploadName();
+        url = _url.substr(0, _url.size() - _unitName.size()) + _temporaryName;
+    }
+    if (!makeCommands(uploadToUnit)) {
         fail(Outcome::Failed, "a transfer option was refused");
         return _outcome;
     }
-    if (_sink == Sink::File) {
-        _file = std::make_unique<fw::AtomicFile>(_filePath, _fileMode);
-        if (!_file->ok()) {
-            fail(Outcome::LocalFile, "cannot write " + _filePath + ": " + std::strerror(errno));
-            _file.reset();
-            return _outcome;
+    if (_sink == Sink::File && !openFile()) return _outcome;
+    std::string const origin = _origin.empty() ? _url : _origin;
+    double elapsed = 0;
+    CURLcode code = CURLE_OK;
+    for (long hop = 0;; ++hop) {
+        if (!setOptions(url)) {
+            fail(Outcome::Failed, "a transfer option was refused");
+            break;
         }
+        if (_limits.deadlineSeconds > 0) {
+            auto left = static_cast<long>((_limits.deadlineSeconds - elapsed) * 1000.0);
+            setOption(CURLOPT_TIMEOUT_MS, std::max(left, 1L));
+        }
+        auto started = std::chrono::steady_clock::now();
+        _redirecting = false;
+        code = curl_easy_perform(_handle);
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &_status) != CURLE_OK) _status = 0;
+        if (code != CURLE_OK) {
+            classify(code, elapsed);
+            break;
+        }
+        bool redirect = _peer == Peer::Store && _status >= 300 && _status < 400;
+        if (!redirect) {
+            _outcome = Outcome::Done;
+            break;
+        }
+        char* target = nullptr;
+        if (curl_easy_getinfo(_handle, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target) {
+            fail(Outcome::HttpStatus, "HTTP error " + std::to_string(_status));
+            break;
+        }
+        std::string next = target;
+        std::string scheme, host, port;
+        if (!originOf(next, scheme, host, port) || (scheme != "http" && scheme != "https")) {
+            fail(Outcome::Redirect, "a redirect to another protocol was refused");
+            break;
+        }
+        if (!sameOrigin(origin, next)) {
+            fail(Outcome::Redirect, "a redirect outside the store was refused");
+            break;
+        }
+        if (hop + 1 > kMaxRedirects) {
+            fail(Outcome::Redirect, "more than " + std::to_string(kMaxRedirects) + " redirects");
+            break;
+        }
+        url = next;
     }
-    auto started = std::chrono::steady_clock::now();
-    CURLcode code = curl_easy_perform(_handle);
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &_status) != CURLE_OK) _status = 0;
-    _outcome = code == CURLE_OK ? Outcome::Done : classify(code, elapsed);
     if (_sink == Sink::File) finishFile();
+    if (uploadToUnit && _outcome != Outcome::Done) removeTemporaryUpload();
     if (_outcome != Outcome::Done) {
-        diag::errorf("Transfer of %s failed: %s (%s)\n", _url.c_str(), _failureText.c_str(),
-                     _errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(code));
+        diag::errorf("Transfer of %s failed: %s (%s)\n", CurlTranscript::redacted(_url).c_str(),
+                     _failureText.c_str(), _errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(code));
     }
     return _outcome;
 }
 
 CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSeconds) {
     std::string limit = std::to_string(_limits.maxBytes);
+    curl_off_t connected = 0;
+    if (curl_easy_getinfo(_handle, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK) connected = 0;
     if (_cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
         fail(Outcome::Cancelled, "cancelled");
     } else if (_tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -199,23 +368,20 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         fail(Outcome::CertificateRefused, "the store's certificate was refused");
     } else if (code == CURLE_HTTP_RETURNED_ERROR) {
         fail(Outcome::HttpStatus, "HTTP error " + std::to_string(_status));
-    } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-        fail(Outcome::Redirect, "more than " + std::to_string(kMaxRedirects) + " redirects");
-    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && _status >= 300 && _status < 400) {
-        fail(Outcome::Redirect, "a redirect to another protocol was refused");
+    } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+               code == CURLE_COULDNT_RESOLVE_PROXY || (code == CURLE_OPERATION_TIMEDOUT && connected == 0)) {
+        // Tested before the deadline: a peer that was never reached is the network's fault, and
+        // worth another try, however long the attempt took.
+        fail(Outcome::NoConnection, "no connection");
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(_handle, CURLINFO_CONNECT_TIME_T, &connected);
         if (_limits.deadlineSeconds > 0 && elapsedSeconds + 0.05 >= _limits.deadlineSeconds) {
             fail(Outcome::Deadline, "not done within " + seconds(_limits.deadlineSeconds));
-        } else if (connected == 0) {
-            fail(Outcome::NoConnection, "no connection");
         } else {
             fail(Outcome::Stalled, "nothing moved for " + seconds(static_cast<double>(_limits.stallSeconds)));
         }
-    } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-               code == CURLE_COULDNT_RESOLVE_PROXY) {
-        fail(Outcome::NoConnection, "no connection");
+    } else if (_peer == Peer::Unit && _status >= 500 && _status <= 599) {
+        // A permanent negative reply: the unit says the same on a second try.
+        fail(Outcome::Refused, "the unit refused: " + std::to_string(_status));
     } else {
         fail(Outcome::Failed, curl_easy_strerror(code));
     }
@@ -227,13 +393,25 @@ void CurlTransfer::finishFile() {
     if (_outcome == Outcome::Done) {
         std::string refusal = _check ? _check(_file->temporaryPath()) : std::string();
         if (!refusal.empty()) {
-            fail(Outcome::LocalFile, refusal);
+            fail(Outcome::Refused, refusal);
         } else if (!_file->commit()) {
             fail(Outcome::LocalFile, "cannot write " + _filePath + ": " + std::strerror(errno));
         }
     }
     _file->abandon();
     _file.reset();
+}
+
+void CurlTransfer::removeTemporaryUpload() {
+    curl_off_t connected = 0;
+    // Nothing reached a unit that was never reached.
+    if (curl_easy_getinfo(_handle, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0) return;
+    // A connection of its own: the one the upload used may be in any state after a failure. The
+    // folder's listing only carries the command.
+    auto cleanup = unit(nullptr, _unitHost, _port, _unitFolder, TransferLimits::listing());
+    cleanup->discardReceived();
+    cleanup->commandAfter("DELE " + _temporaryName);
+    cleanup->perform();
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {
@@ -246,6 +424,13 @@ void CurlTransfer::fail(Outcome outcome, std::string text) {
 size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
     size_t n = size * count;
+    if (self._peer == Peer::Store) {
+        long status = 0;
+        // A redirect's own page is no part of the answer.
+        if (curl_easy_getinfo(self._handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 300 &&
+            status < 400)
+            return n;
+    }
     if (self._limits.maxBytes > 0 &&
         n > self._limits.maxBytes - std::min<unsigned long long>(self._received, self._limits.maxBytes)) {
         self._tooLarge = true;
@@ -262,12 +447,23 @@ size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* 
                 return 0;
             }
             break;
+        case Sink::Listing:  // taken as it came, in debugCallback
         case Sink::Nowhere:
             break;
     }
     return n;
 }
 
+int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto& self = *static_cast<CurlTransfer*>(user);
+    if (type == CURLINFO_DATA_IN && self._sink == Sink::Listing) {
+        // The bytes before the library's line-end conversion; the write callback caps their count.
+        unsigned long long cap = self._limits.maxBytes > 0 ? self._limits.maxBytes : ~0ull;
+        if (self._buffer->size() + size <= cap) self._buffer->append(data, size);
+    }
+    CurlTranscript::write(type, data, size);
+    return 0;
+}
 size_t CurlTransfer::readCallback(char* buffer, size_t size, size_t count, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
     size_t wanted = size * count;

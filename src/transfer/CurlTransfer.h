@@ -1,13 +1,20 @@
 // CurlTransfer: one FTP or HTTP transfer run the one way every transfer of the application runs.
 //
-// Whatever it moves, a transfer obeys its TransferLimits (a size cap on what it receives or sends,
-// an overall deadline, a stall limit and a connection limit), the protocol rules of its peer (the
-// unit: FTP only, no redirect; the download store: HTTP and HTTPS only, redirects included, at most
-// five redirects, an error status fails), the cancel asked for by its progress function, and the
-// redacted transcript (CurlTranscript). What it receives goes to a capped buffer, nowhere, or a
-// file written under a temporary name beside the target and renamed over it only when the whole
-// transfer succeeded and the caller's check passed, so a failed or refused download never leaves a
-// partial file nor spoils the copy already there. A failure says what happened in failureText().
+// A unit transfer is made by unit() only and a store transfer by store() only. Whatever it moves,
+// a transfer obeys its TransferLimits (a size cap on what it receives or sends, an overall
+// deadline, a stall limit and a connection limit), the rules of its peer, the cancel asked for by
+// its progress function, and the redacted transcript (CurlTranscript):
+// - the unit: FTP only, its fixed login, never a proxy (the unit is on the local network and a
+//   proxy would see the login), no redirect; an upload goes to a hidden temporary name in the
+//   target's folder and is renamed over the target only once whole, and the temporary file is
+//   removed after a failure, so a cut upload never passes for the unit's current file;
+// - the download store: HTTP and HTTPS only, the proxy of the settings (else the environment's),
+//   at most five redirects, each to the store's own scheme, host and port (an address outside the
+//   store is refused before it is asked), an error status fails.
+// What it receives goes to a capped buffer, nowhere, or a file written under a temporary name
+// beside the target and renamed over it only when the whole transfer succeeded and the caller's
+// check passed, so a failed or refused download never leaves a partial file nor spoils the copy
+// already there. A failure says what happened in failureText().
 //
 // A transfer borrows a libcurl handle (reset first, keeping its open connections) or makes its own;
 // one object runs one perform() on one thread. Workers and the GUI thread may each run their own.
@@ -41,12 +48,14 @@ public:
         NoConnection,        ///< the peer was not reached
         CertificateRefused,  ///< the store's TLS certificate was not trusted
         HttpStatus,          ///< the store answered with an error status (status())
-        Redirect,            ///< a redirect to a refused protocol, or more than five
+        Redirect,            ///< a redirect outside the store, or more than five
+        Refused,             ///< the unit refused for good (an FTP 5xx reply), the check refused the
+                             ///< file, or the address lies outside the store
         TooLarge,            ///< more than maxBytes to receive or to send
         Deadline,            ///< the overall deadline passed
         Stalled,             ///< nothing moved for stallSeconds
         Cancelled,           ///< the progress function asked to stop
-        LocalFile,           ///< the local file could not be written (or the caller's check refused it)
+        LocalFile,           ///< the local file could not be written
         Failed,              ///< anything else the transfer library reports
     };
     /// Bytes moved and expected (0: unknown) so far; returning false stops the transfer at once.
@@ -55,8 +64,39 @@ public:
     /// keep it, else the reason it is refused (the failure text then).
     using FileCheck = std::function<std::string(std::string const& temporaryPath)>;
 
+    /// The store's proxy as the settings hold it.
+    struct StoreProxy {
+        bool enabled = false;  ///< off: the environment's proxy variables decide
+        std::string host;
+        std::string port;  ///< as typed; text that is no port 1 to 65535 leaves the port to `host`
+        bool authenticate = false;
+        std::string user;
+        std::string password;
+    };
+
+    // --- Making one ---
+    /// A transfer with the unit at `host` on FTP `port` (0: 21) of "/" + `path` (a folder ends in
+    /// "/"), with the unit's login, on `handle` (borrowed; null: a handle of its own).
+    static std::unique_ptr<CurlTransfer> unit(CURL* handle, std::string const& host, long port,
+                                              std::string const& path, TransferLimits const& limits);
+    /// A transfer of `url` from the download store whose base address is `origin` (scheme, host
+    /// and port count; the URL and every redirect must stay there), through `proxy`.
+    static std::unique_ptr<CurlTransfer> store(CURL* handle, std::string const& url,
+                                               std::string const& origin, StoreProxy const& proxy,
+                                               TransferLimits const& limits);
+    /// The unit's FTP login, "user:password".
+    static char const* unitLogin();
+    /// The transfer library's global set-up; call on the GUI thread before any worker transfers
+    /// (later calls do nothing).
+    static void initLibrary();
+    /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
+    static bool worthRetrying(Outcome outcome);
+    /// True when `url` has the scheme, host and port of `origin` (default ports filled in).
+    static bool sameOrigin(std::string const& origin, std::string const& url);
+
     /// A transfer of `url` with `limits` (shrunk by the process's override) on `handle`, borrowed,
-    /// or on a handle of its own when it is null.
+    /// or on a handle of its own when it is null. unit() and store() are the ways to make one;
+    /// this form is the engine under them.
     CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits);
     ~CurlTransfer();
     CurlTransfer(CurlTransfer const&) = delete;
@@ -69,27 +109,23 @@ public:
     void receiveToFile(std::string const& path, mode_t mode, FileCheck check = {});
     /// Received bytes (an FTP command's listing) are dropped; only their number is capped.
     void discardReceived();
+    /// An FTP name list goes to `buffer` with the bytes as the unit sent them: the library turns a
+    /// listing's line ends (a lone CR among them) into LF, which would split one name into two.
+    void receiveListingInto(std::string& buffer);
     /// Uploads `size` bytes at `bytes` (the caller's, alive until perform returns).
     void send(void const* bytes, size_t size);
     /// Uploads `size` bytes read from `file` (the caller's, open until perform returns).
     void sendFile(FILE* file, long long size);
+    /// A unit upload goes straight to its target's name, without the temporary name and rename
+    /// (the firmware image, which the unit takes once the reboot is asked for).
+    void sendUnderTargetName() { _underTargetName = true; }
     /// The progress function; without one the transfer runs to its end or its limits.
     void onProgress(Progress progress) { _progress = std::move(progress); }
-    /// The FTP login "user:password" (Unit only).
-    void setLogin(std::string const& login) { _login = login; }
-    /// The FTP port (Unit only); 0 keeps the URL's.
-    void setPort(long port) { _port = port; }
-    /// The proxy for a Store transfer: host, port (0: the library's default), and a user and
-    /// password when the proxy asks for them.
-    void setProxy(std::string const& host, long port, std::string const& user = {},
-                  std::string const& password = {});
-    /// Any further option of the transfer (an FTP name list, a command after the transfer); false
-    /// when the library refuses it, which perform() then reports as Failed.
-    template <class Value>
-    bool setOption(CURLoption option, Value value) {
-        if (!_handle || curl_easy_setopt(_handle, option, value) != CURLE_OK) _optionRefused = true;
-        return !_optionRefused;
-    }
+    /// An FTP transfer of a folder asks for its plain name list (NLST) rather than a long listing.
+    void listNamesOnly() { _namesOnly = true; }
+    /// An FTP command sent after the transfer on its connection, in the folder of the URL (an
+    /// upload's rename comes first); a refused command fails the transfer.
+    void commandAfter(std::string const& command) { _afterCommands.push_back(command); }
 
     // --- Running ---
     /// Runs the transfer on the calling thread; returns when it ended.
@@ -98,7 +134,7 @@ public:
     // --- After perform ---
     Outcome outcome() const { return _outcome; }
     bool succeeded() const { return _outcome == Outcome::Done; }
-    /// The HTTP status the store last answered with; 0 when there was none.
+    /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
     long status() const { return _status; }
     /// Bytes received (also those of a refused file).
     unsigned long long received() const { return _received; }
@@ -116,12 +152,21 @@ public:
                                 curl_off_t ulnow);
 
 private:
-    enum class Sink { Nowhere, Buffer, File };
+    enum class Sink { Nowhere, Buffer, File, Listing };
 
-    bool setOptions();
+    template <class Value>
+    void setOption(CURLoption option, Value value) {
+        if (!_handle || curl_easy_setopt(_handle, option, value) != CURLE_OK) _optionRefused = true;
+    }
+    bool setOptions(std::string const& url);
+    bool makeCommands(bool uploadToUnit);
+    Outcome performOnce(std::string const& url, double& elapsed, CURLcode& code);
+    bool openFile();
     Outcome classify(CURLcode code, double elapsedSeconds);
     void finishFile();
+    void removeTemporaryUpload();
     void fail(Outcome outcome, std::string text);
+    static int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* transfer);
 
     CURL* _handle = nullptr;
     bool _ownsHandle = false;
@@ -131,10 +176,16 @@ private:
     Progress _progress;
     std::string _login;
     long _port = 0;
-    std::string _proxyHost;
-    long _proxyPort = 0;
-    std::string _proxyUser;
-    std::string _proxyPassword;
+    std::string _origin;         ///< Store: where the URL and each redirect must stay
+    std::string _unitHost;       ///< Unit: the address, for removing a cut upload
+    std::string _unitFolder;     ///< Unit: the target's folder ("" or ending in "/")
+    std::string _unitName;       ///< Unit: the target's name
+    std::string _temporaryName;  ///< Unit upload: the name it goes to before the rename
+    StoreProxy _proxy;
+    bool _namesOnly = false;
+    bool _underTargetName = false;
+    std::vector<std::string> _afterCommands;
+    curl_slist* _commands = nullptr;  ///< the commands after the transfer, as libcurl takes them
     bool _optionRefused = false;
 
     Sink _sink = Sink::Nowhere;
@@ -151,6 +202,7 @@ private:
     unsigned long long _sendSize = 0;
     unsigned long long _sent = 0;
 
+    bool _redirecting = false;  ///< the answer being received is a redirect: its body is dropped
     unsigned long long _received = 0;
     bool _tooLarge = false;
     bool _cancelled = false;

@@ -545,11 +545,11 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
             sets.push_back(tokens[2]);
     }
     EXPECT_EQ(sets, std::vector<std::string>{"<Speaker Brand='Tavel' Series='Line' Model='L8'/>"});
-    // The group only the store had went onto the unit.
+    // The group only the store had went onto the unit (under a temporary name, then renamed).
     std::vector<std::string> stored;
     for (std::string const& command : ftp.commands())
-        if (command.rfind("STOR ", 0) == 0) stored.push_back(command);
-    EXPECT_NE(std::find(stored.begin(), stored.end(), "STOR Borrow_Mini_M5_2026_11_20_08_15.zmt"), stored.end())
+        if (command.rfind("RNTO ", 0) == 0) stored.push_back(command);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "RNTO Borrow_Mini_M5_2026_11_20_08_15.zmt"), stored.end())
         << ::testing::PrintToString(ftp.commands());
 
     // The selected rows in the tables' red: the chooser's and the filter's, then the tunings group's.

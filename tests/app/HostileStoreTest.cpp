@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -317,4 +319,226 @@ TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCa
                 EXPECT_EQ(entry.path().filename().string().find("Borrow_Mini_M5"), std::string::npos)
                     << entry.path();
     }
+}
+
+namespace {
+
+const std::string kUnitTuning = "Lanterne_Arc_A12_2026_10_05_09_30.zmt";
+
+/// The demonstration's folders made from a copy of its fixtures that `change` may alter first;
+/// "" on failure.
+std::string demoFoldersChanged(std::filesystem::path const& scratch,
+                               std::function<void(std::filesystem::path const&)> const& change) {
+    const std::filesystem::path fixture = scratch / "fixture";
+    std::filesystem::copy(RZ4_FIXTURES_DIR "/demo", fixture, std::filesystem::copy_options::recursive);
+    change(fixture);
+    const std::string folders = (scratch / "demo").string();
+    const std::string command = RZ4_BINARY_DIR "/tools/demofiles/demofiles " + fixture.string() + " " + folders;
+    return std::system(command.c_str()) == 0 ? folders : std::string();
+}
+
+std::string readWhole(std::filesystem::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A store data file that redirects to another port of the same host: the update goes on without
+// it, and the listener there is never reached.
+TEST(HostileStore, AStoreRedirectToAnotherPortNeverConnectsThere) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-redirect-port");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.41.17";
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+    std::filesystem::create_directories(scratch / "bystander");
+    rz4test::HttpPeer bystander = rz4test::HttpPeer::hostileStore(options.address, (scratch / "bystander").string(), {});
+    const std::string redirected = "Borrow_Mini_M5_2026_11_20_08_15.zmt";
+    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+    rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
+        options.address, folders + "/store",
+        {"/vexo-speaker-tunings/" + redirected + "=redirect:" + bystander.url() + "x"});
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
+                          << "touch-id UpdateFromCloud\nwait 6\nsay done\nquit\n";
+    Application app(underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                         "--store-url", store.url(), "--script", script}));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_NE(app.output().find("a redirect outside the store was refused"), std::string::npos) << app.output();
+    EXPECT_EQ(bystander.requests(), std::vector<std::string>{}) << "the other port was reached";
+    EXPECT_FALSE(std::filesystem::exists(scratch / "data/rz4control/SpeakerTunings" / redirected));
+}
+
+// The unit lists a newer version of a tuning whose download brings 0 bytes: the user's older copy
+// stays as it was, and nothing empty lands beside it.
+TEST(HostileStore, AnEmptyNewerFileOnTheUnitNeverRemovesTheOlderLocalCopy) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-empty-newer");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    const std::filesystem::path local = scratch / "data/rz4control/SpeakerTunings";
+    std::filesystem::create_directories(local);
+    std::filesystem::rename(folders + "/ftp/SpeakerTunings/" + kUnitTuning, local / kUnitTuning);
+    const std::string kept = readWhole(local / kUnitTuning);
+    ASSERT_FALSE(kept.empty());
+    const std::string newer = "Lanterne_Arc_A12_2026_12_01_10_00.zmt";
+    std::ofstream(folders + "/ftp/SpeakerTunings/" + newer, std::ios::binary).flush();
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.41.18";
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 8\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(
+        unit,
+        underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                             "--store-url", store.url(), "--script", script}),
+        "done"));
+    EXPECT_TRUE(anyStartsWith(ftp.commands(), "RETR " + newer)) << ::testing::PrintToString(ftp.commands());
+    EXPECT_EQ(readWhole(local / kUnitTuning), kept) << "the older copy was lost";
+    EXPECT_FALSE(std::filesystem::exists(local / newer)) << "an empty file was kept";
+}
+
+// Each listed name is followed by a lone CR and an older version of the same name: half a line
+// names nothing on the unit, so no DELE ever goes out for it.
+TEST(HostileStore, ACrInsideAListedNameNeverLeadsToADelete) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-cr-older");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.41.19";
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {"--nlst-form", "cr-older"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 8\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(
+        unit,
+        underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                             "--store-url", store.url(), "--script", script}),
+        "done"));
+    const std::vector<std::string> commands = ftp.commands();
+    EXPECT_TRUE(anyStartsWith(commands, "NLST")) << ::testing::PrintToString(commands);
+    EXPECT_FALSE(anyStartsWith(commands, "DELE")) << ::testing::PrintToString(commands);
+    EXPECT_TRUE(std::filesystem::exists(folders + "/ftp/SpeakerTunings/" + kUnitTuning));
+}
+
+// A store file whose name has the 255 bytes a folder takes is saved under that name.
+TEST(HostileStore, AStoreFileWithANameOf255BytesIsSaved) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-long-file-name");
+    const std::string stem = "Lanterne_Arc_";
+    const std::string tail = "_2026_11_20_08_15";
+    const std::string name = stem + std::string(255 - stem.size() - tail.size() - 4, 'L') + tail + ".zmt";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string folders = demoFoldersChanged(scratch, [&](std::filesystem::path const& fixture) {
+        const std::filesystem::path container = fixture / "store/vexo-speaker-tunings";
+        std::filesystem::copy_file(container / "Lanterne_Arc_A12_2026_11_20_08_15.xml",
+                                   container / (name.substr(0, name.size() - 4) + ".xml"));
+    });
+    ASSERT_FALSE(folders.empty());
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.41.20";
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
+                          << "touch-id UpdateFromCloud\nwait 8\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(
+        unit,
+        underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                             "--store-url", store.url(), "--script", script}),
+        "done"));
+    const std::filesystem::path saved = scratch / "data/rz4control/SpeakerTunings" / name;
+    EXPECT_EQ(readWhole(saved), readWhole(folders + "/store/vexo-speaker-tunings/" + name));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "data/rz4control/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"))
+        << "the other store files came too";
+}
+
+// With every proxy variable set, the unit's transfers still go straight to the unit: the proxy
+// hears nothing, and the unit's password appears nowhere in the output.
+TEST(HostileStore, AUnitTransferWithAProxyInTheEnvironmentNeverReachesTheProxy) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-unit-proxy");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    fakeunit::FakeUnit::Options options;
+    options.address = "127.0.41.21";
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+    const std::string log = (scratch / "proxy.log").string();
+    rz4test::HttpPeer proxy = rz4test::HttpPeer::proxy(options.address, log);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 8\nsay done\nquit\n";
+    const std::string proxyUrl = "http://" + options.address + ":" + std::to_string(proxy.port());
+    const char* const variables[] = {"all_proxy", "ALL_PROXY", "ftp_proxy", "FTP_PROXY"};
+    for (const char* variable : variables) setenv(variable, proxyUrl.c_str(), 1);
+    Application app(underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
+                                         "--script", script}));
+    for (const char* variable : variables) unsetenv(variable);
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_TRUE(anyStartsWith(ftp.commands(), "NLST")) << ::testing::PrintToString(ftp.commands());
+    EXPECT_TRUE(anyStartsWith(ftp.commands(), "RETR")) << ::testing::PrintToString(ftp.commands());
+    std::ifstream heard(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(heard), {}), "") << "the proxy was reached";
+    for (const char* secret : {"wokrunel@907", "wokrunel%40907"})
+        EXPECT_EQ(app.output().find(secret), std::string::npos) << secret << " in " << app.output();
+}
+
+// An update list naming its image on another port of the store's host: the download is refused
+// before it is asked, the screen says why, and the listener there hears nothing.
+TEST(HostileStore, AnImageAddressOutsideTheStoreIsNeverAsked) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.41.22";
+    const std::filesystem::path scratch = prepareRun("hostile-store-image-elsewhere");
+    std::filesystem::create_directories(scratch / "store/vexo-rz4-update");
+    std::filesystem::create_directories(scratch / "bystander");
+    std::filesystem::create_directories(scratch / "ftp");
+    rz4test::HttpPeer bystander = rz4test::HttpPeer::hostileStore(host, (scratch / "bystander").string(), {});
+    std::ofstream(scratch / "store" / kUpdateList) << updateList(bystander.url() + "x");
+    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(), {});
+    rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+    fakeunit::FakeUnit::Options options;
+    options.address = host;
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(options);
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHome
+                          << "touch 824 35\nwait-screen 5 30\nwait 1\n"
+                             "touch-id updateWithCheckButton\n"
+                             "wait-text The firmware did not download: an address outside the store was refused\n"
+                             "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(unit,
+                                     underXvfbWithErrors({"--interface", host, "--ftp-port",
+                                                          std::to_string(ftp.port()), "--store-url", http.url(),
+                                                          "--script", script}),
+                                     "done"));
+    EXPECT_EQ(bystander.requests(), std::vector<std::string>{}) << "the other port was reached";
+    EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
+    EXPECT_FALSE(rebootSent(unit));
 }

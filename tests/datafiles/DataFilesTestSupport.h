@@ -27,6 +27,7 @@
 #include "shell/ProxySettings.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
+#include "transfer/TransferLimits.h"
 
 namespace rz4test {
 
@@ -84,13 +85,26 @@ private:
 };
 
 /// Commands of the FTP log that transfer or delete a file, in order ("STOR x", "RETR y", "DELE z").
+/// The STOR, RNFR, RNTO, RETR, DELE and NLST commands of a log, an upload's temporary name (random)
+/// written as "<temporary>".
 inline std::vector<std::string> fileCommands(std::vector<std::string> const& log) {
+    static const std::string kTemporary = ".rz4-upload-";
     std::vector<std::string> out;
-    for (auto const& line : log) {
+    for (auto line : log) {
         std::string verb = line.substr(0, 4);
-        if (verb == "STOR" || verb == "RETR" || verb == "DELE" || verb == "NLST") out.push_back(line);
+        if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "RETR" && verb != "DELE" &&
+            verb != "NLST")
+            continue;
+        size_t at = line.find(kTemporary);
+        if (at != std::string::npos) line.replace(at, kTemporary.size() + 16, "<temporary>");
+        out.push_back(line);
     }
     return out;
+}
+
+/// What an upload of `name` sends: the file under a temporary name, then its rename.
+inline std::vector<std::string> uploadCommands(std::string const& name) {
+    return {"STOR <temporary>", "RNFR <temporary>", "RNTO " + name};
 }
 
 /// A test's folders, file utilities, settings and peers. Subclasses call startUnit / startStore.
@@ -117,7 +131,7 @@ protected:
         files->setResourceRootPath((_temp / "res").string());
         files->setSearchPaths({"data"});
 
-        FTPAction::timeLimits = FTPAction::TimeLimits();
+        TransferLimits::setOverride(TransferLimits());
         ControlServices::_deviceDefinition.address.clear();
         // The manager lives as long as the process: start each test from empty listings and items.
         manager().init();
@@ -127,6 +141,7 @@ protected:
     }
 
     void TearDown() override {
+        TransferLimits::setOverride(TransferLimits());
         if (FTPAction::curl) curl_easy_cleanup(FTPAction::curl);
         FTPAction::curl = nullptr;
         _store.reset();
@@ -138,6 +153,15 @@ protected:
     }
 
     static FTPFileManager& manager() { return *FTPFileManager::getInstance(); }
+    /// Shrinks every transfer's limits for this test, as RZ4_TRANSFER_LIMITS does for a run; 0
+    /// leaves a limit as it is.
+    static void shrinkLimits(long connectSeconds, long stallSeconds, double deadlineSeconds = 0) {
+        TransferLimits limits;
+        limits.connectSeconds = connectSeconds;
+        limits.stallSeconds = stallSeconds;
+        limits.deadlineSeconds = deadlineSeconds;
+        TransferLimits::setOverride(limits);
+    }
 
     // --- Peers ---
     /// The FTP server as the unit on 127.0.25.n, port 21, which becomes the connected unit.

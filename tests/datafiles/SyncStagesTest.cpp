@@ -243,7 +243,7 @@ TEST_F(SyncStagesTest, ATuningAndAnAmplifierDataFileOfOneNameAreKeptApart) {
 }
 
 TEST_F(SyncStagesTest, AStalledDownloadAbandonsTheListingWithOneErrorAndWritesNothing) {
-    FTPAction::timeLimits.idleSeconds = 1;
+    shrinkLimits(0, 1);
     startUnit(87, {"--stall", "RETR"});
     speaker(unitTunings(), at(kX, 1));
     getListings();
@@ -252,6 +252,22 @@ TEST_F(SyncStagesTest, AStalledDownloadAbandonsTheListingWithOneErrorAndWritesNo
     EXPECT_EQ(outcome.done, 0);
     EXPECT_TRUE(manager().itemGroups.empty());
     EXPECT_TRUE(namesIn(localTunings()).empty());
+}
+
+TEST_F(SyncStagesTest, ANewerUnitFileThatIsNoDataFileIsFetchedOnceAndNeverCostsTheOlderLocalCopy) {
+    startUnit(79);
+    writeBytes(unitTunings() / at(kX, 9), {});
+    speaker(localTunings(), at(kX, 1));
+    Bytes before = readBytes(localTunings() / at(kX, 1));
+    getListings();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+    std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + at(kX, 9)), 1)
+        << "a refusal for good is not tried again";
+    EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
+    EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), before);
 }
 
 // --- Groups and applyChanges ---
@@ -267,7 +283,7 @@ TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMiss
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    EXPECT_EQ(apply(), std::vector<std::string>{"STOR " + at(kY, 1)});
+    EXPECT_EQ(apply(), uploadCommands(at(kY, 1)));
     EXPECT_EQ(readBytes(unitTunings() / at(kY, 1)), readBytes(factoryTunings() / at(kY, 1)));
 }
 
@@ -280,7 +296,9 @@ TEST_F(SyncStagesTest, AnItemOlderOnTheUnitIsUploadedBeforeTheOlderUnitFileIsDel
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    EXPECT_EQ(apply(), (std::vector<std::string>{"STOR " + at(kX, 2), "DELE SpeakerTunings/" + at(kX, 1)}));
+    std::vector<std::string> expected = uploadCommands(at(kX, 2));
+    expected.push_back("DELE SpeakerTunings/" + at(kX, 1));
+    EXPECT_EQ(apply(), expected);
     EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 2)});
 }
 
@@ -435,7 +453,7 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
 }
 
 TEST_F(SyncStagesTest, AStoreThatNeverAnswersEndsTheCloudUpdateWithOneError) {
-    FTPAction::timeLimits.listingSeconds = 1;
+    shrinkLimits(0, 0, 1);
     FtpPeer silent("127.0.25.95", (temp() / "silent").string(), {"--silent"});
     Manager::setStoreUrl("http://127.0.25.95:" + std::to_string(silent.port()) + "/");
     updateFromCloud();

@@ -125,21 +125,36 @@ TEST_F(TransferActionsTest, TheProgressFunctionReportsTheFractionAndWhetherToGoO
 
 // --- Listings ---
 
-TEST_F(TransferActionsTest, AUnitListingKeepsTheTextAsTheTransferDeliversIt) {
-    startUnit(1);
-    writeText(unitFolder("SpeakerTunings") / kTuning, "x");
-    writeText(unitFolder("SpeakerTunings") / "notes.txt", "x");
-    auto action = listing(FTPListing::UNIT, "SpeakerTunings");
-    run(*action);
-    expectDone();
-    // The unit ends its name list with CR LF; an ASCII-mode FTP transfer already hands it over with
-    // the platform's line ends, and the listing adds or drops nothing.
-    std::string result = action->result;
-    std::multiset<std::string> lines;
-    for (size_t start = 0, end; (end = result.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.insert(result.substr(start, end - start));
+TEST_F(TransferActionsTest, AUnitListingKeepsTheNameListAsTheUnitSentIt) {
+    struct Case {
+        char const* form;  ///< how the unit lists (ftpserver.py --nlst-form; empty: plainly)
+        std::multiset<std::string> lines;
+    };
+    // A lone CR inside a line stays there (the text-mode transfer would have made two names of it),
+    // so the manager refuses that name instead of reading two.
+    const Case cases[] = {
+        {"", {kTuning + "\r", "notes.txt\r"}},
+        {"cr-split", {kTuning + "\r" + kTuning + "\r", "notes.txt\rnotes.txt\r"}},
+    };
+    int peer = 1;
+    for (auto const& c : cases) {
+        startUnit(peer,
+                  *c.form ? std::vector<std::string>{"--nlst-form", c.form} : std::vector<std::string>{});
+        writeText(unitFolder("SpeakerTunings") / kTuning, "x");
+        writeText(unitFolder("SpeakerTunings") / "notes.txt", "x");
+        auto action = listing(FTPListing::UNIT, "SpeakerTunings");
+        run(*action);
+        expectDone(c.form);
+        std::string result = action->result;
+        std::multiset<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = result.find('\n', start)) != std::string::npos; start = end + 1) {
+            lines.insert(result.substr(start, end - start));
+        }
+        EXPECT_EQ(start, result.size()) << c.form << ": the list ends with its line end";
+        EXPECT_EQ(lines, c.lines) << c.form << ": " << result;
+        peer = 20;
     }
-    EXPECT_EQ(lines, (std::multiset<std::string>{kTuning, "notes.txt"})) << result;
 }
 
 TEST_F(TransferActionsTest, AFailedUnitListingKeepsItsResultAndARetryHoldsOnlyTheNewText) {
@@ -152,7 +167,7 @@ TEST_F(TransferActionsTest, AFailedUnitListingKeepsItsResultAndARetryHoldsOnlyTh
     EXPECT_EQ(action->result, "earlier\n");
     run(*action);
     expectDone("retry");
-    EXPECT_EQ(action->result, kTuning + "\n");
+    EXPECT_EQ(action->result, kTuning + "\r\n");
 }
 
 TEST_F(TransferActionsTest, AFactoryListingGivesTheManifestUpToItsFirstNulOrNothingWhenItIsMissing) {
@@ -235,10 +250,10 @@ TEST_F(TransferActionsTest, UploadsAndDownloadsMoveTheBytesExactly) {
     startUnit(4);
     Bytes local = pattern(70000, 1);
     Bytes factory = pattern(1000, 2);
-    Bytes unit = pattern(65537, 3);
     writeBytes(localFolder("SpeakerTunings") / "local.zmt", local);
     writeBytes(factoryFolder("SpeakerTunings") / "factory.zmt", factory);
-    writeBytes(unitFolder("SpeakerTunings") / "unit.zmt", unit);
+    writeDataFile(unitFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+    Bytes unit = readBytes(unitFolder("SpeakerTunings") / kTuning);
 
     auto fromLocal = upload("local.zmt");
     run(*fromLocal);
@@ -246,15 +261,18 @@ TEST_F(TransferActionsTest, UploadsAndDownloadsMoveTheBytesExactly) {
     auto fromFactory = upload("factory.zmt", true);
     run(*fromFactory);
     expectDone("upload from the factory files");
-    auto fetch = download("unit.zmt");
+    auto fetch = download(kTuning);
     run(*fetch);
     expectDone("download");
 
     EXPECT_EQ(readBytes(unitFolder("SpeakerTunings") / "local.zmt"), local);
     EXPECT_EQ(readBytes(unitFolder("SpeakerTunings") / "factory.zmt"), factory);
-    EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / "unit.zmt"), unit);
-    EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), (std::set<std::string>{"local.zmt", "unit.zmt"}))
+    EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), unit);
+    EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), (std::set<std::string>{"local.zmt", kTuning}))
         << "no temporary file stays behind";
+    EXPECT_EQ(namesIn(unitFolder("SpeakerTunings")),
+              (std::set<std::string>{"local.zmt", "factory.zmt", kTuning}))
+        << "no temporary file stays behind on the unit";
     EXPECT_TRUE(fromLocal->data.bytes.empty()) << "the upload's buffer is released";
 }
 
@@ -270,9 +288,11 @@ TEST_F(TransferActionsTest, OneHandleCarriesNoOptionFromOneRunIntoTheNext) {
     run(*removal("gone.zmt", false, "SpeakerTunings"));
     run(*listing(FTPListing::UNIT, "SpeakerTunings"));
     run(*download("down.zmt"));
-    EXPECT_EQ(unitCommands(),
-              (std::vector<std::string>{"STOR up.zmt", "RETR down.zmt", "STOR up.zmt",
-                                        "DELE SpeakerTunings/gone.zmt", "NLST", "RETR down.zmt"}));
+    std::vector<std::string> expected = uploadCommands("up.zmt");
+    expected.push_back("RETR down.zmt");
+    for (auto const& command : uploadCommands("up.zmt")) expected.push_back(command);
+    expected.insert(expected.end(), {"DELE SpeakerTunings/gone.zmt", "NLST", "RETR down.zmt"});
+    EXPECT_EQ(unitCommands(), expected);
 }
 
 TEST_F(TransferActionsTest, AFailedDownloadLeavesTheLocalFileAsItWas) {
@@ -344,6 +364,50 @@ TEST_F(TransferActionsTest, ALocalDeleteRemovesTheFileAndAMissingFileIsNoFailure
     EXPECT_FALSE(fs::exists(localFolder("AmpData") / kTuning));
     run(*removal(kTuning, true, "AmpData"));
     expectDone("missing file");
+}
+
+TEST_F(TransferActionsTest, ADownloadThatIsNoDataFileFailsForGoodAndKeepsTheLocalCopy) {
+    startUnit(21);
+    writeDataFile(localFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+    Bytes before = readBytes(localFolder("SpeakerTunings") / kTuning);
+    const std::pair<char const*, Bytes> answers[] = {{"empty", {}}, {"no data file", pattern(300)}};
+    for (auto const& [what, bytes] : answers) {
+        writeBytes(unitFolder("SpeakerTunings") / kTuning, bytes);
+        auto action = download(kTuning);
+        run(*action);
+        expectError(what);
+        EXPECT_EQ(action->outcome, CurlTransfer::Outcome::Refused) << what;
+        EXPECT_EQ(action->failureText, "not a data file: " + kTuning) << what;
+        EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), before) << what;
+        EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), std::set<std::string>{kTuning}) << what;
+    }
+}
+
+TEST_F(TransferActionsTest, ALocalCopyGivesWayOnlyToAReplacementThatIsInPlaceAndADataFile) {
+    std::string newer = "BrandA_SeriesB_ModelC_2013_05_01_12_31.zmt";
+    struct Case {
+        char const* what;
+        bool replacement;  ///< the newer file lies in the folder
+        bool valid;        ///< ... and is a data file
+        bool removed;
+    };
+    const Case cases[] = {
+        {"no replacement", false, false, false},
+        {"a replacement that is no data file", true, false, false},
+        {"a replacement in place", true, true, true},
+    };
+    for (auto const& c : cases) {
+        fs::remove_all(localFolder("SpeakerTunings"));
+        writeDataFile(localFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+        if (c.replacement && c.valid)
+            writeDataFile(localFolder("SpeakerTunings"), newer, "BrandA", "SeriesB");
+        if (c.replacement && !c.valid) writeBytes(localFolder("SpeakerTunings") / newer, {});
+        auto action = removal(kTuning, true, "SpeakerTunings");
+        action->replacement = newer;
+        run(*action);
+        expectDone(c.what);
+        EXPECT_EQ(fs::exists(localFolder("SpeakerTunings") / kTuning), !c.removed) << c.what;
+    }
 }
 
 TEST_F(TransferActionsTest, ALocalDeleteNeverRemovesAFolder) {
@@ -536,8 +600,7 @@ TEST_F(TransferActionsTest, AProxyPortTextThatIsNoPortLeavesThePortToTheProxyAdd
 // --- Stalls ---
 
 TEST_F(TransferActionsTest, ATransferThatStopsMovingFailsAfterTheIdleLimit) {
-    FTPAction::timeLimits.connectSeconds = 2;
-    FTPAction::timeLimits.idleSeconds = 1;
+    shrinkLimits(2, 1);
     startUnit(18, {"--stall", "RETR"});
     writeBytes(unitFolder("SpeakerTunings") / kTuning, pattern(10));
     writeBytes(localFolder("SpeakerTunings") / kTuning, pattern(5));
@@ -547,8 +610,7 @@ TEST_F(TransferActionsTest, ATransferThatStopsMovingFailsAfterTheIdleLimit) {
 }
 
 TEST_F(TransferActionsTest, APeerThatNeverAnswersFailsUploadsDeletesAndStoreDownloads) {
-    FTPAction::timeLimits.connectSeconds = 1;
-    FTPAction::timeLimits.idleSeconds = 1;
+    shrinkLimits(1, 1);
     startUnit(19, {"--silent"});
     writeBytes(localFolder("SpeakerTunings") / kTuning, pattern(10));
     run(*upload(kTuning));

@@ -14,14 +14,17 @@ Options:
   --ready FILE       once listening, write the bound port in decimal to FILE (written whole, by
                      rename, so a reader never sees a partial number)
   --log FILE         append every command received, one line each, as sent (PASS included)
-  --fail-retr K      answer the next K RETR commands with "550 Injected failure."
+  --fail-retr K      answer the next K RETR commands with "451 Injected failure." (a passing
+                     failure, which a client may try again)
   --fail-stor K      the same for STOR
   --fail-nlst K      the same for NLST
   --refuse-dele      answer every DELE with "550 Delete refused."
   --stall CMD        on command CMD (e.g. RETR) stop answering on that connection, keep it open
   --silent           accept connections but never greet or answer (a peer that times out)
   --nlst-form FORM   list a folder's names by NLST as a hostile unit might: "twice" names each
-                     one twice, "cr-split" sends each as NAME CR NAME (a lone CR inside a line)
+                     one twice, "cr-split" sends each as NAME CR NAME (a lone CR inside a line),
+                     "cr-older" as NAME CR OLDER, where OLDER is NAME with its first "_20" made
+                     "_19" (half a line that reads as an older version of a file that is there)
   --refuse-stored CODE:DELAY
                      take every STOR's data whole, then remove the file and, DELAY seconds later
                      (as a unit writing to flash), answer "CODE Refused after the data." in
@@ -61,7 +64,7 @@ def parse_args():
     p.add_argument("--refuse-dele", action="store_true")
     p.add_argument("--stall")
     p.add_argument("--silent", action="store_true")
-    p.add_argument("--nlst-form", choices=["twice", "cr-split"])
+    p.add_argument("--nlst-form", choices=["twice", "cr-split", "cr-older"])
     p.add_argument("--refuse-stored")
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
@@ -112,7 +115,7 @@ def make_handler(args):
                 return
             if Handler.failures.get(cmd, 0) > 0:
                 Handler.failures[cmd] -= 1
-                self.respond("550 Injected failure.")
+                self.respond("451 Injected failure.")
                 return
             if cmd == "DELE" and self.refuse_dele:
                 self.respond("550 Delete refused.")
@@ -137,6 +140,8 @@ def make_handler(args):
             names = sorted(self.run_as_current_user(self.fs.listdir, path))
             if self.nlst_form == "twice":
                 lines = [name for name in names for _ in range(2)]
+            elif self.nlst_form == "cr-older":
+                lines = [name + "\r" + name.replace("_20", "_19", 1) for name in names]
             else:
                 lines = [name + "\r" + name for name in names]
             data = "".join(line + "\r\n" for line in lines)

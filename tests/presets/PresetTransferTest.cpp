@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "controls/binding/ControlServices.h"
 #include "formats/presets/FileSystem.h"
@@ -95,7 +96,13 @@ TEST_F(PresetTransferTest, UploadSendsTheFileByteForByteThenReloadsTheSlot) {
     }
     EXPECT_TRUE(sawCommand("USER rz4ftp"));
     EXPECT_TRUE(sawCommand("PASS wokrunel@907"));
-    EXPECT_TRUE(sawCommand("STOR Preset_100.preset"));
+    // Each lands under a temporary name and is renamed over the slot's file when whole.
+    EXPECT_FALSE(sawCommand("STOR Preset_100.preset"));
+    EXPECT_TRUE(sawCommand("RNTO Preset_100.preset"));
+    std::set<std::string> names;
+    for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets"))
+        names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"Preset_1.preset", "Preset_7.preset", "Preset_100.preset"}));
     EXPECT_TRUE(_messages.empty());
 }
 

@@ -31,6 +31,15 @@ TEST(CurlTranscript, SecretsBecomeStarsAndEverythingElseIsKept) {
         {CURLINFO_HEADER_IN, "230 Login successful.\r\n", "< 230 Login successful.\r\n"},
         {CURLINFO_TEXT, "Connected to 127.0.0.1\n", "* Connected to 127.0.0.1\n"},
         {CURLINFO_TEXT, "no line end", "* no line end\n"},
+        // A URL's password, wherever it stands: a request line to a proxy, a text line, a header.
+        {CURLINFO_HEADER_OUT, "GET ftp://rz4ftp:wokrunel@907@unit/presets/ HTTP/1.1\r\n",
+         "> GET ftp://rz4ftp:****@unit/presets/ HTTP/1.1\r\n"},
+        {CURLINFO_TEXT, "Issue another request to this URL: 'http://u:p%40ss@h:8080/x?y'\n",
+         "* Issue another request to this URL: 'http://u:****@h:8080/x?y'\n"},
+        {CURLINFO_HEADER_IN, "Location: https://a:b@one/ and ftp://c:d@two\r\n",
+         "< Location: https://a:****@one/ and ftp://c:****@two\r\n"},
+        {CURLINFO_TEXT, "user only: ftp://rz4ftp@unit/ and none: http://h/a@b\n",
+         "* user only: ftp://rz4ftp@unit/ and none: http://h/a@b\n"},
         {CURLINFO_DATA_OUT, "PASS in the file body", ""},
         {CURLINFO_DATA_IN, "Authorization: x", ""},
     };

@@ -1,20 +1,27 @@
 // The one way every transfer runs, against a misbehaving HTTP peer of our own (limitpeer.py) and
 // the loopback FTP server: size caps, deadline, stall limit, cancel, protocol and redirect rules,
-// and a received file that replaces its target only when whole.
+// a received file that replaces its target only when whole, an upload renamed into place only when
+// whole, the classification of failures, and no proxy on the way to the unit.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/peers/FtpPeer.h"
+#include "tests/peers/HttpPeer.h"
 #include "tests/peers/PeerProcess.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
@@ -191,7 +198,7 @@ TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted)
         std::string content;
     };
     const Case cases[] = {
-        {"/size/2000", false, Outcome::LocalFile, "the copy before"},
+        {"/size/2000", false, Outcome::Refused, "the copy before"},
         {"/endless", true, Outcome::TooLarge, "the copy before"},
         {"/missing", true, Outcome::HttpStatus, "the copy before"},
         {"/size/3000", true, Outcome::Done, std::string(3000, 'x')},
@@ -228,6 +235,212 @@ TEST_F(CurlTransferTest, AnUploadPastItsCapIsRefusedBeforeConnecting) {
     transfer.send(bytes.data(), bytes.size());
     EXPECT_EQ(transfer.perform(), Outcome::TooLarge);
     EXPECT_EQ(transfer.failureText(), "the file is larger than 1999 bytes");
+}
+
+TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnasked) {
+    LimitPeer peer("127.0.26.10");
+    LimitPeer bystander("127.0.26.10");  // another port of the same host
+    auto quoted = [](std::string url) {
+        std::string out;
+        for (char c : url) out += c == ':' ? "%3A" : c == '/' ? "%2F" : std::string(1, c);
+        return out;
+    };
+    struct Case {
+        std::string path;
+        Outcome outcome;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/to/" + quoted(peer.url("/size/10")), Outcome::Done, ""},
+        {"/to/" + quoted(bystander.url("/size/10")), Outcome::Redirect,
+         "a redirect outside the store was refused"},
+        {"/to/" + quoted("http://127.0.26.11" + peer.url("/size/10").substr(18)), Outcome::Redirect,
+         "a redirect outside the store was refused"},
+        {"/to/" + quoted("https" + peer.url("/size/10").substr(4)), Outcome::Redirect,
+         "a redirect outside the store was refused"},
+    };
+    for (auto const& c : cases) {
+        std::string body;
+        auto transfer =
+            CurlTransfer::store(nullptr, peer.url(c.path), peer.url("/"), {}, limits(1000, 10, 5));
+        transfer->receiveInto(body);
+        EXPECT_EQ(transfer->perform(), c.outcome) << c.path << ": " << transfer->failureText();
+        EXPECT_EQ(transfer->failureText(), c.text) << c.path;
+        EXPECT_EQ(body, c.outcome == Outcome::Done ? std::string(10, 'x') : std::string()) << c.path;
+    }
+    // An address outside the store (an image named by the update list) is never asked at all.
+    std::string body;
+    auto outside =
+        CurlTransfer::store(nullptr, bystander.url("/size/10"), peer.url("/"), {}, limits(1000, 10, 5));
+    outside->receiveInto(body);
+    EXPECT_EQ(outside->perform(), Outcome::Refused);
+    EXPECT_EQ(outside->failureText(), "an address outside the store was refused");
+    EXPECT_TRUE(body.empty());
+}
+
+TEST(CurlTransferRules, OnlyWhatASecondTryMayMendIsWorthRetrying) {
+    const std::pair<Outcome, bool> cases[] = {
+        {Outcome::NoConnection, true},
+        {Outcome::Stalled, true},
+        {Outcome::Failed, true},
+        {Outcome::Refused, false},
+        {Outcome::HttpStatus, false},
+        {Outcome::TooLarge, false},
+        {Outcome::Deadline, false},
+        {Outcome::Cancelled, false},
+        {Outcome::Redirect, false},
+        {Outcome::LocalFile, false},
+        {Outcome::CertificateRefused, false},
+    };
+    for (auto const& [outcome, retried] : cases)
+        EXPECT_EQ(CurlTransfer::worthRetrying(outcome), retried) << static_cast<int>(outcome);
+}
+
+TEST(CurlTransferRules, TheOriginOfAnAddressIsItsSchemeHostAndPort) {
+    struct Case {
+        const char* url;
+        bool same;
+    };
+    const Case cases[] = {
+        {"http://store.example/a/b", true},
+        {"http://STORE.example:80/x", true},
+        {"http://store.example:8080/x", false},
+        {"https://store.example/x", false},
+        {"http://other.example/x", false},
+        {"ftp://store.example/x", false},
+        {"http://store.example@other.example/", false},
+        {"not a url", false},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(CurlTransfer::sameOrigin("http://store.example/", c.url), c.same) << c.url;
+}
+
+// --- The unit ---
+
+class UnitTransferTest : public CurlTransferTest {
+protected:
+    void serve(std::string const& host, std::vector<std::string> options = {}) {
+        options.insert(options.begin(), {"--mkdir", "presets"});
+        fs::create_directories(_temp / "ftp");
+        _peer = std::make_unique<rz4test::FtpPeer>(host, (_temp / "ftp").string(), options);
+    }
+    /// An upload of `bytes` (kept by the test until the next upload) to presets/name.
+    std::unique_ptr<CurlTransfer> upload(std::string const& name, std::string bytes) {
+        _bytes = std::move(bytes);
+        auto transfer = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/" + name,
+                                           limits(10 * 1024 * 1024, 20, 5));
+        transfer->send(_bytes.data(), _bytes.size());
+        return transfer;
+    }
+    /// The names in the served presets folder, hidden ones included.
+    std::vector<std::string> onUnit() const {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets"))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+    /// The log's commands that name a file, a temporary name written as "<temporary>".
+    std::vector<std::string> fileCommands() const {
+        std::vector<std::string> out;
+        for (std::string line : _peer->commands()) {
+            std::string verb = line.substr(0, 4);
+            if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE") continue;
+            size_t at = line.find(".rz4-upload-");
+            if (at != std::string::npos) line.replace(at, 28, "<temporary>");
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::unique_ptr<rz4test::FtpPeer> _peer;
+    std::string _bytes;
+};
+
+TEST_F(UnitTransferTest, AnUploadGoesToATemporaryNameAndIsRenamedOverTheTargetWhenWhole) {
+    serve("127.0.26.20");
+    std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
+    std::string bytes(70000, 'p');
+    auto transfer = upload("Preset_7.preset", bytes);
+    EXPECT_EQ(transfer->perform(), Outcome::Done) << transfer->failureText();
+    EXPECT_EQ(fileCommands(),
+              (std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>", "RNTO Preset_7.preset"}));
+    std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
+}
+
+TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedTarget) {
+    serve("127.0.26.21");
+    std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
+    auto transfer = upload("Preset_7.preset", std::string(8 * 1024 * 1024, 'p'));
+    transfer->onProgress([](long long done, long long) { return done < 256 * 1024; });
+    EXPECT_EQ(transfer->perform(), Outcome::Cancelled);
+    std::vector<std::string> commands = fileCommands();
+    EXPECT_EQ(commands, (std::vector<std::string>{"STOR <temporary>", "DELE <temporary>"}));
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
+    std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the slot before");
+}
+
+TEST_F(UnitTransferTest, ARefusalForGoodIsToldApartFromAPassingFailure) {
+    serve("127.0.26.22", {"--fail-stor", "1", "--refuse-dele"});
+    auto passing = upload("Preset_1.preset", "x");
+    EXPECT_EQ(passing->perform(), Outcome::Failed) << "a 4xx reply may pass on a second try";
+    EXPECT_TRUE(CurlTransfer::worthRetrying(passing->outcome()));
+    auto refused = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+    refused->discardReceived();
+    refused->commandAfter("DELE presets/Preset_1.preset");
+    EXPECT_EQ(refused->perform(), Outcome::Refused);
+    EXPECT_EQ(refused->failureText(), "the unit refused: 550");
+    EXPECT_FALSE(CurlTransfer::worthRetrying(refused->outcome()));
+}
+
+TEST_F(UnitTransferTest, AUnitNeverReachedIsNoConnectionEvenWhenTheDeadlineEndsTheWait) {
+    // A listener whose queue is full drops every further SYN: connecting hangs, as to a unit that
+    // is switched off.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7f001a17);  // 127.0.26.23
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(filler);
+    }
+    TransferLimits short_ = limits(1000, 1.5, 5);
+    short_.connectSeconds = 30;
+    auto transfer = CurlTransfer::unit(nullptr, "127.0.26.23", ntohs(address.sin_port), "presets/", short_);
+    std::string body;
+    transfer->receiveListingInto(body);
+    EXPECT_EQ(transfer->perform(), Outcome::NoConnection);
+    EXPECT_EQ(transfer->failureText(), "no connection");
+    EXPECT_TRUE(CurlTransfer::worthRetrying(transfer->outcome()));
+    for (int filler : fillers) ::close(filler);
+    ::close(listener);
+}
+
+TEST_F(UnitTransferTest, AUnitTransferNeverGoesThroughAProxyOfTheEnvironment) {
+    serve("127.0.26.24");
+    std::string log = (_temp / "proxy.log").string();
+    rz4test::HttpPeer proxy = rz4test::HttpPeer::proxy("127.0.26.25", log);
+    for (const char* variable : {"all_proxy", "ALL_PROXY", "ftp_proxy", "FTP_PROXY"})
+        setenv(variable, ("http://127.0.26.25:" + std::to_string(proxy.port())).c_str(), 1);
+    std::string body;
+    auto transfer =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
+    transfer->listNamesOnly();
+    transfer->receiveListingInto(body);
+    Outcome outcome = transfer->perform();
+    rz4test::clearProxyVariables();
+    EXPECT_EQ(outcome, Outcome::Done) << transfer->failureText();
+    EXPECT_TRUE(rz4test::readLines(log).empty()) << "the proxy was asked";
+    std::vector<std::string> commands = _peer->commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "NLST"), commands.end());
 }
 
 TEST(TransferLimitsTest, TheOverrideOnlyShrinksAndIgnoresWhatItCannotRead) {

@@ -150,7 +150,8 @@ protected:
         std::vector<std::string> out;
         for (std::string const& line : ftp->commands()) {
             const std::string verb = line.substr(0, 4);
-            if (verb == "STOR" || verb == "DELE") out.push_back(line);
+            // An upload's file lands under a temporary name; its rename names it.
+            if (verb == "RNTO" || verb == "DELE") out.push_back(line);
         }
         return out;
     }
@@ -276,8 +277,8 @@ TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuWi
     std::vector<std::string> commands = ftpFileCommands();
     commands.erase(commands.begin(), commands.begin() + long(before));
     // The custom setting is always loaded with the rest.
-    EXPECT_EQ(commands, (std::vector<std::string>{"STOR Acme_Stage_S10_2026_01_01_00_00.zmt",
-                                                  "STOR Custom_Custom_Custom_2026_01_01_00_00.zmt",
+    EXPECT_EQ(commands, (std::vector<std::string>{"RNTO Acme_Stage_S10_2026_01_01_00_00.zmt",
+                                                  "RNTO Custom_Custom_Custom_2026_01_01_00_00.zmt",
                                                   "DELE SpeakerTunings/NRV_Arc_A12_2026_01_01_00_00.zmt"}))
         << ::testing::PrintToString(ftp->commands());
 }

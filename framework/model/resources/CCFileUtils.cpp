@@ -213,6 +213,8 @@ int CCFileUtils::moveUserFilesOutOfCache() {
     const std::string cache = UserFolders::cache();
     std::error_code ec;
     if (cache.empty() || !fs::is_directory(fs::symlink_status(cache, ec))) return 0;
+    // Runs at every start: a cache folder an earlier version left open is narrowed here too.
+    UserFolders::narrow(cache);
     const std::string data = getWritablePath();
     if (data.empty() || fs::equivalent(cache, data, ec)) return 0;
     int moved = 0;

@@ -39,16 +39,11 @@ std::string& filePath() {
 
 // The file can hold a proxy password: the owner's alone, and so is its folder.
 constexpr mode_t kFileMode = 0600;
-constexpr mode_t kFolderMode = 0700;
 
-// Makes the file's folder, and narrows one left open by an earlier version; errno tells a failure.
+// Makes the file's folder (narrowed to 0700 when an earlier version left it open); errno tells a
+// failure.
 bool prepareFolder(const std::string& folder) {
-    if (!UserFolders::makeFolders(folder)) return false;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 07777) != kFolderMode &&
-        info.st_uid == ::geteuid())
-        ::chmod(folder.c_str(), kFolderMode);
-    return true;
+    return UserFolders::makeFolders(folder);
 }
 
 // Reads the file only when it is a regular file within the size cap: a pipe put in its place would

@@ -29,7 +29,8 @@ std::string inApplication(std::string const& folder) {
 const char* const UserFolders::kApplication = "rz4control";
 
 std::string UserFolders::home() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    // A relative HOME would put the user's files wherever the process happens to start.
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
     for (;;) {
@@ -72,7 +73,16 @@ bool UserFolders::makeFolders(std::string const& path) {
         errno = ENOTDIR;
         return false;
     }
+    narrow(path);
     return true;
+}
+
+void UserFolders::narrow(std::string const& path) {
+    struct stat info {};
+    // Only a folder of ours, not one a link points to: an earlier version made some 0755.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 07777) != 0700)
+        ::chmod(path.c_str(), 0700);
 }
 
 }  // namespace fw

@@ -3,7 +3,8 @@
 // Settings go to $XDG_CONFIG_HOME/rz4control, the user's own files (presets, data files) to
 // $XDG_DATA_HOME/rz4control, and only what can be fetched again to $XDG_CACHE_HOME/rz4control;
 // each variable, when unset or empty, defaults to a folder under the home folder. The home folder is
-// $HOME, else the password database's entry for the real user. Every answer is empty when neither
+// $HOME when it is an absolute path, else the password database's entry for the real user. Every
+// answer is empty when neither
 // names one: nothing is written then, since a fixed folder shared by all users (one under /tmp)
 // could be made first by someone else. Stateless; any thread.
 #pragma once
@@ -18,7 +19,8 @@ public:
     static const char* const kApplication;
 
     // --- Folders (no trailing "/", not created) ---
-    /// $HOME, else the password database's home folder of getuid(); empty when neither exists.
+    /// $HOME when absolute, else the password database's home folder of getuid(); empty when
+    /// neither names one.
     static std::string home();
     /// Settings.
     static std::string config();
@@ -29,8 +31,11 @@ public:
 
     // --- Creating ---
     /// Creates the folder and any missing parents with mode 0700 (the umask may only take bits
-    /// away). True when it exists as a folder afterwards; false with errno set otherwise.
+    /// away), and narrows the folder itself to 0700 when it already existed wider. True when it
+    /// exists as a folder afterwards; false with errno set otherwise.
     static bool makeFolders(std::string const& path);
+    /// Narrows the folder to 0700 when it is ours (owned by us, not a link) and wider.
+    static void narrow(std::string const& path);
 };
 
 }  // namespace fw

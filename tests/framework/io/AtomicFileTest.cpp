@@ -85,4 +85,19 @@ TEST_F(AtomicFileTest, AFileThatCannotBeMadeOrRenamedFailsAndLeavesNothing) {
     EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(AtomicFileTest, ANameAsLongAsTheFolderTakesIsWrittenThroughAHiddenNameOfFixedLength) {
+    for (size_t length : {size_t(1), size_t(242), size_t(243), size_t(255)}) {
+        const std::string name(length, 'n');
+        fw::AtomicFile file(folder + "/" + name, 0644);
+        ASSERT_TRUE(file.ok()) << length;
+        const std::string temporary = fs::path(file.temporaryPath()).filename();
+        EXPECT_EQ(temporary.size(), 21u) << temporary;
+        EXPECT_EQ(temporary.rfind(".rz4-", 0), 0u) << temporary;
+        EXPECT_TRUE(file.write("x", 1));
+        EXPECT_TRUE(file.commit()) << length;
+        EXPECT_EQ(read(folder + "/" + name), "x");
+    }
+    EXPECT_EQ(entries(), 4u);
+}
+
 }  // namespace

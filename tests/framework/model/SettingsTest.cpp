@@ -288,6 +288,33 @@ TEST_F(FileUtilsTest, WithoutHomeTheFoldersComeFromThePasswordDatabaseNeverFromT
     EXPECT_EQ(CCUserDefault::getXMLFilePath(), own + "/.config/rz4control/UserDefault.xml");
 }
 
+TEST_F(FileUtilsTest, ARelativeHomeIsRefusedLikeAnUnsetOne) {
+    fwtest::ScopedEnv home("HOME", "relative/home");
+    const struct passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr) << "the test runs as a user the password database knows";
+    EXPECT_EQ(UserFolders::home(), std::string(entry->pw_dir));
+}
+
+// An earlier version left its folders 0755; every folder of ours is narrowed at start, the cache
+// folder too, though nothing else in it is made or touched then.
+TEST_F(FileUtilsTest, FoldersAnEarlierVersionLeftOpenAreNarrowedAtStart) {
+    fwtest::ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+    fwtest::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+    fwtest::ScopedEnv cache("XDG_CACHE_HOME", dir.file("cache"));
+    for (const char* folder : {"config/rz4control", "data/rz4control", "cache/rz4control"}) {
+        std::filesystem::create_directories(dir.file(folder));
+        ::chmod(dir.file(folder).c_str(), 0755);
+    }
+    ::chmod(dir.file("cache").c_str(), 0755);
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    files->moveUserFilesOutOfCache();  // what the executable runs first
+    EXPECT_EQ(modeOf(dir.file("cache/rz4control")), 0700u);
+    EXPECT_EQ(modeOf(dir.file("data/rz4control")), 0700u);
+    EXPECT_TRUE(UserFolders::makeFolders(UserFolders::config()));
+    EXPECT_EQ(modeOf(dir.file("config/rz4control")), 0700u);
+    EXPECT_EQ(modeOf(dir.file("cache")), 0755u) << "a parent is not ours to narrow";
+}
+
 // Earlier versions kept presets and data files in the cache folder. Moved into the data folder at
 // start: nothing overwritten, nothing lost, and a second start changes nothing.
 TEST_F(FileUtilsTest, UserFilesInTheOldCacheFolderMoveOnceWithoutOverwritingAnything) {
