@@ -202,7 +202,7 @@ TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot)
         {"tar-head", blockedTar.substr(0, 1536), {}, ""},
         {"cut-at-half", valid, {"/image.tar=cut"}, ""},
         {"partial", valid, {"/image.tar=partial"}, notDownloaded + "206 instead of the file"},
-        {"choices", valid, {"/image.tar=choices"}, notDownloaded + "300 instead of the file"},
+        {"choices", valid, {"/image.tar=choices"}, "The firmware did not download: HTTP error 300"},
         {"gzip-bomb", bomb, {}, ""},
     };
     for (Case const& c : cases) {

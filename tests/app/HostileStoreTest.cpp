@@ -71,9 +71,14 @@ bool anyStartsWith(std::vector<std::string> const& lines, std::string const& sta
 long peakMemoryKiB(Application const& app) {
     long peak = 0;
     for (pid_t pid : app.members("rz4control")) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
+        // The application may end between the listing and the read: then the read fails, which
+        // the standard library reports by throwing.
+        try {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
+        } catch (std::ios_base::failure const&) {
+        }
     }
     return peak;
 }

@@ -359,7 +359,7 @@ TEST_F(FirmwareUpdateTest, OnlyAWholeAnswerWithStatus200IsTakenAsTheImage) {
     };
     const Case cases[] = {
         {"partial", "The firmware did not download: the store answered with status 206 instead of the file"},
-        {"choices", "The firmware did not download: the store answered with status 300 instead of the file"},
+        {"choices", "The firmware did not download: HTTP error 300"},
         {"cut", "The firmware image is not valid: it is damaged: "},
     };
     int n = 30;

@@ -325,7 +325,7 @@ TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBef
         auto* button = component<RZ4ControlButton>(id);
         ASSERT_NE(button, nullptr);
         press(button);
-        ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == expected; })) << "the unit's gains";
+        ASSERT_TRUE(frameUntil([&] { return unitGains() == expected; })) << "the unit's gains";
         ASSERT_TRUE(frameUntil([&] { return graph->gains == expected; })) << "the graph's gains";
     };
 
@@ -343,7 +343,7 @@ TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBef
     // The next visit keeps the gains it starts with: a smile left in place is what Restore
     // returns to after a flat.
     press(component<RZ4ControlButton>("QuickCurveSmile"));
-    ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == GEQLayer::quickCurves[1]; }));
+    ASSERT_TRUE(frameUntil([&] { return unitGains() == GEQLayer::quickCurves[1]; }));
     open(kHome);
     open(kGEQ, 1);
     graph = component<GEQGraph>("graph");

@@ -313,11 +313,11 @@ TEST_F(PEQLayerUnitTest, FlatRestoreSendsZeroForEveryGainThenTheGainsItFoundAndS
         SCOPED_TRACE(round);
         press(button);
         EXPECT_TRUE(button->isSelected()) << "lit while the bands are flat";
-        ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == flat; }));
+        ASSERT_TRUE(frameUntil([&] { return unitGains() == flat; }));
         ASSERT_TRUE(frameUntil([&] { return graphGains() == flat; }));
         press(button);
         EXPECT_FALSE(button->isSelected());
-        ASSERT_TRUE(fake->waitUntil([&] { return unitGains() == gains; }));
+        ASSERT_TRUE(frameUntil([&] { return unitGains() == gains; }));
         ASSERT_TRUE(frameUntil([&] { return graphGains() == gains; }));
     }
 

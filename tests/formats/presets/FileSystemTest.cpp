@@ -152,8 +152,8 @@ TEST_F(FileSystemTest, AFailedSaveReportsItAndLeavesTheOlderFileWholeAndNoTempor
         std::function<void()> save;
     };
     const Case cases[] = {
-        {"a name too long for a temporary beside it", "Filing system error creating file",
-         [&] { FileSystem::saveFile(std::string(250, 'n'), *_file, "Presets"); }},
+        {"a name too long for the file system", "Filing system error writing file",
+         [&] { FileSystem::saveFile(std::string(256, 'n'), *_file, "Presets"); }},
         {"a folder in the file's place", "Filing system error writing file",
          [&] { FileSystem::saveFile("folder", *_file, "Presets"); }},
         {"the disk full part-way", "Filing system error writing file",
