@@ -1250,44 +1250,56 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::string dialog = outputFile("end-to-end-presets-store.png");
     const std::string moved = outputFile("end-to-end-presets-transferred.png");
     const std::string missing = outputFile("end-to-end-presets-missing.png");
-    // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
-    const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
+    // Table 1 is the unit's, its rows the slots; table 2 the local files. Each step waits for what
+    // the one before it changes: the preset screen acts on its buttons at its next update, and a
+    // transfer blocks the window while it runs.
+    const std::string presets = R"(\\Storage\Presets\SV\)";
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHomeSettled
-                          << "touch 752 35          # the presets tile\n"
+                          << "touch-tile Presets\n"
                              "wait-screen 6 30\n"
-                             "wait 2\n"
+                             "wait-text Club Night      # slot 12's name: the unit's names fill the table\n"
                              "screenshot "
-                          << filled << "\n"
-                          << slot5
-                          << "wait 0.5\n"
-                             "touch 102 678         # Store\n"
-                             "wait 1\n"
+                          << filled
+                          << "\n"
+                             "touch-row 1 5\n"
+                             "wait-row 1 5\n"
+                             "wait-enabled 10          # Store, once every slot has its name\n"
+                             "touch-node 10\n"
+                             "wait-text Store preset 05\n"
                              "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
                              "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
                              "type Evening\n"
-                             "wait 0.5\n"
+                             "wait-text Evening\n"
+                             "wait-dialog\n"
                              "screenshot "
                           << dialog
                           << "\n"
                              "key return\n"
-                             "wait 2\n"
-                          << slot12
-                          << "wait 0.5\n"
-                             "touch 512 208         # Transfer >\n"
-                             "wait 1\n"
-                          << slot5
-                          << "wait 0.5\n"
-                             "touch 512 158         # < Transfer\n"
-                             "wait 1\n"
+                             "wait-no-dialog\n"
+                          << "wait-value " << presets << "Name_5 Evening\n"
+                          << "touch-row 1 12\n"
+                             "wait-row 1 12\n"
+                             "wait-enabled 1001        # Transfer >\n"
+                             "touch-node 1001           # the download ends within this step\n"
+                             "wait-row 2 1              # the downloaded file, selected\n"
+                             "touch-row 1 5\n"
+                             "wait-row 1 5\n"
+                             "wait-enabled 1000        # < Transfer\n"
+                             "touch-node 1000\n"
+                             "wait-text Overwrite preset 05\n"
                              "key return\n"
-                             "wait 2\n"
+                             "wait-no-dialog\n"
+                          << "wait-value " << presets << "Name_5 \"Club Night\"\n"
+                          << "wait-row 1 5\n"
+                             "wait-row 2 1\n"
                              "screenshot "
                           << moved
                           << "\n"
-                             "touch 150 282         # slot 3, which has no file on the unit\n"
-                             "wait 0.5\n"
-                             "touch 512 208         # Transfer >\n"
+                             "touch-row 1 3             # slot 3, which has no file on the unit\n"
+                             "wait-row 1 3\n"
+                             "wait-enabled 1001\n"
+                             "touch-node 1001\n"
                              "wait-message Error downloading Jazz Trio\n"
                              "screenshot "
                           << missing << "\nsay done\nquit\n";
