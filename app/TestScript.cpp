@@ -61,7 +61,7 @@ constexpr Form kForms[] = {
     {"screenshot-transfer", 1, 1}, {"frames", 1, 1}, {"key-after", 2, 2},
     {"wait-value", 2, 3},   {"wait-frames", 1, 1},  {"wait-page", 1, 2},  {"wait-enabled", 1, 2},
     {"touch-row", 2, 2},    {"wait-row", 2, 3},     {"touch-tile", 1, 1},
-    {"wait-dialog", 0, 1},  {"wait-update", 0, 0},  {"wait-no-dialog", 0, 1},
+    {"wait-dialog", 0, 1},  {"wait-update", 0, 0},  {"wait-shown", 1, 2},  {"wait-no-dialog", 0, 1},
 };
 
 // The menu bar's tiles, by the name a script uses.
@@ -326,34 +326,36 @@ bool TestScript::run(Step const& step) {
         if (timedOut(step, kDefaultWait)) fail(step, "the wizard page " + a[0] + " did not show");
         return false;
     }
-    if (step.word == "wait-enabled") {
+    if (step.word == "wait-enabled" || step.word == "wait-shown") {
         fw::CCNode* node = screenTarget(a[0]);
         auto* control = dynamic_cast<fw::extension::CCControl*>(node);
-        if (control && shown(*control) && control->isEnabled()) return true;
-        if (timedOut(step, kDefaultWait)) fail(step, a[0] + " did not show enabled");
+        if (step.word == "wait-shown" ? node && shown(*node) : control && shown(*control) && control->isEnabled())
+            return true;
+        if (timedOut(step, kDefaultWait))
+            fail(step, a[0] + (step.word == "wait-shown" ? " did not show" : " did not show enabled"));
         return false;
     }
     if (step.word == "touch-row") {
+        // The tap waits until the row's cell is in view with the table's changes drawn.
         fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));
         auto* rows = table ? dynamic_cast<TableDataSource*>(table->getDataSource()) : nullptr;
         const unsigned int row = unsigned(std::atoi(a[1].c_str()) - 1);
-        fw::extension::CCTableViewCell* cell = rows && row < rows->rows.size() ? table->cellAtIndex(row) : nullptr;
-        if (!cell) {
-            fail(step, "no row " + a[1] + " in view in table " + a[0]);
-            return false;
+        bool drawn = rows && shown(*table) && !rows->dirty && row < rows->rows.size();
+        for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
+        fw::extension::CCTableViewCell* cell = drawn ? table->cellAtIndex(row) : nullptr;
+        if (cell) {
+            // Every row of a list table is as high as the others.
+            const float height = table->getContainer()->getContentSize().height / float(rows->rows.size());
+            const fw::CCPoint centre = table->getContainer()->convertToWorldSpace(fw::CCPoint(
+                cell->getPositionX() + table->getViewSize().width * 0.5f, cell->getPositionY() + height * 0.5f));
+            const fw::CCPoint corner = table->convertToWorldSpace(fw::CCPoint(0.f, 0.f));
+            if (centre.y >= corner.y && centre.y <= corner.y + table->getViewSize().height) {
+                tap(centre.x, fw::CCDirector::sharedDirector()->getWinSize().height - centre.y);
+                return true;
+            }
         }
-        // Every row of a list table is as high as the others.
-        const float height = table->getContainer()->getContentSize().height / float(rows->rows.size());
-        const fw::CCPoint centre = table->getContainer()->convertToWorldSpace(
-            fw::CCPoint(cell->getPositionX() + table->getViewSize().width * 0.5f, cell->getPositionY() + height * 0.5f));
-        const fw::CCPoint corner = table->convertToWorldSpace(fw::CCPoint(0.f, 0.f));
-        const fw::CCSize view = table->getViewSize();
-        if (centre.y < corner.y || centre.y > corner.y + view.height) {
-            fail(step, "row " + a[1] + " of table " + a[0] + " is scrolled out of view");
-            return false;
-        }
-        tap(centre.x, fw::CCDirector::sharedDirector()->getWinSize().height - centre.y);
-        return true;
+        if (timedOut(step, kDefaultWait, 2)) fail(step, "row " + a[1] + " of table " + a[0] + " did not show");
+        return false;
     }
     if (step.word == "wait-row") {
         fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));

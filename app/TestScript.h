@@ -34,13 +34,15 @@
 //   wait-page NAME [SECONDS]    until the wizard screen shows the page of the unit's wizard step NAME
 //                               (MainMenu, SetupMenu, OptionsMenu, ManageTunings: the application's
 //                               own pages)
+//   wait-shown TARGET [SECONDS] until TARGET of the shown screen (as for wait-enabled) shows: it and
+//                               every parent visible
 //   wait-enabled TARGET [SECONDS]
 //                               until the control TARGET of the shown screen (a number: its child
 //                               with that tag; otherwise the component with that id) shows (it and
 //                               every parent visible) and is enabled
-//   touch-row TABLE ROW         a tap on the centre of row ROW (1 for the first) of the shown screen's
-//                               list table TABLE (1 for the first in the order its nodes are drawn);
-//                               the row must be in view
+//   touch-row TABLE ROW         once row ROW (1 for the first) of the shown screen's list table TABLE
+//                               (1 for the first in the order its nodes are drawn) shows in view,
+//                               with the table's changes drawn, a tap on its centre (30 s at most)
 //   wait-row TABLE ROW [SECONDS]
 //                               until that table's row ROW is selected and the table has drawn every
 //                               change of its rows (the table shows, and no row waits for its cell)
