@@ -193,8 +193,8 @@ TEST(EndToEnd, AMistypedAddressAndAnAddressWhereNothingListensAreRefusedWithARea
                              "say still-shown\n"
                              "quit\n";
     Application app(underXvfb({"--interface", "127.0.0.1", "--script", script}));
-    const bool reached = app.waitForLine("script: still-shown", std::chrono::seconds(120));
-    const int code = app.wait(std::chrono::seconds(120));
+    const bool reached = app.waitForLine("script: still-shown", kReachGuard);
+    const int code = app.wait(kEndGuard);
     ASSERT_TRUE(reached) << app.output();
     EXPECT_EQ(code, 0) << app.output();
 }
@@ -1507,8 +1507,8 @@ TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswer
                              "screenshot "
                           << shot << "\nsay offered\nquit\n";
     Application app(underXvfb({"--interface", host, "--store-url", http.url(), "--script", script}));
-    const bool offered = app.waitForLine("script: offered", std::chrono::seconds(120));
-    const int code = app.wait(std::chrono::seconds(60));
+    const bool offered = app.waitForLine("script: offered", kReachGuard);
+    const int code = app.wait(kEndGuard);
     unit.stop();
     ASSERT_TRUE(offered) << app.output();
     EXPECT_EQ(code, 0) << app.output();
@@ -1546,8 +1546,8 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
                           << shot << "\nsay failed\nquit\n";
     Application app(underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
                                "--store-url", store.url(), "--script", script}));
-    const bool failed = app.waitForLine("script: failed", std::chrono::seconds(150));
-    const int code = app.wait(std::chrono::seconds(60));
+    const bool failed = app.waitForLine("script: failed", kReachGuard);
+    const int code = app.wait(kEndGuard);
     unit.stop();
     ASSERT_TRUE(failed) << app.output();
     EXPECT_EQ(code, 0) << app.output();
