@@ -59,7 +59,7 @@ constexpr Form kForms[] = {
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
     {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
     {"screenshot-transfer", 1, 1}, {"frames", 1, 1}, {"key-after", 2, 2},
-    {"wait-value", 2, 3},   {"wait-frames", 1, 1},  {"wait-page", 1, 2},  {"wait-enabled", 1, 2},
+    {"wait-value", 2, 3},   {"wait-page", 1, 2},  {"wait-enabled", 1, 2},
     {"touch-row", 2, 2},    {"wait-row", 2, 3},     {"touch-tile", 1, 1},
     {"wait-dialog", 0, 1},  {"wait-update", 0, 0},  {"wait-shown", 1, 2},  {"wait-no-dialog", 0, 1},
 };
@@ -226,7 +226,6 @@ void TestScript::tick(float dt) {
         Step const& step = _steps[_next];
         if (!_stepBegun) {
             _stepStarted = Clock::now();
-            _framesAtStart = fw::CCDirector::sharedDirector()->getTotalFrames();
             _sceneTime = _sceneTimeBefore = 0.0;
             _stepBegun = true;
         }
@@ -304,11 +303,6 @@ bool TestScript::run(Step const& step) {
     }
     if (step.word == "wait") {
         return std::chrono::duration<double>(Clock::now() - _stepStarted).count() >= number(a[0]);
-    }
-    if (step.word == "wait-frames") {
-        // The count moves after the ticks of a step, this one's among them.
-        return fw::CCDirector::sharedDirector()->getTotalFrames() - _framesAtStart >=
-               unsigned(std::max(0, std::atoi(a[0].c_str())));
     }
     if (step.word == "wait-update") {
         // The screen's timer is stepped by the same frame times as this tick, so once they add up

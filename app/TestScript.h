@@ -26,8 +26,6 @@
 //                               while transfers blocked
 //   screenshot-transfer FILE    write the next frame presented while a transfer blocks (the script
 //                               itself does not run then) as a PNG
-//   wait-frames N               until N more frames have passed (steps of the main loop, drawn or
-//                               not)
 //   wait-update                 until the shown screen's own update has run since this step began:
 //                               its interval has passed on the scene's clock, and a frame more (a
 //                               screen without one: a frame)
@@ -50,7 +48,8 @@
 //   wait-no-dialog [SECONDS]    until no dialog of the shown screen shows, the last faded out
 //   touch-tile NAME             a tap on the menu bar's tile NAME: Meters, Info, Utilities, Presets,
 //                               Wizard or Home
-//   wait SECONDS                let that much time pass
+//   wait SECONDS                let that much time pass: for what no one event marks (a text that
+//                               must stay, something that must not come, streamed meter readings)
 //   screenshot FILE             write the next frame as a PNG
 //   screenshot-pair SHOWN FULL  at the start of the next tick, before anything changes: write the
 //                               frame on screen as the last step left it to SHOWN, then draw the
@@ -154,7 +153,6 @@ private:
     /// The mirror a wait-value step watches, subscribed for that step only.
     std::unique_ptr<Tarnhollow::GuiSVCallback> _valueWatch;
     int _valueFrames = 0;  ///< ticks since the watched mirror held the text
-    unsigned int _framesAtStart = 0;  ///< the director's frame count when the step began
     double _sceneTime = 0.0;        ///< the scene's time since the step began, to the last tick
     double _sceneTimeBefore = 0.0;  ///< the same, to the tick before
 };

@@ -630,8 +630,7 @@ TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
     std::ostringstream drag;
     drag << "drag " << slotX(17) << " " << 768 - gainY(-1.f) << " " << slotX(17) << " " << 768 - gainY(6.f)
          << " 8\n"
-         << "wait 1                # the unit's answer to the last move: its text is the unit's rounding\n"
-         << "screenshot " << dragged << "\n";
+         << valuesShown("StereoGEQ", {{"1.0 kHz", "6.0 dB"}}) << "screenshot " << dragged << "\n";
     ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(
         unit, "GEQStereo",
         {{"20 Hz", "4.0 dB"}, {"1.0 kHz", "-1.0 dB"}, {"2.5 kHz", "-3.0 dB"}, {"20.0 kHz", "2.5 dB"}}, shot,
