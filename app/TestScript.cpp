@@ -18,11 +18,16 @@
 #include "app/TransferPresenter.h"
 #include "controls/binding/OV4GuiSVString.h"
 #include "controls/table/DeviceDefinition.h"
+#include "controls/table/TableDataSource.h"
 #include "core/Diagnostics.h"
 #include "framework/model/base/CCArray.h"
 #include "framework/model/base/CCString.h"
+#include "framework/model/extension/CCControl.h"
+#include "framework/model/extension/CCTableView.h"
+#include "framework/model/extension/CCTableViewCell.h"
 #include "framework/model/nodes/CCLabelProtocol.h"
 #include "framework/model/nodes/CCNode.h"
+#include "framework/model/nodes/CCSprite.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "framework/model/runtime/CCEGLView.h"
 #include "framework/model/runtime/CCScheduler.h"
@@ -33,6 +38,8 @@
 #include "link/NetPath.h"
 #include "shell/ControlLayer.h"
 #include "shell/MainScene.h"
+#include "shell/MenuBarLayer.h"
+#include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
 
 namespace {
@@ -52,8 +59,51 @@ constexpr Form kForms[] = {
     {"drag", 4, 5},        {"wait-wizard", 1, 2},
     {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
     {"screenshot-transfer", 1, 1}, {"frames", 1, 1}, {"key-after", 2, 2},
-    {"wait-value", 2, 3},
+    {"wait-value", 2, 3},   {"wait-page", 1, 2},  {"wait-enabled", 1, 2},
+    {"touch-row", 2, 2},    {"wait-row", 2, 3},     {"touch-tile", 1, 1},
+    {"wait-dialog", 0, 1},  {"wait-update", 0, 0},  {"wait-shown", 1, 2},  {"wait-no-dialog", 0, 1},
 };
+
+// The menu bar's tiles, by the name a script uses.
+struct Tile {
+    char const* name;
+    MenuBarLayer::Sprites sprite;
+};
+constexpr Tile kTiles[] = {
+    {"Meters", MenuBarLayer::Meters},       {"Info", MenuBarLayer::Info},     {"Utilities", MenuBarLayer::Utilities},
+    {"Presets", MenuBarLayer::Presets},     {"Wizard", MenuBarLayer::Wizard}, {"Home", MenuBarLayer::Home},
+};
+
+// The application's own wizard pages, by the name a script uses; the unit's pages go by its step names.
+struct Page {
+    char const* name;
+    int subState;
+};
+constexpr Page kOwnPages[] = {
+    {"ManageTunings", MainScene::WIZARD_MANAGE_TUNINGS},
+    {"MainMenu", MainScene::WIZARD_MAIN_MENU},
+    {"SetupMenu", MainScene::WIZARD_SETUP_MENU},
+    {"OptionsMenu", MainScene::WIZARD_OPTIONS_MENU},
+};
+
+/// The name wait-page knows the wizard sub-state by; "" for none.
+std::string pageName(int subState) {
+    for (Page const& page : kOwnPages)
+        if (page.subState == subState) return page.name;
+    char const* step = MainScene::wizardStepName(subState);
+    return step ? step : "";
+}
+
+/// The list tables under `node`, in drawing order.
+void collectTables(fw::CCNode* node, std::vector<fw::extension::CCTableView*>& tables) {
+    if (!node) return;
+    if (auto* table = dynamic_cast<fw::extension::CCTableView*>(node)) {
+        if (dynamic_cast<TableDataSource*>(table->getDataSource())) tables.push_back(table);
+    }
+    fw::CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        collectTables(dynamic_cast<fw::CCNode*>(children->objectAtIndex(i)), tables);
+}
 
 // The keys a script can press, by the name it uses.
 struct Key {
@@ -137,6 +187,11 @@ TestScript* TestScript::load(std::string const& file) {
                                 [&](Key const& key) { return step.arguments.back() == key.name; });
         if (known && step.word == "drag" && step.arguments.size() == 5)
             known = std::atoi(step.arguments[4].c_str()) > 0;
+        if (known && (step.word == "touch-row" || step.word == "wait-row"))
+            known = std::atoi(step.arguments[0].c_str()) > 0 && std::atoi(step.arguments[1].c_str()) > 0;
+        if (known && step.word == "touch-tile")
+            known = std::any_of(std::begin(kTiles), std::end(kTiles),
+                                [&](Tile const& tile) { return step.arguments[0] == tile.name; });
         if (!known)
             throw std::runtime_error("script: line " + std::to_string(line) + ": cannot read \"" + text +
                                      "\"");
@@ -154,8 +209,11 @@ void TestScript::install() {
                                                                        this, 0.f, false);
 }
 
-void TestScript::tick(float) {
+void TestScript::tick(float dt) {
     _firstStepOfTick = true;
+    // The frame that began a step does not count for it: the step came after that frame's time.
+    _sceneTimeBefore = _sceneTime;
+    if (_stepBegun) _sceneTime += double(dt);
     if (auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView())) {
         const bool pairs = std::any_of(_steps.begin(), _steps.end(),
                                        [](Step const& s) { return s.word == "screenshot-pair"; });
@@ -168,6 +226,7 @@ void TestScript::tick(float) {
         Step const& step = _steps[_next];
         if (!_stepBegun) {
             _stepStarted = Clock::now();
+            _sceneTime = _sceneTimeBefore = 0.0;
             _stepBegun = true;
         }
         bool done = false;
@@ -244,6 +303,93 @@ bool TestScript::run(Step const& step) {
     }
     if (step.word == "wait") {
         return std::chrono::duration<double>(Clock::now() - _stepStarted).count() >= number(a[0]);
+    }
+    if (step.word == "wait-update") {
+        // The screen's timer is stepped by the same frame times as this tick, so once they add up
+        // to its interval it has fired, at the latest in the frame before this one.
+        ScreenHost* scene = ScreenHost::current();
+        ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
+        const double interval = screen ? std::max(0.f, screen->updateInterval()) : 0.0;
+        return _sceneTime > 0.0 && _sceneTimeBefore >= interval;
+    }
+    if (step.word == "wait-page") {
+        ScreenHost* scene = ScreenHost::current();
+        if (scene && scene->getCurrentScreen() == MainScene::SCREEN_WIZARD && scene->getCurrentLayer() &&
+            pageName(scene->getCurrentWizardState()) == a[0])
+            return true;
+        if (timedOut(step, kDefaultWait)) fail(step, "the wizard page " + a[0] + " did not show");
+        return false;
+    }
+    if (step.word == "wait-enabled" || step.word == "wait-shown") {
+        fw::CCNode* node = screenTarget(a[0]);
+        auto* control = dynamic_cast<fw::extension::CCControl*>(node);
+        if (step.word == "wait-shown" ? node && shown(*node) : control && shown(*control) && control->isEnabled())
+            return true;
+        if (timedOut(step, kDefaultWait))
+            fail(step, a[0] + (step.word == "wait-shown" ? " did not show" : " did not show enabled"));
+        return false;
+    }
+    if (step.word == "touch-row") {
+        // The tap waits until the row's cell is in view with the table's changes drawn.
+        fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));
+        auto* rows = table ? dynamic_cast<TableDataSource*>(table->getDataSource()) : nullptr;
+        const unsigned int row = unsigned(std::atoi(a[1].c_str()) - 1);
+        bool drawn = rows && shown(*table) && !rows->dirty && row < rows->rows.size();
+        for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
+        fw::extension::CCTableViewCell* cell = drawn ? table->cellAtIndex(row) : nullptr;
+        if (cell) {
+            // Every row of a list table is as high as the others.
+            const float height = table->getContainer()->getContentSize().height / float(rows->rows.size());
+            const fw::CCPoint centre = table->getContainer()->convertToWorldSpace(fw::CCPoint(
+                cell->getPositionX() + table->getViewSize().width * 0.5f, cell->getPositionY() + height * 0.5f));
+            const fw::CCPoint corner = table->convertToWorldSpace(fw::CCPoint(0.f, 0.f));
+            if (centre.y >= corner.y && centre.y <= corner.y + table->getViewSize().height) {
+                tap(centre.x, fw::CCDirector::sharedDirector()->getWinSize().height - centre.y);
+                return true;
+            }
+        }
+        if (timedOut(step, kDefaultWait, 2)) fail(step, "row " + a[1] + " of table " + a[0] + " did not show");
+        return false;
+    }
+    if (step.word == "wait-row") {
+        fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));
+        auto* rows = table ? dynamic_cast<TableDataSource*>(table->getDataSource()) : nullptr;
+        bool drawn = rows && shown(*table) && !rows->dirty &&
+                     rows->selectedIndex == unsigned(std::atoi(a[1].c_str()) - 1);
+        for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
+        if (drawn) return true;
+        if (timedOut(step, kDefaultWait, 2)) fail(step, "row " + a[1] + " of table " + a[0] + " did not show selected");
+        return false;
+    }
+    if (step.word == "wait-dialog" || step.word == "wait-no-dialog") {
+        // A dialog's only action is its fade.
+        ScreenHost* scene = ScreenHost::current();
+        ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
+        fw::CCArray* children = screen ? screen->getChildren() : nullptr;
+        bool fading = false;
+        bool showing = false;
+        for (unsigned int i = 0; children && i < children->count(); ++i)
+            if (auto* dialog = dynamic_cast<RZ4Dialog*>(children->objectAtIndex(i))) {
+                fading = fading || dialog->numberOfRunningActions() > 0;
+                showing = showing || (dialog->isShown() && shown(*dialog));
+            }
+        if (!fading && showing == (step.word == "wait-dialog")) return true;
+        if (timedOut(step, kDefaultWait, 0))
+            fail(step, step.word == "wait-dialog" ? "no dialog showed" : "a dialog still shows");
+        return false;
+    }
+    if (step.word == "touch-tile") {
+        MenuBarLayer* bar = MainScene::_instance ? MainScene::_instance->getMenuBar() : nullptr;
+        for (Tile const& tile : kTiles) {
+            if (a[0] != tile.name) continue;
+            fw::CCNode* sprite = bar ? bar->getSprite(tile.sprite) : nullptr;
+            if (!sprite || !shown(*sprite)) {
+                fail(step, "no " + a[0] + " tile shows");
+                return false;
+            }
+            tapNode(*sprite);
+        }
+        return true;
     }
     if (step.word == "screenshot") {
         auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
@@ -443,6 +589,25 @@ fw::CCNode* TestScript::screenComponent(std::string const& id) {
     if (!screen) return nullptr;
     auto it = screen->components->find(id);
     return it == screen->components->end() ? nullptr : it->second;
+}
+
+fw::CCNode* TestScript::screenTarget(std::string const& target) {
+    if (!target.empty() && std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return screenChild(std::atoi(target.c_str()));
+    return screenComponent(target);
+}
+
+fw::extension::CCTableView* TestScript::screenTable(int number) {
+    ScreenHost* scene = ScreenHost::current();
+    std::vector<fw::extension::CCTableView*> tables;
+    collectTables(scene ? scene->getCurrentLayer() : nullptr, tables);
+    return number >= 1 && size_t(number) <= tables.size() ? tables[size_t(number - 1)] : nullptr;
+}
+
+bool TestScript::shown(fw::CCNode& node) {
+    for (fw::CCNode* n = &node; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
 }
 
 std::string TestScript::screenMessage() {

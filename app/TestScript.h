@@ -26,7 +26,30 @@
 //                               while transfers blocked
 //   screenshot-transfer FILE    write the next frame presented while a transfer blocks (the script
 //                               itself does not run then) as a PNG
-//   wait SECONDS                let that much time pass
+//   wait-update                 until the shown screen's own update has run since this step began:
+//                               its interval has passed on the scene's clock, and a frame more (a
+//                               screen without one: a frame)
+//   wait-page NAME [SECONDS]    until the wizard screen shows the page of the unit's wizard step NAME
+//                               (MainMenu, SetupMenu, OptionsMenu, ManageTunings: the application's
+//                               own pages)
+//   wait-shown TARGET [SECONDS] until TARGET of the shown screen (as for wait-enabled) shows: it and
+//                               every parent visible
+//   wait-enabled TARGET [SECONDS]
+//                               until the control TARGET of the shown screen (a number: its child
+//                               with that tag; otherwise the component with that id) shows (it and
+//                               every parent visible) and is enabled
+//   touch-row TABLE ROW         once row ROW (1 for the first) of the shown screen's list table TABLE
+//                               (1 for the first in the order its nodes are drawn) shows in view,
+//                               with the table's changes drawn, a tap on its centre (30 s at most)
+//   wait-row TABLE ROW [SECONDS]
+//                               until that table's row ROW is selected and the table has drawn every
+//                               change of its rows (the table shows, and no row waits for its cell)
+//   wait-dialog [SECONDS]       until a dialog of the shown screen shows, faded in
+//   wait-no-dialog [SECONDS]    until no dialog of the shown screen shows, the last faded out
+//   touch-tile NAME             a tap on the menu bar's tile NAME: Meters, Info, Utilities, Presets,
+//                               Wizard or Home
+//   wait SECONDS                let that much time pass: for what no one event marks (a text that
+//                               must stay, something that must not come, streamed meter readings)
 //   screenshot FILE             write the next frame as a PNG
 //   screenshot-pair SHOWN FULL  at the start of the next tick, before anything changes: write the
 //                               frame on screen as the last step left it to SHOWN, then draw the
@@ -60,7 +83,10 @@
 
 namespace fw {
 class CCNode;
+namespace extension {
+class CCTableView;
 }
+}  // namespace fw
 namespace Tarnhollow {
 class GuiSVCallback;  // the subscription a wait-value step holds
 }
@@ -103,6 +129,12 @@ private:
     void tapNode(fw::CCNode& node);
     static fw::CCNode* screenChild(int tag);
     static fw::CCNode* screenComponent(std::string const& id);
+    /// A number: the shown screen's child with that tag; otherwise its component with that id.
+    static fw::CCNode* screenTarget(std::string const& target);
+    /// The shown screen's list table `number` (1 for the first in drawing order), or null.
+    static fw::extension::CCTableView* screenTable(int number);
+    /// Whether the node and every parent are visible.
+    static bool shown(fw::CCNode& node);
     /// The text of the shown screen's active message box, or "" when none shows one.
     static std::string screenMessage();
     /// Writes the shown screen's components as the "frames" step describes; false when it cannot.
@@ -121,4 +153,6 @@ private:
     /// The mirror a wait-value step watches, subscribed for that step only.
     std::unique_ptr<Tarnhollow::GuiSVCallback> _valueWatch;
     int _valueFrames = 0;  ///< ticks since the watched mirror held the text
+    double _sceneTime = 0.0;        ///< the scene's time since the step began, to the last tick
+    double _sceneTimeBefore = 0.0;  ///< the same, to the tick before
 };

@@ -50,6 +50,13 @@ using apptest::outputFile;
 using apptest::prepareRun;
 using apptest::underXvfb;
 
+/// On the home screen: until it shows the unit's signal chain and the switches of its blocks.
+const std::string kHomeChainSettled =
+    "wait-shown Content      # the chain, once the unit's configuration has come\n"
+    R"(wait-value \\Preset\RoomEQ\SV\ParametricEQ On)" "\n"
+    R"(wait-value \\Preset\SubharmonicSynth\SV\SubharmonicSynth Off)" "\n"
+    "wait-update\n";
+
 // As root, the run's fixed addresses and the fake units' port are the test process's own.
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
@@ -81,19 +88,19 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
                              "touch-id SearchForDevices\n"
                              "wait-screen 2\n"
                              "wait-node 1000 30     # the unit's button in the grid\n"
-                             "wait 0.5\n"
+                             "wait-update\n"
                              "screenshot "
                           << discovery
                           << "\n"
                              "touch-node 1000\n"
                              "wait-screen 3 30\n"
-                             "wait 3                # the configuration arrives, the meters move\n"
-                             "screenshot "
+                          << kHomeChainSettled
+                          << "screenshot "
                           << home
                           << "\n"
                              "say at-home\n"
                              "wait-screen 2 30\n"
-                             "wait 0.5\n"
+                             "wait-update\n"
                              "screenshot "
                           << back << "\nquit\n";
 
@@ -132,9 +139,9 @@ TEST(EndToEnd, EntersAUnitByHandWithTypedTextAndReturnDragsAndSeesTheUnitsWizard
     std::ofstream(script) << "wait-screen 1\n"
                              "touch-id SearchForDevices\n"
                              "wait-screen 2\n"
-                             "wait 1\n"
+                             "wait-node 1\n"
                              "touch-node 1           # Manual Entry\n"
-                             "wait 0.5\n"
+                             "wait-dialog\n"
                              "type "
                           << unit.address()
                           << "\n"
@@ -161,9 +168,9 @@ TEST(EndToEnd, AMistypedAddressAndAnAddressWhereNothingListensAreRefusedWithARea
     std::ofstream(script) << "wait-screen 1\n"
                              "touch-id SearchForDevices\n"
                              "wait-screen 2\n"
-                             "wait 1\n"
+                             "wait-node 1\n"
                              "touch-node 1           # Manual Entry\n"
-                             "wait 0.5\n"
+                             "wait-dialog\n"
                              "type 999.1.2.3\n"
                              "key return\n"
                              "wait-text Not a valid IPv4 address  # in the dialog, the text kept\n"
@@ -181,13 +188,13 @@ TEST(EndToEnd, AMistypedAddressAndAnAddressWhereNothingListensAreRefusedWithARea
                              "wait-node 1000 30\n"
                              "touch-node 1000\n"
                              "wait-message Connection Failed: refused\n"
-                             "wait 3\n"
+                             "wait 3                 # the reason must stay, not only show\n"
                              "wait-message Connection Failed: refused\n"
                              "say still-shown\n"
                              "quit\n";
     Application app(underXvfb({"--interface", "127.0.0.1", "--script", script}));
-    const bool reached = app.waitForLine("script: still-shown", std::chrono::seconds(120));
-    const int code = app.wait(std::chrono::seconds(120));
+    const bool reached = app.waitForLine("script: still-shown", kReachGuard);
+    const int code = app.wait(kEndGuard);
     ASSERT_TRUE(reached) << app.output();
     EXPECT_EQ(code, 0) << app.output();
 }
@@ -322,22 +329,23 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
                              "touch-id SearchForDevices\n"
                              "wait-screen 2\n"
                              "wait-node 1002 30\n"
-                             "wait 0.5\n"
+                             "wait-update\n"
                              "screenshot "
                           << names
                           << "\n"
                              "touch-node 1          # Manual Entry\n"
-                             "wait 1.5              # the dimming has faded in\n"
+                             "wait-dialog           # the dimming has faded in\n"
                              "screenshot "
                           << address
                           << "\n"
                              "key escape            # Cancel\n"
-                             "wait 1.5\n"
+                             "wait-no-dialog\n"
                              "touch-node "
                           << 1000 + cell(locked)
                           << "\n"
                              "wait-message Connecting\n"
-                             "wait 4                # the default password is refused\n"
+                             "wait-text Enter password to login  # the default password was refused\n"
+                             "wait-dialog\n"
                              "screenshot "
                           << password
                           << "\n"
@@ -389,9 +397,14 @@ TEST(EndToEnd, LongAndUtf8NamesFitTheGridAndTheDialogsCoverWhatIsBehindThem) {
 
 /// Script steps from start-up through the login to the wizard's main menu, by the menu bar's tile.
 const std::string kToTheWizardMenu = kToHomeSettled +
-                                     "touch 572 35          # the menu bar's wizard tile\n"
+                                     "touch-tile Wizard\n"
                                      "wait-screen 20 30\n"
-                                     "wait 1\n";
+                                     "wait-page MainMenu\n";
+
+/// Until the unit's wizard is at `step` and the screen shows that step's page.
+std::string reach(char const* step) {
+    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
+}
 
 // The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
 // main menu, a room measurement through the level check, the microphone positions and the result
@@ -406,36 +419,38 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
     const std::filesystem::path scratch = prepareRun("end-to-end-wizard-dirs");
 
     // Next on a unit page, or the first answer on a question page, then the unit's step that follows.
-    auto next = [](char const* step) {
-        return std::string("touch-id NextButton\nwait-wizard ") + step + " 30\nwait 0.5\n";
-    };
-    auto answer = [](char const* step) {
-        return std::string("touch-id Choice1\nwait-wizard ") + step + " 30\nwait 0.5\n";
-    };
+    auto next = [](char const* step) { return "touch-id NextButton\n" + reach(step); };
+    auto answer = [](char const* step) { return "touch-id Choice1\n" + reach(step); };
+    const std::string wizard = R"(\\Node\Wizard\SV\)";
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToTheWizardMenu
+    std::ofstream(script) << kToTheWizardMenu << "wait-update\n"
                           << "screenshot " << shot << "menu.png\n"
-                          << "touch-id WizardSelectAutoEQ\nwait-wizard StartAutoEQ 30\nwait 0.5\n"
-                          << next("PromptAutoEQChoice") << answer("PromptRtaMic") << next("RunningLevelAssist")
-                          << next("GetReference")
+                          << "touch-id WizardSelectAutoEQ\n" << reach("StartAutoEQ")
+                          // The unit's pages of work move on by themselves: a touch there could land on
+                          // the page after.
+                          << reach("PromptAutoEQChoice") << answer("PromptRtaMic")
+                          << "touch-id NextButton\n" << reach("GetReference")
+                          // The light follows the streamed output meters: no one value marks it.
                           << "wait 1\nscreenshot " << shot << "light.png\n"
                           << next("GetReferenceAdjust") << next("MatchReference") << next("MatchReferenceAdjust")
                           << next("LevelAssistComplete") << next("PromptAutoEQMeasurements")
-                          << "touch-id Choice2\nwait-wizard MicPosition1 30\nwait 0.5\n"
-                          << next("SetChirpLevel") << next("RunningAutoEQ")
-                          << "wait-wizard AutoEQPlaceMic 30\nwait 1.5\n"  // the unit moves on by itself
+                          << "touch-id Choice2\n" << reach("MicPosition1") << next("SetChirpLevel")
+                          << "touch-id NextButton\n" << reach("AutoEQPlaceMic")
+                          << "wait-value " << wizard << "CurrentMicPosition One\nwait-update\n"
                           << "screenshot " << shot << "map.png\n"
-                          << next("AutoEQMeasuring") << next("AutoEQCalculation") << next("AutoEQResult")
-                          << "wait 0.5\nscreenshot " << shot << "result.png\n"
-                          << next("AutoEQComplete") << next("Inactive")
-                          << "wait 1\nscreenshot " << shot << "menu-again.png\n"
-                          << "touch-id WizardSelectSetup\nwait 1\n"
-                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
+                          << next("AutoEQMeasuring") << "touch-id NextButton\n" << reach("AutoEQResult")
+                          << "wait-update\nscreenshot " << shot << "result.png\n"
+                          << "touch-id NextButton\n" << reach("AutoEQComplete")
+                          << "touch-id NextButton\nwait-wizard Inactive 30\nwait-page MainMenu\nwait-update\n"
+                          << "screenshot " << shot << "menu-again.png\n"
+                          << "touch-id WizardSelectSetup\nwait-page SetupMenu\n"
+                             "touch-id SetupSelectSpeakerAmp\n" << reach("StartSpeaker")
                           << next("SelectMainSpeaker") << next("SelectMainSpeakerMode")
                           << answer("PromptUsingSubs") << answer("SelectSubSpeaker") << next("SelectSubSpeakerMode")
                           << answer("SelectHighAmplifier") << next("PoweredHighAmplifier")
                           << next("SelectHighAmplifierSensitivity") << next("SelectHighAmplifierLevel")
-                          << "wait 1\nscreenshot " << shot << "knob.png\n"
+                          << R"(wait-value \\Node\SetupWizardCurrentChoices\SV\HighAmplifierLevel 70)" "\n"
+                          << "wait-update\nscreenshot " << shot << "knob.png\n"
                           << next("SelectHighAmplifierMaxAnalogInputQarvo") << next("SelectHighAmplifierSensitivityQarvo")
                           << next("SelectMidAmplifier") << next("SelectMidAmplifierSensitivity")
                           << next("SelectMidAmplifierLevel") << next("SelectMidAmplifierMaxAnalogInputQarvo")
@@ -444,7 +459,8 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
                           << next("SelectLowAmplifierLevel") << next("SelectLowAmplifierMaxAnalogInputQarvo")
                           << next("SelectLowAmplifierSensitivityQarvo") << next("SelectLowAmpBridgeMode")
                           << answer("SpeakerComplete") << next("PromptApplySetup")
-                          << next("SetupApply") << next("DisplayError")
+                          << "touch-id NextButton\n" << reach("DisplayError")
+                          // The load status's text is the unit's own list of what it lacks.
                           << "wait 1\nscreenshot " << shot << "error.png\n"
                           << "touch-id NextButton\n"
                              "wait-screen 3 30\n"
@@ -496,35 +512,38 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
+    // On the equipment and tunings pages table 1 is the brand filter; table 2 the chooser or the
+    // tunings groups.
     std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
-                             "wait 1\n"
-                             "touch-id SetupSelectSpeakerAmp\n"
-                             "wait-wizard StartSpeaker 30\n"
-                             "wait 0.5\n"
-                             "touch-id NextButton\n"
-                             "wait-wizard SelectMainSpeaker 30\n"
-                             "wait 1.5\n"
-                             "touch 140 380         # the filter's third row: Tavel\n"
-                             "wait 0.5\n"
-                             "touch 600 345         # the chooser's second row: Tavel's speaker\n"
-                             "wait 1\n"
+                          << "wait-page SetupMenu\n"
+                          << "touch-id SetupSelectSpeakerAmp\n"
+                          << reach("StartSpeaker") << "touch-id NextButton\n"
+                          << reach("SelectMainSpeaker")
+                          << "touch-row 1 3         # the filter's third row: Tavel\n"
+                             "wait-row 1 3\n"
+                             "touch-row 2 2         # the chooser's second row: Tavel's speaker\n"
+                             "wait-row 2 2\n"
                           << "screenshot " << shot << "chooser.png\n"
                           << "say chosen\n"
                              "touch-id CancelButton\n"
                              "wait-wizard Inactive 30\n"
-                             "wait 1\n"
+                             "wait-page SetupMenu\n"
                              "touch-id SetupManageTunings\n"
-                             "wait 6\n"
+                             "wait-page ManageTunings\n"
+                             "wait-shown TuningsTable  # once the unit's files are listed\n"
                              "touch-id UpdateFromCloud\n"
-                             "wait 8\n"
+                             "wait-text Borrow Mini  # a group only the store has\n"
+                             "wait-shown TuningsTable\n"
+                             "wait-update\n"
                           << "screenshot " << shot << "tunings.png\n"
-                          << "touch 600 291         # the first group: Borrow.Mini, only in the store\n"
-                             "wait 1\n"
+                          << "touch-row 2 1         # the first group: Borrow.Mini, only in the store\n"
+                             "wait-row 2 1\n"
+                             "wait-shown Action1\n"
                           << "screenshot " << shot << "action.png\n"
                           << "touch-id Action1\n"
-                             "wait 0.5\n"
+                             "wait-update\n"
                              "touch-id MenuApply\n"
-                             "wait 8\n"
+                             "wait-page SetupMenu     # the changes are on the unit\n"
                              "say applied\n"
                              "quit\n";
 
@@ -577,18 +596,24 @@ void runFromHome(fakeunit::FakeUnit& unit, std::string const& name, std::string 
     ASSERT_EQ(code, 0) << app.output();
 }
 
-/// Opens the graphic-EQ screen from the home block `block`, writes a screenshot of it to `shot`,
-/// then runs the script steps `then`.
-void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block, std::string const& shot,
+/// Script steps: until each state variable of the unit's object `object` (virtual device Preset)
+/// holds its text, as the unit formats it; then until the shown screen has updated with them.
+std::string valuesShown(std::string const& object, std::vector<std::pair<std::string, std::string>> const& values) {
+    std::string steps;
+    for (auto const& [name, text] : values)
+        steps += "wait-value \"\\\\Preset\\" + object + "\\SV\\" + name + "\" \"" + text + "\"\n";
+    return steps + "wait-update\n";
+}
+
+/// Opens the graphic-EQ screen from the home block `block`, waits for the bands `values` to show,
+/// writes a screenshot of it to `shot`, then runs the script steps `then`.
+void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block,
+                          std::vector<std::pair<std::string, std::string>> const& values, std::string const& shot,
                           std::string const& then = "") {
     std::remove(shot.c_str());
     runFromHome(unit, block,
-                "touch-id " + block +
-                    "\n"
-                    "wait-screen 9\n"
-                    "wait 1                # the bands' values arrive\n"
-                    "screenshot " +
-                    shot + "\n" + then);
+                "touch-id " + block + "\nwait-screen 9\n" + valuesShown(block == "GEQStereo" ? "StereoGEQ" : block, values) +
+                    "screenshot " + shot + "\n" + then);
 }
 
 // The graph spans (32, 120) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
@@ -608,8 +633,12 @@ TEST(EndToEnd, HomeOpensTheStereoGraphicEqualiserWithItsBandsAsBarsAndKnobs) {
     // Then the 1.0 kHz knob (band 17, at -1 dB) is dragged up to +6 dB, in view points (y down).
     std::ostringstream drag;
     drag << "drag " << slotX(17) << " " << 768 - gainY(-1.f) << " " << slotX(17) << " " << 768 - gainY(6.f)
-         << " 8\nwait 1\nscreenshot " << dragged << "\n";
-    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "GEQStereo", shot, drag.str()));
+         << " 8\n"
+         << valuesShown("StereoGEQ", {{"1.0 kHz", "6.0 dB"}}) << "screenshot " << dragged << "\n";
+    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(
+        unit, "GEQStereo",
+        {{"20 Hz", "4.0 dB"}, {"1.0 kHz", "-1.0 dB"}, {"2.5 kHz", "-3.0 dB"}, {"20.0 kHz", "2.5 dB"}}, shot,
+        drag.str()));
 
     const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(geq.width(), 1024);
@@ -657,7 +686,7 @@ TEST(EndToEnd, AUnitWithTwoGraphicEqualisersOpensTheLeftOneFromItsOwnHomeBlock) 
     unit.setVariable(config);
     unit.start();
     const std::string shot = kOutputFolder + "/end-to-end-geq-left.png";
-    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "LeftGEQ", shot));
+    ASSERT_NO_FATAL_FAILURE(showGraphicEqualiser(unit, "LeftGEQ", {{"20 Hz", "3.0 dB"}}, shot));
 
     // The left equaliser's curve: band 0 at +3 dB, so nothing of it at +3.6 dB, and the red bar below.
     const fw::FrameImage geq = fw::FrameImage::loadPng(shot);
@@ -675,15 +704,16 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
     const std::string on = outputFile("end-to-end-shs-on.png");
     ASSERT_NO_FATAL_FAILURE(runFromHome(unit, "shs",
                                         "touch-id Subharmonic\n"
-                                        "wait-screen 13\n"
-                                        "wait 1\n"
-                                        "screenshot " +
-                                            off +
+                                        "wait-screen 13\n" +
+                                            valuesShown("SubharmonicSynth", {{"SubharmonicSynth", "Off"},
+                                                                             {"SubHarmonics", "-12.0 dB"},
+                                                                             {"SHS2436", "-6.0 dB"},
+                                                                             {"SHS3656", "-18.0 dB"}}) +
+                                            "screenshot " + off +
                                             "\n"
-                                            "touch-id EnableButton\n"
-                                            "wait 1\n"
-                                            "screenshot " +
-                                            on + "\n"));
+                                            "touch-id EnableButton\n" +
+                                            valuesShown("SubharmonicSynth", {{"SubharmonicSynth", "On"}}) +
+                                            "screenshot " + on + "\n"));
     EXPECT_TRUE(unit.waitForLine(R"(set "\\Preset\SubharmonicSynth\SV\SubharmonicSynth\f" "1")"));
 
     // The thumbs of the three sliders stand at the left of their tracks (values -12, -6 and -18 dB
@@ -712,20 +742,19 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
 namespace {
 
 /// Runs the application against the demonstration unit from the start screen to the home screen,
-/// touches the home block `block`, waits for screen `screen` and writes a screenshot to `shot`.
-/// `then`: script steps after the screenshot, before quitting.
-void showFromHome(std::string const& block, int screen, std::string const& shot, std::string const& then = "") {
+/// touches the home block `block`, waits for screen `screen`, then runs the script steps `shown`
+/// (until the screen shows what is checked) and writes a screenshot to `shot`. `then`: script steps
+/// after the screenshot, before quitting.
+void showFromHome(std::string const& block, int screen, std::string const& shown, std::string const& shot,
+                  std::string const& then = "") {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     std::remove(shot.c_str());
     const std::filesystem::path scratch = prepareRun("end-to-end-" + block + "-dirs");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled << "touch-id " << block << "\nwait-screen " << screen
-                          << "\n"
-                             "wait 1.5              # the bands and the measurements arrive\n"
-                             "screenshot "
-                          << shot << "\n"
+    std::ofstream(script) << kToHomeSettled << "touch-id " << block << "\nwait-screen " << screen << "\n"
+                          << shown << "screenshot " << shot << "\n"
                           << then << "quit\n";
 
     Application app(underXvfb({"--interface", unit.address(), "--script", script}));
@@ -756,7 +785,10 @@ int peqY(float db) {
 
 TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMeasurements) {
     const std::string room = kOutputFolder + "/end-to-end-peq-room.png";
-    ASSERT_NO_FATAL_FAILURE(showFromHome("REQ", 8, room));
+    // The measurements' curves come as texts of the unit's whole response: no value to wait for.
+    ASSERT_NO_FATAL_FAILURE(showFromHome(
+        "REQ", 8, valuesShown("RoomEQ", {{"Band_1_Gain", "4.5 dB"}, {"Band_2_Gain", "-3.0 dB"}}) + "wait 1.5\n",
+        room));
     const fw::FrameImage req = fw::FrameImage::loadPng(room);
     ASSERT_EQ(req.width(), 1024);
     // Band 1 (63 Hz, +4.5 dB), selected: its red handle.
@@ -778,7 +810,9 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
     EXPECT_LT(int(shaded.r) + shaded.g + shaded.b + 20, int(open.r) + open.g + open.b);
 
     const std::string mid = kOutputFolder + "/end-to-end-peq-mid.png";
-    ASSERT_NO_FATAL_FAILURE(showFromHome("PEQMid", 17, mid));
+    ASSERT_NO_FATAL_FAILURE(showFromHome(
+        "PEQMid", 17, valuesShown("Mid Outputs PEQ", {{"Band_1_Gain", "2.0 dB"}, {"Band_2_Gain", "-3.0 dB"}}),
+        mid));
     const fw::FrameImage out = fw::FrameImage::loadPng(mid);
     ASSERT_EQ(out.width(), 1024);
     // Band 2 (400 Hz, -3 dB): its yellow handle; band 1 (200 Hz low shelf, +2 dB), selected: red.
@@ -817,7 +851,11 @@ void expectDynamicsPicture(fw::FrameImage const& image, std::pair<float, float> 
 
 TEST(EndToEnd, HomeOpensTheCompressorWithItsCurveShadingAndMeter) {
     const std::string shot = kOutputFolder + "/end-to-end-compressor.png";
-    ASSERT_NO_FATAL_FAILURE(showFromHome("Compressor", 14, shot));
+    // The input level and the meter are streamed readings: they need a moment after the figures.
+    ASSERT_NO_FATAL_FAILURE(showFromHome(
+        "Compressor", 14,
+        valuesShown("Compressor", {{"Threshold", "-24.0 dB"}, {"Ratio", "4.0:1"}, {"Gain", "3.0 dB"}}) + "wait 1\n",
+        shot));
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(image.width(), 1024);
     // The demonstration compressor: T -24, R 4, G 3, K 6, input at -15 dB; the gain reduction lies
@@ -855,19 +893,19 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
     };
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << "wait-screen 1\n"
-                          << "wait 1\n"
+                          << "wait-update\n"
                           << pair("start") << "touch-id SearchForDevices\n"
                           << "wait-screen 2\n"
                              "wait-node 1000 30\n"
-                             "wait 0.5\n"
-                          << pair("discovery") << "touch-node 1000   # the message box appears\n"
-                          << "wait 0.2\n"
+                             "wait-update\n"
+                          << pair("discovery") << "touch-node 1000\n"
+                          << "wait-message Connecting\n"
                           << pair("connecting") << "wait-screen 3 30\n"
-                          << "wait 3   # the meters move\n"
-                          << pair("home") << "wait 0.4\n"
+                          << kHomeChainSettled << pair("home")
+                          << "wait 0.4   # the meters move on: time must pass\n"
                           << pair("home-later") << "say at-home\n"
                           << "wait-screen 2 30   # the unit goes, the discovery screen returns\n"
-                             "wait 0.5\n"
+                             "wait-update\n"
                           << pair("back") << "quit\n";
 
     Application app(underXvfb({"--interface", unit.address(), "--script", script}));
@@ -890,7 +928,8 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
 
 TEST(EndToEnd, HomeOpensTheMidOutputLimiterWithItsTitleCurveShadingAndMeter) {
     const std::string shot = kOutputFolder + "/end-to-end-limiter-mid.png";
-    ASSERT_NO_FATAL_FAILURE(showFromHome("LimiterMid", 18, shot));
+    ASSERT_NO_FATAL_FAILURE(showFromHome(
+        "LimiterMid", 18, valuesShown("Mid Outputs Limiter", {{"Threshold", "-14.0 dB"}}) + "wait 1\n", shot));
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(image.width(), 1024);
     // The title "Limiter Mid Output" in light grey above the graph.
@@ -905,10 +944,12 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
     const std::string locked = kOutputFolder + "/end-to-end-crossover-locked.png";
     const std::string warning = outputFile("end-to-end-crossover-warning.png");
     const std::string unlocked = outputFile("end-to-end-crossover-unlocked.png");
-    // The dialog's "OK" sits left of the middle, near the bottom of the warning.
-    ASSERT_NO_FATAL_FAILURE(showFromHome("Crossover", 16, locked,
-                                         "touch-id LockUnlockButton\nwait 0.5\nscreenshot " + warning +
-                                             "\ntouch 434 318\nwait 0.5\nscreenshot " + unlocked + "\n"));
+    // The dialog's "OK" sits left of the middle, near the bottom of the warning: it has no id.
+    ASSERT_NO_FATAL_FAILURE(showFromHome(
+        "Crossover", 16,
+        valuesShown("Crossover", {{"Band_1_Gain", "0.0 dB"}, {"Band_3_Gain", "-2.0 dB"}}), locked,
+        "touch-id LockUnlockButton\nwait-dialog\nscreenshot " + warning +
+            "\ntouch 434 318\nwait-no-dialog\nwait-update\nscreenshot " + unlocked + "\n"));
     // The graph spans (12, 330) to (1012, 620); its plot runs from 16 Hz at x 57 to 20 kHz at x 982
     // and from -60 dB at y 375 to +20 dB at y 590. The demonstration's three bands at 0 dB to -2 dB:
     // green below 120 Hz, yellow between 120 Hz and 1.8 kHz, red above.
@@ -958,7 +999,8 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
 
 TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakTicks) {
     const std::string shot = kOutputFolder + "/end-to-end-rta.png";
-    ASSERT_NO_FATAL_FAILURE(showFromHome("RTA", 11, shot));
+    // Every band is a streamed meter reading: no value to wait for.
+    ASSERT_NO_FATAL_FAILURE(showFromHome("RTA", 11, "wait 1.5\n", shot));
 
     // The graph spans (32, 60) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
     // points) and from -50 dB at y 105 to +10 dB at y 590.
@@ -1000,7 +1042,9 @@ TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakT
 
 TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirColours) {
     const std::string shot = kOutputFolder + "/end-to-end-zrn.png";
-    ASSERT_NO_FATAL_FAILURE(showFromHome("ZRN", 10, shot));
+    ASSERT_NO_FATAL_FAILURE(showFromHome(
+        "ZRN", 10, valuesShown("Zrn", {{"Band_1_Gain", "-9.0 dB"}, {"Band_2_Gain", "-12.0 dB"}, {"Band_3_Gain", "-15.0 dB"}}),
+        shot));
 
     // The graph spans (32, 120) to (992, 620); its plot runs from 20 Hz at x 77 to 20 kHz at x 962
     // (three decades) and from -20 dB at y 165 to 0 dB at y 590.
@@ -1042,29 +1086,31 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     const std::string typeList = outputFile("end-to-end-generator-type-list.png");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
+    // The level's and the frequency's texts are their laws' own; the type, asked for after them,
+    // comes last.
+    const std::string controls = valuesShown("SignalGenerator", {{"Signal Generator", "Off"}, {"Type", "White Noise"}});
+    std::ofstream(script) << kToHomeSettled << kHomeChainSettled
                           << "screenshot " << homeBefore << "\n"
                              "touch-id SignalGenerator\n"
                              "wait-screen 12\n"
-                             "wait 1                # the controls' values arrive\n"
-                             "screenshot " << generator << "\n"
-                             "touch-id Type\n"
-                             "wait 0.5\n"
+                          << controls << "screenshot " << generator << "\n"
+                          << "touch-id Type\n"
+                             "wait-update\n"
                              "screenshot " << typeList << "\n"
-                             "touch 900 600         # outside the list: it closes\n"
-                             "wait 0.5\n"
-                             "touch 860 35          # the info tile\n"
+                             "touch 900 600         # outside the list (no id): it closes\n"
+                             "wait-update\n"
+                             "touch-tile Info\n"
                              "wait-screen 4\n"
-                             "wait 0.5\n"
+                             "wait-update\n"
                              "screenshot " << help << "\n"
                              "touch-id BackButton\n"
                              "wait-screen 12\n"
-                             "wait 1\n"
-                             "touch-id OnOffButton\n"
-                             R"(wait-value "\\Preset\SignalGenerator\SV\Signal Generator" On)" "\n"
-                             "touch 644 35          # the home tile\n"
+                          << controls << "touch-id OnOffButton\n"
+                          << valuesShown("SignalGenerator", {{"Signal Generator", "On"}})
+                          << "touch-tile Home\n"
                              "wait-screen 3\n"
-                             "wait 1\n"
+                             "wait-shown Content\n"
+                             "wait-update\n"
                              "screenshot " << homeAfter << "\nquit\n";
 
     Application app(underXvfb({"--interface", unit.address(), "--script", script}));
@@ -1147,21 +1193,24 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
     const std::string meters = outputFile("end-to-end-meters.png");
 
     const std::string script = (scratch / "script.txt").string();
+    // A delay's text is its milliseconds, feet and metres.
     std::ofstream(script) << kToHomeSettled
                           << "touch-id PreDelay\n"
                              "wait-screen 15\n"
-                             "wait 1                # the amount arrives\n"
-                             "screenshot " << input << "\n"
-                             "touch 644 35          # the home tile\n"
+                          << valuesShown("Back Line Delay", {{"Amount", "10.00/11.25/3.43"}})
+                          << "screenshot " << input << "\n"
+                          << "touch-tile Home\n"
                              "wait-screen 3\n"
-                             "wait 1\n"
+                             "wait-shown DelayMid\n"
                              "touch-id DelayMid\n"
                              "wait-screen 19\n"
-                             "wait 1\n"
-                             "screenshot " << output << "\n"
-                             "touch 960 35          # the meters tile\n"
+                          << valuesShown("High Outputs Delay", {{"Amount", "2.50/2.81/0.86"}})
+                          << valuesShown("Mid Outputs Delay", {{"Amount", "5.00/5.63/1.72"}})
+                          << valuesShown("Low Outputs Delay", {{"Amount", "7.50/8.44/2.57"}})
+                          << "screenshot " << output << "\n"
+                          << "touch-tile Meters\n"
                              "wait-screen 7\n"
-                             "wait 1\n"
+                             "wait 1                # meter readings, polled: no value to wait for\n"
                              "screenshot " << meters << "\nquit\n";
 
     Application app(underXvfb({"--interface", unit.address(), "--script", script}));
@@ -1253,44 +1302,56 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     const std::string dialog = outputFile("end-to-end-presets-store.png");
     const std::string moved = outputFile("end-to-end-presets-transferred.png");
     const std::string missing = outputFile("end-to-end-presets-missing.png");
-    // View points: slot 5's row and slot 12's row of the unit's table, the buttons' centres.
-    const std::string slot5 = "touch 150 354\n", slot12 = "touch 150 606\n";
+    // Table 1 is the unit's, its rows the slots; table 2 the local files. Each step waits for what
+    // the one before it changes: the preset screen acts on its buttons at its next update, and a
+    // transfer blocks the window while it runs.
+    const std::string presets = R"(\\Storage\Presets\SV\)";
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHomeSettled
-                          << "touch 752 35          # the presets tile\n"
+                          << "touch-tile Presets\n"
                              "wait-screen 6 30\n"
-                             "wait 2\n"
+                             "wait-text Club Night      # slot 12's name: the unit's names fill the table\n"
                              "screenshot "
-                          << filled << "\n"
-                          << slot5
-                          << "wait 0.5\n"
-                             "touch 102 678         # Store\n"
-                             "wait 1\n"
+                          << filled
+                          << "\n"
+                             "touch-row 1 5\n"
+                             "wait-row 1 5\n"
+                             "wait-enabled 10          # Store, once every slot has its name\n"
+                             "touch-node 10\n"
+                             "wait-text Store preset 05\n"
                              "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
                              "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
                              "type Evening\n"
-                             "wait 0.5\n"
+                             "wait-text Evening\n"
+                             "wait-dialog\n"
                              "screenshot "
                           << dialog
                           << "\n"
                              "key return\n"
-                             "wait 2\n"
-                          << slot12
-                          << "wait 0.5\n"
-                             "touch 512 208         # Transfer >\n"
-                             "wait 1\n"
-                          << slot5
-                          << "wait 0.5\n"
-                             "touch 512 158         # < Transfer\n"
-                             "wait 1\n"
+                             "wait-no-dialog\n"
+                          << "wait-value " << presets << "Name_5 Evening\n"
+                          << "touch-row 1 12\n"
+                             "wait-row 1 12\n"
+                             "wait-enabled 1001        # Transfer >\n"
+                             "touch-node 1001           # the download ends within this step\n"
+                             "wait-row 2 1              # the downloaded file, selected\n"
+                             "touch-row 1 5\n"
+                             "wait-row 1 5\n"
+                             "wait-enabled 1000        # < Transfer\n"
+                             "touch-node 1000\n"
+                             "wait-text Overwrite preset 05\n"
                              "key return\n"
-                             "wait 2\n"
+                             "wait-no-dialog\n"
+                          << "wait-value " << presets << "Name_5 \"Club Night\"\n"
+                          << "wait-row 1 5\n"
+                             "wait-row 2 1\n"
                              "screenshot "
                           << moved
                           << "\n"
-                             "touch 150 282         # slot 3, which has no file on the unit\n"
-                             "wait 0.5\n"
-                             "touch 512 208         # Transfer >\n"
+                             "touch-row 1 3             # slot 3, which has no file on the unit\n"
+                             "wait-row 1 3\n"
+                             "wait-enabled 1001\n"
+                             "touch-node 1001\n"
                              "wait-message Error downloading Jazz Trio\n"
                              "screenshot "
                           << missing << "\nsay done\nquit\n";
@@ -1385,18 +1446,18 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
         const std::string script = (scratch / "script.txt").string();
         std::ofstream out(script);
         out << kToHomeSettled
-            << "touch 824 35          # the utilities tile\n"
-               "wait-screen 5 30\nwait 1\n";
+            << "touch-tile Utilities\n"
+               "wait-screen 5 30\nwait-update\n";
         if (run.updates) out << "screenshot " << idle << "\n";
         out << "touch-id updateWithCheckButton\n"
                "wait-text "
             << run.says << "\nscreenshot " << shot << "\n";
         if (run.updates)
             out << "wait-screen 1 60      # the unit reboots, the start screen follows\n"
-                   "wait 0.5\nscreenshot "
+                   "wait-update\nscreenshot "
                 << started << "\n";
         else
-            out << "wait 1\n";
+            out << "wait 1                # a reboot that must not come: only time shows it does not\n";
         out << "say done\nquit\n";
         out.close();
 
@@ -1457,8 +1518,8 @@ TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswer
                              "screenshot "
                           << shot << "\nsay offered\nquit\n";
     Application app(underXvfb({"--interface", host, "--store-url", http.url(), "--script", script}));
-    const bool offered = app.waitForLine("script: offered", std::chrono::seconds(120));
-    const int code = app.wait(std::chrono::seconds(60));
+    const bool offered = app.waitForLine("script: offered", kReachGuard);
+    const int code = app.wait(kEndGuard);
     unit.stop();
     ASSERT_TRUE(offered) << app.output();
     EXPECT_EQ(code, 0) << app.output();
@@ -1483,21 +1544,21 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
     const std::string during = outputFile("end-to-end-stalled-transfer-during.png");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
-                             "wait 1\n"
+                             "wait-page SetupMenu\n"
                              "say-transfer-frames\n"
                              "screenshot-transfer "
                           << during
                           << "\n"
                              "touch-id SetupManageTunings\n"
-                             "wait 15               # three stalled attempts take longer than one wait\n"
+                             "wait 15               # three stalled attempts outlast one wait's time-out\n"
                              "wait-message Network error...\n"
                              "say-transfer-frames\n"
                              "screenshot "
                           << shot << "\nsay failed\nquit\n";
     Application app(underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
                                "--store-url", store.url(), "--script", script}));
-    const bool failed = app.waitForLine("script: failed", std::chrono::seconds(150));
-    const int code = app.wait(std::chrono::seconds(60));
+    const bool failed = app.waitForLine("script: failed", kReachGuard);
+    const int code = app.wait(kEndGuard);
     unit.stop();
     ASSERT_TRUE(failed) << app.output();
     EXPECT_EQ(code, 0) << app.output();

@@ -23,6 +23,7 @@ namespace {
 
 using apptest::demoUnit;
 using apptest::kToHomeScreen;
+using apptest::kToHomeSettled;
 using apptest::outputFile;
 using apptest::prepareRun;
 using apptest::runToEnd;
@@ -50,8 +51,8 @@ TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachT
                              "key return\n"
                              "wait-message Attempting login\n"
                              "touch-node 1000      # the unit's tile\n"
-                             "touch 290 268        # where the dialog's edge is\n"
-                             "wait 1\n"
+                             "touch 290 268        # where the dialog's edge is: no id there\n"
+                             "wait-update          # the screen has acted on the touches\n"
                              "wait-message Attempting login\n"
                              "screenshot "
                           << pending
@@ -61,7 +62,7 @@ TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachT
                              "touch 20 700         # the dimmed screen beside it\n"
                              "touch-node 1000\n"
                              "key return           # on the empty field: nothing is sent\n"
-                             "wait 1\n"
+                             "wait-update\n"
                              "type st4ge-left\n"
                              "key return\n"
                              "wait-screen 3 30\n"
@@ -106,13 +107,15 @@ TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalCom
     const std::filesystem::path scratch = prepareRun("end-to-end-textbox-dirs");
     const std::string shot = outputFile("end-to-end-textbox.png");
     const std::string frames = outputFile("end-to-end-textbox.txt");
+    const std::string delay = R"(wait-value "\\Preset\Back Line Delay\SV\Amount" )";
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeScreen
-                          << "wait 2\n"
+    std::ofstream(script) << kToHomeSettled
+                          << "wait-shown PreDelay\n"
                              "touch-id PreDelay\n"
                              "wait-screen 15 30\n"
-                             "wait 1.5\n"
+                          << delay << "10.00/11.25/3.43   # ms, feet and metres\n"
+                          << "wait-update\n"
                              "screenshot "
                           << shot << "\nframes " << frames
                           << "\n"
@@ -126,8 +129,8 @@ TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalCom
                              "type 1,5\n"
                              "key return\n"
                              "wait-text 1.50\n"
-                             "wait 1\n"
-                             "say typed\n"
+                          << delay << "1.50/1.69/0.51   # the unit has it\n"
+                          << "say typed\n"
                              "quit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "typed"));

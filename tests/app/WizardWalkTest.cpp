@@ -18,7 +18,7 @@
 namespace {
 
 using apptest::demoUnit;
-using apptest::kToHomeScreen;
+using apptest::kToHomeSettled;
 using apptest::outputFile;
 using apptest::prepareRun;
 using apptest::runToEnd;
@@ -29,25 +29,26 @@ using apptest::underXvfb;
 
 const std::string kChoices = "\\\\Node\\SetupWizardCurrentChoices\\SV\\";
 
-const std::string kToHome =
-    std::string(kToHomeScreen) + "wait 2                # the configuration arrives\n";
-
+/// Until the unit's wizard is at `step` and the screen shows that step's page.
+std::string reach(char const* step) {
+    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
+}
 /// Next on a page, then the unit's step that follows.
 std::string next(char const* step) {
-    return std::string("touch-id NextButton\nwait-wizard ") + step + " 30\nwait 0.5\n";
+    return "touch-id NextButton\n" + reach(step);
 }
 /// The answer `choice` (1 to 4) of a question page, then the unit's step that follows.
 std::string answer(int choice, char const* step) {
-    return "touch-id Choice" + std::to_string(choice) + "\nwait-wizard " + step + " 30\nwait 0.5\n";
+    return "touch-id Choice" + std::to_string(choice) + "\n" + reach(step);
 }
 
 /// The set-up from the set-up menu's "Run Whole Set-up" to the subwoofer question.
 std::string toTheSubwooferQuestion() {
-    return kToHome +
-           "touch 572 35          # the menu bar's wizard tile\n"
-           "wait-screen 20 30\nwait 1\n"
-           "touch-id WizardSelectSetup\nwait 1\n"
-           "touch-id SetupSelectRunAll\nwait-wizard StartSetupWizard 30\nwait 0.5\n" +
+    return kToHomeSettled +
+           "touch-tile Wizard\n"
+           "wait-screen 20 30\nwait-page MainMenu\n"
+           "touch-id WizardSelectSetup\nwait-page SetupMenu\n"
+           "touch-id SetupSelectRunAll\n" + reach("StartSetupWizard") +
            next("StartFromWhat") + answer(1, "ConfirmStartNew") + next("StartInput") + next("SelectInput") +
            answer(2, "StartGEQ") + next("SelectGEQ") + answer(2, "StartCompressor") +
            next("SelectCompressor") + answer(1, "StartSpeaker") + next("SelectMainSpeaker") +
@@ -64,8 +65,9 @@ std::string fromTheAmplifiersHome(std::string const& shot) {
            next("SelectLowAmplifier") + next("PoweredLowAmplifier") + next("SelectLowAmplifierSensitivity") +
            next("SelectLowAmplifierLevel") + next("SelectLowAmplifierMaxAnalogInputQarvo") +
            next("SelectLowAmplifierSensitivityQarvo") + next("SelectLowAmpBridgeMode") +
-           answer(1, "SpeakerComplete") + next("PromptApplySetup") + next("SetupApply") +
-           next("SetupComplete") + "wait 1\nscreenshot " + shot + "\nsay complete\n" +
+           answer(1, "SpeakerComplete") + next("PromptApplySetup") +
+           // "Loading the new settings..." moves on by itself: a touch there could land on the page after.
+           "touch-id NextButton\n" + reach("SetupComplete") + "wait-update\nscreenshot " + shot + "\nsay complete\n" +
            "touch-id NextButton\nwait-screen 3 30\nsay home-again\nquit\n";
 }
 
@@ -173,19 +175,25 @@ TEST(WizardWalk, AnEditedCurrentPresetIsStoredIntoItsOwnSlot) {
     std::filesystem::remove(options.ftpRoot + "/presets/Preset_12.preset");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
-                          << "touch-id LimiterHigh\nwait-screen 18 30\nwait 1\n"
-                             "touch-id ButtonOnOff  # an edit of the current preset\n"
-                             "wait 1.5\n"
-                             "touch 752 35          # the presets tile\n"
-                             "wait-screen 6 30\nwait 2\n"
-                             "touch 150 606         # slot 12, the current preset\n"
-                             "wait 1\n"
-                             "touch 102 678         # Store\n"
-                             "wait 1\n"
+    const std::string limiter = R"("\\Preset\High Outputs Limiter\SV\Limiter")";
+    std::ofstream(script) << kToHomeSettled
+                          << "touch-id LimiterHigh\nwait-screen 18 30\n"
+                          << "wait-value " << limiter << " On   # the switch's state has come\n"
+                          << "touch-id ButtonOnOff  # an edit of the current preset\n"
+                          << "wait-value " << limiter << " Off\n"
+                          << "wait-value " << presets << "Changed Changed\n"
+                          << "touch-tile Presets\n"
+                             "wait-screen 6 30\n"
+                             "wait-text Club Night  # the unit's names fill the table\n"
+                             "touch-row 1 12        # slot 12, the current preset\n"
+                             "wait-row 1 12\n"
+                             "wait-enabled 10      # Store, once every slot has its name\n"
+                             "touch-node 10\n"
+                             "wait-text Store preset 12\n"
                              "key return            # under the name it has\n"
-                             "wait 2\n"
-                             "say home-again\nquit\n";
+                             "wait-no-dialog\n"
+                          << "wait-value " << presets << "Changed Unchanged\n"
+                          << "say home-again\nquit\n";
     ASSERT_NO_FATAL_FAILURE(run(unit, script));
 
     EXPECT_EQ(writesTo(unit, presets + "Store"), std::vector<std::string>{"12"});
