@@ -213,8 +213,9 @@ TEST(WizardWalk, BackAndASinglePartFromTheSetUpMenuReturnToItAndAWaitingPageMove
 
     const std::string setUpMenu = "wait-text Run Whole Set-up\n";
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeScreen
-                          << "touch 572 35          # the menu bar's wizard tile\n"
+    std::ofstream(script) << kToHomeSettled
+                          << "touch-tile Wizard\n"
+                             "wait-screen 20 30\nwait-page MainMenu\n"
                              "wait-text What would you like to do?\n"
                              "touch-id WizardSelectSetup\n"
                           << setUpMenu
