@@ -106,11 +106,14 @@ PICTURES = {
          "GainValueLabel+QSlopeLabel+QSlopeNudgeLeft+QSlopeSlider+QSlopeNudgeRight+QSlopeValueLabel",
          "Frequency, gain and Q"),
         ("OnOffButton", "Switch the EQ on or off"),
+        ("FlatRestoreButton", "Flat, and pressed again, the bands from before"),
         ("ResponseButton+TargetButton+RoomButton", "Curves shown"),
         ("RunWizard", "Measure the room again"),
     ]),
     "geq": ("Graphic EQ", 9, "GEQ", "touch-id GEQStereo\nwait-screen 9 30\nwait 1.5\n", [
         ("graph", "Drag a fader"),
+        ("QuickCurveFlat+QuickCurveSmile+QuickCurveBassBoost+QuickCurveRestore",
+         "Quick curves, and Restore: the curve from before them"),
         ("DrawButton", "Draw: paint across the faders"),
         ("OnOffButton", "Switch the EQ on or off"),
     ]),
@@ -174,6 +177,7 @@ PICTURES = {
         ("GainNudgeLeft+GainSlider+GainNudgeRight+GainValueLabel", "Gain"),
         ("QSlopeLabel+QSlopeNudgeLeft+QSlopeSlider+QSlopeNudgeRight+QSlopeValueLabel", "Q or shelf slope"),
         ("OnOffButton", "Switch the EQ on or off"),
+        ("FlatRestoreButton", "Flat, and pressed again, the bands from before"),
     ]),
     "limiter": ("Limiter", 18, "Limiter", "touch-id LimiterHigh\nwait-screen 18 30\nwait 1.5\n", [
         ("graph", "Limit curve: drag the threshold"),
