@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,19 @@ inline const std::string kToHomeSettled = std::string(kToHomeScreen) +
 /// The table of the demonstration unit, as a fake unit serves it.
 inline fakeunit::UnitTable demoUnit() {
     return fakeunit::UnitTable::load(RZ4_FIXTURES_DIR "/demo-unit.xml");
+}
+
+/// Then on to the utilities screen by the menu bar's tile, once that screen's update has run.
+inline const std::string kToUtilities =
+    kToHomeSettled + "touch-tile Utilities\nwait-screen 5 30\nwait-update\n";
+
+/// A fake unit serving the demonstration unit's table at `address`, started.
+inline std::unique_ptr<fakeunit::FakeUnit> startDemoUnit(std::string const& address) {
+    auto unit = std::make_unique<fakeunit::FakeUnit>(demoUnit());
+    fakeunit::FakeUnit::Options options;
+    options.address = address;
+    unit->start(options);
+    return unit;
 }
 
 /// The demonstration unit's table file as text, for a run to serve altered.

@@ -75,10 +75,11 @@ TEST(DialogsEndToEnd, ATakenNameIsStillSaidWholeFiveSecondsLaterWhileTheUserDoes
     for (size_t i = 0; i < std::string("Late Set 02").size(); ++i) eraseProposal += "key backspace\n";
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHomeSettled
-                          << "touch 752 35          # the presets tile\n"
+                          << "touch-tile Presets\n"
                              "wait-screen 6 30\n"
                              "wait-text Late Set\n"
-                             "touch 804 246         # the file table's second row\n"
+                             "touch-row 2 2         # the file table's second row\n"
+                             "wait-row 2 2\n"
                              "say selected\n"
                              // The test then has the unit report another current preset, which
                              // the unit table shows at the screen's next update, the update that
@@ -93,7 +94,7 @@ TEST(DialogsEndToEnd, ATakenNameIsStillSaidWholeFiveSecondsLaterWhileTheUserDoes
                           << taken
                           << "\n"
                              "say taken\n"
-                             "wait 5                # the user does nothing\n"
+                             "wait 5                # the user does nothing: the time is the point\n"
                              "wait-text "
                           << taken << "\nscreenshot " << shot << "\nsay still-there\nquit\n";
 

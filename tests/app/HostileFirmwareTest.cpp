@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -30,14 +31,13 @@
 namespace hostile_firmware {
 
 using apptest::Application;
-using apptest::demoUnit;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
+using apptest::kToUtilities;
 using apptest::prepareRun;
+using apptest::startDemoUnit;
 using apptest::underXvfbWithErrors;
 
-const std::string kToUtilities =
-    std::string(apptest::kToHomeScreen) + "wait 2\ntouch 824 35\nwait-screen 5 30\nwait 1\n";
 const std::string kUpdateList = "vexo-rz4-update/update.xml";
 const std::string kNotValid = FirmwareUpdate::kInvalidImageText;
 /// The image's cap of the executable (no RZ4_TRANSFER_LIMITS in these runs).
@@ -138,10 +138,7 @@ struct FirmwareRun {
         rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), rules);
         std::ofstream(store / kUpdateList) << updateList(http.url() + "image.tar");
         rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), ftpOptions);
-        fakeunit::FakeUnit::Options options;
-        options.address = host;
-        fakeunit::FakeUnit unit(demoUnit());
-        unit.start(options);
+        const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
         const std::string script = (scratch / "script.txt").string();
         std::ofstream(script) << kToUtilities << steps << "screenshot " << (scratch / "end.png").string()
@@ -150,7 +147,7 @@ struct FirmwareRun {
                                              "--store-url", http.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
         const int code = app.wait(kEndGuard);
-        unit.stop();
+        unit->stop();
         output = app.output();
         ASSERT_TRUE(done) << output;
         EXPECT_EQ(code, 0) << output;
@@ -162,7 +159,7 @@ struct FirmwareRun {
             std::ifstream in(uploaded, std::ios::binary);
             storedImage.assign(std::istreambuf_iterator<char>(in), {});
         }
-        for (fakeunit::ReceivedLine const& line : unit.receivedLines())
+        for (fakeunit::ReceivedLine const& line : unit->receivedLines())
             rebooted = rebooted || line.text.find("Reboot") != std::string::npos;
         std::error_code error;
         for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error))
@@ -253,6 +250,7 @@ TEST(HostileFirmware, AUnitRefusingTheImageAfterItsDataIsNeverShownAsASuccess) {
                         tarOf("rootfs.img", noise(307200, 8)),
                         {},
                         {"--refuse-stored", refusal},
+                        // The refusal must still show 3 s on, on the same screen, with no reboot sent.
                         "touch-id updateWithCheckButton\nwait-text The unit refused the firmware\nwait 3\n"
                         "wait-text The unit refused the firmware\nwait-screen 5 1\n"};
         run.prepare();
@@ -274,8 +272,9 @@ TEST(HostileFirmware, EscapeDuringADrippingImageDownloadEndsItAtOnce) {
                     tarOf("rootfs.img", noise(1000, 9)),
                     {"/image.tar=drip"},
                     {},
-                    "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait 1\nkey escape\n"
-                    "wait 1\ntouch 572 35\nwait-screen 20 30\n"};
+                    // Escape acts while the cancel button shows; a frame later the menu bar is free.
+                    "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n"
+                    "key escape\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
     run.prepare();
     ASSERT_NO_FATAL_FAILURE(run.run());
     EXPECT_NE(run.output.find("image.tar failed: cancelled"), std::string::npos) << run.output;
@@ -294,7 +293,7 @@ TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlo
                     {},
                     {},
                     std::string("touch-id updateWithCheckButton\nwait-text ") +
-                        FirmwareUpdate::kNoImageUrlText + "\nwait 1\ntouch 572 35\nwait-screen 20 30\n"};
+                        FirmwareUpdate::kNoImageUrlText + "\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
     run.prepare();
     fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
     fw::CCUserDefault::sharedUserDefault()->flush();

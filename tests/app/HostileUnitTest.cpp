@@ -43,7 +43,7 @@ using apptest::prepareRun;
 using apptest::underXvfb;
 using Clock = std::chrono::steady_clock;
 
-/// `count` script ticks, a quarter of a second apart.
+/// `count` script ticks, a quarter of a second apart: the pauses between them are what is measured.
 std::string ticks(int count) {
     std::string steps;
     for (int i = 0; i < count; ++i) steps += "say tick " + std::to_string(i) + "\nwait 0.25\n";
@@ -178,11 +178,11 @@ TEST(HostileUnit, ANestingBombAmongTheSpeakerChoicesLeavesTheWizardWorking) {
     const std::string shot = (scratch / "chooser.png").string();
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHomeSettled
-                          << "touch 572 35\nwait-screen 20 30\nwait 1\n"
-                             "touch-id WizardSelectSetup\nwait 1\n"
-                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait 0.5\n"
-                             "touch-id NextButton\nwait-wizard SelectMainSpeaker 30\nwait 2\n"
-                             "screenshot "
+                          << "touch-tile Wizard\nwait-screen 20 30\nwait-page MainMenu\n"
+                             "touch-id WizardSelectSetup\nwait-page SetupMenu\n"
+                             "touch-id SetupSelectSpeakerAmp\nwait-wizard StartSpeaker 30\nwait-page StartSpeaker\n"
+                             "touch-id NextButton\nwait-wizard SelectMainSpeaker 30\nwait-page SelectMainSpeaker\n"
+                             "wait-update\nscreenshot "
                           << shot << "\n"
                           << ticks(8)
                           << "touch-id NextButton\nwait-wizard SelectMainSpeakerMode 30\n"

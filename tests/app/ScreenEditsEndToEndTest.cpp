@@ -145,7 +145,7 @@ TEST(ScreenEditsEndToEnd, AFigureTypedAndNotEnteredReachesTheUnitBeforePlusAndBe
                           << "touch-id DelayRightHigh   # the step button takes the touch\n"
                           << waitValue(high, delayText(7.5)) << "touch-id TextBoxMSMid\n"
                           << clear << "type 3,3\nwait-text 3.3\n"
-                          << "touch 644 30              # the menu bar's Home tile\n"
+                          << "touch-tile Home\n"
                           << "wait-screen 3 30\n"
                           << waitValue(mid, delayText(3.3)) << "say sent\nquit\n";
     ASSERT_NO_FATAL_FAILURE(

@@ -26,7 +26,7 @@ namespace {
 using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnit;
-using apptest::kToHomeScreen;
+using apptest::kToHomeSettled;
 using apptest::prepareRun;
 using apptest::underXvfb;
 using Clock = std::chrono::steady_clock;
@@ -35,13 +35,12 @@ using Clock = std::chrono::steady_clock;
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
 const std::string kToTheTunings =
-    std::string(kToHomeScreen) +
-    "wait 2                # the configuration arrives\n"
-    "touch 572 35          # the menu bar's wizard tile\n"
+    kToHomeSettled +
+    "touch-tile Wizard\n"
     "wait-screen 20 30\n"
-    "wait 1\n"
+    "wait-page MainMenu\n"
     "touch-id WizardSelectSetup\n"
-    "wait 1\n"
+    "wait-page SetupMenu\n"
     "say ready\n"
     "touch-id SetupManageTunings\n";
 
