@@ -13,7 +13,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/AppRun.h"
@@ -27,15 +29,15 @@ namespace {
 
 using apptest::Application;
 using apptest::demoFolders;
-using apptest::demoUnit;
 using apptest::demoUnitText;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
+using apptest::kToHomeSettled;
+using apptest::kToUtilities;
 using apptest::prepareRun;
 using apptest::runToEnd;
+using apptest::startDemoUnit;
 using apptest::underXvfbWithErrors;  // the transfers' failures are read from the run's diagnostics
-
-const std::string kToHome = std::string(apptest::kToHomeScreen) + "wait 2\n";
 
 const std::string kUpdateList = "vexo-rz4-update/update.xml";
 
@@ -141,31 +143,28 @@ TEST(HostileStore, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
         rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), run.rules);
         std::ofstream(store / kUpdateList) << updateList(http.url() + "image.tar");
         rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
-        fakeunit::FakeUnit::Options options;
-        options.address = host;
-        fakeunit::FakeUnit unit(demoUnit());
-        unit.start(options);
+        const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
+        // The failure shown ends the update: an upload or a reboot would have come before it.
         const std::string script = (scratch / "script.txt").string();
-        std::ofstream(script) << kToHome
-                              << "touch 824 35\nwait-screen 5 30\nwait 1\n"
-                                 "touch-id updateWithCheckButton\n"
+        std::ofstream(script) << kToUtilities
+                              << "touch-id updateWithCheckButton\n"
                                  "wait-text "
                               << run.says << "\nscreenshot " << (scratch / "said.png").string()
-                              << "\nwait 1\nsay done\nquit\n";
+                              << "\nwait-update\nsay done\nquit\n";
         Application app(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
                                              "--store-url", http.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
         const long peak = peakMemoryKiB(app);
         const int code = app.wait(kEndGuard);
-        unit.stop();
+        unit->stop();
         ASSERT_TRUE(done) << app.output();
         EXPECT_EQ(code, 0) << app.output();
         EXPECT_LT(peak, kMemoryBoundKiB);
         std::printf("%s: peak memory %ld KiB\n", run.name.c_str(), peak);
         EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
         EXPECT_FALSE(std::filesystem::exists(scratch / "ftp/updRZ4Tar"));
-        EXPECT_FALSE(rebootSent(unit));
+        EXPECT_FALSE(rebootSent(*unit));
         const std::vector<std::string> left = writableFiles(scratch);
         EXPECT_EQ(left, run.listKept ? std::vector<std::string>{"update.xml"} : std::vector<std::string>{})
             << "a partial list or an image was left behind";
@@ -185,19 +184,15 @@ TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
     const std::string ftpUrl = "ftp://rz4ftp:wokrunel%40907@" + target + ":" + std::to_string(trap.port()) + "/list";
     rz4test::HttpPeer http =
         rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(), {"/" + kUpdateList + "=redirect:" + ftpUrl});
-    fakeunit::FakeUnit::Options options;
-    options.address = host;
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start(options);
+    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
-                          << "touch 824 35\nwait-screen 5 30\nwait 1\n"
-                             "touch-id updateWithCheckButton\n"
+    std::ofstream(script) << kToUtilities
+                          << "touch-id updateWithCheckButton\n"
                              "wait-text The check failed: a redirect to another protocol was refused\n"
                              "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runToEnd(
-        unit, underXvfbWithErrors({"--interface", host, "--store-url", http.url(), "--script", script}),
+        *unit, underXvfbWithErrors({"--interface", host, "--store-url", http.url(), "--script", script}),
         "done"));
     EXPECT_EQ(http.requests(), std::vector<std::string>{"GET /" + kUpdateList + " HTTP/1.1"});
     EXPECT_EQ(trap.commands(), std::vector<std::string>{}) << "the FTP target was reached";
@@ -221,17 +216,53 @@ TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScre
     unit.start(options);
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome << "screenshot " << (scratch / "home.png").string()
-                          << "\nwait 1\nsay home\nquit\n";
+    // The changed flag is subscribed last (the name cannot be waited for by its text): the home
+    // screen has the unit's state, and its update runs with the name in place.
+    std::ofstream(script) << apptest::kToHomeScreen
+                          << "wait-value \\\\Storage\\Presets\\SV\\Changed Unchanged\nwait-update\nscreenshot "
+                          << (scratch / "home.png").string() << "\nwait-update\nsay home\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfbWithErrors({"--interface", options.address, "--script", script}), "home"));
 }
 
 namespace {
 
-const std::string kToManageTunings = kToHome +
-                                     "touch 572 35\nwait-screen 20 30\nwait 1\n"
-                                     "touch-id WizardSelectSetup\nwait 1\n";
+/// Script steps to the manage-tunings page, whose operation (listings, fetches, and any removal)
+/// then runs.
+const std::string kToManageTunings = kToHomeSettled +
+                                     "touch-tile Wizard\nwait-screen 20 30\nwait-page MainMenu\n"
+                                     "touch-id WizardSelectSetup\nwait-page SetupMenu\n"
+                                     "touch-id SetupManageTunings\nwait-page ManageTunings\n";
+
+/// Until the page's operation has ended well: the brand filter's rows are made then.
+const std::string kListed = "wait-text Show All\n";
+/// Until the page's operation has ended in a failure, which the page's message box says.
+const std::string kFailed = "wait-message Network error...\n";
+
+/// The update from the store. Once it has ended, the page shows the tunings again (a file the store
+/// could not hand over is left out) or, when it stopped it, says so as kFailed waits for.
+const std::string kUpdateFromCloud = "touch-id UpdateFromCloud\nwait-update\n";
+/// Until the update from the store has ended well.
+const std::string kUpdated = "wait-shown TuningsTable 60\n";
+
+/// The demonstration unit at `address` with its FTP server serving `folders`/ftp (started with
+/// `ftpOptions`): the unit of the tunings cases.
+struct TuningsUnit {
+    TuningsUnit(std::string address_, std::string const& folders, std::vector<std::string> const& ftpOptions = {})
+        : address(std::move(address_)), unit(startDemoUnit(address)), ftp(address, folders + "/ftp", ftpOptions) {}
+
+    /// The command that runs `script` against this unit, and against the store at `storeUrl` unless "".
+    std::vector<std::string> command(std::string const& storeUrl, std::string const& script) const {
+        std::vector<std::string> arguments = {"--interface", address, "--ftp-port", std::to_string(ftp.port())};
+        if (!storeUrl.empty()) arguments.insert(arguments.end(), {"--store-url", storeUrl});
+        arguments.insert(arguments.end(), {"--script", script});
+        return underXvfbWithErrors(arguments);
+    }
+
+    std::string address;
+    std::unique_ptr<fakeunit::FakeUnit> unit;
+    rz4test::FtpPeer ftp;
+};
 
 }  // namespace
 
@@ -244,25 +275,14 @@ TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicatio
         const std::filesystem::path scratch = prepareRun(std::string("hostile-store-listing-") + form);
         const std::string folders = demoFolders(scratch);
         ASSERT_FALSE(folders.empty());
-        fakeunit::FakeUnit::Options options;
-        options.address = "127.0.41.15";
-        fakeunit::FakeUnit unit(demoUnit());
-        unit.start(options);
-        rz4test::FtpPeer ftp(options.address, folders + "/ftp", {"--nlst-form", form});
-        rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+        TuningsUnit unit("127.0.41.15", folders, {"--nlst-form", form});
+        rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
         const std::string script = (scratch / "script.txt").string();
-        // The brand filter's rows are made when the page's operation (listings, fetches, and any
-        // removal) has ended.
-        std::ofstream(script) << kToManageTunings
-                              << "touch-id SetupManageTunings\nwait-text Show All\nscreenshot "
-                              << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
-        ASSERT_NO_FATAL_FAILURE(runToEnd(
-            unit,
-            underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                                 "--store-url", store.url(), "--script", script}),
-            "done"));
-        const std::vector<std::string> commands = ftp.commands();
+        std::ofstream(script) << kToManageTunings << kListed << "screenshot " << (scratch / "tunings.png").string()
+                              << "\nsay done\nquit\n";
+        ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
+        const std::vector<std::string> commands = unit.ftp.commands();
         EXPECT_TRUE(anyStartsWith(commands, "NLST")) << ::testing::PrintToString(commands);
         EXPECT_FALSE(anyStartsWith(commands, "DELE")) << ::testing::PrintToString(commands);
         EXPECT_TRUE(std::filesystem::exists(folders + "/ftp/SpeakerTunings/Lanterne_Arc_A12_2026_10_05_09_30.zmt"));
@@ -281,35 +301,32 @@ TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCa
         std::string during;  ///< script steps given just before the store is asked
         std::string rule;    ///< how the store sends the file
         std::string ended;   ///< how the transfer's failure reads in the log
+        std::string shown;   ///< the script step that waits for the update's end on the page
     };
+    // A deadline or a cancel stops the whole update; a file over its cap is left out and the rest
+    // goes on.
     for (Run const& run : std::vector<Run>{
-             {"deadline", "deadline=4", "", "drip", "failed: not done within 4 s"},
-             {"escape", "", "key-after 3 escape\n", "drip", "failed: cancelled"},
-             {"endless", "maxBytes=65536", "", "endless", "failed: the answer is larger than 65536 bytes"},
+             {"deadline", "deadline=4", "", "drip", "failed: not done within 4 s", kFailed},
+             {"escape", "", "key-after 3 escape\n", "drip", "failed: cancelled", kFailed},
+             {"endless", "maxBytes=65536", "", "endless", "failed: the answer is larger than 65536 bytes", kUpdated},
          }) {
         SCOPED_TRACE(run.name);
         const std::filesystem::path scratch = prepareRun("hostile-store-drip-" + run.name);
         const std::string folders = demoFolders(scratch);
         ASSERT_FALSE(folders.empty());
         ScopedLimits limits(run.limits);
-        fakeunit::FakeUnit::Options options;
-        options.address = "127.0.41.16";
-        fakeunit::FakeUnit unit(demoUnit());
-        unit.start(options);
-        rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+        TuningsUnit unit("127.0.41.16", folders);
         rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
-            options.address, folders + "/store", {"/vexo-speaker-tunings/" + kDripped + "=" + run.rule});
+            unit.address, folders + "/store", {"/vexo-speaker-tunings/" + kDripped + "=" + run.rule});
 
         const std::string script = (scratch / "script.txt").string();
-        std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
-                              << run.during << "touch-id UpdateFromCloud\nwait 2\nsay done\nquit\n";
-        Application app(
-            underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                                 "--store-url", store.url(), "--script", script}));
+        std::ofstream(script) << kToManageTunings << kListed << run.during << kUpdateFromCloud << run.shown
+                              << "say done\nquit\n";
+        Application app(unit.command(store.url(), script));
         const bool done = app.waitForLine("script: done", kReachGuard);
         const long peak = peakMemoryKiB(app);
         const int code = app.wait(kEndGuard);
-        unit.stop();
+        unit.unit->stop();
         ASSERT_TRUE(done) << app.output();
         EXPECT_EQ(code, 0) << app.output();
         EXPECT_LT(peak, kMemoryBoundKiB);
@@ -356,26 +373,20 @@ TEST(HostileStore, AStoreRedirectToAnotherPortNeverConnectsThere) {
     const std::filesystem::path scratch = prepareRun("hostile-store-redirect-port");
     const std::string folders = demoFolders(scratch);
     ASSERT_FALSE(folders.empty());
-    fakeunit::FakeUnit::Options options;
-    options.address = "127.0.41.17";
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start(options);
+    TuningsUnit unit("127.0.41.17", folders);
     std::filesystem::create_directories(scratch / "bystander");
-    rz4test::HttpPeer bystander = rz4test::HttpPeer::hostileStore(options.address, (scratch / "bystander").string(), {});
+    rz4test::HttpPeer bystander = rz4test::HttpPeer::hostileStore(unit.address, (scratch / "bystander").string(), {});
     const std::string redirected = "Borrow_Mini_M5_2026_11_20_08_15.zmt";
-    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
     rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
-        options.address, folders + "/store",
+        unit.address, folders + "/store",
         {"/vexo-speaker-tunings/" + redirected + "=redirect:" + bystander.url() + "x"});
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
-                          << "touch-id UpdateFromCloud\nwait 6\nsay done\nquit\n";
-    Application app(underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                                         "--store-url", store.url(), "--script", script}));
+    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated << "say done\nquit\n";
+    Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
-    unit.stop();
+    unit.unit->stop();
     ASSERT_TRUE(done) << app.output();
     EXPECT_EQ(code, 0) << app.output();
     EXPECT_NE(app.output().find("a redirect outside the store was refused"), std::string::npos) << app.output();
@@ -397,21 +408,14 @@ TEST(HostileStore, AnEmptyNewerFileOnTheUnitNeverRemovesTheOlderLocalCopy) {
     ASSERT_FALSE(kept.empty());
     const std::string newer = "Lanterne_Arc_A12_2026_12_01_10_00.zmt";
     std::ofstream(folders + "/ftp/SpeakerTunings/" + newer, std::ios::binary).flush();
-    fakeunit::FakeUnit::Options options;
-    options.address = "127.0.41.18";
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start(options);
-    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
-    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+    TuningsUnit unit("127.0.41.18", folders);
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
+    // The empty file is no data file: the listing stops there.
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 8\nsay done\nquit\n";
-    ASSERT_NO_FATAL_FAILURE(runToEnd(
-        unit,
-        underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                             "--store-url", store.url(), "--script", script}),
-        "done"));
-    EXPECT_TRUE(anyStartsWith(ftp.commands(), "RETR " + newer)) << ::testing::PrintToString(ftp.commands());
+    std::ofstream(script) << kToManageTunings << kFailed << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
+    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "RETR " + newer)) << ::testing::PrintToString(unit.ftp.commands());
     EXPECT_EQ(readWhole(local / kUnitTuning), kept) << "the older copy was lost";
     EXPECT_FALSE(std::filesystem::exists(local / newer)) << "an empty file was kept";
 }
@@ -423,21 +427,13 @@ TEST(HostileStore, ACrInsideAListedNameNeverLeadsToADelete) {
     const std::filesystem::path scratch = prepareRun("hostile-store-cr-older");
     const std::string folders = demoFolders(scratch);
     ASSERT_FALSE(folders.empty());
-    fakeunit::FakeUnit::Options options;
-    options.address = "127.0.41.19";
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start(options);
-    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {"--nlst-form", "cr-older"});
-    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+    TuningsUnit unit("127.0.41.19", folders, {"--nlst-form", "cr-older"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 8\nsay done\nquit\n";
-    ASSERT_NO_FATAL_FAILURE(runToEnd(
-        unit,
-        underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                             "--store-url", store.url(), "--script", script}),
-        "done"));
-    const std::vector<std::string> commands = ftp.commands();
+    std::ofstream(script) << kToManageTunings << kListed << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
+    const std::vector<std::string> commands = unit.ftp.commands();
     EXPECT_TRUE(anyStartsWith(commands, "NLST")) << ::testing::PrintToString(commands);
     EXPECT_FALSE(anyStartsWith(commands, "DELE")) << ::testing::PrintToString(commands);
     EXPECT_TRUE(std::filesystem::exists(folders + "/ftp/SpeakerTunings/" + kUnitTuning));
@@ -457,21 +453,12 @@ TEST(HostileStore, AStoreFileWithANameOf255BytesIsSaved) {
                                    container / (name.substr(0, name.size() - 4) + ".xml"));
     });
     ASSERT_FALSE(folders.empty());
-    fakeunit::FakeUnit::Options options;
-    options.address = "127.0.41.20";
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start(options);
-    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
-    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(options.address, folders + "/store");
+    TuningsUnit unit("127.0.41.20", folders);
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 6\n"
-                          << "touch-id UpdateFromCloud\nwait 8\nsay done\nquit\n";
-    ASSERT_NO_FATAL_FAILURE(runToEnd(
-        unit,
-        underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                             "--store-url", store.url(), "--script", script}),
-        "done"));
+    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
     const std::filesystem::path saved = scratch / "data/rz4control/SpeakerTunings" / name;
     EXPECT_EQ(readWhole(saved), readWhole(folders + "/store/vexo-speaker-tunings/" + name));
     EXPECT_TRUE(std::filesystem::exists(scratch / "data/rz4control/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"))
@@ -485,29 +472,24 @@ TEST(HostileStore, AUnitTransferWithAProxyInTheEnvironmentNeverReachesTheProxy) 
     const std::filesystem::path scratch = prepareRun("hostile-store-unit-proxy");
     const std::string folders = demoFolders(scratch);
     ASSERT_FALSE(folders.empty());
-    fakeunit::FakeUnit::Options options;
-    options.address = "127.0.41.21";
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start(options);
-    rz4test::FtpPeer ftp(options.address, folders + "/ftp", {});
+    TuningsUnit unit("127.0.41.21", folders);
     const std::string log = (scratch / "proxy.log").string();
-    rz4test::HttpPeer proxy = rz4test::HttpPeer::proxy(options.address, log);
+    rz4test::HttpPeer proxy = rz4test::HttpPeer::proxy(unit.address, log);
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << "touch-id SetupManageTunings\nwait 8\nsay done\nquit\n";
-    const std::string proxyUrl = "http://" + options.address + ":" + std::to_string(proxy.port());
+    std::ofstream(script) << kToManageTunings << kListed << "say done\nquit\n";
+    const std::string proxyUrl = "http://" + unit.address + ":" + std::to_string(proxy.port());
     const char* const variables[] = {"all_proxy", "ALL_PROXY", "ftp_proxy", "FTP_PROXY"};
     for (const char* variable : variables) setenv(variable, proxyUrl.c_str(), 1);
-    Application app(underXvfbWithErrors({"--interface", options.address, "--ftp-port", std::to_string(ftp.port()),
-                                         "--script", script}));
+    Application app(unit.command("", script));
     for (const char* variable : variables) unsetenv(variable);
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
-    unit.stop();
+    unit.unit->stop();
     ASSERT_TRUE(done) << app.output();
     EXPECT_EQ(code, 0) << app.output();
-    EXPECT_TRUE(anyStartsWith(ftp.commands(), "NLST")) << ::testing::PrintToString(ftp.commands());
-    EXPECT_TRUE(anyStartsWith(ftp.commands(), "RETR")) << ::testing::PrintToString(ftp.commands());
+    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "NLST")) << ::testing::PrintToString(unit.ftp.commands());
+    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "RETR")) << ::testing::PrintToString(unit.ftp.commands());
     std::ifstream heard(log);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(heard), {}), "") << "the proxy was reached";
     for (const char* secret : {"wokrunel@907", "wokrunel%40907"})
@@ -527,23 +509,19 @@ TEST(HostileStore, AnImageAddressOutsideTheStoreIsNeverAsked) {
     std::ofstream(scratch / "store" / kUpdateList) << updateList(bystander.url() + "x");
     rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(), {});
     rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
-    fakeunit::FakeUnit::Options options;
-    options.address = host;
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start(options);
+    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHome
-                          << "touch 824 35\nwait-screen 5 30\nwait 1\n"
-                             "touch-id updateWithCheckButton\n"
+    std::ofstream(script) << kToUtilities
+                          << "touch-id updateWithCheckButton\n"
                              "wait-text The firmware did not download: an address outside the store was refused\n"
                              "say done\nquit\n";
-    ASSERT_NO_FATAL_FAILURE(runToEnd(unit,
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit,
                                      underXvfbWithErrors({"--interface", host, "--ftp-port",
                                                           std::to_string(ftp.port()), "--store-url", http.url(),
                                                           "--script", script}),
                                      "done"));
     EXPECT_EQ(bystander.requests(), std::vector<std::string>{}) << "the other port was reached";
     EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
-    EXPECT_FALSE(rebootSent(unit));
+    EXPECT_FALSE(rebootSent(*unit));
 }
