@@ -40,6 +40,16 @@ inline const char* const kToHomeScreen =
     "touch-node 1000\n"
     "wait-screen 3 30\n";
 
+/// Script steps from the start screen through the search to the password dialog of a unit whose
+/// password is not the default one.
+inline const char* const kToPasswordDialog =
+    "wait-screen 1\n"
+    "touch-id SearchForDevices\n"
+    "wait-screen 2\n"
+    "wait-node 1000 30\n"
+    "touch-node 1000\n"
+    "wait-text Enter password to login\n";
+
 /// Then on until the changed flag (subscribed last) and the name of the current preset have come.
 inline const std::string kToHomeSettled = std::string(kToHomeScreen) +
                                           "wait-value \\\\Storage\\Presets\\SV\\Changed Unchanged\n"

@@ -37,13 +37,7 @@ TEST(DialogsEndToEnd, APasswordWithABlankIsSentAsTypedAndLogsIn) {
     const std::filesystem::path scratch = prepareRun("end-to-end-blank-password-dirs");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-text Enter password to login\n"
-                             "type my pass\n"
+    std::ofstream(script) << apptest::kToPasswordDialog << "type my pass\n"
                              "key return\n"
                              "wait-screen 3 30\n"
                              "say at-home\n"

@@ -41,13 +41,7 @@ TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachT
 
     // The dialog's panel is centred at (512, 268) in view points, 450 wide: its left edge at 287.
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\n"
-                             "touch-id SearchForDevices\n"
-                             "wait-screen 2\n"
-                             "wait-node 1000 30\n"
-                             "touch-node 1000\n"
-                             "wait-text Enter password to login\n"
-                             "type wrong-one\n"
+    std::ofstream(script) << apptest::kToPasswordDialog << "type wrong-one\n"
                              "key return\n"
                              "wait-message Attempting login\n"
                              "touch-node 1000      # the unit's tile\n"
