@@ -37,7 +37,8 @@ class FtpPeer {
 public:
     /// Serves `root` on `host` with the script's extra options (e.g. {"--mkdir", "presets"}); the
     /// ready file and the command log lie beside the root (root + ".ready", root + ".commands").
-    /// Throws std::runtime_error when the server is not listening within 10 seconds.
+    /// Throws std::runtime_error when the server is not listening within 60 seconds (a hang guard:
+    /// a Python interpreter starting beside a loaded sanitized build can take tens of seconds).
     FtpPeer(std::string const& host, std::string const& root, std::vector<std::string> const& options)
         : _host(host), _ready(root + ".ready"), _log(root + ".commands") {
         clearProxyVariables();

@@ -76,10 +76,11 @@ private:
         readPort();
     }
 
-    /// Reads the announcement "... port N ..." from the child's output, with a 10 s hang guard.
+    /// Reads the announcement "... port N ..." from the child's output, with a 60 s hang guard (a Python
+    /// start beside a loaded sanitized build can take tens of seconds).
     void readPort() {
         std::string text;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             size_t at = text.find(" port ");
             // The number is whole once something other than a digit follows it.
