@@ -11,6 +11,7 @@
 #include "framework/model/actions/CCRepeatForever.h"
 #include "framework/model/actions/CCSequence.h"
 #include "framework/model/base/CCString.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/input/CCTouchDispatcher.h"
@@ -95,9 +96,7 @@ RZ4MessageBox::~RZ4MessageBox() {
 std::string RZ4MessageBox::shownText(std::string const& text) {
     if (text.size() <= kMaxTextBytes) return text;
     // Never cut inside a character: the label would show a broken sequence.
-    size_t cut = kMaxTextBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "...";
+    return text.substr(0, fw::utf8CutBefore(text, kMaxTextBytes)) + "...";
 }
 
 void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags) {

@@ -29,7 +29,7 @@ std::vector<uint32_t> ccUTF8ToCodePoints(const std::string& text) {
         bool ok = i + size_t(extra) < n;
         for (int k = 1; ok && k <= extra; ++k) {
             const uint8_t c = uint8_t(text[i + size_t(k)]);
-            if ((c & 0xC0) != 0x80) ok = false;
+            if (!isUTF8Continuation(char(c))) ok = false;
             cp = (cp << 6) | (c & 0x3F);
         }
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
@@ -41,6 +41,12 @@ std::vector<uint32_t> ccUTF8ToCodePoints(const std::string& text) {
         i += size_t(extra) + 1;
     }
     return out;
+}
+
+size_t utf8CutBefore(const std::string& text, size_t at) {
+    if (at >= text.size()) return text.size();
+    while (at > 0 && isUTF8Continuation(text[at])) --at;
+    return at;
 }
 
 }  // namespace fw

@@ -1,4 +1,4 @@
-// UTF-8 decoding for the labels: text bytes to code points.
+// UTF-8 for the labels and for cutting text: text bytes to code points, and where a cut may fall.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,12 @@ namespace fw {
 
 /// The code points of UTF-8 text; a malformed or truncated sequence yields U+FFFD per bad byte.
 std::vector<uint32_t> ccUTF8ToCodePoints(const std::string& text);
+
+/// Whether `byte` continues a UTF-8 sequence (10xxxxxx): a cut before it would split a character.
+inline bool isUTF8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+/// The largest offset at most `at` (and at most text's size) where text may be cut without
+/// splitting a character: `at` itself, or moved back over continuation bytes.
+size_t utf8CutBefore(const std::string& text, size_t at);
 
 }  // namespace fw

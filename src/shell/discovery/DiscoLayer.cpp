@@ -19,6 +19,7 @@
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/nsGuiSpecification.h"
 #include "core/OV4Exception.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -623,9 +624,7 @@ std::string DiscoLayer::connectionLostText(std::string const& unit) {
     const size_t room = RZ4MessageBox::kMaxTextBytes - before.size() - after.size();
     std::string name = unit;
     if (name.size() > room) {
-        size_t cut = room - 3;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name = name.substr(0, cut) + "...";
+        name = name.substr(0, fw::utf8CutBefore(name, room - 3)) + "...";
     }
     return before + name + after;
 }

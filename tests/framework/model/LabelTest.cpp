@@ -1,6 +1,7 @@
 // Bitmap-font parsing and layout, and FreeType labels.
 #include <filesystem>
 
+#include "framework/model/base/ccUTF8.h"
 #include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
@@ -192,3 +193,13 @@ TEST_F(LabelTest, AnEmptyTtfLabelDrawsNothing) {
 }
 
 }  // namespace
+
+TEST(UTF8CutTest, ACutMovesBackToTheStartOfTheCharacterItWouldSplit) {
+    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC";  // a, e-acute (2 bytes), b, euro sign (3 bytes)
+    struct Case {
+        size_t at, cut;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 4}, {5, 4}, {6, 4}, {7, 7}, {99, 7}};
+    for (const Case& c : cases) EXPECT_EQ(fw::utf8CutBefore(text, c.at), c.cut) << "at " << c.at;
+    EXPECT_EQ(fw::utf8CutBefore("\x80\x80", 1), 0u);  // stray continuation bytes: back to the start
+}
