@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <typeinfo>
-#include <vector>
 
 #include "controls/widgets/nsGuiSpecification.h"
 #include "framework/model/base/ccCreate.h"
@@ -22,24 +21,37 @@ bool isUtf8ContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-/// The byte offset at which each UTF-8 character of the text starts.
-std::vector<size_t> utf8CharacterStarts(std::string const& text) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!isUtf8ContinuationByte(text[i])) starts.push_back(i);
-    return starts;
+size_t utf8CharacterCount(std::string const& text) {
+    size_t count = 0;
+    for (char c : text)
+        if (!isUtf8ContinuationByte(c)) ++count;
+    return count;
 }
 
-/// The first and last characters of the text, `keep` in all, with "..." between them; the whole
-/// text when it has no more than `keep` characters. The end keeps a third: names of a series differ
-/// there ("... Saturday 1", "... Saturday 2").
-std::string cutPresetNameInTheMiddle(std::string const& text, std::vector<size_t> const& starts,
-                                     size_t keep) {
-    if (starts.size() <= keep) return text;
+/// Where the character after the first `count` characters starts (the text's size past its end).
+size_t byteAfterFirstCharacters(std::string const& text, size_t count) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!isUtf8ContinuationByte(text[i]) && count-- == 0) return i;
+    return text.size();
+}
+
+/// Where the last `count` characters start (the text's size for none).
+size_t byteOfLastCharacters(std::string const& text, size_t count) {
+    size_t i = text.size();
+    while (count > 0 && i > 0)
+        if (!isUtf8ContinuationByte(text[--i])) --count;
+    return i;
+}
+
+/// The first and last characters of the text (`characters` of them in all), `keep` in all, with
+/// "..." between them; the whole text when it has no more than `keep`. The end keeps a third: names
+/// of a series differ there ("... Saturday 1", "... Saturday 2"). Only the kept ends are walked.
+std::string cutPresetNameInTheMiddle(std::string const& text, size_t characters, size_t keep) {
+    if (characters <= keep) return text;
     const size_t tail = keep / 3;
     const size_t head = keep - tail;
-    const size_t tailStart = tail == 0 ? text.size() : starts[starts.size() - tail];
-    return text.substr(0, starts[head]) + "..." + text.substr(tailStart);
+    return text.substr(0, byteAfterFirstCharacters(text, head)) + "..." +
+           text.substr(byteOfLastCharacters(text, tail));
 }
 
 float widthOfLastColumn(Columns const& columns) {
@@ -72,11 +84,11 @@ void showCutPresetName(fw::CCLabelBMFont& label, std::string const& name, Column
     const float width = columns.getColumnWidth(column) - 2.f * margin;
     label.setString(PresetCell::shownName(name, widthOfLastColumn(columns)).c_str());
     if (label.getContentSize().width <= width) return;
-    const std::vector<size_t> starts = utf8CharacterStarts(name);
-    size_t keep = std::min(starts.size(), PresetCell::keptCharacters(widthOfLastColumn(columns)));
+    const size_t characters = utf8CharacterCount(name);
+    size_t keep = std::min(characters, PresetCell::keptCharacters(widthOfLastColumn(columns)));
     while (keep > 0 && label.getContentSize().width > width) {
         --keep;
-        label.setString(cutPresetNameInTheMiddle(name, starts, keep).c_str());
+        label.setString(cutPresetNameInTheMiddle(name, characters, keep).c_str());
     }
 }
 
@@ -93,7 +105,7 @@ size_t PresetCell::keptCharacters(float lastColumnWidth) {
 
 std::string PresetCell::shownName(std::string const& name, float lastColumnWidth) {
     // Counted in characters: a name in another script must not lose its characters' halves.
-    return cutPresetNameInTheMiddle(name, utf8CharacterStarts(name), keptCharacters(lastColumnWidth));
+    return cutPresetNameInTheMiddle(name, utf8CharacterCount(name), keptCharacters(lastColumnWidth));
 }
 
 std::string PresetCell::shownSlot(DefinitionBase const& row) {

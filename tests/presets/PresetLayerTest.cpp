@@ -255,6 +255,22 @@ TEST_F(PresetLayerTest, TablesButtonsAndDialogsTakeTheirPlacesOnAScreen1024Wide)
     EXPECT_EQ(std::string(screen->getDeleteDialog()->getTitleLabel()->getString()), "Confirm delete preset");
 }
 
+TEST_F(PresetLayerTest, TheButtonRowsTitlesKeepClearOfTheirEdgesAllAtOneSize) {
+    connect();
+    enter();
+    std::set<float> scales;
+    for (int tag : {10, 11, 12, 22, 20, 21}) {
+        RZ4ControlButton* button = screen->getButton(tag);
+        fw::CCNode* title = button->getTitleLabel();
+        SCOPED_TRACE(dynamic_cast<fw::CCLabelProtocol*>(title)->getString());
+        const fw::CCRect box = title->boundingBox();
+        EXPECT_GE(box.getMinX(), 10.f);
+        EXPECT_LE(box.getMaxX(), button->getContentSize().width - 10.f);
+        scales.insert(title->getScale());
+    }
+    EXPECT_EQ(scales.size(), 1u) << "one row reads alike";
+}
+
 // --- Rows ---
 
 TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToFitAndTheCurrentStar) {
