@@ -1,5 +1,6 @@
 #include "presets/PresetNameRules.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +54,8 @@ std::string PresetNameRules::freeName(std::string const& name, std::string const
     std::string base;
     for (char c : name)
         if (isNameCharacter(c)) base += c;
-    base.erase(0,
-               base.find_first_not_of('.') == std::string::npos ? base.size() : base.find_first_not_of('.'));
+    // A leading dot would hide the file.
+    base.erase(0, std::min(base.find_first_not_of('.'), base.size()));
 
     long number = 2;
     const size_t n = base.size();
