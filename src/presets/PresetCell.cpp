@@ -1,38 +1,72 @@
 #include "presets/PresetCell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <typeinfo>
 
 #include "controls/widgets/nsGuiSpecification.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "presets/PresetDefinition.h"
-#include "shell/LabelFit.h"
 
 namespace {
 
 /// Unit rows hold the name in column 1, file rows in column 0.
-unsigned long nameColumn(DefinitionBase const& row) {
+unsigned long presetNameColumnOfRow(DefinitionBase const& row) {
     return dynamic_cast<PresetDefinition const*>(&row) ? 1 : 0;
 }
 
-bool isUtf8Continuation(char c) {
+bool isUtf8ContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-float lastColumnWidth(Columns const& columns) {
+size_t utf8CharacterCount(std::string const& text) {
+    size_t count = 0;
+    for (char c : text)
+        if (!isUtf8ContinuationByte(c)) ++count;
+    return count;
+}
+
+/// Where the character after the first `count` characters starts (the text's size past its end).
+size_t byteAfterFirstCharacters(std::string const& text, size_t count) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!isUtf8ContinuationByte(text[i]) && count-- == 0) return i;
+    return text.size();
+}
+
+/// Where the last `count` characters start (the text's size for none).
+size_t byteOfLastCharacters(std::string const& text, size_t count) {
+    size_t i = text.size();
+    while (count > 0 && i > 0)
+        if (!isUtf8ContinuationByte(text[--i])) --count;
+    return i;
+}
+
+/// The first and last characters of the text (`characters` of them in all), `keep` in all, with
+/// "..." between them; the whole text when it has no more than `keep`. The end keeps a third: names
+/// of a series differ there ("... Saturday 1", "... Saturday 2"). Only the kept ends are walked.
+std::string cutPresetNameInTheMiddle(std::string const& text, size_t characters, size_t keep) {
+    if (characters <= keep) return text;
+    const size_t tail = keep / 3;
+    const size_t head = keep - tail;
+    return text.substr(0, byteAfterFirstCharacters(text, head)) + "..." +
+           text.substr(byteOfLastCharacters(text, tail));
+}
+
+float widthOfLastColumn(Columns const& columns) {
     const unsigned long count = columns.getColumnCount();
     return count == 0 ? 0.f : columns.getColumnWidth(count - 1);
 }
 
-fw::CCLabelBMFont& labelAt(fw::CCNode& cell, int tag) {
+fw::CCLabelBMFont& presetCellLabel(fw::CCNode& cell, int tag) {
     auto* label = dynamic_cast<fw::CCLabelBMFont*>(cell.getChildByTag(tag));
     if (!label) throw std::bad_cast();
     return *label;
 }
 
-void addLabel(fw::CCNode& cell, std::string const& text, float x, float width, int tag,
-              fw::ccColor3B colour) {
+void addPresetCellLabel(fw::CCNode& cell, std::string const& text, float x, float width, int tag,
+                        fw::ccColor3B colour) {
     fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(text.c_str(), nsGuiSpecification::FONT_TYPE, width,
                                                          fw::kCCTextAlignmentLeft);
     if (!label) return;
@@ -43,12 +77,19 @@ void addLabel(fw::CCNode& cell, std::string const& text, float x, float width, i
 }
 
 /// Shows the cut name in the name label; one still wider than its column (wide letters, or a long
-/// word that would otherwise run past the column edge unseen) is cut to the column with "...".
-void showName(fw::CCLabelBMFont& label, std::string const& name, Columns const& columns, unsigned long column,
-              float margin) {
+/// word that would otherwise run past the column edge unseen) loses characters in the middle until
+/// it fits, so its start and its end both stay in sight.
+void showCutPresetName(fw::CCLabelBMFont& label, std::string const& name, Columns const& columns,
+                       unsigned long column, float margin) {
     const float width = columns.getColumnWidth(column) - 2.f * margin;
-    label.setString(PresetCell::shownName(name, lastColumnWidth(columns)).c_str());
-    if (label.getContentSize().width > width) LabelFit::fitWidth(label, name, width);
+    label.setString(PresetCell::shownName(name, widthOfLastColumn(columns)).c_str());
+    if (label.getContentSize().width <= width) return;
+    const size_t characters = utf8CharacterCount(name);
+    size_t keep = std::min(characters, PresetCell::keptCharacters(widthOfLastColumn(columns)));
+    while (keep > 0 && label.getContentSize().width > width) {
+        --keep;
+        label.setString(cutPresetNameInTheMiddle(name, characters, keep).c_str());
+    }
 }
 
 }  // namespace
@@ -57,19 +98,14 @@ PresetCell* PresetCell::create() {
     return fw::ccCreate<PresetCell>();
 }
 
-std::string PresetCell::shownName(std::string const& name, float lastColumnWidth) {
+size_t PresetCell::keptCharacters(float lastColumnWidth) {
     const double limit = lastColumnWidth / 10.0;
+    return limit > 0.0 ? static_cast<size_t>(std::floor(limit)) : 0;
+}
+
+std::string PresetCell::shownName(std::string const& name, float lastColumnWidth) {
     // Counted in characters: a name in another script must not lose its characters' halves.
-    const size_t keep = limit > 0.0 ? static_cast<size_t>(std::floor(limit)) : 0;
-    size_t characters = 0;
-    size_t cut = name.size();
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (isUtf8Continuation(name[i])) continue;
-        if (characters == keep) cut = i;
-        ++characters;
-    }
-    if (static_cast<double>(characters) <= limit) return name;
-    return name.substr(0, cut) + "...";
+    return cutPresetNameInTheMiddle(name, utf8CharacterCount(name), keptCharacters(lastColumnWidth));
 }
 
 std::string PresetCell::shownSlot(DefinitionBase const& row) {
@@ -81,14 +117,15 @@ void PresetCell::populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSiz
                           fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
                           Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
-    const unsigned long column = nameColumn(row);
+    const unsigned long column = presetNameColumnOfRow(row);
     // The name stays on one line, cut to its column, rather than wrapping out of its row.
-    addLabel(cell, "", columns.getColumnPosition(column) + margin, fw::kCCLabelAutomaticWidth, TAG_NAME,
-             textColour);
-    if (cell.getChildByTag(TAG_NAME)) showName(labelAt(cell, TAG_NAME), preset.name, columns, column, margin);
+    addPresetCellLabel(cell, "", columns.getColumnPosition(column) + margin, fw::kCCLabelAutomaticWidth,
+                       TAG_NAME, textColour);
+    if (cell.getChildByTag(TAG_NAME))
+        showCutPresetName(presetCellLabel(cell, TAG_NAME), preset.name, columns, column, margin);
     if (column == 1)
-        addLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT,
-                 textColour);
+        addPresetCellLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT,
+                           textColour);
     CellBase::populate(cell, row, size, rowColour, textColour, highlightColour, columns, margin);
 }
 
@@ -96,11 +133,11 @@ void PresetCell::repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCS
                             fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
                             Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
-    fw::CCLabelBMFont& name = labelAt(cell, TAG_NAME);
-    showName(name, preset.name, columns, nameColumn(row), margin);
+    fw::CCLabelBMFont& name = presetCellLabel(cell, TAG_NAME);
+    showCutPresetName(name, preset.name, columns, presetNameColumnOfRow(row), margin);
     name.setColor(textColour);
-    if (nameColumn(row) == 1) {
-        fw::CCLabelBMFont& slot = labelAt(cell, TAG_SLOT);
+    if (presetNameColumnOfRow(row) == 1) {
+        fw::CCLabelBMFont& slot = presetCellLabel(cell, TAG_SLOT);
         slot.setString(shownSlot(row).c_str());
         slot.setColor(textColour);
     }

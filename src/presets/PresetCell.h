@@ -3,6 +3,7 @@
 // released by the table view; GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "controls/table/CellBase.h"
@@ -25,9 +26,12 @@ public:
                            fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
                            Columns const& columns, float margin);
 
-    /// The name as shown in a last column of that width: past width / 10 characters (UTF-8 code
-    /// points) it is cut to the whole part of that many characters, never inside one, and "..."
-    /// follows.
+    /// The characters of a name a last column of that width shows: the whole part of width / 10.
+    static size_t keptCharacters(float lastColumnWidth);
+    /// The name as shown in a last column of that width: one of more than keptCharacters characters
+    /// (UTF-8 code points) keeps that many, two thirds from its start and a third from its end, with
+    /// "..." between them, so two long names that differ only at the end still look different. A cut
+    /// never falls inside a character.
     static std::string shownName(std::string const& name, float lastColumnWidth);
     /// The slot label as shown: "*" follows on the highlighted row.
     static std::string shownSlot(DefinitionBase const& row);

@@ -1,7 +1,12 @@
+// PresetLayer, its lists: building the screen (tables and buttons), the unit's reports of slot
+// names and the current preset, the buttons' enabled states and actions, the local file list and the
+// selections. The dialogs, the state machine behind them and the operations they confirm are in
+// PresetLayerDialogs.cpp; the name rule in PresetNameRules.
 #include "presets/PresetLayer.h"
 
-#include <cassert>
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 #include "controls/binding/OV4GuiSVString.h"
 #include "controls/binding/OV4GuiSVUnits.h"
@@ -10,7 +15,6 @@
 #include "controls/table/DeviceDefinition.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/nsGuiSpecification.h"
-#include "core/OV4Exception.h"
 #include "formats/presets/FileSystem.h"
 #include "formats/presets/PresetFile.h"
 #include "framework/model/base/ccCreate.h"
@@ -18,7 +22,6 @@
 #include "framework/model/runtime/CCDirector.h"
 #include "framework/model/runtime/CCEGLView.h"
 #include "link/NetPath.h"
-#include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
 
 const char* const nsPresetLayer::PRESETS_FOLDER = "Presets";
@@ -32,21 +35,20 @@ namespace {
 using nsPresetLayer::PRESETS_FOLDER;
 using nsPresetLayer::PRESETS_TEMP_FOLDER;
 
-constexpr float kUpdateInterval = 0.2f;
-constexpr float kTableTop = 630.f;
-constexpr int kVisibleRows = 12;
-constexpr float kSlotColumnWidth = 54.f;
-constexpr float kButtonRowY = 90.f;
-constexpr float kDialogY = 500.f;
-constexpr float kTransferButtonWidth = 150.f;
+constexpr float kPresetUpdateInterval = 0.2f;
+constexpr float kPresetTableTop = 630.f;
+constexpr int kPresetVisibleRows = 12;
+constexpr float kPresetSlotColumnWidth = 54.f;
+constexpr float kPresetButtonRowY = 90.f;
+constexpr float kPresetTransferButtonWidth = 150.f;
 
 /// Truncated to an integer, then down to an even number.
-float even(double v) {
+float truncatedToEven(double v) {
     int i = static_cast<int>(v);
     return static_cast<float>(i - i % 2);
 }
 
-Tarnhollow::NetPath presetsPath(std::string const& stateVariable) {
+Tarnhollow::NetPath presetsStateVariablePath(std::string const& stateVariable) {
     Tarnhollow::NetPath path;
     path.setNode(ControlLayer::_deviceDefinition.address)
         .setVD("Storage")
@@ -55,22 +57,36 @@ Tarnhollow::NetPath presetsPath(std::string const& stateVariable) {
     return path;
 }
 
-void deleteTempFolderQuietly() {
+void deletePresetsTempFolderIgnoringFailure() {
     try {
         FileSystem::deleteFile("", PRESETS_TEMP_FOLDER);
     } catch (...) {
     }
 }
 
-void deleteQuietly(std::string const& name, const char* folder) {
-    if (name.empty()) return;  // the empty name would remove the whole folder
-    try {
-        FileSystem::deleteFile(name, folder);
-    } catch (...) {
+// Kept free on each side of the widest title in a row of buttons, so no title touches its edges.
+constexpr float kPresetButtonTitlePadding = 10.f;
+
+/// Scales the titles of a row of buttons of one width by one factor, so the widest keeps the padding
+/// on both sides and the row reads alike; titles that fit stay as they are.
+void fitPresetButtonTitles(std::initializer_list<RZ4ControlButton*> buttons, float width) {
+    float widest = 0.f;
+    for (RZ4ControlButton* button : buttons)
+        if (button && button->getTitleLabel())
+            widest = std::max(widest, button->getTitleLabel()->getContentSize().width);
+    const float room = width - 2.f * kPresetButtonTitlePadding;
+    if (widest <= room || widest <= 0.f) return;
+    const float scale = room / widest;
+    for (RZ4ControlButton* button : buttons) {
+        if (!button) continue;
+        for (fw::extension::CCControlState state :
+             {fw::extension::CCControlStateNormal, fw::extension::CCControlStateHighlighted,
+              fw::extension::CCControlStateDisabled, fw::extension::CCControlStateSelected})
+            if (fw::CCNode* title = button->getTitleLabelForState(state)) title->setScale(scale);
     }
 }
 
-fw::extension::CCScale9Sprite* scrollImage(const char* file) {
+fw::extension::CCScale9Sprite* presetScrollBarSprite(const char* file) {
     return fw::extension::CCScale9Sprite::create(file);
 }
 
@@ -109,11 +125,11 @@ const char* PresetLayer::getPanelName() {
 }
 
 float PresetLayer::updateInterval() const {
-    return kUpdateInterval;
+    return kPresetUpdateInterval;
 }
 
 void PresetLayer::onLoad() {
-    deleteTempFolderQuietly();
+    deletePresetsTempFolderIgnoringFailure();
     setVisible(false);
     fw::CCDirector::sharedDirector()->setDisplayStats(false);
     transfer.setUnitAddress(_deviceDefinition.address);
@@ -128,82 +144,69 @@ void PresetLayer::onLoad() {
 
 void PresetLayer::buildTables(float width) {
     const double v = (width - 200.0 - 150.0) * 0.5;
-    const float tableWidth = even(v);
-    const float xd = even(v * 0.5 + 50.0);
-    const float xf = even(width - (v * 0.5 + 50.0));
+    const float tableWidth = truncatedToEven(v);
+    const float xd = truncatedToEven(v * 0.5 + 50.0);
+    const float xf = truncatedToEven(width - (v * 0.5 + 50.0));
 
-    deviceTable = DeviceTable::create(
-        fw::CCPoint(xd, kTableTop), deviceRows, nsGuiSpecification::ROW_HEIGHT, kVisibleRows,
-        Columns({kSlotColumnWidth, tableWidth - kSlotColumnWidth}), nsGuiSpecification::COLUMN_SPACER);
+    deviceTable = DeviceTable::create(fw::CCPoint(xd, kPresetTableTop), deviceRows,
+                                      nsGuiSpecification::ROW_HEIGHT, kPresetVisibleRows,
+                                      Columns({kPresetSlotColumnWidth, tableWidth - kPresetSlotColumnWidth}),
+                                      nsGuiSpecification::COLUMN_SPACER);
     deviceTable->createHeader(PresetDefinition("Slot", "Name"), nsGuiSpecification::ROW_HEADER_HEIGHT,
                               nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
     deviceTable->setTableLabel("Presets in the device:", 10.f);
     deviceTable->getView()->setSelectedColor(nsGuiSpecification::ccTABLE_HILITE);
     deviceTable->getView()->setSelectedTextColor(fw::ccBLACK);
     deviceTable->getView()->setHighlightedColor(nsGuiSpecification::ccTABLE_HILITE);
-    deviceTable->enableVerticalScrollBar(scrollImage(RZ4TableLook::SCROLL_BAR_IMAGE),
-                                         scrollImage(RZ4TableLook::SCROLL_KNOB_IMAGE));
+    deviceTable->enableVerticalScrollBar(presetScrollBarSprite(RZ4TableLook::SCROLL_BAR_IMAGE),
+                                         presetScrollBarSprite(RZ4TableLook::SCROLL_KNOB_IMAGE));
     addChild(deviceTable);
 
-    fileTable = FileTable::create(fw::CCPoint(xf, kTableTop), fileRows, nsGuiSpecification::ROW_HEIGHT,
-                                  kVisibleRows, Columns({tableWidth}), nsGuiSpecification::COLUMN_SPACER);
+    fileTable =
+        FileTable::create(fw::CCPoint(xf, kPresetTableTop), fileRows, nsGuiSpecification::ROW_HEIGHT,
+                          kPresetVisibleRows, Columns({tableWidth}), nsGuiSpecification::COLUMN_SPACER);
     fileTable->createHeader(PresetDefinitionBase("Name"), nsGuiSpecification::ROW_HEADER_HEIGHT,
                             nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
     fileTable->setTableLabel("Presets in the file system:", 10.f);
     fileTable->getView()->setSelectedColor(nsGuiSpecification::ccTABLE_HILITE);
     fileTable->getView()->setSelectedTextColor(fw::ccBLACK);
-    fileTable->enableVerticalScrollBar(scrollImage(RZ4TableLook::SCROLL_BAR_IMAGE),
-                                       scrollImage(RZ4TableLook::SCROLL_KNOB_IMAGE));
+    fileTable->enableVerticalScrollBar(presetScrollBarSprite(RZ4TableLook::SCROLL_BAR_IMAGE),
+                                       presetScrollBarSprite(RZ4TableLook::SCROLL_KNOB_IMAGE));
     addChild(fileTable);
 }
 
 void PresetLayer::buildButtons(float width) {
     const double v = (width - 200.0 - 150.0) * 0.5;
-    const float xd = even(v * 0.5 + 50.0);
-    const float xf = even(width - (v * 0.5 + 50.0));
+    const float xd = truncatedToEven(v * 0.5 + 50.0);
+    const float xf = truncatedToEven(width - (v * 0.5 + 50.0));
     const float s = nsGuiSpecification::SHORT_BUTTON_WIDTH;
     const auto action = cccontrol_selector(PresetLayer::handleButton);
 
-    uploadButton = ButtonFactory::create(*this, "< Transfer", width / 2.f, kTableTop, action, *this,
-                                         TAG_UPLOAD, kTransferButtonWidth, 0, true);
+    uploadButton = ButtonFactory::create(*this, "< Transfer", width / 2.f, kPresetTableTop, action, *this,
+                                         TAG_UPLOAD, kPresetTransferButtonWidth, 0, true);
     downloadButton = ButtonFactory::create(*this, "Transfer >", width / 2.f, 580.f, action, *this,
-                                           TAG_DOWNLOAD, kTransferButtonWidth, 0, true);
+                                           TAG_DOWNLOAD, kPresetTransferButtonWidth, 0, true);
     for (RZ4ControlButton* button : {uploadButton, downloadButton})
         if (button) button->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
-    storeButton = ButtonFactory::create(*this, "Store", xd - (10.f + s), kButtonRowY, action, *this,
+    storeButton = ButtonFactory::create(*this, "Store", xd - (10.f + s), kPresetButtonRowY, action, *this,
                                         TAG_STORE, s, 0, true);
-    recallButton =
-        ButtonFactory::create(*this, "Recall", xd, kButtonRowY, presetsPath("Recall"), *getCtrlMgr(), action,
-                              *this, TAG_RECALL, nsGuiSpecification::BUTTON_WIDTH, 0, false);
-    deviceRenameButton = ButtonFactory::create(*this, "Rename", xd + (10.f + s), kButtonRowY, action, *this,
-                                               TAG_DEVICE_RENAME, s, 0, true);
-    fileRenameButton = ButtonFactory::create(*this, "Rename", xf - (10.f + s), kButtonRowY, action, *this,
-                                             TAG_FILE_RENAME, s, 0, true);
-    copyButton = ButtonFactory::create(*this, "Copy", xf, kButtonRowY, action, *this, TAG_COPY, s, 0, true);
-    deleteButton = ButtonFactory::create(*this, "Delete", xf + (10.f + s), kButtonRowY, action, *this,
+    recallButton = ButtonFactory::create(*this, "Recall", xd, kPresetButtonRowY,
+                                         presetsStateVariablePath("Recall"), *getCtrlMgr(), action, *this,
+                                         TAG_RECALL, nsGuiSpecification::BUTTON_WIDTH, 0, false);
+    deviceRenameButton = ButtonFactory::create(*this, "Rename", xd + (10.f + s), kPresetButtonRowY, action,
+                                               *this, TAG_DEVICE_RENAME, s, 0, true);
+    fileRenameButton = ButtonFactory::create(*this, "Rename", xf - (10.f + s), kPresetButtonRowY, action,
+                                             *this, TAG_FILE_RENAME, s, 0, true);
+    copyButton =
+        ButtonFactory::create(*this, "Copy", xf, kPresetButtonRowY, action, *this, TAG_COPY, s, 0, true);
+    deleteButton = ButtonFactory::create(*this, "Delete", xf + (10.f + s), kPresetButtonRowY, action, *this,
                                          TAG_DELETE, s, 0, true);
     for (RZ4ControlButton* button :
          {storeButton, static_cast<RZ4ControlButton*>(recallButton), deviceRenameButton})
         if (button) button->setEnabled(false);
-}
-
-void PresetLayer::buildDialogs(float width) {
-    const fw::CCPoint centre(width / 2.f, kDialogY);
-    const auto action = cccontrol_selector(PresetLayer::handleButton);
-    messageBox = RZ4MessageBox::create("");
-    if (messageBox) addChild(messageBox, nsGuiSpecification::ZORDER_MESSAGE_BOX);
-    nameDialog = RZ4Dialog::create(*this, centre, action, TAG_NAME_OK, TAG_NAME_CANCEL, TAG_NAME_TEXT, "",
-                                   "Preset Name", RZ4TextBox::kRZ4TextBoxInputModeFileName,
-                                   nsGuiSpecification::ZORDER_DIALOG_BOX);
-    deleteDialog =
-        RZ4Dialog::create(*this, centre, action, TAG_DELETE_OK, TAG_DELETE_CANCEL, RZ4Dialog::kNoTextBox,
-                          kDeleteTitle, "", RZ4TextBox::kRZ4TextBoxInputModeAny,
-                          nsGuiSpecification::ZORDER_DIALOG_BOX);
-    for (RZ4Dialog* dialog : {nameDialog, deleteDialog}) {
-        if (!dialog) continue;
-        dialog->attachErrorDialog(messageBox);
-        addChild(dialog, nsGuiSpecification::ZORDER_DIALOG_BOX);
-    }
+    fitPresetButtonTitles({storeButton, static_cast<RZ4ControlButton*>(recallButton), deviceRenameButton,
+                           fileRenameButton, copyButton, deleteButton},
+                          s);
 }
 
 void PresetLayer::onSubscribe() {
@@ -214,24 +217,24 @@ void PresetLayer::onSubscribe() {
     for (int i = 0; i < SLOT_COUNT; ++i) {
         const int slot = i + 1;
         nameBindings.emplace_back(OV4GuiSVString::create(
-            manager, presetsPath("Name_" + std::to_string(slot)),
+            manager, presetsStateVariablePath("Name_" + std::to_string(slot)),
             [this, slot](std::string name) { updatePresetName(name, slot); }, CT_SUBSCRIBE_NOTIFY_ALL));
     }
-    storeBinding.reset(
-        OV4GuiSVUnits<int>::create(manager, presetsPath("Store"), static_cast<int*>(nullptr), CT_SUBSCRIBE));
-    reloadBinding.reset(OV4GuiSVUnits<bool>::create(manager, presetsPath("ReloadPreset"),
+    storeBinding.reset(OV4GuiSVUnits<int>::create(manager, presetsStateVariablePath("Store"),
+                                                  static_cast<int*>(nullptr), CT_SUBSCRIBE));
+    reloadBinding.reset(OV4GuiSVUnits<bool>::create(manager, presetsStateVariablePath("ReloadPreset"),
                                                     static_cast<bool*>(nullptr), CT_SUBSCRIBE));
-    renameBinding.reset(OV4GuiSVUnits<bool>::create(manager, presetsPath("RenamePreset"),
+    renameBinding.reset(OV4GuiSVUnits<bool>::create(manager, presetsStateVariablePath("RenamePreset"),
                                                     static_cast<bool*>(nullptr), CT_SUBSCRIBE));
     currentPresetBinding.reset(OV4GuiSVUnits<int>::create(
-        manager, presetsPath("CurrentPreset"), [this](int slot) { recallChanged(slot); },
+        manager, presetsStateVariablePath("CurrentPreset"), [this](int slot) { recallChanged(slot); },
         CT_SUBSCRIBE_NOTIFY_ALL));
     changedBinding.reset(
-        OV4GuiSVUnits<bool>::create(manager, presetsPath("Changed"), &changed, CT_SUBSCRIBE));
+        OV4GuiSVUnits<bool>::create(manager, presetsStateVariablePath("Changed"), &changed, CT_SUBSCRIBE));
 }
 
 void PresetLayer::onUnload() {
-    deleteTempFolderQuietly();
+    deletePresetsTempFolderIgnoringFailure();
     if (deviceRows.selectedIndex != TableDataSource::NO_INDEX)
         _deviceSelectionStorage = static_cast<int>(deviceRows.selectedIndex);
     if (fileRows.selectedIndex != TableDataSource::NO_INDEX)
@@ -376,311 +379,6 @@ void PresetLayer::handleButton(fw::CCObject* sender, unsigned int) {
             break;
         default:
             break;
-    }
-}
-
-// --- State machine ---
-
-void PresetLayer::update(float dt) {
-    if (state == STATE_IDLE) {
-        updateButtons();
-        if (deviceTable) deviceTable->update(dt);
-        if (fileTable) fileTable->update(dt);
-    }
-    if (state < STATE_IDLE || state > STATE_NAME_DIALOG_DONE)
-        throw OV4::OV4Exception("Preset layer: unknown state");
-    try {
-        step();
-    } catch (std::exception const&) {
-        // A selection that went away under an open operation ends it; the screen stays usable.
-        state = state >= STATE_DELETE_REQUESTED && state <= STATE_DELETE_DONE ? STATE_DELETE_DONE
-                                                                              : STATE_NAME_DIALOG_DONE;
-    }
-    setVisible(true);
-}
-
-PresetLayer::State PresetLayer::confirmedState(State waiting) {
-    switch (waiting) {
-        case STATE_UNIT_RENAME_NAMING:
-            return STATE_UNIT_RENAME_CONFIRMED;
-        case STATE_STORE_NAMING:
-            return STATE_STORE_CONFIRMED;
-        case STATE_UPLOAD_NAMING:
-            return STATE_UPLOAD_CONFIRMED;
-        case STATE_FILE_RENAME_NAMING:
-            return STATE_FILE_RENAME_CONFIRMED;
-        case STATE_COPY_NAMING:
-            return STATE_COPY_CONFIRMED;
-        case STATE_DOWNLOAD_NAMING:
-            return STATE_DOWNLOAD_CONFIRMED;
-        default:
-            return waiting;
-    }
-}
-
-void PresetLayer::step() {
-    switch (state) {
-        case STATE_DELETE_REQUESTED:
-            if (deleteDialog) {
-                // The title names the file, so the user confirms what is actually deleted.
-                const std::string title = deleteTitle(getSelectedFile().name);
-                deleteDialog->show(true, nullptr, &title);
-            }
-            state = STATE_DELETE_DIALOG_OPEN;
-            break;
-        case STATE_DELETE_CONFIRMED:
-            deleteSelectedFile();
-            state = STATE_DELETE_DONE;
-            break;
-        case STATE_DELETE_DONE:
-            if (deleteDialog) deleteDialog->show(false);
-            state = STATE_IDLE;
-            break;
-        case STATE_UNIT_RENAME_REQUESTED:
-            showNameDialog("Rename preset " + slotLabel(getSelectedPresetSlot()),
-                           getSelectedDevicePreset().name);
-            state = STATE_UNIT_RENAME_NAMING;
-            break;
-        case STATE_UNIT_RENAME_CONFIRMED:
-        case STATE_STORE_CONFIRMED: {
-            const bool store = state == STATE_STORE_CONFIRMED;
-            std::string name;
-            if (!typedName(name)) {
-                state = store ? STATE_STORE_NAMING : STATE_UNIT_RENAME_NAMING;
-                break;
-            }
-            const int n = getSelectedPresetSlot();
-            message((store ? "Store preset " : "Rename preset ") + slotLabel(n) + ": " + name);
-            nameBindings.at(static_cast<size_t>(n - 1))->setValue(name);
-            if (store)
-                storeBinding->setValue(static_cast<float>(n));
-            else
-                renameBinding->setValue(static_cast<float>(n));
-            state = STATE_NAME_DIALOG_DONE;
-            break;
-        }
-        case STATE_STORE_REQUESTED: {
-            const int n = getSelectedPresetSlot();
-            // Until the unit names its current preset, the selected slot's name is proposed.
-            std::string proposal = getSelectedDevicePreset().name;
-            if (currentPreset >= 1 && currentPreset <= SLOT_COUNT)
-                proposal =
-                    deviceRows.getAtIndex<PresetDefinition>(static_cast<unsigned int>(currentPreset - 1))
-                        .name;
-            showNameDialog("Store preset " + slotLabel(n), proposal);
-            state = STATE_STORE_NAMING;
-            break;
-        }
-        case STATE_UPLOAD_REQUESTED:
-            showNameDialog("Overwrite preset " + slotLabel(getSelectedPresetSlot()), getSelectedFile().name);
-            state = STATE_UPLOAD_NAMING;
-            break;
-        case STATE_UPLOAD_CONFIRMED: {
-            std::string name;
-            if (!typedName(name)) {
-                state = STATE_UPLOAD_NAMING;
-                break;
-            }
-            uploadTyped();
-            state = STATE_NAME_DIALOG_DONE;
-            break;
-        }
-        case STATE_FILE_RENAME_REQUESTED:
-            showNameDialog("Rename preset ", getSelectedFile().name);
-            state = STATE_FILE_RENAME_NAMING;
-            break;
-        case STATE_FILE_RENAME_CONFIRMED:
-            if (nameDialog && nameDialog->isComplete())
-                state = renameFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_FILE_RENAME_NAMING;
-            break;
-        case STATE_COPY_REQUESTED:
-            try {
-                showNameDialog("Copy preset ",
-                               FileSystem::getUniqueFileName(getSelectedFile().name, PRESETS_FOLDER));
-                state = STATE_COPY_NAMING;
-            } catch (std::exception const&) {
-                failure("Error renaming " + getSelectedFile().name);
-                state = STATE_NAME_DIALOG_DONE;
-            }
-            break;
-        case STATE_COPY_CONFIRMED:
-            if (nameDialog && nameDialog->isComplete())
-                state = copyFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_COPY_NAMING;
-            break;
-        case STATE_DOWNLOAD_NAME_TAKEN: {
-            std::string const& slotName = getSelectedDevicePreset().name;
-            try {
-                showNameDialog("File exists, rename",
-                               FileSystem::getUniqueFileName(FileSystem::stripReservedCharacters(slotName),
-                                                             PRESETS_FOLDER));
-                state = STATE_DOWNLOAD_NAMING;
-            } catch (std::exception const&) {
-                failure("Error renaming " + slotName);
-                state = STATE_NAME_DIALOG_DONE;
-            }
-            break;
-        }
-        case STATE_DOWNLOAD_CONFIRMED:
-            if (nameDialog && nameDialog->isComplete())
-                state = downloadTyped() ? STATE_NAME_DIALOG_DONE : STATE_DOWNLOAD_NAMING;
-            break;
-        case STATE_NAME_DIALOG_DONE:
-            if (nameDialog) nameDialog->show(false);
-            state = STATE_IDLE;
-            break;
-        case STATE_IDLE:
-        case STATE_DELETE_DIALOG_OPEN:
-        case STATE_UNIT_RENAME_NAMING:
-        case STATE_STORE_NAMING:
-        case STATE_UPLOAD_NAMING:
-        case STATE_FILE_RENAME_NAMING:
-        case STATE_COPY_NAMING:
-        case STATE_DOWNLOAD_NAMING:
-            break;  // waiting for a button
-    }
-}
-
-void PresetLayer::showNameDialog(std::string const& title, std::string const& text) {
-    if (nameDialog) nameDialog->show(true, &text, &title);
-}
-
-bool PresetLayer::typedName(std::string& name) const {
-    if (!nameDialog || !nameDialog->isComplete()) return false;
-    name = nameDialog->getString();
-    // The dialog's input mode admits no reserved character.
-    assert(FileSystem::stripReservedCharacters(name) == name);
-    name = FileSystem::stripReservedCharacters(name);
-    return !name.empty();
-}
-
-void PresetLayer::message(std::string const& text, unsigned int flags) {
-    if (messageBox) messageBox->displayMessage(text, flags);
-}
-
-void PresetLayer::nameTaken(std::string const& name) {
-    // Said whole in the dialog that stays open for another name, until the user edits the name or
-    // closes the dialog: a fading, cut line beside it was easily missed.
-    if (nameDialog) nameDialog->showReason("File \"" + name + "\" already exists");
-}
-
-void PresetLayer::failure(std::string const& text) {
-    // A failure is read, not glimpsed: it stays until the user touches, or presses Return or Escape.
-    message(text, RZ4MessageBox::kUntilDismissed);
-}
-
-std::string PresetLayer::deleteTitle(std::string const& name) {
-    return std::string(kDeleteTitle) + " \"" + name + "\"";
-}
-
-std::string PresetLayer::slotLabel(int slot) {
-    std::string digits = std::to_string(slot);
-    return digits.size() < 2 ? "0" + digits : digits;
-}
-
-// --- Operations ---
-
-void PresetLayer::deleteSelectedFile() {
-    const std::string name = getSelectedFile().name;
-    const int i = static_cast<int>(fileRows.selectedIndex);
-    const int k = static_cast<int>(fileRows.rows.size());
-    try {
-        FileSystem::deleteFile(name, PRESETS_FOLDER);
-        updateFilePresetTable(i < k - 1 ? i : k - 2);
-    } catch (std::exception const&) {
-        failure("Error deleting " + name);
-    }
-}
-
-void PresetLayer::uploadTyped() {
-    std::string name;
-    typedName(name);
-    const std::string source = getSelectedFile().name;
-    const int n = getSelectedPresetSlot();
-    try {
-        FileSystem::deleteFile(name, PRESETS_TEMP_FOLDER);
-        FileSystem::copyFile(source, name, PRESETS_FOLDER, PRESETS_TEMP_FOLDER);
-        const std::string place = FileSystem::getFilePath(name, PRESETS_TEMP_FOLDER);
-        renamePreset(place, name, place);
-        transfer.uploadPreset(n, name, PRESETS_TEMP_FOLDER);
-        FileSystem::deleteFile(name, PRESETS_TEMP_FOLDER);
-    } catch (std::exception const&) {
-        // The transfer reports its own failures and throws nothing, so this is the local file that
-        // could not be copied or read as a preset. The scratch copy must not stay.
-        deleteQuietly(name, PRESETS_TEMP_FOLDER);
-        failure("Error uploading " + source);
-    }
-}
-
-bool PresetLayer::renameFileTyped() {
-    std::string name;
-    typedName(name);
-    const std::string old = getSelectedFile().name;
-    if (FileSystem::fileExists(name, PRESETS_FOLDER)) {
-        nameTaken(name);
-        return false;
-    }
-    try {
-        renamePreset(FileSystem::getFilePath(old, PRESETS_FOLDER), name,
-                     FileSystem::getFilePath(name, PRESETS_FOLDER));
-        updateFilePresetTable(PresetDefinitionBase(name));
-    } catch (std::exception const&) {
-        failure("Error renaming " + old);
-    }
-    return true;
-}
-
-bool PresetLayer::copyFileTyped() {
-    std::string name;
-    typedName(name);
-    const std::string source = getSelectedFile().name;
-    if (FileSystem::fileExists(name, PRESETS_FOLDER)) {
-        nameTaken(name);
-        return false;
-    }
-    try {
-        FileSystem::copyFile(source, name, PRESETS_FOLDER, PRESETS_FOLDER);
-        const std::string place = FileSystem::getFilePath(name, PRESETS_FOLDER);
-        renamePreset(place, name, place);
-        updateFilePresetTable(PresetDefinitionBase(name));
-    } catch (std::exception const&) {
-        // The name was free before, so whatever lies under it now is this copy's unfinished work.
-        deleteQuietly(name, PRESETS_FOLDER);
-        updateFilePresetTable(PresetDefinitionBase(source));
-        failure("Error copying " + source);
-    }
-    return true;
-}
-
-bool PresetLayer::downloadTyped() {
-    std::string name;
-    typedName(name);
-    if (FileSystem::fileExists(name, PRESETS_FOLDER)) {
-        nameTaken(name);
-        return false;
-    }
-    try {
-        if (transfer.downloadPreset(getSelectedPresetSlot(), name)) {
-            const std::string place = FileSystem::getFilePath(name, PRESETS_FOLDER);
-            renamePreset(place, name, place);
-        }
-    } catch (std::exception const&) {
-        failure("Error renaming " + name);
-    }
-    return true;
-}
-
-void PresetLayer::downloadSelectedSlot() {
-    std::string slotName;
-    try {
-        slotName = getSelectedDevicePreset().name;
-        const std::string name = FileSystem::stripReservedCharacters(slotName);
-        // The empty name is the folder itself, so it counts as taken.
-        if (FileSystem::fileExists(name, PRESETS_FOLDER))
-            state = STATE_DOWNLOAD_NAME_TAKEN;
-        else
-            transfer.downloadPreset(getSelectedPresetSlot(), name);
-    } catch (std::exception const&) {
-        failure("Error transferring " + slotName);
     }
 }
 

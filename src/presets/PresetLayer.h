@@ -174,18 +174,25 @@ private:
     /// state; any other state stays.
     static State confirmedState(State waiting);
     void showNameDialog(std::string const& title, std::string const& text);
-    /// The dialog's text when it is complete (stripped names only), else empty.
-    bool typedName(std::string& name) const;
+    /// The name dialog's text (its input mode admits no reserved character).
+    std::string typedText() const;
+    /// The typed name when the name rule takes it; else says why in the dialog and returns false.
+    bool acceptTypedName(std::string& name);
+    /// The same, and the name must be free in "Presets".
+    bool acceptTypedFileName(std::string& name);
+    /// True, saying why in the dialog, while the dialog's text is incomplete (empty): the file
+    /// steps wait on it and act once a name is typed.
+    bool waitForTypedText();
     void message(std::string const& text, unsigned int flags = 0);
     /// A failure, shown until the user acts.
     void failure(std::string const& text);
-    /// "File \"NAME\" already exists", whole, in the name dialog kept open for another name.
-    void nameTaken(std::string const& name);
+    /// Why a typed name was refused, whole, in the name dialog kept open for another name.
+    void refuseName(std::string const& reason);
     /// "07", "100".
     static std::string slotLabel(int slot);
 
     void deleteSelectedFile();
-    void uploadTyped();
+    void uploadTyped(std::string const& name);
     bool renameFileTyped();
     bool copyFileTyped();
     bool downloadTyped();

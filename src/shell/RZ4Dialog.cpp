@@ -18,18 +18,18 @@ using fw::extension::CCControlStateNormal;
 
 namespace {
 
-constexpr float kTitleFromTop = 33.f;
-constexpr float kButtonGap = 12.5f;  // half the gap between OK and Cancel
-constexpr float kButtonY = 33.f;
-constexpr float kTextBoxAboveButtons = 66.f;
+constexpr float kDialogTitleFromTop = 33.f;
+constexpr float kDialogButtonHalfGap = 12.5f;  // half the gap between OK and Cancel
+constexpr float kDialogButtonY = 33.f;
+constexpr float kDialogTextBoxAboveButtons = 66.f;
 // Kept free between a wrapped title's last line and the text box or buttons below it.
-constexpr float kTitleAboveTextBox = 10.f;
-constexpr int kFadeActionTag = 0x0D1A;
-constexpr float kReasonAboveTextBox = 6.f;
+constexpr float kDialogTitleAboveTextBox = 10.f;
+constexpr int kDialogFadeActionTag = 0x0D1A;
+constexpr float kDialogReasonAboveTextBox = 6.f;
 // A refusal reads apart from the grey title.
-constexpr fw::ccColor3B kReasonColour{255, 200, 120};
+constexpr fw::ccColor3B kDialogReasonColour{255, 200, 120};
 
-fw::ccColor4B opaque(fw::ccColor3B c) {
+fw::ccColor4B opaqueColour(fw::ccColor3B c) {
     return fw::ccColor4B{c.r, c.g, c.b, 255};
 }
 
@@ -65,10 +65,12 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
     // Only the dimming fades: a panel faded with it would let the screen show through.
     setCascadeOpacityEnabled(false);
 
-    _panel = fw::CCLayerColor::create(opaque(nsGuiSpecification::ccGREY), panelSize.width, panelSize.height);
+    _panel =
+        fw::CCLayerColor::create(opaqueColour(nsGuiSpecification::ccGREY), panelSize.width, panelSize.height);
     _panel->ignoreAnchorPointForPosition(false);
     _panel->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
     _panel->setPosition(centre);
+    _centreY = centre.y;
     _panel->setVisible(false);
     addChild(_panel, z, kPanelTag);
 
@@ -82,13 +84,14 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
     // A long name in a title breaks where it must rather than running out of the panel.
     _title->setLineBreakWithoutSpace(true);
     _title->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
-    _title->setPosition(fw::CCPoint(panelSize.width * 0.5f, panelSize.height - kTitleFromTop));
+    _title->setPosition(fw::CCPoint(panelSize.width * 0.5f, panelSize.height - kDialogTitleFromTop));
     _panel->addChild(_title, z);
 
-    _ok = ButtonFactory::create(*_panel, "OK", panelSize.width * 0.5f - kButtonGap, kButtonY, action, target,
-                                okTag, nsGuiSpecification::BUTTON_WIDTH, z, true);
-    _cancel = ButtonFactory::create(*_panel, "Cancel", panelSize.width * 0.5f + kButtonGap, kButtonY, action,
-                                    target, cancelTag, nsGuiSpecification::BUTTON_WIDTH, z, true);
+    _ok = ButtonFactory::create(*_panel, "OK", panelSize.width * 0.5f - kDialogButtonHalfGap, kDialogButtonY,
+                                action, target, okTag, nsGuiSpecification::BUTTON_WIDTH, z, true);
+    _cancel = ButtonFactory::create(*_panel, "Cancel", panelSize.width * 0.5f + kDialogButtonHalfGap,
+                                    kDialogButtonY, action, target, cancelTag,
+                                    nsGuiSpecification::BUTTON_WIDTH, z, true);
     if (!_ok || !_cancel) return false;
     _ok->setAnchorPoint(fw::CCPoint(1.f, 0.f));
     if (fw::extension::CCScale9Sprite* normal = fw::extension::CCScale9Sprite::create("Common/Button.png"))
@@ -103,9 +106,9 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
                                       nsGuiSpecification::FONT_BIG_TYPE, nsGuiSpecification::FONT_BIG_SIZE,
                                       2.f, fw::ccWHITE, nsGuiSpecification::ccLIGHT_GREY);
         if (!_textBox) return false;
-        _textBox->setPosition(
-            fw::CCPoint(panelSize.width * 0.5f,
-                        boxSize.height * 0.5f + nsGuiSpecification::BUTTON_HEIGHT + kTextBoxAboveButtons));
+        _textBox->setPosition(fw::CCPoint(
+            panelSize.width * 0.5f,
+            boxSize.height * 0.5f + nsGuiSpecification::BUTTON_HEIGHT + kDialogTextBoxAboveButtons));
         _textBox->setInputMode(inputMode);
         _textBox->addTargetWithActionForEvents(&target, action, RZ4TextBox::kRZ4TextBoxEventEnter);
         // A reason speaks of the text it refused: it goes once that text is edited.
@@ -130,7 +133,7 @@ RZ4Dialog::~RZ4Dialog() = default;
 void RZ4Dialog::show(bool show, std::string const* content, std::string const* title) {
     _shown = show;
     _claimedBy = nullptr;
-    stopActionByTag(kFadeActionTag);
+    stopActionByTag(kDialogFadeActionTag);
     fw::CCAction* fade = nullptr;
     if (show) {
         if (_errorBox) _errorBox->endMessage(false);
@@ -166,7 +169,7 @@ void RZ4Dialog::show(bool show, std::string const* content, std::string const* t
         _panel->setVisible(false);
         fade = fw::CCFadeTo::create(float(nsGuiSpecification::DIALOG_FADE_TIME), 0);
     }
-    fade->setTag(kFadeActionTag);
+    fade->setTag(kDialogFadeActionTag);
     runAction(fade);
 }
 
@@ -212,7 +215,7 @@ void RZ4Dialog::showReason(std::string const& text) {
         if (!_reason) return;
         _reason->setLineBreakWithoutSpace(true);
         _reason->setAnchorPoint(fw::CCPoint(0.5f, 0.f));
-        _reason->setColor(kReasonColour);
+        _reason->setColor(kDialogReasonColour);
         _panel->addChild(_reason, _title->getZOrder());
     }
     _reason->setString(text.c_str());
@@ -250,20 +253,26 @@ void RZ4Dialog::setDialogHeight(float height) {
 void RZ4Dialog::applyHeight(float height) {
     _panel->changeHeight(height);
     _shadow->changeHeight(height);
-    _title->setPosition(fw::CCPoint(_panel->getContentSize().width * 0.5f, height - kTitleFromTop));
+    _title->setPosition(fw::CCPoint(_panel->getContentSize().width * 0.5f, height - kDialogTitleFromTop));
 }
 
 void RZ4Dialog::makeRoomForTitle() {
     // The title wraps downward from the top: the panel grows until its last line clears the text box,
     // or the buttons where there is none.
     float below = _textBox ? _textBox->getPositionY() + _textBox->getContentSize().height * 0.5f
-                           : kButtonY + nsGuiSpecification::BUTTON_HEIGHT;
+                           : kDialogButtonY + nsGuiSpecification::BUTTON_HEIGHT;
+    const float titleRoom = kDialogTitleAboveTextBox + _title->getContentSize().height + kDialogTitleFromTop;
+    const float withoutReason = std::max(_height, below + titleRoom);
     if (_reason && _reason->isVisible()) {
-        _reason->setPosition(fw::CCPoint(_panel->getContentSize().width * 0.5f, below + kReasonAboveTextBox));
-        below += kReasonAboveTextBox + _reason->getContentSize().height;
+        _reason->setPosition(
+            fw::CCPoint(_panel->getContentSize().width * 0.5f, below + kDialogReasonAboveTextBox));
+        below += kDialogReasonAboveTextBox + _reason->getContentSize().height;
     }
-    const float needed = below + kTitleAboveTextBox + _title->getContentSize().height + kTitleFromTop;
-    applyHeight(std::max(_height, needed));
+    const float height = std::max(_height, below + titleRoom);
+    applyHeight(height);
+    // A reason comes while the user is typing: the room for it is added at the top, so the text box
+    // and the buttons stay where they are on the screen, under the user's eyes and pointer.
+    _panel->setPositionY(_centreY + (height - withoutReason) * 0.5f);
 }
 
 void RZ4Dialog::setOkTag(int tag) {

@@ -74,9 +74,9 @@ public:
     void setContentText(std::string const& text);
     /// Shows one '*' per character.
     void setSecureTextEntry(bool secure);
-    /// Shows why an entry was refused, whole, above the text box (the panel grows to make room); an
-    /// empty text removes it. Kept until the text box's text is edited, the dialog is shown or
-    /// hidden, or the next showReason.
+    /// Shows why an entry was refused, whole, above the text box; an empty text removes it. The panel
+    /// grows upward to make room, so the text box and the buttons keep their place on the screen. Kept until
+    /// the text box's text is edited, the dialog is shown or hidden, or the next showReason.
     void showReason(std::string const& text);
     std::string getReason() const;
     /// Stores the placeholder text and puts it into the text box as its content.
@@ -145,6 +145,7 @@ private:
     fw::CCLabelBMFont* _title = nullptr;   ///< child of the panel
     fw::CCLabelBMFont* _reason = nullptr;  ///< child of the panel, made on the first reason
     float _height = 0.f;                   ///< the panel's height as made or set, before any growth
+    float _centreY = 0.f;                  ///< where the panel's centre is without a reason
     std::string _placeholder;
     RZ4MessageBox* _errorBox = nullptr;         ///< not owned
     fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch

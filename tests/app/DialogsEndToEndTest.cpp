@@ -1,7 +1,8 @@
 // The dialogs of the real executable under a virtual X server, against a fake unit on its own
-// loopback address: a password with a blank in it logs in as typed, and the preset screen's
+// loopback address: a password with a blank in it logs in as typed, the preset screen's
 // "already exists" stays said, whole, beside the name the user must change, for as long as the user
-// does nothing. What the unit was sent is read from its log.
+// does nothing, and a name no preset may have is refused with its reason. What the unit was sent is
+// read from its log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,8 @@ TEST(DialogsEndToEnd, APasswordWithABlankIsSentAsTypedAndLogsIn) {
     const std::filesystem::path scratch = prepareRun("end-to-end-blank-password-dirs");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToPasswordDialog << "type my pass\n"
+    std::ofstream(script) << apptest::kToPasswordDialog
+                          << "type my pass\n"
                              "key return\n"
                              "wait-screen 3 30\n"
                              "say at-home\n"
@@ -109,6 +111,53 @@ TEST(DialogsEndToEnd, ATakenNameIsStillSaidWholeFiveSecondsLaterWhileTheUserDoes
     for (auto const& entry : std::filesystem::directory_iterator(presets))
         files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"Club Night Fri", "Late Set"}));
+}
+
+TEST(DialogsEndToEnd, ANameThatStartsWithADotIsRefusedWithItsReasonInTheDialog) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-name-refused-dirs");
+    const std::filesystem::path presets = scratch / "data/rz4control/Presets";
+    std::filesystem::create_directories(presets);
+    std::ofstream(presets / "Late Set") << "Late Set";
+
+    const std::string reason = "A name cannot start with \".\"";
+    const std::string shot = outputFile("end-to-end-name-refused.png");
+    std::string eraseProposal;
+    for (size_t i = 0; i < std::string("Late Set 02").size(); ++i) eraseProposal += "key backspace\n";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled
+                          << "touch-tile Presets\n"
+                             "wait-screen 6 30\n"
+                             "wait-text Late Set\n"
+                             "touch-row 2 1         # the file table's first row\n"
+                             "wait-row 2 1\n"
+                             "say selected\n"
+                             // As above: the unit's report of another current preset marks the
+                             // update that enables the buttons for the selection.
+                             "wait-text 07*\n"
+                             "touch-node 20         # Copy\n"
+                             "wait-text Late Set 02\n"
+                          << eraseProposal
+                          << "type ..\n"
+                             "key return\n"
+                             "wait-text "
+                          << reason << "\nscreenshot " << shot << "\nsay refused\nquit\n";
+
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
+    const bool selected = app.waitForLine("script: selected", kReachGuard);
+    if (selected) unit.changeValue("\\\\Storage\\Presets\\SV\\CurrentPreset", "\\f", {"7"});
+    const bool refused = selected && app.waitForLine("script: refused", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(selected) << app.output();
+    EXPECT_TRUE(refused) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+
+    std::set<std::string> files;
+    for (auto const& entry : std::filesystem::directory_iterator(presets))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"Late Set"}));
 }
 
 }  // namespace

@@ -59,9 +59,11 @@ std::string wideName(bool spaced) {
 
 /// The slot names the test unit serves: "Preset n", slot 3 empty, slot 9 only reserved characters,
 /// slot 10 long, slot 5 "Five", slot 11 with letters beyond ASCII, slots 13 and 14 long and wide
-/// without and with spaces.
+/// without and with spaces, slot 15 a hidden file's name.
 std::string slotName(int slot) {
     switch (slot) {
+        case 15:
+            return ".hidden";
         case 13:
             return wideName(false);
         case 14:
@@ -253,6 +255,22 @@ TEST_F(PresetLayerTest, TablesButtonsAndDialogsTakeTheirPlacesOnAScreen1024Wide)
     EXPECT_EQ(std::string(screen->getDeleteDialog()->getTitleLabel()->getString()), "Confirm delete preset");
 }
 
+TEST_F(PresetLayerTest, TheButtonRowsTitlesKeepClearOfTheirEdgesAllAtOneSize) {
+    connect();
+    enter();
+    std::set<float> scales;
+    for (int tag : {10, 11, 12, 22, 20, 21}) {
+        RZ4ControlButton* button = screen->getButton(tag);
+        fw::CCNode* title = button->getTitleLabel();
+        SCOPED_TRACE(dynamic_cast<fw::CCLabelProtocol*>(title)->getString());
+        const fw::CCRect box = title->boundingBox();
+        EXPECT_GE(box.getMinX(), 10.f);
+        EXPECT_LE(box.getMaxX(), button->getContentSize().width - 10.f);
+        scales.insert(title->getScale());
+    }
+    EXPECT_EQ(scales.size(), 1u) << "one row reads alike";
+}
+
 // --- Rows ---
 
 TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToFitAndTheCurrentStar) {
@@ -268,8 +286,9 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
     EXPECT_EQ(row(3).slot, "03");
     EXPECT_EQ(row(3).name, "");
 
-    EXPECT_EQ(PresetCell::shownName(kLong, 282), kLong.substr(0, 28) + "...");
-    EXPECT_EQ(PresetCell::shownName(kLong, 336), kLong.substr(0, 33) + "...");
+    // 28 and 33 characters kept: two thirds from the start, a third from the end.
+    EXPECT_EQ(PresetCell::shownName(kLong, 282), kLong.substr(0, 19) + "..." + kLong.substr(31));
+    EXPECT_EQ(PresetCell::shownName(kLong, 336), kLong.substr(0, 22) + "..." + kLong.substr(29));
     EXPECT_EQ(PresetCell::shownName(kLong.substr(0, 28), 282), kLong.substr(0, 28));
     // Cut by characters, never inside one: two-, three- and four-byte characters count one each.
     {
@@ -287,10 +306,11 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
         };
         const Case cases[] = {
             {"28 two-byte letters fit 282", times(e, 28), 282, times(e, 28)},
-            {"29 two-byte letters are cut to 28", times(e, 29), 282, times(e, 28) + "..."},
-            {"a cut that would split a letter", std::string(27, 'x') + e + "y", 282, std::string(27, 'x') + e + "..."},
-            {"three-byte signs", times(yen, 40), 336, times(yen, 33) + "..."},
-            {"four-byte signs", times(clef, 34), 336, times(clef, 33) + "..."},
+            {"29 two-byte letters are cut to 28", times(e, 29), 282, times(e, 19) + "..." + times(e, 9)},
+            {"a cut that would split a letter", std::string(27, 'x') + e + "y", 282,
+             std::string(19, 'x') + "..." + std::string(7, 'x') + e + "y"},
+            {"three-byte signs", times(yen, 40), 336, times(yen, 22) + "..." + times(yen, 11)},
+            {"four-byte signs", times(clef, 34), 336, times(clef, 22) + "..." + times(clef, 11)},
             {"mixed, whole", "Caf" + e + " " + yen + clef, 282, "Caf" + e + " " + yen + clef},
         };
         for (Case const& c : cases) EXPECT_EQ(PresetCell::shownName(c.text, c.width), c.shown) << c.name;
@@ -301,7 +321,7 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
         auto* label = cell ? dynamic_cast<fw::CCLabelBMFont*>(cell->getChildByTag(tag)) : nullptr;
         return label ? std::string(label->getString()) : "<none>";
     };
-    EXPECT_EQ(cellText(10, PresetCell::TAG_NAME), kLong.substr(0, 28) + "...");
+    EXPECT_EQ(cellText(10, PresetCell::TAG_NAME), kLong.substr(0, 19) + "..." + kLong.substr(31));
     // The current slot is reported on its own line, which a loaded machine may deliver a frame later.
     EXPECT_TRUE(pump([&] {
         tick();
@@ -321,7 +341,15 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
         fw::CCLabelBMFont* label = nameLabel(slot);
         ASSERT_NE(label, nullptr) << slot;
         const std::string shown = label->getString();
-        EXPECT_EQ(shown, wideName(slot == 14).substr(0, shown.size() - 3) + "...") << slot;
+        const std::string name = wideName(slot == 14);
+        // Cut in the middle: a start and an end of the name, each of some characters.
+        const size_t cut = shown.find("...");
+        ASSERT_NE(cut, std::string::npos) << shown;
+        const std::string start = shown.substr(0, cut), end = shown.substr(cut + 3);
+        EXPECT_FALSE(start.empty()) << shown;
+        EXPECT_FALSE(end.empty()) << shown;
+        EXPECT_EQ(name.compare(0, start.size(), start), 0) << shown;
+        EXPECT_EQ(name.compare(name.size() - end.size(), end.size(), end), 0) << shown;
         EXPECT_LE(label->getContentSize().width, nameWidth) << slot;
         EXPECT_EQ(label->getContentSize().height, oneLine) << slot;
     }
@@ -645,6 +673,107 @@ TEST_F(PresetLayerTest, ATakenNameIsSaidWholeInTheOpenDialogUntilTheUserEditsOrC
     }
 }
 
+TEST_F(PresetLayerTest, ARefusedNameIsSaidInTheOpenDialogAndNothingIsDone) {
+    makeFile("A");
+    makeFile("B");
+    connect();
+    enter();
+    const std::string dot = "A name cannot start with \".\"", blanks = "A name cannot be only blanks";
+    struct Case {
+        int tag;
+        std::string typed, reason;
+        PresetLayer::State waiting;
+    };
+    const Case cases[] = {
+        {PresetLayer::TAG_FILE_RENAME, ".", dot, PresetLayer::STATE_FILE_RENAME_NAMING},
+        {PresetLayer::TAG_FILE_RENAME, "..", dot, PresetLayer::STATE_FILE_RENAME_NAMING},
+        {PresetLayer::TAG_COPY, "   ", blanks, PresetLayer::STATE_COPY_NAMING},
+        {PresetLayer::TAG_COPY, ".A", dot, PresetLayer::STATE_COPY_NAMING},
+        {PresetLayer::TAG_DEVICE_RENAME, " ", blanks, PresetLayer::STATE_UNIT_RENAME_NAMING},
+        {PresetLayer::TAG_STORE, "..", dot, PresetLayer::STATE_STORE_NAMING},
+        {PresetLayer::TAG_UPLOAD, ".A", dot, PresetLayer::STATE_UPLOAD_NAMING},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tag << " \"" << c.typed << '"');
+        selectFile("A");
+        selectDevice(7);
+        tick();
+        press(c.tag);
+        tick();
+        ASSERT_TRUE(screen->getNameDialog()->isShown());
+        type(c.typed);
+        press(PresetLayer::TAG_NAME_OK);
+        tick(3);
+        EXPECT_EQ(screen->getNameDialog()->getReason(), c.reason);
+        EXPECT_TRUE(screen->getNameDialog()->isShown());
+        EXPECT_EQ(screen->getState(), c.waiting);
+        EXPECT_EQ(files(), (std::set<std::string>{"A", "B"}));
+        EXPECT_TRUE(files("PresetsTemp").empty());
+        press(PresetLayer::TAG_NAME_CANCEL);
+        tick();
+        EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
+    }
+    link->manager().process();
+    EXPECT_EQ(unitText("Name_7"), "Preset 7");
+    EXPECT_EQ(unitUnits("RenamePreset"), 0);
+    EXPECT_EQ(unitUnits("Store"), 0);
+
+    // An empty name is said too; the copy still goes through as soon as a name is there.
+    selectFile("A");
+    tick();
+    press(PresetLayer::TAG_COPY);
+    tick();
+    type("");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(2);
+    EXPECT_EQ(screen->getNameDialog()->getReason(), "A name cannot be empty");
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_COPY_CONFIRMED);
+    type("C");
+    tick(2);
+    EXPECT_EQ(files(), (std::set<std::string>{"A", "B", "C"}));
+    EXPECT_FALSE(screen->getNameDialog()->isShown());
+}
+
+TEST_F(PresetLayerTest, ProposedNamesAreFreeAndNeverHidden) {
+    // Two local files of 128 characters that differ only at the end.
+    const std::string start(125, 'L');
+    makeFile(start + "abc");
+    makeFile(start + "abd");
+    connect();
+    enter();
+    selectFile(start + "abd");
+    tick();
+    press(PresetLayer::TAG_COPY);
+    tick();
+    EXPECT_EQ(screen->getNameDialog()->getString(), start + " 02");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(3);
+    EXPECT_EQ(files().count(start + " 02"), 1u);
+
+    // "Transfer >" of a slot named like a hidden file asks for a name, and proposes a visible one.
+    selectDevice(15);
+    tick();
+    press(PresetLayer::TAG_DOWNLOAD);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAME_TAKEN);
+    tick();
+    EXPECT_EQ(screen->getNameDialog()->getString(), "hidden 02");
+    press(PresetLayer::TAG_NAME_CANCEL);
+    tick();
+    EXPECT_EQ(files().count(".hidden"), 0u);
+}
+
+TEST(PresetCellTest, TwoLongNamesThatDifferOnlyAtTheEndShowApart) {
+    std::string start = "Very long preset name for the Saturday night show";
+    start.resize(127, '.');
+    for (float width : {282.f, 336.f}) {
+        SCOPED_TRACE(width);
+        const std::string a = PresetCell::shownName(start + "1", width);
+        const std::string b = PresetCell::shownName(start + "2", width);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(a.substr(0, 17), "Very long preset ");
+    }
+}
+
 TEST_F(PresetLayerTest, TheDeleteDialogNamesTheFileItDeletes) {
     connect();
     enter();
@@ -667,7 +796,8 @@ TEST_F(PresetLayerTest, LocalPresetsAreListedByNameAndANewCopyTakesItsPlaceAmong
     enter();
     auto listed = [&] {
         std::vector<std::string> names;
-        for (auto* r : screen->getFileRows().rows) names.push_back(dynamic_cast<PresetDefinitionBase&>(*r).name);
+        for (auto* r : screen->getFileRows().rows)
+            names.push_back(dynamic_cast<PresetDefinitionBase&>(*r).name);
         return names;
     };
     EXPECT_EQ(listed(), (std::vector<std::string>{"apple", "Show 02 b", "Show 9", "show 10", "Zed"}));
@@ -679,7 +809,8 @@ TEST_F(PresetLayerTest, LocalPresetsAreListedByNameAndANewCopyTakesItsPlaceAmong
     type("Show 3");
     press(PresetLayer::TAG_NAME_OK);
     tick(3);
-    EXPECT_EQ(listed(), (std::vector<std::string>{"apple", "Show 02 b", "Show 3", "Show 9", "show 10", "Zed"}));
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{"apple", "Show 02 b", "Show 3", "Show 9", "show 10", "Zed"}));
     EXPECT_EQ(selectedFile(), "Show 3");
 }
 

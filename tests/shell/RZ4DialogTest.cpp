@@ -436,6 +436,33 @@ TEST_F(RZ4DialogTest, AReasonGoesOnceTheTextIsEditedAndALongNameInItStaysInsideT
     EXPECT_TRUE(dialog->isShown());
 }
 
+TEST_F(RZ4DialogTest, AReasonLeavesTheTextBoxAndTheButtonsWhereTheyAreOnTheScreen) {
+    font("Fonts/HelMid18pt.fnt");
+    RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);
+    dialog->show(true);
+    auto onScreen = [](fw::CCNode* node) {
+        return node->getParent()->convertToWorldSpace(node->boundingBox().origin);
+    };
+    std::vector<fw::CCNode*> still = {dialog->getTextBox(), dialog->getOkButton(), dialog->getCancelButton()};
+    std::vector<fw::CCPoint> before;
+    for (fw::CCNode* node : still) before.push_back(onScreen(node));
+    const fw::CCRect panel = dialog->getPanel()->boundingBox();
+    // One line, then a name long enough to wrap onto several.
+    for (const std::string reason :
+         {std::string("A name cannot be empty"), "File \"" + std::string(80, 'W') + "\" already exists"}) {
+        SCOPED_TRACE(reason);
+        dialog->showReason(reason);
+        ASSERT_EQ(dialog->getReason(), reason);
+        for (size_t i = 0; i < still.size(); ++i) EXPECT_EQ(onScreen(still[i]), before[i]) << i;
+        EXPECT_FLOAT_EQ(dialog->getPanel()->boundingBox().getMinY(), panel.getMinY());
+        EXPECT_GE(dialog->getTitleLabel()->boundingBox().getMinY(),
+                  dialog->getTextBox()->boundingBox().getMaxY());
+    }
+    dialog->showReason("");
+    EXPECT_EQ(dialog->getPanel()->boundingBox().origin, panel.origin);
+    EXPECT_EQ(dialog->getPanel()->boundingBox().size, panel.size);
+}
+
 TEST_F(RZ4DialogTest, ATitleWithALongNameBreaksInsideThePanel) {
     RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
     const std::string title = "Confirm delete preset \"" + std::string(60, 'W') + "\"";

@@ -1,0 +1,373 @@
+// PresetLayer, its dialogs: the name dialog and the delete dialog, the state machine that opens
+// them and reads what they return, and the operations they confirm (store and rename on the unit,
+// upload, download under another name, and rename, copy and delete of local files). Every typed
+// name passes PresetNameRules; a refused one stays in the open dialog, which says why. The lists,
+// buttons and unit reports are in PresetLayer.cpp.
+#include "presets/PresetLayer.h"
+
+#include <cassert>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "controls/binding/OV4GuiSVString.h"
+#include "controls/binding/OV4GuiSVUnits.h"
+#include "controls/table/DefinitionBase.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "controls/widgets/nsGuiSpecification.h"
+#include "core/OV4Exception.h"
+#include "formats/presets/FileSystem.h"
+#include "presets/PresetNameRules.h"
+#include "shell/RZ4Dialog.h"
+#include "shell/RZ4MessageBox.h"
+
+namespace {
+
+using nsPresetLayer::PRESETS_FOLDER;
+using nsPresetLayer::PRESETS_TEMP_FOLDER;
+
+constexpr float kPresetDialogY = 500.f;
+
+void deletePresetFileIgnoringFailure(std::string const& name, const char* folder) {
+    if (name.empty()) return;  // the empty name would remove the whole folder
+    try {
+        FileSystem::deleteFile(name, folder);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+// --- Building ---
+
+void PresetLayer::buildDialogs(float width) {
+    const fw::CCPoint centre(width / 2.f, kPresetDialogY);
+    const auto action = cccontrol_selector(PresetLayer::handleButton);
+    messageBox = RZ4MessageBox::create("");
+    if (messageBox) addChild(messageBox, nsGuiSpecification::ZORDER_MESSAGE_BOX);
+    nameDialog = RZ4Dialog::create(*this, centre, action, TAG_NAME_OK, TAG_NAME_CANCEL, TAG_NAME_TEXT, "",
+                                   "Preset Name", RZ4TextBox::kRZ4TextBoxInputModeFileName,
+                                   nsGuiSpecification::ZORDER_DIALOG_BOX);
+    deleteDialog = RZ4Dialog::create(
+        *this, centre, action, TAG_DELETE_OK, TAG_DELETE_CANCEL, RZ4Dialog::kNoTextBox, kDeleteTitle, "",
+        RZ4TextBox::kRZ4TextBoxInputModeAny, nsGuiSpecification::ZORDER_DIALOG_BOX);
+    for (RZ4Dialog* dialog : {nameDialog, deleteDialog}) {
+        if (!dialog) continue;
+        dialog->attachErrorDialog(messageBox);
+        addChild(dialog, nsGuiSpecification::ZORDER_DIALOG_BOX);
+    }
+}
+
+// --- State machine ---
+
+void PresetLayer::update(float dt) {
+    if (state == STATE_IDLE) {
+        updateButtons();
+        if (deviceTable) deviceTable->update(dt);
+        if (fileTable) fileTable->update(dt);
+    }
+    if (state < STATE_IDLE || state > STATE_NAME_DIALOG_DONE)
+        throw OV4::OV4Exception("Preset layer: unknown state");
+    try {
+        step();
+    } catch (std::exception const&) {
+        // A selection that went away under an open operation ends it; the screen stays usable.
+        state = state >= STATE_DELETE_REQUESTED && state <= STATE_DELETE_DONE ? STATE_DELETE_DONE
+                                                                              : STATE_NAME_DIALOG_DONE;
+    }
+    setVisible(true);
+}
+
+PresetLayer::State PresetLayer::confirmedState(State waiting) {
+    switch (waiting) {
+        case STATE_UNIT_RENAME_NAMING:
+            return STATE_UNIT_RENAME_CONFIRMED;
+        case STATE_STORE_NAMING:
+            return STATE_STORE_CONFIRMED;
+        case STATE_UPLOAD_NAMING:
+            return STATE_UPLOAD_CONFIRMED;
+        case STATE_FILE_RENAME_NAMING:
+            return STATE_FILE_RENAME_CONFIRMED;
+        case STATE_COPY_NAMING:
+            return STATE_COPY_CONFIRMED;
+        case STATE_DOWNLOAD_NAMING:
+            return STATE_DOWNLOAD_CONFIRMED;
+        default:
+            return waiting;
+    }
+}
+
+void PresetLayer::step() {
+    switch (state) {
+        case STATE_DELETE_REQUESTED:
+            if (deleteDialog) {
+                // The title names the file, so the user confirms what is actually deleted.
+                const std::string title = deleteTitle(getSelectedFile().name);
+                deleteDialog->show(true, nullptr, &title);
+            }
+            state = STATE_DELETE_DIALOG_OPEN;
+            break;
+        case STATE_DELETE_CONFIRMED:
+            deleteSelectedFile();
+            state = STATE_DELETE_DONE;
+            break;
+        case STATE_DELETE_DONE:
+            if (deleteDialog) deleteDialog->show(false);
+            state = STATE_IDLE;
+            break;
+        case STATE_UNIT_RENAME_REQUESTED:
+            showNameDialog("Rename preset " + slotLabel(getSelectedPresetSlot()),
+                           getSelectedDevicePreset().name);
+            state = STATE_UNIT_RENAME_NAMING;
+            break;
+        case STATE_UNIT_RENAME_CONFIRMED:
+        case STATE_STORE_CONFIRMED: {
+            const bool store = state == STATE_STORE_CONFIRMED;
+            std::string name;
+            if (!acceptTypedName(name)) {
+                state = store ? STATE_STORE_NAMING : STATE_UNIT_RENAME_NAMING;
+                break;
+            }
+            const int n = getSelectedPresetSlot();
+            message((store ? "Store preset " : "Rename preset ") + slotLabel(n) + ": " + name);
+            nameBindings.at(static_cast<size_t>(n - 1))->setValue(name);
+            if (store)
+                storeBinding->setValue(static_cast<float>(n));
+            else
+                renameBinding->setValue(static_cast<float>(n));
+            state = STATE_NAME_DIALOG_DONE;
+            break;
+        }
+        case STATE_STORE_REQUESTED: {
+            const int n = getSelectedPresetSlot();
+            // Until the unit names its current preset, the selected slot's name is proposed.
+            std::string proposal = getSelectedDevicePreset().name;
+            if (currentPreset >= 1 && currentPreset <= SLOT_COUNT)
+                proposal =
+                    deviceRows.getAtIndex<PresetDefinition>(static_cast<unsigned int>(currentPreset - 1))
+                        .name;
+            showNameDialog("Store preset " + slotLabel(n), proposal);
+            state = STATE_STORE_NAMING;
+            break;
+        }
+        case STATE_UPLOAD_REQUESTED:
+            showNameDialog("Overwrite preset " + slotLabel(getSelectedPresetSlot()), getSelectedFile().name);
+            state = STATE_UPLOAD_NAMING;
+            break;
+        case STATE_UPLOAD_CONFIRMED: {
+            std::string name;
+            if (!acceptTypedName(name)) {
+                state = STATE_UPLOAD_NAMING;
+                break;
+            }
+            uploadTyped(name);
+            state = STATE_NAME_DIALOG_DONE;
+            break;
+        }
+        case STATE_FILE_RENAME_REQUESTED:
+            showNameDialog("Rename preset ", getSelectedFile().name);
+            state = STATE_FILE_RENAME_NAMING;
+            break;
+        case STATE_FILE_RENAME_CONFIRMED:
+            if (waitForTypedText()) break;
+            state = renameFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_FILE_RENAME_NAMING;
+            break;
+        case STATE_COPY_REQUESTED:
+            try {
+                showNameDialog("Copy preset ",
+                               PresetNameRules::freeName(getSelectedFile().name, PRESETS_FOLDER));
+                state = STATE_COPY_NAMING;
+            } catch (std::exception const&) {
+                failure("Error renaming " + getSelectedFile().name);
+                state = STATE_NAME_DIALOG_DONE;
+            }
+            break;
+        case STATE_COPY_CONFIRMED:
+            if (waitForTypedText()) break;
+            state = copyFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_COPY_NAMING;
+            break;
+        case STATE_DOWNLOAD_NAME_TAKEN: {
+            std::string const& slotName = getSelectedDevicePreset().name;
+            try {
+                showNameDialog(
+                    "File exists, rename",
+                    PresetNameRules::freeName(FileSystem::stripReservedCharacters(slotName), PRESETS_FOLDER));
+                state = STATE_DOWNLOAD_NAMING;
+            } catch (std::exception const&) {
+                failure("Error renaming " + slotName);
+                state = STATE_NAME_DIALOG_DONE;
+            }
+            break;
+        }
+        case STATE_DOWNLOAD_CONFIRMED:
+            if (waitForTypedText()) break;
+            state = downloadTyped() ? STATE_NAME_DIALOG_DONE : STATE_DOWNLOAD_NAMING;
+            break;
+        case STATE_NAME_DIALOG_DONE:
+            if (nameDialog) nameDialog->show(false);
+            state = STATE_IDLE;
+            break;
+        case STATE_IDLE:
+        case STATE_DELETE_DIALOG_OPEN:
+        case STATE_UNIT_RENAME_NAMING:
+        case STATE_STORE_NAMING:
+        case STATE_UPLOAD_NAMING:
+        case STATE_FILE_RENAME_NAMING:
+        case STATE_COPY_NAMING:
+        case STATE_DOWNLOAD_NAMING:
+            break;  // waiting for a button
+    }
+}
+
+void PresetLayer::showNameDialog(std::string const& title, std::string const& text) {
+    if (nameDialog) nameDialog->show(true, &text, &title);
+}
+
+std::string PresetLayer::typedText() const {
+    if (!nameDialog) return "";
+    std::string name = nameDialog->getString();
+    // The dialog's input mode admits no reserved character.
+    assert(FileSystem::stripReservedCharacters(name) == name);
+    return FileSystem::stripReservedCharacters(name);
+}
+
+bool PresetLayer::acceptTypedName(std::string& name) {
+    name = typedText();
+    std::string reason = PresetNameRules::refusal(name);
+    if (reason.empty() && !(nameDialog && nameDialog->isComplete())) reason = PresetNameRules::kEmpty;
+    if (reason.empty()) return true;
+    refuseName(reason);
+    return false;
+}
+
+bool PresetLayer::acceptTypedFileName(std::string& name) {
+    name = typedText();
+    const std::string reason = PresetNameRules::refusalInFolder(name, PRESETS_FOLDER);
+    if (reason.empty()) return true;
+    refuseName(reason);
+    return false;
+}
+
+bool PresetLayer::waitForTypedText() {
+    if (nameDialog && nameDialog->isComplete()) return false;
+    // The step runs again on every update and acts once a name is typed; until then it says why.
+    if (nameDialog && nameDialog->getReason() != PresetNameRules::kEmpty) refuseName(PresetNameRules::kEmpty);
+    return true;
+}
+
+void PresetLayer::message(std::string const& text, unsigned int flags) {
+    if (messageBox) messageBox->displayMessage(text, flags);
+}
+
+void PresetLayer::refuseName(std::string const& reason) {
+    // Said whole in the dialog that stays open for another name, until the user edits the name or
+    // closes the dialog: a fading, cut line beside it was easily missed.
+    if (nameDialog) nameDialog->showReason(reason);
+}
+
+void PresetLayer::failure(std::string const& text) {
+    // A failure is read, not glimpsed: it stays until the user touches, or presses Return or Escape.
+    message(text, RZ4MessageBox::kUntilDismissed);
+}
+
+std::string PresetLayer::deleteTitle(std::string const& name) {
+    return std::string(kDeleteTitle) + " \"" + name + "\"";
+}
+
+std::string PresetLayer::slotLabel(int slot) {
+    std::string digits = std::to_string(slot);
+    return digits.size() < 2 ? "0" + digits : digits;
+}
+
+// --- Operations ---
+
+void PresetLayer::deleteSelectedFile() {
+    const std::string name = getSelectedFile().name;
+    const int i = static_cast<int>(fileRows.selectedIndex);
+    const int k = static_cast<int>(fileRows.rows.size());
+    try {
+        FileSystem::deleteFile(name, PRESETS_FOLDER);
+        updateFilePresetTable(i < k - 1 ? i : k - 2);
+    } catch (std::exception const&) {
+        failure("Error deleting " + name);
+    }
+}
+
+void PresetLayer::uploadTyped(std::string const& name) {
+    const std::string source = getSelectedFile().name;
+    const int n = getSelectedPresetSlot();
+    try {
+        FileSystem::deleteFile(name, PRESETS_TEMP_FOLDER);
+        FileSystem::copyFile(source, name, PRESETS_FOLDER, PRESETS_TEMP_FOLDER);
+        const std::string place = FileSystem::getFilePath(name, PRESETS_TEMP_FOLDER);
+        renamePreset(place, name, place);
+        transfer.uploadPreset(n, name, PRESETS_TEMP_FOLDER);
+        FileSystem::deleteFile(name, PRESETS_TEMP_FOLDER);
+    } catch (std::exception const&) {
+        // The transfer reports its own failures and throws nothing, so this is the local file that
+        // could not be copied or read as a preset. The scratch copy must not stay.
+        deletePresetFileIgnoringFailure(name, PRESETS_TEMP_FOLDER);
+        failure("Error uploading " + source);
+    }
+}
+
+bool PresetLayer::renameFileTyped() {
+    std::string name;
+    if (!acceptTypedFileName(name)) return false;
+    const std::string old = getSelectedFile().name;
+    try {
+        renamePreset(FileSystem::getFilePath(old, PRESETS_FOLDER), name,
+                     FileSystem::getFilePath(name, PRESETS_FOLDER));
+        updateFilePresetTable(PresetDefinitionBase(name));
+    } catch (std::exception const&) {
+        failure("Error renaming " + old);
+    }
+    return true;
+}
+
+bool PresetLayer::copyFileTyped() {
+    std::string name;
+    if (!acceptTypedFileName(name)) return false;
+    const std::string source = getSelectedFile().name;
+    try {
+        FileSystem::copyFile(source, name, PRESETS_FOLDER, PRESETS_FOLDER);
+        const std::string place = FileSystem::getFilePath(name, PRESETS_FOLDER);
+        renamePreset(place, name, place);
+        updateFilePresetTable(PresetDefinitionBase(name));
+    } catch (std::exception const&) {
+        // The name was free before, so whatever lies under it now is this copy's unfinished work.
+        deletePresetFileIgnoringFailure(name, PRESETS_FOLDER);
+        updateFilePresetTable(PresetDefinitionBase(source));
+        failure("Error copying " + source);
+    }
+    return true;
+}
+
+bool PresetLayer::downloadTyped() {
+    std::string name;
+    if (!acceptTypedFileName(name)) return false;
+    try {
+        if (transfer.downloadPreset(getSelectedPresetSlot(), name)) {
+            const std::string place = FileSystem::getFilePath(name, PRESETS_FOLDER);
+            renamePreset(place, name, place);
+        }
+    } catch (std::exception const&) {
+        failure("Error renaming " + name);
+    }
+    return true;
+}
+
+void PresetLayer::downloadSelectedSlot() {
+    std::string slotName;
+    try {
+        slotName = getSelectedDevicePreset().name;
+        const std::string name = FileSystem::stripReservedCharacters(slotName);
+        // A name the rule refuses (the empty one among them) or one that is taken asks for another.
+        if (!PresetNameRules::refusalInFolder(name, PRESETS_FOLDER).empty())
+            state = STATE_DOWNLOAD_NAME_TAKEN;
+        else
+            transfer.downloadPreset(getSelectedPresetSlot(), name);
+    } catch (std::exception const&) {
+        failure("Error transferring " + slotName);
+    }
+}

@@ -1,0 +1,96 @@
+// The rule every typed preset name passes, and the free name the preset screen proposes, over a
+// temporary local folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/presets/FileSystem.h"
+#include "presets/PresetNameRules.h"
+#include "tests/presets/PresetTestSupport.h"
+
+namespace {
+
+class PresetNameRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { FileSystem::setWritablePath(temp.path()); }
+    void makeFiles(std::vector<std::string> const& names) {
+        std::filesystem::remove_all(temp.path() + "/Presets");
+        std::filesystem::create_directories(temp.path() + "/Presets");
+        for (auto const& name : names) std::ofstream(temp.path() + "/Presets/" + name) << name;
+    }
+
+    rz4test::TempFolder temp;
+};
+
+TEST_F(PresetNameRulesTest, EachRefusedNameSaysWhyAndOrdinaryNamesPass) {
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    const std::string dot = "A name cannot start with \".\"";
+    const Case cases[] = {
+        {"", "A name cannot be empty"},
+        {" ", "A name cannot be only blanks"},
+        {"     ", "A name cannot be only blanks"},
+        {".", dot},
+        {"..", dot},
+        {".hidden", dot},
+        {". Live", dot},
+        {std::string(129, 'x'), "A name cannot be longer than 128 characters"},
+        {std::string(128, 'x'), ""},
+        {"Live 02", ""},
+        {" Live", ""},
+        {"Live.", ""},
+        {"v1.2 (copy)", ""},
+        {"!", ""},
+    };
+    for (Case const& c : cases) EXPECT_EQ(PresetNameRules::refusal(c.name), c.reason) << '"' << c.name << '"';
+}
+
+TEST_F(PresetNameRulesTest, ANameIsTakenByAnyEntryOfTheFolderAfterTheRuleItself) {
+    makeFiles({"Live"});
+    std::filesystem::create_directories(temp.path() + "/Presets/Folder");
+    EXPECT_EQ(PresetNameRules::refusalInFolder("Live", "Presets"), "File \"Live\" already exists");
+    EXPECT_EQ(PresetNameRules::refusalInFolder("Folder", "Presets"), "File \"Folder\" already exists");
+    EXPECT_EQ(PresetNameRules::refusalInFolder("live", "Presets"), "");
+    EXPECT_EQ(PresetNameRules::refusalInFolder("..", "Presets"), "A name cannot start with \".\"");
+    EXPECT_EQ(PresetNameRules::refusalInFolder("", "Presets"), "A name cannot be empty");
+}
+
+TEST_F(PresetNameRulesTest, TheProposedNameIsFreeAcceptedAndWithin128Characters) {
+    // Two names of 128 characters that differ only at the end, and the first proposal already made.
+    const std::string start(125, 'L');
+    const std::string longA = start + "abc", longB = start + "abd";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string name;
+        std::string proposed;
+    };
+    const Case cases[] = {
+        {"a plain name", {"Live"}, "Live", "Live 02"},
+        {"numbered names go on from their number", {"Live 07", "Live 08"}, "Live 07", "Live 09"},
+        {"a taken proposal is passed over", {"Live", "Live 02"}, "Live", "Live 03"},
+        {"a hidden name loses its dots", {}, ".hidden", "hidden 02"},
+        {"dots only", {}, "..", " 02"},
+        {"the empty name", {}, "", " 02"},
+        {"blanks only", {}, "  ", "   02"},
+        {"characters a name cannot hold are left out", {}, "Caf\xC3\xA9 \xC3\x9C", "Caf  02"},
+        {"a long name is shortened for its number", {longA, longB}, longA, start + " 02"},
+        {"and again when that is taken", {longA, longB, start + " 02"}, longB, start + " 03"},
+        {"a long numbered name", {}, std::string(125, 'N') + " 99", std::string(124, 'N') + " 100"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFiles(c.files);
+        const std::string proposed = PresetNameRules::freeName(c.name, "Presets");
+        EXPECT_EQ(proposed, c.proposed);
+        EXPECT_EQ(PresetNameRules::refusalInFolder(proposed, "Presets"), "");
+        EXPECT_LE(proposed.size(), PresetNameRules::kLongestName);
+    }
+}
+
+}  // namespace
