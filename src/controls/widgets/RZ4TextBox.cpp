@@ -286,6 +286,8 @@ bool RZ4TextBox::setContentText(const char* text) {
     if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
     if (!value.empty() && !fullMatch(value)) return false;
     m_text = value;
+    m_ownerText = value;
+    m_edited = false;
     displayString();
     const float viewWidth = m_textView->getViewSize().width;
     const float textWidth = m_label->getContentSize().width;
@@ -490,6 +492,7 @@ void RZ4TextBox::insertText(const char* text, int len) {
             candidate = m_text + allowedPart(m_text, typed);
         }
         m_text = candidate;
+        m_edited = true;
         displayString();
         sendActionsForEvents(kRZ4TextBoxEventTextChanged);
     }
@@ -508,6 +511,7 @@ void RZ4TextBox::deleteBackward() {
                                                           static_cast<int>(m_text.size() - start)))
         return;
     m_text.erase(start);
+    m_edited = true;
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }
@@ -571,6 +575,15 @@ void RZ4TextBox::commitFocusWithin(CCNode* node) {
             box->setFocus(false);
             return;
         }
+}
+
+void RZ4TextBox::keyEscapeClicked() {
+    if (hasFocus != this || m_holdsFocus) return;
+    RetainScope keep(this);
+    // Through setContentText: the view scrolls back as it does for any text the owner sets.
+    const std::string ownerText = m_ownerText;
+    setContentText(ownerText.c_str());
+    setFocus(false);
 }
 
 bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {

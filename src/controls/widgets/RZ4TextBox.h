@@ -9,8 +9,8 @@
 // box is placed by its centre and draws inside its content rectangle. At most one box
 // of the program holds the focus (hasFocus); typed text reaches it through the framework's
 // text-input dispatcher. A touch outside the focused box ends its focus before any other handler
-// acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per event flag. Owned by
-// its parent node; GUI thread only.
+// acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per
+// event flag. Owned by its parent node; GUI thread only.
 //
 // Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
 // secure mask shows one '*' per character.
@@ -106,6 +106,9 @@ public:
     const char* getContentText() override;
     /// Whether the whole text is a full match of the pattern.
     bool isComplete();
+    /// Whether text was typed or deleted since the owner last set it with setContentText (or the
+    /// edit was taken back).
+    bool isEdited() const { return m_edited; }
 
     // --- Input mode ---
     /// Modes 1 to 9 take their own pattern; any other value changes nothing. The current text is
@@ -138,6 +141,11 @@ public:
     static void commitFocusWithin(fw::CCNode* node);
     /// Whether the touch lies within the box's frame.
     bool containsTouch(fw::CCTouch* touch);
+    /// Escape: the box that holds the focus shows the text its owner last set again (what typing
+    /// changed is dropped, without an event 1) and then gives the focus up, so the handlers of 8
+    /// find it not edited and send nothing. A box held for a dialog is left alone: the dialog's
+    /// own Escape, which every keypad delegate hears, cancels it.
+    void keyEscapeClicked() override;
 
     // --- Events ---
     /// Adds one handler per flag bit set (of the seven lowest); the same handler twice is called
@@ -222,6 +230,8 @@ private:
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
     std::string m_text;
+    std::string m_ownerText;  // the text last set through setContentText
+    bool m_edited = false;
     fw::ccColor3B m_colorSpaceHolder;
     bool m_secureTextEntry = false;
     bool m_holdsFocus = false;
