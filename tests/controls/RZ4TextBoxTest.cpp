@@ -589,8 +589,8 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     const float text = box->getLabel()->getContentSize().width;
     ASSERT_GT(text, view);
     EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - text, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionX(), view, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f + 2.f, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + view, 0.01f) << "at the view's right edge";
+    EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f, 0.01f) << "on the box's middle line";
 
     box->setFocus(false);
     run(1.f);
@@ -599,6 +599,36 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     box->setContentText("");
     run(0.5f);
     EXPECT_NEAR(box->getCursor()->getPositionX(), 4.f, 0.01f);
+}
+
+TEST_F(RZ4TextBoxTest, TheTextSitsOnTheMiddleLineAndAFocusedBoxIsFramedWithItsCaretAfterTheText) {
+    RZ4TextBox* box = addBox("box");
+    RZ4TextBox* other = addBox("other", 300.f, 400.f);
+    box->setContentText("12");
+    run(0.5f);
+    // Box coordinates: the view starts at the margin (2); the label's middle is the box's (15).
+    const float labelMiddle = box->getTextView()->getPositionY() + box->getTextView()->getContentOffset().y +
+                              box->getLabel()->getContentSize().height / 2;
+    EXPECT_NEAR(labelMiddle, 15.f, 0.01f);
+    EXPECT_FALSE(box->getFocusFrame()->isVisible());
+
+    box->setFocus(true);
+    run(0.5f);
+    EXPECT_TRUE(box->getFocusFrame()->isVisible());
+    EXPECT_FALSE(other->getFocusFrame()->isVisible());
+    EXPECT_NEAR(box->getTextView()->getContentOffset().y + box->getLabel()->getContentSize().height / 2 + 2.f,
+                15.f, 0.01f)
+        << "focused, the line stays where it was";
+    const float textRight = 2.f + box->getLabel()->getContentSize().width;
+    EXPECT_NEAR(box->getCursor()->getPositionX(), textRight, 0.01f) << "right after the last letter";
+    EXPECT_GE(box->getCursor()->getContentSize().width, 2.f);
+    EXPECT_GE(box->getCursor()->getContentSize().height, 0.5f * 26.f) << "most of the line's height";
+
+    other->setFocus(true);
+    EXPECT_FALSE(box->getFocusFrame()->isVisible()) << "the look goes with the focus";
+    EXPECT_TRUE(other->getFocusFrame()->isVisible());
+    other->setFocus(false);
+    EXPECT_FALSE(other->getFocusFrame()->isVisible());
 }
 
 TEST_F(RZ4TextBoxTest, WhileFocusedAndEmptyTheCaretStandsBeforeThePlaceholderNotOnIt) {

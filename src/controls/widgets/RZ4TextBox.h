@@ -1,7 +1,8 @@
 // RZ4TextBox: the one-line text entry field of panels and dialogs.
 //
-// Draws a solid background, the text (or its placeholder while empty) in a horizontally scrolling
-// view, and a blinking cursor while focused. Its input mode names a regular expression: typed input
+// Draws a solid background, the text (or its placeholder while empty) on the middle line of a
+// horizontally scrolling view, and while focused a blinking caret bar after the text and an
+// accent frame on a lifted background. Its input mode names a regular expression: typed input
 // is kept only while the whole text can still become a match (an IPv4 address takes any digits and
 // dots up to its longest length, so a mistyped number stays visible rather than losing a digit),
 // and a box that loses the focus with a text that is not a full match is emptied. The decimal mode
@@ -29,7 +30,6 @@
 namespace fw {
 class CCAction;
 class CCLabelProtocol;
-class CCLabelTTF;
 class CCNodeRGBA;
 class CCSprite;
 }  // namespace fw
@@ -203,7 +203,10 @@ public:
     /// The label that shows the text, mask or placeholder; null before initialisation.
     fw::CCNodeRGBA* getLabel() const { return m_label; }
     RZ4ScrollView* getTextView() const { return m_textView; }
-    fw::CCLabelTTF* getCursor() const { return m_cursor; }
+    /// The caret: a solid bar in the text colour, shown while focused.
+    fw::CCSprite* getCursor() const { return m_cursor; }
+    /// The accent frame shown while the box holds the focus.
+    fw::CCNode* getFocusFrame() const { return m_focusFrame; }
 
 private:
     struct Handler {
@@ -213,6 +216,11 @@ private:
 
     bool initBackground(fw::ccColor3B colour);
     bool initBackground(const char* image);
+    bool initFocusFrame();
+    /// Frame and background of a focused box, or the plain look.
+    void showFocusLook(bool focused);
+    /// How far the label is raised in the view so that its line sits in the middle.
+    float textRise() const;
     void displayString();
     /// Whether t matches fully or could become a match by adding characters at its end.
     bool acceptsPrefix(std::string const& t) const;
@@ -223,9 +231,12 @@ private:
 
     RZ4TextBoxDelegate* m_delegate = nullptr;
     fw::CCAction* m_blink = nullptr;  // retained
-    fw::CCLabelTTF* m_cursor = nullptr;
+    fw::CCSprite* m_cursor = nullptr;
     RZ4ScrollView* m_textView = nullptr;
     fw::CCSprite* m_background = nullptr;
+    fw::ccColor3B m_backgroundColour = fw::ccBLACK;  // of a solid background, when not focused
+    bool m_solidBackground = false;
+    fw::CCNode* m_focusFrame = nullptr;
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
