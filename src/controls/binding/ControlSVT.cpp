@@ -42,8 +42,9 @@ struct NotifyRaisedForAnswers {
 };
 
 std::map<GuiSV const*, NotifyRaisedForAnswers>& mirrorsAwaitingAnswers() {
-    static std::map<GuiSV const*, NotifyRaisedForAnswers> mirrors;
-    return mirrors;
+    // Never destroyed: an adapter may still go during the program's exit.
+    static auto* mirrors = new std::map<GuiSV const*, NotifyRaisedForAnswers>();
+    return *mirrors;
 }
 
 }  // namespace
