@@ -250,7 +250,8 @@ void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
 
 void DelayLayer::onFocusLost(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
-    if (i != std::string::npos && i < edited.size() && edited[i]) sendFigure(i);
+    // A box whose edit Escape took back is not edited any more: its figure stays unsent.
+    if (i != std::string::npos && i < edited.size() && edited[i] && textBoxes[i]->isEdited()) sendFigure(i);
 }
 
 void DelayLayer::onTextChanged(fw::CCObject* sender, unsigned int) {
@@ -264,7 +265,7 @@ void DelayLayer::handleButton(fw::CCObject* sender, unsigned int) {
     for (size_t i = 0; i < unitLabels.size() && i < textBoxes.size() && i < unitButtons.size(); ++i) {
         if (unitLabels[i] && textBoxes[i] && unitButtons[i] && unitButtons[i] == sender) {
             // Touching the button may already have ended the box's focus, and with it sent the figure.
-            if (i < edited.size() && edited[i]) sendFigure(i);
+            if (i < edited.size() && edited[i] && textBoxes[i]->isEdited()) sendFigure(i);
             textBoxes[i]->detachWithIME();
             return;
         }

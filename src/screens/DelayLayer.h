@@ -5,7 +5,8 @@
 // amount in milliseconds, feet and metres exactly as the unit reports them in its "Amount" text
 // ("ms/ft/m"). A typed figure goes to the unit followed by its unit label's text ("12.5ms") once
 // per entry: on enter, or on leaving an edited box or pressing its unit button; the unit converts.
-// An entry without a number sends nothing and the box shows the unit's figure again. Figures are
+// An entry without a number sends nothing and the box shows the unit's figure again; so does an
+// entry Escape took back. Figures are
 // read and written with a '.' whatever the process's locale. The output screen also
 // rebinds each object's on/off, step buttons and slider, and shows the band layouts the crossover
 // has. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
@@ -66,7 +67,8 @@ public:
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// A box's enter: sends its figure and unit.
     void onEnterPressed(fw::CCObject* sender, unsigned int event);
-    /// A box's focus loss: sends its figure and unit when it was edited since the last send.
+    /// A box's focus loss: sends its figure and unit when it was edited since the last send and the
+    /// box still holds that edit (Escape takes it back).
     void onFocusLost(fw::CCObject* sender, unsigned int event);
     /// A box's text changed: it holds an edit not yet sent.
     void onTextChanged(fw::CCObject* sender, unsigned int event);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,74 @@ TEST(ScreenEditsEndToEnd, AFigureTypedAndNotEnteredReachesTheUnitBeforePlusAndBe
                                                 "set \"" + mid + "\\$\" \"3.3ms\""}));
     EXPECT_DOUBLE_EQ(unit.variable(high).units, 7.5);
     EXPECT_DOUBLE_EQ(unit.variable(mid).units, 3.3);
+}
+
+// --- A delay box shows the unit's value: after a figure the unit refuses, and after Escape ---
+
+/// The texts the frames file says each component draws, by the component's id.
+std::map<std::string, std::vector<std::string>> textsByComponent(std::string const& framesFile) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::ifstream in(framesFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word, owner, shown;
+        float x, y, w, h;
+        int shows;
+        if (!(fields >> word >> x >> y >> w >> h >> shows >> owner) || word != "text") continue;
+        std::getline(fields >> std::ws, shown);
+        out[owner].push_back(shown);
+    }
+    return out;
+}
+
+TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfterEscape) {
+    fakeunit::UnitTable table = demoUnit();
+    const std::string backLine = svPath("Back Line Delay", "Amount");
+    table.variables.at(backLine).setUnits(100.0);  // the maximum
+    fakeunit::FakeUnit unit(std::move(table));
+    unit.start();
+    const std::string atMaximum = delayText(100.0);
+    const std::string refused = apptest::outputFile("end-to-end-delay-refused.txt");
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-delay-refused-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    const std::string clear =
+        "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+        "key backspace\n";
+    std::ofstream(script) << kToHomeSettled << "wait-shown PreDelay\ntouch-id PreDelay\n"
+                          << "wait-screen 15 30\n"
+                          << waitValue(backLine, atMaximum) << "wait-text 100.00\n"
+                          << "touch-id TextBoxMS\n"
+                          << clear << "type 150\nwait-text 150\nkey return\n"
+                          << "wait-text 100.00     # the unit kept its maximum, and the box says so\n"
+                          << "frames " << refused << "\n"
+                          << "touch-id TextBoxMS\n"
+                          << clear << "type 42\nwait-text 42\nkey escape\n"
+                          << "wait-text 100.00\n"
+                          << "touch-id TextBoxFT    # the touch that would send a figure still typed\n"
+                          << "touch-id TextBoxMS\n"
+                          << clear << "type 20\nkey return\n"
+                          << waitValue(backLine, delayText(20.0)) << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    // After the refused figure all three boxes read the unit's 100 ms.
+    const auto texts = textsByComponent(refused);
+    std::vector<std::string> figures;
+    for (const char* id : {"TextBoxMS", "TextBoxFT", "TextBoxMT"})
+        figures.push_back(texts.count(id) ? texts.at(id).front() : std::string("(none)"));
+    char expected[3][16];
+    std::sscanf(atMaximum.c_str(), "%15[^/]/%15[^/]/%15s", expected[0], expected[1], expected[2]);
+    EXPECT_EQ(figures, (std::vector<std::string>{expected[0], expected[1], expected[2]}));
+
+    // The refused figure went out, the one taken back by Escape never did, the last one did.
+    std::vector<std::string> writes;
+    for (auto const& line : unit.receivedLines())
+        if (line.text.rfind("set \"" + backLine, 0) == 0) writes.push_back(line.text);
+    EXPECT_EQ(writes, (std::vector<std::string>{"set \"" + backLine + "\\$\" \"150ms\"",
+                                                "set \"" + backLine + "\\$\" \"20ms\""}));
+    EXPECT_DOUBLE_EQ(unit.variable(backLine).units, 20.0);
 }
 
 }  // namespace

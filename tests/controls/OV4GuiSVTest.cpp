@@ -1,5 +1,6 @@
 // Bindings without a view: what they hand over, in which order, and their writes.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "controls/binding/ControlSV.h"
@@ -164,4 +165,67 @@ TEST_F(Bindings, AFailedCreateLeavesNothingBehind) {
                   OV4GuiSVString::create(*manager, other, static_cast<std::string*>(nullptr), CT_SUBSCRIBE);
               }),
               "Unknown protocol");
+}
+
+TEST_F(Bindings, TheUnitsAnswerToASetIsHandedOverAlsoWhenItKeptItsValue) {
+    const std::string amountQ = R"("\\Preset\Back Line Delay\SV\Amount)";
+    std::vector<std::string> seen;
+    std::unique_ptr<OV4GuiSVString> amount(OV4GuiSVString::create(
+        *manager, path(R"(\Preset\Back Line Delay\SV\Amount)"), [&](std::string v) { seen.push_back(v); },
+        CT_SUBSCRIBE));
+    receive("subr " + amountQ + R"(\*" "100.00/112.60/34.30" "100" "100" "100")");
+    sent();
+    Tarnhollow::GuiSV* mirror = amount->getControlSVParent()->getAtSV();
+    ASSERT_NE(mirror, nullptr);
+
+    const struct {
+        const char* typed;
+        const char* answer;
+    } cases[] = {
+        {"150ms", "100.00/112.60/34.30"},  // past the maximum: the unit keeps 100
+        {"100.01ms", "100.00/112.60/34.30"},
+        {"50ms", "50.00/56.30/17.15"},
+        {"-5ms", "50.00/56.30/17.15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        seen.clear();
+        amount->setValue(c.typed);
+        EXPECT_EQ(sent(), Lines{"set " + amountQ + R"(\$" ")" + c.typed + "\"\n"});
+        receive("setr " + amountQ + R"(\$" ")" + c.answer + "\"");
+        EXPECT_EQ(seen, std::vector<std::string>{c.answer});
+        // Answered: the mirror reports changes only again.
+        receive("set " + amountQ + R"(\$" ")" + c.answer + "\"");
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_EQ(mirror->getFlags(), 0u);
+    }
+}
+
+TEST_F(Bindings, AMirrorKeepsItsOwnNotifySettingAfterTheAnswersAndWhenAWriterGoes) {
+    const std::string nameQ = NAME_Q;
+    std::vector<std::string> all;
+    // Made first, this binding gives the shared mirror its own notify-unchanged setting.
+    std::unique_ptr<OV4GuiSVString> everyReply(OV4GuiSVString::create(
+        *manager, path(NAME), [&](std::string v) { all.push_back(v); }, CT_SUBSCRIBE_NOTIFY_ALL));
+    std::unique_ptr<OV4GuiSVString> writer(
+        OV4GuiSVString::create(*manager, path(NAME), static_cast<std::string*>(nullptr), CT_SUBSCRIBE));
+    receive("subr " + nameQ + R"(\*" "RZ4" "0" "0" "0")");
+    Tarnhollow::GuiSV* mirror = writer->getControlSVParent()->getAtSV();
+    const uint32_t own = mirror->getFlags();
+    ASSERT_TRUE(own & Tarnhollow::GuiSV::FLAG_NOTIFY_UNCHANGED);
+    writer->setValue("Stage left");
+    receive("setr " + nameQ + R"(\$" "RZ4")");
+    EXPECT_EQ(mirror->getFlags(), own);
+
+    // A plain mirror whose writer goes before the answer is a plain mirror again.
+    std::unique_ptr<OV4GuiSVUnits<float>> reader(
+        OV4GuiSVUnits<float>::create(*manager, path(UNITS_GAIN), static_cast<float*>(nullptr), CT_SUBSCRIBE));
+    std::unique_ptr<OV4GuiSVString> gainWriter(
+        OV4GuiSVString::create(*manager, path(UNITS_GAIN), static_cast<std::string*>(nullptr), CT_SUBSCRIBE));
+    receive("subr " + UNITS_GAIN_Q + R"(\*" "4 dB" "4" "60" "4")");
+    Tarnhollow::GuiSV* gain = reader->getControlSVParent()->getAtSV();
+    gainWriter->setValue("9 dB");
+    EXPECT_TRUE(gain->getFlags() & Tarnhollow::GuiSV::FLAG_NOTIFY_UNCHANGED) << "the answer is awaited";
+    gainWriter.reset();
+    EXPECT_EQ(gain->getFlags(), 0u);
 }

@@ -233,6 +233,66 @@ TEST_F(RZ4TextBoxTest, AHeldFocusStaysThroughTouchesOutsideAndEntersUntilGivenUp
     other->setFocus(false);
 }
 
+/// A keypad listener beside the boxes, as a dialog is: it notes each Escape it hears.
+class EscapeListener : public CCObject, public CCKeypadDelegate {
+public:
+    void keyEscapeClicked() override { ++heard; }
+    int heard = 0;
+};
+
+void pressEscape() {
+    CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeEscapeClicked);
+}
+
+TEST_F(RZ4TextBoxTest, EscapeTakesAnEditBackToTheOwnersTextAndEndsTheFocusWithoutAChange) {
+    const struct {
+        const char* owners;  // what the owner last set, "" for nothing
+        const char* typed;
+    } cases[] = {
+        {"100.00", "150"},
+        {"100.00", "-"},  // the edit began by erasing
+        {"", "42"},
+    };
+    RZ4TextBox* box = addBox("box");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeDecimal);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->setContentText(c.owners);
+        EXPECT_FALSE(box->isEdited());
+        box->setFocus(true);
+        for (size_t n = std::string(c.owners).size(); n > 0; --n) box->deleteBackward();
+        type(c.typed);
+        EXPECT_TRUE(box->isEdited());
+        log->entries.clear();
+        pressEscape();
+        EXPECT_EQ(box->getContentText(), std::string(c.owners));
+        EXPECT_EQ(shown(box), *c.owners ? std::string(c.owners) : std::string("Name"));
+        EXPECT_FALSE(box->isEdited());
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        EXPECT_EQ(log->entries, (std::vector<std::string>{"box:8", "box:32"})) << "no change, no enter";
+    }
+    log->entries.clear();
+    pressEscape();
+    EXPECT_TRUE(log->entries.empty()) << "a box without the focus ignores Escape";
+}
+
+TEST_F(RZ4TextBoxTest, EscapeLeavesABoxHeldForADialogToTheDialog) {
+    auto* dialog = new EscapeListener();
+    CCDirector::sharedDirector()->getKeypadDispatcher()->addDelegate(dialog);
+    RZ4TextBox* held = addBox("held");
+    held->setContentText("Preset 1");
+    held->setHoldsFocus(true);
+    held->setFocus(true);
+    type("2");
+    pressEscape();
+    EXPECT_EQ(dialog->heard, 1) << "the dialog hears its Escape";
+    EXPECT_EQ(held->getContentText(), std::string("Preset 12"));
+    EXPECT_EQ(RZ4TextBox::hasFocus, held);
+    CCDirector::sharedDirector()->getKeypadDispatcher()->removeDelegate(dialog);
+    dialog->release();
+    held->setFocus(false);
+}
+
 /// A handler that takes every touch before the boxes could (as a button or a menu tile does),
 /// noting in the log whether a box still held the focus when the touch reached it.
 class Taker : public CCObject, public CCTouchDelegate {
@@ -529,8 +589,8 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     const float text = box->getLabel()->getContentSize().width;
     ASSERT_GT(text, view);
     EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - text, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionX(), view, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f + 2.f, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + view, 0.01f) << "at the view's right edge";
+    EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f, 0.01f) << "on the box's middle line";
 
     box->setFocus(false);
     run(1.f);
@@ -539,6 +599,36 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     box->setContentText("");
     run(0.5f);
     EXPECT_NEAR(box->getCursor()->getPositionX(), 4.f, 0.01f);
+}
+
+TEST_F(RZ4TextBoxTest, TheTextSitsOnTheMiddleLineAndAFocusedBoxIsFramedWithItsCaretAfterTheText) {
+    RZ4TextBox* box = addBox("box");
+    RZ4TextBox* other = addBox("other", 300.f, 400.f);
+    box->setContentText("12");
+    run(0.5f);
+    // Box coordinates: the view starts at the margin (2); the label's middle is the box's (15).
+    const float labelMiddle = box->getTextView()->getPositionY() + box->getTextView()->getContentOffset().y +
+                              box->getLabel()->getContentSize().height / 2;
+    EXPECT_NEAR(labelMiddle, 15.f, 0.01f);
+    EXPECT_FALSE(box->getFocusFrame()->isVisible());
+
+    box->setFocus(true);
+    run(0.5f);
+    EXPECT_TRUE(box->getFocusFrame()->isVisible());
+    EXPECT_FALSE(other->getFocusFrame()->isVisible());
+    EXPECT_NEAR(box->getTextView()->getContentOffset().y + box->getLabel()->getContentSize().height / 2 + 2.f,
+                15.f, 0.01f)
+        << "focused, the line stays where it was";
+    const float textRight = 2.f + box->getLabel()->getContentSize().width;
+    EXPECT_NEAR(box->getCursor()->getPositionX(), textRight, 0.01f) << "right after the last letter";
+    EXPECT_GE(box->getCursor()->getContentSize().width, 2.f);
+    EXPECT_GE(box->getCursor()->getContentSize().height, 0.5f * 26.f) << "most of the line's height";
+
+    other->setFocus(true);
+    EXPECT_FALSE(box->getFocusFrame()->isVisible()) << "the look goes with the focus";
+    EXPECT_TRUE(other->getFocusFrame()->isVisible());
+    other->setFocus(false);
+    EXPECT_FALSE(other->getFocusFrame()->isVisible());
 }
 
 TEST_F(RZ4TextBoxTest, WhileFocusedAndEmptyTheCaretStandsBeforeThePlaceholderNotOnIt) {

@@ -26,8 +26,10 @@
 #include "controls/bound/OV4Slider.h"
 #include "controls/widgets/RZ4TextBox.h"
 #include "framework/model/input/CCIMEDelegate.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCSprite.h"
+#include "framework/model/runtime/CCDirector.h"
 #include "framework/platform/AddressSanitizer.h"
 #include "screens/DelayLayer.h"
 
@@ -560,6 +562,35 @@ TEST_F(DelayUnitTest, TheInputScreenWritesTheBackLineDelayAndABoxWithoutALabelNe
     screen()->amountTextControls[0]->setValue("probe");
     ASSERT_TRUE(frameUntil([&] { return !written("Back Line Delay").empty(); }));
     EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"probe"}));
+}
+
+TEST_F(DelayUnitTest, AFigureTheUnitRefusesGivesWayToItsValueAndEscapeTakesAnEditBackUnsent) {
+    openShown(kInput, 0);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
+    ms->setContentText("");
+    type(ms, "100\r");
+    ASSERT_TRUE(frameUntil([&] { return boxes()[0] == "100.00"; }));
+    const std::vector<std::string> atMaximum = boxes();
+
+    // Past the maximum the unit keeps its 100 and answers with it, unchanged.
+    for (const char* refused : {"150\r", "100,01\r"}) {
+        SCOPED_TRACE(refused);
+        ms->setContentText("");
+        type(ms, refused);
+        ASSERT_TRUE(frameUntil([&] { return boxes() == atMaximum; })) << boxes()[0];
+    }
+
+    // Escape takes the typed figure back; the touch that would have sent it sends nothing.
+    ms->setFocus(true);
+    while (*ms->getContentText()) ms->deleteBackward();
+    typeKeys(ms, "42");
+    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_EQ(boxes(), atMaximum);
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    screenstest::tapAt(centreOf(component<RZ4TextBox>("TextBoxFT")));
+    component<RZ4TextBox>("TextBoxFT")->setFocus(false);
+    settle(0);
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"100ms", "150ms", "100.01ms"}));
 }
 
 TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsReport) {

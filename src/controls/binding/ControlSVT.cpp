@@ -1,6 +1,8 @@
 #include "controls/binding/ControlSVT.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 
 #include "controls/binding/OV4GuiControlT.h"
@@ -30,11 +32,37 @@ OV4::KivValue toMirror(std::string const& value) {
     return OV4::KivValue(OV4::KivString(value));
 }
 
+// A mirror fires only when a value differs from the one it holds, but a unit that refuses or
+// clamps a set answers with the value it kept: without a report the control would go on showing
+// what the user gave. While an adapter awaits the answer to its set, its mirror reports unchanged
+// values too; per mirror, how many adapters wait and whether the bit was the mirror's own.
+struct NotifyRaisedForAnswers {
+    int waiting = 0;
+    bool ownBit = false;
+};
+
+std::map<GuiSV const*, NotifyRaisedForAnswers>& mirrorsAwaitingAnswers() {
+    // Never destroyed: an adapter may still go during the program's exit.
+    static auto* mirrors = new std::map<GuiSV const*, NotifyRaisedForAnswers>();
+    return *mirrors;
+}
+
 }  // namespace
 
 // ============================================================================================
 // Binding
 // ============================================================================================
+
+template <typename T>
+ControlSVT<T>::~ControlSVT() {
+    stopAwaitingAnswer();
+}
+
+template <typename T>
+void ControlSVT<T>::unsubscribe() {
+    stopAwaitingAnswer();
+    ControlSV::unsubscribe();
+}
 
 template <typename T>
 void ControlSVT<T>::subscribe() {
@@ -104,6 +132,7 @@ void ControlSVT<T>::onSVChangeHandler(GuiSV& sv, SV_ASPECT_TYPE aspect) {
                 throw OV4::OV4Exception("ControlSV SV handler expected native aspect type");
             if (!sv.isCurrentValueValid(aspect))
                 throw OV4::OV4Exception("ControlSV SV handler underlying value not valid");
+            stopAwaitingAnswer();
             onSVChange(sv);
             break;
         case Tarnhollow::SV_ASPECT_ENABLED:
@@ -182,7 +211,35 @@ void ControlSVT<T>::requestValue(bool text) const {
 
 template <typename T>
 void ControlSVT<T>::setValue(T const& value, OV4GuiControl const&) {
-    if (GuiSV* sv = getAtSV()) sv->setValue(_aspect, wrap(value));
+    GuiSV* sv = getAtSV();
+    if (!sv) return;
+    awaitAnswer();
+    sv->setValue(_aspect, wrap(value));
+}
+
+template <typename T>
+void ControlSVT<T>::awaitAnswer() {
+    if (_awaitedMirror || !_hasMirror) return;
+    std::shared_ptr<GuiSV> sv = _callback.getSV();
+    if (!sv) return;
+    NotifyRaisedForAnswers& raised = mirrorsAwaitingAnswers()[sv.get()];
+    if (raised.waiting++ == 0) {
+        raised.ownBit = (sv->getFlags() & GuiSV::FLAG_NOTIFY_UNCHANGED) != 0;
+        sv->setFlags(sv->getFlags() | GuiSV::FLAG_NOTIFY_UNCHANGED);
+    }
+    _awaitedMirror = std::move(sv);
+}
+
+template <typename T>
+void ControlSVT<T>::stopAwaitingAnswer() noexcept {
+    if (!_awaitedMirror) return;
+    const std::shared_ptr<GuiSV> sv = std::move(_awaitedMirror);
+    _awaitedMirror = nullptr;
+    auto& mirrors = mirrorsAwaitingAnswers();
+    const auto found = mirrors.find(sv.get());
+    if (found == mirrors.end() || --found->second.waiting > 0) return;
+    if (!found->second.ownBit) sv->setFlags(sv->getFlags() & ~uint32_t(GuiSV::FLAG_NOTIFY_UNCHANGED));
+    mirrors.erase(found);
 }
 
 template <typename T>

@@ -3,11 +3,14 @@
 // Keeps the attached controls (not owned) in the order attached, subscribes to the mirror and
 // turns its changes into updateControl calls on the enabled controls, and wraps the controls'
 // writes as Float32 or String values. Writes never change what the controls show: the display
-// follows only when the unit's reply comes back through the mirror. The concrete adapters are
-// ControlSVString (aspect 0), ControlSVUnits (1), ControlSVPercent (2) and ControlAttribute (9).
+// follows only when the unit's reply comes back through the mirror, and the first reply after a
+// set is delivered even when it repeats the value the mirror held, so a control that showed what
+// the user gave (a typed figure the unit refused or clamped) comes back to the unit's value. The concrete
+// adapters are ControlSVString (aspect 0), ControlSVUnits (1), ControlSVPercent (2) and ControlAttribute (9).
 // Instantiated for float and std::string only. GUI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,9 @@ class ControlSVT : public ControlSV {
 public:
     using ControlSV::subscribe;
 
+    /// Stops waiting for the answer to a set.
+    ~ControlSVT() override;
+
     // --- Binding ---
     /// Does nothing for an empty path. Otherwise: a control type above 4 throws OV4::OV4Exception
     /// "ControlSV unknown control type while subscribing"; the mirror is fetched with the control
@@ -30,6 +36,8 @@ public:
     /// holds a valid value of the aspect, enabled (6), exists (7) and the value are delivered at once,
     /// in that order.
     void subscribe() override;
+    /// Stops waiting for the answer to a set, then removes the change callback.
+    void unsubscribe() override;
     /// The control must be an OV4GuiControlT<T> (else std::bad_cast).
     void attachGUIControl(OV4GuiControl& control) override;
     size_t detachGUIControl(OV4GuiControl& control) override;
@@ -58,7 +66,8 @@ public:
     /// Control types 0, 3 and 4 only, else OV4::OV4Exception "ControlSV unknown control type while
     /// requesting value".
     virtual void requestValue(bool text) const;
-    /// Writes the value to the adapter's aspect (Float32 or String); `control` is not used.
+    /// Writes the value to the adapter's aspect (Float32 or String); `control` is not used. The
+    /// unit's next report of the aspect then reaches the controls even when it is unchanged.
     virtual void setValue(T const& value, OV4GuiControl const& control);
     /// Bumps the adapter's aspect by the value.
     virtual void bumpValue(T const& value, OV4GuiControl const& control);
@@ -66,6 +75,8 @@ public:
     virtual void stepValue(T const& value, OV4GuiControl const& control);
 
     std::vector<OV4GuiControlT<T>*> const& getControls() const { return _controls; }
+    /// Whether a set was sent and the unit has not reported the aspect since.
+    bool isAwaitingAnswer() const { return _awaitedMirror != nullptr; }
 
 protected:
     using ControlSV::ControlSV;
@@ -80,6 +91,13 @@ protected:
 
 private:
     void deliverFromMirror(Tarnhollow::GuiSV& sv, Tarnhollow::SV_ASPECT_TYPE aspect) noexcept;
+    /// Makes the mirror report its next value of the aspect even when unchanged.
+    void awaitAnswer();
+    /// Gives the mirror its own notify setting back once no adapter waits on it any more.
+    void stopAwaitingAnswer() noexcept;
+
+    /// The mirror a set went to while its answer is awaited (kept alive meanwhile), else null.
+    std::shared_ptr<Tarnhollow::GuiSV> _awaitedMirror;
 };
 
 extern template class ControlSVT<float>;

@@ -55,6 +55,9 @@ void OV4Slider::bind(Tarnhollow::ControllerManager& manager, Tarnhollow::NetPath
 // ============================================================================================
 
 void OV4Slider::updateControl(float const& value) {
+    // The unit's answer to a set arrives even when it repeats the value: the thumb, which waits for
+    // the unit rather than following the finger, is already there and nothing changed to report.
+    if (hasValue() && value == RZ4Slider::getValue()) return;
     RZ4Slider::setValue(value);
 }
 

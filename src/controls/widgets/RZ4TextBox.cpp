@@ -6,6 +6,7 @@
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
 #include "framework/model/actions/CCActionInterval.h"
+#include "framework/model/actions/CCDelayTime.h"
 #include "framework/model/actions/CCFadeIn.h"
 #include "framework/model/actions/CCFadeOut.h"
 #include "framework/model/actions/CCRepeatForever.h"
@@ -27,10 +28,20 @@ namespace {
 
 constexpr int kTextBoxTouchPriority = 1;
 constexpr int kZTextBoxBackground = 100000;
-constexpr int kZTextBoxView = 100001;
-constexpr int kZCursor = 100002;
+constexpr int kZFocusFrame = 100001;
+constexpr int kZTextBoxView = 100002;
+constexpr int kZCursor = 100003;
 constexpr float kCaretInterval = 0.1f;
-constexpr float kBlinkFade = 0.3f;
+// The caret is a solid bar that stays lit most of each second and dips briefly: a thin glyph
+// fading half the time was hard to find.
+constexpr float kCaretWidth = 2.f;
+constexpr float kCaretHeightShare = 0.75f;  // of the text view's height
+constexpr float kBlinkLit = 0.5f;
+constexpr float kBlinkFade = 0.15f;
+// A focused box is framed in the accent colour of the sliders, on a lifted background.
+constexpr ccColor3B kFocusAccent{146, 212, 202};
+constexpr ccColor3B kFocusedBackground{22, 46, 50};
+constexpr float kFocusFrameWidth = 2.f;
 constexpr unsigned int kFlagCount = 7;
 
 // The patterns exactly as the panels and dialogs know them, by mode 1 to 9.
@@ -199,20 +210,26 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
     m_textView->setPosition(margin, margin);
     addChild(m_textView, kZTextBoxView);
 
-    const float viewWidth = m_textView->getViewSize().width;
-    m_cursor = CCLabelTTF::create("|", ttfFont, fontSize + 2, CCSizeZero, alignment);
+    const CCSize view = m_textView->getViewSize();
+    m_cursor = CCSprite::create();
+    if (!m_cursor) return false;
+    m_cursor->setTextureRect(CCRect(0.f, 0.f, kCaretWidth, std::max(1.f, view.height * kCaretHeightShare)));
     m_cursor->setVisible(false);
-    m_cursor->setColor(ccWHITE);
+    m_cursor->setColor(textColour);
     m_cursor->setAnchorPoint(CCPoint(0.f, 0.5f));
-    m_cursor->setPosition(std::min(viewWidth, m_label->getContentSize().width), h / 2 + margin / 2);
+    m_cursor->setPosition(margin + std::min(view.width, m_label->getContentSize().width), h / 2);
     addChild(m_cursor, kZCursor);
-    m_blink = CCRepeatForever::create(
-        CCSequence::createWithTwoActions(CCFadeOut::create(kBlinkFade), CCFadeIn::create(kBlinkFade)));
+    m_blink = CCRepeatForever::create(CCSequence::createWithTwoActions(
+        CCDelayTime::create(kBlinkLit),
+        CCSequence::createWithTwoActions(CCFadeOut::create(kBlinkFade), CCFadeIn::create(kBlinkFade))));
     m_blink->retain();
     m_cursor->runAction(m_blink);
 
     schedule(schedule_selector(RZ4TextBox::update), kCaretInterval);
     displayString();
+    // The text's line sits in the middle of the view from the start, not on its floor.
+    m_scrollTarget = CCPoint(0.f, textRise());
+    m_textView->setContentOffset(m_scrollTarget);
     return true;
 }
 
@@ -221,9 +238,11 @@ bool RZ4TextBox::initBackground(ccColor3B colour) {
     if (!m_background) return false;
     m_background->setTextureRect(CCRect(0.f, 0.f, getContentSize().width, getContentSize().height));
     m_background->setColor(colour);
+    m_backgroundColour = colour;
+    m_solidBackground = true;
     m_background->setPosition(CCPoint(getContentSize().width / 2, getContentSize().height / 2));
     addChild(m_background, kZTextBoxBackground);
-    return true;
+    return initFocusFrame();
 }
 
 bool RZ4TextBox::initBackground(const char* image) {
@@ -233,7 +252,39 @@ bool RZ4TextBox::initBackground(const char* image) {
     if (imageWidth > 0.f) m_background->setScaleX(getContentSize().width / imageWidth);
     m_background->setPosition(CCPoint(getContentSize().width / 2, getContentSize().height / 2));
     addChild(m_background, kZTextBoxBackground);
+    return initFocusFrame();
+}
+
+bool RZ4TextBox::initFocusFrame() {
+    // Four bars along the inside of the box's edges, over the background and under the text.
+    m_focusFrame = CCNode::create();
+    if (!m_focusFrame) return false;
+    const float w = getContentSize().width, h = getContentSize().height,
+                t = std::min({kFocusFrameWidth, w, h});
+    const CCRect bars[] = {{0.f, 0.f, w, t}, {0.f, h - t, w, t}, {0.f, 0.f, t, h}, {w - t, 0.f, t, h}};
+    for (CCRect const& bar : bars) {
+        CCSprite* side = CCSprite::create();
+        if (!side) return false;
+        side->setTextureRect(CCRect(0.f, 0.f, bar.size.width, bar.size.height));
+        side->setColor(kFocusAccent);
+        side->setAnchorPoint(CCPointZero);
+        side->setPosition(bar.origin);
+        m_focusFrame->addChild(side);
+    }
+    m_focusFrame->setVisible(hasFocus == this);
+    addChild(m_focusFrame, kZFocusFrame);
     return true;
+}
+
+void RZ4TextBox::showFocusLook(bool focused) {
+    if (m_focusFrame) m_focusFrame->setVisible(focused);
+    if (m_background && m_solidBackground)
+        m_background->setColor(focused ? kFocusedBackground : m_backgroundColour);
+}
+
+float RZ4TextBox::textRise() const {
+    if (!m_label || !m_textView) return 0.f;
+    return (m_textView->getViewSize().height - m_label->getContentSize().height) / 2;
 }
 
 // --- Delegate ---
@@ -286,11 +337,13 @@ bool RZ4TextBox::setContentText(const char* text) {
     if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
     if (!value.empty() && !fullMatch(value)) return false;
     m_text = value;
+    m_ownerText = value;
+    m_edited = false;
     displayString();
     const float viewWidth = m_textView->getViewSize().width;
     const float textWidth = m_label->getContentSize().width;
     if (hasFocus == this && textWidth > viewWidth) {
-        m_scrollTarget = CCPoint(viewWidth - textWidth, 0.f);
+        m_scrollTarget = CCPoint(viewWidth - textWidth, textRise());
         m_textView->setContentOffset(m_scrollTarget);
     }
     return true;
@@ -373,10 +426,12 @@ void RZ4TextBox::setFocus(bool on) {
         sendActionsForEvents(kRZ4TextBoxEventFocusGained);
         hasFocus = this;
         watchTouches(true);
+        showFocusLook(true);
         attachWithIME();
     } else if (!on && hasFocus == this) {
         hasFocus = nullptr;
         watchTouches(false);
+        showFocusLook(false);
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
         if (!m_text.empty() && !fullMatch(m_text)) setContentText("");
         detachWithIME();
@@ -490,6 +545,7 @@ void RZ4TextBox::insertText(const char* text, int len) {
             candidate = m_text + allowedPart(m_text, typed);
         }
         m_text = candidate;
+        m_edited = true;
         displayString();
         sendActionsForEvents(kRZ4TextBoxEventTextChanged);
     }
@@ -508,6 +564,7 @@ void RZ4TextBox::deleteBackward() {
                                                           static_cast<int>(m_text.size() - start)))
         return;
     m_text.erase(start);
+    m_edited = true;
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }
@@ -542,19 +599,23 @@ void RZ4TextBox::update(float dt) {
     const float viewWidth = m_textView->getViewSize().width;
     const float textWidth = m_label->getContentSize().width;
     const float margin = (w - viewWidth) / 2;
-    CCPoint offset = CCPointZero;
+    // The line sits in the middle of the view; only sideways does the view scroll.
+    CCPoint offset(0.f, textRise());
     if (!m_text.empty()) {
-        if (textWidth > viewWidth && hasFocus == this) offset = CCPoint(viewWidth - textWidth, 0.f);
-        m_cursor->setPosition(std::min(viewWidth, textWidth), h / 2 + margin);
+        if (textWidth > viewWidth && hasFocus == this) offset.x = viewWidth - textWidth;
+        // Right after the last letter, not over it.
+        m_cursor->setPosition(margin + std::min(viewWidth, textWidth), h / 2);
     } else {
-        m_cursor->setPosition(w - viewWidth, h / 2 + margin);
+        m_cursor->setPosition(w - viewWidth, h / 2);
         // The caret stands before the placeholder instead of on its first letter.
-        if (hasFocus == this) offset = CCPoint(m_cursor->getContentSize().width + margin, 0.f);
+        if (hasFocus == this) offset.x = m_cursor->getContentSize().width + margin;
     }
-    // Restarting the animation every call would keep it from ever arriving.
+    // Restarting the animation every call would keep it from ever arriving; a new height of the
+    // line (a label whose text changed its height) is taken at once.
     if (!offset.equals(m_scrollTarget)) {
+        const bool sideways = offset.y == m_scrollTarget.y;
         m_scrollTarget = offset;
-        m_textView->setContentOffset(offset, true);
+        m_textView->setContentOffset(offset, sideways);
     }
 }
 
@@ -571,6 +632,15 @@ void RZ4TextBox::commitFocusWithin(CCNode* node) {
             box->setFocus(false);
             return;
         }
+}
+
+void RZ4TextBox::keyEscapeClicked() {
+    if (hasFocus != this || m_holdsFocus) return;
+    RetainScope keep(this);
+    // Through setContentText: the view scrolls back as it does for any text the owner sets.
+    const std::string ownerText = m_ownerText;
+    setContentText(ownerText.c_str());
+    setFocus(false);
 }
 
 bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {

@@ -1,7 +1,8 @@
 // RZ4TextBox: the one-line text entry field of panels and dialogs.
 //
-// Draws a solid background, the text (or its placeholder while empty) in a horizontally scrolling
-// view, and a blinking cursor while focused. Its input mode names a regular expression: typed input
+// Draws a solid background, the text (or its placeholder while empty) on the middle line of a
+// horizontally scrolling view, and while focused a blinking caret bar after the text and an
+// accent frame on a lifted background. Its input mode names a regular expression: typed input
 // is kept only while the whole text can still become a match (an IPv4 address takes any digits and
 // dots up to its longest length, so a mistyped number stays visible rather than losing a digit),
 // and a box that loses the focus with a text that is not a full match is emptied. The decimal mode
@@ -9,8 +10,8 @@
 // box is placed by its centre and draws inside its content rectangle. At most one box
 // of the program holds the focus (hasFocus); typed text reaches it through the framework's
 // text-input dispatcher. A touch outside the focused box ends its focus before any other handler
-// acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per event flag. Owned by
-// its parent node; GUI thread only.
+// acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per
+// event flag. Owned by its parent node; GUI thread only.
 //
 // Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
 // secure mask shows one '*' per character.
@@ -29,7 +30,6 @@
 namespace fw {
 class CCAction;
 class CCLabelProtocol;
-class CCLabelTTF;
 class CCNodeRGBA;
 class CCSprite;
 }  // namespace fw
@@ -106,6 +106,9 @@ public:
     const char* getContentText() override;
     /// Whether the whole text is a full match of the pattern.
     bool isComplete();
+    /// Whether text was typed or deleted since the owner last set it with setContentText (or the
+    /// edit was taken back).
+    bool isEdited() const { return m_edited; }
 
     // --- Input mode ---
     /// Modes 1 to 9 take their own pattern; any other value changes nothing. The current text is
@@ -138,6 +141,11 @@ public:
     static void commitFocusWithin(fw::CCNode* node);
     /// Whether the touch lies within the box's frame.
     bool containsTouch(fw::CCTouch* touch);
+    /// Escape: the box that holds the focus shows the text its owner last set again (what typing
+    /// changed is dropped, without an event 1) and then gives the focus up, so the handlers of 8
+    /// find it not edited and send nothing. A box held for a dialog is left alone: the dialog's
+    /// own Escape, which every keypad delegate hears, cancels it.
+    void keyEscapeClicked() override;
 
     // --- Events ---
     /// Adds one handler per flag bit set (of the seven lowest); the same handler twice is called
@@ -195,7 +203,10 @@ public:
     /// The label that shows the text, mask or placeholder; null before initialisation.
     fw::CCNodeRGBA* getLabel() const { return m_label; }
     RZ4ScrollView* getTextView() const { return m_textView; }
-    fw::CCLabelTTF* getCursor() const { return m_cursor; }
+    /// The caret: a solid bar in the text colour, shown while focused.
+    fw::CCSprite* getCursor() const { return m_cursor; }
+    /// The accent frame shown while the box holds the focus.
+    fw::CCNode* getFocusFrame() const { return m_focusFrame; }
 
 private:
     struct Handler {
@@ -205,6 +216,11 @@ private:
 
     bool initBackground(fw::ccColor3B colour);
     bool initBackground(const char* image);
+    bool initFocusFrame();
+    /// Frame and background of a focused box, or the plain look.
+    void showFocusLook(bool focused);
+    /// How far the label is raised in the view so that its line sits in the middle.
+    float textRise() const;
     void displayString();
     /// Whether t matches fully or could become a match by adding characters at its end.
     bool acceptsPrefix(std::string const& t) const;
@@ -215,13 +231,18 @@ private:
 
     RZ4TextBoxDelegate* m_delegate = nullptr;
     fw::CCAction* m_blink = nullptr;  // retained
-    fw::CCLabelTTF* m_cursor = nullptr;
+    fw::CCSprite* m_cursor = nullptr;
     RZ4ScrollView* m_textView = nullptr;
     fw::CCSprite* m_background = nullptr;
+    fw::ccColor3B m_backgroundColour = fw::ccBLACK;  // of a solid background, when not focused
+    bool m_solidBackground = false;
+    fw::CCNode* m_focusFrame = nullptr;
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
     std::string m_text;
+    std::string m_ownerText;  // the text last set through setContentText
+    bool m_edited = false;
     fw::ccColor3B m_colorSpaceHolder;
     bool m_secureTextEntry = false;
     bool m_holdsFocus = false;
