@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "presets/PresetDefinition.h"
@@ -17,21 +18,18 @@ unsigned long presetNameColumnOfRow(DefinitionBase const& row) {
     return dynamic_cast<PresetDefinition const*>(&row) ? 1 : 0;
 }
 
-bool isUtf8ContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 size_t utf8CharacterCount(std::string const& text) {
     size_t count = 0;
     for (char c : text)
-        if (!isUtf8ContinuationByte(c)) ++count;
+        if (!fw::isUTF8Continuation(c)) ++count;
     return count;
 }
 
 /// Where the character after the first `count` characters starts (the text's size past its end).
 size_t byteAfterFirstCharacters(std::string const& text, size_t count) {
     for (size_t i = 0; i < text.size(); ++i)
-        if (!isUtf8ContinuationByte(text[i]) && count-- == 0) return i;
+        if (!fw::isUTF8Continuation(text[i]) && count-- == 0) return i;
     return text.size();
 }
 
@@ -39,7 +37,7 @@ size_t byteAfterFirstCharacters(std::string const& text, size_t count) {
 size_t byteOfLastCharacters(std::string const& text, size_t count) {
     size_t i = text.size();
     while (count > 0 && i > 0)
-        if (!isUtf8ContinuationByte(text[--i])) --count;
+        if (!fw::isUTF8Continuation(text[--i])) --count;
     return i;
 }
 

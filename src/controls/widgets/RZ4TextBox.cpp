@@ -11,6 +11,7 @@
 #include "framework/model/actions/CCFadeOut.h"
 #include "framework/model/actions/CCRepeatForever.h"
 #include "framework/model/actions/CCSequence.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/input/CCTouch.h"
 #include "framework/model/input/CCTouchDispatcher.h"
@@ -59,17 +60,13 @@ const char* const kPatterns[] = {
     R"re(([a-zA-Z0-9\040!#$%&'\(\)+,-\.=@\[\]^_`\{\}~]{1,128}))re",
 };
 
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Start of the last character of a non-empty UTF-8 text: the lead byte before up to three
 // continuation bytes. A stray continuation byte with no lead in reach counts as a character.
 size_t lastCharacterStart(std::string const& text, size_t end) {
     size_t start = end - 1;
     size_t back = 0;
-    while (start > 0 && isContinuationByte(text[start]) && back < 3) --start, ++back;
-    if (isContinuationByte(text[start])) return end - 1;
+    while (start > 0 && fw::isUTF8Continuation(text[start]) && back < 3) --start, ++back;
+    if (fw::isUTF8Continuation(text[start])) return end - 1;
     return start;
 }
 
@@ -388,7 +385,7 @@ std::string RZ4TextBox::allowedPart(std::string const& before, std::string const
     std::string kept;
     for (size_t i = 0; i < text.size();) {
         size_t n = 1;
-        while (i + n < text.size() && isContinuationByte(text[i + n])) ++n;
+        while (i + n < text.size() && fw::isUTF8Continuation(text[i + n])) ++n;
         const std::string character = text.substr(i, n);
         if (acceptsPrefix(before + kept + character)) kept += character;
         i += n;
