@@ -176,7 +176,7 @@ TEST(WizardWalk, AMissingSpeakerFileIsNamedOnTheErrorPageWhoseNextEndsAtTheSetUp
     fakeunit::FakeUnit unit(table);
     unit.start(options);
     const std::string shot = outputFile("wizard-walk-missing-file.png");
-    const std::string reason = "The speaker file \"Lanterne Arc C8\" of the main speakers is missing";
+    const std::string reason = "The speaker file 'Lanterne Arc C8' of the main speakers is missing";
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << toTheSubwooferQuestion() << answer(2, "SelectHighAmplifier")

@@ -217,7 +217,7 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         {"a speaker only the store has",
          {{kChoices + "MainSpeaker", speaker("Lanterne", "Arc", "C8")}},
          true,
-         "The speaker file \"Lanterne Arc C8\" of the main speakers is missing"},
+         "The speaker file 'Lanterne Arc C8' of the main speakers is missing"},
         {"a custom speaker needs no file",
          {{kChoices + "MainSpeaker", speaker("Custom", "Custom", "Custom")}},
          true,
@@ -225,7 +225,7 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         {"a subwoofer without its file",
          {{kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}},
          true,
-         "The speaker file \"Tavel Line L Sub 15\" of the subwoofers is missing"},
+         "The speaker file 'Tavel Line L Sub 15' of the subwoofers is missing"},
         {"the same with no subwoofers",
          {{kChoices + "UsingSubs", "No"}, {kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}},
          true,
@@ -233,11 +233,11 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         {"an amplifier only the store has",
          {{kChoices + "LowAmplifier", "<Amplifier Brand='Ferrow' Series='Stage' Model='S1200'/>"}},
          true,
-         "The amplifier file \"Ferrow Stage S1200\" of the low outputs is missing"},
+         "The amplifier file 'Ferrow Stage S1200' of the low outputs is missing"},
         {"a unit without files",
          {},
          false,
-         "The speaker file \"Lanterne Arc A12\" of the main speakers is missing"},
+         "The speaker file 'Lanterne Arc A12' of the main speakers is missing"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

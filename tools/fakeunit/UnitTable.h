@@ -48,7 +48,7 @@
 //           <set path="..." value="..."/>
 //         </when>
 //         <needs choice="\\Node\SetupWizardCurrentChoices\SV\MainSpeaker" folder="SpeakerTunings"
-//                missing="The speaker file &quot;{name}&quot; of the main speakers is missing"
+//                missing="The speaker file '{name}' of the main speakers is missing"
 //                error="DisplayError"/>
 //       </step>
 //         How the unit follows the answers: on "Next" each <needs> (in order; with path and value,
