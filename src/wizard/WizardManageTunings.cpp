@@ -36,7 +36,7 @@ constexpr char const* kCustomGroup = "Custom.Custom";
 // buttons.
 constexpr char const* kNoticeFont = "Fonts/HelMid18pt.fnt";
 constexpr float kNoticeRow = 115.f / 768.f;
-constexpr float kReasonTop = 350.f / 768.f;
+constexpr float kNoticeReasonTop = 350.f / 768.f;
 
 /// The title of every state of a button.
 void _buttonSetText(RZ4ControlButton& button, std::string const& text) {
@@ -141,7 +141,7 @@ void WizardLayer::showNotice(std::string const& text, bool wrapped) {
         notice->setWidth(width);
         notice->setString(LabelFit::wholeCharactersWithin(text, kNoticeBytes).c_str());
         notice->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
-        notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kReasonTop));
+        notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kNoticeReasonTop));
     } else {
         notice->setWidth(fw::kCCLabelAutomaticWidth);
         LabelFit::fitWidth(*notice, text, width, kNoticeBytes);
