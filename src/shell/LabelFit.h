@@ -1,12 +1,14 @@
-// LabelFit: makes a bitmap-font label's text fit a width by cutting it back with "...".
+// LabelFit: makes a bitmap-font label's text fit a width, or a wrapped label's lines fit a height,
+// by cutting it back with "...".
 //
 // A cut falls between whole UTF-8 characters, so it never leaves a broken sequence. Used for names
-// the user or the unit chose (preset, slot and unit names), which may be any length: the text is
-// first cut to a bounded start and the cut is then found by halving, so a name of any length costs
-// a few dozen layouts of at most kLongestShown bytes. GUI thread only.
+// and reasons the user or the unit chose (preset, slot and unit names, a unit's load status), which
+// may be any length: the text is first cut to a bounded start and the cut is then found by halving,
+// so a text of any length costs a few dozen layouts of at most that many bytes. GUI thread only.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace fw {
@@ -18,10 +20,23 @@ public:
     /// Bytes of a text that are ever laid out: far more than any label's width can show.
     static constexpr size_t kLongestShown = 1024;
 
-    /// Shows `text` in the label, or, when that is wider than `maxWidth` (or longer than
-    /// kLongestShown bytes), the longest start of it followed by "..." that fits (just "..." when
-    /// nothing does).
-    static void fitWidth(fw::CCLabelBMFont& label, std::string const& text, float maxWidth);
+    /// Whether the label, as it now shows its text, has room.
+    using Fits = std::function<bool(fw::CCLabelBMFont const& label)>;
+
+    /// Shows `text` in the label, or, when that is wider than `maxWidth` (or longer than `maxBytes`),
+    /// the longest start of it of at most `maxBytes` bytes followed by "..." that fits (just "..."
+    /// when nothing does).
+    static void fitWidth(fw::CCLabelBMFont& label, std::string const& text, float maxWidth,
+                         size_t maxBytes = kLongestShown);
+    /// The same for a label that breaks its lines at its own width: its height, as scaled, within
+    /// `maxHeight`.
+    static void fitHeight(fw::CCLabelBMFont& label, std::string const& text, float maxHeight,
+                          size_t maxBytes = kLongestShown);
+    /// The same against any measure of room: `fits` is asked after each layout.
+    static void fit(fw::CCLabelBMFont& label, std::string const& text, size_t maxBytes, Fits const& fits);
+
+    /// The longest start of the text of at most `maxBytes` bytes that ends on a whole character.
+    static std::string wholeCharactersWithin(std::string const& text, size_t maxBytes);
     /// The length of the text without its last UTF-8 character.
     static size_t withoutLastCharacter(std::string const& text);
 };

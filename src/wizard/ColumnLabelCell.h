@@ -1,14 +1,15 @@
 // ColumnLabelCell<Cell>: the cell contract of the wizard's tables, for cells that show one label per
-// column over the common cell frame. Cell derives from it and gives only
+// column over the common cell frame. Cell derives from it and gives
 // `static std::vector<std::string> texts(DefinitionBase const& row)`: the column texts of a row of its
-// table's type (std::bad_cast for another type). Made, reused and released by the table view; GUI
-// thread only.
+// table's type (std::bad_cast for another type); it may also give its own dividedColumns. Made,
+// reused and released by the table view; GUI thread only.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "controls/table/CellBase.h"
+#include "controls/table/Columns.h"
 #include "framework/model/base/ccCreate.h"
 #include "wizard/WizardTableParts.h"
 
@@ -18,13 +19,20 @@ public:
     /// A new, empty cell; autoreleased.
     static Cell* create() { return fw::ccCreate<Cell>(); }
 
+    /// The columns whose dividers a row's frame draws: all of the table's.
+    static Columns dividedColumns(DefinitionBase const& row, Columns const& columns) {
+        (void)row;
+        return columns;
+    }
+
     /// Adds a label per text of row (tags 0, 1, ...), left-aligned in its column less textInset on
-    /// each side, 17 points up, in textColour; then the frame.
+    /// each side, 17 points up, in textColour; then the frame, divided as Cell::dividedColumns says.
     static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
                          fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
                          Columns const& columns, float textInset) {
         WizardTableParts::addColumnLabels(cell, Cell::texts(row), columns, textInset, textColour);
-        CellBase::populate(cell, row, size, rowColour, textColour, highlightColour, columns, 0.f);
+        CellBase::populate(cell, row, size, rowColour, textColour, highlightColour,
+                           Cell::dividedColumns(row, columns), 0.f);
     }
 
     /// Gives the labels that exist the row's texts and textColour, then recolours the frame.

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr float kHeaderHeight = 40.f;
+constexpr float kChooserHeaderHeight = 40.f;
 
-std::string attributeOf(TiXmlElement const* element, char const* name) {
+std::string equipmentAttribute(TiXmlElement const* element, char const* name) {
     char const* value = element ? element->Attribute(name) : nullptr;
     return value ? value : "";
 }
@@ -39,14 +39,17 @@ bool EquipmentChooser::init(fw::CCSize size) {
 void EquipmentChooser::addItem(char const* text) {
     const std::string itemText = text ? text : "";
     if (kind == PLAIN) {
-        shownItems.rows.push_back(new EquipmentDefinitionBase(itemText, "", "", itemText));
-        allItems.rows.push_back(new EquipmentDefinitionBase(itemText, "", "", itemText));
+        for (TableDataSource* list : {&shownItems, &allItems}) {
+            auto* row = new EquipmentDefinitionBase(itemText, "", "", itemText);
+            row->wholeText = true;
+            list->rows.push_back(row);
+        }
         shownItems.dirty = true;
         return;
     }
     if (kind != SPEAKERS && kind != AMPLIFIERS) return;
     if (!headerCreated) {
-        table->createHeader(EquipmentDefinitionBase("Brand", "Series", "Model", ""), kHeaderHeight,
+        table->createHeader(EquipmentDefinitionBase("Brand", "Series", "Model", ""), kChooserHeaderHeight,
                             nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
         headerCreated = true;
     }
@@ -55,9 +58,9 @@ void EquipmentChooser::addItem(char const* text) {
     // refused text leaves the three columns empty.
     DataFiles::XmlDocument document(itemText);
     TiXmlElement const* element = document.firstElement();
-    std::string brand = attributeOf(element, "Brand");
-    std::string series = attributeOf(element, "Series");
-    std::string model = attributeOf(element, "Model");
+    std::string brand = equipmentAttribute(element, "Brand");
+    std::string series = equipmentAttribute(element, "Series");
+    std::string model = equipmentAttribute(element, "Model");
     if (brand == "Custom" && series == "Custom") {
         shownItems.rows.insert(shownItems.rows.begin(),
                                new EquipmentDefinitionBase(NOT_LISTED, "", "", itemText));
@@ -93,12 +96,13 @@ void EquipmentChooser::applyFilter(char const* brand) {
     const bool showAll = wanted == SHOW_ALL;
     const CaseInsensitiveStringComparator less;
     clearItems();
-    for (DefinitionBase const* row : allItems.rows) {
-        auto const& choice = static_cast<EquipmentDefinitionBase const&>(*row);
+    for (DefinitionBase const* added : allItems.rows) {
+        auto const& choice = static_cast<EquipmentDefinitionBase const&>(*added);
         const bool sameBrand = !less(choice.brand, wanted) && !less(wanted, choice.brand);
-        if (showAll || sameBrand || choice.brand == NOT_LISTED)
-            shownItems.rows.push_back(
-                new EquipmentDefinitionBase(choice.brand, choice.series, choice.model, choice.itemText));
+        if (!showAll && !sameBrand && choice.brand != NOT_LISTED) continue;
+        auto* shown = new EquipmentDefinitionBase(choice.brand, choice.series, choice.model, choice.itemText);
+        shown->wholeText = choice.wholeText;
+        shownItems.rows.push_back(shown);
     }
 }
 

@@ -15,6 +15,7 @@ void EquipmentDefinitionBase::reset() {
     series.clear();
     model.clear();
     itemText.clear();
+    wholeText = false;
 }
 
 bool EquipmentDefinitionBase::operator==(EquipmentDefinitionBase const& other) const {

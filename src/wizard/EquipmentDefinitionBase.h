@@ -21,6 +21,8 @@ public:
     std::string series;
     std::string model;
     std::string itemText;  ///< the unit's choice text, as added
+    /// A plain list's choice: its text fills the row, which has no columns to divide.
+    bool wholeText = false;
 };
 
 /// A choice is known by its complete text.

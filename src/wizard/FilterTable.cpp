@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kCaptionGap = 10.f;
+constexpr float kFilterCaptionGap = 10.f;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ void FilterTable::addItem(char const* name) {
         table->createHeader(FilterDefinitionBase("Brand"), WizardTableParts::ROW_HEIGHT,
                             nsGuiSpecification::ccVERY_DARK_GREY, nsGuiSpecification::ccVERY_LIGHT_GREY);
         headerCreated = true;
-        table->setTableLabel("Filter by:", kCaptionGap);
+        table->setTableLabel("Filter by:", kFilterCaptionGap);
     }
     source.rows.push_back(new FilterDefinitionBase(name ? name : ""));
     source.dirty = true;

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr char const* kFont = "Fonts/HelNeueBold30.fnt";
-constexpr float kRadius = 50.f;
-constexpr unsigned int kSegments = 64;
-constexpr float kLabelX = -150.f;
+constexpr char const* kKnobFont = "Fonts/HelNeueBold30.fnt";
+constexpr float kKnobRadius = 50.f;
+constexpr unsigned int kKnobArcSegments = 64;
+constexpr float kKnobLabelX = -150.f;
 
 }  // namespace
 
@@ -23,9 +23,9 @@ KnobAdjust* KnobAdjust::create() {
 
 bool KnobAdjust::init() {
     if (!fw::CCNode::init()) return false;
-    label = fw::CCLabelBMFont::create("", kFont);
+    label = fw::CCLabelBMFont::create("", kKnobFont);
     if (label) {
-        label->setPosition(kLabelX, 0.f);
+        label->setPosition(kKnobLabelX, 0.f);
         addChild(label, 0);
     }
     return true;
@@ -43,8 +43,8 @@ void KnobAdjust::set(float newValue) {
 fw::CCPoint KnobAdjust::pointerEnd(float level) {
     // The constant is 5 pi / 8: level 0 points at -112.5 degrees.
     const float angle = static_cast<float>(level * -0.01 * M_PI * 1.75 - 1.9634954084936207);
-    return fw::CCPoint(static_cast<float>(kRadius * std::cos(static_cast<double>(angle))),
-                       static_cast<float>(kRadius * std::sin(static_cast<double>(angle))));
+    return fw::CCPoint(static_cast<float>(kKnobRadius * std::cos(static_cast<double>(angle))),
+                       static_cast<float>(kKnobRadius * std::sin(static_cast<double>(angle))));
 }
 
 void KnobAdjust::draw() {
@@ -53,7 +53,7 @@ void KnobAdjust::draw() {
     renderer->setLineSmooth(true);
     renderer->setLineWidth(3.f);
     fw::ccDrawColor4B(255, 255, 255, 255);
-    fw::ccDrawCircle(fw::CCPointZero, kRadius, 360.f, kSegments, false, 1.f, 1.f);
+    fw::ccDrawCircle(fw::CCPointZero, kKnobRadius, 360.f, kKnobArcSegments, false, 1.f, 1.f);
     fw::ccDrawLine(fw::CCPointZero, pointerEnd(value));
     renderer->setLineSmooth(false);
     // Later nodes draw their lines at the width they expect.

@@ -10,10 +10,10 @@
 namespace {
 
 constexpr char const* kMicMapFont = "Fonts/HelNeueBold30.fnt";
-const fw::ccColor3B kGrey{153, 153, 153};
-const fw::ccColor3B kWhite{255, 255, 255};
+const fw::ccColor3B kMicMapIdleGrey{153, 153, 153};
+const fw::ccColor3B kMicMapCurrentWhite{255, 255, 255};
 
-struct Picture {
+struct MicMapPicture {
     char const* image;  ///< null for a label
     char const* text;
     fw::CCPoint position;
@@ -21,7 +21,7 @@ struct Picture {
     fw::CCPoint anchor;
 };
 
-const Picture kPictures[] = {
+const MicMapPicture kMicMapPictures[] = {
     {"Wizard/AutoEQ_Speaker.png", nullptr, fw::CCPoint(-130.f, 115.f), 0.5f, fw::CCPoint(0.5f, 0.f)},
     {"Wizard/AutoEQ_Speaker.png", nullptr, fw::CCPoint(130.f, 115.f), 0.5f, fw::CCPoint(0.5f, 0.f)},
     {"Wizard/AutoEQ_EquiTri.png", nullptr, fw::CCPoint(0.f, 0.f), 1.f, fw::CCPoint(0.5f, 0.5f)},
@@ -32,11 +32,11 @@ const Picture kPictures[] = {
     {nullptr, "3", fw::CCPoint(44.f, -173.f), 1.f, fw::CCPoint(0.5f, 0.4f)},
     {nullptr, "4", fw::CCPoint(67.f, -231.f), 1.f, fw::CCPoint(0.5f, 0.4f)},
 };
-constexpr int kLabels = 4;
+constexpr int kMicMapPositionLabels = 4;
 
 /// The picture's sprite or label; a plain node in its place when the asset cannot be loaded, so the
 /// map still keeps its state.
-fw::CCNode* makeNode(Picture const& picture) {
+fw::CCNode* makeMicMapNode(MicMapPicture const& picture) {
     fw::CCNode* node = nullptr;
     if (picture.image)
         node = fw::CCSprite::create(picture.image);
@@ -45,11 +45,11 @@ fw::CCNode* makeNode(Picture const& picture) {
     return node ? node : fw::CCNode::create();
 }
 
-void colour(fw::CCNode* node, fw::ccColor3B value) {
+void colourMicMapLabel(fw::CCNode* node, fw::ccColor3B value) {
     if (auto* label = dynamic_cast<fw::CCLabelBMFont*>(node)) label->setColor(value);
 }
 
-Tarnhollow::NetPath wizardPath(char const* stateVariable) {
+Tarnhollow::NetPath micMapWizardPath(char const* stateVariable) {
     Tarnhollow::NetPath path;
     path.setNode(OV4::KivString(ControlServices::_deviceDefinition.address))
         .setVD("Node")
@@ -70,19 +70,19 @@ MicMap::MicMap(bool isStatic) {
     } else {
         Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
         measurementsBinding = OV4GuiSVString::create(
-            manager, wizardPath("AutoEQMeasurements"),
+            manager, micMapWizardPath("AutoEQMeasurements"),
             [this](std::string text) { autoEQMeasurementsSVChanged(std::move(text)); }, CT_SUBSCRIBE);
         try {
             positionBinding = OV4GuiSVString::create(
-                manager, wizardPath("CurrentMicPosition"),
+                manager, micMapWizardPath("CurrentMicPosition"),
                 [this](std::string text) { currentMicPositionSVChanged(std::move(text)); }, CT_SUBSCRIBE);
         } catch (...) {
             delete measurementsBinding;
             throw;
         }
     }
-    for (Picture const& picture : kPictures) {
-        fw::CCNode* node = makeNode(picture);
+    for (MicMapPicture const& picture : kMicMapPictures) {
+        fw::CCNode* node = makeMicMapNode(picture);
         node->setPosition(picture.position);
         node->setScale(picture.scale);
         node->setAnchorPoint(picture.anchor);
@@ -122,12 +122,12 @@ void MicMap::currentMicPositionSVChanged(std::string text) {
 
 void MicMap::setUp() {
     // A binding may deliver while the constructor runs, before the picture exists.
-    if (nodes.size() != sizeof kPictures / sizeof kPictures[0]) return;
-    for (int i = 0; i < kLabels; ++i) nodes[FIRST_LABEL + i]->setVisible(false);
+    if (nodes.size() != sizeof kMicMapPictures / sizeof kMicMapPictures[0]) return;
+    for (int i = 0; i < kMicMapPositionLabels; ++i) nodes[FIRST_LABEL + i]->setVisible(false);
     if (positionCount >= 2 && positionCount <= 4) {
         for (int i = 0; i < positionCount; ++i) {
             fw::CCNode* label = nodes[FIRST_LABEL + i];
-            colour(label, i == currentPosition ? kWhite : kGrey);
+            colourMicMapLabel(label, i == currentPosition ? kMicMapCurrentWhite : kMicMapIdleGrey);
             label->setVisible(true);
         }
     }

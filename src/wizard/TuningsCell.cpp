@@ -6,7 +6,7 @@
 
 namespace {
 
-char const* stateText(int state) {
+char const* tuningsGroupStateText(int state) {
     switch (state) {
         case FTPFileManager::ItemGroup::HAS_UPDATE:
             return "Has Update";
@@ -33,6 +33,6 @@ std::vector<std::string> TuningsCell::texts(DefinitionBase const& row) {
     bool amplifier = true;
     for (FTPFileManager::ItemInfo const* item : group.items)
         if (item && item->type != FTPFileManager::AMPLIFIER_DATA) amplifier = false;
-    return {amplifier ? "AMP" : "SPK", group.brand + " " + group.series, stateText(group.state),
+    return {amplifier ? "AMP" : "SPK", group.brand + " " + group.series, tuningsGroupStateText(group.state),
             TuningsTable::_resolutionDesc(group.state, group.resolution)};
 }

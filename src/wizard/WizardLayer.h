@@ -9,6 +9,10 @@
 // the unit's wizard events, state, run mode and choices through the scene and SVHelper, and never
 // wait: the unit's next WizardState report replaces the page. Made by the scene's switcher (create),
 // owned by the scene graph. GUI thread only.
+//
+// Its member functions live in files by role: WizardLayer.cpp (tables, life as a page, texts and
+// signal lights), WizardNavigation.cpp (buttons), WizardChooserPage.cpp (equipment choosers),
+// WizardManageTunings.cpp (the manage-tunings page) and WizardErrorPage.cpp (the error page).
 #pragma once
 
 #include <map>
@@ -144,17 +148,17 @@ public:
     /// Hands a progress text to the page shown, when that is a wizard page.
     static void setMessageText(char const* text);
     /// The tunings page's notice of what the message box cannot hold. `wrapped`: a failure's
-    /// reason, in lines under the box while the tables are hidden; otherwise one line between the
-    /// tables and the buttons, cut to its width with "...". `text` is first capped at kNoticeBytes;
-    /// empty hides the notice.
+    /// reason, in lines under the box while the tables are hidden, at most kNoticeBytes of it;
+    /// otherwise one line between the tables and the buttons, cut to its width (and kNoticeBytes)
+    /// with "...". Empty hides the notice.
     void showNotice(std::string const& text, bool wrapped);
     /// "Not fetched: NAME, NAME, ..." for the store files an update could not fetch.
     static std::string notFetchedText(std::vector<std::string> const& names);
     /// What the notice takes of a text before fitting it: names and reasons come from outside.
     static constexpr size_t kNoticeBytes = 512;
     /// The error page's reason in lines as wide as the page's rule, from under its title down to
-    /// above the buttons; a reason that would run further ends in "...". `text` is first capped
-    /// at kNoticeBytes.
+    /// above the buttons; a reason that would run further, or is longer than kNoticeBytes, is cut
+    /// on a whole character and ends in "...".
     void showError(std::string const& text);
 
     // --- State (read by tests) ---
@@ -197,7 +201,11 @@ private:
 
     /// The component with that id when it is a T; null otherwise.
     template <typename T>
-    T* component(char const* id) const;
+    T* component(char const* id) const {
+        if (!components) return nullptr;
+        auto found = components->find(id);
+        return found == components->end() ? nullptr : dynamic_cast<T*>(found->second);
+    }
     /// The value of boundSVs[i]; false when there is none or it cannot be read.
     bool boundText(size_t i, std::string& out) const;
     void setLabel(char const* id, std::string const& text) const;

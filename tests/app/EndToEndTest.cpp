@@ -409,7 +409,8 @@ std::string reach(char const* step) {
 // The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
 // main menu, a room measurement through the level check, the microphone positions and the result
 // back to the menu, then the set-up from its menu through every equipment page (the amplifier
-// level among them) to the error page, and home once the unit's wizard ends with WizardExit "Yes".
+// level among them) to the error page, and back at the set-up menu once Next there ends the unit's
+// wizard.
 TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
@@ -463,15 +464,16 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHom
                           // The load status's text is the unit's own list of what it lacks.
                           << "wait 1\nscreenshot " << shot << "error.png\n"
                           << "touch-id NextButton\n"
-                             "wait-screen 3 30\n"
-                             "say home-again\n"
+                             "wait-wizard Inactive 30\n"
+                             "wait-page SetupMenu\n"
+                             "say setup-menu-again\n"
                              "quit\n";
 
     Application app(underXvfb({"--interface", unit.address(), "--script", script}));
-    const bool home = app.waitForLine("script: home-again", kReachGuard);
+    const bool setUpMenu = app.waitForLine("script: setup-menu-again", kReachGuard);
     const int code = app.wait(kEndGuard);
     unit.stop();
-    ASSERT_TRUE(home) << app.output();
+    ASSERT_TRUE(setUpMenu) << app.output();
     ASSERT_EQ(code, 0) << app.output();
     EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\AutoEQMeasurements").text, "3 (Better)");
 

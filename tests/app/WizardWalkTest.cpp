@@ -1,6 +1,7 @@
 // The whole set-up walked in the real executable against the demonstration unit and its files, as a
 // user answers it: a question answered on every question page, the unit's equipment picks kept,
-// through to "The unit is ready." and home; a second walk with no subwoofers never asks for them.
+// through to "The unit is ready." and home; a second walk with no subwoofers never asks for them; a
+// speaker whose file the unit lacks ends on the error page that names it, and at the set-up menu.
 // And the preset screen storing an edited current preset into its own slot.
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ std::string toTheSubwooferQuestion() {
            next("SelectMainSpeakerMode") + answer(1, "PromptUsingSubs");
 }
 
-/// From the first amplifier page to the applied set-up, its page shot into `shot`, and home.
-std::string fromTheAmplifiersHome(std::string const& shot) {
+/// From the first amplifier page to "Apply" pressed on the page that asks for it.
+std::string fromTheAmplifiersToApplying() {
     return next("PoweredHighAmplifier") + next("SelectHighAmplifierSensitivity") +
            next("SelectHighAmplifierLevel") + next("SelectHighAmplifierMaxAnalogInputQarvo") +
            next("SelectHighAmplifierSensitivityQarvo") + next("SelectMidAmplifier") +
@@ -65,10 +66,14 @@ std::string fromTheAmplifiersHome(std::string const& shot) {
            next("SelectLowAmplifier") + next("PoweredLowAmplifier") + next("SelectLowAmplifierSensitivity") +
            next("SelectLowAmplifierLevel") + next("SelectLowAmplifierMaxAnalogInputQarvo") +
            next("SelectLowAmplifierSensitivityQarvo") + next("SelectLowAmpBridgeMode") +
-           answer(1, "SpeakerComplete") + next("PromptApplySetup") +
-           // "Loading the new settings..." moves on by itself: a touch there could land on the page after.
-           "touch-id NextButton\n" + reach("SetupComplete") + "wait-update\nscreenshot " + shot + "\nsay complete\n" +
-           "touch-id NextButton\nwait-screen 3 30\nsay home-again\nquit\n";
+           answer(1, "SpeakerComplete") + next("PromptApplySetup") + "touch-id NextButton\n";
+}
+
+/// From the first amplifier page to the applied set-up, its page shot into `shot`, and home.
+std::string fromTheAmplifiersHome(std::string const& shot) {
+    // "Loading the new settings..." moves on by itself: a touch there could land on the page after.
+    return fromTheAmplifiersToApplying() + reach("SetupComplete") + "wait-update\nscreenshot " + shot +
+           "\nsay complete\n" + "touch-id NextButton\nwait-screen 3 30\nsay home-again\nquit\n";
 }
 
 /// The demonstration's folders laid out for one run; the unit serves them as its FTP folder.
@@ -158,6 +163,38 @@ TEST(WizardWalk, NoSubwoofersGoesFromTheQuestionToTheAmplifiersWithoutAskingForT
     // Neither subwoofer page showed: nothing of the application ever named their variables.
     EXPECT_FALSE(named(unit, "SubSpeaker"));
     EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\LastLoadStatus").text, "");
+}
+
+// A main speaker whose file the unit lacks (one only the store has): applying the set-up ends on the
+// error page, which names the file, and Next there ends the unit's wizard at the set-up menu.
+TEST(WizardWalk, AMissingSpeakerFileIsNamedOnTheErrorPageWhoseNextEndsAtTheSetUpMenu) {
+    const std::filesystem::path scratch = prepareRun("wizard-walk-missing-file");
+    fakeunit::FakeUnit::Options options;
+    options.ftpRoot = unitFolder(scratch);
+    fakeunit::UnitTable table = demoUnit();
+    table.find(kChoices + "MainSpeaker")->apply("", {"<Speaker Brand='Lanterne' Series='Arc' Model='C8'/>"});
+    fakeunit::FakeUnit unit(table);
+    unit.start(options);
+    const std::string shot = outputFile("wizard-walk-missing-file.png");
+    const std::string reason = "The speaker file 'Lanterne Arc C8' of the main speakers is missing";
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << toTheSubwooferQuestion() << answer(2, "SelectHighAmplifier")
+                          << fromTheAmplifiersToApplying() << reach("DisplayError") << "wait-text " << reason
+                          << "\nwait-update\nscreenshot " << shot << "\n"
+                          << "touch-id NextButton\n"
+                             "wait-wizard Inactive 30\n"
+                             "wait-page SetupMenu\n"
+                             "wait-text Run Whole Set-up\n"
+                             "say home-again\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(run(unit, script));
+
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\LastLoadStatus").text, reason);
+    EXPECT_EQ(unit.variable("\\\\Node\\Wizard\\SV\\WizardExit").text, "No");
+    const std::vector<std::string> events = writesTo(unit, "\\\\Node\\Wizard\\SV\\WizardEvent");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "Next") << "the error page's Next, not the unit on its own";
+    EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 // With the current preset edited (the limiter switched on its screen), its own slot selected on the

@@ -217,7 +217,7 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         {"a speaker only the store has",
          {{kChoices + "MainSpeaker", speaker("Lanterne", "Arc", "C8")}},
          true,
-         "The speaker file of the main speakers is missing"},
+         "The speaker file 'Lanterne Arc C8' of the main speakers is missing"},
         {"a custom speaker needs no file",
          {{kChoices + "MainSpeaker", speaker("Custom", "Custom", "Custom")}},
          true,
@@ -225,7 +225,7 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         {"a subwoofer without its file",
          {{kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}},
          true,
-         "The speaker file of the subwoofers is missing"},
+         "The speaker file 'Tavel Line L Sub 15' of the subwoofers is missing"},
         {"the same with no subwoofers",
          {{kChoices + "UsingSubs", "No"}, {kChoices + "SubSpeaker", speaker("Tavel", "Line", "L Sub 15")}},
          true,
@@ -233,8 +233,11 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         {"an amplifier only the store has",
          {{kChoices + "LowAmplifier", "<Amplifier Brand='Ferrow' Series='Stage' Model='S1200'/>"}},
          true,
-         "The amplifier file of the low outputs is missing"},
-        {"a unit without files", {}, false, "The speaker file of the main speakers is missing"},
+         "The amplifier file 'Ferrow Stage S1200' of the low outputs is missing"},
+        {"a unit without files",
+         {},
+         false,
+         "The speaker file 'Lanterne Arc A12' of the main speakers is missing"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +246,11 @@ TEST_F(DemoUnitWizard, ApplyingNeedsTheChosenFilesAndSwitchesTheAnsweredBlocks) 
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back(), c.status ? "DisplayError" : "SetupComplete") << testing::PrintToString(shown);
         EXPECT_EQ(unit.read(kWizard + "LastLoadStatus"), c.status ? c.status : "");
+        if (!c.status) continue;
+        // Next on the error page ends the wizard, so that the set-up menu shows again.
+        unit.write(kWizard + "WizardEvent", "Next");
+        EXPECT_EQ(unit.step(), "Inactive");
+        EXPECT_EQ(unit.read(kWizard + "WizardExit"), "No");
     }
 
     // The graphic EQ and the compressor are switched as answered, once the set-up is applied.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/table/CellBase.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "wizard/EquipmentChooser.h"
 
@@ -99,6 +100,33 @@ TEST_F(ChooserTest, APlainListShowsEachTextWholeWithoutHeader) {
     chooser->kind = 3;
     chooser->addItem("dropped");
     EXPECT_EQ(chooser->shownItems.rows.size(), 2u) << "a kind other than 0, 1 or 2 adds nothing";
+}
+
+// A row draws the lines between the columns it has: two for brand, series and model, none for a
+// plain list's text, filtered or not.
+TEST_F(ChooserTest, OnlyRowsOfSeveralColumnsDrawTheLinesBetweenThem) {
+    auto lines = [](EquipmentChooser* chooser, unsigned int i) {
+        std::vector<bool> drawn;
+        fw::CCNode* cell = chooser->table->getView()->cellAtIndex(i);
+        for (int column = 0; column < 4; ++column)
+            drawn.push_back(cell && cell->getChildByTag(CellBase::TAG_COLUMN_LINE + column) != nullptr);
+        return drawn;
+    };
+    const std::vector<bool> between{false, true, true, false}, none{false, false, false, false};
+
+    EquipmentChooser* speakers = add(fw::CCSize(600.f, 200.f), EquipmentChooser::SPEAKERS);
+    for (std::string const& text : {kCustom1, item("Acme", "Line", "L1")}) speakers->addItem(text.c_str());
+    speakers->update(0.f);
+    EXPECT_EQ(lines(speakers, 0), between) << "Not Listed???";
+    EXPECT_EQ(lines(speakers, 1), between);
+
+    EquipmentChooser* plain = add(fw::CCSize(600.f, 200.f), EquipmentChooser::PLAIN);
+    for (char const* text : {"+4 dBu", "0.775 V", "1.4 V"}) plain->addItem(text);
+    plain->update(0.f);
+    for (unsigned int i = 0; i < 3; ++i) EXPECT_EQ(lines(plain, i), none) << i;
+    plain->applyFilter(EquipmentChooser::SHOW_ALL);
+    plain->update(0.f);
+    EXPECT_EQ(lines(plain, 2), none) << "after the filter";
 }
 
 TEST_F(ChooserTest, ATextThatIsNotAReadableElementGivesEmptyCellsAndKeepsItsText) {

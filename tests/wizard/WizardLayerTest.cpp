@@ -254,6 +254,35 @@ TEST_F(WizardLayerTest, TheMicrophonePageShowsThePositionNumberOrTheUnitsTextWho
     }
 }
 
+// A reason past the bytes the page takes, in words that leave the page room for all of them, is cut
+// on a whole character and says so with "...", whatever character the limit falls in.
+TEST_F(WizardLayerTest, TheErrorPageCutsAReasonPastItsLimitOnACharacterAndEndsItInDots) {
+    show(88);
+    ASSERT_TRUE(pump([&] { return hasValue(*page()->boundSVs[0]); }));
+    const size_t limit = WizardLayer::kNoticeBytes;
+    std::string words;
+    while (words.size() < limit + 100) words += "the file is missing ";
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const struct {
+        char const* what;
+        std::string reason;
+        std::string shown;
+    } cases[] = {
+        {"one byte past", words.substr(0, limit + 1), words.substr(0, limit) + "..."},
+        {"far past", words, words.substr(0, limit) + "..."},
+        {"a character across the limit", words.substr(0, limit - 1) + euro + words,
+         words.substr(0, limit - 1) + "..."},
+        {"a character ending at the limit", words.substr(0, limit - 3) + euro + words,
+         words.substr(0, limit - 3) + euro + "..."},
+        {"exactly the limit", words.substr(0, limit), words.substr(0, limit)},
+    };
+    for (auto const& c : cases) {
+        unitSays(wizardPath("LastLoadStatus"), c.reason);
+        tick();
+        EXPECT_EQ(label("ErrorMessage"), c.shown) << c.what;
+    }
+}
+
 TEST_F(WizardLayerTest, TheErrorPageShowsTheLastLoadStatusAndTheKnobPagesTheAmplifierLevel) {
     show(88);
     ASSERT_TRUE(pump([&] { return hasValue(*page()->boundSVs[0]); }));

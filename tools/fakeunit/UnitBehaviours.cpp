@@ -8,13 +8,13 @@ namespace fakeunit {
 
 namespace {
 
-bool startsWith(std::string const& text, std::string const& prefix) {
+bool pathStartsWith(std::string const& text, std::string const& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 /// Sets a variable as a text write would, when the fixture serves it; records a change.
-void setText(UnitTable& table, std::string const& path, std::string const& text,
-             UnitBehaviours::Effects& effects) {
+void setVariableText(UnitTable& table, std::string const& path, std::string const& text,
+                     UnitBehaviours::Effects& effects) {
     UnitVariable* v = table.find(path);
     if (!v) return;
     v->apply("", {text});
@@ -22,20 +22,20 @@ void setText(UnitTable& table, std::string const& path, std::string const& text,
 }
 
 /// The slot number a write carried: its units, or the number in its text for a string variable.
-int slotOf(UnitVariable const& v) {
+int presetSlotWritten(UnitVariable const& v) {
     double n = v.isString ? std::atof(v.text.c_str()) : v.units;
     return static_cast<int>(std::lround(n));
 }
 
 /// Whether the variable at `path` reads `value`; an empty path always holds.
-bool holds(UnitTable& table, std::string const& path, std::string const& value) {
+bool variableReads(UnitTable& table, std::string const& path, std::string const& value) {
     if (path.empty()) return true;
     UnitVariable* v = table.find(path);
     return v && v->text == value;
 }
 
 /// The value of attribute `key` of an equipment item such as <Speaker Brand='B' Model='M'/>.
-std::string itemAttribute(std::string const& item, std::string const& key) {
+std::string equipmentItemAttribute(std::string const& item, std::string const& key) {
     for (char quote : {'\'', '"'}) {
         const std::string start = " " + key + "=" + quote;
         const size_t at = item.find(start);
@@ -47,6 +47,24 @@ std::string itemAttribute(std::string const& item, std::string const& key) {
     return {};
 }
 
+/// A missing file's load status: the pattern with each "{name}" replaced by the item's brand, series
+/// and model (those it has, joined by spaces), as the unit names the file it lacks.
+std::string missingFileStatus(std::string const& pattern, std::string const& item) {
+    std::string name;
+    for (char const* key : {"Brand", "Series", "Model"}) {
+        const std::string part = equipmentItemAttribute(item, key);
+        if (part.empty()) continue;
+        name += (name.empty() ? "" : " ") + part;
+    }
+    static const std::string placeholder = "{name}";
+    std::string status = pattern;
+    for (size_t at = status.find(placeholder); at != std::string::npos;
+         at = status.find(placeholder, at + name.size())) {
+        status.replace(at, placeholder.size(), name);
+    }
+    return status;
+}
+
 }  // namespace
 
 UnitBehaviours::Effects UnitBehaviours::afterWrite(UnitTable& table, std::string const& path) const {
@@ -55,15 +73,15 @@ UnitBehaviours::Effects UnitBehaviours::afterWrite(UnitTable& table, std::string
     if (!written) return effects;
     // The hooks change other variables of the table; work from a copy of the written one.
     UnitVariable const value = *written;
-    if (startsWith(path, kPresets)) {
+    if (pathStartsWith(path, kPresets)) {
         presets(table, path.substr(std::string(kPresets).size()), value, effects);
-    } else if (startsWith(path, kFeedback) && (path == std::string(kFeedback) + "ClearLive" ||
-                                               path == std::string(kFeedback) + "ClearAll")) {
+    } else if (pathStartsWith(path, kFeedback) && (path == std::string(kFeedback) + "ClearLive" ||
+                                                   path == std::string(kFeedback) + "ClearAll")) {
         feedback(table, path.substr(std::string(kFeedback).size()), value, effects);
-    } else if (startsWith(path, "\\\\Preset\\")) {
+    } else if (pathStartsWith(path, "\\\\Preset\\")) {
         UnitVariable* changed = table.find(std::string(kPresets) + "Changed");
-        if (changed && changed->text != "Changed") setText(table, changed->path, "Changed", effects);
-    } else if (startsWith(path, kWizard)) {
+        if (changed && changed->text != "Changed") setVariableText(table, changed->path, "Changed", effects);
+    } else if (pathStartsWith(path, kWizard)) {
         wizard(table, path.substr(std::string(kWizard).size()), value, effects);
     } else if (path == kReboot && value.text == "Yes") {
         effects.reboot = true;
@@ -77,13 +95,13 @@ void UnitBehaviours::presets(UnitTable& table, std::string const& name, UnitVari
     if (name == "Recall" || name == "Store") {
         // The unit now holds slot n as its current preset, and holds it unchanged.
         if (UnitVariable* current = table.find(base + "CurrentPreset")) {
-            current->apply("\\f", {std::to_string(slotOf(written))});
+            current->apply("\\f", {std::to_string(presetSlotWritten(written))});
             effects.changed.push_back(current->path);
         }
-        setText(table, base + "Changed", "Unchanged", effects);
+        setVariableText(table, base + "Changed", "Unchanged", effects);
         if (name == "Store" && !ftpRoot.empty() && presetWriter) {
             // The stored slot is a file on the unit from now on, as the FTP server serves it.
-            int slot = slotOf(written);
+            int slot = presetSlotWritten(written);
             UnitVariable* slotName = table.find(base + "Name_" + std::to_string(slot));
             std::error_code ec;
             std::filesystem::create_directories(ftpRoot + "/presets", ec);
@@ -95,7 +113,7 @@ void UnitBehaviours::presets(UnitTable& table, std::string const& name, UnitVari
         }
     } else if (name == "ReloadPreset") {
         if (ftpRoot.empty() || !presetNameReader) return;
-        int slot = slotOf(written);
+        int slot = presetSlotWritten(written);
         std::string file = presetFile(slot);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) return;
@@ -112,7 +130,7 @@ void UnitBehaviours::presets(UnitTable& table, std::string const& name, UnitVari
             slotName.isString = true;
             table.add(slotName);
         }
-        setText(table, namePath, presetName, effects);
+        setVariableText(table, namePath, presetName, effects);
     }
 }
 
@@ -122,7 +140,7 @@ std::string UnitBehaviours::presetFile(int slot) const {
 
 void UnitBehaviours::feedback(UnitTable& table, std::string const& name, UnitVariable const& written,
                               Effects& effects) const {
-    if (slotOf(written) != 1) return;
+    if (presetSlotWritten(written) != 1) return;
     std::string const base = kFeedback;
     bool const all = name == "ClearAll";
     for (int band = 1; band <= kFeedbackBands; ++band) {
@@ -137,7 +155,7 @@ void UnitBehaviours::feedback(UnitTable& table, std::string const& name, UnitVar
         effects.changed.push_back(status->path);
     }
     // Done: the command reads "0" again, so the next press is a change the unit hears.
-    setText(table, base + name, "0", effects);
+    setVariableText(table, base + name, "0", effects);
 }
 
 void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVariable const& written,
@@ -157,7 +175,7 @@ void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVaria
         if (written.text == "Inactive") table.wizardPath.clear();
         auto step = table.wizardSteps.find(written.text);
         if (step != table.wizardSteps.end())
-            for (auto const& [path, text] : step->second.entry) setText(table, path, text, effects);
+            for (auto const& [path, text] : step->second.entry) setVariableText(table, path, text, effects);
         return;
     }
     if (name != "WizardEvent") return;
@@ -187,7 +205,7 @@ void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVaria
         } else {
             target = from.previous;
             for (WizardStep::When const& when : from.whens) {
-                if (!when.previous.empty() && holds(table, when.path, when.value)) {
+                if (!when.previous.empty() && variableReads(table, when.path, when.value)) {
                     target = when.previous;
                     break;
                 }
@@ -196,7 +214,7 @@ void UnitBehaviours::wizard(UnitTable& table, std::string const& name, UnitVaria
         moveTo(table, target, exit, effects);
     }
     // The unit has acted on the event.
-    setText(table, base + "WizardEvent", "None", effects);
+    setVariableText(table, base + "WizardEvent", "None", effects);
 }
 
 UnitBehaviours::Effects UnitBehaviours::afterWait(UnitTable& table) const {
@@ -225,26 +243,27 @@ void UnitBehaviours::moveTo(UnitTable& table, std::string const& target, std::st
                             Effects& effects) const {
     std::string const base = kWizard;
     if (target == "Inactive") {
-        setText(table, base + "WizardExit", exit, effects);
-        setText(table, base + "WizardState", "Inactive", effects);
+        setVariableText(table, base + "WizardExit", exit, effects);
+        setVariableText(table, base + "WizardState", "Inactive", effects);
         table.wizardPath.clear();
         table.wizardStep = "Inactive";
     } else if (!target.empty()) {
-        setText(table, base + "WizardState", target, effects);
+        setVariableText(table, base + "WizardState", target, effects);
         table.wizardStep = target;
         auto step = table.wizardSteps.find(target);
         if (step != table.wizardSteps.end())
-            for (auto const& [path, text] : step->second.entry) setText(table, path, text, effects);
+            for (auto const& [path, text] : step->second.entry) setVariableText(table, path, text, effects);
     }
 }
 
 std::string UnitBehaviours::nextStep(UnitTable& table, WizardStep const& from, std::string& exit,
                                      Effects& effects) const {
     for (WizardStep::Needs const& needs : from.needs) {
-        if (!holds(table, needs.path, needs.value)) continue;
+        if (!variableReads(table, needs.path, needs.value)) continue;
         UnitVariable* choice = table.find(needs.choice);
         if (!choice || hasFileFor(choice->text, needs.folder)) continue;
-        setText(table, std::string(kWizard) + "LastLoadStatus", needs.missing, effects);
+        setVariableText(table, std::string(kWizard) + "LastLoadStatus",
+                        missingFileStatus(needs.missing, choice->text), effects);
         return needs.error;
     }
     if (!from.faults.empty()) {
@@ -255,8 +274,8 @@ std::string UnitBehaviours::nextStep(UnitTable& table, WizardStep const& from, s
     std::string target = from.next;
     bool chosen = false;
     for (WizardStep::When const& when : from.whens) {
-        if (!holds(table, when.path, when.value)) continue;
-        for (auto const& [path, text] : when.sets) setText(table, path, text, effects);
+        if (!variableReads(table, when.path, when.value)) continue;
+        for (auto const& [path, text] : when.sets) setVariableText(table, path, text, effects);
         if (!chosen && !when.next.empty()) {
             target = when.next;
             if (!when.exit.empty()) exit = when.exit;
@@ -267,12 +286,12 @@ std::string UnitBehaviours::nextStep(UnitTable& table, WizardStep const& from, s
 }
 
 bool UnitBehaviours::hasFileFor(std::string const& item, std::string const& folder) const {
-    const std::string brand = itemAttribute(item, "Brand");
+    const std::string brand = equipmentItemAttribute(item, "Brand");
     if (brand == "Custom") return true;
     if (ftpRoot.empty() || brand.empty()) return false;
     // A data file is named Brand_Series_Model_ followed by its version.
-    const std::string prefix =
-        brand + "_" + itemAttribute(item, "Series") + "_" + itemAttribute(item, "Model") + "_";
+    const std::string prefix = brand + "_" + equipmentItemAttribute(item, "Series") + "_" +
+                               equipmentItemAttribute(item, "Model") + "_";
     std::error_code ec;
     for (auto const& entry : std::filesystem::directory_iterator(ftpRoot + "/" + folder, ec)) {
         const std::string name = entry.path().filename().string();

@@ -48,16 +48,18 @@
 //           <set path="..." value="..."/>
 //         </when>
 //         <needs choice="\\Node\SetupWizardCurrentChoices\SV\MainSpeaker" folder="SpeakerTunings"
-//                missing="The speaker file of the main speakers is missing" error="DisplayError"/>
+//                missing="The speaker file '{name}' of the main speakers is missing"
+//                error="DisplayError"/>
 //       </step>
 //         How the unit follows the answers: on "Next" each <needs> (in order; with path and value,
 //         only while that variable reads that text) looks for the file its choice names
 //         (<Speaker Brand='B' Series='S' Model='M'/> names B_S_M_<version>.zmt) in the folder of
-//         the unit's FTP server; the first missing one sets LastLoadStatus to its text and goes to
-//         its error step. Brand 'Custom' needs no file; a unit without an FTP folder has none. Then
-//         every <when> whose variable reads its value applies its <set>s, and the first of them
-//         with a next replaces the step's target (its exit="..." the step's WizardExit when that
-//         next is "Inactive").
+//         the unit's FTP server; the first missing one sets LastLoadStatus to its text, each
+//         "{name}" in it replaced by the item's brand, series and model joined by spaces
+//         ("Lanterne Arc C8"), and goes to its error step. Brand 'Custom' needs no file; a unit
+//         without an FTP folder has none. Then every <when> whose variable reads its value applies
+//         its <set>s, and the first of them with a next replaces the step's target (its exit="..."
+//         the step's WizardExit when that next is "Inactive").
 //         "Previous" goes back the way the wizard came (steps with a wait left out); from the step
 //         a client started the wizard at it ends the wizard with WizardExit "No". Only when the
 //         unit knows no way back (a table that starts inside its wizard) does it go to the step's
@@ -122,7 +124,7 @@ struct WizardStep {
     struct Needs {
         std::string choice;   ///< the variable holding the chosen item
         std::string folder;   ///< the folder of the unit's FTP server that holds such files
-        std::string missing;  ///< LastLoadStatus when the file is not there
+        std::string missing;  ///< LastLoadStatus when the file is not there; "{name}" names the item
         std::string error;    ///< the step that shows it
         std::string path;     ///< only while the variable at this path reads `value` (empty: always)
         std::string value;

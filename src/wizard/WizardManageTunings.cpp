@@ -1,0 +1,259 @@
+// WizardLayer's manage-tunings page: the data-file manager's operations shown as they run (progress,
+// errors and what could not be fetched), the tunings rows rebuilt when a listing ends, the action
+// buttons that fit the selected group and the brand filter.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controls/widgets/RZ4ControlButton.h"
+#include "datafiles/FTPFileManager.h"
+#include "framework/model/base/CCString.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCLabelProtocol.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "shell/LabelFit.h"
+#include "shell/MainScene.h"
+#include "shell/RZ4MessageBox.h"
+#include "wizard/CaseInsensitiveStringComparator.h"
+#include "wizard/FilterTable.h"
+#include "wizard/TuningsDefinitionBase.h"
+#include "wizard/TuningsTable.h"
+#include "wizard/WizardLayer.h"
+#include "wizard/WizardPageSupport.h"
+
+namespace {
+
+using WizardPageSupport::dataFiles;
+using WizardPageSupport::kReasonWidth;
+using WizardPageSupport::kShowAll;
+
+constexpr char const* kCustomGroup = "Custom.Custom";
+
+// The notice, as wide as the header's rule. A list of files sits on one line in the band between
+// the tables (whose bottom edge is 130 of the page's 768 rows) and the buttons (whose top edge is
+// 100); a failure's reason, shown while the tables are hidden, runs down in lines from under the
+// message box's text, and at its longest (kNoticeBytes of the widest letters) still ends above the
+// buttons.
+constexpr char const* kNoticeFont = "Fonts/HelMid18pt.fnt";
+constexpr float kNoticeRow = 115.f / 768.f;
+constexpr float kNoticeReasonTop = 350.f / 768.f;
+
+/// The title of every state of a button.
+void _buttonSetText(RZ4ControlButton& button, std::string const& text) {
+    const fw::extension::CCControlState states[] = {1, 2, 4, 8};
+    for (auto state : states)
+        if (auto* label = dynamic_cast<fw::CCLabelProtocol*>(button.getTitleLabelForState(state)))
+            label->setString(text.c_str());
+    for (auto state : states) button.setTitleForState(fw::CCString::create(text), state);
+}
+
+bool sameBrandIgnoringCase(std::string const& a, std::string const& b) {
+    const CaseInsensitiveStringComparator less;
+    return !less(a, b) && !less(b, a);
+}
+
+}  // namespace
+
+void WizardLayer::setMessageText(char const* text) {
+    ScreenHost* scene = ScreenHost::current();
+    if (!scene || !text) return;
+    if (auto* page = dynamic_cast<WizardLayer*>(scene->getCurrentLayer())) page->pendingMessage = text;
+}
+
+void WizardLayer::setButtonVisible(char const* id, bool visible) const {
+    if (auto* button = component<RZ4ControlButton>(id)) button->setVisible(visible);
+}
+
+void WizardLayer::_updateManageTunings(float dt) {
+    FTPFileManager& manager = dataFiles();
+    auto* tunings = component<TuningsTable>("TuningsTable");
+    auto* filter = component<FilterTable>("FilterTable");
+
+    if (manager.networkError) {
+        if (messageBox) {
+            messageBox->displayMessage("Network error...",
+                                       RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
+            messageBox->setVisible(true);
+        }
+        // The box holds only the short text; the reason (a refused certificate, a local folder that
+        // takes nothing, the store's answer) goes beneath it.
+        std::string reason = manager.failureText;
+        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+        showNotice(reason, true);
+        setButtonVisible("MenuBack", true);
+        operationShown = true;
+        manager.networkError = false;
+        errorShown = true;
+        return;
+    }
+    if (errorShown) return;
+
+    if (!pendingMessage.empty()) {
+        if (messageBox) messageBox->displayMessage(pendingMessage, RZ4MessageBox::kTransparent);
+        pendingMessage.clear();
+    }
+
+    const bool busy = manager.busy;
+    if (operationShown && !busy) {
+        if (messageBox) messageBox->endMessage(false);
+        operationShown = false;
+        if (manager.operation == FTPFileManager::GET_LISTINGS ||
+            manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
+            rebuildTunings();
+        if (manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
+            showNotice(notFetchedText(manager.failedDownloads), false);
+    } else if (!operationShown && busy) {
+        char const* text = manager.operation == FTPFileManager::GET_LISTINGS ? "Initializing... 0%"
+                           : manager.operation == FTPFileManager::UPDATE_FROM_CLOUD
+                               ? "Updating From Cloud... 0%"
+                               : "Applying Changes... 0%";
+        if (messageBox) messageBox->displayMessage(text, RZ4MessageBox::kTransparent);
+        for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud", "Action1", "Action2"})
+            setButtonVisible(id, false);
+        if (tunings) tunings->setVisible(false);
+        if (filter) filter->setVisible(false);
+        if (messageBox) messageBox->setVisible(true);
+        showNotice("", false);
+        operationShown = true;
+    }
+
+    if (tunings) updateTuningsActions(dt);
+    if (filter) updateTuningsFilter(dt);
+}
+
+void WizardLayer::showNotice(std::string const& text, bool wrapped) {
+    if (text.empty()) {
+        if (notice) notice->setVisible(false);
+        return;
+    }
+    if (!notice) {
+        notice = fw::CCLabelBMFont::create("", kNoticeFont);
+        if (!notice) return;
+        notice->setColor(fw::ccColor3B{255, 200, 120});
+        notice->setAlignment(fw::kCCTextAlignmentCenter);
+        // A path has no spaces to break at.
+        notice->setLineBreakWithoutSpace(true);
+        addChild(notice);
+    }
+    const fw::CCSize design = fw::CCDirector::sharedDirector()->getWinSize();
+    const float width = design.width * kReasonWidth;
+    if (wrapped) {
+        notice->setWidth(width);
+        notice->setString(LabelFit::wholeCharactersWithin(text, kNoticeBytes).c_str());
+        notice->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
+        notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kNoticeReasonTop));
+    } else {
+        notice->setWidth(fw::kCCLabelAutomaticWidth);
+        LabelFit::fitWidth(*notice, text, width, kNoticeBytes);
+        notice->setAnchorPoint(fw::CCPoint(0.5f, 0.5f));
+        notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kNoticeRow));
+    }
+    notice->setVisible(true);
+}
+
+std::string WizardLayer::notFetchedText(std::vector<std::string> const& names) {
+    if (names.empty()) return "";
+    std::string text = "Not fetched:";
+    for (std::string const& name : names) {
+        text += (&name == &names.front() ? " " : ", ") + name;
+        // The line shows far less than this; the rest need not be joined.
+        if (text.size() > kNoticeBytes) break;
+    }
+    return text;
+}
+
+void WizardLayer::rebuildTunings() {
+    auto* tunings = component<TuningsTable>("TuningsTable");
+    auto* filter = component<FilterTable>("FilterTable");
+    std::set<std::string, CaseInsensitiveStringComparator> names, brands;
+    for (auto const& entry : dataFiles().itemGroups) {
+        if (entry.first == kCustomGroup || !entry.second) continue;
+        names.insert(entry.first);
+        brands.insert(entry.second->brand);
+    }
+    if (tunings) {
+        tunings->clearItems();
+        for (std::string const& name : names) tunings->addItem(name.c_str());
+        tunings->setVisible(true);
+    }
+    for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud"}) setButtonVisible(id, true);
+    if (filter) {
+        WizardPageSupport::fillBrandRows(*filter, brands);
+        filter->setVisible(true);
+    }
+}
+
+void WizardLayer::updateTuningsActions(float dt) {
+    auto* tunings = component<TuningsTable>("TuningsTable");
+    tunings->update(dt);
+    std::string name;
+    TableDataSource& rows = tunings->source;
+    if (rows.selectedIndex != TableDataSource::NO_INDEX && rows.selectedIndex < rows.rows.size())
+        name = rows.getAtSelected<TuningsDefinitionBase>().name;
+    if (name == selectedGroupName) return;
+    selectedGroupName = name;
+    actionValues[0] = actionValues[1] = -1;
+
+    char const* titles[2] = {"", ""};
+    auto const& groups = dataFiles().itemGroups;
+    auto found = groups.find(name);
+    if (found != groups.end() && found->second) {
+        using Group = FTPFileManager::ItemGroup;
+        auto offer = [&](int which, char const* title, int value) {
+            titles[which] = title;
+            actionValues[which] = value;
+        };
+        const int resolution = found->second->resolution;
+        switch (found->second->state) {
+            case Group::HAS_UPDATE:
+                if (resolution == Group::LOAD)
+                    offer(0, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(0, "Update", Group::LOAD);
+                if (resolution == Group::REMOVE)
+                    offer(1, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(1, "Remove", Group::REMOVE);
+                break;
+            case Group::LOADED:
+                if (resolution == Group::REMOVE)
+                    offer(0, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(0, "Remove", Group::REMOVE);
+                break;
+            case Group::NOT_LOADED:
+                if (resolution == Group::LOAD)
+                    offer(0, "Don't Change", Group::NO_CHANGE);
+                else
+                    offer(0, "Load", Group::LOAD);
+                break;
+            default:
+                break;
+        }
+    }
+    char const* ids[2] = {"Action1", "Action2"};
+    for (int i = 0; i < 2; ++i) {
+        if (auto* button = component<RZ4ControlButton>(ids[i])) {
+            button->setVisible(actionValues[i] != -1);
+            _buttonSetText(*button, titles[i]);
+        }
+    }
+}
+
+void WizardLayer::updateTuningsFilter(float dt) {
+    auto* filter = component<FilterTable>("FilterTable");
+    filter->update(dt);
+    const std::string brand = WizardPageSupport::selectedFilterRow(*filter);
+    if (brand == selectedBrand) return;
+    selectedBrand = brand;
+    auto* tunings = component<TuningsTable>("TuningsTable");
+    if (!tunings) return;
+    tunings->clearItems();
+    std::set<std::string, CaseInsensitiveStringComparator> names;
+    for (auto const& entry : dataFiles().itemGroups) {
+        if (entry.first == kCustomGroup || !entry.second) continue;
+        // The brand rows merge brands that differ only in case, so a row stands for all of them.
+        if (brand == kShowAll || sameBrandIgnoringCase(entry.second->brand, brand)) names.insert(entry.first);
+    }
+    for (std::string const& name : names) tunings->addItem(name.c_str());
+}
