@@ -152,6 +152,7 @@ protected:
     }
     void TearDown() override {
         _update.reset();
+        TransferLimits::setOverride(TransferLimits());
         *ProxySettings::getInstance() = ProxySettings();
         fw::CCUserDefault::purgeSharedUserDefault();
     }
@@ -712,7 +713,10 @@ TEST_F(FirmwareUpdateTest, AListOrImagePastItsCapFailsAndLeavesNoFile) {
 // --- Stalled peers ---
 
 TEST_F(FirmwareUpdateTest, APeerThatStopsAnsweringEndsThePhaseWithANetworkError) {
-    _update->setTimeouts(5, 1);
+    TransferLimits shortWaits;
+    shortWaits.connectSeconds = 5;
+    shortWaits.stallSeconds = 1;
+    TransferLimits::setOverride(shortWaits);
     // A listener that accepts and never answers, as the store.
     rz4test::FtpPeer silent("127.0.23.16", _temp / "silent", {"--silent"});
     _update->setStoreUrl("http://" + silent.host() + ":" + std::to_string(silent.port()) + "/");
