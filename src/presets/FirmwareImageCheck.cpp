@@ -73,6 +73,44 @@ std::string imageUnpacksTooFar(unsigned long long cap) {
     return "it unpacks to more than " + std::to_string(cap) + " bytes";
 }
 
+/// True when a whole xz stream ends before `dataEnd`: the last stream footer in the file (its CRC-32,
+/// backward size, flags and "YZ") is followed by more than zeros. The xz decoder takes such bytes for
+/// the start of another stream and fails as it does on a stream cut short; the footer tells them
+/// apart.
+bool xzStreamEndsBefore(int fd, unsigned long long dataEnd) {
+    std::vector<char> buffer(kImageReadBlock + 1);
+    unsigned long long end = dataEnd;
+    while (end >= 12) {
+        unsigned long long start = end > kImageReadBlock ? end - kImageReadBlock : 0;
+        // One byte past the chunk, so a "YZ" across the chunk's end is seen.
+        size_t n = static_cast<size_t>(std::min<unsigned long long>(dataEnd, end + 1) - start);
+        if (::pread(fd, buffer.data(), n, static_cast<off_t>(start)) != static_cast<ssize_t>(n)) return false;
+        for (size_t i = std::min(n, static_cast<size_t>(end - start) + 1); i >= 2; --i) {
+            if (buffer[i - 2] != 'Y' || buffer[i - 1] != 'Z') continue;
+            unsigned long long footerEnd = start + i;
+            if (footerEnd < 12) continue;
+            unsigned char footer[12];
+            if (::pread(fd, footer, sizeof footer, static_cast<off_t>(footerEnd - 12)) != 12) return false;
+            boost::crc_32_type crc;
+            crc.process_bytes(footer + 4, 6);
+            uint32_t stored = static_cast<uint32_t>(footer[0]) | static_cast<uint32_t>(footer[1]) << 8 |
+                              static_cast<uint32_t>(footer[2]) << 16 | static_cast<uint32_t>(footer[3]) << 24;
+            if (stored == crc.checksum() && footer[8] == 0 && footer[9] <= 0x0F) return footerEnd < dataEnd;
+        }
+        if (start == 0) break;
+        end = start;
+    }
+    return false;
+}
+
+/// Why a pass failed: data after the compressed stream, or damage.
+std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd) {
+    if (pass.compression() == ARCHIVE_FILTER_XZ && xzStreamEndsBefore(fd, dataEnd)) {
+        return "it holds data after its compressed stream";
+    }
+    return imageDamaged(pass.error());
+}
+
 bool imageCheckStopped(FirmwareImageCheck::Stop const& stop) {
     return stop && stop();
 }
@@ -132,8 +170,9 @@ unsigned long long firstGzipMemberEnd(int fd, FirmwareImageCheck::Stop const& st
 
 /// What the first pass learns for the second.
 struct ImageTarFacts {
-    unsigned long long cap = 0;     ///< what the image may unpack to
-    unsigned long long tarEnd = 0;  ///< where the archive ends in the unpacked stream
+    unsigned long long dataEnd = 0;  ///< the file's size without the zeros at its end
+    unsigned long long cap = 0;      ///< what the image may unpack to
+    unsigned long long tarEnd = 0;   ///< where the archive ends in the unpacked stream
 };
 
 /// Walks the tar archive through: every header (libarchive checks each one's checksum), every
@@ -154,6 +193,7 @@ std::string readImageTar(int fd, unsigned long long size, unsigned long long dat
     unsigned long long cap = FirmwareImageCheck::unpackedCap(dataEnd);
     if (pass.compression() == ARCHIVE_FILTER_NONE) cap = std::max(cap, size);
     facts.cap = cap;
+    facts.dataEnd = dataEnd;
     archive_entry* entry = nullptr;
     unsigned long long members = 0;
     unsigned long long regularFiles = 0;
@@ -163,7 +203,7 @@ std::string readImageTar(int fd, unsigned long long size, unsigned long long dat
         if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
         int result = archive_read_next_header(pass.get(), &entry);
         if (result == ARCHIVE_EOF) break;
-        if (result != ARCHIVE_OK) return imageDamaged(pass.error());
+        if (result != ARCHIVE_OK) return imageDamagedOrTrailed(pass, fd, dataEnd);
         ++members;
         if (archive_entry_filetype(entry) == AE_IFREG) ++regularFiles;
         // What a header declares is what the unit will write out, holes of a sparse member included,
@@ -181,7 +221,7 @@ std::string readImageTar(int fd, unsigned long long size, unsigned long long dat
             if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
             if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
         }
-        if (result != ARCHIVE_EOF) return imageDamaged(pass.error());
+        if (result != ARCHIVE_EOF) return imageDamagedOrTrailed(pass, fd, dataEnd);
         if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
         lastDataEnd = pass.unpacked();
     }
@@ -211,14 +251,7 @@ std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageChe
     for (;;) {
         if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
         la_ssize_t got = archive_read_data(pass.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            // The archive came out whole and the decoder then choked on what follows its stream (xz
-            // takes it for the start of another stream and finds none).
-            if (pass.compression() == ARCHIVE_FILTER_XZ && total >= facts.tarEnd) {
-                return "it holds data after its compressed stream";
-            }
-            return imageDamaged(pass.error());
-        }
+        if (got < 0) return imageDamagedOrTrailed(pass, fd, facts.dataEnd);
         if (got == 0) break;
         auto n = static_cast<size_t>(got);
         if (total + n > facts.cap) return imageUnpacksTooFar(facts.cap);
