@@ -448,8 +448,10 @@ void FirmwareUpdate::runDownload(Job& job) {
     auto check = [this, &job, &refusal, &checked](std::string const& received) {
         std::shared_ptr<std::FILE> file = openFirmwareImage(received);
         if (!file) return refusal = "cannot read the received file: " + std::string(std::strerror(errno));
+        diag::info("Checking the firmware image");
         refusal = FirmwareImageCheck::problem(fileno(file.get()), TransferLimits::firmwareImage().maxBytes,
                                               [this, &job] { return isCancelled(job); });
+        if (refusal == FirmwareImageCheck::kStoppedText) diag::info("The firmware image check was stopped");
         if (refusal.empty()) checked = std::move(file);
         return refusal;
     };
