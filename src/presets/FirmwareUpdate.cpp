@@ -41,12 +41,12 @@
 
 namespace {
 
-const char* const kListContainer = "vexo-rz4-update";
-const char* const kTestListContainer = "vexo-rz4-update-test";
-const char* const kListName = "update.xml";
-const char* const kImageName = "updRz4Tar";
+const char* const kUpdateListContainer = "vexo-rz4-update";
+const char* const kTestUpdateListContainer = "vexo-rz4-update-test";
+const char* const kUpdateListName = "update.xml";
+const char* const kLocalImageName = "updRz4Tar";
 const char* const kUnitImageName = "updRZ4Tar";
-const int kStartScreen = 1;
+const int kScreenAfterUpdate = 1;
 
 /// Writes the worker's farewell line when its phase ends, however it ends.
 class PrintThreadExit {
@@ -62,7 +62,7 @@ private:
     const char* _where;
 };
 
-void printPhaseEnd() {
+void printFirmwarePhaseEnd() {
     diag::info("PHASE END ");
 }
 
@@ -167,8 +167,8 @@ FirmwareUpdate::FirmwareUpdate() {
     // GUI thread, before any worker exists.
     CurlTransfer::initLibrary();
     std::string writable = fw::CCFileUtils::sharedFileUtils()->getCachePath();
-    _xmlPath = writable + kListName;
-    _imagePath = writable + kImageName;
+    _xmlPath = writable + kUpdateListName;
+    _imagePath = writable + kLocalImageName;
 }
 
 FirmwareUpdate::~FirmwareUpdate() {
@@ -313,7 +313,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
     for (Report const& report : reports) {
         try {
             if (report.kind == Report::ReturnToStart) {
-                navigator.requestScreen(kStartScreen);
+                navigator.requestScreen(kScreenAfterUpdate);
                 navigator.lockMenuBar(false);
                 continue;
             }
@@ -360,15 +360,15 @@ void FirmwareUpdate::runCheck(Job& job) {
     if (job.storeUrl.empty()) {
         diag::error("No download store is configured");
         queueNetworkError(job, std::string(kCheckFailedText) + "no connection");
-        printPhaseEnd();
+        printFirmwarePhaseEnd();
         return;
     }
-    std::string url =
-        job.storeUrl + (job.proxy.testMode ? kTestListContainer : kListContainer) + "/" + kListName;
+    std::string url = job.storeUrl + (job.proxy.testMode ? kTestUpdateListContainer : kUpdateListContainer) +
+                      "/" + kUpdateListName;
     std::string failure = Callbacks::fetch(job, url, _xmlPath, TransferLimits::updateList());
     if (!failure.empty()) {
         queueNetworkError(job, kCheckFailedText + failure);
-        printPhaseEnd();
+        printFirmwarePhaseEnd();
         return;
     }
     firmwareVersion best;
@@ -377,7 +377,7 @@ void FirmwareUpdate::runCheck(Job& job) {
     } catch (std::exception const& e) {
         diag::infof("XML Error: %s\n", e.what());
         queueNetworkError(job, kUnreadableListText);
-        printPhaseEnd();
+        printFirmwarePhaseEnd();
         return;
     }
     firmwareVersion unit(job.unit.softwareVersion);
@@ -388,7 +388,7 @@ void FirmwareUpdate::runCheck(Job& job) {
     }
     queueFor(job, {Report::Available, 0, available, available ? best.imageUrl : std::string(),
                    job.phase == PHASE_CHECK_AT_CONNECT});
-    printPhaseEnd();
+    printFirmwarePhaseEnd();
 }
 
 // --- Download worker ---
@@ -438,7 +438,7 @@ void FirmwareUpdate::runDownload(Job& job) {
         // Nothing to fetch (the update button went straight to the download, or the check found
         // nothing): the screen that waits for the image must hear it.
         queueNetworkError(job, kNoImageUrlText);
-        printPhaseEnd();
+        printFirmwarePhaseEnd();
         return;
     }
     // The received file is checked under its temporary name and kept open: the upload sends these
@@ -464,7 +464,7 @@ void FirmwareUpdate::runDownload(Job& job) {
         if (isCancelled(job)) diag::info("The firmware download was cancelled");
         queueNetworkError(
             job, refusal.empty() ? std::string(kImageText) + ": " + failure : kInvalidImageText + refusal);
-        printPhaseEnd();
+        printFirmwarePhaseEnd();
         return;
     }
     struct stat info {};
@@ -482,7 +482,7 @@ void FirmwareUpdate::runDownload(Job& job) {
     // The image is whole and checked: only now is the download done. Without a known size the
     // progress function stayed silent, so this may be the only report.
     queueFor(job, {Report::Progress, 100, false, {}});
-    printPhaseEnd();
+    printFirmwarePhaseEnd();
 }
 
 // --- Upload worker ---
@@ -573,7 +573,7 @@ unsigned long long FirmwareUpdate::unpackedCap(unsigned long long compressedByte
 void FirmwareUpdate::sweepLeftovers() {
     // Only our own temporary names in our own folder: a run that ended mid-transfer (a quit while the
     // image was fetched or checked) could not remove its file.
-    std::string folder = _xmlPath.substr(0, _xmlPath.size() - std::strlen(kListName));
+    std::string folder = _xmlPath.substr(0, _xmlPath.size() - std::strlen(kUpdateListName));
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (dirent* entry = ::readdir(dir)) {
