@@ -3,23 +3,27 @@
 // A check (phases 1 and 2) reads the download store's update list for a firmware newer than the
 // unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
 // it to the unit by FTP, each within its TransferLimits. Only a 200 answer is taken as the list or
-// the image. A list or an image that fails or is refused leaves no file; only an image that passes
-// imageProblem() (read through to its end as the archive it is) is kept or sent, and it is removed
-// once the unit has it; after a successful upload, and a pause that leaves the screen's success
-// text readable, the unit is asked to reboot and the scene is sent back to the start screen. A
-// failed upload leaves the unit alone. Each failure is reported with a text that says what went
-// wrong, and every phase ends with a report: 100 percent for a download or an upload only once it
-// ended well (the percents before stop at 99), else a network error. cancel() stops a check or a
-// download at once; an upload, once begun, runs to its end.
+// the image. A list or an image that fails or is refused leaves no file; an image is checked once
+// (FirmwareImageCheck, read through to its end as the archive it is) and the very bytes checked are
+// sent: the download keeps the checked file open for the upload, and an upload without one checks
+// the file it opened. The image is removed once the unit has it; after a successful upload, and a
+// pause that leaves the screen's success text readable, the unit is asked to reboot and the scene is
+// sent back to the start screen. A failed upload leaves the unit alone. Each failure is reported
+// with a text that says what went wrong ("refused" only when the unit refused), and every phase ends
+// with a report: 100 percent for a download or an upload only once it ended well (the percents
+// before stop at 99), else a network error. cancel() stops a check or a download, the image check
+// included, within a second; an upload, once its first byte is sent, runs to its end.
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.
 //
 // One object per process (getInstance), created and driven on the GUI thread; the executable sets
-// the store's address, the unit source and the reboot sender, and registers it as the shell's
-// FirmwareService. Tests make their own objects; the destructor waits for the workers.
+// the store's address, the unit source and the reboot sender, sweeps the leftovers of an earlier
+// run, and registers it as the shell's FirmwareService. Tests make their own objects; the
+// destructor waits for the workers.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "presets/FirmwareImageCheck.h"
 #include "shell/FirmwareService.h"
 
 /// A firmware version of the update list, with the image it comes from.
@@ -76,13 +81,14 @@ public:
     static const char* const kUnreadableListText;  ///< the update list is no list
     static const char* const kImageText;           ///< the image did not download (or is gone)
     static const char* const kInvalidImageText;    ///< followed by why the image is refused
-    static const char* const kUnitRefusedText;     ///< the unit's FTP server did not take the image
+    static const char* const kUnitRefusedText;     ///< the unit's FTP server refused the image
+    static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
     static const char* const kNoImageUrlText;      ///< a download with no image known to fetch
 
-    // --- What an image may unpack to: the file's size times the ratio, within the two bounds ---
-    static constexpr unsigned long long kUnpackRatio = 64;
-    static constexpr unsigned long long kMinUnpackedCap = 1ull << 20;    ///< 1 MiB, for small images
-    static constexpr unsigned long long kMaxUnpackedBytes = 1ull << 30;  ///< 1 GiB, for any image
+    // --- What an image may unpack to (FirmwareImageCheck) ---
+    static constexpr unsigned long long kUnpackRatio = FirmwareImageCheck::kUnpackRatio;
+    static constexpr unsigned long long kMinUnpackedCap = FirmwareImageCheck::kMinUnpackedCap;
+    static constexpr unsigned long long kMaxUnpackedBytes = FirmwareImageCheck::kMaxUnpackedBytes;
 
     /// The process's object, created on first use on the GUI thread; never destroyed.
     static FirmwareUpdate* getInstance();
@@ -103,8 +109,6 @@ public:
     void setRebootSender(RebootSender sender) { _rebootSender = std::move(sender); }
     /// The unit's FTP port; FTP_PORT unless a test points the upload elsewhere.
     void setFtpPort(unsigned int port) { _ftpPort = port; }
-    /// The connection limit and the stall interval, in seconds (tests shorten them).
-    void setTimeouts(long connectSeconds, long stallSeconds);
     /// The pause between a successful upload and the reboot, in seconds (tests make it 0).
     void setRestartDelay(double seconds) { _restartDelay = seconds; }
 
@@ -126,6 +130,9 @@ public:
 
     /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
     void waitForWorkers();
+    /// Removes the temporary files an earlier run left in the writable folder (a run ended while it
+    /// fetched the list or the image); call at start, before any phase.
+    void sweepLeftovers();
 
     // --- State (any thread) ---
     /// The phase of the latest start().
@@ -138,15 +145,11 @@ public:
     std::string const& getImagePath() const { return _imagePath; }
 
     // --- Image check ---
-    /// Why the file at `path` cannot be a firmware image, empty when it can: it must be a regular
-    /// file, not empty, at most `maxBytes`, and a tar archive, plain or in one gzip, bzip2 or xz
-    /// stream, read through to its end with libarchive: the compressed stream whole with its own
-    /// checks (and nothing after it), every tar header and member, at least one member, the two
-    /// zero blocks that end the archive and nothing but zeros after them, and no more than
-    /// unpackedCap() bytes unpacked. What the members hold is the unit's business.
+    /// Why the file at `path` cannot be a firmware image, empty when it can
+    /// (FirmwareImageCheck::problemAt).
     static std::string imageProblem(std::string const& path, unsigned long long maxBytes);
-    /// The most an image of `fileSize` bytes may unpack to.
-    static unsigned long long unpackedCap(unsigned long long fileSize);
+    /// The most an image whose compressed stream takes `compressedBytes` may unpack to.
+    static unsigned long long unpackedCap(unsigned long long compressedBytes);
 
     // --- Update list ---
     /// The best revision of the list file: the greatest version among the "Revision"s that have
@@ -180,8 +183,6 @@ private:
     UnitSource _unitSource;
     RebootSender _rebootSender;
     unsigned int _ftpPort = FTP_PORT;
-    long _connectTimeout = CONNECT_TIMEOUT_SECONDS;
-    long _stallSeconds = STALL_SECONDS;
     double _restartDelay = RESTART_DELAY_SECONDS;
     std::string _errorText;
     std::unique_ptr<Report> _heldOffer;  ///< an offer of the check at connect, waiting for a listener
@@ -193,4 +194,7 @@ private:
     unsigned long long _cancelledThrough = 0;  ///< starts up to this number are cancelled
     std::string _imageUrl;
     std::deque<Report> _reports;
+    /// The image the latest download checked, open, for the upload that follows it; its size.
+    std::shared_ptr<std::FILE> _checkedImage;
+    long long _checkedImageSize = 0;
 };

@@ -1,13 +1,21 @@
 // The firmware update of the real executable against a store and a unit that misbehave on purpose,
 // each case in a network namespace of its own (loopback only): images that only look like one, or
-// come cut, partial or as a bomb, are never stored on the unit and never followed by a reboot; a
-// whole image is; a unit that refuses the image after taking all its data is never shown as a
-// success; a store that drips the image is left at once on Escape; and a settings key that sends
-// the update straight to a download that has nothing to fetch ends with the screen free again.
+// come cut, partial or as a bomb (padded, sparse), or hold no file, are never stored on the unit and
+// never followed by a reboot; a whole image is; a unit that refuses the image after taking all its
+// data is never shown as a success, and one that cannot be reached is never shown as refusing; a
+// store that drips the image is left at once on Escape, and so is the check of a large image; a quit
+// during that check leaves no temporary file past the next start; a password in the update list
+// never shows in the output; and a settings key that sends the update straight to a download that
+// has nothing to fetch ends with the screen free again.
 #include <archive.h>
 #include <archive_entry.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +84,97 @@ std::string tarOf(std::string const& name, std::string const& content, bool plai
     return out;
 }
 
+/// `bytes` alone in one stream of `filter` ("gzip", "bzip2"), as libarchive's writer makes it.
+std::string compressed(std::string const& bytes, std::string const& filter) {
+    std::string out;
+    archive* a = archive_write_new();
+    archive_write_set_format_raw(a);
+    if (filter == "gzip") archive_write_add_filter_gzip(a);
+    if (filter == "bzip2") archive_write_add_filter_bzip2(a);
+    archive_write_set_bytes_in_last_block(a, 1);
+    auto write = [](archive*, void* data, void const* chunk, size_t n) -> la_ssize_t {
+        static_cast<std::string*>(data)->append(static_cast<char const*>(chunk), n);
+        return static_cast<la_ssize_t>(n);
+    };
+    if (archive_write_open(a, &out, nullptr, write, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, "raw");
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+    archive_write_header(a, entry);
+    archive_write_data(a, bytes.data(), bytes.size());
+    archive_entry_free(entry);
+    archive_write_close(a);
+    archive_write_free(a);
+    return out;
+}
+
+/// A ustar header of a member `name` of `size` bytes and `type` ('0' a file, '5' a folder), or, for
+/// type 'S', an old GNU sparse member that holds one data block of `size` bytes but declares
+/// `declared`.
+std::string tarHeader(std::string const& name, unsigned long long size, char type,
+                      unsigned long long declared = 0) {
+    std::string header(512, '\0');
+    auto put = [&header](size_t at, std::string const& text) { header.replace(at, text.size(), text); };
+    auto octal = [](unsigned long long value, int digits) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%0*llo", digits, value);
+        return std::string(buffer);
+    };
+    put(0, name);
+    put(100, octal(type == '5' ? 0755 : 0644, 7));
+    put(108, octal(0, 7));
+    put(116, octal(0, 7));
+    put(124, octal(size, 11));
+    put(136, octal(0, 11));
+    header[156] = type;
+    if (type == 'S') {
+        put(257, std::string("ustar  ", 7));
+        put(386, octal(0, 11));
+        put(398, octal(size, 11));
+        put(483, octal(declared, 11));
+    } else {
+        put(257, std::string("ustar\0"
+                             "00",
+                             8));
+    }
+    put(148, std::string(8, ' '));
+    unsigned sum = 0;
+    for (char c : header) sum += static_cast<unsigned char>(c);
+    put(148, octal(sum, 6));
+    header[154] = '\0';
+    return header;
+}
+
+/// A gzipped tar that declares a 4 GiB member of which it holds one block: some 130 bytes.
+std::string sparseBomb() {
+    return compressed(tarHeader("disk.img", 512, 'S', 4ull << 30) + noise(512, 20) + std::string(1024, '\0'),
+                      "gzip");
+}
+
+/// A gzipped tar of two folders and no file.
+std::string foldersOnly() {
+    return compressed(tarHeader("boot/", 0, '5') + tarHeader("boot/empty/", 0, '5') + std::string(1024, '\0'),
+                      "gzip");
+}
+
+/// A whole image of some 4 MB that takes seconds to check: a 120 MiB member in bzip2 streams one
+/// after the other (each of the repeated 1 MiB chunk compresses once), well within what an image
+/// of its size may unpack to.
+std::string slowToCheckImage() {
+    std::mt19937 random(21);
+    std::string chunk(1u << 20, 'a');
+    for (char& c : chunk)
+        if (random() % 50 == 0) c = static_cast<char>(random());
+    const std::string chunkStream = compressed(chunk, "bzip2");
+    const int chunks = 120;
+    std::string image =
+        compressed(tarHeader("rootfs.img", static_cast<unsigned long long>(chunks) << 20, '0'), "bzip2");
+    for (int i = 0; i < chunks; ++i) image += chunkStream;
+    return image + compressed(std::string(1024, '\0'), "bzip2");
+}
+
 /// An update list offering version 9 at `imageUrl`.
 std::string updateList(std::string const& imageUrl) {
     return "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
@@ -90,6 +189,32 @@ std::string refusalOf(std::filesystem::path const& scratch, std::string const& b
     const std::string problem = FirmwareUpdate::imageProblem(file, kImageCap);
     std::filesystem::remove(file);
     return problem.empty() ? std::string() : kNotValid + problem;
+}
+
+/// A port on `host` that nothing listens on: bound for a free number, then closed.
+unsigned int closedPort(std::string const& host) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no free port on " + host);
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+/// The hidden temporary files (".rz4-" and 16 hex digits) in the executable's cache folder.
+std::vector<std::string> temporaryFilesIn(std::filesystem::path const& scratch) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".rz4-", 0) == 0) found.push_back(name);
+    }
+    return found;
 }
 
 bool anyStartsWith(std::vector<std::string> const& lines, std::string const& start) {
@@ -117,6 +242,8 @@ struct FirmwareRun {
     std::vector<std::string> rules;
     std::vector<std::string> ftpOptions;
     std::string steps;
+    bool unitPortClosed = false;  ///< the unit's FTP port is one nothing listens on
+    std::string imageUserInfo;    ///< "user:password@" put into the image's address in the list
 
     // --- After run() ---
     std::filesystem::path scratch;
@@ -136,15 +263,24 @@ struct FirmwareRun {
         std::filesystem::create_directories(scratch / "ftp");
         std::ofstream(store / "image.tar", std::ios::binary) << image;
         rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), rules);
-        std::ofstream(store / kUpdateList) << updateList(http.url() + "image.tar");
-        rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), ftpOptions);
+        std::string imageUrl = http.url() + "image.tar";
+        imageUrl.insert(imageUrl.find("://") + 3, imageUserInfo);
+        std::ofstream(store / kUpdateList) << updateList(imageUrl);
+        std::unique_ptr<rz4test::FtpPeer> ftp;
+        std::string ftpPort;
+        if (unitPortClosed) {
+            ftpPort = std::to_string(closedPort(host));
+        } else {
+            ftp = std::make_unique<rz4test::FtpPeer>(host, (scratch / "ftp").string(), ftpOptions);
+            ftpPort = std::to_string(ftp->port());
+        }
         const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
         const std::string script = (scratch / "script.txt").string();
         std::ofstream(script) << kToUtilities << steps << "screenshot " << (scratch / "end.png").string()
                               << "\nsay done\nquit\n";
-        Application app(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
-                                             "--store-url", http.url(), "--script", script}));
+        Application app(underXvfbWithErrors(
+            {"--interface", host, "--ftp-port", ftpPort, "--store-url", http.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
         const int code = app.wait(kEndGuard);
         unit->stop();
@@ -152,7 +288,7 @@ struct FirmwareRun {
         ASSERT_TRUE(done) << output;
         EXPECT_EQ(code, 0) << output;
 
-        ftpCommands = ftp.commands();
+        if (ftp) ftpCommands = ftp->commands();
         const std::filesystem::path uploaded = scratch / "ftp/updRZ4Tar";
         stored = std::filesystem::exists(uploaded);
         if (stored) {
@@ -201,6 +337,10 @@ TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot)
         {"partial", valid, {"/image.tar=partial"}, notDownloaded + "206 instead of the file"},
         {"choices", valid, {"/image.tar=choices"}, "The firmware did not download: HTTP error 300"},
         {"gzip-bomb", bomb, {}, ""},
+        // Zeros after the stream once made a bomb look small enough to unpack.
+        {"padded-gzip-bomb", bomb + std::string(2u << 20, '\0'), {}, ""},
+        {"sparse-member", sparseBomb(), {}, ""},
+        {"folders-only", foldersOnly(), {}, ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,20 +407,112 @@ TEST(HostileFirmware, AUnitRefusingTheImageAfterItsDataIsNeverShownAsASuccess) {
 // bar works again, and nothing reaches the unit.
 TEST(HostileFirmware, EscapeDuringADrippingImageDownloadEndsItAtOnce) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    FirmwareRun run{"drip-escape",
-                    "127.0.42.14",
-                    tarOf("rootfs.img", noise(1000, 9)),
-                    {"/image.tar=drip"},
-                    {},
-                    // Escape acts while the cancel button shows; a frame later the menu bar is free.
-                    "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n"
-                    "key escape\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
+    FirmwareRun run{
+        "drip-escape",
+        "127.0.42.14",
+        tarOf("rootfs.img", noise(1000, 9)),
+        {"/image.tar=drip"},
+        {},
+        // Escape acts while the cancel button shows; a frame later the menu bar is free.
+        "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n"
+        "key escape\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
     run.prepare();
     ASSERT_NO_FATAL_FAILURE(run.run());
     EXPECT_NE(run.output.find("image.tar failed: cancelled"), std::string::npos) << run.output;
     EXPECT_TRUE(run.ftpCommands.empty()) << ::testing::PrintToString(run.ftpCommands);
     EXPECT_FALSE(run.rebooted);
     EXPECT_EQ(run.leftInCache, std::vector<std::string>{"update.xml"});
+}
+
+// Escape while a large image is checked ends the check (it sees the cancel between two blocks, not
+// at its end), and a new check goes to the store at once instead of waiting behind the old one.
+TEST(HostileFirmware, EscapeDuringTheCheckOfALargeImageEndsItAndANewCheckGoesOutAtOnce) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string toTheCheck =
+        "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n";
+    FirmwareRun run{"check-escape",
+                    "127.0.42.16",
+                    slowToCheckImage(),
+                    {},
+                    {},
+                    toTheCheck + "key escape\nwait-update\n" + toTheCheck + "key escape\nwait-update\n"};
+    run.prepare();
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    const std::string& out = run.output;
+    const size_t checking = out.find("Checking the firmware image");
+    const size_t cancelled = out.find("The firmware update was cancelled");
+    const size_t stopped = out.find("The firmware image check was stopped");
+    ASSERT_NE(checking, std::string::npos) << out;
+    EXPECT_LT(checking, cancelled) << "Escape came while the image was checked";
+    EXPECT_LT(cancelled, stopped) << "the check saw the cancel: " << out;
+    size_t lists = 0;
+    std::ifstream requests(run.scratch / "store.requests");
+    for (std::string line; std::getline(requests, line);)
+        lists += line.find(kUpdateList) != std::string::npos;
+    EXPECT_EQ(lists, 2u) << "the second check asked the store";
+    EXPECT_TRUE(run.ftpCommands.empty()) << ::testing::PrintToString(run.ftpCommands);
+    EXPECT_FALSE(run.rebooted);
+    EXPECT_TRUE(temporaryFilesIn(run.scratch).empty());
+}
+
+// A quit while the image is checked leaves its temporary file; the next start removes it.
+TEST(HostileFirmware, AQuitDuringTheCheckLeavesNoTemporaryFileAfterTheNextStart) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    FirmwareRun run{
+        "check-quit",
+        "127.0.42.17",
+        slowToCheckImage(),
+        {},
+        {},
+        "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n"};
+    run.prepare();
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    EXPECT_FALSE(temporaryFilesIn(run.scratch).empty()) << "the quit came before the image was fetched";
+
+    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(run.host);
+    const std::string script = (run.scratch / "again.txt").string();
+    std::ofstream(script) << "say done\nquit\n";
+    Application again(underXvfbWithErrors({"--interface", run.host, "--script", script}));
+    const bool done = again.waitForLine("script: done", kReachGuard);
+    const int code = again.wait(kEndGuard);
+    unit->stop();
+    ASSERT_TRUE(done) << again.output();
+    EXPECT_EQ(code, 0) << again.output();
+    EXPECT_EQ(temporaryFilesIn(run.scratch), std::vector<std::string>{});
+}
+
+// A unit that cannot be reached did not refuse anything: the screen says what happened.
+TEST(HostileFirmware, AnUploadToAClosedPortIsNeverCalledARefusal) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    FirmwareRun run{"closed-port",
+                    "127.0.42.18",
+                    tarOf("rootfs.img", noise(300000, 22)),
+                    {},
+                    {},
+                    std::string("touch-id updateWithCheckButton\nwait-text ") +
+                        FirmwareUpdate::kUploadFailedText + "no connection\n"};
+    run.unitPortClosed = true;
+    run.prepare();
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    EXPECT_EQ(run.output.find(FirmwareUpdate::kUnitRefusedText), std::string::npos) << run.output;
+    EXPECT_FALSE(run.rebooted);
+}
+
+// The update list may name the image with a login; the image still comes, and the password shows
+// nowhere in the output.
+TEST(HostileFirmware, APasswordInTheUpdateListNeverShowsInTheOutput) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    FirmwareRun run{"list-password",
+                    "127.0.42.19",
+                    tarOf("rootfs.img", noise(300000, 23)),
+                    {},
+                    {},
+                    "touch-id updateWithCheckButton\nwait-screen 1 120\n"};
+    run.imageUserInfo = "fw:s3cretWord@";
+    run.prepare();
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    EXPECT_TRUE(run.stored);
+    EXPECT_EQ(run.output.find("s3cretWord"), std::string::npos) << run.output;
 }
 
 // "FWUpdateAvailable" on in the settings with no update known: the update button goes straight to
@@ -293,7 +525,8 @@ TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlo
                     {},
                     {},
                     std::string("touch-id updateWithCheckButton\nwait-text ") +
-                        FirmwareUpdate::kNoImageUrlText + "\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
+                        FirmwareUpdate::kNoImageUrlText +
+                        "\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
     run.prepare();
     fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
     fw::CCUserDefault::sharedUserDefault()->flush();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/Diagnostics.h"
 #include "presets/FirmwareUpdate.h"
 #include "tests/presets/PresetTestSupport.h"
 
@@ -128,6 +129,19 @@ TEST_F(FirmwareListTest, TheBestRevisionIsTheGreatestInstallableOneWithItsOwnUrl
         EXPECT_EQ(versionText(best), c.version) << c.name;
         EXPECT_EQ(best.imageUrl, c.url) << c.name;
     }
+}
+
+// The reader's trace goes to terminals and session logs: an address's password never shows there,
+// though the address itself comes back whole for the download.
+TEST_F(FirmwareListTest, AnImageAddressWithAPasswordIsReadWholeAndTracedWithoutIt) {
+    std::string traced;
+    diag::setHandler([&traced](diag::Level, std::string const& text) { traced += text; });
+    firmwareVersion best =
+        read(list("<Revision Version=\"2.0.0.0\" ImageUrl=\"http://fw:s3cret@store.example/img.tar\"/>"));
+    diag::setHandler({});
+    EXPECT_EQ(best.imageUrl, "http://fw:s3cret@store.example/img.tar");
+    EXPECT_EQ(traced.find("s3cret"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("store.example/img.tar"), std::string::npos) << traced;
 }
 
 TEST_F(FirmwareListTest, AListWithoutTheMakersEntryOrProductGivesNoVersion) {

@@ -3,8 +3,12 @@
 // phases to the end (waitForWorkers) and then drains the reports, as the scene's update does.
 #include <archive.h>
 #include <archive_entry.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "framework/model/resources/CCUserDefault.h"
+#include "presets/FirmwareImageCheck.h"
 #include "presets/FirmwareUpdate.h"
 #include "shell/FirmwareUpdateListener.h"
 #include "shell/ProxySettings.h"
@@ -79,8 +84,9 @@ Bytes noise(size_t size, unsigned seed) {
     return bytes;
 }
 
-/// A tar archive (libarchive's writer) of the members (name, content), in `compression`: "none",
-/// "gzip", "bzip2", "xz", or "xz+gzip" (gzip inside xz). With `raw`, the one member's content alone.
+/// A tar archive (libarchive's writer) of the members (name, content; a name ending in "/" is a
+/// folder), in `compression`: "none", "gzip", "bzip2", "xz", or "xz+gzip" (gzip inside xz). With
+/// `raw`, the one member's content alone.
 Bytes tarOf(std::vector<std::pair<std::string, Bytes>> const& members,
             std::string const& compression = "gzip", bool raw = false) {
     Bytes out;
@@ -110,8 +116,9 @@ Bytes tarOf(std::vector<std::pair<std::string, Bytes>> const& members,
     for (auto const& member : members) {
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, member.first.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
+        bool folder = !member.first.empty() && member.first.back() == '/';
+        archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(entry, folder ? 0755 : 0644);
         archive_entry_set_size(entry, static_cast<la_int64_t>(member.second.size()));
         archive_write_header(a, entry);
         archive_write_data(a, member.second.data(), member.second.size());
@@ -152,6 +159,7 @@ protected:
     }
     void TearDown() override {
         _update.reset();
+        TransferLimits::setOverride(TransferLimits());
         *ProxySettings::getInstance() = ProxySettings();
         fw::CCUserDefault::purgeSharedUserDefault();
     }
@@ -546,6 +554,62 @@ TEST_F(FirmwareUpdateTest, AFailedUploadSaysWhyAndNeitherRebootsTheUnitNorLeaves
     EXPECT_TRUE(reboots().empty());
 }
 
+/// A loopback port on `host` that nothing listens on: bound for a free number, then closed.
+unsigned int closedPort(std::string const& host) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no free port on " + host);
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Only the unit's own "no" is a refusal: a unit that cannot be reached or falls silent is reported
+// for what happened, and the unit is left alone either way.
+TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNotThatItWasRefused) {
+    TransferLimits shortWaits;
+    shortWaits.stallSeconds = 1;
+    TransferLimits::setOverride(shortWaits);
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(5000));
+    _unitAddress = "127.0.23.60";
+    _update->setFtpPort(closedPort(_unitAddress));
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUploadFailedText) + "no connection");
+
+    serveUnit(61, {"--stall", "STOR"});
+    _events.clear();
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(),
+              std::string(FirmwareUpdate::kUploadFailedText) + "nothing moved for 1 s");
+    EXPECT_TRUE(reboots().empty());
+}
+
+// The upload sends the very bytes the download checked, from the file the check read: what lies
+// under the image's name by then does not matter.
+TEST_F(FirmwareUpdateTest, AnUploadSendsTheBytesTheDownloadChecked) {
+    serveStore(62);
+    serveUnit(63);
+    const Bytes image = imageBytes(200000, 15);
+    putImage(image);
+    run(PHASE_CHECK);
+    run(PHASE_DOWNLOAD);
+    ASSERT_TRUE(rz4test::readBytes(_update->getImagePath()) == image);
+    fs::remove(_update->getImagePath());
+    rz4test::writeBytes(_update->getImagePath(), text("<html>not an image</html>"));
+    _events.clear();
+    run(PHASE_UPLOAD);
+    EXPECT_FALSE(saw("error")) << _update->getErrorText();
+    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image);
+    EXPECT_EQ(reboots().size(), 1u);
+}
+
 // A unit writing the image to flash refuses it only after it has all of it: the percents stop
 // short of 100, the refusal is the outcome, and the unit is left alone.
 TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedAsDone) {
@@ -645,6 +709,103 @@ TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItReadsThroughAsAWholeTarArchiv
     EXPECT_EQ(FirmwareUpdate::imageProblem(_temp / "missing", 4096).rfind("cannot read ", 0), 0u);
 }
 
+/// A plain tar (old GNU sparse form) of one member that declares `declared` bytes, of which the
+/// archive holds a single data block: what it unpacks to is the declared size, holes included.
+Bytes sparseTar(unsigned long long declared) {
+    Bytes header(512, 0);
+    auto put = [&header](size_t at, std::string const& text) {
+        std::copy(text.begin(), text.end(), header.begin() + at);
+    };
+    auto octal = [](unsigned long long value, int digits) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%0*llo", digits, value);
+        return std::string(buffer);
+    };
+    put(0, "disk.img");
+    put(100, octal(0644, 7));
+    put(108, octal(0, 7));
+    put(116, octal(0, 7));
+    put(124, octal(512, 11));  // the data the archive holds
+    put(136, octal(0, 11));
+    header[156] = 'S';
+    put(257, std::string("ustar  ", 7));
+    put(386, octal(0, 11));  // the one data block, at the start of the member
+    put(398, octal(512, 11));
+    put(483, octal(declared, 11));  // the member's real size
+    std::fill(header.begin() + 148, header.begin() + 156, ' ');
+    unsigned sum = 0;
+    for (unsigned char c : header) sum += c;
+    put(148, octal(sum, 6));
+    header[154] = 0;
+    Bytes tar = header;
+    Bytes data = noise(512, 11);
+    tar.insert(tar.end(), data.begin(), data.end());
+    tar.resize(tar.size() + 1024, 0);
+    return tar;
+}
+
+// What an image costs to check is bounded by what it is: zeros after its compressed stream do not
+// raise what it may unpack to, a member counts with the size it declares, and only an archive with
+// a file to install is one. A misfit says what it is, not that something else is damaged.
+TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSizes) {
+    const Bytes bomb = tarOf({{"zeros", Bytes(40u << 20, 0)}});  // about 40 kB for 40 MiB
+    const Bytes payload = noise(200000, 12);
+    const Bytes tar = tarOf({{"rootfs.img", payload}}, "none");
+    const Bytes half1(tar.begin(), tar.begin() + 100000);
+    const Bytes half2(tar.begin() + 100000, tar.end());
+    const Bytes twoMembers = plus(tarOf({{"x", half1}}, "gzip", true), tarOf({{"x", half2}}, "gzip", true));
+    const Bytes sparse = sparseTar(4ull << 30);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string problem;  ///< empty: taken; else the text the problem starts with
+    };
+    const Case cases[] = {
+        {"bomb padded to look small", plus(bomb, Bytes(1u << 20, 0)), "it unpacks to more than "},
+        {"sparse member", sparse, "it unpacks to more than "},
+        {"sparse member, gzipped", tarOf({{"x", sparse}}, "gzip", true), "it unpacks to more than "},
+        {"folders only", tarOf({{"boot/", {}}, {"boot/empty/", {}}}), "it holds no files"},
+        {"a folder and a file", tarOf({{"boot/", {}}, {"boot/kernel", noise(1000, 13)}}), ""},
+        {"two gzip members", twoMembers, "it holds more than one gzip member"},
+        {"xz with junk after it", plus(tarOf({{"rootfs.img", payload}}, "xz"), text("junk")),
+         "it holds data after its compressed stream"},
+        {"xz cut short", head(tarOf({{"rootfs.img", payload}}, "xz"), 150000), "it is damaged: "},
+        {"xz cut in its footer",
+         head(tarOf({{"rootfs.img", payload}}, "xz"), tarOf({{"rootfs.img", payload}}, "xz").size() - 4),
+         "it is damaged: "},
+        {"plain tar padded with zeros", plus(tar, Bytes(2u << 20, 0)), ""},
+    };
+    for (auto const& c : cases) {
+        std::string file = _temp / "image";
+        rz4test::writeBytes(file, c.bytes);
+        std::string problem = FirmwareImageCheck::problemAt(file, 8u << 20);
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, "") << c.name;
+        } else {
+            EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+        }
+    }
+}
+
+// The check asks its stop hook as it goes and ends the moment the hook says so, so a cancel ends
+// the check of a large image at once.
+TEST_F(FirmwareUpdateTest, TheImageCheckEndsWhenItsStopHookSaysSo) {
+    std::string file = _temp / "image";
+    rz4test::writeBytes(file,
+                        tarOf({{"zeros", Bytes(30u << 20, 0)}, {"noise", noise(1u << 20, 14)}}, "bzip2"));
+    int asked = 0;
+    EXPECT_EQ(FirmwareImageCheck::problemAt(file, 64u << 20, [&asked] { return ++asked > 1000000; }), "");
+    ASSERT_GT(asked, 20) << "the hook is asked as the check goes, not once";
+    for (int stopAt : {1, asked / 2, asked}) {
+        int calls = 0;
+        EXPECT_EQ(
+            FirmwareImageCheck::problemAt(file, 64u << 20, [&calls, stopAt] { return ++calls >= stopAt; }),
+            FirmwareImageCheck::kStoppedText)
+            << stopAt;
+        EXPECT_EQ(calls, stopAt) << "nothing more is read once the hook said stop";
+    }
+}
+
 TEST_F(FirmwareUpdateTest, WhatAnImageMayUnpackToGrowsWithItsSizeBetweenTwoBounds) {
     EXPECT_EQ(FirmwareUpdate::unpackedCap(1), FirmwareUpdate::kMinUnpackedCap);
     EXPECT_EQ(FirmwareUpdate::unpackedCap(1000000), 1000000 * FirmwareUpdate::kUnpackRatio);
@@ -709,10 +870,29 @@ TEST_F(FirmwareUpdateTest, AListOrImagePastItsCapFailsAndLeavesNoFile) {
     }
 }
 
+// At start only our own temporary files go: another hidden file, or a name that merely starts
+// like ours, stays.
+TEST_F(FirmwareUpdateTest, TheSweepAtStartRemovesOnlyOurLeftoverTemporaryFiles) {
+    fs::path folder = fs::path(_update->getImagePath()).parent_path();
+    const std::vector<std::string> ours = {".rz4-0123456789abcdef", ".rz4-FEDCBA9876543210"};
+    const std::vector<std::string> others = {".rz4-0123456789abcde", ".rz4-0123456789abcdefa",
+                                             ".rz4-0123456789abcdeg", ".hidden", "update.xml"};
+    for (auto const& name : ours) rz4test::writeBytes(folder / name, text("half an image"));
+    for (auto const& name : others) rz4test::writeBytes(folder / name, text("keep"));
+    fs::create_directories(folder / ".rz4-00000000000000ff");
+    _update->sweepLeftovers();
+    for (auto const& name : ours) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (auto const& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_directory(folder / ".rz4-00000000000000ff"));
+}
+
 // --- Stalled peers ---
 
 TEST_F(FirmwareUpdateTest, APeerThatStopsAnsweringEndsThePhaseWithANetworkError) {
-    _update->setTimeouts(5, 1);
+    TransferLimits shortWaits;
+    shortWaits.connectSeconds = 5;
+    shortWaits.stallSeconds = 1;
+    TransferLimits::setOverride(shortWaits);
     // A listener that accepts and never answers, as the store.
     rz4test::FtpPeer silent("127.0.23.16", _temp / "silent", {"--silent"});
     _update->setStoreUrl("http://" + silent.host() + ":" + std::to_string(silent.port()) + "/");

@@ -1,0 +1,345 @@
+#include "presets/FirmwareImageCheck.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <boost/crc.hpp>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const size_t kImageTarBlock = 512;
+const size_t kImageReadBlock = 64 * 1024;
+
+/// One pass of libarchive over an image file from its start: the three compressions an image may
+/// come in (and none), and either the tar formats or the raw stream.
+class ImageArchivePass {
+public:
+    explicit ImageArchivePass(bool asTar) : _archive(archive_read_new()) {
+        if (!_archive) return;
+        archive_read_support_filter_gzip(_archive);
+        archive_read_support_filter_bzip2(_archive);
+        archive_read_support_filter_xz(_archive);
+        if (asTar) {
+            archive_read_support_format_tar(_archive);
+        } else {
+            archive_read_support_format_raw(_archive);
+        }
+    }
+    ~ImageArchivePass() {
+        if (_archive) archive_read_free(_archive);
+    }
+    ImageArchivePass(ImageArchivePass const&) = delete;
+    ImageArchivePass& operator=(ImageArchivePass const&) = delete;
+
+    /// Opens the pass on `fd`, rewound to its start.
+    bool open(int fd) {
+        if (!_archive || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+        return archive_read_open_fd(_archive, fd, kImageReadBlock) == ARCHIVE_OK;
+    }
+    archive* get() const { return _archive; }
+    std::string error() const {
+        char const* text = _archive ? archive_error_string(_archive) : nullptr;
+        return text ? text : "the archive library failed";
+    }
+    /// Bytes taken so far from the unpacked stream, and from the file.
+    unsigned long long unpacked() const {
+        return static_cast<unsigned long long>(archive_filter_bytes(_archive, 0));
+    }
+    unsigned long long packed() const {
+        return static_cast<unsigned long long>(archive_filter_bytes(_archive, -1));
+    }
+    /// The outermost compression; ARCHIVE_FILTER_NONE for a plain file.
+    int compression() const { return archive_filter_code(_archive, archive_filter_count(_archive) - 2); }
+
+private:
+    archive* _archive;
+};
+
+std::string imageDamaged(std::string const& why) {
+    return "it is damaged: " + why;
+}
+
+std::string imageUnpacksTooFar(unsigned long long cap) {
+    return "it unpacks to more than " + std::to_string(cap) + " bytes";
+}
+
+/// True when a whole xz stream ends before `dataEnd`: the last stream footer in the file (its CRC-32,
+/// backward size, flags and "YZ") is followed by more than zeros. The xz decoder takes such bytes for
+/// the start of another stream and fails as it does on a stream cut short; the footer tells them
+/// apart.
+bool xzStreamEndsBefore(int fd, unsigned long long dataEnd) {
+    std::vector<char> buffer(kImageReadBlock + 1);
+    unsigned long long end = dataEnd;
+    while (end >= 12) {
+        unsigned long long start = end > kImageReadBlock ? end - kImageReadBlock : 0;
+        // One byte past the chunk, so a "YZ" across the chunk's end is seen.
+        size_t n = static_cast<size_t>(std::min<unsigned long long>(dataEnd, end + 1) - start);
+        if (::pread(fd, buffer.data(), n, static_cast<off_t>(start)) != static_cast<ssize_t>(n)) return false;
+        for (size_t i = std::min(n, static_cast<size_t>(end - start) + 1); i >= 2; --i) {
+            if (buffer[i - 2] != 'Y' || buffer[i - 1] != 'Z') continue;
+            unsigned long long footerEnd = start + i;
+            if (footerEnd < 12) continue;
+            unsigned char footer[12];
+            if (::pread(fd, footer, sizeof footer, static_cast<off_t>(footerEnd - 12)) != 12) return false;
+            boost::crc_32_type crc;
+            crc.process_bytes(footer + 4, 6);
+            uint32_t stored = static_cast<uint32_t>(footer[0]) | static_cast<uint32_t>(footer[1]) << 8 |
+                              static_cast<uint32_t>(footer[2]) << 16 | static_cast<uint32_t>(footer[3]) << 24;
+            if (stored == crc.checksum() && footer[8] == 0 && footer[9] <= 0x0F) return footerEnd < dataEnd;
+        }
+        if (start == 0) break;
+        end = start;
+    }
+    return false;
+}
+
+/// Why a pass failed: data after the compressed stream, or damage.
+std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd) {
+    if (pass.compression() == ARCHIVE_FILTER_XZ && xzStreamEndsBefore(fd, dataEnd)) {
+        return "it holds data after its compressed stream";
+    }
+    return imageDamaged(pass.error());
+}
+
+bool imageCheckStopped(FirmwareImageCheck::Stop const& stop) {
+    return stop && stop();
+}
+
+/// Where the data of the file ends: its size without the zeros at its end. Padding costs nothing
+/// to write, so it must not raise what the image may unpack to.
+bool imageDataEnd(int fd, unsigned long long size, FirmwareImageCheck::Stop const& stop,
+                  unsigned long long& end) {
+    std::vector<char> buffer(kImageReadBlock);
+    end = size;
+    while (end > 0) {
+        if (imageCheckStopped(stop)) return false;
+        size_t const n = static_cast<size_t>(std::min<unsigned long long>(end, buffer.size()));
+        if (::pread(fd, buffer.data(), n, static_cast<off_t>(end - n)) != static_cast<ssize_t>(n))
+            return true;
+        for (size_t i = n; i > 0; --i) {
+            if (buffer[i - 1] != 0) {
+                end = end - n + i;
+                return true;
+            }
+        }
+        end -= n;
+    }
+    return true;
+}
+
+/// Where the first gzip member of the file ends; 0 when it does not end well (damaged, or its
+/// checksum does not match).
+unsigned long long firstGzipMemberEnd(int fd, FirmwareImageCheck::Stop const& stop) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return 0;
+    std::vector<unsigned char> in(kImageReadBlock);
+    std::vector<unsigned char> out(kImageReadBlock);
+    off_t offset = 0;
+    unsigned long long end = 0;
+    for (;;) {
+        if (imageCheckStopped(stop)) break;
+        if (z.avail_in == 0) {
+            ssize_t got = ::pread(fd, in.data(), in.size(), offset);
+            if (got <= 0) break;
+            offset += got;
+            z.next_in = in.data();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        int result = inflate(&z, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            end = z.total_in;
+            break;
+        }
+        if (result != Z_OK) break;
+    }
+    inflateEnd(&z);
+    return end;
+}
+
+/// What the first pass learns for the second.
+struct ImageTarFacts {
+    unsigned long long dataEnd = 0;  ///< the file's size without the zeros at its end
+    unsigned long long cap = 0;      ///< what the image may unpack to
+    unsigned long long tarEnd = 0;   ///< where the archive ends in the unpacked stream
+};
+
+/// Walks the tar archive through: every header (libarchive checks each one's checksum), every
+/// member's data with its padding, and the two zero blocks that end an archive, which libarchive
+/// itself does not insist on.
+std::string readImageTar(int fd, unsigned long long size, unsigned long long dataEnd,
+                         FirmwareImageCheck::Stop const& stop, ImageTarFacts& facts) {
+    ImageArchivePass pass(true);
+    if (!pass.get()) return "the archive library failed";
+    if (!pass.open(fd)) {
+        std::string why = pass.error();
+        if (why != "Unrecognized archive format") return imageDamaged(why);
+        // A compression libarchive recognised stays in its list: then only what it holds is no tar.
+        return archive_filter_count(pass.get()) > 1 ? "what it holds is not a tar archive"
+                                                    : "it is neither a tar archive nor a compressed one";
+    }
+    // A plain tar unpacks to itself; only a compressed one can be a bomb.
+    unsigned long long cap = FirmwareImageCheck::unpackedCap(dataEnd);
+    if (pass.compression() == ARCHIVE_FILTER_NONE) cap = std::max(cap, size);
+    facts.cap = cap;
+    facts.dataEnd = dataEnd;
+    archive_entry* entry = nullptr;
+    unsigned long long members = 0;
+    unsigned long long regularFiles = 0;
+    unsigned long long declared = 0;
+    unsigned long long lastDataEnd = 0;
+    for (;;) {
+        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        int result = archive_read_next_header(pass.get(), &entry);
+        if (result == ARCHIVE_EOF) break;
+        if (result != ARCHIVE_OK) return imageDamagedOrTrailed(pass, fd, dataEnd);
+        ++members;
+        if (archive_entry_filetype(entry) == AE_IFREG) ++regularFiles;
+        // What a header declares is what the unit will write out, holes of a sparse member included,
+        // however few data blocks the archive holds.
+        if (archive_entry_size_is_set(entry)) {
+            la_int64_t memberSize = archive_entry_size(entry);
+            if (memberSize < 0) return imageDamaged("a member declares a negative size");
+            declared += static_cast<unsigned long long>(memberSize);
+            if (declared > cap) return imageUnpacksTooFar(cap);
+        }
+        void const* block = nullptr;
+        size_t blockSize = 0;
+        la_int64_t offset = 0;
+        while ((result = archive_read_data_block(pass.get(), &block, &blockSize, &offset)) == ARCHIVE_OK) {
+            if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
+            if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        }
+        if (result != ARCHIVE_EOF) return imageDamagedOrTrailed(pass, fd, dataEnd);
+        if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
+        lastDataEnd = pass.unpacked();
+    }
+    // A folder or a link alone gives the unit nothing to install.
+    if (members == 0 || regularFiles == 0) return "it holds no files";
+    facts.tarEnd = pass.unpacked();
+    if (facts.tarEnd < lastDataEnd + 2 * kImageTarBlock)
+        return "it is cut short: the end of the archive is missing";
+    return {};
+}
+
+/// Reads the whole stream through as libarchive unpacks it, so every compressed stream is read to
+/// its own end. Nothing but zeros may follow the compressed data in the file, nor the archive's end
+/// in the unpacked stream. A gzip stream's own checksum and length, which libarchive reads past
+/// without comparing, are compared here: the image must then be one gzip member, as gzip writes it.
+std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageCheck::Stop const& stop) {
+    ImageArchivePass pass(false);
+    archive_entry* entry = nullptr;
+    if (!pass.open(fd) || archive_read_next_header(pass.get(), &entry) != ARCHIVE_OK) {
+        return imageDamaged(pass.error());
+    }
+    // The file itself is one layer; more than one compression over it is no image anybody makes.
+    if (archive_filter_count(pass.get()) > 2) return "it is compressed more than once";
+    std::vector<char> buffer(kImageReadBlock);
+    boost::crc_32_type crc;
+    unsigned long long total = 0;
+    for (;;) {
+        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        la_ssize_t got = archive_read_data(pass.get(), buffer.data(), buffer.size());
+        if (got < 0) return imageDamagedOrTrailed(pass, fd, facts.dataEnd);
+        if (got == 0) break;
+        auto n = static_cast<size_t>(got);
+        if (total + n > facts.cap) return imageUnpacksTooFar(facts.cap);
+        crc.process_bytes(buffer.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            if (total + i >= facts.tarEnd && buffer[i] != 0)
+                return "it holds data after the end of the archive";
+        }
+        total += n;
+    }
+    // Writers may pad the compressed stream to a whole block with zeros; anything else after it is
+    // no part of the image.
+    unsigned long long const streamEnd = pass.packed();
+    off_t at = static_cast<off_t>(streamEnd);
+    for (;;) {
+        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0) return imageDamaged("cannot read the file again");
+        if (got == 0) break;
+        if (std::any_of(buffer.begin(), buffer.begin() + got, [](char c) { return c != 0; }))
+            return "it holds data after its compressed stream";
+        at += got;
+    }
+    if (pass.compression() == ARCHIVE_FILTER_GZIP) {
+        // The trailer: the CRC-32 and the length (modulo 2^32) of what was packed, little-endian.
+        unsigned char trailer[8] = {};
+        if (streamEnd < sizeof trailer ||
+            ::pread(fd, trailer, sizeof trailer, static_cast<off_t>(streamEnd - sizeof trailer)) !=
+                static_cast<ssize_t>(sizeof trailer)) {
+            return imageDamaged("cannot read the gzip trailer");
+        }
+        auto word = [&trailer](size_t at) {
+            return static_cast<uint32_t>(trailer[at]) | static_cast<uint32_t>(trailer[at + 1]) << 8 |
+                   static_cast<uint32_t>(trailer[at + 2]) << 16 |
+                   static_cast<uint32_t>(trailer[at + 3]) << 24;
+        };
+        if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total)) {
+            // libarchive joins gzip members into one stream; the trailer then covers only the last.
+            unsigned long long firstEnd = firstGzipMemberEnd(fd, stop);
+            if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+            if (firstEnd > 0 && firstEnd < streamEnd) return "it holds more than one gzip member";
+            return imageDamaged("the gzip checksum does not match");
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+const char* const FirmwareImageCheck::kStoppedText = "the check was stopped";
+
+unsigned long long FirmwareImageCheck::unpackedCap(unsigned long long compressedBytes) {
+    unsigned long long byRatio = compressedBytes > kMaxUnpackedBytes / kUnpackRatio
+                                     ? kMaxUnpackedBytes
+                                     : compressedBytes * kUnpackRatio;
+    return std::min(kMaxUnpackedBytes, std::max(kMinUnpackedCap, byRatio));
+}
+
+std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& stop) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "it is no regular file";
+    auto size = static_cast<unsigned long long>(info.st_size);
+    if (size == 0) return "the file is empty";
+    if (size > maxBytes) return "the file is larger than " + std::to_string(maxBytes) + " bytes";
+    // A bomb must not take time or memory without bound: what it unpacks to is capped.
+    unsigned long long dataEnd = 0;
+    if (!imageDataEnd(fd, size, stop, dataEnd)) return kStoppedText;
+    ImageTarFacts facts;
+    std::string found = readImageTar(fd, size, dataEnd, stop, facts);
+    if (found.empty()) found = readImageStream(fd, facts, stop);
+    ::lseek(fd, 0, SEEK_SET);
+    return found;
+}
+
+std::string FirmwareImageCheck::problemAt(std::string const& path, unsigned long long maxBytes,
+                                          Stop const& stop) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        std::string reason = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return "cannot read " + path + ": " + reason;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return "cannot read " + path + ": it is no regular file";
+    }
+    std::string found = problem(fd, maxBytes, stop);
+    ::close(fd);
+    return found;
+}

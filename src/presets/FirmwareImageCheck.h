@@ -1,0 +1,39 @@
+// FirmwareImageCheck: whether a file can be a firmware image, read through to its end before any
+// byte of it is kept or sent to the unit.
+//
+// An image is a tar archive, plain or in one gzip, bzip2 or xz stream. The check reads it the way
+// the unit will: the compressed stream whole with its own checks (and nothing but zeros after it),
+// every tar header and member, the two zero blocks that end the archive and nothing but zeros after
+// them, and at least one regular file. What the members hold is the unit's business.
+//
+// The check is bounded in what it admits and what it costs: what an image may unpack to is a
+// multiple of its compressed stream (trailing zeros do not count), every member counts with the
+// size its header declares (a sparse member's holes included), and the caller's stop hook is asked
+// at every block, so a cancel ends even the check of a large image within a moment.
+// Stateless; any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class FirmwareImageCheck {
+public:
+    /// Asked between blocks; true ends the check with kStoppedText.
+    using Stop = std::function<bool()>;
+
+    // --- What an image may unpack to: its compressed size times the ratio, within two bounds ---
+    static constexpr unsigned long long kUnpackRatio = 64;
+    static constexpr unsigned long long kMinUnpackedCap = 1ull << 20;    ///< 1 MiB, for small images
+    static constexpr unsigned long long kMaxUnpackedBytes = 1ull << 30;  ///< 1 GiB, for any image
+
+    /// The problem text of a check that was stopped.
+    static const char* const kStoppedText;
+
+    /// Why the open regular file `fd` cannot be a firmware image, empty when it can. It is read from
+    /// its start with pread and lseek; the caller's offset is left at the start afterwards.
+    static std::string problem(int fd, unsigned long long maxBytes, Stop const& stop = {});
+    /// The same for the file at `path` ("cannot read PATH: REASON" when it cannot be opened).
+    static std::string problemAt(std::string const& path, unsigned long long maxBytes, Stop const& stop = {});
+    /// The most an image whose compressed stream takes `compressedBytes` may unpack to.
+    static unsigned long long unpackedCap(unsigned long long compressedBytes);
+};
