@@ -2,15 +2,8 @@
 
 #include <vector>
 
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
-
-namespace {
-
-bool isUtf8ContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-}  // namespace
 
 void LabelFit::fitWidth(fw::CCLabelBMFont& label, std::string const& text, float maxWidth, size_t maxBytes) {
     fit(label, text, maxBytes,
@@ -35,7 +28,7 @@ void LabelFit::fit(fw::CCLabelBMFont& label, std::string const& text, size_t max
     // Where each possible cut falls: after 0, 1, 2 ... whole characters of the head.
     std::vector<size_t> cuts{0};
     for (size_t i = 1; i <= head.size(); ++i)
-        if (i == head.size() || !isUtf8ContinuationByte(head[i])) cuts.push_back(i);
+        if (i == head.size() || !fw::isUTF8Continuation(head[i])) cuts.push_back(i);
     // A shorter start never takes more room, so the longest one that fits is found by halving.
     auto startFits = [&](size_t cut) {
         label.setString((head.substr(0, cuts[cut]) + "...").c_str());
@@ -52,16 +45,9 @@ void LabelFit::fit(fw::CCLabelBMFont& label, std::string const& text, size_t max
 std::string LabelFit::wholeCharactersWithin(std::string const& text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     // The character that the limit reaches into, or that starts right at it, goes.
-    std::string head = text.substr(0, maxBytes + 1);
-    head.resize(withoutLastCharacter(head));
-    return head;
+    return text.substr(0, fw::utf8CutBefore(text, maxBytes));
 }
 
 size_t LabelFit::withoutLastCharacter(std::string const& text) {
-    size_t end = text.size();
-    if (end == 0) return 0;
-    --end;
-    // Continuation bytes go with the lead byte before them.
-    while (end > 0 && isUtf8ContinuationByte(text[end])) --end;
-    return end;
+    return text.empty() ? 0 : fw::utf8CutBefore(text, text.size() - 1);
 }

@@ -411,7 +411,7 @@ std::string reach(char const* step) {
 // back to the menu, then the set-up from its menu through every equipment page (the amplifier
 // level among them) to the error page, and back at the set-up menu once Next there ends the unit's
 // wizard.
-TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackHome) {
+TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackToTheSetUpMenu) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::string shot = kOutputFolder + "/end-to-end-wizard-";
