@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include "core/Diagnostics.h"
 
 namespace {
@@ -34,6 +36,22 @@ std::string redactLine(std::string const& given) {
 
 namespace CurlTranscript {
 
+std::string escaped(std::string const& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string redacted(std::string text) {
     // Each "scheme://user:password@" (the authority ends at the first "/", "?", "#" or blank).
     size_t at = 0;
@@ -62,10 +80,17 @@ void write(curl_infotype type, char const* data, size_t size) {
 std::string format(curl_infotype type, char const* data, size_t size) {
     char const* prefix = nullptr;
     switch (type) {
-        case CURLINFO_TEXT: prefix = "* "; break;
-        case CURLINFO_HEADER_IN: prefix = "< "; break;
-        case CURLINFO_HEADER_OUT: prefix = "> "; break;
-        default: return {};
+        case CURLINFO_TEXT:
+            prefix = "* ";
+            break;
+        case CURLINFO_HEADER_IN:
+            prefix = "< ";
+            break;
+        case CURLINFO_HEADER_OUT:
+            prefix = "> ";
+            break;
+        default:
+            return {};
     }
     // A block may hold several lines (an HTTP request's headers arrive as one), each redacted alone.
     std::string out;
@@ -75,12 +100,16 @@ std::string format(curl_infotype type, char const* data, size_t size) {
         size_t end = block.find('\n', start);
         size_t next = end == std::string::npos ? block.size() : end + 1;
         std::string line = block.substr(start, next - start);
-        std::string ending;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-            ending.insert(ending.begin(), line.back());
+        // Only the line's own end stays as it came; any other CR is the peer's and is escaped.
+        std::string ending = "\n";
+        if (!line.empty() && line.back() == '\n') {
             line.pop_back();
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+                ending = "\r\n";
+            }
         }
-        out += prefix + redactLine(line) + (ending.empty() ? "\n" : ending);
+        out += prefix + escaped(redactLine(line)) + ending;
         start = next;
     }
     return out;
