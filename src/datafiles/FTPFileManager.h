@@ -163,7 +163,10 @@ public:
     /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
     /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
     std::string failureText;
-    /// Store files an update could not fetch; the others were fetched all the same.
+    /// How that transfer ended: a refusal for good is said as such, not as a network error.
+    CurlTransfer::Outcome failureOutcome = CurlTransfer::Outcome::Done;
+    /// Store files an update could not fetch, and unit files the unit refused to serve; the others
+    /// were fetched all the same.
     std::vector<std::string> failedDownloads;
     bool busy = false;  ///< from the start of an operation until its end or failure
     std::deque<std::unique_ptr<FTPAction>> queue;  ///< next first; null is an empty step

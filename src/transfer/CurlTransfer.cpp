@@ -29,7 +29,7 @@ std::string secondsText(double value) {
 }
 
 /// Scheme, host and port of `url` (the scheme's default port filled in); false when it has none.
-bool originOf(std::string const& url, std::string& scheme, std::string& host, std::string& port) {
+bool originPartsOf(std::string const& url, std::string& scheme, std::string& host, std::string& port) {
     CURLU* parsed = curl_url();
     if (!parsed) return false;
     bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
@@ -52,7 +52,7 @@ bool originOf(std::string const& url, std::string& scheme, std::string& host, st
 }
 
 /// The scheme of `url` in lowercase, as libcurl's parser reads it; empty when it reads no URL there.
-std::string schemeOf(std::string const& url) {
+std::string schemeOfUrl(std::string const& url) {
     CURLU* parsed = curl_url();
     if (!parsed) return {};
     std::string scheme;
@@ -107,7 +107,7 @@ bool storeGoesThroughProxy(bool settingsProxy, std::string const& url) {
     return false;
 }
 
-bool breaksCommand(std::string const& text) {
+bool breaksFtpCommand(std::string const& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
@@ -152,10 +152,19 @@ bool CurlTransfer::worthRetrying(Outcome outcome) {
     return outcome == Outcome::NoConnection || outcome == Outcome::Stalled || outcome == Outcome::Failed;
 }
 
+long CurlTransfer::proxyPortOf(std::string const& text) {
+    char* end = nullptr;
+    errno = 0;
+    long port = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || port <= 0 || port > kHighestPort) return 0;
+    return port;
+}
+
 bool CurlTransfer::sameOrigin(std::string const& origin, std::string const& url) {
     std::string scheme[2], host[2], port[2];
-    return originOf(origin, scheme[0], host[0], port[0]) && originOf(url, scheme[1], host[1], port[1]) &&
-           scheme[0] == scheme[1] && host[0] == host[1] && port[0] == port[1];
+    return originPartsOf(origin, scheme[0], host[0], port[0]) &&
+           originPartsOf(url, scheme[1], host[1], port[1]) && scheme[0] == scheme[1] && host[0] == host[1] &&
+           port[0] == port[1];
 }
 
 CurlTransfer::CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits)
@@ -269,10 +278,7 @@ bool CurlTransfer::setOptions(std::string const& url) {
         if (_proxy.enabled) {
             setOption(CURLOPT_PROXY, _proxy.host.c_str());
             // The port is typed by the user; a number that is no port leaves it to the proxy's host.
-            char* end = nullptr;
-            long port = std::strtol(_proxy.port.c_str(), &end, 10);
-            if (end != _proxy.port.c_str() && port > 0 && port <= kHighestPort)
-                setOption(CURLOPT_PROXYPORT, port);
+            if (long port = proxyPortOf(_proxy.port)) setOption(CURLOPT_PROXYPORT, port);
             if (_proxy.authenticate) {
                 setOption(CURLOPT_PROXYUSERNAME, _proxy.user.c_str());
                 setOption(CURLOPT_PROXYPASSWORD, _proxy.password.c_str());
@@ -291,7 +297,7 @@ bool CurlTransfer::makeCommands(bool uploadToUnit) {
     if (uploadToUnit) commands = {"RNFR " + _temporaryName, "RNTO " + _unitName};
     commands.insert(commands.end(), _afterCommands.begin(), _afterCommands.end());
     for (std::string const& command : commands) {
-        if (breaksCommand(command)) return false;
+        if (breaksFtpCommand(command)) return false;
         curl_slist* longer = curl_slist_append(_commands, command.c_str());
         if (!longer) return false;
         _commands = longer;
@@ -339,7 +345,7 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     }
     bool const uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty();
     bool const renamedIntoPlace = uploadToUnit && !_underTargetName;
-    if (uploadToUnit && (breaksCommand(_unitName) || breaksCommand(_unitFolder))) {
+    if (uploadToUnit && (breaksFtpCommand(_unitName) || breaksFtpCommand(_unitFolder))) {
         fail(Outcome::Failed, "refused name: " + _unitName);
         return _outcome;
     }
@@ -384,13 +390,13 @@ CurlTransfer::Outcome CurlTransfer::perform() {
             break;
         }
         std::string next = target;
-        std::string scheme = schemeOf(next);
+        std::string scheme = schemeOfUrl(next);
         std::string host, port;
         if (!scheme.empty() && scheme != "http" && scheme != "https") {
             fail(Outcome::Redirect, "a redirect to another protocol was refused");
             break;
         }
-        if (!originOf(next, scheme, host, port)) {
+        if (!originPartsOf(next, scheme, host, port)) {
             fail(Outcome::Redirect, "a redirect to an address that is not valid was refused");
             break;
         }

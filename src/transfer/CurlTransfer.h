@@ -93,6 +93,9 @@ public:
     static void initLibrary();
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
+    /// The proxy port a typed text names (its leading decimal number, blanks before it skipped),
+    /// 0 when that is no port 1 to 65535 and the proxy's host text decides.
+    static long proxyPortOf(std::string const& text);
     /// True when `url` has the scheme, host and port of `origin` (default ports filled in).
     static bool sameOrigin(std::string const& origin, std::string const& url);
 

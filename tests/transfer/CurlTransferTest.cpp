@@ -351,6 +351,25 @@ TEST(CurlTransferRules, OnlyWhatASecondTryMayMendIsWorthRetrying) {
         EXPECT_EQ(CurlTransfer::worthRetrying(outcome), retried) << static_cast<int>(outcome);
 }
 
+TEST(CurlTransferRules, TheProxyPortIsTheLeadingNumberOfItsTextWhenThatIsAPort) {
+    struct Case {
+        const char* text;
+        long port;
+    };
+    const Case cases[] = {{"8080", 8080},
+                          {"8080x", 8080},
+                          {"", 0},
+                          {"x8080", 0},
+                          {" 3128", 3128},
+                          {"80.5", 80},
+                          {"-1", 0},
+                          {"0", 0},
+                          {"65535", 65535},
+                          {"65536", 0},
+                          {"99999999999999999999", 0}};
+    for (auto const& c : cases) EXPECT_EQ(CurlTransfer::proxyPortOf(c.text), c.port) << '"' << c.text << '"';
+}
+
 TEST(CurlTransferRules, TheOriginOfAnAddressIsItsSchemeHostAndPort) {
     struct Case {
         const char* url;
