@@ -21,8 +21,8 @@ void FTPUpload::_perform() {
     FTPFileManager const& manager = *FTPFileManager::getInstance();
     std::string source = (fromBundle ? manager.bundleRoot : manager.localRoot) + localFolder + "/" + name;
     // An unreadable source would otherwise go out as an empty file over the unit's copy.
-    if (fw::CCFileUtils::sharedFileUtils()->readFileUpTo(
-            source, data.bytes, TransferLimits::dataFile().maxBytes) != fw::CCFileUtils::ReadResult::Read ||
+    if (fw::CCFileUtils::sharedFileUtils()->readFileUpTo(source, data.bytes, TransferLimits::dataFile().maxBytes) !=
+            fw::CCFileUtils::ReadResult::Read ||
         !curl) {
         data = Source();
         failWith("cannot read " + source);
