@@ -184,7 +184,7 @@ void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
                                     std::function<void(float)> progress, std::function<void()> error) {
     networkError = false;
     failureText.clear();
-    failureOutcome = CurlTransfer::Outcome::Done;
+    failureIsRefusal = false;
     failedDownloads.clear();
     busy = true;
     operation = kind;
@@ -316,7 +316,8 @@ void FTPFileManager::process() {
         }
         if (!succeeded) {
             failureText = action->failureText;
-            failureOutcome = action->outcome;
+            failureIsRefusal = action->outcome == CurlTransfer::Outcome::Refused && action->status >= 500 &&
+                               action->status <= 599;
             diag::errorf("Data files: %s\n", CurlTranscript::escaped(failureText).c_str());
             // One store file that cannot be had (gone, too large, no data file, outside the store)
             // leaves the others worth fetching, and so does a file the unit lists but refuses to
@@ -580,11 +581,11 @@ void FTPFileManager::updateFromCloud2() {
     // The listing that follows belongs to this update: what it could not fetch stays reported.
     std::vector<std::string> failed = std::move(failedDownloads);
     std::string failure = failureText;
-    CurlTransfer::Outcome const failedWith = failureOutcome;
+    bool const refusal = failureIsRefusal;
     getListings(done, progress, error);
     failedDownloads = std::move(failed);
     failureText = failure;
-    failureOutcome = failedWith;
+    failureIsRefusal = refusal;
     // The caller keeps seeing the cloud update until the listing has finished.
     operation = UPDATE_FROM_CLOUD;
 }

@@ -163,8 +163,9 @@ public:
     /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
     /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
     std::string failureText;
-    /// How that transfer ended: a refusal for good is said as such, not as a network error.
-    CurlTransfer::Outcome failureOutcome = CurlTransfer::Outcome::Done;
+    /// That failure was the peer's refusal for good (a 5xx reply): said as such, not as a network
+    /// error.
+    bool failureIsRefusal = false;
     /// Store files an update could not fetch, and unit files the unit refused to serve; the others
     /// were fetched all the same.
     std::vector<std::string> failedDownloads;

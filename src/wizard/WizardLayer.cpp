@@ -35,7 +35,6 @@
 #include "shell/LabelFit.h"
 #include "shell/MainScene.h"
 #include "shell/RZ4MessageBox.h"
-#include "transfer/CurlTransfer.h"
 #include "wizard/CaseInsensitiveStringComparator.h"
 #include "wizard/EquipmentChooser.h"
 #include "wizard/EquipmentDefinitionBase.h"
@@ -801,7 +800,7 @@ void WizardLayer::_updateManageTunings(float dt) {
         std::string reason = manager.failureText;
         if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
         // A peer that refused for good is no network error: the refusal alone is said.
-        const bool refused = manager.failureOutcome == CurlTransfer::Outcome::Refused && !reason.empty();
+        const bool refused = manager.failureIsRefusal && !reason.empty();
         if (messageBox) {
             messageBox->displayMessage(refused ? reason : std::string("Network error..."),
                                        RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
