@@ -497,18 +497,24 @@ void CurlTransfer::removeCutUpload(std::string const& name) {
     auto cleanup = unit(nullptr, _unitHost, _port, _unitFolder, TransferLimits::listing());
     cleanup->discardReceived();
     cleanup->commandAfter("DELE " + name);
-    // The window keeps drawing through the removal; a cancel asked for meanwhile changes nothing,
-    // since the removal is what the cancel left to do and its own limits bound it.
+    // The window keeps drawing through the removal. A cancel asked for meanwhile lets the removal
+    // end within its own limits (it is what a cancel leaves to do), then ends the transfer as
+    // cancelled, so that nobody tries it again.
+    bool cancelAsked = false;
     if (_progress) {
         long long const sent = static_cast<long long>(_sent);
         long long const total = static_cast<long long>(_sendSize);
         Progress const& progress = _progress;
-        cleanup->onProgress([&progress, sent, total](long long, long long) {
-            progress(sent, total);
+        cleanup->onProgress([&progress, &cancelAsked, sent, total](long long, long long) {
+            if (!progress(sent, total)) cancelAsked = true;
             return true;
         });
     }
     cleanup->perform();
+    if (cancelAsked) {
+        _cancelled = true;
+        fail(Outcome::Cancelled, "cancelled");
+    }
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {

@@ -573,6 +573,28 @@ TEST_F(UnitTransferTest, AnUploadUnderItsTargetNameThatIsCutLeavesNoPartialFileA
     EXPECT_GT(callsAfterCancel, 0) << "the removal ran without the progress function";
 }
 
+TEST_F(UnitTransferTest, ACancelWhileACutUploadIsRemovedEndsItAsCancelledSoItIsNotTriedAgain) {
+    // The unit never answers the STOR: the upload stalls, and its removal runs on a connection of
+    // its own, during which the user asks to stop.
+    serve("127.0.26.29", {"--stall", "STOR"});
+    _bytes = "a preset";
+    TransferLimits stalls = limits(1000, 20, 1);
+    auto stalling =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/Preset_3.preset", stalls);
+    stalling->send(_bytes.data(), _bytes.size());
+    bool askedDuringRemoval = false;
+    stalling->onProgress([&](long long, long long) {
+        std::vector<std::string> commands = _peer->commands();
+        askedDuringRemoval = std::count(commands.begin(), commands.end(), "USER rz4ftp") >= 2;
+        return !askedDuringRemoval;
+    });
+    EXPECT_EQ(stalling->perform(), Outcome::Cancelled) << stalling->failureText();
+    EXPECT_TRUE(askedDuringRemoval);
+    EXPECT_FALSE(CurlTransfer::worthRetrying(stalling->outcome()));
+    std::vector<std::string> commands = fileCommands();
+    EXPECT_EQ(commands.back(), "DELE <temporary>") << "the removal still ran";
+}
+
 TEST_F(UnitTransferTest, AUnitTransferNeverGoesThroughAProxyOfTheEnvironment) {
     serve("127.0.26.24");
     std::string log = (_temp / "proxy.log").string();
