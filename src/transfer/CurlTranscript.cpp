@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kHidden = "****";
+const char* const kRedactedSecret = "****";
 
 bool startsWithNoCase(std::string const& line, char const* prefix, size_t length) {
     return line.size() >= length && strncasecmp(line.c_str(), prefix, length) == 0;
@@ -19,7 +19,7 @@ bool startsWithNoCase(std::string const& line, char const* prefix, size_t length
 /// tried without giving anything away.
 std::string redactLine(std::string const& given) {
     std::string const line = CurlTranscript::redacted(given);
-    if (startsWithNoCase(line, "PASS ", 5)) return line.substr(0, 5) + kHidden;
+    if (startsWithNoCase(line, "PASS ", 5)) return line.substr(0, 5) + kRedactedSecret;
     for (char const* name : {"Authorization:", "Proxy-Authorization:"}) {
         size_t length = std::char_traits<char>::length(name);
         if (!startsWithNoCase(line, name, length)) continue;
@@ -27,7 +27,7 @@ std::string redactLine(std::string const& given) {
         if (value == std::string::npos) return line;
         size_t scheme = line.find(' ', value);
         std::string kept = scheme == std::string::npos ? line.substr(0, value) : line.substr(0, scheme + 1);
-        return kept + kHidden;
+        return kept + kRedactedSecret;
     }
     return line;
 }
@@ -63,8 +63,8 @@ std::string redacted(std::string text) {
         if (sign != std::string::npos && sign >= start) {
             size_t colon = text.find(':', start);
             if (colon != std::string::npos && colon < sign) {
-                text.replace(colon + 1, sign - colon - 1, kHidden);
-                end = colon + 1 + std::char_traits<char>::length(kHidden) + 1;
+                text.replace(colon + 1, sign - colon - 1, kRedactedSecret);
+                end = colon + 1 + std::char_traits<char>::length(kRedactedSecret) + 1;
             }
         }
         at = end;

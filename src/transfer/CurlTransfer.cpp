@@ -18,7 +18,7 @@ const char* const kUnitProtocols = "ftp";
 const char* const kStoreProtocols = "http,https";
 const char* const kUnitLogin = "rz4ftp:wokrunel@907";
 const long kMaxRedirects = 5;
-const long kHighestPort = 65535;
+const long kHighestProxyPort = 65535;
 /// Where an upload lands before its rename: hidden, of fixed length, and no data file's name.
 const char* const kUploadPrefix = ".rz4-upload-";
 
@@ -156,7 +156,7 @@ long CurlTransfer::proxyPortOf(std::string const& text) {
     char* end = nullptr;
     errno = 0;
     long port = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || port <= 0 || port > kHighestPort) return 0;
+    if (end == text.c_str() || errno == ERANGE || port <= 0 || port > kHighestProxyPort) return 0;
     return port;
 }
 
@@ -335,8 +335,9 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     std::string url = _url;
     if (_peer == Peer::Store && !_origin.empty() && !sameOrigin(_origin, url)) {
         fail(Outcome::Refused, "an address outside the store was refused");
-        diag::errorf("Transfer of %s refused: %s\n", CurlTranscript::redacted(url).c_str(),
-                     _failureText.c_str());
+        // The address came from a peer (an update list): its control bytes are shown escaped.
+        diag::errorf("Transfer of %s refused: %s\n",
+                     CurlTranscript::escaped(CurlTranscript::redacted(url)).c_str(), _failureText.c_str());
         return _outcome;
     }
     if (url.empty()) {
