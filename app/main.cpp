@@ -21,8 +21,10 @@
 #include "controls/binding/ControlServices.h"
 #include "core/Diagnostics.h"
 #include "datafiles/FTPFileManager.h"
+#include "framework/io/TemporaryFiles.h"
 #include "framework/model/base/CCLog.h"
 #include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/resources/UserFolders.h"
 #include "shell/discovery/NetworkInterfaces.h"
 
 // The framework's shared application, made before main runs.
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
     try {
         // Earlier versions kept presets and data files in the cache folder, which cleaners empty.
         fw::CCFileUtils::sharedFileUtils()->moveUserFilesOutOfCache();
+        // A run that crashed or was killed mid-transfer left its temporary files behind.
+        for (std::string const& folder : {fw::UserFolders::data(), fw::UserFolders::cache()})
+            if (!folder.empty()) fw::sweepTemporaryFiles(folder);
         AppServices::install();
         TestScript* script = nullptr;
         if (!options.script.empty()) {

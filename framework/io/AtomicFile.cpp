@@ -1,45 +1,31 @@
 #include "framework/io/AtomicFile.h"
 
+#include "framework/io/TemporaryFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <random>
 #include <utility>
 
 namespace fw {
 
 namespace {
 
-std::string folderOf(std::string const& path) {
+std::string folderOfAtomicTarget(std::string const& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-/// A hidden name of fixed length (".rz4-" and 16 hex digits), whatever the target's: a target of
-/// the longest name a folder takes must still have a temporary file beside it.
-std::string temporaryName() {
-    static std::atomic<unsigned long long> counter{0};
-    static const unsigned long long seed =
-        (static_cast<unsigned long long>(std::random_device{}()) << 32) ^
-        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    unsigned long long value = seed ^ (static_cast<unsigned long long>(::getpid()) << 40) ^
-                               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-    char text[32];
-    std::snprintf(text, sizeof text, ".rz4-%016llx", value);
-    return text;
 }
 
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path, mode_t mode) : _path(std::move(path)), _mode(mode) {
-    const std::string folder = folderOf(_path);
+    const std::string folder = folderOfAtomicTarget(_path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = folder + temporaryName();
+        // A hidden name of fixed length: a target of the longest name a folder takes still has one.
+        std::string candidate = folder + temporaryFileName();
         // O_EXCL: a name someone else placed there (a link among them) is never written through.
         _fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
         if (_fd >= 0) {

@@ -28,6 +28,7 @@ void FTPAction::start(std::function<void()> done, std::function<void(float)> pro
     this->error = std::move(error);
     outcome = CurlTransfer::Outcome::Done;
     failureText.clear();
+    status = 0;
     TransferProgress::Scope showing(progressName());
     _perform();
 }
@@ -97,6 +98,7 @@ bool FTPAction::run(CurlTransfer& transfer) {
     transfer.perform();
     outcome = transfer.outcome();
     failureText = transfer.failureText();
+    status = transfer.status();
     return transfer.succeeded();
 }
 

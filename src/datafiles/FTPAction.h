@@ -75,6 +75,7 @@ public:
     /// "HTTP error 404", ...; empty after success).
     CurlTransfer::Outcome outcome = CurlTransfer::Outcome::Done;
     std::string failureText;
+    long status = 0;  ///< the peer's last reply code (FTP) or status (HTTP) of the last run; 0: none
 
 protected:
     /// Calls `done` or `error` when set.

@@ -15,6 +15,7 @@
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "shell/ProxySettings.h"
+#include "transfer/CurlTranscript.h"
 #include "transfer/TransferLimits.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
@@ -32,18 +33,18 @@ const char* const kCustomGroup = "Custom.Custom";
 const char* const kPanelResource = "PanelXML/tablet/404.xml";
 const int kAttempts = 3;
 
-std::string& storeUrl() {
+std::string& storeBaseUrl() {
     static std::string url = FTPFileManager::DEFAULT_STORE_URL;
     return url;
 }
 
-void endWithSlash(std::string& folder) {
+void endFolderWithSlash(std::string& folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
 }
 
 /// Lines ended by "\n" (a last line without one counts); with `dropLineEndCarriageReturn` the CR of
 /// a unit's CR LF line end is dropped. A CR anywhere else stays, so the name holding it is refused.
-std::vector<std::string> splitLines(std::string const& text, bool dropLineEndCarriageReturn) {
+std::vector<std::string> splitListingLines(std::string const& text, bool dropLineEndCarriageReturn) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -57,9 +58,9 @@ std::vector<std::string> splitLines(std::string const& text, bool dropLineEndCar
     return lines;
 }
 
-using ItemPtr = std::unique_ptr<FTPFileManager::Item>;
+using DataFileItemPtr = std::unique_ptr<FTPFileManager::Item>;
 
-bool isNewer(FTPFileManager::Item const& candidate, FTPFileManager::Item const& held) {
+bool isNewerDataFileVersion(FTPFileManager::Item const& candidate, FTPFileManager::Item const& held) {
     return DataFileNames::versionCompare(candidate.version, held.version) > 0;
 }
 
@@ -67,26 +68,27 @@ bool isNewer(FTPFileManager::Item const& candidate, FTPFileManager::Item const& 
 /// local-folder copy equal to the factory's. Only a different file is ever removed: a name listed
 /// twice in one place is one file, and a second file of the same version in the same place is left
 /// alone, since removing either could remove the only copy.
-void placeKeepingOlder(ItemPtr& slot, std::vector<ItemPtr>& superseded, ItemPtr item) {
+void placeKeepingOlder(DataFileItemPtr& slot, std::vector<DataFileItemPtr>& superseded,
+                       DataFileItemPtr item) {
     if (!slot) {
         slot = std::move(item);
         return;
     }
-    auto sameFile = [&item](ItemPtr const& held) {
+    auto sameFile = [&item](DataFileItemPtr const& held) {
         return held->fileName == item->fileName && held->mode == item->mode;
     };
     if (sameFile(slot) || std::any_of(superseded.begin(), superseded.end(), sameFile)) return;
-    if (isNewer(*item, *slot)) {
+    if (isNewerDataFileVersion(*item, *slot)) {
         superseded.push_back(std::move(slot));
         slot = std::move(item);
-    } else if (isNewer(*slot, *item) || slot->mode != item->mode) {
+    } else if (isNewerDataFileVersion(*slot, *item) || slot->mode != item->mode) {
         superseded.push_back(std::move(item));
     }
 }
 
 /// Factory and download-store copies are never removed: the older one is forgotten.
-void placeDroppingOlder(ItemPtr& slot, ItemPtr item) {
-    if (!slot || isNewer(*item, *slot)) slot = std::move(item);
+void placeDroppingOlder(DataFileItemPtr& slot, DataFileItemPtr item) {
+    if (!slot || isNewerDataFileVersion(*item, *slot)) slot = std::move(item);
 }
 
 }  // namespace
@@ -108,7 +110,7 @@ FTPFileManager* FTPFileManager::getInstance() {
 void FTPFileManager::init() {
     fw::CCFileUtils* files = fw::CCFileUtils::sharedFileUtils();
     localRoot = files->getWritablePath();
-    endWithSlash(localRoot);
+    endFolderWithSlash(localRoot);
     // The factory folders lie beside "PanelXML" in the resources: drop "PanelXML/tablet/404.xml".
     std::string root = files->fullPathForFilename(kPanelResource);
     for (int part = 0; part < 3; ++part) {
@@ -120,16 +122,16 @@ void FTPFileManager::init() {
         root.erase(slash);
     }
     bundleRoot = root;
-    endWithSlash(bundleRoot);
+    endFolderWithSlash(bundleRoot);
 }
 
 void FTPFileManager::setStoreUrl(std::string const& baseUrl) {
-    storeUrl() = baseUrl;
-    endWithSlash(storeUrl());
+    storeBaseUrl() = baseUrl;
+    endFolderWithSlash(storeBaseUrl());
 }
 
 std::string const& FTPFileManager::getStoreUrl() {
-    return storeUrl();
+    return storeBaseUrl();
 }
 
 // --- Folders and addresses ---
@@ -143,14 +145,14 @@ std::string FTPFileManager::pathForListingType(ListingType type) {
         case SPEAKER_LOCAL:
             return kSpeakerTunings;
         case SPEAKER_CLOUD:
-            return storeUrl() + kSpeakerContainer + suffix + "/";
+            return storeBaseUrl() + kSpeakerContainer + suffix + "/";
         case AMP_UNIT:
             return kAmplifierData;
         case AMP_FACTORY:
         case AMP_LOCAL:
             return kAmpData;
         case AMP_CLOUD:
-            return storeUrl() + kAmplifierContainer + suffix + "/";
+            return storeBaseUrl() + kAmplifierContainer + suffix + "/";
     }
     return kAmplifierData;
 }
@@ -182,6 +184,7 @@ void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
                                     std::function<void(float)> progress, std::function<void()> error) {
     networkError = false;
     failureText.clear();
+    failureIsRefusal = false;
     failedDownloads.clear();
     busy = true;
     operation = kind;
@@ -313,22 +316,29 @@ void FTPFileManager::process() {
         }
         if (!succeeded) {
             failureText = action->failureText;
-            diag::errorf("Data files: %s\n", failureText.c_str());
+            failureIsRefusal = action->outcome == CurlTransfer::Outcome::Refused && action->status >= 500 &&
+                               action->status <= 599;
+            diag::errorf("Data files: %s\n", CurlTranscript::escaped(failureText).c_str());
             // One store file that cannot be had (gone, too large, no data file, outside the store)
-            // leaves the others worth fetching; a store out of reach, a local folder that takes
-            // nothing and a cancel end the operation.
+            // leaves the others worth fetching, and so does a file the unit lists but refuses to
+            // serve (a 5xx reply to its SIZE or RETR); a peer out of reach, a local folder that
+            // takes nothing and a cancel end the operation.
             CurlTransfer::Outcome const outcome = action->outcome;
-            bool skip =
+            bool const storeFileMissing =
                 action->actionType == FTPAction::CLOUD_DOWNLOAD &&
                 (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
                  outcome == CurlTransfer::Outcome::Refused || outcome == CurlTransfer::Outcome::Redirect ||
                  outcome == CurlTransfer::Outcome::Failed);
-            if (!skip) {
+            bool const unitFileRefused = action->actionType == FTPAction::FTP_DOWNLOAD &&
+                                         outcome == CurlTransfer::Outcome::Refused && action->status >= 500 &&
+                                         action->status <= 599;
+            if (!storeFileMissing && !unitFileRefused) {
                 action.reset();
                 abandon();
                 return;
             }
-            failedDownloads.push_back(static_cast<CloudDownload const&>(*action).name);
+            failedDownloads.push_back(storeFileMissing ? static_cast<CloudDownload const&>(*action).name
+                                                       : static_cast<FTPDownload const&>(*action).name);
         }
         if (action->actionType == FTPAction::FTP_LISTING) {
             auto const& listing = static_cast<FTPListing const&>(*action);
@@ -376,7 +386,7 @@ void FTPFileManager::buildItemsFromListings() {
         auto mode = static_cast<FTPListing::Mode>(listingType % 4);
         if (mode == FTPListing::CLOUD) continue;
         auto type = static_cast<ItemType>(listingType / 4);
-        for (std::string const& line : splitLines(listings[listingType], mode == FTPListing::UNIT)) {
+        for (std::string const& line : splitListingLines(listings[listingType], mode == FTPListing::UNIT)) {
             if (!fileIsValid(line)) continue;
             auto item = std::make_unique<Item>(line, mode, type);
             ItemInfo* info = infoFor(item->name, type);
@@ -399,7 +409,7 @@ void FTPFileManager::cloudItemsFromListings() {
     for (ListingType listingType : {SPEAKER_CLOUD, AMP_CLOUD}) {
         auto type = static_cast<ItemType>(listingType / 4);
         // Manifests keep their carriage returns: a CR LF manifest names no valid file.
-        for (std::string const& line : splitLines(listings[listingType], false)) {
+        for (std::string const& line : splitListingLines(listings[listingType], false)) {
             if (!fileIsValid(line)) continue;
             auto item = std::make_unique<Item>(line, FTPListing::CLOUD, type);
             ItemInfo* info = infoFor(item->name, type);
@@ -553,7 +563,7 @@ void FTPFileManager::updateFromCloud1() {
     cloudItemsFromListings();
     for (auto const& [key, info] : itemInfos) {
         if (!info->cloud) continue;
-        if (info->local && !isNewer(*info->cloud, *info->local)) continue;
+        if (info->local && !isNewerDataFileVersion(*info->cloud, *info->local)) continue;
         auto download = std::make_unique<CloudDownload>();
         download->url = urlForItemType(info->type) + info->cloud->fileName;
         download->name = info->cloud->fileName;
@@ -571,9 +581,11 @@ void FTPFileManager::updateFromCloud2() {
     // The listing that follows belongs to this update: what it could not fetch stays reported.
     std::vector<std::string> failed = std::move(failedDownloads);
     std::string failure = failureText;
+    bool const refusal = failureIsRefusal;
     getListings(done, progress, error);
     failedDownloads = std::move(failed);
     failureText = failure;
+    failureIsRefusal = refusal;
     // The caller keeps seeing the cloud update until the listing has finished.
     operation = UPDATE_FROM_CLOUD;
 }

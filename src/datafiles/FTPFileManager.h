@@ -163,7 +163,11 @@ public:
     /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
     /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
     std::string failureText;
-    /// Store files an update could not fetch; the others were fetched all the same.
+    /// That failure was the peer's refusal for good (a 5xx reply): said as such, not as a network
+    /// error.
+    bool failureIsRefusal = false;
+    /// Store files an update could not fetch, and unit files the unit refused to serve; the others
+    /// were fetched all the same.
     std::vector<std::string> failedDownloads;
     bool busy = false;  ///< from the start of an operation until its end or failure
     std::deque<std::unique_ptr<FTPAction>> queue;  ///< next first; null is an empty step

@@ -15,6 +15,10 @@ namespace {
 
 const char* const kPresetFolder = "Presets";
 
+// A preset moves whole through one record: the transfer's cap must never let more through.
+static_assert(TransferLimits::kPresetMaxBytes <= static_cast<unsigned long long>(RZ4File::CAPACITY),
+              "a preset transfer may move more than one record holds");
+
 }  // namespace
 
 PresetTransfer::PresetTransfer(MessageSink message, ReloadSink reload, DownloadedHook downloaded)
@@ -25,10 +29,6 @@ PresetTransfer::PresetTransfer(MessageSink message, ReloadSink reload, Downloade
 
 std::string PresetTransfer::slotPath(int slot) {
     return "presets/Preset_" + std::to_string(slot) + ".preset";
-}
-
-std::string PresetTransfer::slotUrl(int slot) const {
-    return "ftp://" + _address + ":" + std::to_string(_port) + "/" + slotPath(slot);
 }
 
 // --- Transfers ---
@@ -69,8 +69,8 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
             CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
         transfer->onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
-        // A preset is no bigger than one record (the preset limits cap it there); it lands whole
-        // under a temporary name and replaces nothing before the transfer has ended well.
+        // A preset is no bigger than one record (the static_assert above); it lands whole under a
+        // temporary name and replaces nothing before the transfer has ended well.
         transfer->receiveToFile(FileSystem::getFilePath(fileName, kPresetFolder), 0644);
         if (!fileName.empty() && transfer->perform() == CurlTransfer::Outcome::Done) {
             saved = true;

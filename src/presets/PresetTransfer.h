@@ -35,8 +35,6 @@ public:
     void setUnitAddress(std::string const& address) { _address = address; }
     /// The FTP port; the connected unit's (ControlServices::unitFtpPort) unless set here.
     void setPort(unsigned int port) { _port = port; }
-    /// "ftp://" + address + ":" + port + "/" + slotPath(n)
-    std::string slotUrl(int slot) const;
     /// "presets/Preset_" + n + ".preset"
     static std::string slotPath(int slot);
 

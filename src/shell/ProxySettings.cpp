@@ -1,7 +1,5 @@
 #include "shell/ProxySettings.h"
 
-#include <climits>
-
 #include "framework/model/resources/CCUserDefault.h"
 
 namespace {
@@ -41,16 +39,4 @@ void ProxySettings::save() const {
     store->setStringForKey(kProxyUser, proxyUser);
     store->setStringForKey(kProxyPassword, proxyPassword);
     store->setBoolForKey(kTestMode, testMode);
-}
-
-int ProxySettings::getProxyPortNumber() const {
-    // The text is typed by the user; read it digit by digit, since atoi's overflow is undefined.
-    size_t i = 0;
-    while (i < proxyPort.size() && (proxyPort[i] == ' ' || proxyPort[i] == '\t')) ++i;
-    long long number = 0;
-    for (; i < proxyPort.size() && proxyPort[i] >= '0' && proxyPort[i] <= '9'; ++i) {
-        number = number * 10 + (proxyPort[i] - '0');
-        if (number > INT_MAX) return INT_MAX;
-    }
-    return static_cast<int>(number);
 }

@@ -18,10 +18,6 @@ public:
     /// Writes all seven members to the settings store.
     void save() const;
 
-    /// The proxy port text as a number: its leading decimal digits ("8080x" gives 8080), 0 when
-    /// there are none; leading blanks are skipped, and a number past int is held at its largest.
-    int getProxyPortNumber() const;
-
     // --- Settings, in store order (keys in quotes) ---
     bool proxyEnable = false;          ///< "ProxyEnable": HTTP transfers go through the proxy
     std::string proxyIP;               ///< "ProxyIP": the proxy's host

@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include "core/Diagnostics.h"
 
 namespace {
 
-const char* const kHidden = "****";
+const char* const kRedactedSecret = "****";
 
 bool startsWithNoCase(std::string const& line, char const* prefix, size_t length) {
     return line.size() >= length && strncasecmp(line.c_str(), prefix, length) == 0;
@@ -17,7 +19,7 @@ bool startsWithNoCase(std::string const& line, char const* prefix, size_t length
 /// tried without giving anything away.
 std::string redactLine(std::string const& given) {
     std::string const line = CurlTranscript::redacted(given);
-    if (startsWithNoCase(line, "PASS ", 5)) return line.substr(0, 5) + kHidden;
+    if (startsWithNoCase(line, "PASS ", 5)) return line.substr(0, 5) + kRedactedSecret;
     for (char const* name : {"Authorization:", "Proxy-Authorization:"}) {
         size_t length = std::char_traits<char>::length(name);
         if (!startsWithNoCase(line, name, length)) continue;
@@ -25,7 +27,7 @@ std::string redactLine(std::string const& given) {
         if (value == std::string::npos) return line;
         size_t scheme = line.find(' ', value);
         std::string kept = scheme == std::string::npos ? line.substr(0, value) : line.substr(0, scheme + 1);
-        return kept + kHidden;
+        return kept + kRedactedSecret;
     }
     return line;
 }
@@ -33,6 +35,22 @@ std::string redactLine(std::string const& given) {
 }  // namespace
 
 namespace CurlTranscript {
+
+std::string escaped(std::string const& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string redacted(std::string text) {
     // Each "scheme://user:password@" (the authority ends at the first "/", "?", "#" or blank).
@@ -45,8 +63,8 @@ std::string redacted(std::string text) {
         if (sign != std::string::npos && sign >= start) {
             size_t colon = text.find(':', start);
             if (colon != std::string::npos && colon < sign) {
-                text.replace(colon + 1, sign - colon - 1, kHidden);
-                end = colon + 1 + std::char_traits<char>::length(kHidden) + 1;
+                text.replace(colon + 1, sign - colon - 1, kRedactedSecret);
+                end = colon + 1 + std::char_traits<char>::length(kRedactedSecret) + 1;
             }
         }
         at = end;
@@ -62,10 +80,17 @@ void write(curl_infotype type, char const* data, size_t size) {
 std::string format(curl_infotype type, char const* data, size_t size) {
     char const* prefix = nullptr;
     switch (type) {
-        case CURLINFO_TEXT: prefix = "* "; break;
-        case CURLINFO_HEADER_IN: prefix = "< "; break;
-        case CURLINFO_HEADER_OUT: prefix = "> "; break;
-        default: return {};
+        case CURLINFO_TEXT:
+            prefix = "* ";
+            break;
+        case CURLINFO_HEADER_IN:
+            prefix = "< ";
+            break;
+        case CURLINFO_HEADER_OUT:
+            prefix = "> ";
+            break;
+        default:
+            return {};
     }
     // A block may hold several lines (an HTTP request's headers arrive as one), each redacted alone.
     std::string out;
@@ -75,12 +100,16 @@ std::string format(curl_infotype type, char const* data, size_t size) {
         size_t end = block.find('\n', start);
         size_t next = end == std::string::npos ? block.size() : end + 1;
         std::string line = block.substr(start, next - start);
-        std::string ending;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-            ending.insert(ending.begin(), line.back());
+        // Only the line's own end stays as it came; any other CR is the peer's and is escaped.
+        std::string ending = "\n";
+        if (!line.empty() && line.back() == '\n') {
             line.pop_back();
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+                ending = "\r\n";
+            }
         }
-        out += prefix + redactLine(line) + (ending.empty() ? "\n" : ending);
+        out += prefix + escaped(redactLine(line)) + ending;
         start = next;
     }
     return out;

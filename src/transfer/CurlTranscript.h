@@ -1,6 +1,7 @@
 // CurlTranscript: the verbose transcript of a libcurl transfer, written at error level to the
 // diagnostics sink (standard error by default) as libcurl would write it, but with the FTP password,
-// HTTP credentials and the password of any URL ("scheme://user:password@") replaced by "****".
+// HTTP credentials and the password of any URL ("scheme://user:password@") replaced by "****",
+// and every control byte a peer sent (an escape sequence, a BEL, a lone CR) shown as "\x1b".
 //
 // The transcript lands in terminals and desktop session logs, so nothing secret may reach it. Any
 // thread may call these; each transfer handle gets its own callback.
@@ -15,6 +16,10 @@ namespace CurlTranscript {
 /// Writes one block of the transcript (format()) to the diagnostics sink; CurlTransfer's debug
 /// callback calls it.
 void write(curl_infotype type, char const* data, size_t size);
+
+/// `text` with every control byte (below 0x20, and 0x7f) written as "\x" and two hex digits, so
+/// nothing a peer sent can move the cursor, retitle or clear the terminal it is shown on.
+std::string escaped(std::string const& text);
 
 /// `text` with the password of every URL in it ("scheme://user:password@") replaced by "****".
 std::string redacted(std::string text);

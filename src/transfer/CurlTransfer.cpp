@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "core/Diagnostics.h"
 #include "framework/io/AtomicFile.h"
+#include "framework/io/TemporaryFiles.h"
 #include "transfer/CurlTranscript.h"
 
 namespace {
@@ -18,18 +18,18 @@ const char* const kUnitProtocols = "ftp";
 const char* const kStoreProtocols = "http,https";
 const char* const kUnitLogin = "rz4ftp:wokrunel@907";
 const long kMaxRedirects = 5;
-const long kHighestPort = 65535;
+const long kHighestProxyPort = 65535;
 /// Where an upload lands before its rename: hidden, of fixed length, and no data file's name.
 const char* const kUploadPrefix = ".rz4-upload-";
 
-std::string seconds(double value) {
+std::string secondsText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", value);
     return text;
 }
 
 /// Scheme, host and port of `url` (the scheme's default port filled in); false when it has none.
-bool originOf(std::string const& url, std::string& scheme, std::string& host, std::string& port) {
+bool originPartsOf(std::string const& url, std::string& scheme, std::string& host, std::string& port) {
     CURLU* parsed = curl_url();
     if (!parsed) return false;
     bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
@@ -51,17 +51,63 @@ bool originOf(std::string const& url, std::string& scheme, std::string& host, st
     return ok;
 }
 
-/// A name for the upload's temporary file, unguessable enough that two runs never share one.
-std::string temporaryUploadName() {
-    static std::mt19937_64 generator{
-        std::random_device{}() ^
-        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count())};
-    char text[32];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
-    return kUploadPrefix + std::string(text);
+/// The scheme of `url` in lowercase, as libcurl's parser reads it; empty when it reads no URL there.
+std::string schemeOfUrl(std::string const& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return {};
+    std::string scheme;
+    char* text = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text) {
+        scheme = text;
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    curl_free(text);
+    curl_url_cleanup(parsed);
+    return scheme;
 }
 
-bool breaksCommand(std::string const& text) {
+/// A name for the upload's temporary file, from the one generator every temporary name uses.
+std::string temporaryUploadName() {
+    return kUploadPrefix + fw::temporarySuffix();
+}
+
+/// The unit's address of "/" + `path`, built by libcurl's URL API so that every character of a
+/// name that a URL would read as its own syntax (a blank, "#", "?", "%") is encoded, and the
+/// transfer names the very file a listing, a rename or a delete names. Empty when libcurl refuses
+/// a part (a host that is no host).
+std::string unitUrlOf(std::string const& host, long port, std::string const& path) {
+    CURLU* url = curl_url();
+    if (!url) return {};
+    std::string const portText = std::to_string(port > 0 ? port : 21);
+    std::string const absolute = "/" + path;
+    char* text = nullptr;
+    bool ok = curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+              curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+              curl_url_set(url, CURLUPART_PORT, portText.c_str(), 0) == CURLUE_OK &&
+              curl_url_set(url, CURLUPART_PATH, absolute.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+              curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text;
+    std::string result = ok ? std::string(text) : std::string();
+    curl_free(text);
+    curl_url_cleanup(url);
+    return result;
+}
+
+/// True when a proxy stands between us and `url`: the settings' own, or the environment's, which
+/// libcurl reads (the lowercase http_proxy only, as libcurl does).
+bool storeGoesThroughProxy(bool settingsProxy, std::string const& url) {
+    if (settingsProxy) return true;
+    bool const secure = url.compare(0, 6, "https:") == 0;
+    for (char const* name :
+         {secure ? "https_proxy" : "http_proxy", secure ? "HTTPS_PROXY" : "", "all_proxy", "ALL_PROXY"}) {
+        char const* value = *name ? std::getenv(name) : nullptr;
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+bool breaksFtpCommand(std::string const& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
@@ -71,8 +117,8 @@ bool breaksCommand(std::string const& text) {
 
 std::unique_ptr<CurlTransfer> CurlTransfer::unit(CURL* handle, std::string const& host, long port,
                                                  std::string const& path, TransferLimits const& limits) {
-    std::string url = "ftp://" + host + (port > 0 ? ":" + std::to_string(port) : std::string()) + "/" + path;
-    auto transfer = std::make_unique<CurlTransfer>(handle, Peer::Unit, url, limits);
+    std::unique_ptr<CurlTransfer> transfer(
+        new CurlTransfer(handle, Peer::Unit, unitUrlOf(host, port, path), limits));
     transfer->_login = kUnitLogin;
     transfer->_unitHost = host;
     transfer->_port = port;
@@ -85,7 +131,7 @@ std::unique_ptr<CurlTransfer> CurlTransfer::unit(CURL* handle, std::string const
 std::unique_ptr<CurlTransfer> CurlTransfer::store(CURL* handle, std::string const& url,
                                                   std::string const& origin, StoreProxy const& proxy,
                                                   TransferLimits const& limits) {
-    auto transfer = std::make_unique<CurlTransfer>(handle, Peer::Store, url, limits);
+    std::unique_ptr<CurlTransfer> transfer(new CurlTransfer(handle, Peer::Store, url, limits));
     transfer->_origin = origin;
     transfer->_proxy = proxy;
     return transfer;
@@ -106,10 +152,19 @@ bool CurlTransfer::worthRetrying(Outcome outcome) {
     return outcome == Outcome::NoConnection || outcome == Outcome::Stalled || outcome == Outcome::Failed;
 }
 
+long CurlTransfer::proxyPortOf(std::string const& text) {
+    char* end = nullptr;
+    errno = 0;
+    long port = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || port <= 0 || port > kHighestProxyPort) return 0;
+    return port;
+}
+
 bool CurlTransfer::sameOrigin(std::string const& origin, std::string const& url) {
     std::string scheme[2], host[2], port[2];
-    return originOf(origin, scheme[0], host[0], port[0]) && originOf(url, scheme[1], host[1], port[1]) &&
-           scheme[0] == scheme[1] && host[0] == host[1] && port[0] == port[1];
+    return originPartsOf(origin, scheme[0], host[0], port[0]) &&
+           originPartsOf(url, scheme[1], host[1], port[1]) && scheme[0] == scheme[1] && host[0] == host[1] &&
+           port[0] == port[1];
 }
 
 CurlTransfer::CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits)
@@ -187,6 +242,8 @@ bool CurlTransfer::setOptions(std::string const& url) {
     setOption(CURLOPT_ERRORBUFFER, _errorBuffer.data());
     setOption(CURLOPT_DEBUGFUNCTION, &CurlTransfer::debugCallback);
     setOption(CURLOPT_DEBUGDATA, static_cast<void*>(this));
+    setOption(CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::socketCallback);
+    setOption(CURLOPT_SOCKOPTDATA, static_cast<void*>(this));
     setOption(CURLOPT_VERBOSE, 1L);
     if (_limits.connectSeconds > 0) setOption(CURLOPT_CONNECTTIMEOUT, _limits.connectSeconds);
     if (_limits.stallSeconds > 0) {
@@ -221,10 +278,7 @@ bool CurlTransfer::setOptions(std::string const& url) {
         if (_proxy.enabled) {
             setOption(CURLOPT_PROXY, _proxy.host.c_str());
             // The port is typed by the user; a number that is no port leaves it to the proxy's host.
-            char* end = nullptr;
-            long port = std::strtol(_proxy.port.c_str(), &end, 10);
-            if (end != _proxy.port.c_str() && port > 0 && port <= kHighestPort)
-                setOption(CURLOPT_PROXYPORT, port);
+            if (long port = proxyPortOf(_proxy.port)) setOption(CURLOPT_PROXYPORT, port);
             if (_proxy.authenticate) {
                 setOption(CURLOPT_PROXYUSERNAME, _proxy.user.c_str());
                 setOption(CURLOPT_PROXYPASSWORD, _proxy.password.c_str());
@@ -243,7 +297,7 @@ bool CurlTransfer::makeCommands(bool uploadToUnit) {
     if (uploadToUnit) commands = {"RNFR " + _temporaryName, "RNTO " + _unitName};
     commands.insert(commands.end(), _afterCommands.begin(), _afterCommands.end());
     for (std::string const& command : commands) {
-        if (breaksCommand(command)) return false;
+        if (breaksFtpCommand(command)) return false;
         curl_slist* longer = curl_slist_append(_commands, command.c_str());
         if (!longer) return false;
         _commands = longer;
@@ -268,6 +322,8 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     _fileError.clear();
     _failureText.clear();
     _outcome = Outcome::Failed;
+    _peerAnswered = false;
+    _openedConnection = false;
     if (!_handle) {
         fail(Outcome::Failed, "no transfer handle");
         return _outcome;
@@ -279,20 +335,27 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     std::string url = _url;
     if (_peer == Peer::Store && !_origin.empty() && !sameOrigin(_origin, url)) {
         fail(Outcome::Refused, "an address outside the store was refused");
-        diag::errorf("Transfer of %s refused: %s\n", CurlTranscript::redacted(url).c_str(),
-                     _failureText.c_str());
+        // The address came from a peer (an update list): its control bytes are shown escaped.
+        diag::errorf("Transfer of %s refused: %s\n",
+                     CurlTranscript::escaped(CurlTranscript::redacted(url)).c_str(), _failureText.c_str());
         return _outcome;
     }
-    bool uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty() && !_underTargetName;
-    if (uploadToUnit) {
-        if (breaksCommand(_unitName) || breaksCommand(_unitFolder)) {
-            fail(Outcome::Failed, "refused name: " + _unitName);
-            return _outcome;
-        }
-        _temporaryName = temporaryUploadName();
-        url = _url.substr(0, _url.size() - _unitName.size()) + _temporaryName;
+    if (url.empty()) {
+        fail(Outcome::Failed, "the address is not valid");
+        return _outcome;
     }
-    if (!makeCommands(uploadToUnit)) {
+    bool const uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty();
+    bool const renamedIntoPlace = uploadToUnit && !_underTargetName;
+    if (uploadToUnit && (breaksFtpCommand(_unitName) || breaksFtpCommand(_unitFolder))) {
+        fail(Outcome::Failed, "refused name: " + _unitName);
+        return _outcome;
+    }
+    _temporaryName.clear();
+    if (renamedIntoPlace) {
+        _temporaryName = temporaryUploadName();
+        url = unitUrlOf(_unitHost, _port, _unitFolder + _temporaryName);
+    }
+    if (!makeCommands(renamedIntoPlace)) {
         fail(Outcome::Failed, "a transfer option was refused");
         return _outcome;
     }
@@ -310,7 +373,6 @@ CurlTransfer::Outcome CurlTransfer::perform() {
             setOption(CURLOPT_TIMEOUT_MS, std::max(left, 1L));
         }
         auto started = std::chrono::steady_clock::now();
-        _redirecting = false;
         code = curl_easy_perform(_handle);
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &_status) != CURLE_OK) _status = 0;
@@ -329,8 +391,17 @@ CurlTransfer::Outcome CurlTransfer::perform() {
             break;
         }
         std::string next = target;
-        std::string scheme, host, port;
-        if (!originOf(next, scheme, host, port) || (scheme != "http" && scheme != "https")) {
+        std::string scheme = schemeOfUrl(next);
+        std::string host, port;
+        if (!scheme.empty() && scheme != "http" && scheme != "https") {
+            fail(Outcome::Redirect, "a redirect to another protocol was refused");
+            break;
+        }
+        if (!originPartsOf(next, scheme, host, port)) {
+            fail(Outcome::Redirect, "a redirect to an address that is not valid was refused");
+            break;
+        }
+        if (scheme != "http" && scheme != "https") {
             fail(Outcome::Redirect, "a redirect to another protocol was refused");
             break;
         }
@@ -345,18 +416,23 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         url = next;
     }
     if (_sink == Sink::File) finishFile();
-    if (uploadToUnit && _outcome != Outcome::Done) removeTemporaryUpload();
+    // A cut upload must never pass for the unit's file: under its temporary name, or under the
+    // target's own name when it went there straight (a partial firmware image).
+    if (uploadToUnit && _outcome != Outcome::Done)
+        removeCutUpload(renamedIntoPlace ? _temporaryName : _unitName);
     if (_outcome != Outcome::Done) {
-        diag::errorf("Transfer of %s failed: %s (%s)\n", CurlTranscript::redacted(_url).c_str(),
-                     _failureText.c_str(), _errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(code));
+        // The library's text may quote the peer: its control bytes are shown escaped.
+        diag::errorf("Transfer of %s failed: %s (%s)\n",
+                     CurlTranscript::escaped(CurlTranscript::redacted(_url)).c_str(),
+                     CurlTranscript::escaped(_failureText).c_str(),
+                     CurlTranscript::escaped(_errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(code))
+                         .c_str());
     }
     return _outcome;
 }
 
 CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSeconds) {
     std::string limit = std::to_string(_limits.maxBytes);
-    curl_off_t connected = 0;
-    if (curl_easy_getinfo(_handle, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK) connected = 0;
     if (_cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
         fail(Outcome::Cancelled, "cancelled");
     } else if (_tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -369,19 +445,25 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
     } else if (code == CURLE_HTTP_RETURNED_ERROR) {
         fail(Outcome::HttpStatus, "HTTP error " + std::to_string(_status));
     } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-               code == CURLE_COULDNT_RESOLVE_PROXY || (code == CURLE_OPERATION_TIMEDOUT && connected == 0)) {
+               code == CURLE_COULDNT_RESOLVE_PROXY || (code == CURLE_OPERATION_TIMEDOUT && !peerReached())) {
         // Tested before the deadline: a peer that was never reached is the network's fault, and
         // worth another try, however long the attempt took.
         fail(Outcome::NoConnection, "no connection");
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         if (_limits.deadlineSeconds > 0 && elapsedSeconds + 0.05 >= _limits.deadlineSeconds) {
-            fail(Outcome::Deadline, "not done within " + seconds(_limits.deadlineSeconds));
+            fail(Outcome::Deadline, "not done within " + secondsText(_limits.deadlineSeconds));
         } else {
-            fail(Outcome::Stalled, "nothing moved for " + seconds(static_cast<double>(_limits.stallSeconds)));
+            fail(Outcome::Stalled,
+                 "nothing moved for " + secondsText(static_cast<double>(_limits.stallSeconds)));
         }
     } else if (_peer == Peer::Unit && _status >= 500 && _status <= 599) {
         // A permanent negative reply: the unit says the same on a second try.
         fail(Outcome::Refused, "the unit refused: " + std::to_string(_status));
+    } else if (_peer == Peer::Store && code == CURLE_UNSUPPORTED_PROTOCOL) {
+        // What the library calls an unsupported protocol here is an answer that is no HTTP at all.
+        fail(Outcome::Failed, storeGoesThroughProxy(_proxy.enabled, _url)
+                                  ? "the proxy's answer was not understood"
+                                  : "the store's answer was not understood");
     } else {
         fail(Outcome::Failed, curl_easy_strerror(code));
     }
@@ -402,16 +484,38 @@ void CurlTransfer::finishFile() {
     _file.reset();
 }
 
-void CurlTransfer::removeTemporaryUpload() {
-    curl_off_t connected = 0;
+bool CurlTransfer::peerReached() const {
+    // A connection the handle kept from an earlier transfer opens no socket: that peer answered
+    // then. A new one counts only once the peer said something on it.
+    return _peerAnswered || !_openedConnection;
+}
+
+void CurlTransfer::removeCutUpload(std::string const& name) {
     // Nothing reached a unit that was never reached.
-    if (curl_easy_getinfo(_handle, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0) return;
+    if (!peerReached()) return;
     // A connection of its own: the one the upload used may be in any state after a failure. The
     // folder's listing only carries the command.
     auto cleanup = unit(nullptr, _unitHost, _port, _unitFolder, TransferLimits::listing());
     cleanup->discardReceived();
-    cleanup->commandAfter("DELE " + _temporaryName);
+    cleanup->commandAfter("DELE " + name);
+    // The window keeps drawing through the removal. A cancel asked for meanwhile lets the removal
+    // end within its own limits (it is what a cancel leaves to do), then ends the transfer as
+    // cancelled, so that nobody tries it again.
+    bool cancelAsked = false;
+    if (_progress) {
+        long long const sent = static_cast<long long>(_sent);
+        long long const total = static_cast<long long>(_sendSize);
+        Progress const& progress = _progress;
+        cleanup->onProgress([&progress, &cancelAsked, sent, total](long long, long long) {
+            if (!progress(sent, total)) cancelAsked = true;
+            return true;
+        });
+    }
     cleanup->perform();
+    if (cancelAsked) {
+        _cancelled = true;
+        fail(Outcome::Cancelled, "cancelled");
+    }
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {
@@ -456,6 +560,7 @@ size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* 
 
 int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
+    if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) self._peerAnswered = true;
     if (type == CURLINFO_DATA_IN && self._sink == Sink::Listing) {
         // The bytes before the library's line-end conversion; the write callback caps their count.
         unsigned long long cap = self._limits.maxBytes > 0 ? self._limits.maxBytes : ~0ull;
@@ -464,6 +569,12 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
     CurlTranscript::write(type, data, size);
     return 0;
 }
+
+int CurlTransfer::socketCallback(void* user, curl_socket_t, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<CurlTransfer*>(user)->_openedConnection = true;
+    return CURL_SOCKOPT_OK;
+}
+
 size_t CurlTransfer::readCallback(char* buffer, size_t size, size_t count, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
     size_t wanted = size * count;

@@ -5,8 +5,10 @@
 // deadline, a stall limit and a connection limit), the rules of its peer, the cancel asked for by
 // its progress function, and the redacted transcript (CurlTranscript):
 // - the unit: FTP only, its fixed login, never a proxy (the unit is on the local network and a
-//   proxy would see the login), no redirect; an upload goes to a hidden temporary name in the
-//   target's folder and is renamed over the target only once whole, and the temporary file is
+//   proxy would see the login), no redirect; its addresses are built with libcurl's URL API, so a
+//   name is the one file in a transfer, a listing, a rename and a delete; an upload goes to a
+//   hidden temporary name in the target's folder and is renamed over the target only once whole,
+//   and the partial file (under that name, or the target's for an upload sent under it) is
 //   removed after a failure, so a cut upload never passes for the unit's current file;
 // - the download store: HTTP and HTTPS only, the proxy of the settings (else the environment's),
 //   at most five redirects, each to the store's own scheme, host and port (an address outside the
@@ -91,13 +93,12 @@ public:
     static void initLibrary();
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
+    /// The proxy port a typed text names (its leading decimal number, blanks before it skipped),
+    /// 0 when that is no port 1 to 65535 and the proxy's host text decides.
+    static long proxyPortOf(std::string const& text);
     /// True when `url` has the scheme, host and port of `origin` (default ports filled in).
     static bool sameOrigin(std::string const& origin, std::string const& url);
 
-    /// A transfer of `url` with `limits` (shrunk by the process's override) on `handle`, borrowed,
-    /// or on a handle of its own when it is null. unit() and store() are the ways to make one;
-    /// this form is the engine under them.
-    CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits);
     ~CurlTransfer();
     CurlTransfer(CurlTransfer const&) = delete;
     CurlTransfer& operator=(CurlTransfer const&) = delete;
@@ -117,7 +118,8 @@ public:
     /// Uploads `size` bytes read from `file` (the caller's, open until perform returns).
     void sendFile(FILE* file, long long size);
     /// A unit upload goes straight to its target's name, without the temporary name and rename
-    /// (the firmware image, which the unit takes once the reboot is asked for).
+    /// (the firmware image, which the unit takes once the reboot is asked for). After a failure the
+    /// partial file under that name is removed, as a temporary file would be.
     void sendUnderTargetName() { _underTargetName = true; }
     /// The progress function; without one the transfer runs to its end or its limits.
     void onProgress(Progress progress) { _progress = std::move(progress); }
@@ -154,19 +156,28 @@ public:
 private:
     enum class Sink { Nowhere, Buffer, File, Listing };
 
+    /// A transfer of `url` with `limits` (shrunk by the process's override) on `handle`, borrowed,
+    /// or on a handle of its own when it is null; unit() and store() fill in the rest.
+    CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits);
+    /// Tests reach the engine under unit() and store() with an address of their own.
+    friend struct CurlTransferTestAccess;
+
     template <class Value>
     void setOption(CURLoption option, Value value) {
         if (!_handle || curl_easy_setopt(_handle, option, value) != CURLE_OK) _optionRefused = true;
     }
     bool setOptions(std::string const& url);
     bool makeCommands(bool uploadToUnit);
-    Outcome performOnce(std::string const& url, double& elapsed, CURLcode& code);
     bool openFile();
     Outcome classify(CURLcode code, double elapsedSeconds);
     void finishFile();
-    void removeTemporaryUpload();
+    /// True unless a connection of this transfer's own never heard from its peer.
+    bool peerReached() const;
+    /// Deletes `name` in the target's folder on a connection of its own, the window kept drawing.
+    void removeCutUpload(std::string const& name);
     void fail(Outcome outcome, std::string text);
     static int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* transfer);
+    static int socketCallback(void* transfer, curl_socket_t socket, curlsocktype purpose);
 
     CURL* _handle = nullptr;
     bool _ownsHandle = false;
@@ -202,7 +213,8 @@ private:
     unsigned long long _sendSize = 0;
     unsigned long long _sent = 0;
 
-    bool _redirecting = false;  ///< the answer being received is a redirect: its body is dropped
+    bool _openedConnection = false;  ///< this perform opened a connection of its own
+    bool _peerAnswered = false;      ///< a reply, a header or a byte came from the peer
     unsigned long long _received = 0;
     bool _tooLarge = false;
     bool _cancelled = false;

@@ -9,41 +9,42 @@
 
 namespace {
 
-const char* const kVariable = "RZ4_TRANSFER_LIMITS";
-constexpr unsigned long long kMiB = 1024ull * 1024ull;
+const char* const kLimitsOverrideVariable = "RZ4_TRANSFER_LIMITS";
+constexpr unsigned long long kBytesPerMiB = 1024ull * 1024ull;
 
-std::mutex& overrideMutex() {
+std::mutex& limitsOverrideMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-TransferLimits& overrideHeld() {
+TransferLimits& limitsOverrideHeld() {
     static TransferLimits held;
     return held;
 }
 
 /// Reads the variable on the first call only: the limits of a run never change under it.
-TransferLimits currentOverride() {
+TransferLimits currentLimitsOverride() {
     static std::once_flag read;
     std::call_once(read, [] {
-        char const* text = std::getenv(kVariable);
+        char const* text = std::getenv(kLimitsOverrideVariable);
         if (!text || !*text) return;
         std::string refused;
         TransferLimits parsed = TransferLimits::parseOverride(text, refused);
-        if (!refused.empty()) diag::errorf("%s: ignored %s\n", kVariable, refused.c_str());
-        std::lock_guard<std::mutex> lock(overrideMutex());
-        overrideHeld() = parsed;
+        if (!refused.empty()) diag::errorf("%s: ignored %s\n", kLimitsOverrideVariable, refused.c_str());
+        std::lock_guard<std::mutex> lock(limitsOverrideMutex());
+        limitsOverrideHeld() = parsed;
     });
-    std::lock_guard<std::mutex> lock(overrideMutex());
-    return overrideHeld();
+    std::lock_guard<std::mutex> lock(limitsOverrideMutex());
+    return limitsOverrideHeld();
 }
 
 template <class T>
-void shrink(T& value, T limit) {
+void shrinkLimitTo(T& value, T limit) {
     if (limit > 0) value = value > 0 ? std::min(value, limit) : limit;
 }
 
-TransferLimits make(unsigned long long maxBytes, double deadline, long stall, long connect, size_t entries) {
+TransferLimits makeTransferLimits(unsigned long long maxBytes, double deadline, long stall, long connect,
+                                  size_t entries) {
     TransferLimits limits;
     limits.maxBytes = maxBytes;
     limits.deadlineSeconds = deadline;
@@ -56,34 +57,34 @@ TransferLimits make(unsigned long long maxBytes, double deadline, long stall, lo
 }  // namespace
 
 TransferLimits TransferLimits::dataFile() {
-    return make(16 * kMiB, 120, 10, 10, 0);
+    return makeTransferLimits(16 * kBytesPerMiB, 120, 10, 10, 0);
 }
 
 TransferLimits TransferLimits::listing() {
-    return make(4 * kMiB, 5, 5, 5, 10000);
+    return makeTransferLimits(4 * kBytesPerMiB, 5, 5, 5, 10000);
 }
 
 TransferLimits TransferLimits::preset() {
-    return make(100000, 5, 5, 5, 0);
+    return makeTransferLimits(kPresetMaxBytes, 5, 5, 5, 0);
 }
 
 TransferLimits TransferLimits::updateList() {
-    return make(kMiB, 60, 30, 15, 0);
+    return makeTransferLimits(kBytesPerMiB, 60, 30, 15, 0);
 }
 
 TransferLimits TransferLimits::firmwareImage() {
-    return make(256 * kMiB, 30 * 60, 30, 15, 0);
+    return makeTransferLimits(256 * kBytesPerMiB, 30 * 60, 30, 15, 0);
 }
 
 TransferLimits TransferLimits::shrunk() const {
     TransferLimits limits = *this;
-    TransferLimits const held = currentOverride();
-    shrink(limits.maxBytes, held.maxBytes);
-    shrink(limits.deadlineSeconds, held.deadlineSeconds);
-    shrink(limits.stallSeconds, held.stallSeconds);
-    shrink(limits.connectSeconds, held.connectSeconds);
+    TransferLimits const held = currentLimitsOverride();
+    shrinkLimitTo(limits.maxBytes, held.maxBytes);
+    shrinkLimitTo(limits.deadlineSeconds, held.deadlineSeconds);
+    shrinkLimitTo(limits.stallSeconds, held.stallSeconds);
+    shrinkLimitTo(limits.connectSeconds, held.connectSeconds);
     // A listing's entry cap shrinks; a kind with no cap stays without one.
-    if (limits.maxEntries > 0) shrink(limits.maxEntries, held.maxEntries);
+    if (limits.maxEntries > 0) shrinkLimitTo(limits.maxEntries, held.maxEntries);
     return limits;
 }
 
@@ -117,7 +118,7 @@ TransferLimits TransferLimits::parseOverride(std::string const& text, std::strin
 }
 
 void TransferLimits::setOverride(TransferLimits const& override) {
-    currentOverride();  // the variable read later must not replace what a test set
-    std::lock_guard<std::mutex> lock(overrideMutex());
-    overrideHeld() = override;
+    currentLimitsOverride();  // the variable read later must not replace what a test set
+    std::lock_guard<std::mutex> lock(limitsOverrideMutex());
+    limitsOverrideHeld() = override;
 }

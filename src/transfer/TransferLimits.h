@@ -27,6 +27,9 @@ struct TransferLimits {
     long connectSeconds = 0;          ///< reaching the peer
     size_t maxEntries = 0;            ///< names in a listing; 0 where the kind is no listing
 
+    /// A preset's size cap, fixed at compile time: the preset record is sized by it.
+    static constexpr unsigned long long kPresetMaxBytes = 100000;
+
     // --- The kinds (already shrunk by RZ4_TRANSFER_LIMITS) ---
     /// A data file from the unit or the store, or to the unit: 16 MiB, 120 s, 10 s still.
     static TransferLimits dataFile();

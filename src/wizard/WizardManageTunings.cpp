@@ -70,16 +70,18 @@ void WizardLayer::_updateManageTunings(float dt) {
     auto* filter = component<FilterTable>("FilterTable");
 
     if (manager.networkError) {
+        std::string reason = manager.failureText;
+        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+        // A peer that refused for good is no network error: the refusal alone is said.
+        const bool refused = manager.failureIsRefusal && !reason.empty();
         if (messageBox) {
-            messageBox->displayMessage("Network error...",
+            messageBox->displayMessage(refused ? reason : std::string("Network error..."),
                                        RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
             messageBox->setVisible(true);
         }
         // The box holds only the short text; the reason (a refused certificate, a local folder that
         // takes nothing, the store's answer) goes beneath it.
-        std::string reason = manager.failureText;
-        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
-        showNotice(reason, true);
+        showNotice(refused ? std::string() : reason, true);
         setButtonVisible("MenuBack", true);
         operationShown = true;
         manager.networkError = false;
@@ -100,7 +102,8 @@ void WizardLayer::_updateManageTunings(float dt) {
         if (manager.operation == FTPFileManager::GET_LISTINGS ||
             manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
             rebuildTunings();
-        if (manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
+        // A listing names the unit's files it could not fetch, as an update names the store's.
+        if (manager.operation == FTPFileManager::UPDATE_FROM_CLOUD || !manager.failedDownloads.empty())
             showNotice(notFetchedText(manager.failedDownloads), false);
     } else if (!operationShown && busy) {
         char const* text = manager.operation == FTPFileManager::GET_LISTINGS ? "Initializing... 0%"

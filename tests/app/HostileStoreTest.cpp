@@ -525,3 +525,64 @@ TEST(HostileStore, AnImageAddressOutsideTheStoreIsNeverAsked) {
     EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
     EXPECT_FALSE(rebootSent(*unit));
 }
+
+namespace {
+
+/// The peer bytes a terminal would act on: a clear screen, a title change, a bell, a lone CR.
+const std::string kTerminalControls = "\x1b[2J\x1b]0;owned\x07\rover";
+
+/// True when `output` holds a control byte other than the line ends and tabs our own lines use.
+bool holdsControlBytes(std::string const& output) {
+    for (size_t i = 0; i < output.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(output[i]);
+        if (byte == '\n' || byte == '\t') continue;
+        if (byte == '\r' && i + 1 < output.size() && output[i + 1] == '\n') continue;
+        if (byte < 0x20 || byte == 0x7f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The unit lists a tuning it then refuses to serve, in a reply full of terminal controls, and the
+// store redirects a data file to an address full of them: the listing fetches the unit's other
+// files and names the one it could not, the update goes on, and no control byte of either peer
+// reaches the run's output (the transcript shows them escaped).
+TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheOutput) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-unit-refusal");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    const std::string refused = "Lanterne_Arc_S18_2026_10_05_09_30.zmt";
+    TuningsUnit unit("127.0.41.40", folders,
+                     {"--refuse-file", refused, "--refusal", "Gone" + kTerminalControls});
+    const std::string redirected = "Borrow_Mini_M5_2026_11_20_08_15.zmt";
+    rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
+        unit.address, folders + "/store",
+        {"/vexo-speaker-tunings/" + redirected + "=redirect:/x" + kTerminalControls});
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << kListed << "wait-text Not fetched: " << refused << "\n"
+                          << kUpdateFromCloud << kUpdated << "say done\nquit\n";
+    Application app(unit.command(store.url(), script));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    const std::filesystem::path local = scratch / "data/rz4control";
+    // The unit's other tuning was fetched (the update may have replaced it by the store's newer one).
+    bool otherTuning = false;
+    for (auto const& entry : std::filesystem::directory_iterator(local / "SpeakerTunings"))
+        otherTuning = otherTuning || entry.path().filename().string().rfind("Lanterne_Arc_A12_", 0) == 0;
+    EXPECT_TRUE(otherTuning) << "the other tuning was not fetched";
+    EXPECT_TRUE(std::filesystem::exists(local / "AmpData/Ferrow_Drive_D2400_2026_09_14_16_00.zmt"))
+        << "the amplifier data was not fetched";
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / refused));
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / redirected));
+    EXPECT_NE(app.output().find(refused + " failed: the unit refused: 550"), std::string::npos)
+        << app.output();
+    EXPECT_NE(app.output().find("Gone\\x1b[2J\\x1b]0;owned\\x07\\x0dover"), std::string::npos)
+        << app.output();
+    EXPECT_FALSE(holdsControlBytes(app.output())) << app.output();
+}

@@ -270,6 +270,23 @@ TEST_F(SyncStagesTest, ANewerUnitFileThatIsNoDataFileIsFetchedOnceAndNeverCostsT
     EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), before);
 }
 
+TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreFetched) {
+    startUnit(97, {"--refuse-file", at(kY, 2)});
+    speaker(unitTunings(), at(kX, 1));
+    speaker(unitTunings(), at(kY, 2));
+    const std::string amplifier = at("BrandA_SeriesB_Amp", 3);
+    writeDataFile(unitFolder("AmplifierData"), amplifier, "BrandA", "SeriesB", "AmplifierData");
+    listAll();
+    EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
+    EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
+    EXPECT_EQ(manager().failedDownloads, std::vector<std::string>{at(kY, 2)});
+    EXPECT_EQ(manager().failureText, "the unit refused: 550");
+    std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + at(kY, 2)), 0)
+        << "the refusal came before the file was asked for, and is not tried again";
+    EXPECT_FALSE(manager().busy);
+}
+
 // --- Groups and applyChanges ---
 
 TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMissingItem) {

@@ -19,6 +19,10 @@ Options:
   --fail-stor K      the same for STOR
   --fail-nlst K      the same for NLST
   --refuse-dele      answer every DELE with "550 Delete refused."
+  --refuse-file NAME answer SIZE and RETR of a file called NAME (in any folder, repeatable) with
+                     "550 Not available." (a file the unit lists but cannot serve)
+  --refusal TEXT     the text after "550 " of those answers in place of "Not available." (control
+                     bytes and all, as a hostile unit might send)
   --stall CMD        on command CMD (e.g. RETR) stop answering on that connection, keep it open
   --silent           accept connections but never greet or answer (a peer that times out)
   --nlst-form FORM   list a folder's names by NLST as a hostile unit might: "twice" names each
@@ -62,6 +66,8 @@ def parse_args():
     p.add_argument("--fail-stor", type=int, default=0)
     p.add_argument("--fail-nlst", type=int, default=0)
     p.add_argument("--refuse-dele", action="store_true")
+    p.add_argument("--refuse-file", action="append", default=[])
+    p.add_argument("--refusal", default="Not available.")
     p.add_argument("--stall")
     p.add_argument("--silent", action="store_true")
     p.add_argument("--nlst-form", choices=["twice", "cr-split", "cr-older"])
@@ -96,6 +102,8 @@ def make_handler(args):
     class Handler(FTPHandler):
         failures = {"RETR": args.fail_retr, "STOR": args.fail_stor, "NLST": args.fail_nlst}
         refuse_dele = args.refuse_dele
+        refused_files = set(args.refuse_file)
+        refusal = args.refusal
         stall = args.stall.upper() if args.stall else None
         log_path = args.log
         auth_failed_timeout = 0
@@ -119,6 +127,9 @@ def make_handler(args):
                 return
             if cmd == "DELE" and self.refuse_dele:
                 self.respond("550 Delete refused.")
+                return
+            if cmd in ("SIZE", "RETR") and arg.rsplit("/", 1)[-1] in self.refused_files:
+                self.respond("550 " + self.refusal)
                 return
             if cmd == "STOR" and self.refuse_stored:
                 self.stored_path = self.fs.ftp2fs(self.fs.ftpnorm(arg))

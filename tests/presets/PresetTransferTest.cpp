@@ -65,16 +65,18 @@ protected:
 // --- Addresses ---
 
 TEST_F(PresetTransferTest, ASlotLiesInThePresetsFolderOfTheUnitsFtpPortWithoutLeadingZeros) {
-    _transfer.setUnitAddress("192.0.2.7");
-    EXPECT_EQ(_transfer.slotUrl(7), "ftp://192.0.2.7:21/presets/Preset_7.preset");
-    EXPECT_EQ(_transfer.slotUrl(100), "ftp://192.0.2.7:21/presets/Preset_100.preset");
+    EXPECT_EQ(PresetTransfer::slotPath(7), "presets/Preset_7.preset");
+    EXPECT_EQ(PresetTransfer::slotPath(100), "presets/Preset_100.preset");
 
     // A transfer made while the unit's FTP server listens elsewhere (--ftp-port) goes there.
-    ControlServices::unitFtpPort = 2121;
+    serve(14);
+    ControlServices::unitFtpPort = _peer->port();
     PresetTransfer moved([](std::string const&, unsigned int) {}, [](int) {}, [](std::string const&) {});
     ControlServices::unitFtpPort = 21;
-    moved.setUnitAddress("192.0.2.7");
-    EXPECT_EQ(moved.slotUrl(7), "ftp://192.0.2.7:2121/presets/Preset_7.preset");
+    moved.setUnitAddress(_peer->host());
+    rz4test::writeBytes(local("PresetsTemp", "Moved"), rz4test::pattern(10));
+    EXPECT_TRUE(moved.uploadPreset(7, "Moved", "PresetsTemp"));
+    EXPECT_EQ(rz4test::readBytes(remote(7)), rz4test::pattern(10));
 }
 
 // --- Upload ---

@@ -3,7 +3,6 @@
 
 #include <stdlib.h>
 
-#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -39,7 +38,6 @@ TEST_F(ProxySettingsTest, AnEmptyStoreGivesNoProxyNoAuthenticationEmptyTextsAndN
     EXPECT_EQ(settings.proxyUser, "");
     EXPECT_EQ(settings.proxyPassword, "");
     EXPECT_FALSE(settings.testMode);
-    EXPECT_EQ(settings.getProxyPortNumber(), 0);
 }
 
 TEST_F(ProxySettingsTest, ASaveIsReadBackByANewInstanceUnderTheStoreKeys) {
@@ -99,20 +97,6 @@ TEST_F(ProxySettingsTest, TheProcessInstanceReadsTheStoreOnceAndEveryReaderShare
     EXPECT_EQ(fw::CCUserDefault::sharedUserDefault()->getStringForKey("ProxyPort"), "");
     settings->save();
     EXPECT_EQ(fw::CCUserDefault::sharedUserDefault()->getStringForKey("ProxyPort"), "3128");
-}
-
-TEST_F(ProxySettingsTest, ThePortNumberIsTheLeadingDecimalDigitsOfThePortText) {
-    struct Case {
-        const char* text;
-        int port;
-    };
-    const Case cases[] = {{"8080", 8080},  {"8080x", 8080}, {"", 0},   {"x8080", 0},
-                          {" 3128", 3128}, {"80.5", 80},    {"-1", 0}, {"99999999999999999999", INT_MAX}};
-    ProxySettings settings;
-    for (auto const& c : cases) {
-        settings.proxyPort = c.text;
-        EXPECT_EQ(settings.getProxyPortNumber(), c.port) << '"' << c.text << '"';
-    }
 }
 
 }  // namespace

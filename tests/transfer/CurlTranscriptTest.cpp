@@ -46,4 +46,23 @@ TEST(CurlTranscript, SecretsBecomeStarsAndEverythingElseIsKept) {
     for (auto const& c : cases) EXPECT_EQ(format(c.type, c.block), c.written) << c.block;
 }
 
+TEST(CurlTranscript, APeersControlBytesAreShownEscapedNeverPassedToTheTerminal) {
+    struct Case {
+        curl_infotype type;
+        std::string block;
+        std::string written;
+    };
+    const Case cases[] = {
+        {CURLINFO_HEADER_IN, "Location: /\x1b[2J\r\n", "< Location: /\\x1b[2J\r\n"},
+        {CURLINFO_HEADER_IN, "Server: \x1b]0;owned\x07\r\n", "< Server: \\x1b]0;owned\\x07\r\n"},
+        {CURLINFO_HEADER_IN, "220 hello\rgoodbye\r\n", "< 220 hello\\x0dgoodbye\r\n"},
+        {CURLINFO_HEADER_IN, "X: a\tb\x7f\r\r\n", "< X: a\\x09b\\x7f\\x0d\r\n"},
+        {CURLINFO_TEXT, "Weird server reply \x1b[1m\n", "* Weird server reply \\x1b[1m\n"},
+        {CURLINFO_HEADER_IN, std::string("Nul:\0x\n", 7), "< Nul:\\x00x\n"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(format(c.type, c.block), c.written) << CurlTranscript::escaped(c.block);
+    EXPECT_EQ(CurlTranscript::escaped("plain text, caf\xc3\xa9"), "plain text, caf\xc3\xa9");
+}
+
 }  // namespace

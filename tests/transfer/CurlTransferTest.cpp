@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/peers/FtpPeer.h"
@@ -27,6 +28,14 @@
 #include "transfer/TransferLimits.h"
 
 namespace fs = std::filesystem;
+
+/// The engine under unit() and store(), for cases that need an address those would never build.
+struct CurlTransferTestAccess {
+    static std::unique_ptr<CurlTransfer> make(CURL* handle, CurlTransfer::Peer peer, std::string url,
+                                              TransferLimits const& limits) {
+        return std::unique_ptr<CurlTransfer>(new CurlTransfer(handle, peer, std::move(url), limits));
+    }
+};
 
 namespace {
 
@@ -124,14 +133,19 @@ TEST_F(CurlTransferTest, AStoreAnswerEndsAtItsLimitsWithATextSayingWhich) {
         {"/to/file%3A%2F%2F%2Fetc%2Fpasswd", limits(100000, 10, 5), Outcome::Redirect,
          "a redirect to another protocol was refused"},
         {"/loop/0", limits(100000, 10, 5), Outcome::Redirect, "more than 5 redirects"},
+        {"/to/http%3A%2F%2F127.0.26.1%3A80%3A81%2Fx", limits(100000, 10, 5), Outcome::Redirect,
+         "a redirect to an address that is not valid was refused"},
+        {"/to/http%3A%2F%2F127.0.26.1%2Fa%09b", limits(100000, 10, 5), Outcome::Redirect,
+         "a redirect to an address that is not valid was refused"},
     };
     for (auto const& c : cases) {
         std::string body;
-        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url(c.path), c.limits);
-        transfer.receiveInto(body);
+        auto transfer =
+            CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url(c.path), c.limits);
+        transfer->receiveInto(body);
         auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(transfer.perform(), c.outcome) << c.path << ": " << transfer.failureText();
-        EXPECT_EQ(transfer.failureText(), c.text) << c.path;
+        EXPECT_EQ(transfer->perform(), c.outcome) << c.path << ": " << transfer->failureText();
+        EXPECT_EQ(transfer->failureText(), c.text) << c.path;
         EXPECT_LE(body.size(), c.limits.maxBytes) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.path << " hangs";
     }
@@ -143,9 +157,10 @@ TEST_F(CurlTransferTest, ARedirectToFtpNeverReachesItsTarget) {
     rz4test::FtpPeer target("127.0.26.4", (_temp / "ftp").string(), {});
     std::string ftp = "ftp%3A%2F%2F127.0.26.4%3A" + std::to_string(target.port()) + "%2Ffile";
     std::string body;
-    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/to/" + ftp), limits(1000, 10, 5));
-    transfer.receiveInto(body);
-    EXPECT_EQ(transfer.perform(), Outcome::Redirect);
+    auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url("/to/" + ftp),
+                                                 limits(1000, 10, 5));
+    transfer->receiveInto(body);
+    EXPECT_EQ(transfer->perform(), Outcome::Redirect);
     EXPECT_TRUE(target.commands().empty());
 }
 
@@ -157,33 +172,36 @@ TEST_F(CurlTransferTest, AStoreWhoseCertificateIsNotTrustedIsSaidToBeRefused) {
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a certificate here";
     LimitPeer peer("127.0.26.9", {cert, key});
     std::string body;
-    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"), limits(1000, 10, 5));
-    transfer.receiveInto(body);
-    EXPECT_EQ(transfer.perform(), Outcome::CertificateRefused);
-    EXPECT_EQ(transfer.failureText(), "the store's certificate was refused");
+    auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"),
+                                                 limits(1000, 10, 5));
+    transfer->receiveInto(body);
+    EXPECT_EQ(transfer->perform(), Outcome::CertificateRefused);
+    EXPECT_EQ(transfer->failureText(), "the store's certificate was refused");
     EXPECT_TRUE(body.empty());
 }
 
 TEST_F(CurlTransferTest, AUnitTransferIsFtpOnly) {
     LimitPeer peer("127.0.26.5");
     std::string body;
-    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, peer.url("/size/10"), limits(1000, 10, 5));
-    transfer.receiveInto(body);
-    EXPECT_EQ(transfer.perform(), Outcome::Failed);
+    auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Unit, peer.url("/size/10"),
+                                                 limits(1000, 10, 5));
+    transfer->receiveInto(body);
+    EXPECT_EQ(transfer->perform(), Outcome::Failed);
     EXPECT_TRUE(body.empty());
 }
 
 TEST_F(CurlTransferTest, TheProgressFunctionStopsATransferAtOnce) {
     LimitPeer peer("127.0.26.6");
     std::string body;
-    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/drip"), limits(100000, 60, 30));
-    transfer.receiveInto(body);
+    auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url("/drip"),
+                                                 limits(100000, 60, 30));
+    transfer->receiveInto(body);
     auto started = std::chrono::steady_clock::now();
-    transfer.onProgress([&](long long, long long) {
+    transfer->onProgress([&](long long, long long) {
         return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(300);
     });
-    EXPECT_EQ(transfer.perform(), Outcome::Cancelled);
-    EXPECT_EQ(transfer.failureText(), "cancelled");
+    EXPECT_EQ(transfer->perform(), Outcome::Cancelled);
+    EXPECT_EQ(transfer->failureText(), "cancelled");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "hang guard";
 }
 
@@ -204,12 +222,13 @@ TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted)
         {"/size/3000", true, Outcome::Done, std::string(3000, 'x')},
     };
     for (auto const& c : cases) {
-        CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url(c.path), limits(4096, 10, 5));
-        transfer.receiveToFile(target, 0640, [&](std::string const& temporary) {
+        auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url(c.path),
+                                                     limits(4096, 10, 5));
+        transfer->receiveToFile(target, 0640, [&](std::string const& temporary) {
             EXPECT_EQ(fs::path(temporary).parent_path(), _temp);
             return c.accept ? std::string() : std::string("refused");
         });
-        EXPECT_EQ(transfer.perform(), c.outcome) << c.path;
+        EXPECT_EQ(transfer->perform(), c.outcome) << c.path;
         std::ifstream in(target);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << c.path;
         EXPECT_EQ(files(), std::vector<std::string>{"image"}) << c.path << ": nothing else is left";
@@ -222,19 +241,21 @@ TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted)
     // be written even by root, who writes into any folder.
     std::ofstream(_temp / "plain") << "a file, not a folder";
     const fs::path unwritable = _temp / "plain" / "image";
-    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"), limits(4096, 10, 5));
-    transfer.receiveToFile(unwritable.string(), 0644);
-    EXPECT_EQ(transfer.perform(), Outcome::LocalFile);
-    EXPECT_EQ(transfer.failureText().rfind("cannot write " + unwritable.string() + ": ", 0), 0u)
-        << transfer.failureText();
+    auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"),
+                                                 limits(4096, 10, 5));
+    transfer->receiveToFile(unwritable.string(), 0644);
+    EXPECT_EQ(transfer->perform(), Outcome::LocalFile);
+    EXPECT_EQ(transfer->failureText().rfind("cannot write " + unwritable.string() + ": ", 0), 0u)
+        << transfer->failureText();
 }
 
 TEST_F(CurlTransferTest, AnUploadPastItsCapIsRefusedBeforeConnecting) {
     std::string bytes(2000, 'u');
-    CurlTransfer transfer(nullptr, CurlTransfer::Peer::Unit, "ftp://127.0.26.8:1/file", limits(1999, 10, 5));
-    transfer.send(bytes.data(), bytes.size());
-    EXPECT_EQ(transfer.perform(), Outcome::TooLarge);
-    EXPECT_EQ(transfer.failureText(), "the file is larger than 1999 bytes");
+    auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Unit, "ftp://127.0.26.8:1/file",
+                                                 limits(1999, 10, 5));
+    transfer->send(bytes.data(), bytes.size());
+    EXPECT_EQ(transfer->perform(), Outcome::TooLarge);
+    EXPECT_EQ(transfer->failureText(), "the file is larger than 1999 bytes");
 }
 
 TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnasked) {
@@ -278,6 +299,40 @@ TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnask
     EXPECT_TRUE(body.empty());
 }
 
+TEST_F(CurlTransferTest, AProxyAnsweringWithSomethingOtherThanHttpIsSaidToBeNotUnderstood) {
+    // A "proxy" that answers every request with a line that is no HTTP at all.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7f001a0c);  // 127.0.26.12
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::thread junk([listener] {
+        int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0) return;
+        char request[4096];
+        (void)::read(connection, request, sizeof request);
+        const char answer[] = "garbage, not a status line\r\n\r\n";
+        (void)::write(connection, answer, sizeof answer - 1);
+        ::close(connection);
+    });
+    CurlTransfer::StoreProxy proxy;
+    proxy.enabled = true;
+    proxy.host = "127.0.26.12";
+    proxy.port = std::to_string(ntohs(address.sin_port));
+    std::string body;
+    auto transfer = CurlTransfer::store(nullptr, "http://127.0.26.13/Manifest", "http://127.0.26.13/", proxy,
+                                        limits(1000, 10, 5));
+    transfer->receiveInto(body);
+    EXPECT_EQ(transfer->perform(), Outcome::Failed);
+    EXPECT_EQ(transfer->failureText(), "the proxy's answer was not understood");
+    junk.join();
+    ::close(listener);
+}
+
 TEST(CurlTransferRules, OnlyWhatASecondTryMayMendIsWorthRetrying) {
     const std::pair<Outcome, bool> cases[] = {
         {Outcome::NoConnection, true},
@@ -294,6 +349,25 @@ TEST(CurlTransferRules, OnlyWhatASecondTryMayMendIsWorthRetrying) {
     };
     for (auto const& [outcome, retried] : cases)
         EXPECT_EQ(CurlTransfer::worthRetrying(outcome), retried) << static_cast<int>(outcome);
+}
+
+TEST(CurlTransferRules, TheProxyPortIsTheLeadingNumberOfItsTextWhenThatIsAPort) {
+    struct Case {
+        const char* text;
+        long port;
+    };
+    const Case cases[] = {{"8080", 8080},
+                          {"8080x", 8080},
+                          {"", 0},
+                          {"x8080", 0},
+                          {" 3128", 3128},
+                          {"80.5", 80},
+                          {"-1", 0},
+                          {"0", 0},
+                          {"65535", 65535},
+                          {"65536", 0},
+                          {"99999999999999999999", 0}};
+    for (auto const& c : cases) EXPECT_EQ(CurlTransfer::proxyPortOf(c.text), c.port) << '"' << c.text << '"';
 }
 
 TEST(CurlTransferRules, TheOriginOfAnAddressIsItsSchemeHostAndPort) {
@@ -422,6 +496,103 @@ TEST_F(UnitTransferTest, AUnitNeverReachedIsNoConnectionEvenWhenTheDeadlineEndsT
     EXPECT_TRUE(CurlTransfer::worthRetrying(transfer->outcome()));
     for (int filler : fillers) ::close(filler);
     ::close(listener);
+}
+
+TEST_F(UnitTransferTest, AUnitThatAnsweredOnAKeptConnectionAndThenStalledIsNoLostConnection) {
+    // The first transfer leaves its connection open on the handle; the second reuses it, opens no
+    // connection of its own, and the unit never answers its CWD.
+    serve("127.0.26.26", {"--stall", "CWD"});
+    CURL* handle = curl_easy_init();
+    ASSERT_NE(handle, nullptr);
+    std::string top;
+    auto first = CurlTransfer::unit(handle, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+    first->listNamesOnly();
+    first->receiveListingInto(top);
+    ASSERT_EQ(first->perform(), Outcome::Done) << first->failureText();
+    first.reset();
+    std::string presets;
+    auto second = CurlTransfer::unit(handle, _peer->host(), _peer->port(), "presets/", limits(1000, 1.5, 30));
+    second->listNamesOnly();
+    second->receiveListingInto(presets);
+    EXPECT_EQ(second->perform(), Outcome::Deadline) << second->failureText();
+    EXPECT_EQ(second->failureText(), "not done within 1.5 s");
+    EXPECT_FALSE(CurlTransfer::worthRetrying(second->outcome()));
+    second.reset();
+    curl_easy_cleanup(handle);
+}
+
+TEST_F(UnitTransferTest, ANameThatAnAddressWouldReadAsSyntaxNamesOneFileThroughout) {
+    serve("127.0.26.27");
+    const std::string names[] = {"with blank.preset", "hash#1.preset",      "what?.preset",
+                                 "per%41cent.preset", "slash%2Fnot.preset", "%.preset"};
+    for (std::string const& name : names) {
+        auto transfer = upload(name, "bytes of " + name);
+        ASSERT_EQ(transfer->perform(), Outcome::Done) << name << ": " << transfer->failureText();
+        EXPECT_EQ(onUnit(), std::vector<std::string>{name}) << "the upload and its rename: " << name;
+
+        std::string listing;
+        auto list =
+            CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
+        list->listNamesOnly();
+        list->receiveListingInto(listing);
+        ASSERT_EQ(list->perform(), Outcome::Done) << name;
+        EXPECT_EQ(listing, name + "\r\n") << "the listing: " << name;
+
+        std::string received;
+        auto download =
+            CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/" + name, limits(1000, 10, 5));
+        download->receiveInto(received);
+        EXPECT_EQ(download->perform(), Outcome::Done) << name << ": " << download->failureText();
+        EXPECT_EQ(received, "bytes of " + name) << "the download: " << name;
+
+        auto remove = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+        remove->discardReceived();
+        remove->commandAfter("DELE presets/" + name);
+        EXPECT_EQ(remove->perform(), Outcome::Done) << name << ": " << remove->failureText();
+        EXPECT_TRUE(onUnit().empty()) << "the delete: " << name;
+    }
+}
+
+TEST_F(UnitTransferTest, AnUploadUnderItsTargetNameThatIsCutLeavesNoPartialFileAndKeepsTheWindowDrawing) {
+    serve("127.0.26.28");
+    _bytes = std::string(8 * 1024 * 1024, 'i');
+    auto transfer = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/updRZ4Tar",
+                                       limits(10 * 1024 * 1024, 20, 5));
+    transfer->send(_bytes.data(), _bytes.size());
+    transfer->sendUnderTargetName();
+    bool cancelled = false;
+    int callsAfterCancel = 0;
+    transfer->onProgress([&](long long done, long long) {
+        if (cancelled) ++callsAfterCancel;
+        cancelled = cancelled || done >= 256 * 1024;
+        return !cancelled;
+    });
+    EXPECT_EQ(transfer->perform(), Outcome::Cancelled);
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR updRZ4Tar", "DELE updRZ4Tar"}));
+    EXPECT_TRUE(onUnit().empty());
+    EXPECT_GT(callsAfterCancel, 0) << "the removal ran without the progress function";
+}
+
+TEST_F(UnitTransferTest, ACancelWhileACutUploadIsRemovedEndsItAsCancelledSoItIsNotTriedAgain) {
+    // The unit never answers the STOR: the upload stalls, and its removal runs on a connection of
+    // its own, during which the user asks to stop.
+    serve("127.0.26.29", {"--stall", "STOR"});
+    _bytes = "a preset";
+    TransferLimits stalls = limits(1000, 20, 1);
+    auto stalling =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/Preset_3.preset", stalls);
+    stalling->send(_bytes.data(), _bytes.size());
+    bool askedDuringRemoval = false;
+    stalling->onProgress([&](long long, long long) {
+        std::vector<std::string> commands = _peer->commands();
+        askedDuringRemoval = std::count(commands.begin(), commands.end(), "USER rz4ftp") >= 2;
+        return !askedDuringRemoval;
+    });
+    EXPECT_EQ(stalling->perform(), Outcome::Cancelled) << stalling->failureText();
+    EXPECT_TRUE(askedDuringRemoval);
+    EXPECT_FALSE(CurlTransfer::worthRetrying(stalling->outcome()));
+    std::vector<std::string> commands = fileCommands();
+    EXPECT_EQ(commands.back(), "DELE <temporary>") << "the removal still ran";
 }
 
 TEST_F(UnitTransferTest, AUnitTransferNeverGoesThroughAProxyOfTheEnvironment) {

@@ -316,6 +316,20 @@ TEST_F(ManageTuningsPageTest, ThreeRefusalsShowTheNetworkErrorAndFreezeThePageUn
     EXPECT_EQ(page()->pageState, 104);
 }
 
+TEST_F(ManageTuningsPageTest, AUnitThatRefusesForGoodIsSaidToRefuseNotToBeANetworkError) {
+    ftp.reset();
+    ftp = std::make_unique<FtpPeer>(unit->unit.address(), (temp / "unit").string(),
+                                    std::vector<std::string>{"--port", "21", "--refuse-dele"});
+    openTunings();
+    runOperation();
+    press("MenuApply");  // Tavel Line goes up newer, then its older copy is to be removed
+    for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
+    ASSERT_TRUE(page()->errorShown);
+    EXPECT_EQ(message(), "The unit refused: 550");
+    EXPECT_NE(notice(), "The unit refused: 550") << "said once, in the box";
+    EXPECT_TRUE(visible("MenuBack"));
+}
+
 TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCouldNot) {
     openTunings();
     runOperation();

@@ -1,0 +1,87 @@
+#include "framework/io/TemporaryFiles.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace fw {
+
+char const* const kTemporaryFilePrefix = ".rz4-";
+
+namespace {
+
+/// splitmix64's finaliser: consecutive counter values come out unrelated.
+unsigned long long mixTemporaryNameBits(unsigned long long value) {
+    value += 0x9E3779B97F4A7C15ull;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+    return value ^ (value >> 31);
+}
+
+/// Folders below the swept one are followed this deep at most: our files lie one or two down.
+const int kSweepDepth = 8;
+
+size_t sweepTemporaryFilesIn(std::string const& folder, int depth) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return 0;
+    size_t removed = 0;
+    uid_t const user = ::getuid();
+    while (dirent* entry = ::readdir(directory)) {
+        std::string const name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string const path = folder + "/" + name;
+        struct stat info {};
+        // lstat: a link is judged as a link, never by what it points at.
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (depth < kSweepDepth) removed += sweepTemporaryFilesIn(path, depth + 1);
+        } else if (S_ISREG(info.st_mode) && info.st_uid == user && isTemporaryFileName(name) &&
+                   ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(directory);
+    return removed;
+}
+
+}  // namespace
+
+std::string temporarySuffix() {
+    static const unsigned long long seed =
+        (static_cast<unsigned long long>(std::random_device{}()) << 32) ^
+        static_cast<unsigned long long>(std::random_device{}()) ^
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned long long>(::getpid()) << 40);
+    static std::atomic<unsigned long long> counter{0};
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", mixTemporaryNameBits(seed + counter.fetch_add(1)));
+    return text;
+}
+
+std::string temporaryFileName() {
+    return kTemporaryFilePrefix + temporarySuffix();
+}
+
+bool isTemporaryFileName(std::string const& name) {
+    std::string const prefix = kTemporaryFilePrefix;
+    if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        char const c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+size_t sweepTemporaryFiles(std::string const& folder) {
+    std::string start = folder;
+    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    if (start.empty()) return 0;
+    return sweepTemporaryFilesIn(start, 0);
+}
+
+}  // namespace fw
