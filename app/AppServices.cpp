@@ -66,8 +66,6 @@ void AppServices::install() {
     FileManagerService::setInstance(FTPFileManager::getInstance());
 
     FirmwareUpdate* firmware = FirmwareUpdate::getInstance();
-    // A run that quit mid-download left its temporary image; nothing of ours is running yet.
-    firmware->sweepLeftovers();
     firmware->setStoreUrl(FTPFileManager::getStoreUrl());
     firmware->setFtpPort(ControlServices::unitFtpPort);
     firmware->setUnitSource([] {

@@ -8,6 +8,7 @@
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "shell/ProxySettings.h"
+#include "shell/StoreProxy.h"
 #include "shell/TransferProgress.h"
 
 CURL* FTPAction::curl = nullptr;
@@ -81,15 +82,8 @@ std::unique_ptr<CurlTransfer> FTPAction::unitTransfer(std::string const& path, T
 std::unique_ptr<CurlTransfer> FTPAction::storeTransfer(std::string const& url, TransferLimits const& limits) {
     // A fresh handle: nothing of a unit transfer (its login above all) may reach the store.
     renewHandle();
-    ProxySettings const& settings = *ProxySettings::getInstance();
-    CurlTransfer::StoreProxy proxy;
-    proxy.enabled = settings.proxyEnable;
-    proxy.host = settings.proxyIP;
-    proxy.port = settings.proxyPort;
-    proxy.authenticate = settings.proxyAuthentication;
-    proxy.user = settings.proxyUser;
-    proxy.password = settings.proxyPassword;
-    auto transfer = CurlTransfer::store(curl, url, FTPFileManager::getStoreUrl(), proxy, limits);
+    auto transfer = CurlTransfer::store(curl, url, FTPFileManager::getStoreUrl(),
+                                        storeProxyFromSettings(*ProxySettings::getInstance()), limits);
     transfer->onProgress([this](long long done, long long total) { return reportProgress(done, total); });
     return transfer;
 }

@@ -1,6 +1,5 @@
 #include "presets/FirmwareUpdate.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,14 +401,6 @@ std::shared_ptr<std::FILE> openFirmwareImage(std::string const& path) {
     return std::shared_ptr<std::FILE>(file, [](std::FILE* f) { std::fclose(f); });
 }
 
-/// True for a hidden temporary file of ours: ".rz4-" and 16 hex digits.
-bool isFirmwareTemporaryName(std::string const& name) {
-    static const std::string prefix = ".rz4-";
-    if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
 /// True when the unit itself said no to the upload: a refusal, or a negative FTP reply (4xx, 5xx) that
 /// ended it. A unit never reached, gone silent or out of time did not refuse anything.
 bool unitRefusedFirmware(CurlTransfer const& transfer) {
@@ -560,7 +551,7 @@ void FirmwareUpdate::runUpload(Job& job) {
     queueFor(job, {Report::ReturnToStart, 0, false, {}});
 }
 
-// --- Image check and leftovers ---
+// --- Image check ---
 
 std::string FirmwareUpdate::imageProblem(std::string const& path, unsigned long long maxBytes) {
     return FirmwareImageCheck::problemAt(path, maxBytes);
@@ -568,22 +559,4 @@ std::string FirmwareUpdate::imageProblem(std::string const& path, unsigned long 
 
 unsigned long long FirmwareUpdate::unpackedCap(unsigned long long compressedBytes) {
     return FirmwareImageCheck::unpackedCap(compressedBytes);
-}
-
-void FirmwareUpdate::sweepLeftovers() {
-    // Only our own temporary names in our own folder: a run that ended mid-transfer (a quit while the
-    // image was fetched or checked) could not remove its file.
-    std::string folder = _xmlPath.substr(0, _xmlPath.size() - std::strlen(kUpdateListName));
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (!isFirmwareTemporaryName(name)) continue;
-        std::string path = folder + name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0) {
-            diag::info("Removed the leftover " + path);
-        }
-    }
-    ::closedir(dir);
 }

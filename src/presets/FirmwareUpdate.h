@@ -130,9 +130,6 @@ public:
 
     /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
     void waitForWorkers();
-    /// Removes the temporary files an earlier run left in the writable folder (a run ended while it
-    /// fetched the list or the image); call at start, before any phase.
-    void sweepLeftovers();
 
     // --- State (any thread) ---
     /// The phase of the latest start().

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/io/TemporaryFiles.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "presets/FirmwareImageCheck.h"
 #include "presets/FirmwareUpdate.h"
@@ -874,13 +875,14 @@ TEST_F(FirmwareUpdateTest, AListOrImagePastItsCapFailsAndLeavesNoFile) {
 // like ours, stays.
 TEST_F(FirmwareUpdateTest, TheSweepAtStartRemovesOnlyOurLeftoverTemporaryFiles) {
     fs::path folder = fs::path(_update->getImagePath()).parent_path();
-    const std::vector<std::string> ours = {".rz4-0123456789abcdef", ".rz4-FEDCBA9876543210"};
+    const std::vector<std::string> ours = {".rz4-0123456789abcdef", ".rz4-fedcba9876543210"};
     const std::vector<std::string> others = {".rz4-0123456789abcde", ".rz4-0123456789abcdefa",
-                                             ".rz4-0123456789abcdeg", ".hidden", "update.xml"};
+                                             ".rz4-0123456789abcdeg", ".rz4-FEDCBA9876543210", ".hidden",
+                                             "update.xml"};
     for (auto const& name : ours) rz4test::writeBytes(folder / name, text("half an image"));
     for (auto const& name : others) rz4test::writeBytes(folder / name, text("keep"));
     fs::create_directories(folder / ".rz4-00000000000000ff");
-    _update->sweepLeftovers();
+    fw::sweepTemporaryFiles(folder.string());
     for (auto const& name : ours) EXPECT_FALSE(fs::exists(folder / name)) << name;
     for (auto const& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_TRUE(fs::is_directory(folder / ".rz4-00000000000000ff"));
