@@ -130,8 +130,10 @@ void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
 bool GEQLayer::reportedGains(QuickCurveRun::Gains& out) const {
     auto* graph = componentAs<GEQGraph>("graph");
     if (!graph || graph->bandControls.size() != size_t(GEQGraph::kBandCount)) return false;
+    // A band's binding takes writes only once the unit has answered its subscription: before,
+    // a quick curve or a restore would be dropped in part.
     for (auto const& control : graph->bandControls)
-        if (!control || !control->hasValue()) return false;
+        if (!control || !control->isEnabled() || !control->hasValue()) return false;
     out.assign(graph->gains.begin(), graph->gains.end());
     return true;
 }
@@ -142,6 +144,9 @@ void GEQLayer::applyQuickCurve(int tag) {
     if (!graph || !quickCurveRun || tag < TAG_QUICK_CURVE_FLAT || tag > TAG_QUICK_CURVE_BASS_BOOST ||
         !reportedGains(now))
         return;
+    // The gains as they are now, not as the last update saw them: a hand edit reported since
+    // then must end the run before this press counts.
+    quickCurveRun->follow(now);
     quickCurveRun->press(tag, now);
     Gains const& curve = quickCurves[size_t(tag)];
     for (int band = 0; band < GEQGraph::kBandCount; ++band) graph->setBandGain(band, curve[size_t(band)]);
@@ -149,7 +154,8 @@ void GEQLayer::applyQuickCurve(int tag) {
 
 void GEQLayer::restoreCurve() {
     auto* graph = componentAs<GEQGraph>("graph");
-    if (!graph || !quickCurveRun || !quickCurveRun->canRestore()) return;
+    QuickCurveRun::Gains now;
+    if (!graph || !quickCurveRun || !quickCurveRun->canRestore() || !reportedGains(now)) return;
     const QuickCurveRun::Gains before = quickCurveRun->restore();
     for (int band = 0; band < GEQGraph::kBandCount && size_t(band) < before.size(); ++band)
         graph->setBandGain(band, float(before[size_t(band)]));
@@ -159,7 +165,8 @@ void GEQLayer::restoreCurve() {
 void GEQLayer::showRestoreActive() {
     if (size_t(TAG_QUICK_CURVE_RESTORE) >= buttonNames.size()) return;
     auto* restore = componentAs<RZ4ControlButton>(buttonNames[TAG_QUICK_CURVE_RESTORE]);
-    const bool active = quickCurveRun && quickCurveRun->canRestore();
+    QuickCurveRun::Gains now;
+    const bool active = quickCurveRun && quickCurveRun->canRestore() && reportedGains(now);
     if (restore && restore->isEnabled() != active) restore->setEnabled(active);
 }
 

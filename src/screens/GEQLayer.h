@@ -65,7 +65,7 @@ public:
     /// has reported every band (the gains to keep are not known yet).
     void applyQuickCurve(int tag);
     /// Writes back the gains kept before the latest run and forgets them, ending the run; nothing
-    /// when none are kept.
+    /// when none are kept or before the bands take writes.
     void restoreCurve();
     /// Sets the graph's draw mode (when there is a GEQGraph "graph"), remembers it for the next
     /// screen and lights "DrawButton" while it is on.
@@ -94,9 +94,10 @@ protected:
     void onShowPanel(int panel) override;
 
 private:
-    /// The graph's gains into `out` once the unit has reported every band; false before, or
-    /// without a GEQGraph "graph".
+    /// The graph's gains into `out` once the unit has answered every band's subscription (so the
+    /// bands take writes) and reported it; false before, or without a GEQGraph "graph".
     bool reportedGains(QuickCurveRun::Gains& out) const;
-    /// "QuickCurveRestore" enabled exactly while there are gains to put back.
+    /// "QuickCurveRestore" enabled exactly while there are gains to put back and the bands take
+    /// them.
     void showRestoreActive();
 };

@@ -204,8 +204,9 @@ void PEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
 
 bool PEQLayer::reportedGains(QuickCurveRun::Gains& out) const {
     if (!graph || graph->gainControls.size() != size_t(PEQGraph::kBandCount)) return false;
+    // A gain's binding takes writes only once the unit has answered its subscription.
     for (auto const& control : graph->gainControls)
-        if (!control || !control->hasValue()) return false;
+        if (!control || !control->isEnabled() || !control->hasValue()) return false;
     out.clear();
     for (int b = 0; b < PEQGraph::kBandCount; ++b) out.push_back(graph->calculator.bandRows[b].gain);
     return true;

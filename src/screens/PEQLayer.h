@@ -105,7 +105,7 @@ private:
     PEQGraph* findGraph() const;
     /// "Button1" to "Button8" selected exactly for boundBand.
     void lightBandButtons();
-    /// The graph's eight gains into `out` once the unit has reported each; false before, or
-    /// without a graph.
+    /// The graph's eight gains into `out` once the unit has answered each gain's subscription
+    /// (so they take writes) and reported it; false before, or without a graph.
     bool reportedGains(QuickCurveRun::Gains& out) const;
 };

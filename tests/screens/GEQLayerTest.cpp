@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/binding/OV4GuiSVUnits.h"
 #include "controls/bound/OV4Button.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -361,7 +362,10 @@ TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBef
     open(kGEQ, 1);
     graph = component<GEQGraph>("graph");
     ASSERT_NE(graph, nullptr);
-    ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }));
+    ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }))
+        << "20 Hz shows " << graph->gains[0] << ", its binding "
+        << (graph->bandControls[0]->isEnabled() ? "enabled" : "disabled")
+        << (graph->bandControls[0]->hasValue() ? " with" : " without") << " a value";
     EXPECT_EQ(lit(), (std::vector<bool>{false, true, false, true}));
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", original));
 
