@@ -1,5 +1,9 @@
 #include "screens/GEQLayer.h"
 
+#include <utility>
+#include <vector>
+
+#include "controls/binding/OV4GuiSVUnits.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "core/OV4Exception.h"
 #include "framework/model/base/ccCreate.h"
@@ -68,7 +72,9 @@ bool GEQLayer::drawModeOn() {
 
 void GEQLayer::onLoad() {
     activeQuickCurve = -1;
-    hasRestoreGains = false;
+    std::vector<QuickCurveRun::Gains> curves;
+    for (Gains const& curve : quickCurves) curves.emplace_back(curve.begin(), curve.end());
+    quickCurveRun.reset(new QuickCurveRun(getContext(), std::move(curves)));
     buttonNames = {"QuickCurveFlat",    "QuickCurveSmile", "QuickCurveBassBoost",
                    "QuickCurveRestore", "DrawButton",      "OnOffButton"};
     setTouchEnabled(true);
@@ -78,9 +84,16 @@ void GEQLayer::onShowPanel(int) {
     for (int tag = TAG_QUICK_CURVE_FLAT; tag <= TAG_ON_OFF; ++tag)
         hookUpButton(tag, cccontrol_selector(GEQLayer::handleButton));
     setDrawMode(DrawOn);
+    showRestoreActive();
 }
 
 void GEQLayer::update(float) {
+    QuickCurveRun::Gains now;
+    if (quickCurveRun && reportedGains(now)) {
+        quickCurveRun->follow(now);
+        activeQuickCurve = quickCurveRun->litCurve(now);
+    }
+    showRestoreActive();
     lightButton(TAG_QUICK_CURVE_FLAT, activeQuickCurve == 0);
     lightButton(TAG_QUICK_CURVE_SMILE, activeQuickCurve == 1);
     lightButton(TAG_QUICK_CURVE_BASS_BOOST, activeQuickCurve == 2);
@@ -114,27 +127,47 @@ void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
     }
 }
 
+bool GEQLayer::reportedGains(QuickCurveRun::Gains& out) const {
+    auto* graph = componentAs<GEQGraph>("graph");
+    if (!graph || graph->bandControls.size() != size_t(GEQGraph::kBandCount)) return false;
+    // A band's binding takes writes only once the unit has answered its subscription: before,
+    // a quick curve or a restore would be dropped in part.
+    for (auto const& control : graph->bandControls)
+        if (!control || !control->isEnabled() || !control->hasValue()) return false;
+    out.assign(graph->gains.begin(), graph->gains.end());
+    return true;
+}
+
 void GEQLayer::applyQuickCurve(int tag) {
     auto* graph = componentAs<GEQGraph>("graph");
-    if (!graph || tag < TAG_QUICK_CURVE_FLAT || tag > TAG_QUICK_CURVE_BASS_BOOST) return;
-    // Only the first curve of the visit keeps the gains: a second curve must not make the first
-    // one the curve Restore returns to.
-    if (!hasRestoreGains) {
-        for (int band = 0; band < GEQGraph::kBandCount; ++band)
-            restoreGains[size_t(band)] = graph->gains[size_t(band)];
-        hasRestoreGains = true;
-    }
+    QuickCurveRun::Gains now;
+    if (!graph || !quickCurveRun || tag < TAG_QUICK_CURVE_FLAT || tag > TAG_QUICK_CURVE_BASS_BOOST ||
+        !reportedGains(now))
+        return;
+    // The gains as they are now, not as the last update saw them: a hand edit reported since
+    // then must end the run before this press counts.
+    quickCurveRun->follow(now);
+    quickCurveRun->press(tag, now);
     Gains const& curve = quickCurves[size_t(tag)];
     for (int band = 0; band < GEQGraph::kBandCount; ++band) graph->setBandGain(band, curve[size_t(band)]);
-    activeQuickCurve = tag;
 }
 
 void GEQLayer::restoreCurve() {
     auto* graph = componentAs<GEQGraph>("graph");
-    if (!graph || !hasRestoreGains) return;
-    for (int band = 0; band < GEQGraph::kBandCount; ++band)
-        graph->setBandGain(band, restoreGains[size_t(band)]);
+    QuickCurveRun::Gains now;
+    if (!graph || !quickCurveRun || !quickCurveRun->canRestore() || !reportedGains(now)) return;
+    const QuickCurveRun::Gains before = quickCurveRun->restore();
+    for (int band = 0; band < GEQGraph::kBandCount && size_t(band) < before.size(); ++band)
+        graph->setBandGain(band, float(before[size_t(band)]));
     activeQuickCurve = -1;
+}
+
+void GEQLayer::showRestoreActive() {
+    if (size_t(TAG_QUICK_CURVE_RESTORE) >= buttonNames.size()) return;
+    auto* restore = componentAs<RZ4ControlButton>(buttonNames[TAG_QUICK_CURVE_RESTORE]);
+    QuickCurveRun::Gains now;
+    const bool active = quickCurveRun && quickCurveRun->canRestore() && reportedGains(now);
+    if (restore && restore->isEnabled() != active) restore->setEnabled(active);
 }
 
 void GEQLayer::setDrawMode(bool on) {

@@ -4,15 +4,20 @@
 // 3 "RightGEQ"; any other index fails the load. The graph binds the band gains itself and the
 // panel binds the on/off button. The screen switches the graph's draw mode with "DrawButton",
 // writes the quick curves (flat, smile, bass boost) through the graph's band bindings, puts back
-// with "QuickCurveRestore" the gains from before the first quick curve of the visit, and keeps the
-// buttons lit. The draw mode outlives the screen: the next graphic-EQ screen starts in the mode
-// chosen last. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
+// with "QuickCurveRestore" the gains the unit held just before the latest run of quick curves
+// (QuickCurveRun; kept across visits while the unit stays connected) and keeps the buttons lit and
+// Restore active only while it has something to put back. The draw mode outlives the screen: the
+// next graphic-EQ screen starts in the mode chosen last. Made by the scene's switcher (create),
+// owned by the scene graph. GUI thread only.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "graphs/GEQGraph.h"
+#include "screens/QuickCurveRun.h"
 #include "shell/ControlLayer.h"
 
 class GEQLayer : public ControlLayer {
@@ -42,22 +47,25 @@ public:
     std::string getContext() const override;
 
     // --- Per frame ---
-    /// Lights quick-curve button 0, 1 or 2 exactly when it is the active one (none is).
+    /// Once the graph has every band's gain from the unit: follows them (a hand edit ends the
+    /// run) and takes as active the curve of the run they hold. Then lights quick-curve button 0, 1
+    /// or 2 exactly when it is the active one, and shows Restore active only while it has gains to
+    /// put back.
     void update(float dt) override;
 
     // --- Buttons ---
     /// When the component buttonNames[tag] is an RZ4ControlButton: gives it the tag and adds the
     /// action for touch-up-inside. A missing component or another kind is skipped.
     void hookUpButton(int tag, fw::SEL_CCControlHandler action);
-    /// "DrawButton" toggles draw mode; a quick curve writes its gains and becomes the lit one;
-    /// "QuickCurveRestore" writes back the gains kept before the visit's first quick curve and
-    /// unlights them (nothing before one); "OnOffButton" does nothing here.
+    /// "DrawButton" toggles draw mode; a quick curve runs applyQuickCurve, "QuickCurveRestore"
+    /// restoreCurve; "OnOffButton" does nothing here.
     void handleButton(fw::CCObject* sender, unsigned int event);
-    /// Writes the 31 gains through the graph's band bindings, first keeping the unit's current
-    /// gains for Restore when this is the visit's first quick curve; lights curve `tag`. Nothing
-    /// without a GEQGraph "graph".
+    /// Writes the curve's gains through the graph's band bindings; the first curve of a run first
+    /// keeps the unit's gains for Restore. Nothing without a GEQGraph "graph" or before the unit
+    /// has reported every band (the gains to keep are not known yet).
     void applyQuickCurve(int tag);
-    /// Writes back the kept gains and unlights the quick curves; nothing before a quick curve.
+    /// Writes back the gains kept before the latest run and forgets them, ending the run; nothing
+    /// when none are kept or before the bands take writes.
     void restoreCurve();
     /// Sets the graph's draw mode (when there is a GEQGraph "graph"), remembers it for the next
     /// screen and lights "DrawButton" while it is on.
@@ -68,7 +76,7 @@ public:
     /// The draw mode chosen last, by any graphic-EQ screen.
     static bool drawModeOn();
 
-    using Gains = std::array<float, 31>;
+    using Gains = std::array<float, GEQGraph::kBandCount>;
     /// The quick curves' gains in dB, band 0 (20 Hz) first, by tag (Flat, Smile, BassBoost): flat
     /// is 0 dB everywhere, the smile lifts both ends over the middle, the bass boost the low bands
     /// over the high ones. All lie within the unit's ±12 dB.
@@ -76,12 +84,20 @@ public:
 
     std::vector<std::string> buttonNames;  ///< component ids by tag; filled by onLoad
     int activeQuickCurve = -1;             ///< 0 Flat, 1 Smile, 2 BassBoost lit; else none
-    bool hasRestoreGains = false;          ///< a quick curve was written on this visit
-    Gains restoreGains{};                  ///< the unit's gains before the visit's first quick curve
+    /// The run of quick curves on this equaliser (its record outlives the screen); made by onLoad.
+    std::unique_ptr<QuickCurveRun> quickCurveRun;
 
 protected:
-    /// Names the buttons, forgets any kept gains and turns touch on.
+    /// Names the buttons, takes up the equaliser's run of quick curves and turns touch on.
     void onLoad() override;
     /// Hooks up the six buttons and restores the last draw mode.
     void onShowPanel(int panel) override;
+
+private:
+    /// The graph's gains into `out` once the unit has answered every band's subscription (so the
+    /// bands take writes) and reported it; false before, or without a GEQGraph "graph".
+    bool reportedGains(QuickCurveRun::Gains& out) const;
+    /// "QuickCurveRestore" enabled exactly while there are gains to put back and the bands take
+    /// them.
+    void showRestoreActive();
 };

@@ -1,5 +1,7 @@
 #include "screens/PEQLayer.h"
 
+#include <utility>
+
 #include "controls/binding/OV4GuiSVUnits.h"
 #include "controls/binding/SVHelper.h"
 #include "controls/table/DeviceDefinition.h"
@@ -105,6 +107,7 @@ void PEQLayer::onLoad() {
                       "TargetButton",
                       "RoomButton"};
     setTouchEnabled(true);
+    flatRun.reset(new QuickCurveRun(getContext(), {QuickCurveRun::Gains(size_t(PEQGraph::kBandCount), 0.0)}));
     PEQGraph* g = findGraph();
     if (!g) return;
     bool PEQGraph::*switches[] = {&PEQGraph::showResponse, &PEQGraph::showTarget, &PEQGraph::showRoom};
@@ -152,6 +155,10 @@ void PEQLayer::update(float) {
         lightBandButtons();
     }
     if (!graph) return;
+    if (auto* flat = componentAs<RZ4ControlButton>(componentNames[TAG_FLAT_RESTORE])) {
+        const bool lit = flatRestoreLit();
+        if (flat->isSelected() != lit) flat->setSelected(lit);
+    }
     bool const shown[] = {graph->showResponse, graph->showTarget, graph->showRoom};
     for (int i = 0; i < 3; ++i) {
         auto found = components->find(componentNames[size_t(TAG_RESPONSE + i)]);
@@ -184,7 +191,7 @@ void PEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
         if (graph) graph->selectedBand = tag;
     } else if (tag == TAG_FLAT_RESTORE) {
         flatRestore();
-        button->setSelected(flattened);
+        button->setSelected(flatRestoreLit());
     } else if (tag == TAG_RUN_WIZARD) {
         SVHelper::setSV("Node;Wizard;WizardState", "StartAutoEQ", {});
     } else if (tag >= TAG_RESPONSE && tag <= TAG_ROOM) {
@@ -195,17 +202,34 @@ void PEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
     }
 }
 
+bool PEQLayer::reportedGains(QuickCurveRun::Gains& out) const {
+    if (!graph || graph->gainControls.size() != size_t(PEQGraph::kBandCount)) return false;
+    // A gain's binding takes writes only once the unit has answered its subscription.
+    for (auto const& control : graph->gainControls)
+        if (!control || !control->isEnabled() || !control->hasValue()) return false;
+    out.clear();
+    for (int b = 0; b < PEQGraph::kBandCount; ++b) out.push_back(graph->calculator.bandRows[b].gain);
+    return true;
+}
+
+bool PEQLayer::flatRestoreLit() {
+    QuickCurveRun::Gains now;
+    if (!flatRun || !reportedGains(now)) return false;
+    flatRun->follow(now);
+    return flatRun->litCurve(now) == 0 && flatRun->canRestore();
+}
+
 void PEQLayer::flatRestore() {
-    if (!graph) return;
-    if (!flattened) {
-        for (int b = 0; b < PEQGraph::kBandCount; ++b) {
-            savedGains[size_t(b)] = graph->calculator.bandRows[b].gain;
-            graph->setBandGain(b, 0.0);
-        }
-    } else {
-        for (int b = 0; b < PEQGraph::kBandCount; ++b) graph->setBandGain(b, savedGains[size_t(b)]);
+    QuickCurveRun::Gains now;
+    if (!flatRun || !reportedGains(now)) return;
+    if (flatRestoreLit()) {
+        const QuickCurveRun::Gains before = flatRun->restore();
+        for (int b = 0; b < PEQGraph::kBandCount && size_t(b) < before.size(); ++b)
+            graph->setBandGain(b, before[size_t(b)]);
+        return;
     }
-    flattened = !flattened;
+    flatRun->press(0, now);
+    for (int b = 0; b < PEQGraph::kBandCount; ++b) graph->setBandGain(b, 0.0);
 }
 
 // ============================================================================================

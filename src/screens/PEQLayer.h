@@ -5,21 +5,22 @@
 // on the "PEQ" panel, 4 "RoomEQ" on the "AutoEQ" panel; any other index fails the load. The graph
 // binds every band itself; the screen keeps the band buttons lit for the graph's selected band,
 // rebinds the panel's band controls (frequency, gain, shape, Q or slope) to that band, switches the
-// graph's measurement curves, flattens the eight gains and puts them back ("FlatRestoreButton")
-// and starts the unit's AutoEQ wizard. Made by the scene's switcher
+// graph's measurement curves, flattens the eight gains and puts them back ("FlatRestoreButton",
+// lit only while the bands are flat with gains kept to put back; the kept gains outlive the
+// screen while the unit stays connected) and starts the unit's AutoEQ wizard. Made by the scene's switcher
 // (create), owned by the scene graph. GUI thread only.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphs/PEQGraph.h"
+#include "screens/QuickCurveRun.h"
 #include "shell/ControlLayer.h"
 
 template <typename T>
 class OV4GuiSVUnits;
-class PEQGraph;
 
 class PEQLayer : public ControlLayer {
 public:
@@ -68,10 +69,13 @@ public:
     /// toggle the graph's curves; "FlatRestoreButton" runs flatRestore. Other buttons act through
     /// their own bindings.
     void handleButton(fw::CCObject* sender, unsigned int event);
-    /// First press: keeps the eight gains the unit reported and sends 0 dB for each; the next
-    /// press sends the kept gains back; and so on. The button is lit while the bands are flat.
-    /// Nothing without a graph.
+    /// While the button is lit (flatRestoreLit): sends the kept gains back. Otherwise flattens:
+    /// keeps the eight gains the unit reported (unless this continues a flatten not yet reported
+    /// back) and sends 0 dB for each. Nothing without a graph or before every band's gain arrived.
     void flatRestore();
+    /// Whether "FlatRestoreButton" is lit: the bands hold the flat of a run, with gains kept to
+    /// put back. A band moved by hand after the flat ends the run, so the next press flattens.
+    bool flatRestoreLit();
 
     // --- Band controls ---
     /// Binds the frequency, gain and shape controls to band boundBand + 1, follows its Type for the
@@ -87,8 +91,8 @@ public:
     PEQGraph* graph = nullptr;
     std::vector<std::string> componentNames;  ///< component ids by tag; filled by onLoad
     int boundBand = -1;                       ///< 0-based; -1 until the next update
-    bool flattened = false;                   ///< FlatRestore sent 0 dB and keeps savedGains
-    std::array<double, 8> savedGains{};       ///< the gains before FlatRestore flattened them
+    /// The run of flattens on this equaliser (its record outlives the screen); made by onLoad.
+    std::unique_ptr<QuickCurveRun> flatRun;
 
 protected:
     void onLoad() override;
@@ -101,4 +105,7 @@ private:
     PEQGraph* findGraph() const;
     /// "Button1" to "Button8" selected exactly for boundBand.
     void lightBandButtons();
+    /// The graph's eight gains into `out` once the unit has answered each gain's subscription
+    /// (so they take writes) and reported it; false before, or without a graph.
+    bool reportedGains(QuickCurveRun::Gains& out) const;
 };

@@ -20,6 +20,7 @@
 #include "shell/ControlLayer.h"
 #include "shell/FileManagerService.h"
 #include "shell/MiniMeters.h"
+#include "shell/QuickCurveMemory.h"
 #include "shell/RZ4MessageBox.h"
 #include "shell/ScreenTable.h"
 #include "shell/discovery/DiscoLayer.h"
@@ -531,6 +532,8 @@ void MainScene::unsubscribe() {
     for (int& type : signalChain.outputPeqTypes) type = 0;
     presetNumber = -1;
     presetName.clear();
+    // Gains kept for a quick curve's restore belong to this unit's connection.
+    QuickCurveMemory::forgetAll();
     if (menuBar) menuBar->unsubscribe();
 }
 

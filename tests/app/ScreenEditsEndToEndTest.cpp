@@ -234,4 +234,62 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
     EXPECT_DOUBLE_EQ(unit.variable(backLine).units, 20.0);
 }
 
+// Where the graphic-EQ panel draws its knobs, in view points (y down): the plot runs from +12 dB
+// at y 178 to -12 dB at y 603; the 40 Hz band lies at x 176, the 1.0 kHz band at x 576.
+constexpr int kGeqKnob40HzX = 176;
+constexpr int kGeqKnob1kHzX = 576;
+int geqKnobY(double db) {
+    return int(390.5 - db * 425.0 / 24.0);
+}
+
+TEST(ScreenEditsEndToEnd,
+     RestoreAfterTheScreenWasLeftAndAfterAHandEditReturnsToTheGainsFromJustBeforeTheCurve) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    GEQLayer::Gains before;
+    for (int i = 0; i < GEQGraph::kBandCount; ++i)
+        before[size_t(i)] = float(unit.variable(svPath("StereoGEQ", GEQGraph::bands[size_t(i)])).units);
+    const std::string last = svPath("StereoGEQ", "20.0 kHz");
+    const std::string khz = svPath("StereoGEQ", "1.0 kHz");
+    const std::string hz40 = svPath("StereoGEQ", "40 Hz");
+    ASSERT_EQ(before[30], 2.5f);
+    ASSERT_EQ(before[17], -1.f) << "the 1.0 kHz knob the drag starts on";
+    ASSERT_EQ(GEQLayer::quickCurves[1][3], 4.5f) << "the 40 Hz knob of the smile the drag starts on";
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-quick-curve-runs-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    const std::string toGeq = "touch-id GEQStereo\nwait-screen 9 30\n";
+    std::ofstream(script)
+        << kToHomeSettled << toGeq
+        << waitValue(last, "2.5 dB")
+        // Smile, away to the home screen and back: Restore still knows the gains from before.
+        << "touch-id QuickCurveSmile\n"
+        << waitValue(last, "6.0 dB") << "touch-tile Home\nwait-screen 3 30\nwait-update\n"
+        << toGeq << "wait-enabled QuickCurveRestore 30\ntouch-id QuickCurveRestore\n"
+        << waitValue(last, "2.5 dB")
+        // A drag of 1.0 kHz past the top, then the smile and a drag of 40 Hz past the bottom:
+        // Restore returns to the gains with the first drag.
+        << "drag " << kGeqKnob1kHzX << " " << geqKnobY(-1.0) << " " << kGeqKnob1kHzX << " 150\n"
+        << waitValue(khz, "12.0 dB") << "touch-id QuickCurveSmile\n"
+        << waitValue(last, "6.0 dB") << "drag " << kGeqKnob40HzX << " " << geqKnobY(4.5) << " "
+        << kGeqKnob40HzX << " 640\n"
+        << waitValue(hz40, "-12.0 dB") << "touch-id QuickCurveRestore\n"
+        << waitValue(last, "2.5 dB") << waitValue(hz40, "3.0 dB") << "say restored\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "restored"));
+
+    GEQLayer::Gains expected = before;
+    expected[17] = 12.f;
+    for (int i = 0; i < GEQGraph::kBandCount; ++i) {
+        const std::string path = svPath("StereoGEQ", GEQGraph::bands[size_t(i)]);
+        SCOPED_TRACE(path);
+        EXPECT_EQ(unit.variable(path).units, expected[size_t(i)]);
+    }
+    // Restore wrote 1.0 kHz back at the dragged gain, after the smile's 0 dB.
+    const std::vector<double> sets = setsOf(unit, khz);
+    ASSERT_GE(sets.size(), 2u);
+    EXPECT_EQ(sets[sets.size() - 2], 0.0);
+    EXPECT_EQ(sets.back(), 12.0);
+}
+
 }  // namespace

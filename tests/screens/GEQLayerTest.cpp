@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/binding/OV4GuiSVUnits.h"
 #include "controls/bound/OV4Button.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "graphs/GEQGraph.h"
 #include "screens/GEQLayer.h"
+#include "shell/QuickCurveMemory.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ class GEQLayerTest : public screenstest::ModuleScreenTest {
 protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
+        QuickCurveMemory::forgetAll();  // no test inherits another's kept gains
         ScreenTable::setCreator(kGEQ, [] { return GEQLayer::create(); });
         ScreenTable::setCreator(kHome, &emptyScreen);
         // Every test starts in knob mode, whatever the one before chose.
@@ -298,7 +301,7 @@ TEST_F(GEQLayerUnitTest, ADrawModeSweepBelowThePlotSendsEachBandUnderTheFingerAt
     EXPECT_TRUE(setsOn("StereoGEQ", "800 Hz").empty());
 }
 
-TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBeforeTheVisitsFirst) {
+TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBeforeTheLatestRunAcrossVisits) {
     open(kGEQ, 1);
     auto* graph = component<GEQGraph>("graph");
     ASSERT_NE(graph, nullptr);
@@ -312,54 +315,77 @@ TEST_F(GEQLayerUnitTest, QuickCurvesSetTheUnitsGainsAndRestoreBringsBackThoseBef
             g[size_t(i)] = float(fake->variable(bandPath("StereoGEQ", GEQGraph::bands[size_t(i)])).units);
         return g;
     };
+    // The three quick curves lit, and whether Restore is active.
     auto lit = [&] {
+        step();
         std::vector<bool> out;
-        for (char const* id :
-             {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore"})
+        for (char const* id : {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost"})
             out.push_back(component<RZ4ControlButton>(id)->isSelected());
+        out.push_back(component<RZ4ControlButton>("QuickCurveRestore")->isEnabled());
         return out;
     };
-    // Each press reaches the unit in full and the graph follows it; the pressed curve is lit.
+    // The unit holds `expected` in full and the graph shows it.
+    auto reach = [&](GEQLayer::Gains const& expected) {
+        ASSERT_TRUE(frameUntil([&] { return unitGains() == expected; })) << "the unit's gains";
+        ASSERT_TRUE(frameUntil([&] { return graph->gains == expected; })) << "the graph's gains";
+    };
     auto pressAndWait = [&](char const* id, GEQLayer::Gains const& expected) {
         SCOPED_TRACE(id);
         auto* button = component<RZ4ControlButton>(id);
         ASSERT_NE(button, nullptr);
         press(button);
-        ASSERT_TRUE(frameUntil([&] { return unitGains() == expected; })) << "the unit's gains";
-        ASSERT_TRUE(frameUntil([&] { return graph->gains == expected; })) << "the graph's gains";
+        ASSERT_NO_FATAL_FAILURE(reach(expected));
     };
+    // A band moved as a drag moves it.
+    auto handEdit = [&](GEQLayer::Gains gains, int band, float gain) {
+        gains[size_t(band)] = gain;
+        graph->setBandGain(band, gain);
+        return gains;
+    };
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false})) << "nothing to restore yet";
 
+    // One run of three curves: each lit while the bands hold it; Restore goes back to the gains
+    // from before the run's first curve, not to the smile or the bass boost.
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveSmile", GEQLayer::quickCurves[1]));
-    EXPECT_EQ(lit(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(lit(), (std::vector<bool>{false, true, false, true}));
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveBassBoost", GEQLayer::quickCurves[2]));
-    EXPECT_EQ(lit(), (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, true, true}));
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
-    EXPECT_EQ(lit(), (std::vector<bool>{true, false, false, false}));
-    // Back to the gains from before the first curve, not to the smile or the bass boost.
+    EXPECT_EQ(lit(), (std::vector<bool>{true, false, false, true}));
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", original));
-    step();
     EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false}));
 
-    // The next visit keeps the gains it starts with: a smile left in place is what Restore
-    // returns to after a flat.
-    press(component<RZ4ControlButton>("QuickCurveSmile"));
-    ASSERT_TRUE(frameUntil([&] { return unitGains() == GEQLayer::quickCurves[1]; }));
+    // Smile, leave the screen, come back: the smile is lit and Restore still returns to the gains
+    // from before it.
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveSmile", GEQLayer::quickCurves[1]));
     open(kHome);
     open(kGEQ, 1);
     graph = component<GEQGraph>("graph");
-    ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }));
-    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false}));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }))
+        << "20 Hz shows " << graph->gains[0] << ", its binding "
+        << (graph->bandControls[0]->isEnabled() ? "enabled" : "disabled")
+        << (graph->bandControls[0]->hasValue() ? " with" : " without") << " a value";
+    EXPECT_EQ(lit(), (std::vector<bool>{false, true, false, true}));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", original));
+
+    // A hand edit ends a run and unlights its curve: after flat, restore, a hand edit, smile and
+    // a second hand edit, Restore returns to the gains with the first edit, from just before the
+    // smile.
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
-    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", GEQLayer::quickCurves[1]));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", original));
+    const GEQLayer::Gains edited = handEdit(original, 17, 5.5f);
+    ASSERT_NO_FATAL_FAILURE(reach(edited));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveSmile", GEQLayer::quickCurves[1]));
+    ASSERT_NO_FATAL_FAILURE(reach(handEdit(GEQLayer::quickCurves[1], 3, -4.f)));
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, true}));
+    ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveRestore", edited));
 
-    // Restore before any curve of a visit writes nothing: the flat that follows it is the one
-    // write of the first band, which the unit has once it holds the flat's last band.
-    open(kHome);
-    open(kGEQ, 1);
-    graph = component<GEQGraph>("graph");
-    ASSERT_TRUE(frameUntil([&] { return graph->gains == GEQLayer::quickCurves[1]; }));
+    // With nothing to restore Restore writes nothing: the flat that follows it is the one write of
+    // the first band, which the unit has once it holds the flat's last band.
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false}));
     fake->clearLog();
-    press(component<RZ4ControlButton>("QuickCurveRestore"));
+    screen()->restoreCurve();  // the button itself takes no touch while inactive
     ASSERT_NO_FATAL_FAILURE(pressAndWait("QuickCurveFlat", GEQLayer::quickCurves[0]));
     EXPECT_EQ(setsOn("StereoGEQ", "20 Hz"), (std::vector<std::string>{"\"0\""}));
 }

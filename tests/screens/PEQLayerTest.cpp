@@ -21,6 +21,7 @@
 #include "graphs/PEQGraph.h"
 #include "link/NetPath.h"
 #include "screens/PEQLayer.h"
+#include "shell/QuickCurveMemory.h"
 
 #if __has_include("tools/fakeunit/FakeUnit.h")
 #include "tests/screens/FakeUnitScreenTest.h"
@@ -39,6 +40,7 @@ class PEQLayerTest : public screenstest::ModuleScreenTest {
 protected:
     void SetUp() override {
         ModuleScreenTest::SetUp();
+        QuickCurveMemory::forgetAll();  // no test inherits another's kept gains
         ScreenTable::setCreator(kRoomEQ, [] { return PEQLayer::create(); });
         ScreenTable::setCreator(kOutputEQ, [] { return PEQLayer::create(); });
         ScreenTable::setCreator(kHome, &emptyScreen);
@@ -312,9 +314,10 @@ TEST_F(PEQLayerUnitTest, FlatRestoreSendsZeroForEveryGainThenTheGainsItFoundAndS
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         press(button);
-        EXPECT_TRUE(button->isSelected()) << "lit while the bands are flat";
         ASSERT_TRUE(frameUntil([&] { return unitGains() == flat; }));
         ASSERT_TRUE(frameUntil([&] { return graphGains() == flat; }));
+        step();
+        EXPECT_TRUE(button->isSelected()) << "lit while the bands are flat";
         press(button);
         EXPECT_FALSE(button->isSelected());
         ASSERT_TRUE(frameUntil([&] { return unitGains() == gains; }));
@@ -325,6 +328,48 @@ TEST_F(PEQLayerUnitTest, FlatRestoreSendsZeroForEveryGainThenTheGainsItFoundAndS
     open(kHome);
     open(kOutputEQ, 2);
     EXPECT_NE(component<RZ4ControlButton>("FlatRestoreButton"), nullptr);
+}
+
+TEST_F(PEQLayerUnitTest, AGainMovedAfterFlatUnlightsFlatRestoreAndItsNextPressFlattensAgainKeepingThatGain) {
+    open(kRoomEQ, 4);
+    auto* graph = component<PEQGraph>("graph");
+    auto* button = component<RZ4ControlButton>("FlatRestoreButton");
+    auto* plus = component<RZ4ControlButton>("GainNudgeRight");
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(plus, nullptr);
+    auto unitGain = [&](int band) {
+        return fake->variable(peqPath("RoomEQ", "Band_" + std::to_string(band) + "_Gain")).units;
+    };
+    auto graphGain = [&](int band) { return graph->calculator.bandRows[band - 1].gain; };
+    ASSERT_TRUE(frameUntil([&] { return graphGain(2) == 6.0 && graph->gainControls[7]->isEnabled(); }));
+
+    press(button);
+    ASSERT_TRUE(frameUntil([&] { return unitGain(2) == 0.0 && graphGain(2) == 0.0; }));
+    step();
+    ASSERT_TRUE(button->isSelected());
+
+    // "+" on band 1, whose controls the screen shows first.
+    ASSERT_TRUE(frameUntil([&] { return plus->isEnabled(); }));
+    plus->sendActionsForControlEvents(fw::extension::CCControlEventTouchDown);  // "+" steps on touch-down
+    press(plus);
+    ASSERT_TRUE(frameUntil([&] { return graphGain(1) > 0.0; }));
+    const double nudged = graphGain(1);
+    step();
+    EXPECT_FALSE(button->isSelected()) << "the bands are no longer flat";
+
+    // Not a restore (band 2 would go back to 6 dB and band 1 to 0 dB) but a new flat, which Restore
+    // then undoes to the nudged gain.
+    press(button);
+    ASSERT_TRUE(frameUntil([&] { return unitGain(1) == 0.0 && graphGain(1) == 0.0; }));
+    EXPECT_EQ(unitGain(2), 0.0);
+    step();
+    ASSERT_TRUE(button->isSelected());
+    press(button);
+    ASSERT_TRUE(frameUntil([&] { return graphGain(1) == nudged; }));
+    EXPECT_EQ(unitGain(2), 0.0);
+    step();
+    EXPECT_FALSE(button->isSelected());
 }
 
 #endif
