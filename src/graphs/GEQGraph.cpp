@@ -5,6 +5,7 @@
 
 #include "controls/binding/OV4GuiSVUnits.h"
 #include "controls/table/DeviceDefinition.h"
+#include "core/OV4Exception.h"
 #include "framework/gl/ccGLState.h"
 #include "framework/model/base/ccCreate.h"
 #include "graphs/GraphShader.h"
@@ -83,6 +84,23 @@ bool GEQGraph::init() {
     }
     selectedBand = -1;
     return true;
+}
+
+void GEQGraph::takeMirroredGains() {
+    bool changed = false;
+    for (size_t band = 0; band < bandControls.size() && band < gains.size(); ++band) {
+        auto const& control = bandControls[band];
+        if (!control || !control->isEnabled() || !control->hasValue()) continue;
+        try {
+            const float mirrored = control->getValue();
+            if (mirrored == gains[band] || (std::isnan(mirrored) && std::isnan(gains[band]))) continue;
+            gains[band] = mirrored;
+            changed = true;
+        } catch (OV4::OV4Exception const&) {
+            // No value to take yet: the band keeps what it shows.
+        }
+    }
+    if (changed) setNeedsRedraw();
 }
 
 // ============================================================================================

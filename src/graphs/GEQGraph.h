@@ -63,6 +63,10 @@ public:
     /// Sends a band's gain as a drag would (for the screen's quick curves); the bar follows the
     /// unit's report. Nothing for a band outside 0 to 30.
     void setBandGain(int band, float gain) { writeGain(band, gain); }
+    /// Brings the shown gains to the mirror's values of the enabled bands: a report that came while
+    /// a band's new binding still waited for its subscription's answer was skipped, and that answer,
+    /// repeating it, is passed on to no one.
+    void takeMirroredGains();
 
     // --- State ---
     std::array<float, kBandCount> gains{};  ///< dB, written only by the band bindings

@@ -130,6 +130,7 @@ void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
 bool GEQLayer::reportedGains(QuickCurveRun::Gains& out) const {
     auto* graph = componentAs<GEQGraph>("graph");
     if (!graph || graph->bandControls.size() != size_t(GEQGraph::kBandCount)) return false;
+    graph->takeMirroredGains();
     // A band's binding takes writes only once the unit has answered its subscription: before,
     // a quick curve or a restore would be dropped in part.
     for (auto const& control : graph->bandControls)
