@@ -448,7 +448,7 @@ TEST_F(RZ4DialogTest, AReasonLeavesTheTextBoxAndTheButtonsWhereTheyAreOnTheScree
     for (fw::CCNode* node : still) before.push_back(onScreen(node));
     const fw::CCRect panel = dialog->getPanel()->boundingBox();
     // One line, then a name long enough to wrap onto several.
-    for (const std::string reason :
+    for (const std::string& reason :
          {std::string("A name cannot be empty"), "File \"" + std::string(80, 'W') + "\" already exists"}) {
         SCOPED_TRACE(reason);
         dialog->showReason(reason);
