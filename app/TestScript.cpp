@@ -521,11 +521,14 @@ TestScript* TestScript::load(std::string const& file) {
         else
             for (std::string argument; words >> argument;) step.arguments.push_back(argument);
         const std::string form = std::string(c.word) + (*c.form ? " " : "") + c.form;
+        const size_t first = text.find_first_not_of(" \t");
+        const std::string stepText = text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
         if (step.arguments.size() < c.least || step.arguments.size() > c.most)
-            throw std::runtime_error(where + "\"" + text + "\" has " + std::to_string(step.arguments.size()) +
-                                     " arguments; the command is \"" + form + "\"");
+            throw std::runtime_error(where + "\"" + stepText + "\": a wrong count of arguments (" +
+                                     std::to_string(step.arguments.size()) + "); the command is \"" + form +
+                                     "\"");
         if (c.accepts && !c.accepts(step.arguments))
-            throw std::runtime_error(where + "cannot read \"" + text + "\"; the command is \"" + form +
+            throw std::runtime_error(where + "cannot read \"" + stepText + "\"; the command is \"" + form +
                                      "\": " + c.does);
         script->_steps.push_back(step);
     }
