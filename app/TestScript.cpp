@@ -3,6 +3,7 @@
 #include <SDL2/SDL_events.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -655,6 +656,7 @@ bool TestScript::valueArrived(Step const& step) {
 }
 
 bool TestScript::timedOut(Step const& step) const {
+    assert(step.command->pace == Command::WAITS && "only a step that waits can time out");
     const size_t at = step.command->secondsAt;
     const double limit = at < step.arguments.size() ? number(step.arguments[at]) : kDefaultWait;
     return std::chrono::duration<double>(Clock::now() - _stepStarted).count() > limit;
