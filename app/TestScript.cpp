@@ -3,6 +3,7 @@
 #include <SDL2/SDL_events.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,32 +47,15 @@ namespace {
 
 constexpr double kDefaultWait = 30.0;
 
-// The number of arguments each step takes: at least, at most.
-struct Form {
-    char const* word;
-    size_t least;
-    size_t most;
-};
-constexpr Form kForms[] = {
-    {"wait-screen", 1, 2}, {"wait-node", 1, 2},     {"touch", 2, 2},      {"touch-node", 1, 1},
-    {"touch-id", 1, 1},    {"wait", 1, 1},          {"screenshot", 1, 1}, {"say", 0, size_t(-1)},
-    {"quit", 0, 0},        {"type", 1, size_t(-1)}, {"key", 1, 1},        {"wait-message", 1, size_t(-1)},
-    {"drag", 4, 5},        {"wait-wizard", 1, 2},
-    {"screenshot-pair", 2, 2}, {"wait-text", 1, size_t(-1)}, {"say-transfer-frames", 0, 0},
-    {"screenshot-transfer", 1, 1}, {"frames", 1, 1}, {"key-after", 2, 2},
-    {"wait-value", 2, 3},   {"wait-page", 1, 2},  {"wait-enabled", 1, 2},
-    {"touch-row", 2, 2},    {"wait-row", 2, 3},     {"touch-tile", 1, 1},
-    {"wait-dialog", 0, 1},  {"wait-update", 0, 0},  {"wait-shown", 1, 2},  {"wait-no-dialog", 0, 1},
-};
-
 // The menu bar's tiles, by the name a script uses.
 struct Tile {
     char const* name;
     MenuBarLayer::Sprites sprite;
 };
 constexpr Tile kTiles[] = {
-    {"Meters", MenuBarLayer::Meters},       {"Info", MenuBarLayer::Info},     {"Utilities", MenuBarLayer::Utilities},
-    {"Presets", MenuBarLayer::Presets},     {"Wizard", MenuBarLayer::Wizard}, {"Home", MenuBarLayer::Home},
+    {"Meters", MenuBarLayer::Meters},       {"Info", MenuBarLayer::Info},
+    {"Utilities", MenuBarLayer::Utilities}, {"Presets", MenuBarLayer::Presets},
+    {"Wizard", MenuBarLayer::Wizard},       {"Home", MenuBarLayer::Home},
 };
 
 // The application's own wizard pages, by the name a script uses; the unit's pages go by its step names.
@@ -117,6 +101,27 @@ constexpr Key kKeys[] = {
     {"backspace", SDLK_BACKSPACE},
 };
 
+/// Whether the key-naming argument (the last) names a key a script can press.
+bool namesKey(std::vector<std::string> const& a) {
+    return std::any_of(std::begin(kKeys), std::end(kKeys),
+                       [&](Key const& key) { return a.back() == key.name; });
+}
+
+/// The press of the key named `name`, one namesKey accepts.
+SDL_Event keyPress(std::string const& name) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    for (Key const& key : kKeys)
+        if (name == key.name) event.key.keysym.sym = key.code;
+    return event;
+}
+
+/// Whether the TABLE and ROW arguments (the first two) are both numbers from 1.
+bool tableAndRow(std::vector<std::string> const& a) {
+    return std::atoi(a[0].c_str()) > 0 && std::atoi(a[1].c_str()) > 0;
+}
+
 // Queues text as the window system would deliver it: text events of at most the event's capacity,
 // each holding whole UTF-8 characters.
 void queueText(std::string const& text) {
@@ -156,6 +161,338 @@ std::string joined(std::vector<std::string> const& words) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------------
+// The commands
+// ---------------------------------------------------------------------------------------------------
+
+// A command of the script: a new command is one entry of `commands()`.
+struct TestScript::Command {
+    /// How the command paces the script.
+    enum Pace {
+        AT_ONCE,  ///< done in the tick that reaches it
+        WAITS,    ///< keeps its place over ticks until its moment comes or its time-out passes
+    };
+    static constexpr size_t kAny = size_t(-1);        ///< no upper bound on the count of arguments
+    static constexpr size_t kNoSeconds = size_t(-1);  ///< the time-out is the default one
+
+    char const* word;
+    char const* form;  ///< its arguments, as a script writes them ([...] optional)
+    size_t least;      ///< the count of arguments: at least
+    size_t most;       ///< at most
+    Pace pace;
+    size_t secondsAt;  ///< the argument that holds the time-out, when given
+    char const* does;
+    /// Runs the step once a tick; true when it is done.
+    bool (*run)(TestScript& script, Step const& step);
+    /// Checks the arguments further at load (names, positive numbers); null when the count suffices.
+    bool (*accepts)(std::vector<std::string> const& a) = nullptr;
+    /// Whether the arguments may be "quoted" to hold spaces (a backslash is no escape).
+    bool quoted = false;
+};
+
+std::vector<TestScript::Command> const& TestScript::commands() {
+    using C = Command;
+    constexpr size_t kAny = C::kAny;
+    constexpr size_t kNoSeconds = C::kNoSeconds;
+    static const std::vector<Command> table = {
+        {"wait-screen", "N [SECONDS]", 1, 2, C::WAITS, 1, "until the scene shows screen N",
+         [](TestScript& s, Step const& step) {
+             ScreenHost* scene = ScreenHost::current();
+             if (scene && scene->getCurrentScreen() == std::atoi(step.arguments[0].c_str())) return true;
+             if (s.timedOut(step)) s.fail(step, "screen " + step.arguments[0] + " did not show");
+             return false;
+         }},
+        {"wait-node", "TAG [SECONDS]", 1, 2, C::WAITS, 1, "until the screen shown has a child with that tag",
+         [](TestScript& s, Step const& step) {
+             if (screenChild(std::atoi(step.arguments[0].c_str()))) return true;
+             if (s.timedOut(step)) s.fail(step, "no node tagged " + step.arguments[0] + " showed");
+             return false;
+         }},
+        {"wait-message", "TEXT...", 1, kAny, C::WAITS, kNoSeconds,
+         "until a message box of the shown screen shows TEXT",
+         [](TestScript& s, Step const& step) {
+             if (screenMessage() == joined(step.arguments)) return true;
+             if (s.timedOut(step))
+                 s.fail(step, "the message \"" + joined(step.arguments) + "\" did not show");
+             return false;
+         }},
+        {"wait-text", "TEXT...", 1, kAny, C::WAITS, kNoSeconds,
+         "until a visible label of the shown screen shows TEXT",
+         [](TestScript& s, Step const& step) {
+             ScreenHost* scene = ScreenHost::current();
+             if (showsText(scene ? scene->getCurrentLayer() : nullptr, joined(step.arguments))) return true;
+             if (s.timedOut(step)) s.fail(step, "the text \"" + joined(step.arguments) + "\" did not show");
+             return false;
+         }},
+        {"touch", "X Y", 2, 2, C::AT_ONCE, kNoSeconds, "a tap at view points (origin top-left, y down)",
+         [](TestScript& s, Step const& step) {
+             s.tap(float(number(step.arguments[0])), float(number(step.arguments[1])));
+             return true;
+         }},
+        {"touch-node", "TAG", 1, 1, C::AT_ONCE, kNoSeconds,
+         "a tap on the centre of the shown screen's child with that tag",
+         [](TestScript& s, Step const& step) {
+             fw::CCNode* node = screenChild(std::atoi(step.arguments[0].c_str()));
+             if (!node) {
+                 s.fail(step, "no node tagged " + step.arguments[0]);
+                 return false;
+             }
+             s.tapNode(*node);
+             return true;
+         }},
+        {"touch-id", "ID", 1, 1, C::AT_ONCE, kNoSeconds,
+         "a tap on the centre of the shown screen's component with that id",
+         [](TestScript& s, Step const& step) {
+             fw::CCNode* node = screenComponent(step.arguments[0]);
+             if (!node) {
+                 s.fail(step, "no component \"" + step.arguments[0] + "\"");
+                 return false;
+             }
+             s.tapNode(*node);
+             return true;
+         }},
+        {"drag", "X1 Y1 X2 Y2 [STEPS]", 4, 5, C::WAITS, kNoSeconds,
+         "press at X1 Y1, move to X2 Y2 in STEPS moves (default 10), one a frame, then release",
+         [](TestScript& s, Step const& step) { return s.dragFrame(step); },
+         [](std::vector<std::string> const& a) { return a.size() < 5 || std::atoi(a[4].c_str()) > 0; }},
+        {"wait-wizard", "NAME [SECONDS]", 1, 2, C::WAITS, 1,
+         "until the unit's wizard state, as the scene has it, reads NAME",
+         [](TestScript& s, Step const& step) {
+             OV4GuiSVString* state =
+                 MainScene::_instance ? MainScene::_instance->getWizardStateSV() : nullptr;
+             if (state) {
+                 try {
+                     if (state->getValue() == step.arguments[0]) return true;
+                 } catch (std::exception const&) {
+                     // no value from the unit yet
+                 }
+             }
+             if (s.timedOut(step)) s.fail(step, "the unit's wizard did not reach " + step.arguments[0]);
+             return false;
+         }},
+        {"wait-value", "PATH TEXT [SECONDS]", 2, 3, C::WAITS, 2,
+         "until the mirror of the connected unit's state variable PATH (\\\\VD\\Object\\SV\\Name) holds "
+         "TEXT as the unit formats it, then two more frames; PATH and TEXT may be \"quoted\" to hold "
+         "spaces. The step subscribes while it waits, so it suits plain state variables rather than "
+         "meters",
+         [](TestScript& s, Step const& step) { return s.valueArrived(step); }, nullptr, true},
+        {"say-transfer-frames", "", 0, 0, C::AT_ONCE, kNoSeconds,
+         "print \"script: transfer frames N\": the frames presented so far while transfers blocked",
+         [](TestScript&, Step const&) {
+             std::printf("script: transfer frames %lu\n", TransferPresenter::framesPresented());
+             std::fflush(stdout);
+             return true;
+         }},
+        {"screenshot-transfer", "FILE", 1, 1, C::AT_ONCE, kNoSeconds,
+         "write the next frame presented while a transfer blocks (the script itself does not run then) "
+         "as a PNG",
+         [](TestScript&, Step const& step) {
+             TransferPresenter::captureNextFrameTo(step.arguments[0]);
+             return true;
+         }},
+        {"wait-update", "", 0, 0, C::WAITS, kNoSeconds,
+         "until the shown screen's own update has run since this step began: its interval has passed on "
+         "the scene's clock, and a frame more (a screen without one: a frame)",
+         [](TestScript& s, Step const&) {
+             // The screen's timer is stepped by the same frame times as this tick, so once they add
+             // up to its interval it has fired, at the latest in the frame before this one.
+             ScreenHost* scene = ScreenHost::current();
+             ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
+             const double interval = screen ? std::max(0.f, screen->updateInterval()) : 0.0;
+             return s._sceneTime > 0.0 && s._sceneTimeBefore >= interval;
+         }},
+        {"wait-page", "NAME [SECONDS]", 1, 2, C::WAITS, 1,
+         "until the wizard screen shows the page of the unit's wizard step NAME (MainMenu, SetupMenu, "
+         "OptionsMenu, ManageTunings: the application's own pages)",
+         [](TestScript& s, Step const& step) {
+             ScreenHost* scene = ScreenHost::current();
+             if (scene && scene->getCurrentScreen() == MainScene::SCREEN_WIZARD && scene->getCurrentLayer() &&
+                 pageName(scene->getCurrentWizardState()) == step.arguments[0])
+                 return true;
+             if (s.timedOut(step)) s.fail(step, "the wizard page " + step.arguments[0] + " did not show");
+             return false;
+         }},
+        {"wait-shown", "TARGET [SECONDS]", 1, 2, C::WAITS, 1,
+         "until TARGET of the shown screen (as for wait-enabled) shows: it and every parent visible",
+         [](TestScript& s, Step const& step) {
+             fw::CCNode* node = screenTarget(step.arguments[0]);
+             if (node && shown(*node)) return true;
+             if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not show");
+             return false;
+         }},
+        {"wait-enabled", "TARGET [SECONDS]", 1, 2, C::WAITS, 1,
+         "until the control TARGET of the shown screen (a number: its child with that tag; otherwise the "
+         "component with that id) shows (it and every parent visible) and is enabled",
+         [](TestScript& s, Step const& step) {
+             auto* control = dynamic_cast<fw::extension::CCControl*>(screenTarget(step.arguments[0]));
+             if (control && shown(*control) && control->isEnabled()) return true;
+             if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not show enabled");
+             return false;
+         }},
+        {"touch-row", "TABLE ROW", 2, 2, C::WAITS, 2,
+         "once row ROW (1 for the first) of the shown screen's list table TABLE (1 for the first in the "
+         "order its nodes are drawn) shows in view, with the table's changes drawn, a tap on its centre",
+         [](TestScript& s, Step const& step) { return s.rowTapped(step); }, tableAndRow},
+        {"wait-row", "TABLE ROW [SECONDS]", 2, 3, C::WAITS, 2,
+         "until that table's row ROW is selected and the table has drawn every change of its rows (the "
+         "table shows, and no row waits for its cell)",
+         [](TestScript& s, Step const& step) {
+             std::vector<std::string> const& a = step.arguments;
+             fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));
+             auto* rows = table ? dynamic_cast<TableDataSource*>(table->getDataSource()) : nullptr;
+             bool drawn = rows && shown(*table) && !rows->dirty &&
+                          rows->selectedIndex == unsigned(std::atoi(a[1].c_str()) - 1);
+             for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
+             if (drawn) return true;
+             if (s.timedOut(step))
+                 s.fail(step, "row " + a[1] + " of table " + a[0] + " did not show selected");
+             return false;
+         },
+         tableAndRow},
+        {"wait-dialog", "[SECONDS]", 0, 1, C::WAITS, 0, "until a dialog of the shown screen shows, faded in",
+         [](TestScript& s, Step const& step) {
+             if (dialogSettled(true)) return true;
+             if (s.timedOut(step)) s.fail(step, "no dialog showed");
+             return false;
+         }},
+        {"wait-no-dialog", "[SECONDS]", 0, 1, C::WAITS, 0,
+         "until no dialog of the shown screen shows, the last faded out",
+         [](TestScript& s, Step const& step) {
+             if (dialogSettled(false)) return true;
+             if (s.timedOut(step)) s.fail(step, "a dialog still shows");
+             return false;
+         }},
+        {"touch-tile", "NAME [SECONDS]", 1, 2, C::WAITS, 1,
+         "once the menu bar's tile NAME (Meters, Info, Utilities, Presets, Wizard or Home) shows, a tap on "
+         "it",
+         [](TestScript& s, Step const& step) {
+             // The menu bar shows its tiles only once the scene has settled on a screen after its start.
+             MenuBarLayer* bar = MainScene::_instance ? MainScene::_instance->getMenuBar() : nullptr;
+             for (Tile const& tile : kTiles) {
+                 if (step.arguments[0] != tile.name) continue;
+                 fw::CCNode* sprite = bar ? bar->getSprite(tile.sprite) : nullptr;
+                 if (sprite && shown(*sprite)) {
+                     s.tapNode(*sprite);
+                     return true;
+                 }
+             }
+             if (s.timedOut(step)) s.fail(step, "no " + step.arguments[0] + " tile shows");
+             return false;
+         },
+         [](std::vector<std::string> const& a) {
+             return std::any_of(std::begin(kTiles), std::end(kTiles),
+                                [&](Tile const& t) { return a[0] == t.name; });
+         }},
+        {"wait", "SECONDS", 1, 1, C::WAITS, kNoSeconds,
+         "let that much time pass: for what no one event marks (a text that must stay, something that "
+         "must not come, streamed meter readings)",
+         [](TestScript& s, Step const& step) {
+             return std::chrono::duration<double>(Clock::now() - s._stepStarted).count() >=
+                    number(step.arguments[0]);
+         }},
+        {"screenshot", "FILE", 1, 1, C::WAITS, kNoSeconds, "write the next frame as a PNG",
+         [](TestScript& s, Step const& step) {
+             auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
+             if (!view) {
+                 s.fail(step, "no window to take a screenshot of");
+                 return false;
+             }
+             // The frame asked for is drawn after this tick and kept at its swap; the next tick saves it.
+             if (!s._captureRequested) {
+                 view->captureNextFrame();
+                 s._captureRequested = true;
+                 return false;
+             }
+             s._captureRequested = false;
+             view->capturedFrame().savePng(step.arguments[0]);
+             return true;
+         }},
+        {"screenshot-pair", "SHOWN FULL", 2, 2, C::WAITS, kNoSeconds,
+         "at the start of the next tick, before anything changes: write the frame on screen as the last "
+         "step left it to SHOWN, then draw the same state afresh and write that to FULL (the two must "
+         "agree when frames are drawn only on change)",
+         [](TestScript& s, Step const& step) {
+             auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
+             if (!view) {
+                 s.fail(step, "no window to take a screenshot of");
+                 return false;
+             }
+             // The script's tick runs first in a step, so the state is the one the last step drew
+             // or left undrawn, as long as no earlier step of this tick changed it.
+             if (!s._firstStepOfTick || view->presentedFrame().empty()) return false;
+             view->presentedFrame().savePng(step.arguments[0]);
+             view->captureNextFrame();
+             fw::CCDirector::sharedDirector()->drawSceneAfresh();
+             view->capturedFrame().savePng(step.arguments[1]);
+             return true;
+         }},
+        {"frames", "FILE", 1, 1, C::AT_ONCE, kNoSeconds,
+         "write the shown screen's components (and its tagged children, as #TAG) to FILE, one a line: the "
+         "id, the frame in view points (left top width height, origin top-left, y down), then 1 when it "
+         "shows (it and every parent visible) or 0; then every text the screen draws, one a line: "
+         "\"text\", its frame and shown flag the same way, the id of the component it belongs to (or -), "
+         "and the text itself",
+         [](TestScript& s, Step const& step) {
+             if (!writeFrames(step.arguments[0]))
+                 s.fail(step, "cannot write the frames to " + step.arguments[0]);
+             return true;
+         }},
+        {"say", "TEXT...", 0, kAny, C::AT_ONCE, kNoSeconds,
+         "print \"script: TEXT\" on standard output, at once",
+         [](TestScript&, Step const& step) {
+             std::printf("script: %s\n", joined(step.arguments).c_str());
+             std::fflush(stdout);
+             return true;
+         }},
+        {"type", "TEXT...", 1, kAny, C::AT_ONCE, kNoSeconds,
+         "the window system delivers TEXT (UTF-8) as typed text",
+         [](TestScript&, Step const& step) {
+             queueText(joined(step.arguments));
+             return true;
+         }},
+        {"key", "NAME", 1, 1, C::AT_ONCE, kNoSeconds, "a press of return, escape, tab or backspace",
+         [](TestScript&, Step const& step) {
+             SDL_Event event = keyPress(step.arguments[0]);
+             SDL_PushEvent(&event);
+             return true;
+         },
+         namesKey},
+        {"key-after", "SECONDS NAME", 2, 2, C::AT_ONCE, kNoSeconds,
+         "that press, SECONDS from now, even while a transfer blocks the script (the next step follows at "
+         "once)",
+         [](TestScript& s, Step const& step) {
+             SDL_Event event = keyPress(step.arguments[1]);
+             // SDL's event queue takes events from any thread; a transfer's presenter reads them
+             // while the script itself waits for that transfer to end.
+             if (s._delayedKey.joinable()) s._delayedKey.join();
+             const auto delay = std::chrono::duration<double>(number(step.arguments[0]));
+             s._delayedKey = std::thread([event, delay]() mutable {
+                 std::this_thread::sleep_for(delay);
+                 SDL_PushEvent(&event);
+             });
+             return true;
+         },
+         namesKey},
+        {"quit", "", 0, 0, C::AT_ONCE, kNoSeconds, "end the application (exit code 0 unless a step failed)",
+         [](TestScript& s, Step const&) {
+             fw::CCDirector::sharedDirector()->end();
+             s._next = s._steps.size();
+             return false;
+         }},
+    };
+    return table;
+}
+
+TestScript::Command const* TestScript::command(std::string const& word) {
+    for (Command const& c : commands())
+        if (word == c.word) return &c;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Loading and running
+// ---------------------------------------------------------------------------------------------------
+
 TestScript::TestScript() = default;
 
 TestScript* TestScript::load(std::string const& file) {
@@ -171,30 +508,29 @@ TestScript* TestScript::load(std::string const& file) {
         Step step;
         step.line = line;
         if (!(words >> step.word)) continue;
-        // Paths and values hold spaces: this step's words may be quoted (a backslash is no escape).
-        if (step.word == "wait-value")
+        const std::string where = "script: line " + std::to_string(line) + ": ";
+        step.command = command(step.word);
+        if (!step.command) {
+            std::string known;
+            for (Command const& c : commands()) known += (known.empty() ? "" : ", ") + std::string(c.word);
+            throw std::runtime_error(where + "no command \"" + step.word + "\"; the commands are " + known);
+        }
+        Command const& c = *step.command;
+        if (c.quoted)
             for (std::string argument; words >> std::quoted(argument, '"', '\x01');)
                 step.arguments.push_back(argument);
         else
             for (std::string argument; words >> argument;) step.arguments.push_back(argument);
-        bool known = false;
-        for (Form const& form : kForms) {
-            if (step.word != form.word) continue;
-            known = step.arguments.size() >= form.least && step.arguments.size() <= form.most;
-        }
-        if (known && (step.word == "key" || step.word == "key-after"))
-            known = std::any_of(std::begin(kKeys), std::end(kKeys),
-                                [&](Key const& key) { return step.arguments.back() == key.name; });
-        if (known && step.word == "drag" && step.arguments.size() == 5)
-            known = std::atoi(step.arguments[4].c_str()) > 0;
-        if (known && (step.word == "touch-row" || step.word == "wait-row"))
-            known = std::atoi(step.arguments[0].c_str()) > 0 && std::atoi(step.arguments[1].c_str()) > 0;
-        if (known && step.word == "touch-tile")
-            known = std::any_of(std::begin(kTiles), std::end(kTiles),
-                                [&](Tile const& tile) { return step.arguments[0] == tile.name; });
-        if (!known)
-            throw std::runtime_error("script: line " + std::to_string(line) + ": cannot read \"" + text +
+        const std::string form = std::string(c.word) + (*c.form ? " " : "") + c.form;
+        const size_t first = text.find_first_not_of(" \t");
+        const std::string stepText = text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
+        if (step.arguments.size() < c.least || step.arguments.size() > c.most)
+            throw std::runtime_error(where + "\"" + stepText + "\": a wrong count of arguments (" +
+                                     std::to_string(step.arguments.size()) + "); the command is \"" + form +
                                      "\"");
+        if (c.accepts && !c.accepts(step.arguments))
+            throw std::runtime_error(where + "cannot read \"" + stepText + "\"; the command is \"" + form +
+                                     "\": " + c.does);
         script->_steps.push_back(step);
     }
     return script;
@@ -231,7 +567,7 @@ void TestScript::tick(float dt) {
         }
         bool done = false;
         try {
-            done = run(step);
+            done = step.command->run(*this, step);
         } catch (std::exception const& e) {
             fail(step, e.what());
             return;
@@ -243,240 +579,43 @@ void TestScript::tick(float dt) {
     }
 }
 
-bool TestScript::run(Step const& step) {
+bool TestScript::rowTapped(Step const& step) {
+    // The tap waits until the row's cell is in view with the table's changes drawn.
     std::vector<std::string> const& a = step.arguments;
-    if (step.word == "wait-screen") {
-        ScreenHost* scene = ScreenHost::current();
-        if (scene && scene->getCurrentScreen() == std::atoi(a[0].c_str())) return true;
-        if (timedOut(step, kDefaultWait)) fail(step, "screen " + a[0] + " did not show");
-        return false;
-    }
-    if (step.word == "wait-node") {
-        if (screenChild(std::atoi(a[0].c_str()))) return true;
-        if (timedOut(step, kDefaultWait)) fail(step, "no node tagged " + a[0] + " showed");
-        return false;
-    }
-    if (step.word == "wait-message") {
-        if (screenMessage() == joined(a)) return true;
-        // Every argument is the text, so the default time-out holds.
-        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
-            fail(step, "the message \"" + joined(a) + "\" did not show");
-        return false;
-    }
-    if (step.word == "wait-text") {
-        ScreenHost* scene = ScreenHost::current();
-        if (showsText(scene ? scene->getCurrentLayer() : nullptr, joined(a))) return true;
-        if (std::chrono::duration<double>(Clock::now() - _stepStarted).count() > kDefaultWait)
-            fail(step, "the text \"" + joined(a) + "\" did not show");
-        return false;
-    }
-    if (step.word == "screenshot-transfer") {
-        TransferPresenter::captureNextFrameTo(a[0]);
-        return true;
-    }
-    if (step.word == "say-transfer-frames") {
-        std::printf("script: transfer frames %lu\n", TransferPresenter::framesPresented());
-        std::fflush(stdout);
-        return true;
-    }
-    if (step.word == "touch") {
-        tap(float(number(a[0])), float(number(a[1])));
-        return true;
-    }
-    if (step.word == "touch-node") {
-        fw::CCNode* node = screenChild(std::atoi(a[0].c_str()));
-        if (!node) {
-            fail(step, "no node tagged " + a[0]);
-            return false;
-        }
-        tapNode(*node);
-        return true;
-    }
-    if (step.word == "touch-id") {
-        fw::CCNode* node = screenComponent(a[0]);
-        if (!node) {
-            fail(step, "no component \"" + a[0] + "\"");
-            return false;
-        }
-        tapNode(*node);
-        return true;
-    }
-    if (step.word == "wait") {
-        return std::chrono::duration<double>(Clock::now() - _stepStarted).count() >= number(a[0]);
-    }
-    if (step.word == "wait-update") {
-        // The screen's timer is stepped by the same frame times as this tick, so once they add up
-        // to its interval it has fired, at the latest in the frame before this one.
-        ScreenHost* scene = ScreenHost::current();
-        ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
-        const double interval = screen ? std::max(0.f, screen->updateInterval()) : 0.0;
-        return _sceneTime > 0.0 && _sceneTimeBefore >= interval;
-    }
-    if (step.word == "wait-page") {
-        ScreenHost* scene = ScreenHost::current();
-        if (scene && scene->getCurrentScreen() == MainScene::SCREEN_WIZARD && scene->getCurrentLayer() &&
-            pageName(scene->getCurrentWizardState()) == a[0])
-            return true;
-        if (timedOut(step, kDefaultWait)) fail(step, "the wizard page " + a[0] + " did not show");
-        return false;
-    }
-    if (step.word == "wait-enabled" || step.word == "wait-shown") {
-        fw::CCNode* node = screenTarget(a[0]);
-        auto* control = dynamic_cast<fw::extension::CCControl*>(node);
-        if (step.word == "wait-shown" ? node && shown(*node) : control && shown(*control) && control->isEnabled())
-            return true;
-        if (timedOut(step, kDefaultWait))
-            fail(step, a[0] + (step.word == "wait-shown" ? " did not show" : " did not show enabled"));
-        return false;
-    }
-    if (step.word == "touch-row") {
-        // The tap waits until the row's cell is in view with the table's changes drawn.
-        fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));
-        auto* rows = table ? dynamic_cast<TableDataSource*>(table->getDataSource()) : nullptr;
-        const unsigned int row = unsigned(std::atoi(a[1].c_str()) - 1);
-        bool drawn = rows && shown(*table) && !rows->dirty && row < rows->rows.size();
-        for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
-        fw::extension::CCTableViewCell* cell = drawn ? table->cellAtIndex(row) : nullptr;
-        if (cell) {
-            // Every row of a list table is as high as the others.
-            const float height = table->getContainer()->getContentSize().height / float(rows->rows.size());
-            const fw::CCPoint centre = table->getContainer()->convertToWorldSpace(fw::CCPoint(
-                cell->getPositionX() + table->getViewSize().width * 0.5f, cell->getPositionY() + height * 0.5f));
-            const fw::CCPoint corner = table->convertToWorldSpace(fw::CCPoint(0.f, 0.f));
-            if (centre.y >= corner.y && centre.y <= corner.y + table->getViewSize().height) {
-                tap(centre.x, fw::CCDirector::sharedDirector()->getWinSize().height - centre.y);
-                return true;
-            }
-        }
-        if (timedOut(step, kDefaultWait, 2)) fail(step, "row " + a[1] + " of table " + a[0] + " did not show");
-        return false;
-    }
-    if (step.word == "wait-row") {
-        fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));
-        auto* rows = table ? dynamic_cast<TableDataSource*>(table->getDataSource()) : nullptr;
-        bool drawn = rows && shown(*table) && !rows->dirty &&
-                     rows->selectedIndex == unsigned(std::atoi(a[1].c_str()) - 1);
-        for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
-        if (drawn) return true;
-        if (timedOut(step, kDefaultWait, 2)) fail(step, "row " + a[1] + " of table " + a[0] + " did not show selected");
-        return false;
-    }
-    if (step.word == "wait-dialog" || step.word == "wait-no-dialog") {
-        // A dialog's only action is its fade.
-        ScreenHost* scene = ScreenHost::current();
-        ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
-        fw::CCArray* children = screen ? screen->getChildren() : nullptr;
-        bool fading = false;
-        bool showing = false;
-        for (unsigned int i = 0; children && i < children->count(); ++i)
-            if (auto* dialog = dynamic_cast<RZ4Dialog*>(children->objectAtIndex(i))) {
-                fading = fading || dialog->numberOfRunningActions() > 0;
-                showing = showing || (dialog->isShown() && shown(*dialog));
-            }
-        if (!fading && showing == (step.word == "wait-dialog")) return true;
-        if (timedOut(step, kDefaultWait, 0))
-            fail(step, step.word == "wait-dialog" ? "no dialog showed" : "a dialog still shows");
-        return false;
-    }
-    if (step.word == "touch-tile") {
-        MenuBarLayer* bar = MainScene::_instance ? MainScene::_instance->getMenuBar() : nullptr;
-        for (Tile const& tile : kTiles) {
-            if (a[0] != tile.name) continue;
-            fw::CCNode* sprite = bar ? bar->getSprite(tile.sprite) : nullptr;
-            if (!sprite || !shown(*sprite)) {
-                fail(step, "no " + a[0] + " tile shows");
-                return false;
-            }
-            tapNode(*sprite);
-        }
-        return true;
-    }
-    if (step.word == "screenshot") {
-        auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
-        if (!view) {
-            fail(step, "no window to take a screenshot of");
-            return false;
-        }
-        // The frame asked for is drawn after this tick and kept at its swap; the next tick saves it.
-        if (!_captureRequested) {
-            view->captureNextFrame();
-            _captureRequested = true;
-            return false;
-        }
-        _captureRequested = false;
-        view->capturedFrame().savePng(a[0]);
-        return true;
-    }
-    if (step.word == "drag") return dragFrame(step);
-    if (step.word == "wait-wizard") {
-        OV4GuiSVString* state = MainScene::_instance ? MainScene::_instance->getWizardStateSV() : nullptr;
-        if (state) {
-            try {
-                if (state->getValue() == a[0]) return true;
-            } catch (std::exception const&) {
-                // no value from the unit yet
-            }
-        }
-        if (timedOut(step, kDefaultWait)) fail(step, "the unit's wizard did not reach " + a[0]);
-        return false;
-    }
-    if (step.word == "wait-value") return valueArrived(step);
-    if (step.word == "screenshot-pair") {
-        auto* view = dynamic_cast<fw::EAGLView*>(fw::CCEGLView::sharedOpenGLView());
-        if (!view) {
-            fail(step, "no window to take a screenshot of");
-            return false;
-        }
-        // The script's tick runs first in a step, so the state is the one the last step drew or
-        // left undrawn, as long as no earlier step of this tick changed it.
-        if (!_firstStepOfTick || view->presentedFrame().empty()) return false;
-        view->presentedFrame().savePng(a[0]);
-        view->captureNextFrame();
-        fw::CCDirector::sharedDirector()->drawSceneAfresh();
-        view->capturedFrame().savePng(a[1]);
-        return true;
-    }
-    if (step.word == "frames") {
-        if (!writeFrames(a[0])) fail(step, "cannot write the frames to " + a[0]);
-        return true;
-    }
-    if (step.word == "say") {
-        std::printf("script: %s\n", joined(a).c_str());
-        std::fflush(stdout);
-        return true;
-    }
-    if (step.word == "type") {
-        queueText(joined(a));
-        return true;
-    }
-    if (step.word == "key" || step.word == "key-after") {
-        for (Key const& key : kKeys) {
-            if (a.back() != key.name) continue;
-            SDL_Event event{};
-            event.type = SDL_KEYDOWN;
-            event.key.state = SDL_PRESSED;
-            event.key.keysym.sym = key.code;
-            if (step.word == "key") {
-                SDL_PushEvent(&event);
-                return true;
-            }
-            // SDL's event queue takes events from any thread; a transfer's presenter reads them
-            // while the script itself waits for that transfer to end.
-            if (_delayedKey.joinable()) _delayedKey.join();
-            const auto delay = std::chrono::duration<double>(number(a[0]));
-            _delayedKey = std::thread([event, delay]() mutable {
-                std::this_thread::sleep_for(delay);
-                SDL_PushEvent(&event);
-            });
+    fw::extension::CCTableView* table = screenTable(std::atoi(a[0].c_str()));
+    auto* rows = table ? dynamic_cast<TableDataSource*>(table->getDataSource()) : nullptr;
+    const unsigned int row = unsigned(std::atoi(a[1].c_str()) - 1);
+    bool drawn = rows && shown(*table) && !rows->dirty && row < rows->rows.size();
+    for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
+    fw::extension::CCTableViewCell* cell = drawn ? table->cellAtIndex(row) : nullptr;
+    if (cell) {
+        // Every row of a list table is as high as the others.
+        const float height = table->getContainer()->getContentSize().height / float(rows->rows.size());
+        const fw::CCPoint centre = table->getContainer()->convertToWorldSpace(fw::CCPoint(
+            cell->getPositionX() + table->getViewSize().width * 0.5f, cell->getPositionY() + height * 0.5f));
+        const fw::CCPoint corner = table->convertToWorldSpace(fw::CCPoint(0.f, 0.f));
+        if (centre.y >= corner.y && centre.y <= corner.y + table->getViewSize().height) {
+            tap(centre.x, fw::CCDirector::sharedDirector()->getWinSize().height - centre.y);
             return true;
         }
-        fail(step, "no key named \"" + a.back() + "\"");
-        return false;
     }
-    // quit
-    fw::CCDirector::sharedDirector()->end();
-    _next = _steps.size();
+    if (timedOut(step)) fail(step, "row " + a[1] + " of table " + a[0] + " did not show");
     return false;
+}
+
+bool TestScript::dialogSettled(bool showing) {
+    // A dialog's only action is its fade.
+    ScreenHost* scene = ScreenHost::current();
+    ControlLayer* screen = scene ? scene->getCurrentLayer() : nullptr;
+    fw::CCArray* children = screen ? screen->getChildren() : nullptr;
+    bool fading = false;
+    bool shows = false;
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (auto* dialog = dynamic_cast<RZ4Dialog*>(children->objectAtIndex(i))) {
+            fading = fading || dialog->numberOfRunningActions() > 0;
+            shows = shows || (dialog->isShown() && shown(*dialog));
+        }
+    return !fading && shows == showing;
 }
 
 bool TestScript::valueArrived(Step const& step) {
@@ -507,7 +646,7 @@ bool TestScript::valueArrived(Step const& step) {
         _valueWatch.reset();
         return true;
     }
-    if (timedOut(step, kDefaultWait, 2)) {
+    if (timedOut(step)) {
         std::string held = "nothing";
         if (mirror.isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING))
             held = "\"" + mirror.getCurrentValue(Tarnhollow::SV_ASPECT_STRING).toString() + "\"";
@@ -516,9 +655,10 @@ bool TestScript::valueArrived(Step const& step) {
     return false;
 }
 
-bool TestScript::timedOut(Step const& step, double defaultSeconds, size_t secondsAt) const {
-    const double limit =
-        step.arguments.size() > secondsAt ? number(step.arguments[secondsAt]) : defaultSeconds;
+bool TestScript::timedOut(Step const& step) const {
+    assert(step.command->pace == Command::WAITS && "only a step that waits can time out");
+    const size_t at = step.command->secondsAt;
+    const double limit = at < step.arguments.size() ? number(step.arguments[at]) : kDefaultWait;
     return std::chrono::duration<double>(Clock::now() - _stepStarted).count() > limit;
 }
 
@@ -592,7 +732,8 @@ fw::CCNode* TestScript::screenComponent(std::string const& id) {
 }
 
 fw::CCNode* TestScript::screenTarget(std::string const& target) {
-    if (!target.empty() && std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!target.empty() &&
+        std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return screenChild(std::atoi(target.c_str()));
     return screenComponent(target);
 }

@@ -4,69 +4,10 @@
 // its real-time pace (the device link and discovery run on real clocks) and the script's tick,
 // scheduled every frame, runs the steps in order. A step that waits keeps its place until its
 // condition holds or its time-out passes; a time-out fails the script, which then ends the
-// application. Steps, one a line ('#' starts a comment):
-//
-//   wait-screen N [SECONDS]     until the scene shows screen N (default 30 s)
-//   wait-node TAG [SECONDS]     until the screen shown has a child with that tag
-//   wait-message TEXT [...]     until a message box of the shown screen shows TEXT (30 s at most)
-//   touch X Y                   a tap at view points (origin top-left, y down)
-//   touch-node TAG              a tap on the centre of the shown screen's child with that tag
-//   touch-id ID                 a tap on the centre of the shown screen's component with that id
-//   drag X1 Y1 X2 Y2 [STEPS]    press at X1 Y1, move to X2 Y2 in STEPS moves (default 10), one a
-//                               frame, then release
-//   wait-wizard NAME [SECONDS]  until the unit's wizard state, as the scene has it, reads NAME
-//   wait-value PATH TEXT [SECONDS]
-//                               until the mirror of the connected unit's state variable PATH
-//                               (\\VD\Object\SV\Name) holds TEXT as the unit formats it, then
-//                               two more frames; PATH and TEXT may be "quoted" to hold spaces. The
-//                               step subscribes while it waits, so it suits plain state variables
-//                               rather than meters
-//   wait-text TEXT [...]        until a visible label of the shown screen shows TEXT (30 s at most)
-//   say-transfer-frames         print "script: transfer frames N": the frames presented so far
-//                               while transfers blocked
-//   screenshot-transfer FILE    write the next frame presented while a transfer blocks (the script
-//                               itself does not run then) as a PNG
-//   wait-update                 until the shown screen's own update has run since this step began:
-//                               its interval has passed on the scene's clock, and a frame more (a
-//                               screen without one: a frame)
-//   wait-page NAME [SECONDS]    until the wizard screen shows the page of the unit's wizard step NAME
-//                               (MainMenu, SetupMenu, OptionsMenu, ManageTunings: the application's
-//                               own pages)
-//   wait-shown TARGET [SECONDS] until TARGET of the shown screen (as for wait-enabled) shows: it and
-//                               every parent visible
-//   wait-enabled TARGET [SECONDS]
-//                               until the control TARGET of the shown screen (a number: its child
-//                               with that tag; otherwise the component with that id) shows (it and
-//                               every parent visible) and is enabled
-//   touch-row TABLE ROW         once row ROW (1 for the first) of the shown screen's list table TABLE
-//                               (1 for the first in the order its nodes are drawn) shows in view,
-//                               with the table's changes drawn, a tap on its centre (30 s at most)
-//   wait-row TABLE ROW [SECONDS]
-//                               until that table's row ROW is selected and the table has drawn every
-//                               change of its rows (the table shows, and no row waits for its cell)
-//   wait-dialog [SECONDS]       until a dialog of the shown screen shows, faded in
-//   wait-no-dialog [SECONDS]    until no dialog of the shown screen shows, the last faded out
-//   touch-tile NAME             a tap on the menu bar's tile NAME: Meters, Info, Utilities, Presets,
-//                               Wizard or Home
-//   wait SECONDS                let that much time pass: for what no one event marks (a text that
-//                               must stay, something that must not come, streamed meter readings)
-//   screenshot FILE             write the next frame as a PNG
-//   screenshot-pair SHOWN FULL  at the start of the next tick, before anything changes: write the
-//                               frame on screen as the last step left it to SHOWN, then draw the
-//                               same state afresh and write that to FULL (the two must agree when
-//                               frames are drawn only on change)
-//   frames FILE                 write the shown screen's components (and its tagged children, as
-//                               #TAG) to FILE, one a line: the id, the frame in view points (left
-//                               top width height, origin top-left, y down), then 1 when it shows
-//                               (it and every parent visible) or 0; then every text the screen
-//                               draws, one a line: "text", its frame and shown flag the same way,
-//                               the id of the component it belongs to (or -), and the text itself
-//   say TEXT                    print "script: TEXT" on standard output, at once
-//   type TEXT                   the window system delivers TEXT (UTF-8) as typed text
-//   key NAME                    a press of return, escape, tab or backspace
-//   key-after SECONDS NAME      that press, SECONDS from now, even while a transfer blocks the
-//                               script (the next step follows at once)
-//   quit                        end the application (exit code 0 unless a step failed)
+// application. Steps, one a line ('#' starts a comment): a command and its arguments. The commands,
+// with their arguments and what each does, are the table in TestScript.cpp; a script naming a
+// command that is not there, or giving one a wrong count of arguments, fails to load with a
+// message naming the line and what is known.
 //
 // The "script: " lines of say steps are the script's answers, which the harness reads on standard
 // output, so they are written there directly; a failed step reports through the diagnostics sink.
@@ -105,7 +46,9 @@ public:
     void tick(float dt);
 
 private:
+    struct Command;  // one entry of the table of commands: its form, what it does and how it runs
     struct Step {
+        Command const* command = nullptr;
         std::string word;
         std::vector<std::string> arguments;
         int line = 0;
@@ -113,13 +56,19 @@ private:
     using Clock = std::chrono::steady_clock;
 
     TestScript();
-    /// Runs one step; true when it is done.
-    bool run(Step const& step);
+    /// The commands a script knows, in the order they are listed when a step names none of them.
+    static std::vector<Command> const& commands();
+    /// The entry of the command named `word`, or null.
+    static Command const* command(std::string const& word);
+    /// One tick of a touch-row step; true once the row has been tapped.
+    bool rowTapped(Step const& step);
+    /// Whether the shown screen's dialogs have settled: none fading, and one shown or none as asked.
+    static bool dialogSettled(bool showing);
     /// One tick of a wait-value step; true when the mirror holds the text.
     bool valueArrived(Step const& step);
     void fail(Step const& step, std::string const& why);
-    /// Whether the step has waited longer than its SECONDS argument (at `secondsAt`) or the default.
-    bool timedOut(Step const& step, double defaultSeconds, size_t secondsAt = 1) const;
+    /// Whether the step has waited longer than its SECONDS argument or, without one, the default.
+    bool timedOut(Step const& step) const;
     void tap(float viewX, float viewY);
     /// One drag frame; true when the release has been sent.
     bool dragFrame(Step const& step);
@@ -149,10 +98,11 @@ private:
     int _touchId = 1000;
     int _dragMoves = -1;  ///< moves sent by the drag in progress; -1 before its press
     bool _failed = false;
-    std::thread _delayedKey;  ///< sleeps, then delivers a key-after press; joined before the next and at the end
+    std::thread
+        _delayedKey;  ///< sleeps, then delivers a key-after press; joined before the next and at the end
     /// The mirror a wait-value step watches, subscribed for that step only.
     std::unique_ptr<Tarnhollow::GuiSVCallback> _valueWatch;
-    int _valueFrames = 0;  ///< ticks since the watched mirror held the text
+    int _valueFrames = 0;           ///< ticks since the watched mirror held the text
     double _sceneTime = 0.0;        ///< the scene's time since the step began, to the last tick
     double _sceneTimeBefore = 0.0;  ///< the same, to the tick before
 };

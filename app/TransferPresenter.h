@@ -19,7 +19,7 @@ class CCLayerColor;
 class EAGLView;
 }  // namespace fw
 
-class TransferPresenter : public TransferProgress::Presenter {
+class TransferPresenter final : public TransferProgress::Presenter {
 public:
     explicit TransferPresenter(fw::EAGLView& view);
     /// Removes the band if it is still shown.

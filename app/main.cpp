@@ -25,10 +25,21 @@
 #include "framework/model/base/CCLog.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "framework/model/resources/UserFolders.h"
+#include "link/ControllerManager.h"
 #include "shell/discovery/NetworkInterfaces.h"
 
 // The framework's shared application, made before main runs.
 static AppDelegate s_sharedApplication;
+
+// The device link's console and discovery threads end and are joined before the process does, so
+// that nothing of the link runs beside what the exit does (the sanitizers' checks among it).
+static void stopDeviceLink() {
+    try {
+        ControlServices::getCtrlMgr()->stop();
+    } catch (const std::exception& e) {
+        diag::error(std::string("rz4control: stopping the device link: ") + e.what());
+    }
+}
 
 int main(int argc, char** argv) {
     CommandLine options;
@@ -67,12 +78,17 @@ int main(int argc, char** argv) {
             script->retain();
             script->install();
         }
-        AppController controller(options.loop);
-        const int code = controller.applicationDidFinishLaunching();
+        int code = 0;
+        {
+            AppController controller(options.loop);
+            code = controller.applicationDidFinishLaunching();
+        }
+        stopDeviceLink();
         const bool failed = script && script->failed();
         if (script) script->release();
         return failed ? 3 : code;
     } catch (const std::exception& e) {
+        stopDeviceLink();
         diag::error(std::string("rz4control: ") + e.what());
         return 1;
     }

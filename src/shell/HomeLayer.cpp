@@ -63,7 +63,7 @@ void HomeLayer::onLoad() {
     _blockNames.clear();
     for (HomeDiagram::Block const& block : HomeDiagram::blocks()) _blockNames.push_back(block.name);
     setTouchEnabled(false);
-    setVisible("Content", false);
+    setComponentVisible("Content", false);
     setupOnOffSubs();
 
     const fw::CCSize design = fw::CCDirector::sharedDirector()->getWinSize();
@@ -148,18 +148,19 @@ void HomeLayer::update(float) {
     ScreenHost const* scene = ScreenHost::current();
     if (!scene) return;
     SignalChain const& chain = scene->getSignalChain();
-    setVisible("Content", HomeDiagram::contentVisible(chain.geqMode, chain.mixerMode, chain.crossoverConfig));
+    setComponentVisible("Content",
+                        HomeDiagram::contentVisible(chain.geqMode, chain.mixerMode, chain.crossoverConfig));
     for (HomeDiagram::Visibility const& change :
          HomeDiagram::configurationVisibility(chain.geqMode, chain.mixerMode, chain.crossoverConfig))
-        setVisible(change.id, change.visible);
+        setComponentVisible(change.id, change.visible);
     updateOnOffImages();
 }
 
 void HomeLayer::updateOnOffImages() {
     for (OnOffItem const& item : onOffItemList) {
         if (item.onImage.empty() || item.offImage.empty()) continue;
-        setVisible(item.onImage, item.state);
-        setVisible(item.offImage, !item.state);
+        setComponentVisible(item.onImage, item.state);
+        setComponentVisible(item.offImage, !item.state);
     }
 }
 
@@ -168,7 +169,7 @@ fw::CCNode* HomeLayer::component(std::string const& id) const {
     return it == components->end() ? nullptr : it->second;
 }
 
-void HomeLayer::setVisible(std::string const& id, bool visible) {
+void HomeLayer::setComponentVisible(std::string const& id, bool visible) {
     if (fw::CCNode* node = component(id)) node->setVisible(visible);
 }
 

@@ -114,7 +114,7 @@ private:
 
     /// The component of that id, or null (the map is not extended).
     fw::CCNode* component(std::string const& id) const;
-    void setVisible(std::string const& id, bool visible);
+    void setComponentVisible(std::string const& id, bool visible);
     /// The node and all of its ancestors are visible.
     static bool isShown(fw::CCNode* node);
     /// The touch lies inside the node's own rectangle.

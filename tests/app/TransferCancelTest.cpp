@@ -34,15 +34,14 @@ using Clock = std::chrono::steady_clock;
 // As root, the run's address and the fake unit's port are the test process's own.
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
-const std::string kToTheTunings =
-    kToHomeSettled +
-    "touch-tile Wizard\n"
-    "wait-screen 20 30\n"
-    "wait-page MainMenu\n"
-    "touch-id WizardSelectSetup\n"
-    "wait-page SetupMenu\n"
-    "say ready\n"
-    "touch-id SetupManageTunings\n";
+const std::string kToTheTunings = kToHomeSettled +
+                                  "touch-tile Wizard\n"
+                                  "wait-screen 20 30\n"
+                                  "wait-page MainMenu\n"
+                                  "touch-id WizardSelectSetup\n"
+                                  "wait-page SetupMenu\n"
+                                  "say ready\n"
+                                  "touch-id SetupManageTunings\n";
 
 /// "DISPLAY=... XAUTHORITY=... " of the X server the executable runs on (its launcher chose the
 /// display), read from its environment.
@@ -90,11 +89,14 @@ TEST(TransferCancel, EscapeOrACloseRequestEndsAStalledTransferAtOnce) {
             const std::string command = "env " + displayOf(executable[0]) + "xdotool key Escape";
             ASSERT_EQ(std::system(command.c_str()), 0);
             // The page says the transfer failed, and the script goes on to its end.
-            EXPECT_TRUE(app.waitForLine("script: stopped", std::chrono::seconds(15))) << app.output();
+            EXPECT_TRUE(app.waitForLine("script: stopped", apptest::kEndGuard)) << app.output();
         } else {
             ASSERT_EQ(kill(executable[0], SIGTERM), 0);
         }
-        const int code = app.wait(std::chrono::seconds(15));
+        // "At once" is the single fetch below: a transfer left to its stall limit tries again. The
+        // guard only ends a hung run; a sanitized exit on a loaded machine (the leak check
+        // symbolizes what it finds) can take most of a minute.
+        const int code = app.wait(apptest::kEndGuard);
         const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
         std::printf("%s: the process was gone %.2f s after the request\n", how.c_str(), seconds);
         unit.stop();

@@ -50,7 +50,11 @@ class CountTestsTest(unittest.TestCase):
     def run_label(self, label, **environment):
         """(exit status, (passed, failed, skipped), what it said on standard error) of the run of
         the suites labelled `label`."""
-        result = subprocess.run([sys.executable, COUNT, self.tree, "-j", "2", "-L", f"^{label}$"],
+        return self.run_count(["-L", f"^{label}$"], **environment)
+
+    def run_count(self, arguments, **environment):
+        """The same for a run with these CTest arguments."""
+        result = subprocess.run([sys.executable, COUNT, self.tree, "-j", "2", *arguments],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300,
                                 env={**os.environ, **environment})
         last = result.stdout.strip().splitlines()[-1]
@@ -92,6 +96,24 @@ class CountTestsTest(unittest.TestCase):
         code, counts, said = self.run_label("badexit")
         self.assertEqual((code, counts), (1, (1, 1, 0)), said)
         self.assertIn("fake_bad_exit failed although each of its cases passed", said)
+
+    def test_a_rerun_of_the_failed_entries_counts_those_alone(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            mark = os.path.join(scratch, "ran")
+            code, counts, said = self.run_label("(clean|flaky)", FAKE_FLAKY_MARK=mark)
+            self.assertEqual((code, counts), (1, (4, 1, 0)), said)
+            code, counts, said = self.run_count(["--rerun-failed"], FAKE_FLAKY_MARK=mark)
+            self.assertEqual((code, counts), (0, (1, 0, 0)), said)
+            self.assertNotIn("lost", said)
+
+    def test_a_repeated_entry_counts_once_by_its_last_run(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            mark = os.path.join(scratch, "ran")
+            code, counts, said = self.run_count(["-L", "^(clean|flaky)$", "--repeat", "until-pass:2"],
+                                                FAKE_FLAKY_MARK=mark)
+            self.assertEqual((code, counts), (0, (5, 0, 0)), said)
+            code, counts, said = self.run_count(["-L", "^badexit$", "--repeat", "until-pass:2"])
+            self.assertEqual((code, counts), (1, (1, 1, 0)), said)
 
 
 if __name__ == "__main__":

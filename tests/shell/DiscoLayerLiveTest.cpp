@@ -259,6 +259,9 @@ TEST_F(DiscoLayerLiveTest, ALoginLeftForManualEntryOrASecondUnitOrByLeavingTheSc
         return DiscoLayer::_discoveredDevices.rows.size() == 2;
     }));
     touchUnit(second.address());
+    // The screen's calls count down its login limit: they wait for the unit's answer, which a loaded
+    // machine may take longer to bring than those calls take to run out.
+    ASSERT_TRUE(pumpUntil([&] { return status(second.address()) == 0; }));
     ASSERT_TRUE(updateUntil(DiscoLayer::STATE_DONE));
     EXPECT_EQ(second.openConnections(), 1);
     EXPECT_EQ(first.openConnections(), 0);
