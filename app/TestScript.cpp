@@ -23,6 +23,7 @@
 #include "core/Diagnostics.h"
 #include "framework/model/base/CCArray.h"
 #include "framework/model/base/CCString.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/extension/CCControl.h"
 #include "framework/model/extension/CCTableView.h"
 #include "framework/model/extension/CCTableViewCell.h"
@@ -127,8 +128,9 @@ bool tableAndRow(std::vector<std::string> const& a) {
 void queueText(std::string const& text) {
     const size_t capacity = sizeof(SDL_TextInputEvent::text) - 1;
     for (size_t at = 0; at < text.size();) {
-        size_t end = std::min(text.size(), at + capacity);
-        while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        size_t end = fw::utf8CutBefore(text, at + capacity);
+        // Stray continuation bytes with no character start in reach go as they are.
+        if (end <= at) end = std::min(text.size(), at + capacity);
         SDL_Event event{};
         event.type = SDL_TEXTINPUT;
         std::memcpy(event.text.text, text.data() + at, end - at);
