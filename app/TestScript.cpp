@@ -20,6 +20,7 @@
 #include "controls/binding/OV4GuiSVString.h"
 #include "controls/table/DeviceDefinition.h"
 #include "controls/table/TableDataSource.h"
+#include "controls/widgets/RZ4Meter.h"
 #include "core/Diagnostics.h"
 #include "framework/model/base/CCArray.h"
 #include "framework/model/base/CCString.h"
@@ -320,6 +321,16 @@ std::vector<TestScript::Command> const& TestScript::commands() {
              fw::CCNode* node = screenTarget(step.arguments[0]);
              if (node && shown(*node)) return true;
              if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not show");
+             return false;
+         }},
+        {"wait-meter", "ID PERCENT [SECONDS]", 2, 3, C::WAITS, 2,
+         "until the meter with that id of the shown screen shows and stands at PERCENT or more (a "
+         "firmware download's meter stops at 99 while the image is checked)",
+         [](TestScript& s, Step const& step) {
+             auto* meter = dynamic_cast<RZ4Meter*>(screenComponent(step.arguments[0]));
+             const float wanted = float(std::atof(step.arguments[1].c_str())) / 100.f;
+             if (meter && shown(*meter) && meter->getPercentValue() >= wanted) return true;
+             if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not reach " + step.arguments[1]);
              return false;
          }},
         {"wait-enabled", "TARGET [SECONDS]", 1, 2, C::WAITS, 1,

@@ -106,7 +106,10 @@ struct FirmwareUpdate::Callbacks {
         if (job.phase == PHASE_UPLOAD) total = job.imageSize;
         if (job.phase != PHASE_DOWNLOAD && job.phase != PHASE_UPLOAD) return true;
         if (total <= 0) return true;
-        int percent = static_cast<int>(std::min(std::max(100.0 * double(done) / double(total), 0.0), 99.0));
+        // 99 only once every byte is there: it then stands while the image is checked or the unit
+        // answers.
+        const double ceiling = done < total ? 98.0 : 99.0;
+        int percent = static_cast<int>(std::min(std::max(100.0 * double(done) / double(total), 0.0), ceiling));
         if (percent != job.lastPercent) {
             job.lastPercent = percent;
             job.owner->queueFor(job, {Report::Progress, percent, false, {}});

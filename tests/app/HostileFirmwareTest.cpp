@@ -31,6 +31,7 @@
 #include "tests/app/AppRun.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
 
@@ -191,21 +192,6 @@ std::string refusalOf(std::filesystem::path const& scratch, std::string const& b
     return problem.empty() ? std::string() : kNotValid + problem;
 }
 
-/// A port on `host` that nothing listens on: bound for a free number, then closed.
-unsigned int closedPort(std::string const& host) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free port on " + host);
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 /// The hidden temporary files (".rz4-" and 16 hex digits) in the executable's cache folder.
 std::vector<std::string> temporaryFilesIn(std::filesystem::path const& scratch) {
     std::vector<std::string> found;
@@ -269,7 +255,7 @@ struct FirmwareRun {
         std::unique_ptr<rz4test::FtpPeer> ftp;
         std::string ftpPort;
         if (unitPortClosed) {
-            ftpPort = std::to_string(closedPort(host));
+            ftpPort = std::to_string(rz4test::closedPort(host));
         } else {
             ftp = std::make_unique<rz4test::FtpPeer>(host, (scratch / "ftp").string(), ftpOptions);
             ftpPort = std::to_string(ftp->port());
@@ -428,8 +414,10 @@ TEST(HostileFirmware, EscapeDuringADrippingImageDownloadEndsItAtOnce) {
 // at its end), and a new check goes to the store at once instead of waiting behind the old one.
 TEST(HostileFirmware, EscapeDuringTheCheckOfALargeImageEndsItAndANewCheckGoesOutAtOnce) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
+    // The meter stops at 99 once the image is whole, until the check has passed.
     const std::string toTheCheck =
-        "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n";
+        "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n"
+        "wait-meter progressMeter 99\n";
     FirmwareRun run{"check-escape",
                     "127.0.42.16",
                     slowToCheckImage(),

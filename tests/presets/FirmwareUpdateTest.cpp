@@ -31,6 +31,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/support/ClosedPort.h"
 #include "transfer/TransferLimits.h"
 
 namespace fs = std::filesystem;
@@ -555,21 +556,6 @@ TEST_F(FirmwareUpdateTest, AFailedUploadSaysWhyAndNeitherRebootsTheUnitNorLeaves
     EXPECT_TRUE(reboots().empty());
 }
 
-/// A loopback port on `host` that nothing listens on: bound for a free number, then closed.
-unsigned int closedPort(std::string const& host) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free port on " + host);
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Only the unit's own "no" is a refusal: a unit that cannot be reached or falls silent is reported
 // for what happened, and the unit is left alone either way.
 TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNotThatItWasRefused) {
@@ -578,7 +564,7 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     TransferLimits::setOverride(shortWaits);
     rz4test::writeBytes(_update->getImagePath(), imageBytes(5000));
     _unitAddress = "127.0.23.60";
-    _update->setFtpPort(closedPort(_unitAddress));
+    _update->setFtpPort(rz4test::closedPort(_unitAddress));
     run(PHASE_UPLOAD);
     EXPECT_EQ(_events, Events{"error"});
     EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUploadFailedText) + "no connection");
