@@ -84,16 +84,19 @@ void GEQLayer::onShowPanel(int) {
     for (int tag = TAG_QUICK_CURVE_FLAT; tag <= TAG_ON_OFF; ++tag)
         hookUpButton(tag, cccontrol_selector(GEQLayer::handleButton));
     setDrawMode(DrawOn);
-    showRestoreActive();
+    QuickCurveRun::Gains now;
+    showRestoreActive(reportedGains(now));
 }
 
 void GEQLayer::update(float) {
+    // Read once a frame: it also brings the shown gains to the mirror's.
     QuickCurveRun::Gains now;
-    if (quickCurveRun && reportedGains(now)) {
+    const bool bandsReady = reportedGains(now);
+    if (quickCurveRun && bandsReady) {
         quickCurveRun->follow(now);
         activeQuickCurve = quickCurveRun->litCurve(now);
     }
-    showRestoreActive();
+    showRestoreActive(bandsReady);
     lightButton(TAG_QUICK_CURVE_FLAT, activeQuickCurve == 0);
     lightButton(TAG_QUICK_CURVE_SMILE, activeQuickCurve == 1);
     lightButton(TAG_QUICK_CURVE_BASS_BOOST, activeQuickCurve == 2);
@@ -163,11 +166,10 @@ void GEQLayer::restoreCurve() {
     activeQuickCurve = -1;
 }
 
-void GEQLayer::showRestoreActive() {
+void GEQLayer::showRestoreActive(bool bandsReady) {
     if (size_t(TAG_QUICK_CURVE_RESTORE) >= buttonNames.size()) return;
     auto* restore = componentAs<RZ4ControlButton>(buttonNames[TAG_QUICK_CURVE_RESTORE]);
-    QuickCurveRun::Gains now;
-    const bool active = quickCurveRun && quickCurveRun->canRestore() && reportedGains(now);
+    const bool active = bandsReady && quickCurveRun && quickCurveRun->canRestore();
     if (restore && restore->isEnabled() != active) restore->setEnabled(active);
 }
 

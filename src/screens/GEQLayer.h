@@ -98,6 +98,6 @@ private:
     /// bands take writes) and reported it; false before, or without a GEQGraph "graph".
     bool reportedGains(QuickCurveRun::Gains& out) const;
     /// "QuickCurveRestore" enabled exactly while there are gains to put back and the bands take
-    /// them.
-    void showRestoreActive();
+    /// them (`bandsReady`: reportedGains succeeded).
+    void showRestoreActive(bool bandsReady);
 };
