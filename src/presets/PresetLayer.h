@@ -40,6 +40,9 @@ public:
     static constexpr int SLOT_COUNT = 100;
     /// Slots from this number on are the unit's own: no store, rename or upload.
     static constexpr int FIRST_FACTORY_SLOT = 76;
+    /// Titles of the dialog "Transfer >" opens for a slot whose name cannot name a new file.
+    static constexpr char const* kDownloadTakenTitle = "File exists, rename";
+    static constexpr char const* kDownloadRefusedTitle = "Name not allowed, rename";
     /// The delete dialog's title, followed by the file's name in quotes while it asks.
     static constexpr char const* kDeleteTitle = "Confirm delete preset";
     /// "Confirm delete preset \"NAME\"".
@@ -85,7 +88,7 @@ public:
         STATE_COPY_REQUESTED = 17,
         STATE_COPY_NAMING = 18,
         STATE_COPY_CONFIRMED = 19,
-        STATE_DOWNLOAD_NAME_TAKEN = 20,  ///< "Transfer >" found the slot's name taken
+        STATE_DOWNLOAD_NAME_REFUSED = 20,  ///< "Transfer >" found the slot's name refused or taken
         STATE_DOWNLOAD_NAMING = 21,
         STATE_DOWNLOAD_CONFIRMED = 22,
         STATE_NAME_DIALOG_DONE = 23,  ///< finished or cancelled: closes the name dialog
@@ -222,6 +225,8 @@ private:
     std::unique_ptr<OV4GuiSVUnits<bool>> changedBinding;
     /// Slots whose name the unit has reported; each counts once.
     std::array<bool, SLOT_COUNT> nameReported{};
+    /// Why "Transfer >" cannot use the slot's name, said in the dialog it opens for another.
+    std::string downloadRefusal;
     int namesReceived = 0;
     int currentPreset = 0;
     bool changed = false;

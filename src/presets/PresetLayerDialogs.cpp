@@ -1,8 +1,8 @@
 // PresetLayer, its dialogs: the name dialog and the delete dialog, the state machine that opens
 // them and reads what they return, and the operations they confirm (store and rename on the unit,
-// upload, download under another name, and rename, copy and delete of local files). Every typed
-// name passes PresetNameRules; a refused one stays in the open dialog, which says why. The lists,
-// buttons and unit reports are in PresetLayer.cpp.
+// upload, download under another name, and rename, copy and delete of local files). Every name,
+// typed or a slot's on its way into a file, passes PresetNameRules; a refused one is said in the
+// open dialog, which stays for another. The lists, buttons and unit reports are in PresetLayer.cpp.
 #include "presets/PresetLayer.h"
 
 #include <cassert>
@@ -186,12 +186,15 @@ void PresetLayer::step() {
             if (waitForTypedText()) break;
             state = copyFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_COPY_NAMING;
             break;
-        case STATE_DOWNLOAD_NAME_TAKEN: {
+        case STATE_DOWNLOAD_NAME_REFUSED: {
             std::string const& slotName = getSelectedDevicePreset().name;
             try {
-                showNameDialog(
-                    "File exists, rename",
-                    PresetNameRules::freeName(FileSystem::stripReservedCharacters(slotName), PRESETS_FOLDER));
+                // A slot with nothing of its name left is still told apart from the others.
+                const std::string unnamed = "Slot " + slotLabel(getSelectedPresetSlot()) + " preset";
+                showNameDialog(PresetNameRules::refusal(slotName).empty() ? kDownloadTakenTitle
+                                                                          : kDownloadRefusedTitle,
+                               PresetNameRules::proposedName(slotName, unnamed, PRESETS_FOLDER));
+                refuseName(downloadRefusal);
                 state = STATE_DOWNLOAD_NAMING;
             } catch (std::exception const&) {
                 failure("Error renaming " + slotName);
@@ -361,12 +364,14 @@ void PresetLayer::downloadSelectedSlot() {
     std::string slotName;
     try {
         slotName = getSelectedDevicePreset().name;
-        const std::string name = FileSystem::stripReservedCharacters(slotName);
-        // A name the rule refuses (the empty one among them) or one that is taken asks for another.
-        if (!PresetNameRules::refusalInFolder(name, PRESETS_FOLDER).empty())
-            state = STATE_DOWNLOAD_NAME_TAKEN;
+        // The unit's name becomes a file's only as the rule takes it: a name it refuses (an empty
+        // one, one holding a reserved, control or non-ASCII character) or one that is taken asks
+        // for another, saying why.
+        downloadRefusal = PresetNameRules::refusalInFolder(slotName, PRESETS_FOLDER);
+        if (!downloadRefusal.empty())
+            state = STATE_DOWNLOAD_NAME_REFUSED;
         else
-            transfer.downloadPreset(getSelectedPresetSlot(), name);
+            transfer.downloadPreset(getSelectedPresetSlot(), slotName);
     } catch (std::exception const&) {
         failure("Error transferring " + slotName);
     }

@@ -6,6 +6,7 @@
 #include "controls/binding/ControlServices.h"
 #include "formats/presets/FileSystem.h"
 #include "formats/presets/RZ4File.h"
+#include "presets/PresetNameRules.h"
 #include "shell/RZ4MessageBox.h"
 #include "shell/TransferProgress.h"
 #include "transfer/CurlTransfer.h"
@@ -62,6 +63,11 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
 }
 
 bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
+    // Only a name the rule takes becomes a file: never a path, a hidden file or the folder itself.
+    if (!PresetNameRules::refusal(fileName).empty()) {
+        fail("Error downloading ", fileName);
+        return false;
+    }
     bool saved = false;
     try {
         TransferProgress::Scope showing(fileName);

@@ -42,8 +42,9 @@ public:
     /// Sends folder/fileName into the slot and, on success, reloads the slot. On failure the local
     /// file is deleted, "Error uploading <fileName>" is shown, and the result is false.
     bool uploadPreset(int slot, std::string const& fileName, std::string const& folder);
-    /// Fetches the slot into Presets/fileName, then calls the downloaded hook. On failure no file of
-    /// that name is left behind, "Error downloading <fileName>" is shown, and the result is false.
+    /// Fetches the slot into Presets/fileName, then calls the downloaded hook. On failure, a name
+    /// PresetNameRules refuses among them (nothing is fetched then), no file of that name is left
+    /// behind, "Error downloading <fileName>" is shown, and the result is false.
     bool downloadPreset(int slot, std::string const& fileName);
 
 private:

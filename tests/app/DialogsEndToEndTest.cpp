@@ -1,8 +1,9 @@
 // The dialogs of the real executable under a virtual X server, against a fake unit on its own
 // loopback address: a password with a blank in it logs in as typed, the preset screen's
 // "already exists" stays said, whole, beside the name the user must change, for as long as the user
-// does nothing, and a name no preset may have is refused with its reason. What the unit was sent is
-// read from its log.
+// does nothing, a name no preset may have is refused with its reason, and "Transfer >" on a slot
+// whose name no file may have says why and proposes a free one. What the unit was sent is read from
+// its log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,6 +159,64 @@ TEST(DialogsEndToEnd, ANameThatStartsWithADotIsRefusedWithItsReasonInTheDialog) 
     for (auto const& entry : std::filesystem::directory_iterator(presets))
         files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"Late Set"}));
+}
+
+TEST(DialogsEndToEnd, TransferOfASlotWhoseNameIsRefusedSaysWhyAndProposesAFreeName) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-slot-name-refused-dirs");
+    const std::filesystem::path presets = scratch / "data/rz4control/Presets";
+    std::filesystem::create_directories(presets);
+    // The name first proposed for the blank slot 14 is taken: the proposal must pass it over.
+    std::ofstream(presets / "Slot 14 preset") << "Slot 14 preset";
+
+    const std::string blankShot = outputFile("end-to-end-slot-name-blank.png");
+    const std::string reservedShot = outputFile("end-to-end-slot-name-reserved.png");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled
+                          << "touch-tile Presets\n"
+                             "wait-screen 6 30\n"
+                             "wait-text Club Night      # slot 12's name: the unit's names fill the table\n"
+                             "drag 218 560 218 380 60   # the unit's table, up by five rows and a little\n"
+                             "touch-row 1 14            # blank\n"
+                             "wait-row 1 14\n"
+                             "wait-enabled 1001         # Transfer >\n"
+                             "touch-node 1001\n"
+                             "wait-dialog\n"
+                             "wait-text Name not allowed, rename\n"
+                             "wait-text A name cannot be empty\n"
+                             "wait-text Slot 14 preset 02\n"
+                             "screenshot "
+                          << blankShot
+                          << "\n"
+                             "say blank\n"
+                             "key escape\n"
+                             "wait-no-dialog\n"
+                             "touch-row 1 15            # </>\n"
+                             "wait-row 1 15\n"
+                             "wait-enabled 1001\n"
+                             "touch-node 1001\n"
+                             "wait-dialog\n"
+                             "wait-text Name not allowed, rename\n"
+                             "wait-text A name cannot hold \"<\"\n"
+                             "wait-text Slot 15 preset\n"
+                             "screenshot "
+                          << reservedShot << "\nsay reserved\nkey escape\nwait-no-dialog\nquit\n";
+
+    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
+    const bool blank = app.waitForLine("script: blank", kReachGuard);
+    const bool reserved = blank && app.waitForLine("script: reserved", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(blank) << app.output();
+    EXPECT_TRUE(reserved) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+
+    // Nothing was fetched under either name, and the taken file is as it was.
+    std::set<std::string> files;
+    for (auto const& entry : std::filesystem::directory_iterator(presets))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"Slot 14 preset"}));
 }
 
 }  // namespace

@@ -59,9 +59,14 @@ std::string wideName(bool spaced) {
 
 /// The slot names the test unit serves: "Preset n", slot 3 empty, slot 9 only reserved characters,
 /// slot 10 long, slot 5 "Five", slot 11 with letters beyond ASCII, slots 13 and 14 long and wide
-/// without and with spaces, slot 15 a hidden file's name.
+/// without and with spaces, slot 15 a hidden file's name, slots 16 and 17 with a tab and a control
+/// byte.
 std::string slotName(int slot) {
     switch (slot) {
+        case 16:
+            return "Tab\tKey";
+        case 17:
+            return "Bell\a";
         case 15:
             return ".hidden";
         case 13:
@@ -754,9 +759,9 @@ TEST_F(PresetLayerTest, ProposedNamesAreFreeAndNeverHidden) {
     selectDevice(15);
     tick();
     press(PresetLayer::TAG_DOWNLOAD);
-    EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAME_TAKEN);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAME_REFUSED);
     tick();
-    EXPECT_EQ(screen->getNameDialog()->getString(), "hidden 02");
+    EXPECT_EQ(screen->getNameDialog()->getString(), "hidden");
     press(PresetLayer::TAG_NAME_CANCEL);
     tick();
     EXPECT_EQ(files().count(".hidden"), 0u);
@@ -942,9 +947,10 @@ TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnoth
 
     // Now the name is taken: the dialog offers the next free one; a taken typed name keeps it open.
     press(PresetLayer::TAG_DOWNLOAD);
-    EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAME_TAKEN);
+    EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAME_REFUSED);
     tick();
     EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), "File exists, rename");
+    EXPECT_EQ(screen->getNameDialog()->getReason(), "File \"Preset 4\" already exists");
     EXPECT_EQ(screen->getNameDialog()->getString(), "Preset 4 02");
     type("Preset 4");
     press(PresetLayer::TAG_NAME_OK);
@@ -958,15 +964,60 @@ TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnoth
     EXPECT_EQ(selectedFile(), "Second");
     EXPECT_EQ(fakeunit::readPresetName(temp.file("writable/Presets/Second")), "Second");
 
-    // Reserved characters only strip to the empty name, which counts as taken.
+    // A name of reserved characters only is refused, and the proposal confirmed as it stands
+    // downloads under it.
     selectDevice(9);
     tick();
     press(PresetLayer::TAG_DOWNLOAD);
     tick();
-    EXPECT_EQ(screen->getNameDialog()->getString(), " 02");
-    press(PresetLayer::TAG_NAME_CANCEL);
-    tick();
+    EXPECT_EQ(screen->getNameDialog()->getString(), "Slot 09 preset");
+    press(PresetLayer::TAG_NAME_OK);
+    tick(2);
     EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
+    EXPECT_EQ(files(), (std::set<std::string>{"Preset 4", "Second", "Slot 09 preset"}));
+    EXPECT_EQ(selectedFile(), "Slot 09 preset");
+}
+
+TEST_F(PresetLayerTest, TransferOfASlotWhoseNameTheRuleRefusesSaysWhyAndProposesAFreeName) {
+    connect();
+    makeFile("Slot 03 preset");
+    makeFile("Preset 4");
+    enter();
+    ASSERT_EQ(row(16).name, "Tab\tKey");
+    ASSERT_EQ(row(17).name, "Bell\a");
+    const std::string refused = "Name not allowed, rename", taken = "File exists, rename";
+    const std::string control = "A name cannot hold a tab or another control character";
+    struct Case {
+        int slot;
+        std::string title, reason, proposed;
+    };
+    const Case cases[] = {
+        {3, refused, "A name cannot be empty", "Slot 03 preset 02"},
+        {9, refused, "A name cannot hold \"<\"", "Slot 09 preset"},
+        {11, refused, "A name cannot hold a character beyond ASCII", "Caf"},
+        {16, refused, control, "TabKey"},
+        {17, refused, control, "Bell"},
+        {13, refused, "A name cannot be longer than 128 characters", std::string(128, 'W')},
+        {15, refused, "A name cannot start with \".\"", "hidden"},
+        {4, taken, "File \"Preset 4\" already exists", "Preset 4 02"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.slot);
+        selectDevice(c.slot);
+        tick();
+        press(PresetLayer::TAG_DOWNLOAD);
+        tick();
+        RZ4Dialog* dialog = screen->getNameDialog();
+        ASSERT_TRUE(dialog->isShown());
+        EXPECT_EQ(std::string(dialog->getTitleLabel()->getString()), c.title);
+        EXPECT_EQ(dialog->getReason(), c.reason);
+        EXPECT_EQ(dialog->getString(), c.proposed);
+        EXPECT_EQ(screen->getState(), PresetLayer::STATE_DOWNLOAD_NAMING);
+        EXPECT_EQ(shownMessage(), "<none>") << "nothing was fetched";
+        press(PresetLayer::TAG_NAME_CANCEL);
+        tick();
+    }
+    EXPECT_EQ(files(), (std::set<std::string>{"Slot 03 preset", "Preset 4"}));
 }
 
 }  // namespace

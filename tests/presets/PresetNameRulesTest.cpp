@@ -31,8 +31,25 @@ TEST_F(PresetNameRulesTest, EachRefusedNameSaysWhyAndOrdinaryNamesPass) {
         std::string reason;
     };
     const std::string dot = "A name cannot start with \".\"";
+    const std::string control = "A name cannot hold a tab or another control character";
+    const std::string beyond = "A name cannot hold a character beyond ASCII";
     const Case cases[] = {
         {"", "A name cannot be empty"},
+        {"Tab\there", control},
+        {"Bell\a", control},
+        {"Del\x7f", control},
+        {"Line\rEnd", control},
+        {std::string("Nul\0Byte", 8), control},
+        {" \t ", control},
+        {"Caf\xC3\xA9", beyond},
+        {"\xFF", beyond},
+        {"a/b", "A name cannot hold \"/\""},
+        {"</>", "A name cannot hold \"<\""},
+        {"Quote\"", "A name cannot hold \"\"\""},
+        {"What?", "A name cannot hold \"?\""},
+        {"a;b", "A name cannot hold \";\""},
+        // 128 characters, one of them two bytes: refused for the character, not counted as 129.
+        {std::string(127, 'x') + "\xC3\xA9", beyond},
         {" ", "A name cannot be only blanks"},
         {"     ", "A name cannot be only blanks"},
         {".", dot},
@@ -46,6 +63,7 @@ TEST_F(PresetNameRulesTest, EachRefusedNameSaysWhyAndOrdinaryNamesPass) {
         {"Live.", ""},
         {"v1.2 (copy)", ""},
         {"!", ""},
+        {"a-z (A-Z) 0-9 !#$%&'+,.=@[]^_`{}~", ""},
     };
     for (Case const& c : cases) EXPECT_EQ(PresetNameRules::refusal(c.name), c.reason) << '"' << c.name << '"';
 }
@@ -75,10 +93,12 @@ TEST_F(PresetNameRulesTest, TheProposedNameIsFreeAcceptedAndWithin128Characters)
         {"numbered names go on from their number", {"Live 07", "Live 08"}, "Live 07", "Live 09"},
         {"a taken proposal is passed over", {"Live", "Live 02"}, "Live", "Live 03"},
         {"a hidden name loses its dots", {}, ".hidden", "hidden 02"},
-        {"dots only", {}, "..", " 02"},
-        {"the empty name", {}, "", " 02"},
-        {"blanks only", {}, "  ", "   02"},
-        {"characters a name cannot hold are left out", {}, "Caf\xC3\xA9 \xC3\x9C", "Caf  02"},
+        {"blanks at either end go", {}, " . Live  ", "Live 02"},
+        {"dots only", {}, "..", "Preset 02"},
+        {"the empty name", {}, "", "Preset 02"},
+        {"blanks only", {}, "  ", "Preset 02"},
+        {"characters a name cannot hold are left out", {}, "Caf\xC3\xA9 \xC3\x9C", "Caf 02"},
+        {"control bytes too", {}, "Tab\there\a", "Tabhere 02"},
         {"a long name is shortened for its number", {longA, longB}, longA, start + " 02"},
         {"and again when that is taken", {longA, longB, start + " 02"}, longB, start + " 03"},
         {"a long numbered name", {}, std::string(125, 'N') + " 99", std::string(124, 'N') + " 100"},
@@ -90,6 +110,37 @@ TEST_F(PresetNameRulesTest, TheProposedNameIsFreeAcceptedAndWithin128Characters)
         EXPECT_EQ(proposed, c.proposed);
         EXPECT_EQ(PresetNameRules::refusalInFolder(proposed, "Presets"), "");
         EXPECT_LE(proposed.size(), PresetNameRules::kLongestName);
+    }
+}
+
+TEST_F(PresetNameRulesTest, ANameFromElsewhereIsProposedAsTheRuleKeepsItAndFree) {
+    const std::string unnamed = "Slot 14 preset";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string name;
+        std::string proposed;
+    };
+    const Case cases[] = {
+        {"an accepted free name stays", {}, "Live", "Live"},
+        {"a taken one is numbered", {"Live"}, "Live", "Live 02"},
+        {"a tab and a control byte are left out", {}, "Tab\tKey\a", "TabKey"},
+        {"letters beyond ASCII are left out", {}, "Caf\xC3\xA9 \xC3\x9C", "Caf"},
+        {"and the rest numbered when taken", {"Caf"}, "Caf\xC3\xA9", "Caf 02"},
+        {"a hidden name shows", {}, ".hidden", "hidden"},
+        {"a long name is cut to 128", {}, std::string(300, 'W'), std::string(128, 'W')},
+        {"the empty name takes the fallback", {}, "", unnamed},
+        {"so does one of reserved characters only", {}, "</>", unnamed},
+        {"and of blanks only", {}, "   ", unnamed},
+        {"a taken fallback is numbered", {unnamed}, "</>", unnamed + " 02"},
+        {"never from the fallback's own number", {unnamed, unnamed + " 02"}, "", unnamed + " 03"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFiles(c.files);
+        const std::string proposed = PresetNameRules::proposedName(c.name, unnamed, "Presets");
+        EXPECT_EQ(proposed, c.proposed);
+        EXPECT_EQ(PresetNameRules::refusalInFolder(proposed, "Presets"), "");
     }
 }
 

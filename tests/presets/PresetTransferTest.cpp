@@ -237,6 +237,21 @@ TEST_F(PresetTransferTest, AFailedTransferWithAnEmptyNameKeepsTheFolder) {
     EXPECT_TRUE(fs::exists(local("PresetsTemp", "Keep")));
 }
 
+TEST_F(PresetTransferTest, ANameTheRuleRefusesFetchesNothingAndMakesNoFile) {
+    serve(15);
+    rz4test::writeBytes(remote(4), rz4test::pattern(30));
+    const std::string names[] = {"../Outside", ".hidden", "Tab\tKey", "Caf\xC3\xA9", std::string(129, 'x')};
+    for (std::string const& name : names) {
+        _messages.clear();
+        EXPECT_FALSE(_transfer.downloadPreset(4, name)) << name;
+        ASSERT_EQ(_messages.size(), 1u) << name;
+        EXPECT_EQ(_messages[0].text, "Error downloading " + name);
+    }
+    EXPECT_FALSE(sawCommand("RETR Preset_4.preset"));
+    EXPECT_FALSE(fs::exists(_temp / "writable/Outside"));
+    EXPECT_TRUE(_downloaded.empty());
+}
+
 TEST_F(PresetTransferTest, AFailedDownloadKeepsAFileItNeverWrote) {
     serve(13);
     rz4test::writeBytes(local("Presets", "Mine"), rz4test::pattern(20));
