@@ -115,9 +115,10 @@ void PresetLayer::step() {
             if (deleteDialog) deleteDialog->show(false);
             state = STATE_IDLE;
             break;
+        // A name proposed from a slot or a file is what the rule keeps of it, never one it refuses.
         case STATE_UNIT_RENAME_REQUESTED:
             showNameDialog("Rename preset " + slotLabel(getSelectedPresetSlot()),
-                           getSelectedDevicePreset().name);
+                           PresetNameRules::admittedPart(getSelectedDevicePreset().name));
             state = STATE_UNIT_RENAME_NAMING;
             break;
         case STATE_UNIT_RENAME_CONFIRMED:
@@ -146,12 +147,13 @@ void PresetLayer::step() {
                 proposal =
                     deviceRows.getAtIndex<PresetDefinition>(static_cast<unsigned int>(currentPreset - 1))
                         .name;
-            showNameDialog("Store preset " + slotLabel(n), proposal);
+            showNameDialog("Store preset " + slotLabel(n), PresetNameRules::admittedPart(proposal));
             state = STATE_STORE_NAMING;
             break;
         }
         case STATE_UPLOAD_REQUESTED:
-            showNameDialog("Overwrite preset " + slotLabel(getSelectedPresetSlot()), getSelectedFile().name);
+            showNameDialog("Overwrite preset " + slotLabel(getSelectedPresetSlot()),
+                           PresetNameRules::admittedPart(getSelectedFile().name));
             state = STATE_UPLOAD_NAMING;
             break;
         case STATE_UPLOAD_CONFIRMED: {

@@ -18,6 +18,7 @@
 #include "formats/presets/FileSystem.h"
 #include "formats/presets/PresetFile.h"
 #include "presets/PresetLayer.h"
+#include "presets/PresetNameRules.h"
 #include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
 #include "tests/peers/FtpPeer.h"
@@ -616,17 +617,33 @@ TEST_F(PresetLayerTest, ACopyOfAFileThatIsNoPresetLeavesNoCopyBehindAndSaysSo) {
     EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
 }
 
-TEST_F(PresetLayerTest, ASlotNamedWithLettersBeyondAsciiProposesTheRestOfItsName) {
-    connect();
+TEST_F(PresetLayerTest, ASlotsNameIsProposedAsTheRuleKeepsIt) {
+    // The current preset, whose name the store proposes, is slot 15, named like a hidden file.
+    connect(15);
     enter();
-    selectDevice(11);
-    tick();
-    press(PresetLayer::TAG_DEVICE_RENAME);
-    tick();
-    ASSERT_TRUE(screen->getNameDialog()->isShown());
-    EXPECT_EQ(screen->getNameDialog()->getString(), "Caf ");
-    press(PresetLayer::TAG_NAME_CANCEL);
-    tick();
+    struct Case {
+        int tag, slot;
+        std::string proposed;
+    };
+    const Case cases[] = {
+        {PresetLayer::TAG_DEVICE_RENAME, 11, "Caf"},
+        {PresetLayer::TAG_DEVICE_RENAME, 15, "hidden"},
+        {PresetLayer::TAG_DEVICE_RENAME, 16, "TabKey"},
+        {PresetLayer::TAG_DEVICE_RENAME, 9, ""},
+        {PresetLayer::TAG_STORE, 17, "hidden"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tag << " of slot " << c.slot);
+        selectDevice(c.slot);
+        tick();
+        press(c.tag);
+        tick();
+        ASSERT_TRUE(screen->getNameDialog()->isShown());
+        EXPECT_EQ(screen->getNameDialog()->getString(), c.proposed);
+        if (!c.proposed.empty()) EXPECT_EQ(PresetNameRules::refusal(c.proposed), "");
+        press(PresetLayer::TAG_NAME_CANCEL);
+        tick();
+    }
 }
 
 TEST_F(PresetLayerTest, AnUnreadableFolderSaysSo) {
