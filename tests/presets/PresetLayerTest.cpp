@@ -646,6 +646,19 @@ TEST_F(PresetLayerTest, ASlotsNameIsProposedAsTheRuleKeepsIt) {
     }
 }
 
+TEST_F(PresetLayerTest, TheNameDialogAdmitsExactlyTheCharactersTheRuleTakes) {
+    connect();
+    enter();
+    RZ4TextBox* box = screen->getNameDialog()->getTextBox();
+    ASSERT_NE(box, nullptr);
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string name = std::string("a") + static_cast<char>(byte);
+        box->setContentText(name.c_str());
+        const bool admitted = std::string(box->getContentText()) == name;
+        EXPECT_EQ(admitted, PresetNameRules::refusal(name).empty()) << "byte " << byte;
+    }
+}
+
 TEST_F(PresetLayerTest, AnUnreadableFolderSaysSo) {
     connect();
     fs::create_directories(temp.file("writable"));
