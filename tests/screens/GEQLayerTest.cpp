@@ -144,6 +144,20 @@ TEST_F(GEQLayerTest, TheQuickCurvesHaveTheirShapesWithinTheEqualisersRange) {
     EXPECT_EQ(bass[30], 0.f);
 }
 
+TEST_F(GEQLayerTest, EveryTitleOfTheQuickCurveRowKeepsTenPointsFromItsButtonsEdges) {
+    open(kGEQ, 1);
+    for (char const* id : {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore"}) {
+        SCOPED_TRACE(id);
+        auto* button = component<RZ4ControlButton>(id);
+        ASSERT_NE(button, nullptr);
+        fw::CCNode* title = button->getTitleLabel();
+        ASSERT_NE(title, nullptr);
+        const fw::CCRect frame = title->boundingBox();  // in the button's space
+        EXPECT_GE(frame.getMinX(), 10.f);
+        EXPECT_LE(frame.getMaxX(), button->getContentSize().width - 10.f);
+    }
+}
+
 TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingComponentsAreSkipped) {
     std::string panel = R"(<Settings gridX="1024" gridY="768"/><Panel>)";
     for (char const* id : {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore",
