@@ -49,9 +49,8 @@ public:
     // --- Per frame ---
     /// Brings the graph's gains to the mirror's; once it has every band's gain from the unit:
     /// follows them (a hand edit ends the run) and takes as active the curve they hold, pressed in
-    /// this run or not. Then lights quick-curve button 0, 1
-    /// or 2 exactly when it is the active one, and shows Restore active only while it has gains to
-    /// put back.
+    /// this run or not. Then lights quick-curve button 0, 1 or 2 exactly when it is the active one,
+    /// and shows Restore active only while it has gains to put back.
     void update(float dt) override;
 
     // --- Buttons ---
