@@ -119,6 +119,11 @@ SDL_Event keyPress(std::string const& name) {
     return event;
 }
 
+/// Whether the control shows lit ("yes", selected) or unlit ("no") as the step's argument asks.
+bool selectedAsAsked(fw::extension::CCControl& control, std::string const& asked) {
+    return control.isSelected() == (asked == "yes");
+}
+
 /// Whether the TABLE and ROW arguments (the first two) are both numbers from 1.
 bool tableAndRow(std::vector<std::string> const& a) {
     return std::atoi(a[0].c_str()) > 0 && std::atoi(a[1].c_str()) > 0;
@@ -342,6 +347,17 @@ std::vector<TestScript::Command> const& TestScript::commands() {
              if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not show enabled");
              return false;
          }},
+        {"wait-selected", "TARGET yes|no [SECONDS]", 2, 3, C::WAITS, 2,
+         "until the control TARGET of the shown screen (as for wait-enabled) shows and is lit (selected) "
+         "with yes, or shows and is not with no",
+         [](TestScript& s, Step const& step) {
+             auto* control = dynamic_cast<fw::extension::CCControl*>(screenTarget(step.arguments[0]));
+             if (control && shown(*control) && selectedAsAsked(*control, step.arguments[1])) return true;
+             if (s.timedOut(step))
+                 s.fail(step, step.arguments[0] + " did not show selected: " + step.arguments[1]);
+             return false;
+         },
+         [](std::vector<std::string> const& a) { return a[1] == "yes" || a[1] == "no"; }},
         {"touch-row", "TABLE ROW", 2, 2, C::WAITS, 2,
          "once row ROW (1 for the first) of the shown screen's list table TABLE (1 for the first in the "
          "order its nodes are drawn) shows in view, with the table's changes drawn, a tap on its centre",

@@ -64,8 +64,8 @@ public:
     /// unit's report. Nothing for a band outside 0 to 30.
     void setBandGain(int band, float gain) { writeGain(band, gain); }
     /// Brings the shown gains to the mirror's values of the enabled bands: a report that came while
-    /// a band's new binding still waited for its subscription's answer was skipped, and that answer,
-    /// repeating it, is passed on to no one.
+    /// a band's binding waited for its subscription's answer (a new one, or one the unit dropped)
+    /// was skipped, and that answer, repeating it, is passed on to no one.
     void takeMirroredGains();
 
     // --- State ---

@@ -70,7 +70,9 @@ public:
     /// Polls a meter aspect; nothing while a poll of that aspect is unanswered.
     virtual void requestMeterValue(SV_ASPECT_TYPE aspect) = 0;
     /// At most one set per aspect is unanswered; later values wait and only the newest is sent.
-    virtual void setValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) = 0;
+    /// True when the set went out or waits its turn; false when it never will (no connection, a
+    /// value or path the console line cannot carry), so no answer comes.
+    virtual bool setValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) = 0;
     virtual void bumpValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) = 0;
     virtual void getAttribute() = 0;
     virtual void lock() = 0;

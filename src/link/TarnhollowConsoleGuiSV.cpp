@@ -254,23 +254,26 @@ void TarnhollowConsoleGuiSV::requestMeterValue(SV_ASPECT_TYPE aspect) {
     if (send(*l.device, "asyncget", aspectSuffix(aspect), nullptr, true)) r.pollInFlight = true;
 }
 
-void TarnhollowConsoleGuiSV::setValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) {
+bool TarnhollowConsoleGuiSV::setValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) {
     Link l = link();
-    if (!l.device) return reportNotSent("set", aspectSuffix(aspect));
+    if (!l.device) {
+        reportNotSent("set", aspectSuffix(aspect));
+        return false;
+    }
     if (!isSafeConsoleField(value.toString())) {
         l.device->trace(std::string("Refused to send set") + kRefusedText);
-        return;
+        return false;
     }
     SVAspect& r = getAspectForType(aspect);
     if (r.setInFlight) {
         r.pending = true;
         r.pendingValue = value;
-        return;
+        return true;
     }
-    if (send(*l.device, "set", aspectSuffix(aspect), &value, false)) {
-        r.setInFlight = true;
-        r.pending = false;
-    }
+    if (!send(*l.device, "set", aspectSuffix(aspect), &value, false)) return false;
+    r.setInFlight = true;
+    r.pending = false;
+    return true;
 }
 
 void TarnhollowConsoleGuiSV::bumpValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) {

@@ -56,7 +56,7 @@ public:
     void setRawDataType(OV4::KivDataType type) override;
     void requestValue(SV_ASPECT_TYPE aspect) override;
     void requestMeterValue(SV_ASPECT_TYPE aspect) override;
-    void setValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) override;
+    bool setValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) override;
     void bumpValue(SV_ASPECT_TYPE aspect, OV4::KivValue const& value) override;
     void getAttribute() override;
     void lock() override;

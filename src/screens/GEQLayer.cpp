@@ -89,12 +89,13 @@ void GEQLayer::onShowPanel(int) {
 }
 
 void GEQLayer::update(float) {
-    // Read once a frame: it also brings the shown gains to the mirror's.
     QuickCurveRun::Gains now;
-    const bool bandsReady = reportedGains(now);
+    const bool bandsReady = takeReportedGains(now);
     if (quickCurveRun && bandsReady) {
         quickCurveRun->follow(now);
-        activeQuickCurve = quickCurveRun->litCurve(now);
+        // From the bands alone: a curve they hold is lit also after the run's record was forgotten
+        // (the unit was left and connected again) or when another set them.
+        activeQuickCurve = quickCurveRun->heldCurve(now);
     }
     showRestoreActive(bandsReady);
     lightButton(TAG_QUICK_CURVE_FLAT, activeQuickCurve == 0);
@@ -130,10 +131,14 @@ void GEQLayer::handleButton(fw::CCObject* sender, unsigned int) {
     }
 }
 
+bool GEQLayer::takeReportedGains(QuickCurveRun::Gains& out) {
+    if (auto* graph = componentAs<GEQGraph>("graph")) graph->takeMirroredGains();
+    return reportedGains(out);
+}
+
 bool GEQLayer::reportedGains(QuickCurveRun::Gains& out) const {
     auto* graph = componentAs<GEQGraph>("graph");
     if (!graph || graph->bandControls.size() != size_t(GEQGraph::kBandCount)) return false;
-    graph->takeMirroredGains();
     // A band's binding takes writes only once the unit has answered its subscription: before,
     // a quick curve or a restore would be dropped in part.
     for (auto const& control : graph->bandControls)
@@ -146,7 +151,7 @@ void GEQLayer::applyQuickCurve(int tag) {
     auto* graph = componentAs<GEQGraph>("graph");
     QuickCurveRun::Gains now;
     if (!graph || !quickCurveRun || tag < TAG_QUICK_CURVE_FLAT || tag > TAG_QUICK_CURVE_BASS_BOOST ||
-        !reportedGains(now))
+        !takeReportedGains(now))
         return;
     // The gains as they are now, not as the last update saw them: a hand edit reported since
     // then must end the run before this press counts.
@@ -159,7 +164,7 @@ void GEQLayer::applyQuickCurve(int tag) {
 void GEQLayer::restoreCurve() {
     auto* graph = componentAs<GEQGraph>("graph");
     QuickCurveRun::Gains now;
-    if (!graph || !quickCurveRun || !quickCurveRun->canRestore() || !reportedGains(now)) return;
+    if (!graph || !quickCurveRun || !quickCurveRun->canRestore() || !takeReportedGains(now)) return;
     const QuickCurveRun::Gains before = quickCurveRun->restore();
     for (int band = 0; band < GEQGraph::kBandCount && size_t(band) < before.size(); ++band)
         graph->setBandGain(band, float(before[size_t(band)]));

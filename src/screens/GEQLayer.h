@@ -5,10 +5,10 @@
 // panel binds the on/off button. The screen switches the graph's draw mode with "DrawButton",
 // writes the quick curves (flat, smile, bass boost) through the graph's band bindings, puts back
 // with "QuickCurveRestore" the gains the unit held just before the latest run of quick curves
-// (QuickCurveRun; kept across visits while the unit stays connected) and keeps the buttons lit and
-// Restore active only while it has something to put back. The draw mode outlives the screen: the
-// next graphic-EQ screen starts in the mode chosen last. Made by the scene's switcher (create),
-// owned by the scene graph. GUI thread only.
+// (QuickCurveRun; kept across visits while the unit stays connected), lights a quick curve whenever
+// the bands hold it and keeps Restore active only while it has something to put back. The draw
+// mode outlives the screen: the next graphic-EQ screen starts in the mode chosen last. Made by the
+// scene's switcher (create), owned by the scene graph. GUI thread only.
 #pragma once
 
 #include <array>
@@ -47,10 +47,10 @@ public:
     std::string getContext() const override;
 
     // --- Per frame ---
-    /// Once the graph has every band's gain from the unit: follows them (a hand edit ends the
-    /// run) and takes as active the curve of the run they hold. Then lights quick-curve button 0, 1
-    /// or 2 exactly when it is the active one, and shows Restore active only while it has gains to
-    /// put back.
+    /// Brings the graph's gains to the mirror's; once it has every band's gain from the unit:
+    /// follows them (a hand edit ends the run) and takes as active the curve they hold, pressed in
+    /// this run or not. Then lights quick-curve button 0, 1 or 2 exactly when it is the active one,
+    /// and shows Restore active only while it has gains to put back.
     void update(float dt) override;
 
     // --- Buttons ---
@@ -97,6 +97,9 @@ private:
     /// The graph's gains into `out` once the unit has answered every band's subscription (so the
     /// bands take writes) and reported it; false before, or without a GEQGraph "graph".
     bool reportedGains(QuickCurveRun::Gains& out) const;
+    /// First brings the graph's shown gains to the mirror's (GEQGraph::takeMirroredGains), then
+    /// reportedGains.
+    bool takeReportedGains(QuickCurveRun::Gains& out);
     /// "QuickCurveRestore" enabled exactly while there are gains to put back and the bands take
     /// them (`bandsReady`: reportedGains succeeded).
     void showRestoreActive(bool bandsReady);

@@ -216,7 +216,7 @@ bool PEQLayer::flatRestoreLit() {
     QuickCurveRun::Gains now;
     if (!flatRun || !reportedGains(now)) return false;
     flatRun->follow(now);
-    return flatRun->litCurve(now) == 0 && flatRun->canRestore();
+    return flatRun->heldRunCurve(now) == 0 && flatRun->canRestore();
 }
 
 void PEQLayer::flatRestore() {

@@ -54,7 +54,13 @@ void QuickCurveRun::follow(Gains const& now) {
     }
 }
 
-int QuickCurveRun::litCurve(Gains const& now) const {
+int QuickCurveRun::heldCurve(Gains const& now) const {
+    for (int curve = 0; curve < curveCount(); ++curve)
+        if (sameGains(now, curves[size_t(curve)])) return curve;
+    return -1;
+}
+
+int QuickCurveRun::heldRunCurve(Gains const& now) const {
     const int curve = memory().curve;
     return curve >= 0 && curve < curveCount() && sameGains(now, curves[size_t(curve)]) ? curve : -1;
 }

@@ -3,9 +3,10 @@
 //
 // A run is a series of quick-curve presses; its first press keeps the gains the unit held just
 // before it, and Restore writes those back. A hand edit (the bands leaving the curve they had
-// reached) or a restore ends the run; the next press then starts a new one. A curve counts as lit
-// only while the bands hold it. The record outlives the screen, so a restore still works after the
-// screen was left and opened again. Owned by its screen; GUI thread only.
+// reached) or a restore ends the run; the next press then starts a new one. Which curve the bands
+// hold is read from the gains alone, so it holds also once the record was forgotten. The record
+// outlives the screen, so a restore still works after the screen was left and opened again. Owned
+// by its screen; GUI thread only.
 #pragma once
 
 #include <string>
@@ -24,18 +25,19 @@ public:
     QuickCurveRun(std::string equaliser, std::vector<Gains> curves);
 
     /// Curve `curve` was pressed with the unit holding `now`: the first press of a run keeps `now`
-    /// for Restore. The caller writes curveGains(curve).
+    /// for Restore. The caller writes the curve's gains.
     void press(int curve, Gains const& now);
     /// The gains to write back, forgotten as they are handed out; empty when nothing is kept.
     Gains restore();
     /// Follows the unit's gains: bands that leave the curve they had reached end the run.
     void follow(Gains const& now);
 
-    /// The curve of the run that the bands hold now, or -1.
-    int litCurve(Gains const& now) const;
+    /// The curve the bands hold now, pressed or not, or -1.
+    int heldCurve(Gains const& now) const;
+    /// The curve pressed last in the current run when the bands hold it now, else -1.
+    int heldRunCurve(Gains const& now) const;
     /// Whether Restore has gains to write back.
     bool canRestore() const;
-    Gains const& curveGains(int curve) const { return curves[size_t(curve)]; }
     int curveCount() const { return int(curves.size()); }
 
     /// Whether every band of `a` lies within kSameGain of `b`'s.

@@ -292,4 +292,31 @@ TEST(ScreenEditsEndToEnd,
     EXPECT_EQ(sets.back(), 12.0);
 }
 
+TEST(ScreenEditsEndToEnd, AQuickCurveTheBandsHoldIsLitAfterAReconnectUntilABandIsMovedByHand) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string last = svPath("StereoGEQ", "20.0 kHz");
+    const std::string hz40 = svPath("StereoGEQ", "40 Hz");
+    ASSERT_EQ(GEQLayer::quickCurves[1][3], 4.5f) << "the 40 Hz knob of the smile the drag starts on";
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-quick-curve-reconnect-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    const std::string toGeq = "touch-id GEQStereo\nwait-screen 9 30\n";
+    std::ofstream(script)
+        << kToHomeSettled << toGeq << waitValue(last, "2.5 dB") << "touch-id QuickCurveSmile\n"
+        << waitValue(last, "6.0 dB")
+        << "wait-selected QuickCurveSmile yes 30\n"
+        // Back to the discovery screen, which leaves the unit, and in again.
+        << "touch-tile Home\nwait-screen 3 30\nwait-update\ntouch-id Discovery\nwait-screen 2 30\n"
+        << "wait-node 1000 30\ntouch-node 1000\nwait-screen 3 30\nwait-update\n"
+        << toGeq
+        << "wait-selected QuickCurveSmile yes 30\n"
+        // A band moved by hand leaves the smile.
+        << "drag " << kGeqKnob40HzX << " " << geqKnobY(4.5) << " " << kGeqKnob40HzX << " 640\n"
+        << waitValue(hz40, "-12.0 dB") << "wait-selected QuickCurveSmile no 30\nsay dark\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "dark"));
+    EXPECT_EQ(unit.loginsAccepted(), 2);
+}
+
 }  // namespace

@@ -176,6 +176,42 @@ TEST_F(Adapter, WritesGoOutTypedAndTheDisplayFollowsOnlyTheUnitsReply) {
     EXPECT_TRUE(text.values().empty());
 }
 
+TEST_F(Adapter, ASetThatNeverWentOutLeavesTheMirrorReportingOnlyChanges) {
+    struct Case {
+        char const* name;
+        char const* variable;
+        char const* value;
+        bool connected;
+    };
+    // Text adapters, so that a value can hold what the console line cannot carry.
+    const Case cases[] = {
+        {"a value the line cannot carry", R"(\Node\Wizard\SV\Name)", "Rock \"n\" Roll", true},
+        {"a path the line cannot carry", R"(\Node\Wizard\SV\Na"me)", "Rock", true},
+        {"no connection", R"(\Node\Wizard\SV\Name)", "Rock", false},
+    };
+    const std::string nameReply = R"(subr "\\Node\Wizard\SV\Name\*" "RZ4" "0" "0" "0")";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe<std::string> p;
+        p.createSV(Tarnhollow::SV_ASPECT_STRING, *manager, path(c.variable), CT_SUBSCRIBE);
+        GuiSV* mirror = p.getControlSVParent()->getAtSV();
+        ASSERT_NE(mirror, nullptr);
+        receive(nameReply);
+        sent();
+        if (!c.connected) {
+            manager->reset();
+            units.made.clear();
+        }
+        p.log.clear();
+        p.getTypedControlSV()->setValue(c.value, p);
+        EXPECT_EQ(mirror->getFlags(), 0u) << "no answer is awaited";
+        if (!c.connected) continue;
+        EXPECT_TRUE(sent().empty());
+        receive(nameReply);
+        EXPECT_TRUE(p.values().empty()) << "a report that repeats the value is no answer";
+    }
+}
+
 TEST_F(Adapter, ADisabledControlGetsNoValuesButStillHearsEnabledAndExists) {
     Probe<float> p;
     p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);

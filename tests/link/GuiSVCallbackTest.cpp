@@ -21,7 +21,7 @@ public:
     void setRawDataType(OV4::KivDataType) override {}
     void requestValue(SV_ASPECT_TYPE) override {}
     void requestMeterValue(SV_ASPECT_TYPE) override {}
-    void setValue(SV_ASPECT_TYPE, KivValue const&) override {}
+    bool setValue(SV_ASPECT_TYPE, KivValue const&) override { return true; }
     void bumpValue(SV_ASPECT_TYPE, KivValue const&) override {}
     void getAttribute() override {}
     void lock() override {}

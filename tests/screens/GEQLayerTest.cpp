@@ -144,6 +144,20 @@ TEST_F(GEQLayerTest, TheQuickCurvesHaveTheirShapesWithinTheEqualisersRange) {
     EXPECT_EQ(bass[30], 0.f);
 }
 
+TEST_F(GEQLayerTest, EveryTitleOfTheQuickCurveRowKeepsTenPointsFromItsButtonsEdges) {
+    open(kGEQ, 1);
+    for (char const* id : {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore"}) {
+        SCOPED_TRACE(id);
+        auto* button = component<RZ4ControlButton>(id);
+        ASSERT_NE(button, nullptr);
+        fw::CCNode* title = button->getTitleLabel();
+        ASSERT_NE(title, nullptr);
+        const fw::CCRect frame = title->boundingBox();  // in the button's space
+        EXPECT_GE(frame.getMinX(), 10.f);
+        EXPECT_LE(frame.getMaxX(), button->getContentSize().width - 10.f);
+    }
+}
+
 TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingComponentsAreSkipped) {
     std::string panel = R"(<Settings gridX="1024" gridY="768"/><Panel>)";
     for (char const* id : {"QuickCurveFlat", "QuickCurveSmile", "QuickCurveBassBoost", "QuickCurveRestore",
@@ -202,6 +216,41 @@ TEST_F(GEQLayerTest, QuickCurveButtonsAreLitOnlyForTheActiveCurveAndMissingCompo
     screen()->setDrawMode(false);
     EXPECT_FALSE(GEQLayer::drawModeOn());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GEQLayerTest, ACurveIsLitWhenTheBandsHoldItEvenByAReportSkippedWhileABandAwaitedItsAnswer) {
+    open(kGEQ, 1);
+    auto* graph = component<GEQGraph>("graph");
+    auto* smileButton = component<RZ4ControlButton>("QuickCurveSmile");
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(smileButton, nullptr);
+    GEQLayer::Gains const& smile = GEQLayer::quickCurves[1];
+    auto band = [](int i) { return std::string(R"("\\Preset\StereoGEQ\SV\)") + GEQGraph::bands[size_t(i)]; };
+    auto answer = [&](int i, float gain) {
+        const std::string g = std::to_string(gain);
+        return "subr " + band(i) + R"(\*" ")" + g + R"( dB" ")" + g + R"(" "50" ")" + g + "\"";
+    };
+    // No curve was pressed on this equaliser (as after the unit was left and connected again); the
+    // unit holds the smile but for 20 Hz, still flat.
+    std::vector<std::string> answers;
+    for (int i = 0; i < GEQGraph::kBandCount; ++i)
+        answers.push_back(answer(i, i == 0 ? 0.f : smile[size_t(i)]));
+    receive(answers);
+    step();
+    EXPECT_FALSE(smileButton->isSelected());
+
+    // 20 Hz loses its subscription; the report of its smile gain comes before the answer to the new
+    // one, which only repeats it: the mirror passes that answer on to no one.
+    receive({"unsub " + band(0) + R"(\*")", "set " + band(0) + R"(\f" "6")", answer(0, 6.f)});
+    step();
+    EXPECT_FLOAT_EQ(graph->gains[0], 6.f) << "the shown gain is the mirror's";
+    EXPECT_TRUE(smileButton->isSelected());
+    EXPECT_FALSE(component<RZ4ControlButton>("QuickCurveFlat")->isSelected());
+
+    // Moved by hand, the band leaves the smile and it goes dark.
+    receive({"set " + band(5) + R"(\f" "-2")"});
+    step();
+    EXPECT_FALSE(smileButton->isSelected());
 }
 
 // --- Against the fake unit ---

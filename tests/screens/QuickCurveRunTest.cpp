@@ -1,5 +1,5 @@
 // The rules of a run of quick curves over two-band gains: what Restore returns to, what ends a run
-// and which curve is lit, step by step as the unit's gains would arrive.
+// and which curve the bands hold, step by step as the unit's gains would arrive.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,9 +16,9 @@ constexpr int kFlatCurve = 0;
 constexpr int kLiftCurve = 1;
 
 struct RunStep {
-    enum Kind { Press, Follow, Restore, Lit } kind;
-    int curve;    ///< Press: the curve pressed; Lit: the curve expected lit (-1 none)
-    Gains gains;  ///< Press, Follow, Lit: the unit's gains; Restore: the gains expected back
+    enum Kind { Press, Follow, Restore, Held, RunHeld, Forget } kind;
+    int curve;    ///< Press: the curve pressed; Held, RunHeld: the curve expected (-1 none)
+    Gains gains;  ///< Press, Follow, Held, RunHeld: the unit's gains; Restore: the gains expected back
 };
 
 struct RunCase {
@@ -26,9 +26,10 @@ struct RunCase {
     std::vector<RunStep> steps;
 };
 
-TEST(QuickCurveRun, RestoreReturnsToTheGainsBeforeTheLatestRunAndTheLitCurveIsTheOneTheBandsHold) {
+TEST(QuickCurveRun, RestoreReturnsToTheGainsBeforeTheLatestRunAndTheCurveHeldComesFromTheBands) {
     const RunCase cases[] = {
-        {"nothing kept before a press", {{RunStep::Restore, 0, {}}, {RunStep::Lit, -1, {0, 0}}}},
+        {"nothing kept before a press; the bands alone hold a curve",
+         {{RunStep::Restore, 0, {}}, {RunStep::RunHeld, -1, {0, 0}}, {RunStep::Held, kFlatCurve, {0, 0}}}},
         {"the first press of a run keeps the gains, later ones do not",
          {{RunStep::Press, kLiftCurve, {1, 2}},
           {RunStep::Follow, 0, {6, 6}},
@@ -39,16 +40,18 @@ TEST(QuickCurveRun, RestoreReturnsToTheGainsBeforeTheLatestRunAndTheLitCurveIsTh
         {"gains on their way to a curve neither end the run nor light it",
          {{RunStep::Press, kLiftCurve, {1, 2}},
           {RunStep::Follow, 0, {6, 2}},
-          {RunStep::Lit, -1, {6, 2}},
+          {RunStep::RunHeld, -1, {6, 2}},
+          {RunStep::Held, -1, {6, 2}},
           {RunStep::Press, kFlatCurve, {6, 2}},
           {RunStep::Follow, 0, {0, 0}},
-          {RunStep::Lit, kFlatCurve, {0, 0}},
+          {RunStep::RunHeld, kFlatCurve, {0, 0}},
           {RunStep::Restore, 0, {1, 2}}}},
         {"an edit after a reached curve ends the run; the next press keeps the edited gains",
          {{RunStep::Press, kFlatCurve, {1, 2}},
           {RunStep::Follow, 0, {0, 0}},
           {RunStep::Follow, 0, {0, 5.7}},
-          {RunStep::Lit, -1, {0, 0}},
+          {RunStep::RunHeld, -1, {0, 0}},
+          {RunStep::Held, kFlatCurve, {0, 0}},
           {RunStep::Press, kLiftCurve, {0, 5.7}},
           {RunStep::Follow, 0, {6, 6}},
           {RunStep::Follow, 0, {3, 6}},
@@ -58,11 +61,19 @@ TEST(QuickCurveRun, RestoreReturnsToTheGainsBeforeTheLatestRunAndTheLitCurveIsTh
           {RunStep::Follow, 0, {6, 6}},
           {RunStep::Restore, 0, {1, 2}},
           {RunStep::Follow, 0, {1, 2}},
-          {RunStep::Lit, -1, {6, 6}},
+          {RunStep::RunHeld, -1, {6, 6}},
+          {RunStep::Held, kLiftCurve, {6, 6}},
           {RunStep::Press, kFlatCurve, {4, 4}},
           {RunStep::Restore, 0, {4, 4}}}},
         {"a press with the bands already on its curve lights at once",
-         {{RunStep::Press, kFlatCurve, {0, 0.04}}, {RunStep::Lit, kFlatCurve, {0, 0.04}}}},
+         {{RunStep::Press, kFlatCurve, {0, 0.04}}, {RunStep::RunHeld, kFlatCurve, {0, 0.04}}}},
+        {"the curve held survives a forgotten record, the run does not",
+         {{RunStep::Press, kLiftCurve, {1, 2}},
+          {RunStep::Follow, 0, {6, 6}},
+          {RunStep::Forget, 0, {}},
+          {RunStep::Held, kLiftCurve, {6, 6.04}},
+          {RunStep::RunHeld, -1, {6, 6}},
+          {RunStep::Restore, 0, {}}}},
     };
     for (RunCase const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,8 +94,14 @@ TEST(QuickCurveRun, RestoreReturnsToTheGainsBeforeTheLatestRunAndTheLitCurveIsTh
                     EXPECT_EQ(run.restore(), s.gains);
                     EXPECT_FALSE(run.canRestore());
                     break;
-                case RunStep::Lit:
-                    EXPECT_EQ(run.litCurve(s.gains), s.curve);
+                case RunStep::Held:
+                    EXPECT_EQ(run.heldCurve(s.gains), s.curve);
+                    break;
+                case RunStep::RunHeld:
+                    EXPECT_EQ(run.heldRunCurve(s.gains), s.curve);
+                    break;
+                case RunStep::Forget:
+                    QuickCurveMemory::forgetAll();
                     break;
             }
         }

@@ -212,9 +212,9 @@ void ControlSVT<T>::requestValue(bool text) const {
 template <typename T>
 void ControlSVT<T>::setValue(T const& value, OV4GuiControl const&) {
     GuiSV* sv = getAtSV();
-    if (!sv) return;
-    awaitAnswer();
-    sv->setValue(_aspect, wrap(value));
+    // Only a set that went out (or waits its turn) is answered; waiting for another would leave the
+    // mirror reporting unchanged values until some unrelated report.
+    if (sv && sv->setValue(_aspect, wrap(value))) awaitAnswer();
 }
 
 template <typename T>

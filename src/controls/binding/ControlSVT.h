@@ -4,10 +4,10 @@
 // turns its changes into updateControl calls on the enabled controls, and wraps the controls'
 // writes as Float32 or String values. Writes never change what the controls show: the display
 // follows only when the unit's reply comes back through the mirror, and the first reply after a
-// set is delivered even when it repeats the value the mirror held, so a control that showed what
-// the user gave (a typed figure the unit refused or clamped) comes back to the unit's value. The concrete
-// adapters are ControlSVString (aspect 0), ControlSVUnits (1), ControlSVPercent (2) and ControlAttribute (9).
-// Instantiated for float and std::string only. GUI thread only.
+// set that went out is delivered even when it repeats the value the mirror held, so a control that showed
+// what the user gave (a typed figure the unit refused or clamped) comes back to the unit's value. The
+// concrete adapters are ControlSVString (aspect 0), ControlSVUnits (1), ControlSVPercent (2) and
+// ControlAttribute (9). Instantiated for float and std::string only. GUI thread only.
 #pragma once
 
 #include <memory>
@@ -66,8 +66,10 @@ public:
     /// Control types 0, 3 and 4 only, else OV4::OV4Exception "ControlSV unknown control type while
     /// requesting value".
     virtual void requestValue(bool text) const;
-    /// Writes the value to the adapter's aspect (Float32 or String); `control` is not used. The
-    /// unit's next report of the aspect then reaches the controls even when it is unchanged.
+    /// Writes the value to the adapter's aspect (Float32 or String); `control` is not used. When the
+    /// set went out, the unit's next report of the aspect reaches the controls even when it is
+    /// unchanged; a set never sent (no connection, a value or path the line cannot carry) changes
+    /// nothing.
     virtual void setValue(T const& value, OV4GuiControl const& control);
     /// Bumps the adapter's aspect by the value.
     virtual void bumpValue(T const& value, OV4GuiControl const& control);
@@ -75,8 +77,6 @@ public:
     virtual void stepValue(T const& value, OV4GuiControl const& control);
 
     std::vector<OV4GuiControlT<T>*> const& getControls() const { return _controls; }
-    /// Whether a set was sent and the unit has not reported the aspect since.
-    bool isAwaitingAnswer() const { return _awaitedMirror != nullptr; }
 
 protected:
     using ControlSV::ControlSV;
