@@ -1,6 +1,7 @@
 #include "app/TestScript.h"
 
 #include <SDL2/SDL_events.h>
+#include <SDL2/SDL_video.h>
 
 #include <algorithm>
 #include <cassert>
@@ -116,6 +117,16 @@ SDL_Event keyPress(std::string const& name) {
     event.key.state = SDL_PRESSED;
     for (Key const& key : kKeys)
         if (name == key.name) event.key.keysym.sym = key.code;
+    return event;
+}
+
+/// What the window system sends when the user closes the window (its close button, the window
+/// manager's close).
+SDL_Event windowCloseRequest() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
     return event;
 }
 
@@ -486,6 +497,14 @@ std::vector<TestScript::Command> const& TestScript::commands() {
              return true;
          },
          namesKey},
+        {"close-window", "", 0, 0, C::AT_ONCE, kNoSeconds,
+         "the window system asks to close the window, as its close button does (the steps after it do not run)",
+         [](TestScript& s, Step const&) {
+             SDL_Event event = windowCloseRequest();
+             SDL_PushEvent(&event);
+             s._next = s._steps.size();
+             return false;
+         }},
         {"quit", "", 0, 0, C::AT_ONCE, kNoSeconds, "end the application (exit code 0 unless a step failed)",
          [](TestScript& s, Step const&) {
              fw::CCDirector::sharedDirector()->end();
