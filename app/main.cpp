@@ -5,6 +5,8 @@
 // the discovery screen searches to those given; without it every IPv4 network of the machine is
 // searched. --script drives the application from a file of steps (TestScript) for the end-to-end
 // tests; a failed step makes the exit code 3. A wrong command line exits 2, a failed start 1.
+// SIGTERM and SIGINT end the application as closing its window does; either way every worker is
+// stopped and joined before main returns.
 // Resources are found as AppController::resourceRoot says. Help, version and a wrong command line are
 // the program's own output and written here directly; everything else reports through the diagnostics
 // sink (Diagnostics.h), which also receives the framework's log.
