@@ -20,8 +20,8 @@ public:
     static void shutdown();
 
     /// Sets the "Reboot" state variable of virtual device "Node" of the unit at `address` to
-    /// "Yes", and waits (a few seconds at most) until the line has left for the unit, so that an
-    /// application ending right after still reboots it. Called on the firmware upload's worker
-    /// thread; the manager's lock serialises it with the GUI thread.
+    /// "Yes", and keeps the unit's mirror of it: an application that ends right after waits in
+    /// shutdown() (a few seconds at most) for the unit to take it. Called on the firmware upload's
+    /// worker thread; the manager's lock serialises it with the GUI thread.
     static void sendReboot(std::string const& address);
 };

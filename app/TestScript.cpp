@@ -498,7 +498,7 @@ std::vector<TestScript::Command> const& TestScript::commands() {
          },
          namesKey},
         {"close-window", "", 0, 0, C::AT_ONCE, kNoSeconds,
-         "the window system asks to close the window, as its close button does (the steps after it do not run)",
+         "the window system asks to close the window, as its close button does (no step after it runs)",
          [](TestScript& s, Step const&) {
              SDL_Event event = windowCloseRequest();
              SDL_PushEvent(&event);
