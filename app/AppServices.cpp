@@ -1,9 +1,13 @@
 #include "app/AppServices.h"
 
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "controls/binding/ControlServices.h"
 #include "controls/table/DeviceDefinition.h"
+#include "core/Diagnostics.h"
 #include "core/values/KivValue.h"
 #include "datafiles/FTPFileManager.h"
 #include "formats/presets/FileSystem.h"
@@ -29,12 +33,58 @@
 #include "screens/ZRNLayer.h"
 #include "shell/ControlLayer.h"
 #include "shell/FileManagerService.h"
+#include "shell/FirmwareService.h"
 #include "shell/HomeLayer.h"
 #include "shell/ScreenTable.h"
 #include "shell/StartLayer.h"
 #include "shell/discovery/DiscoLayer.h"
 #include "wizard/WizardLayer.h"
 #include "wizard/WizardWidgets.h"
+
+namespace {
+
+/// The "Reboot" mirror of the latest reboot sent, and its unit; written on the upload's worker
+/// under the manager's lock, read on the main thread once that worker is joined.
+struct SentReboot {
+    std::shared_ptr<Tarnhollow::GuiSV> mirror;
+    Tarnhollow::NetPath unit;
+};
+
+SentReboot& sentReboot() {
+    static SentReboot sent;
+    return sent;
+}
+
+/// How long an ending application waits for the unit to answer its reboot.
+constexpr std::chrono::seconds kRebootAnswerWait{3};
+
+/// The link's output thread writes the reboot a moment after it is queued, and stopping the link
+/// closes the socket at once: the application ends only once the unit answered the reboot (its
+/// reply comes back as the new value) or dropped the connection to restart, or the wait is over.
+void waitForTheRebootToLeave() {
+    SentReboot& sent = sentReboot();
+    if (!sent.mirror) return;
+    Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
+    const auto until = std::chrono::steady_clock::now() + kRebootAnswerWait;
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
+            manager.process();
+            const bool answered =
+                sent.mirror->isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING) &&
+                sent.mirror->getCurrentValue(Tarnhollow::SV_ASPECT_STRING).toString() == "Yes";
+            if (answered || !manager.isConnected(sent.unit)) break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            diag::error("rz4control: the unit did not answer the reboot");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    sent = SentReboot();
+}
+
+}  // namespace
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
@@ -85,4 +135,12 @@ void AppServices::sendReboot(std::string const& address) {
     std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
     std::shared_ptr<Tarnhollow::GuiSV> reboot = manager.getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType);
     reboot->setValue(Tarnhollow::SV_ASPECT_STRING, OV4::KivValue(OV4::KivString("Yes")));
+    Tarnhollow::NetPath unit;
+    unit.setNode(address);
+    sentReboot() = SentReboot{reboot, unit};
+}
+
+void AppServices::shutdown() {
+    if (FirmwareService* firmware = FirmwareService::getInstance()) firmware->shutdown();
+    waitForTheRebootToLeave();
 }

@@ -1,6 +1,7 @@
 #include "app/TestScript.h"
 
 #include <SDL2/SDL_events.h>
+#include <SDL2/SDL_video.h>
 
 #include <algorithm>
 #include <cassert>
@@ -122,6 +123,16 @@ SDL_Event keyPress(std::string const& name) {
 /// Whether the control shows lit ("yes", selected) or unlit ("no") as the step's argument asks.
 bool selectedAsAsked(fw::extension::CCControl& control, std::string const& asked) {
     return control.isSelected() == (asked == "yes");
+}
+
+/// What the window system sends when the user closes the window (its close button, the window
+/// manager's close).
+SDL_Event windowCloseRequest() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    return event;
 }
 
 /// Whether the TABLE and ROW arguments (the first two) are both numbers from 1.
@@ -502,6 +513,14 @@ std::vector<TestScript::Command> const& TestScript::commands() {
              return true;
          },
          namesKey},
+        {"close-window", "", 0, 0, C::AT_ONCE, kNoSeconds,
+         "the window system asks to close the window, as its close button does (no step after it runs)",
+         [](TestScript& s, Step const&) {
+             SDL_Event event = windowCloseRequest();
+             SDL_PushEvent(&event);
+             s._next = s._steps.size();
+             return false;
+         }},
         {"quit", "", 0, 0, C::AT_ONCE, kNoSeconds, "end the application (exit code 0 unless a step failed)",
          [](TestScript& s, Step const&) {
              fw::CCDirector::sharedDirector()->end();

@@ -5,6 +5,8 @@
 // the discovery screen searches to those given; without it every IPv4 network of the machine is
 // searched. --script drives the application from a file of steps (TestScript) for the end-to-end
 // tests; a failed step makes the exit code 3. A wrong command line exits 2, a failed start 1.
+// SIGTERM and SIGINT end the application as closing its window does; either way every worker is
+// stopped and joined before main returns.
 // Resources are found as AppController::resourceRoot says. Help, version and a wrong command line are
 // the program's own output and written here directly; everything else reports through the diagnostics
 // sink (Diagnostics.h), which also receives the framework's log.
@@ -25,15 +27,22 @@
 #include "framework/model/base/CCLog.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "framework/model/resources/UserFolders.h"
+#include "framework/platform/TerminationSignals.h"
 #include "link/ControllerManager.h"
 #include "shell/discovery/NetworkInterfaces.h"
 
 // The framework's shared application, made before main runs.
 static AppDelegate s_sharedApplication;
 
-// The device link's console and discovery threads end and are joined before the process does, so
-// that nothing of the link runs beside what the exit does (the sanitizers' checks among it).
-static void stopDeviceLink() {
+// Every worker ends and is joined before the process does, so that nothing runs beside what the
+// exit does (the sanitizers' checks among it) and nothing is left half-done on the unit. The
+// services go first: a reboot they still owe the unit goes through the device link.
+static void stopWorkers() {
+    try {
+        AppServices::shutdown();
+    } catch (const std::exception& e) {
+        diag::error(std::string("rz4control: stopping the services: ") + e.what());
+    }
     try {
         ControlServices::getCtrlMgr()->stop();
     } catch (const std::exception& e) {
@@ -63,6 +72,8 @@ int main(int argc, char** argv) {
     // The data-file manager keeps the store's address; the firmware update takes it from there.
     if (!options.storeUrl.empty()) FTPFileManager::setStoreUrl(options.storeUrl);
 
+    // From here a SIGTERM or SIGINT ends the application as closing its window does.
+    fw::TerminationSignals::install();
     // The framework cannot see the sink, so its log is handed on here, once, before anything draws.
     fw::setLogHandler([](std::string const& line) { diag::error(line); });
     try {
@@ -83,12 +94,12 @@ int main(int argc, char** argv) {
             AppController controller(options.loop);
             code = controller.applicationDidFinishLaunching();
         }
-        stopDeviceLink();
+        stopWorkers();
         const bool failed = script && script->failed();
         if (script) script->release();
         return failed ? 3 : code;
     } catch (const std::exception& e) {
-        stopDeviceLink();
+        stopWorkers();
         diag::error(std::string("rz4control: ") + e.what());
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/runtime/CCApplication.h"
 #include "framework/model/runtime/CCDirector.h"
+#include "framework/platform/TerminationSignals.h"
 
 namespace fw {
 
@@ -28,6 +29,8 @@ std::vector<InputEvent> EAGLView::pollInput() {
     std::vector<InputEvent> inputs;
     SDL_Event event;
     while (window_->pollEvent(event)) mapper_.map(event, inputs);
+    if (TerminationSignals::takeRequest())
+        inputs.push_back(InputEvent{InputEvent::Kind::Quit, 0, 0.f, 0.f, {}});
     return inputs;
 }
 

@@ -6,8 +6,8 @@
 // touch handlers, the wheel to its wheel handler, typed text and deletions to CCIMEDispatcher,
 // Escape (and Return while no text field has the keyboard) to the director's CCKeypadDispatcher,
 // minimising and restoring to the application's background and foreground hooks, exposure as a
-// redraw of the next frame, closing the window as the end of the director. Install it with
-// CCEGLView::setSharedOpenGLView. Main thread only.
+// redraw of the next frame, closing the window (or SIGTERM, SIGINT: TerminationSignals) as the end
+// of the director. Install it with CCEGLView::setSharedOpenGLView. Main thread only.
 #pragma once
 
 #include <memory>

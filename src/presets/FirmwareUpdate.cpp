@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
+#include "framework/model/base/ccScopeExit.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "presets/FirmwareImageCheck.h"
 #include "shell/FirmwareUpdateListener.h"
@@ -47,19 +50,11 @@ const char* const kLocalImageName = "updRz4Tar";
 const char* const kUnitImageName = "updRZ4Tar";
 const int kScreenAfterUpdate = 1;
 
-/// Writes the worker's farewell line when its phase ends, however it ends.
-class PrintThreadExit {
-public:
-    explicit PrintThreadExit(const char* where) : _where(where) {}
-    ~PrintThreadExit() {
-        diag::info(std::string("\n============ Thread Exit in ") + _where + " ============\n");
-    }
-    PrintThreadExit(PrintThreadExit const&) = delete;
-    PrintThreadExit& operator=(PrintThreadExit const&) = delete;
-
-private:
-    const char* _where;
-};
+/// The worker's farewell line, written when its phase ends, however it ends.
+auto threadExitLine(const char* where) {
+    return fw::ccScopeExit(
+        [where] { diag::info(std::string("\n============ Thread Exit in ") + where + " ============\n"); });
+}
 
 void printFirmwarePhaseEnd() {
     diag::info("PHASE END ");
@@ -102,6 +97,8 @@ struct FirmwareUpdate::Callbacks {
     /// the unit answered that it has it), which the last byte moved does not. A check or a download
     /// that was cancelled stops here.
     static bool progress(Job& job, long long done, long long total) {
+        // The application ends: an upload is cut too, and the transfer deletes what reached the unit.
+        if (job.owner->isEnding()) return false;
         if (job.phase != PHASE_UPLOAD && job.owner->isCancelled(job)) return false;
         if (job.phase == PHASE_UPLOAD) total = job.imageSize;
         if (job.phase != PHASE_DOWNLOAD && job.phase != PHASE_UPLOAD) return true;
@@ -109,7 +106,8 @@ struct FirmwareUpdate::Callbacks {
         // 99 only once every byte is there: it then stands while the image is checked or the unit
         // answers.
         const double ceiling = done < total ? 98.0 : 99.0;
-        int percent = static_cast<int>(std::min(std::max(100.0 * double(done) / double(total), 0.0), ceiling));
+        int percent =
+            static_cast<int>(std::min(std::max(100.0 * double(done) / double(total), 0.0), ceiling));
         if (percent != job.lastPercent) {
             job.lastPercent = percent;
             job.owner->queueFor(job, {Report::Progress, percent, false, {}});
@@ -198,6 +196,8 @@ void FirmwareUpdate::start(updatePhase phase) {
         phase != PHASE_UPLOAD) {
         return;
     }
+    // Once the application ends, no worker may start that nobody joins.
+    if (isEnding()) return;
     // Everything the worker reads from the GUI side is copied here, on the GUI thread.
     auto job = std::make_shared<Job>(Job{this, phase, _unitSource ? _unitSource() : Unit{},
                                          *ProxySettings::getInstance(), _storeUrl, _ftpPort, _rebootSender,
@@ -250,6 +250,23 @@ void FirmwareUpdate::cancel() {
 bool FirmwareUpdate::isCancelled(Job const& job) const {
     std::lock_guard<std::mutex> lock(_mutex);
     return job.number <= _cancelledThrough;
+}
+
+void FirmwareUpdate::shutdown() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _ending = true;
+    }
+    _endingAnnounced.notify_all();
+    cancel();
+    waitForWorkers();
+}
+
+void FirmwareUpdate::waitBeforeReboot(double seconds) {
+    if (seconds <= 0) return;
+    std::unique_lock<std::mutex> lock(_mutex);
+    _endingAnnounced.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [this] { return _ending.load(); });
 }
 
 void FirmwareUpdate::waitForWorkers() {
@@ -357,7 +374,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
 // --- Check worker ---
 
 void FirmwareUpdate::runCheck(Job& job) {
-    PrintThreadExit exit("Firmware Update");
+    auto farewell = threadExitLine("Firmware Update");
     diag::info("VERSION CHECK PHASE STARTS ");
     if (job.storeUrl.empty()) {
         diag::error("No download store is configured");
@@ -399,7 +416,8 @@ namespace {
 
 /// An image file held open: the bytes it holds stay those checked, whatever happens to its name.
 std::shared_ptr<std::FILE> openFirmwareImage(std::string const& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Held through the upload: a child the application starts meanwhile must not inherit it.
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
     if (!file) return nullptr;
     return std::shared_ptr<std::FILE>(file, [](std::FILE* f) { std::fclose(f); });
 }
@@ -420,7 +438,7 @@ bool unitRefusedFirmware(CurlTransfer const& transfer) {
 }  // namespace
 
 void FirmwareUpdate::runDownload(Job& job) {
-    PrintThreadExit exit("Firmware Update");
+    auto farewell = threadExitLine("Firmware Update");
     diag::info("DOWNLOAD PHASE STARTS ");
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -482,7 +500,7 @@ void FirmwareUpdate::runDownload(Job& job) {
 // --- Upload worker ---
 
 void FirmwareUpdate::runUpload(Job& job) {
-    PrintThreadExit exit("UtilitiesLayer");
+    auto farewell = threadExitLine("UtilitiesLayer");
     std::string url = "ftp://" + job.unit.address + "/" + kUnitImageName;
     diag::info("UPLOAD PHASE STARTS \nSource " + _imagePath + "\nDestination " + url);
 
@@ -518,6 +536,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     }
     diag::info("Local file size: " + std::to_string(job.imageSize) + " bytes.\nPath = '" + _imagePath +
                "': ");
+    // The application ended while this worker waited for the one before it: nothing was sent.
+    if (isEnding()) return;
 
     auto transfer = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort),
                                        kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
@@ -526,6 +546,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     transfer->onProgress(
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
     if (transfer->perform() != CurlTransfer::Outcome::Done) {
+        // The transfer has deleted what reached the unit, so no half image stays there.
+        if (isEnding()) diag::info("The firmware upload was cut: the application ends");
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why. Only
         // a refusal of the unit is called one; an unreachable or silent unit is not.
         queueNetworkError(job, unitRefusedFirmware(*transfer) ? std::string(kUnitRefusedText)
@@ -542,8 +564,9 @@ void FirmwareUpdate::runUpload(Job& job) {
         _imageUrl.clear();
     }
     // The screen says that the unit restarts; it stays readable for a while before the reboot drops
-    // the connection and the start screen replaces it.
-    if (job.restartDelay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(job.restartDelay));
+    // the connection and the start screen replaces it. An application that ends meanwhile sends the
+    // reboot at once: the screen said it, and the unit must not keep an image it never flashes.
+    waitBeforeReboot(job.restartDelay);
     try {
         if (job.reboot) job.reboot(job.unit.address);
     } catch (std::exception const& e) {

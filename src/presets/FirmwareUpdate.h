@@ -12,17 +12,20 @@
 // with a text that says what went wrong ("refused" only when the unit refused), and every phase ends
 // with a report: 100 percent for a download or an upload only once it ended well (the percents
 // before stop at 99), else a network error. cancel() stops a check or a download, the image check
-// included, within a second; an upload, once its first byte is sent, runs to its end.
+// included, within a second; an upload, once its first byte is sent, runs to its end unless the
+// application ends (shutdown()), which cuts it and deletes the partial image on the unit.
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.
 //
 // One object per process (getInstance), created and driven on the GUI thread; the executable sets
 // the store's address, the unit source and the reboot sender, sweeps the leftovers of an earlier
-// run, and registers it as the shell's FirmwareService. Tests make their own objects; the
-// destructor waits for the workers.
+// run, and registers it as the shell's FirmwareService; it calls shutdown() before the device link
+// stops. Tests make their own objects; the destructor waits for the workers.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -128,6 +131,11 @@ public:
     /// The text of the latest failure delivered; empty before one.
     std::string getErrorText() const override;
 
+    /// The application ends: nothing is left half-done on the unit. A check or a download stops;
+    /// an upload is cut and its partial image deleted on the unit (within a unit delete's limits);
+    /// an upload the unit has taken sends its reboot at once instead of after the restart delay.
+    /// Returns once every worker has ended; later starts start nothing.
+    void shutdown() override;
     /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
     void waitForWorkers();
 
@@ -169,6 +177,9 @@ private:
     void queueFor(Job const& job, Report report);
     void queueNetworkError(Job const& job, std::string const& text);
     bool isCancelled(Job const& job) const;
+    bool isEnding() const { return _ending.load(); }
+    /// Waits the pause before the reboot, or less when the application ends meanwhile.
+    void waitBeforeReboot(double seconds);
 
     std::string _xmlPath;
     std::string _imagePath;
@@ -191,6 +202,8 @@ private:
     unsigned long long _cancelledThrough = 0;  ///< starts up to this number are cancelled
     std::string _imageUrl;
     std::deque<Report> _reports;
+    std::atomic<bool> _ending{false};          ///< shutdown() was called; set under _mutex
+    std::condition_variable _endingAnnounced;  ///< wakes the pause before a reboot
     /// The image the latest download checked, open, for the upload that follows it; its size.
     std::shared_ptr<std::FILE> _checkedImage;
     long long _checkedImageSize = 0;

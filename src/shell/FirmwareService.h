@@ -49,6 +49,11 @@ public:
     /// Stops the check or the download under way, which then reports nothing more; an upload, once
     /// begun, is not stopped. Does nothing in a service that cannot stop.
     virtual void cancel() {}
+    /// The application ends: the update leaves nothing half-done on the unit (a check or a
+    /// download stops, a partial upload is removed, a unit that took its image is rebooted) and
+    /// every worker has ended when this returns, within the limits of its transfers. Does nothing
+    /// in a service without workers.
+    virtual void shutdown() {}
     /// The image URL of the latest check that found an update; empty when none is known.
     virtual std::string getImageUrl() const { return {}; }
     /// What the latest failure delivered to the listeners was, as the screen shows it; empty when

@@ -1,7 +1,8 @@
 // UrlLauncher: opens a web address in the user's default browser.
 //
 // The desktop way is "xdg-open" with the address as its one argument: started from an argument
-// vector (no shell sees the address), not waited for, its exit collected by a detached reaper so it
+// vector (no shell sees the address), with none of the application's descriptors beyond the
+// standard three, not waited for, its exit collected by a detached reaper so it
 // leaves no zombie. Whether the launcher could be started is reported, so the caller can say that no
 // browser could be opened. Tests install their own launcher so no browser starts.
 // GUI thread only (the reaper threads touch nothing but their child's exit status).

@@ -3,15 +3,18 @@
 // come cut, partial or as a bomb (padded, sparse), or hold no file, are never stored on the unit and
 // never followed by a reboot; a whole image is; a unit that refuses the image after taking all its
 // data is never shown as a success, and one that cannot be reached is never shown as refusing; a
-// store that drips the image is left at once on Escape, and so is the check of a large image; a quit
-// during that check leaves no temporary file past the next start; a password in the update list
-// never shows in the output; and a settings key that sends the update straight to a download that
-// has nothing to fetch ends with the screen free again.
+// store that drips the image is left at once on Escape, and so is the check of a large image; ending
+// the application during a check or a download stops and joins its worker and leaves no temporary
+// file, during a slow upload leaves no partial image on the unit, and once the screen said that the
+// unit restarts still reboots it; a password in the update list never shows in the output; and a
+// settings key that sends the update straight to a download that has nothing to fetch ends with the
+// screen free again.
 #include <archive.h>
 #include <archive_entry.h>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -203,15 +206,30 @@ std::vector<std::string> temporaryFilesIn(std::filesystem::path const& scratch) 
     return found;
 }
 
+size_t occurrences(std::string const& text, std::string const& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 bool anyStartsWith(std::vector<std::string> const& lines, std::string const& start) {
     for (std::string const& line : lines)
         if (line.rfind(start, 0) == 0) return true;
     return false;
 }
 
+/// How a run ends once its steps are done.
+enum class Ending {
+    Quit,         ///< a screenshot, then the script's quit
+    QuitAtOnce,   ///< the script's quit right after the steps
+    CloseWindow,  ///< the window system's close request
+    Sigterm,      ///< SIGTERM from outside, while the script holds
+};
+
 /// One run of the executable: a store serving `image` as "image.tar" (misbehaving by `rules`), a
 /// unit with its FTP server (started with `ftpOptions`), and a script that goes to the utilities
-/// screen and then takes `steps`.
+/// screen, takes `steps` and then ends as `ending` says.
 struct FirmwareRun {
     FirmwareRun(std::string name_, std::string host_, std::string image_, std::vector<std::string> rules_,
                 std::vector<std::string> ftpOptions_, std::string steps_)
@@ -230,6 +248,7 @@ struct FirmwareRun {
     std::string steps;
     bool unitPortClosed = false;  ///< the unit's FTP port is one nothing listens on
     std::string imageUserInfo;    ///< "user:password@" put into the image's address in the list
+    Ending ending = Ending::Quit;
 
     // --- After run() ---
     std::filesystem::path scratch;
@@ -263,11 +282,32 @@ struct FirmwareRun {
         const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
         const std::string script = (scratch / "script.txt").string();
-        std::ofstream(script) << kToUtilities << steps << "screenshot " << (scratch / "end.png").string()
-                              << "\nsay done\nquit\n";
+        std::ofstream out(script);
+        out << kToUtilities << steps;
+        switch (ending) {
+            case Ending::Quit:
+                out << "screenshot " << (scratch / "end.png").string() << "\nsay done\nquit\n";
+                break;
+            case Ending::QuitAtOnce:
+                out << "say done\nquit\n";
+                break;
+            case Ending::CloseWindow:
+                out << "say done\nclose-window\n";
+                break;
+            case Ending::Sigterm:
+                // The script holds; the signal ends the run long before.
+                out << "say done\nwait 600\n";
+                break;
+        }
+        out.close();
         Application app(underXvfbWithErrors(
             {"--interface", host, "--ftp-port", ftpPort, "--store-url", http.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
+        if (done && ending == Ending::Sigterm) {
+            const std::vector<pid_t> executable = app.members("rz4control");
+            EXPECT_EQ(executable.size(), 1u);
+            for (pid_t pid : executable) EXPECT_EQ(kill(pid, SIGTERM), 0);
+        }
         const int code = app.wait(kEndGuard);
         unit->stop();
         output = app.output();
@@ -443,30 +483,78 @@ TEST(HostileFirmware, EscapeDuringTheCheckOfALargeImageEndsItAndANewCheckGoesOut
     EXPECT_TRUE(temporaryFilesIn(run.scratch).empty());
 }
 
-// A quit while the image is checked leaves its temporary file; the next start removes it.
-TEST(HostileFirmware, AQuitDuringTheCheckLeavesNoTemporaryFileAfterTheNextStart) {
+// A quit while the image downloads (a store dripping it) or while it is checked (the meter stands at
+// 99 until the check passed): the worker is stopped and joined before the process ends, so it says
+// its farewell and its temporary file is gone, with no sanitizer report.
+TEST(HostileFirmware, AQuitDuringTheDownloadOrTheCheckJoinsItsWorkerAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    FirmwareRun run{
-        "check-quit",
-        "127.0.42.17",
-        slowToCheckImage(),
-        {},
-        {},
-        "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n"};
+    const std::string downloading =
+        "touch-id updateWithCheckButton\nwait-text Downloading the firmware\nwait-shown CancelButton\n";
+    struct Case {
+        std::string name;
+        std::string image;
+        std::vector<std::string> rules;
+        std::string moment;
+    };
+    const std::vector<Case> cases = {
+        {"download", tarOf("rootfs.img", noise(1000, 9)), {"/image.tar=drip"}, downloading},
+        {"check", slowToCheckImage(), {}, downloading + "wait-meter progressMeter 99\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareRun run{"quit-during-" + c.name, "127.0.42.17", c.image, c.rules, {}, c.moment};
+        run.ending = Ending::QuitAtOnce;
+        run.prepare();
+        ASSERT_NO_FATAL_FAILURE(run.run());
+        // The check for an update said its farewell; the download's worker must say its own.
+        EXPECT_EQ(occurrences(run.output, "Thread Exit in Firmware Update"), 2u) << run.output;
+        EXPECT_EQ(temporaryFilesIn(run.scratch), std::vector<std::string>{});
+        EXPECT_TRUE(run.ftpCommands.empty()) << ::testing::PrintToString(run.ftpCommands);
+    }
+}
+
+// A close of the window or a SIGTERM while the unit takes the image slowly cuts the upload and
+// deletes what arrived before the process ends: no partial image stays on the unit, and no reboot.
+TEST(HostileFirmware, EndingTheApplicationDuringASlowUploadLeavesNoPartialImageOnTheUnit) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    for (Ending ending : {Ending::CloseWindow, Ending::Sigterm}) {
+        const std::string name = ending == Ending::CloseWindow ? "close" : "sigterm";
+        SCOPED_TRACE(name);
+        // 4 MB at 200 kB/s: some 20 s of upload, of which the first tenth is waited for.
+        FirmwareRun run{"slow-upload-" + name,
+                        "127.0.42.20",
+                        tarOf("rootfs.img", noise(4000000, 24)),
+                        {},
+                        {"--read-limit", "200000"},
+                        "touch-id updateWithCheckButton\nwait-text Sending the firmware to the unit\n"
+                        "wait-update\nwait-meter progressMeter 10 120\n"};
+        run.ending = ending;
+        run.prepare();
+        ASSERT_NO_FATAL_FAILURE(run.run());
+        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "STOR updRZ4Tar"))
+            << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "DELE updRZ4Tar"))
+            << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_FALSE(run.stored) << "the unit kept " << run.storedImage.size() << " bytes";
+        EXPECT_FALSE(run.rebooted);
+    }
+}
+
+// A quit right after the screen said "The unit restarts with its new firmware" (before the pause
+// that keeps that text readable is over) still sends the reboot: what the screen said comes true.
+TEST(HostileFirmware, AQuitRightAfterTheScreenSaysTheUnitRestartsStillRebootsIt) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    FirmwareRun run{"quit-after-restarts",
+                    "127.0.42.21",
+                    tarOf("rootfs.img", noise(300000, 25)),
+                    {},
+                    {},
+                    "touch-id updateWithCheckButton\nwait-text The unit restarts with its new firmware\n"};
+    run.ending = Ending::QuitAtOnce;
     run.prepare();
     ASSERT_NO_FATAL_FAILURE(run.run());
-    EXPECT_FALSE(temporaryFilesIn(run.scratch).empty()) << "the quit came before the image was fetched";
-
-    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(run.host);
-    const std::string script = (run.scratch / "again.txt").string();
-    std::ofstream(script) << "say done\nquit\n";
-    Application again(underXvfbWithErrors({"--interface", run.host, "--script", script}));
-    const bool done = again.waitForLine("script: done", kReachGuard);
-    const int code = again.wait(kEndGuard);
-    unit->stop();
-    ASSERT_TRUE(done) << again.output();
-    EXPECT_EQ(code, 0) << again.output();
-    EXPECT_EQ(temporaryFilesIn(run.scratch), std::vector<std::string>{});
+    EXPECT_TRUE(run.stored);
+    EXPECT_TRUE(run.rebooted) << run.output;
 }
 
 // A unit that cannot be reached did not refuse anything: the screen says what happened.

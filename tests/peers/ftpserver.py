@@ -33,6 +33,7 @@ Options:
                      take every STOR's data whole, then remove the file and, DELAY seconds later
                      (as a unit writing to flash), answer "CODE Refused after the data." in
                      place of 226 (e.g. 552:2 or 451:2)
+  --read-limit N     take an upload's data at most N bytes a second (a slow unit)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -48,7 +49,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -72,6 +73,7 @@ def parse_args():
     p.add_argument("--silent", action="store_true")
     p.add_argument("--nlst-form", choices=["twice", "cr-split", "cr-older"])
     p.add_argument("--refuse-stored")
+    p.add_argument("--read-limit", type=int, default=0)
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -185,6 +187,11 @@ def main():
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     handler = make_handler(args)
     handler.authorizer = authorizer
+    if args.read_limit > 0:
+        class SlowDTPHandler(ThrottledDTPHandler):
+            read_limit = args.read_limit
+
+        handler.dtp_handler = SlowDTPHandler
     server = FTPServer((args.host, args.port), handler)
     write_ready(args.ready, server.address[1])
     server.serve_forever(handle_exit=True)

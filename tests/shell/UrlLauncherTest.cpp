@@ -1,6 +1,7 @@
 // The desktop link opener, with a stand-in "xdg-open" first on PATH that records its arguments.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,29 @@ TEST_F(UrlLauncherTest, TheAddressReachesXdgOpenAsOneArgumentThatNoShellInterpre
     EXPECT_FALSE(fs::exists(_folder / "pwned"));
     // Nobody waited for the child in the caller, yet it is collected.
     EXPECT_TRUE(waitFor([] { return zombieChildren() == 0; }));
+}
+
+// A descriptor the application holds without close-on-exec (a socket of a library, an image kept for
+// an upload) never reaches the browser.
+TEST_F(UrlLauncherTest, TheLauncherInheritsNoDescriptorBeyondTheStandardThree) {
+    const int held = fcntl(STDERR_FILENO, F_DUPFD, 40);
+    ASSERT_GE(held, 40);
+    ASSERT_EQ(fcntl(held, F_GETFD) & FD_CLOEXEC, 0);
+    const fs::path script = _folder / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nif [ -e /proc/$$/fd/" << held
+                          << " ]; then echo held; else echo closed; fi > \""
+                          << (_folder / "record.tmp").string() << "\"\nmv \""
+                          << (_folder / "record.tmp").string() << "\" \"" << record().string() << "\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("PATH", (_folder.string() + ":" + _path).c_str(), 1);
+    EXPECT_TRUE(UrlLauncher::openWithDesktop("https://video.example/"));
+    const bool recorded = waitFor([&] { return fs::exists(record()); });
+    close(held);
+    ASSERT_TRUE(recorded);
+    std::ifstream in(record());
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "closed");
 }
 
 TEST_F(UrlLauncherTest, WithoutXdgOpenNothingStartsAndTheCallerIsTold) {

@@ -1,9 +1,11 @@
 // The desktop view with a real (offscreen) window: platform events pushed into SDL's queue reach the
-// framework as touches in design coordinates, typed text and the end of the director.
+// framework as touches in design coordinates, typed text and the end of the director, which SIGTERM
+// and SIGINT ask for as a close does.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "framework/model/cocos2d.h"
 #include "framework/platform/EAGLView.h"
+#include "framework/platform/TerminationSignals.h"
 
 namespace {
 
@@ -222,6 +225,29 @@ TEST_F(EAGLViewTest, ClosingTheWindowEndsTheDirector) {
     fw::CCDirector::sharedDirector()->step(1.f / 30.f);
     EXPECT_TRUE(fw::CCDirector::sharedDirector()->isEnded());
     EXPECT_EQ(fw::CCDirector::sharedDirector()->getRunningScene(), nullptr);
+}
+
+// SIGTERM and SIGINT come as the window's close, once each, and end the director as a close does;
+// the process lives on to end in order.
+TEST_F(EAGLViewTest, ASigtermOrSigintIsTakenOnceAsACloseOfTheWindow) {
+    ASSERT_TRUE(fw::TerminationSignals::install());
+    auto quits = [this] {
+        size_t count = 0;
+        for (const auto& input : view->pollInput()) count += input.kind == fw::InputEvent::Kind::Quit;
+        return count;
+    };
+    for (int signal : {SIGINT, SIGTERM}) {
+        ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_EQ(quits(), 1u) << signal;
+        EXPECT_EQ(quits(), 0u) << signal;
+    }
+    fw::CCDirector::sharedDirector()->runWithScene(fw::CCScene::create());
+    fw::CCDirector::sharedDirector()->step(1.f / 30.f);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    deliver();
+    EXPECT_TRUE(view->isClosed());
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "framework/platform/TerminationSignals.h"
+
+#include <SDL2/SDL_hints.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace fw {
+
+namespace {
+
+// Lock-free, so that the handler may set it.
+std::atomic<bool> terminationRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch a lock-free flag");
+
+extern "C" void noteTerminationSignal(int) {
+    terminationRequested.store(true);
+}
+
+}  // namespace
+
+bool TerminationSignals::install() {
+    // SDL would turn the signals into its quit event, but only while its video is up, and give the
+    // default action back when the window closes: just when the application ends.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = noteTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // Calls the signal interrupts go on; the flag is read at the next frame.
+    action.sa_flags = SA_RESTART;
+    const bool term = sigaction(SIGTERM, &action, nullptr) == 0;
+    const bool interrupt = sigaction(SIGINT, &action, nullptr) == 0;
+    return term && interrupt;
+}
+
+bool TerminationSignals::takeRequest() {
+    return terminationRequested.exchange(false);
+}
+
+}  // namespace fw

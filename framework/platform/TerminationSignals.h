@@ -1,0 +1,21 @@
+// TerminationSignals: SIGTERM and SIGINT as a request to close the window.
+//
+// Their default action ends the process on the spot, in the middle of whatever it does (an upload
+// to the unit among it). install() replaces it with a flag that EAGLView::pollInput turns into the
+// Quit a closed window gives, so the application ends the way a close ends it, its workers stopped
+// and joined. The handlers stay for the life of the process: a signal that comes while the
+// application ends does not cut that short. SDL is kept from installing its own. install() on the
+// main thread before the window opens; the flag may be set on any thread.
+#pragma once
+
+namespace fw {
+
+class TerminationSignals {
+public:
+    /// Catches SIGTERM and SIGINT from now on; false when the system refused (the defaults stay).
+    static bool install();
+    /// True when a signal came since the last call, which clears it.
+    static bool takeRequest();
+};
+
+}  // namespace fw
