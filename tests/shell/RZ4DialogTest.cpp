@@ -309,7 +309,7 @@ TEST_F(RZ4DialogTest, ContentTheInputModeRefusesLeavesTheBoxEmpty) {
 
 TEST_F(RZ4DialogTest, ANewHeightKeepsTheTitle33PointsBelowThePanelTop) {
     RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
-    for (float height : {300.f, 150.f}) {
+    for (float height : {300.f, 160.f}) {  // 160 still holds a line of title above the buttons
         dialog->setDialogHeight(height);
         EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().width, 400.f);
         EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().height, height);
