@@ -69,6 +69,13 @@ bool CrossoverGraph::init() {
     return true;
 }
 
+void CrossoverGraph::setPreferredSize(fw::CCSize size) {
+    RZ4Graph::setPreferredSize(size);
+    // The y labels are the ones anchored at their right end; the x labels below keep their place.
+    for (fw::CCNode* label : labelNodes)
+        if (label->getAnchorPoint().x == 1.f) label->setPositionX(marginLeft - kYLabelGap);
+}
+
 // ============================================================================================
 // Binding
 // ============================================================================================

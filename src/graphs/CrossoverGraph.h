@@ -32,6 +32,10 @@ public:
     static constexpr float kPickDistance = 32.f;  ///< points
     static constexpr float kSampleStep = 4.f;     ///< points between curve samples
     static constexpr float kFillAlpha = 0.6f;
+    /// Between the plot's left edge and the y labels' right ends: an off high-pass rests its handle
+    /// on that edge at 0 dB, and its ring (16.5 points in radius at full scale) must leave the "0"
+    /// beside it readable.
+    static constexpr float kYLabelGap = 21.f;
 
     struct CrossoverBand {
         SlopeType hpType = 0;
@@ -58,6 +62,8 @@ public:
     /// The graph base's init (false when it fails); then touch on, the shader program and the six
     /// handle sprites, off the graph.
     bool init() override;
+    /// The base's sizing and labels, the y labels then kYLabelGap left of the plot.
+    void setPreferredSize(fw::CCSize size) override;
 
     /// The band prefix ("Band_1", "Band_2", "Band_3", "MonoSub") each record shows in a crossover
     /// configuration; null for a record left unbound.

@@ -22,8 +22,11 @@ constexpr float kDialogTitleFromTop = 33.f;
 constexpr float kDialogButtonHalfGap = 12.5f;  // half the gap between OK and Cancel
 constexpr float kDialogButtonY = 33.f;
 constexpr float kDialogTextBoxAboveButtons = 66.f;
-// Kept free between a wrapped title's last line and the text box or buttons below it.
+// Kept free between a wrapped title's last line and the text box below it.
 constexpr float kDialogTitleAboveTextBox = 10.f;
+// A message read alone needs more air above the buttons that answer it, about the panel's margin at
+// its top, or it reads as part of them.
+constexpr float kDialogTitleAboveButtons = 28.f;
 constexpr int kDialogFadeActionTag = 0x0D1A;
 constexpr float kDialogReasonAboveTextBox = 6.f;
 // A refusal reads apart from the grey title.
@@ -261,7 +264,8 @@ void RZ4Dialog::makeRoomForTitle() {
     // or the buttons where there is none.
     float below = _textBox ? _textBox->getPositionY() + _textBox->getContentSize().height * 0.5f
                            : kDialogButtonY + nsGuiSpecification::BUTTON_HEIGHT;
-    const float titleRoom = kDialogTitleAboveTextBox + _title->getContentSize().height + kDialogTitleFromTop;
+    const float titleRoom = (_textBox ? kDialogTitleAboveTextBox : kDialogTitleAboveButtons) +
+                            _title->getContentSize().height + kDialogTitleFromTop;
     const float withoutReason = std::max(_height, below + titleRoom);
     if (_reason && _reason->isVisible()) {
         _reason->setPosition(

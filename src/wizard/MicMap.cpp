@@ -28,7 +28,8 @@ const MicMapPicture kMicMapPictures[] = {
     {"Wizard/AutoEQ_RTAmic.png", nullptr, fw::CCPoint(0.f, 0.f), 0.5f, fw::CCPoint(0.5f, 1.f)},
     {"Wizard/CircleActive.png", nullptr, fw::CCPoint(0.f, 0.f), 0.5f, fw::CCPoint(0.5f, 0.5f)},
     {nullptr, "1", fw::CCPoint(0.f, -115.f), 1.f, fw::CCPoint(0.5f, 0.4f)},
-    {nullptr, "2", fw::CCPoint(-44.f, -57.f), 1.f, fw::CCPoint(0.5f, 0.4f)},
+    // Left of the triangle's leg with room to spare: the digit's top corner reaches toward the line.
+    {nullptr, "2", fw::CCPoint(-64.f, -57.f), 1.f, fw::CCPoint(0.5f, 0.4f)},
     {nullptr, "3", fw::CCPoint(44.f, -173.f), 1.f, fw::CCPoint(0.5f, 0.4f)},
     {nullptr, "4", fw::CCPoint(67.f, -231.f), 1.f, fw::CCPoint(0.5f, 0.4f)},
 };

@@ -1086,6 +1086,7 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     const std::string help = outputFile("end-to-end-generator-help.png");
     const std::string homeAfter = outputFile("end-to-end-generator-home-after.png");
     const std::string typeList = outputFile("end-to-end-generator-type-list.png");
+    const std::string typeEscaped = outputFile("end-to-end-generator-type-escaped.png");
 
     const std::string script = (scratch / "script.txt").string();
     // The level's and the frequency's texts are their laws' own; the type, asked for after them,
@@ -1101,6 +1102,11 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
                              "screenshot " << typeList << "\n"
                              "touch 900 600         # outside the list (no id): it closes\n"
                              "wait-update\n"
+                             "touch-id Type\n"
+                             "wait-update\n"
+                             "key escape            # closes the list again, choosing nothing\n"
+                             "wait-update\n"
+                             "screenshot " << typeEscaped << "\n"
                              "touch-tile Info\n"
                              "wait-screen 4\n"
                              "wait-update\n"
@@ -1149,6 +1155,32 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
         }
     EXPECT_GT(sineText, 30);
     EXPECT_EQ(teal, 0);
+    // The current choice, "White Noise", the middle row, marked in the accent colour.
+    const auto accentPixels = [](fw::FrameImage const& image, int y0, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 390; x < 670; ++x) {
+                const auto p = image.pixelFromBottom(x, y);
+                count += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(accentPixels(listed, 372, 400), 4000) << "the middle row marked";
+    EXPECT_EQ(accentPixels(listed, 408, 418), 0) << "the first row not marked";
+
+    // Escape closed the list: the level slider's teal bar shows again where the list lay, and the
+    // type is still the one the unit had.
+    const fw::FrameImage escaped = fw::FrameImage::loadPng(typeEscaped);
+    ASSERT_EQ(escaped.width(), 1024);
+    EXPECT_EQ(accentPixels(escaped, 372, 400), 0) << "no list row left";
+    int levelBar = 0;
+    for (int y = 334; y < 346; ++y)
+        for (int x = 390; x < 600; ++x) {
+            const auto p = escaped.pixelFromBottom(x, y);
+            levelBar += (p.g > 150 && int(p.g) > int(p.r) + 40 && int(p.b) > int(p.r) + 30) ? 1 : 0;
+        }
+    EXPECT_GT(levelBar, 1000) << "the level slider's teal bar";
+    EXPECT_EQ(unit.variable(R"(\\Preset\SignalGenerator\SV\Type)").text, "White Noise");
 
     // Help: the generator's picture, with its accent callouts, below the title.
     const fw::FrameImage helpShot = fw::FrameImage::loadPng(help);

@@ -1,5 +1,5 @@
-// The combo box: the shown item, opening and closing the list, its geometry, choosing a row and the
-// disabled state.
+// The combo box: the shown item, opening and closing the list (Escape too), its geometry, the mark
+// on the current choice, choosing a row and the disabled state.
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +8,8 @@
 #include "controls/widgets/RZ4ComboBox.h"
 #include "controls/widgets/RZ4ComboBoxEventListener.h"
 #include "controls/widgets/RZ4ComboBoxTableViewLayer.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/runtime/CCDirector.h"
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/controls/WidgetTestSupport.h"
 
@@ -52,6 +54,26 @@ std::string shownRow(CCTableView* table, unsigned int idx) {
     if (!cell) return "(no cell)";
     return dynamic_cast<CCLabelProtocol*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL))
         ->getString();
+}
+
+/// The rows of the open list that carry the mark of the current choice, with their text's colour.
+std::vector<unsigned int> markedRows(CCTableView* table, unsigned int count) {
+    std::vector<unsigned int> marked;
+    for (unsigned int i = 0; i < count; ++i) {
+        CCTableViewCell* cell = table->cellAtIndex(i);
+        if (!cell) continue;
+        CCNode* mark = cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_MARK);
+        auto* text = dynamic_cast<CCNodeRGBA*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL));
+        if (!mark || !text) continue;
+        const bool dark = text->getColor().r == 0 && text->getColor().g == 0 && text->getColor().b == 0;
+        EXPECT_EQ(mark->isVisible(), dark) << "row " << i << ": the mark and a dark text go together";
+        if (mark->isVisible()) marked.push_back(i);
+    }
+    return marked;
+}
+
+void pressEscapeOnTheKeypad() {
+    CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeEscapeClicked);
 }
 
 class RZ4ComboBoxTest : public widgettest::WidgetTest {
@@ -237,6 +259,119 @@ TEST_F(RZ4ComboBoxTest, ChoosingARowShowsItsLabelAtOnceAndClosesTheListShortlyAf
     EXPECT_EQ(box->getLabel(), "C") << "drawing C's empty row did not give C an empty label";
 }
 
+TEST_F(RZ4ComboBoxTest, EscapeClosesAnOpenListAndLeavesTheChoiceAsItWas) {
+    RZ4ComboBox* box = addBox(1);
+    Listener listener;
+    box->setEventListener(&listener);
+    tap(350.f, 315.f);
+    ASSERT_TRUE(box->isTableVisible());
+    step();
+    pressEscapeOnTheKeypad();
+    step();
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_FALSE(box->getTableView()->isVisible());
+    EXPECT_EQ(box->getLabel(), "b");
+    EXPECT_EQ(box->getSelectedIndex(), 1);
+    EXPECT_EQ(box->getValue(), "");
+    EXPECT_TRUE(listener.calls.empty()) << "nothing was chosen";
+    run(0.1f);
+    EXPECT_TRUE(listener.calls.empty());
+
+    // Closed, the box no longer listens; open again, the next Escape closes it again.
+    EXPECT_FALSE(CCDirector::sharedDirector()->getKeypadDispatcher()->isRegistered(box));
+    tap(350.f, 315.f);
+    ASSERT_TRUE(box->isTableVisible());
+    step();
+    pressEscapeOnTheKeypad();
+    EXPECT_FALSE(box->isTableVisible());
+    tap(350.f, 315.f);
+    EXPECT_TRUE(box->isTableVisible()) << "a tap on the box still opens it after an Escape";
+}
+
+TEST_F(RZ4ComboBoxTest, TheOpenListMarksTheRowOfTheItemTheBoxShows) {
+    struct Case {
+        const char* what;
+        int selected;
+        std::vector<std::string> items;
+        const char* shown;  // given to setLabel before opening; null: as made
+        std::vector<unsigned int> marked;
+    };
+    const Case cases[] = {
+        {"as made", 1, {"A", "B", "C"}, nullptr, {1}},
+        {"a value the unit reported", 0, {"A", "B", "C"}, "C", {2}},
+        {"a label given for its value", 0, {"A", "B", "C"}, "b", {1}},
+        {"a value that is no item", 0, {"A", "B", "C"}, "X", {}},
+        {"an emptied box", 0, {"A", "B", "C"}, "", {}},
+        {"a value offered twice, the selected one", 1, {"A", "A", "B"}, nullptr, {1}},
+        {"a value offered twice, reported", 2, {"A", "A", "B"}, "A", {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RZ4ComboBox* box = addBox(c.selected, RZ4ComboBox::EXPAND_UP, c.items);
+        if (c.shown) box->setLabel(c.shown);
+        tap(350.f, 315.f);
+        step();
+        EXPECT_EQ(markedRows(box->getTableView(), unsigned(c.items.size())), c.marked);
+        box->removeFromParent();
+    }
+
+    // A row chosen is the one marked the next time the list opens.
+    RZ4ComboBox* box = addBox(0);
+    tap(350.f, 315.f);
+    step();
+    ASSERT_EQ(markedRows(box->getTableView(), 3), std::vector<unsigned int>{0});
+    tap(350.f, 330.f + 92.f - 75.f);  // C
+    run(0.1f);
+    ASSERT_FALSE(box->isTableVisible());
+    tap(350.f, 315.f);
+    step();
+    EXPECT_EQ(markedRows(box->getTableView(), 3), std::vector<unsigned int>{2});
+}
+
+TEST_F(RZ4ComboBoxTest, RowsAndTheListStretchOnlyTheMiddleOfTheirImages) {
+    // A row or list far wider than its image keeps the image's frame at its own width: with no
+    // inset given, a third of the image (in whole points) stays at each side.
+    const struct {
+        CCSize image;
+        float inset;
+        CCRect caps;
+    } cases[] = {
+        {CCSize(32.f, 32.f), 0.f, CCRect(10.f, 10.f, 12.f, 12.f)},
+        {CCSize(16.f, 16.f), 0.f, CCRect(5.f, 5.f, 6.f, 6.f)},
+        {CCSize(40.f, 20.f), 0.f, CCRect(6.f, 6.f, 28.f, 8.f)},
+        {CCSize(32.f, 32.f), 4.f, CCRect(4.f, 4.f, 24.f, 24.f)},
+        {CCSize(0.f, 0.f), 0.f, CCRect(0.f, 0.f, 0.f, 0.f)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RZ4ComboBoxTableViewLayer::capInsetsFor(c.image, c.inset), c.caps)
+            << c.image.width << " x " << c.image.height << " inset " << c.inset;
+
+    // As the panels make it, with no inset: the 16-point images keep 5 points at each corner.
+    std::vector<std::string> items{"A", "B"};
+    std::map<std::string, std::string> labels{{"A", "a"}, {"B", "b"}};
+    RZ4ComboBox* box = RZ4ComboBox::create(items, labels, 0, CCSize(200.f, 30.f), "Common/ComboMain.png",
+                                           "Common/ComboButton.png", "", "Common/ComboCell.png",
+                                           "Common/ComboBox.png", 20, 0.f, RZ4ComboBox::EXPAND_UP, nullptr);
+    ASSERT_NE(box, nullptr);
+    box->setPosition(300.f, 300.f);
+    screen->addChild(box);
+    tap(350.f, 315.f);
+    step();
+    CCTableViewCell* cell = box->getTableView()->cellAtIndex(0);
+    ASSERT_NE(cell, nullptr);
+    CCScale9Sprite* row = nullptr;
+    for (unsigned int i = 0; i < cell->getChildren()->count(); ++i)
+        if (auto* sprite = dynamic_cast<CCScale9Sprite*>(cell->getChildren()->objectAtIndex(i))) row = sprite;
+    ASSERT_NE(row, nullptr);
+    for (CCScale9Sprite* sprite : {row, box->getListBackground()}) {
+        const auto quads = sprite->getQuads();
+        ASSERT_EQ(quads.size(), 9u);
+        const auto& corner = quads.front();  // bottom left
+        EXPECT_FLOAT_EQ(corner.tr.vertices.x - corner.bl.vertices.x, 5.f);
+        EXPECT_FLOAT_EQ(corner.tr.vertices.y - corner.bl.vertices.y, 5.f);
+    }
+}
+
 TEST_F(RZ4ComboBoxTest, ADisabledBoxIsEmptyDimmedAndDeaf) {
     RZ4ComboBox* box = addBox(1);
     box->setEnabled(false);
@@ -349,6 +484,21 @@ TEST_F(OV4ComboBoxTest, ChoosingARowSendsTheItemsValueAndShowsItsLabelAtOnce) {
     EXPECT_FALSE(box->isTableVisible());
     receive("setr " + MODE_Q + R"(\$" "A")");
     EXPECT_EQ(box->getLabel(), "a");
+}
+
+TEST_F(OV4ComboBoxTest, TheOpenListMarksTheUnitsCurrentValue) {
+    OV4ComboBox* box = addBound();
+    receive("subr " + MODE_Q + R"(\*" "B" "1" "50" "1")");
+    sent();
+    tap(350.f, 315.f);
+    step();
+    EXPECT_EQ(markedRows(box->getTableView(), 3), std::vector<unsigned int>{1});
+    pressEscapeOnTheKeypad();
+    receive("set " + MODE_Q + R"(\$" "C")");
+    tap(350.f, 315.f);
+    step();
+    EXPECT_EQ(markedRows(box->getTableView(), 3), std::vector<unsigned int>{2});
+    EXPECT_TRUE(sent().empty()) << "opening and Escape send nothing";
 }
 
 TEST_F(OV4ComboBoxTest, AStateVariableThatIsDisabledLeavesTheBoxEmptyDimmedAndDeaf) {

@@ -12,6 +12,7 @@
 
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/input/CCTouch.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCRGBAProtocol.h"
 #include "framework/model/nodes/CCSprite.h"
 #include "framework/model/resources/CCTextureCache.h"
@@ -204,6 +205,30 @@ TEST_F(CrossoverGraphTest, AFrameSamplesEachBandFillsItAndDrawsTheSelectedOneLas
     EXPECT_NEAR(lp1.y, g->graphToNodeY(g->ComputeGainDB(2000.f, 1)), 0.01f);
     EXPECT_NEAR(g->ComputeGainDB(2000.f, 1), -3.05f, 0.02f) << "the low-pass's -3 dB and a little of the high-pass";
     EXPECT_LT(g->handles[0].hpHandle->getPosition().x, 45.f) << "an off high-pass sits left of the plot";
+}
+
+TEST_F(CrossoverGraphTest, TheYLabelsStandClearOfAnOffHighPassHandleRestingOnThePlotsLeftEdge) {
+    // Band 0's high-pass is off: its handle rests at the plot's left edge at 0 dB, beside the "0".
+    // Its ring reaches 16.5 points from its centre at full scale (the handle image, selected).
+    constexpr float kRingRadius = 16.5f;
+    TestCrossover* g = placed();
+    g->selectedBand = 0;
+    step();
+    const CCPoint handle = g->handles[0].hpHandle->getPosition();
+    ASSERT_NEAR(handle.y, g->graphToNodeY(0.f), 0.01f);
+    int yLabels = 0;
+    for (fw::CCNode* node : g->labelNodes) {
+        auto* label = dynamic_cast<fw::CCLabelBMFont*>(node);
+        ASSERT_NE(label, nullptr);
+        const fw::CCRect box = label->boundingBox();
+        if (label->getAnchorPoint().x == 1.f) {
+            ++yLabels;
+            EXPECT_LE(box.getMaxX(), handle.x - kRingRadius - 2.f) << label->getString();
+        } else {
+            EXPECT_NEAR(box.getMaxY(), 45.f - 8.f, 1e-3f) << label->getString() << ": the x labels keep their place";
+        }
+    }
+    EXPECT_EQ(yLabels, 9);
 }
 
 TEST_F(CrossoverGraphTest, ItsOpacityFadesItsOwnDrawingItsHandlesAndItsLabels) {

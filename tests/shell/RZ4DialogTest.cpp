@@ -236,7 +236,8 @@ TEST_F(RZ4DialogTest, ThePanelStaysOpaqueWhileTheDimmingFadesIn) {
 
 TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextBoxOrTheButtons) {
     // The test font advances 10 points a character: 380 points of title room take 38 characters
-    // with a text box, 330 points 33 without.
+    // with a text box, 330 points 33 without. A message alone keeps 28 points of air above the
+    // buttons that answer it; a title over a text box 10 above the box.
     struct Case {
         int form;
         const char* title;
@@ -268,12 +269,13 @@ TEST_F(RZ4DialogTest, ATitleThatWrapsMakesThePanelTallerSoItKeepsClearOfTheTextB
         const float below = dialog->getTextBox() ? dialog->getTextBox()->getPositionY() +
                                                        dialog->getTextBox()->getContentSize().height / 2
                                                  : dialog->getOkButton()->boundingBox().getMaxY();
-        EXPECT_GE(titleBottom - below, 10.f);
+        const float gap = dialog->getTextBox() ? 10.f : 28.f;
+        EXPECT_GE(titleBottom - below, gap);
         EXPECT_FLOAT_EQ(label->boundingBox().getMaxY(), panel.size.height - 33.f);
         if (c.height > 0.f) {
             EXPECT_FLOAT_EQ(panel.size.height, c.height);
         } else {
-            EXPECT_FLOAT_EQ(titleBottom - below, 10.f) << "just tall enough";
+            EXPECT_FLOAT_EQ(titleBottom - below, gap) << "just tall enough";
         }
         EXPECT_FLOAT_EQ(panel.getMidY(), 384.f) << "the panel grows about its centre";
         dialog->removeFromParentAndCleanup(true);
@@ -307,7 +309,7 @@ TEST_F(RZ4DialogTest, ContentTheInputModeRefusesLeavesTheBoxEmpty) {
 
 TEST_F(RZ4DialogTest, ANewHeightKeepsTheTitle33PointsBelowThePanelTop) {
     RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
-    for (float height : {300.f, 150.f}) {
+    for (float height : {300.f, 160.f}) {  // 160 still holds a line of title above the buttons
         dialog->setDialogHeight(height);
         EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().width, 400.f);
         EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().height, height);

@@ -1,7 +1,10 @@
 // The microphone-position map: the static form, the texts it understands, and the live form fed by
 // the unit's wizard state variables through the fake unit.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/binding/OV4GuiControl.h"
@@ -77,6 +80,40 @@ TEST_F(MicMapTest, TheStaticFormShowsTheMicrophoneAtPositionOneAndBindsNothing) 
     EXPECT_EQ(map->getNodes()[MicMap::FIRST_LABEL + 3]->getPosition(), fw::CCPoint(67.f, -231.f));
 }
 
+/// The shortest distance between a rectangle and a segment from a to b, sampled along the segment.
+float distanceToSegment(fw::CCRect const& box, fw::CCPoint a, fw::CCPoint b) {
+    float nearest = 1e9f;
+    for (int i = 0; i <= 400; ++i) {
+        const float t = float(i) / 400.f;
+        const fw::CCPoint p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+        const float dx = std::max({box.getMinX() - p.x, 0.f, p.x - box.getMaxX()});
+        const float dy = std::max({box.getMinY() - p.y, 0.f, p.y - box.getMaxY()});
+        nearest = std::min(nearest, std::hypot(dx, dy));
+    }
+    return nearest;
+}
+
+TEST_F(MicMapTest, TheDigitsOfTheOtherPositionsKeepClearOfTheTrianglesLines) {
+    // The triangle's lines run from its image's top corners (5 points in) to its bottom middle; the
+    // digits "2" to "4", as the map's font draws them, stay apart from every one of them.
+    MicMap* map = add(true);
+    map->autoEQMeasurementsSVChanged("4 (Best)");
+    map->currentMicPositionSVChanged("One");
+    const fw::CCRect triangle = map->getNodes()[MicMap::TRIANGLE]->boundingBox();
+    ASSERT_GT(triangle.size.width, 0.f) << "the triangle image loads";
+    const fw::CCPoint left(triangle.getMinX() + 5.f, triangle.getMaxY() - 5.f);
+    const fw::CCPoint right(triangle.getMaxX() - 5.f, triangle.getMaxY() - 5.f);
+    const fw::CCPoint bottom(triangle.getMidX(), triangle.getMinY() + 5.f);
+    for (int i = 1; i < 4; ++i) {
+        auto* label = dynamic_cast<fw::CCLabelBMFont*>(map->getNodes()[MicMap::FIRST_LABEL + i]);
+        ASSERT_NE(label, nullptr) << "the map's font loads";
+        ASSERT_TRUE(label->isVisible());
+        const fw::CCRect box = label->boundingBox();
+        for (auto const& [a, b] : {std::pair{left, bottom}, std::pair{right, bottom}, std::pair{left, right}})
+            EXPECT_GE(distanceToSegment(box, a, b), 6.f) << "label " << label->getString();
+    }
+}
+
 TEST_F(MicMapTest, TextsSetTheCountAndThePositionExactly) {
     MicMap* map = add(true);
     const struct {
@@ -107,14 +144,14 @@ TEST_F(MicMapTest, TheLiveFormFollowsTheUnitsMeasurementStateAndUnsubscribesWhen
     MicMap* map = add(false);
     EXPECT_TRUE(map->isLive());
     ASSERT_TRUE(link.pump([&] { return map->getPositionCount() == 3 && map->getCurrentPosition() == 1; }));
-    EXPECT_EQ(shown(*map), (Shown{"1g2w3g", "-44,-57", "-"}));
+    EXPECT_EQ(shown(*map), (Shown{"1g2w3g", "-64,-57", "-"}));
 
     const struct {
         const char* count;
         const char* position;
         Shown expected;
     } steps[] = {
-        {"4 (Best)", "Somewhere", {"1g2g3g4g", "-44,-57", "-"}},  // the marker stays where it was
+        {"4 (Best)", "Somewhere", {"1g2g3g4g", "-64,-57", "-"}},  // the marker stays where it was
         {"Many", "One", {"", "-", "0,-115"}},
         {"4 (Best)", "Four", {"1g2g3g4w", "67,-231", "-"}},
         {"2 (Good)", "Four", {"1g2g", "67,-231", "-"}},
@@ -148,7 +185,7 @@ TEST_F(MicMapTest, AValueTheMirrorAlreadyHoldsIsShownOnceTheMapIsBuilt) {
         link.pump([&] { return first->getCurrentPosition() == 1 && first->getPositionCount() == 2; }));
     // The second map's bindings find the values in the mirror and deliver them while it is built.
     MicMap* second = add(false);
-    EXPECT_EQ(shown(*second), (Shown{"1g2w", "-44,-57", "-"}));
+    EXPECT_EQ(shown(*second), (Shown{"1g2w", "-64,-57", "-"}));
 }
 
 }  // namespace

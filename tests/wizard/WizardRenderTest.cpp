@@ -110,9 +110,9 @@ TEST_F(WizardRenderTest, OnePanelShowsTheSelectedChoiceTheKnobAndTheLitMicrophon
         gltest::regionIs(frame, 860.f - tip.x / 2.f - 3.f, 120.f - tip.y / 2.f - 3.f, 6, 6, kBackground, 4));
     EXPECT_GT(gltest::brightPixels(frame, fw::CCRect(670, 100, 80, 40), 200), 40) << "the label \"70%\"";
 
-    // The map lights position 2 of 3, at (816, 423); positions 1 and 3 are not lit.
-    EXPECT_TRUE(gltest::regionIs(frame, 816 - 19, 420, 5, 6, kMarker, 12));
-    EXPECT_TRUE(gltest::regionIs(frame, 816 + 14, 420, 5, 6, kMarker, 12));
+    // The map lights position 2 of 3, at (796, 423); positions 1 and 3 are not lit.
+    EXPECT_TRUE(gltest::regionIs(frame, 796 - 19, 420, 5, 6, kMarker, 12));
+    EXPECT_TRUE(gltest::regionIs(frame, 796 + 14, 420, 5, 6, kMarker, 12));
     EXPECT_FALSE(gltest::regionIs(frame, 860 - 19, 362, 5, 6, kMarker, 40));
     EXPECT_FALSE(gltest::regionIs(frame, 904 - 19, 304, 5, 6, kMarker, 40));
 }

@@ -90,6 +90,7 @@ bool RZ4ComboBox::init(std::vector<std::string>& items, std::map<std::string, st
     std::string text;
     if (m_selectedIndex >= 0) {
         text = m_items[m_selectedIndex];
+        m_shownValue = text;
         auto found = m_labels.find(text);
         if (found != m_labels.end()) text = found->second;
     } else {
@@ -150,7 +151,7 @@ bool RZ4ComboBox::init(std::vector<std::string>& items, std::map<std::string, st
     const CCSize listImage = imageSize(tableBackground);
     m_listBackground = spriteOrEmpty(
         CCScale9Sprite::create(tableBackground, CCRect(0.f, 0.f, listImage.width, listImage.height),
-                               CCRect(inset, inset, listImage.width - inset, listImage.height - inset)));
+                               RZ4ComboBoxTableViewLayer::capInsetsFor(listImage, inset)));
     m_listBackground->setPreferredSize(CCSize(w, rows * h + 4));
     m_tableView->setPosition(2.f, 0.f);
     m_listBackground->addChild(m_tableView, kZTableInList);
@@ -177,6 +178,7 @@ bool RZ4ComboBox::init(std::vector<std::string>& items, std::map<std::string, st
 void RZ4ComboBox::setLabel(const char* text) {
     if (!m_labelText) return;
     std::string shown = text ? text : "";
+    m_shownValue = shown;
     auto found = m_labels.find(shown);
     if (found != m_labels.end()) shown = found->second;
     m_labelText->setString(shown.c_str());
@@ -230,7 +232,11 @@ void RZ4ComboBox::setTableVisible(bool visible) {
     const bool wasOpen = isTableVisible();
     m_listBackground->setVisible(visible);
     m_tableView->setVisible(visible);
-    if (visible && !wasOpen) m_savedZOrder = getZOrder();
+    if (visible && !wasOpen) {
+        m_savedZOrder = getZOrder();
+        // The value may have changed since the rows were made: mark the one shown now.
+        m_tableView->reloadData();
+    }
     const int z = visible ? kZOpen : m_savedZOrder;
     m_listBackground->setZOrder(z);
     m_tableView->setZOrder(z);
@@ -241,6 +247,21 @@ void RZ4ComboBox::setTableVisible(bool visible) {
     if (CCNode* parent = getParent()) parent->reorderChild(this, visible ? kZOpen : m_savedZOrder);
     m_tableView->setTouchPriority(visible ? kOpenTouchPriority - 1 : m_listTouchPriority);
     setTouchPriority(visible ? kOpenTouchPriority : kTouchPriority);
+    setKeypadEnabled(visible);
+}
+
+int RZ4ComboBox::getCurrentRow() const {
+    const int count = static_cast<int>(m_items.size());
+    if (m_selectedIndex >= 0 && m_selectedIndex < count && m_items[m_selectedIndex] == m_shownValue)
+        return m_selectedIndex;
+    for (int i = 0; i < count; ++i)
+        if (m_items[i] == m_shownValue) return i;
+    if (m_shownValue.empty()) return -1;
+    for (int i = 0; i < count; ++i) {
+        auto found = m_labels.find(m_items[i]);
+        if (found != m_labels.end() && found->second == m_shownValue) return i;
+    }
+    return -1;
 }
 
 bool RZ4ComboBox::isTableVisible() const {
@@ -293,6 +314,12 @@ std::string RZ4ComboBox::getSelectedText() {
     return std::string();
 }
 
+// --- Keys ---
+
+void RZ4ComboBox::keyEscapeClicked() {
+    if (isTableVisible()) setTableVisible(false);
+}
+
 // --- The list's reports ---
 
 void RZ4ComboBox::tableCellTouched(CCTableView* table, CCTableViewCell* cell) {
@@ -302,6 +329,7 @@ void RZ4ComboBox::tableCellTouched(CCTableView* table, CCTableViewCell* cell) {
     if (auto* rowLabel =
             dynamic_cast<CCLabelProtocol*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL)))
         m_labelText->setString(rowLabel->getString());
+    m_shownValue = m_items[idx];
     m_selectedIndex = static_cast<int>(idx);
     setValue(m_items[idx]);
     runAction(CCSequence::createWithTwoActions(

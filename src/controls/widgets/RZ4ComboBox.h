@@ -4,7 +4,8 @@
 // opens below or above it when the box is touched. Each item is a text value with an optional
 // display label (the label map). Choosing a row shows its label at once, stores its index and
 // hands its value to setValue, which the bound form (OV4ComboBox) sends to the unit; the list
-// closes 0.05 s later. Owned by its parent node; GUI thread only.
+// closes 0.05 s later. The open list marks the row of the item the box shows, and Escape closes it
+// without choosing. Owned by its parent node; GUI thread only.
 #pragma once
 
 #include <map>
@@ -50,7 +51,8 @@ public:
                       int listFontSize, float inset, int expandDirection, const char* fontFile);
 
     // --- What the box shows ---
-    /// Shows text's label when the label map has one, else text itself.
+    /// Shows text's label when the label map has one, else text itself. text is the value the
+    /// box now stands for: the open list marks its row.
     void setLabel(const char* text);
     /// The text the box shows.
     std::string getLabel();
@@ -73,6 +75,9 @@ public:
     /// list and box take touches before every control of the screen.
     void setTableVisible(bool visible);
     bool isTableVisible() const;
+    /// The row of the item the box shows (the selected index when that item is the one shown,
+    /// else the first row holding the shown value, else the first whose label is shown), or -1.
+    int getCurrentRow() const;
     /// Null leaves the current listener in place.
     void setEventListener(RZ4ComboBoxEventListener* listener);
 
@@ -90,6 +95,11 @@ public:
     void touchUpInside(fw::CCObject* sender, unsigned int event);
     /// Always empty.
     std::string getSelectedText();
+
+    // --- Keys ---
+    /// Escape closes an open list and leaves the choice as it was. Heard only while the list is
+    /// open.
+    void keyEscapeClicked() override;
 
     // --- The list's reports ---
     /// A row was tapped: its label shows at once, its index is selected, its value goes to
@@ -117,6 +127,7 @@ private:
 
     int m_selectedIndex = -1;
     std::string m_value;
+    std::string m_shownValue;  // the value (or, from some callers, the label) the box shows
     fw::CCNodeRGBA* m_label = nullptr;  // retained
     fw::CCLabelProtocol* m_labelText = nullptr;
     fw::extension::CCScale9Sprite* m_mainBackground = nullptr;  // retained
