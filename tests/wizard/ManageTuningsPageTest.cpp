@@ -347,7 +347,7 @@ TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCou
     EXPECT_FALSE(page()->messageBox->isVisible());
     for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud", "TuningsTable"})
         EXPECT_TRUE(visible(id)) << id;
-    EXPECT_EQ(notice(), "Not fetched: " + alsoGone + ", " + gone);
+    EXPECT_EQ(notice(), "Not fetched: " + alsoGone + " (HTTP error 404), " + gone + " (HTTP error 404)");
 
     // The next operation starts afresh; an update with nothing left to fetch names nothing.
     storeManifest({newer});
