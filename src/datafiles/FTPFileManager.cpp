@@ -306,10 +306,13 @@ std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
         (action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD))
         return "larger than " + dataFileCapText(TransferLimits::dataFile().maxBytes);
     if (action.actionType == FTPAction::FTP_DOWNLOAD) {
-        // The unit answered, and said no: a file it lists but cannot serve now or ever.
-        bool const negativeReply = action.status >= 400 && action.status <= 599 &&
+        // The unit answered, and said no: a file it lists but cannot serve now or ever. Replies
+        // about the connection itself (421, 425, 426) are the network's trouble, not the file's.
+        long const status = action.status;
+        bool const connectionTrouble = status == 421 || status == 425 || status == 426;
+        bool const negativeReply = status >= 400 && status <= 599 && !connectionTrouble &&
                                    (outcome == Outcome::Refused || outcome == Outcome::Failed);
-        return negativeReply ? "refused: " + std::to_string(action.status) : std::string();
+        return negativeReply ? "refused: " + std::to_string(status) : std::string();
     }
     if (action.actionType != FTPAction::CLOUD_DOWNLOAD) return {};
     switch (outcome) {

@@ -311,6 +311,18 @@ TEST_F(SyncStagesTest, AFileRefusedFor450OrDeclaredPastTheCapIsNamedWithItsCause
         << "a file declared past the cap is not asked for";
 }
 
+// 425 says the data connection could not be opened: the network's trouble, not the file's.
+TEST_F(SyncStagesTest, AReplyAboutTheConnectionItselfStillEndsTheListingWithOneError) {
+    startUnit(99, {"--refuse-file", at(kY, 2), "--refusal-code", "425"});
+    speaker(unitTunings(), at(kX, 1));
+    speaker(unitTunings(), at(kY, 2));
+    getListings();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+    EXPECT_TRUE(manager().failedDownloads.empty());
+}
+
 // --- Groups and applyChanges ---
 
 TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMissingItem) {
