@@ -107,8 +107,8 @@ private:
 /// beside a loaded sanitized build can take tens of seconds.
 constexpr std::chrono::seconds kPeerStartGuard{60};
 
-/// Calls `listening` until it returns true (the peer is up) or kPeerStartGuard has passed; false
-/// then. `listening` waits a little itself when it can (a poll), else a short pause follows each call.
+/// Calls `listening`, with a short pause after each call that finds the peer not yet up, until it
+/// returns true or kPeerStartGuard has passed; false then. Both peers start through it.
 inline bool waitUntilPeerListens(std::function<bool()> const& listening) {
     auto const deadline = std::chrono::steady_clock::now() + kPeerStartGuard;
     while (std::chrono::steady_clock::now() < deadline) {
