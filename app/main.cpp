@@ -79,9 +79,11 @@ int main(int argc, char** argv) {
     try {
         // Earlier versions kept presets and data files in the cache folder, which cleaners empty.
         fw::CCFileUtils::sharedFileUtils()->moveUserFilesOutOfCache();
-        // A run that crashed or was killed mid-transfer left its temporary files behind.
+        // A run that crashed or was killed mid-transfer left its temporary files behind; a copy
+        // still running owns its own, so each folder is claimed for this run and swept only when no
+        // other copy holds it. The folders are made first, so that a claim always has one to hold.
         for (std::string const& folder : {fw::UserFolders::data(), fw::UserFolders::cache()})
-            if (!folder.empty()) fw::sweepTemporaryFiles(folder);
+            if (!folder.empty() && fw::UserFolders::makeFolders(folder)) fw::claimFolderForThisRun(folder);
         AppServices::install();
         TestScript* script = nullptr;
         if (!options.script.empty()) {

@@ -1,13 +1,19 @@
 #include "framework/io/TemporaryFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <vector>
 
 namespace fw {
 
@@ -49,6 +55,14 @@ size_t sweepTemporaryFilesIn(std::string const& folder, int depth) {
     return removed;
 }
 
+int flockUninterrupted(int descriptor, int operation) {
+    int result;
+    do {
+        result = ::flock(descriptor, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 }  // namespace
 
 std::string temporarySuffix() {
@@ -82,6 +96,37 @@ size_t sweepTemporaryFiles(std::string const& folder) {
     while (start.size() > 1 && start.back() == '/') start.pop_back();
     if (start.empty()) return 0;
     return sweepTemporaryFilesIn(start, 0);
+}
+
+// --- Live copies ---
+
+FolderClaim::FolderClaim(std::string const& folder) {
+    int const descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    // Exclusive only when no other copy holds the folder; the sweep runs under that lock, so a copy
+    // starting meanwhile waits below for its shared one and writes nothing here before the sweep ends.
+    if (flockUninterrupted(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        _removed = sweepTemporaryFiles(folder);
+        _swept = true;
+    }
+    if (flockUninterrupted(descriptor, LOCK_SH) != 0) {
+        ::close(descriptor);
+        return;
+    }
+    _descriptor = descriptor;
+}
+
+FolderClaim::~FolderClaim() {
+    if (_descriptor >= 0) ::close(_descriptor);
+}
+
+size_t claimFolderForThisRun(std::string const& folder) {
+    static std::mutex guard;
+    // Never destroyed: the claims end with the process, after every transfer of it has.
+    static auto* claims = new std::vector<std::unique_ptr<FolderClaim>>();
+    std::lock_guard<std::mutex> held(guard);
+    claims->push_back(std::make_unique<FolderClaim>(folder));
+    return claims->back()->removed();
 }
 
 }  // namespace fw

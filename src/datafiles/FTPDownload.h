@@ -16,8 +16,10 @@ public:
     FTPDownload();
     ~FTPDownload() override;
 
-    /// Fetches "ftp://" + host + "/" + remoteFolder + "/" + name into
-    /// localRoot + localFolder + "/" + name.
+    /// Fetches remoteFolder + "/" + name from the unit's FTP server (its address built with
+    /// libcurl's URL API, so every character of the name stays part of the name) into
+    /// localRoot + localFolder + "/" + name. A name or folder that could leave its place or break an
+    /// FTP command is refused untried.
     void _perform() override;
     std::string progressName() const override { return name; }
     std::thread& _start() override;

@@ -86,6 +86,13 @@ void placeKeepingOlder(DataFileItemPtr& slot, std::vector<DataFileItemPtr>& supe
     }
 }
 
+/// "16 MiB" for a whole number of MiB, else the bytes.
+std::string dataFileCapText(unsigned long long bytes) {
+    unsigned long long const mebibyte = 1ull << 20;
+    if (bytes >= mebibyte && bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 /// Factory and download-store copies are never removed: the older one is forgotten.
 void placeDroppingOlder(DataFileItemPtr& slot, DataFileItemPtr item) {
     if (!slot || isNewerDataFileVersion(*item, *slot)) slot = std::move(item);
@@ -292,6 +299,35 @@ void FTPFileManager::releaseHandle() {
     FTPAction::curl = nullptr;
 }
 
+std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
+    using Outcome = CurlTransfer::Outcome;
+    Outcome const outcome = action.outcome;
+    if (outcome == Outcome::TooLarge &&
+        (action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD))
+        return "larger than " + dataFileCapText(TransferLimits::dataFile().maxBytes);
+    if (action.actionType == FTPAction::FTP_DOWNLOAD) {
+        // The unit answered, and said no: a file it lists but cannot serve now or ever. Replies
+        // about the connection itself (421, 425, 426) are the network's trouble, not the file's.
+        long const status = action.status;
+        bool const connectionTrouble = status == 421 || status == 425 || status == 426;
+        bool const negativeReply = status >= 400 && status <= 599 && !connectionTrouble &&
+                                   (outcome == Outcome::Refused || outcome == Outcome::Failed);
+        return negativeReply ? "refused: " + std::to_string(status) : std::string();
+    }
+    if (action.actionType != FTPAction::CLOUD_DOWNLOAD) return {};
+    switch (outcome) {
+        case Outcome::HttpStatus:
+        case Outcome::Redirect:
+        case Outcome::Failed:
+            return action.failureText.empty() ? "failed" : action.failureText;
+        case Outcome::Refused:
+            // The data-file check's text repeats the name.
+            return action.failureText.rfind("not a data file", 0) == 0 ? "not a data file" : action.failureText;
+        default:
+            return {};
+    }
+}
+
 // --- Process ---
 
 void FTPFileManager::process() {
@@ -319,26 +355,23 @@ void FTPFileManager::process() {
             failureIsRefusal = action->outcome == CurlTransfer::Outcome::Refused && action->status >= 500 &&
                                action->status <= 599;
             diag::errorf("Data files: %s\n", CurlTranscript::escaped(failureText).c_str());
-            // One store file that cannot be had (gone, too large, no data file, outside the store)
-            // leaves the others worth fetching, and so does a file the unit lists but refuses to
-            // serve (a 5xx reply to its SIZE or RETR); a peer out of reach, a local folder that
-            // takes nothing and a cancel end the operation.
-            CurlTransfer::Outcome const outcome = action->outcome;
-            bool const storeFileMissing =
-                action->actionType == FTPAction::CLOUD_DOWNLOAD &&
-                (outcome == CurlTransfer::Outcome::HttpStatus || outcome == CurlTransfer::Outcome::TooLarge ||
-                 outcome == CurlTransfer::Outcome::Refused || outcome == CurlTransfer::Outcome::Redirect ||
-                 outcome == CurlTransfer::Outcome::Failed);
-            bool const unitFileRefused = action->actionType == FTPAction::FTP_DOWNLOAD &&
-                                         outcome == CurlTransfer::Outcome::Refused && action->status >= 500 &&
-                                         action->status <= 599;
-            if (!storeFileMissing && !unitFileRefused) {
+            // One file that cannot be had costs only itself, named with its cause: a store file
+            // (gone, too large, no data file, outside the store), or a unit file the unit lists but
+            // will not serve (a negative reply to its SIZE or RETR, once the passing ones have had
+            // their tries) or declares past the cap. A peer out of reach, a local folder that takes
+            // nothing and a cancel end the operation.
+            std::string const cause = notFetchedCause(*action);
+            if (cause.empty()) {
                 action.reset();
                 abandon();
                 return;
             }
-            failedDownloads.push_back(storeFileMissing ? static_cast<CloudDownload const&>(*action).name
-                                                       : static_cast<FTPDownload const&>(*action).name);
+            std::string const& name = action->actionType == FTPAction::CLOUD_DOWNLOAD
+                                          ? static_cast<CloudDownload const&>(*action).name
+                                          : static_cast<FTPDownload const&>(*action).name;
+            diag::errorf("Data files: not fetched: %s (%s)\n", CurlTranscript::escaped(name).c_str(),
+                         CurlTranscript::escaped(cause).c_str());
+            failedDownloads.push_back(name + " (" + cause + ")");
         }
         if (action->actionType == FTPAction::FTP_LISTING) {
             auto const& listing = static_cast<FTPListing const&>(*action);

@@ -4,8 +4,9 @@
 // An operation (getListings, updateFromCloud, applyChanges) only fills a queue of transfer actions
 // and returns; the wizard then calls process() on every update, which runs at most one queued
 // action. Each drained queue runs the operation's next stage, which reads the listings, queues
-// more transfers or ends the operation with `done`; three failed attempts of one action abandon
-// it with `error`. The one instance (getInstance) lives until the process ends; the executable
+// more transfers or ends the operation with `done`. An action fails for good at once, or after
+// three attempts when its failure may pass; one file's download that cannot be had is then skipped
+// and named in failedDownloads, and any other failure abandons the operation with `error`. The one instance (getInstance) lives until the process ends; the executable
 // registers it as the shell's FileManagerService. Everything runs on the GUI thread, unlocked.
 #pragma once
 
@@ -166,8 +167,9 @@ public:
     /// That failure was the peer's refusal for good (a 5xx reply): said as such, not as a network
     /// error.
     bool failureIsRefusal = false;
-    /// Store files an update could not fetch, and unit files the unit refused to serve; the others
-    /// were fetched all the same.
+    /// Store files an update could not fetch, and unit files the unit refused to serve or declared
+    /// past the cap, each "NAME (CAUSE)" ("refused: 450", "larger than 16 MiB", "HTTP error 404");
+    /// the others were fetched all the same.
     std::vector<std::string> failedDownloads;
     bool busy = false;  ///< from the start of an operation until its end or failure
     std::deque<std::unique_ptr<FTPAction>> queue;  ///< next first; null is an empty step
@@ -200,6 +202,10 @@ private:
     void finish();
     /// Drops the queue and the handle, clears busy, then calls `error`.
     void abandon();
+    /// Why a failed download costs only its own file, for failedDownloads; empty when the failure
+    /// ends the operation instead (no connection, a stall, a deadline, a cancel, a local folder that
+    /// takes nothing, a failed listing, upload or delete).
+    static std::string notFetchedCause(FTPAction const& action);
     static void releaseHandle();
 
     // --- Items ---

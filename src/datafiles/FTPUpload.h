@@ -16,7 +16,9 @@ public:
     ~FTPUpload() override;
 
     /// Sends bundleRoot (when `fromBundle`) or localRoot + localFolder + "/" + name to
-    /// "ftp://" + host + "/" + remoteFolder + "/" + name.
+    /// remoteFolder + "/" + name on the unit's FTP server (its address built with libcurl's URL
+    /// API). It lands under a hidden temporary name and is renamed over the target only when whole;
+    /// a cut upload is deleted. A name or folder that could break an FTP command is refused untried.
     void _perform() override;
     std::string progressName() const override { return name; }
     std::thread& _start() override;

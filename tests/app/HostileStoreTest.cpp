@@ -3,6 +3,8 @@
 // update list or image without end, a store that drips, a redirect to another protocol, and a
 // preset name far longer than any screen. Caps and deadlines are reached with small limits given
 // through RZ4_TRANSFER_LIMITS, never with gigabytes or minutes.
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,10 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -562,7 +567,7 @@ TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheO
         {"/vexo-speaker-tunings/" + redirected + "=redirect:/x" + kTerminalControls});
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << "wait-text Not fetched: " << refused << "\n"
+    std::ofstream(script) << kToManageTunings << kListed << "wait-text Not fetched: " << refused << " (refused: 550)\n"
                           << kUpdateFromCloud << kUpdated << "say done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
@@ -586,3 +591,136 @@ TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheO
         << app.output();
     EXPECT_FALSE(holdsControlBytes(app.output())) << app.output();
 }
+
+// The unit lists three tunings and its amplifier data; it answers 450 to one tuning's SIZE and RETR
+// and declares another far past the cap: those two are skipped and named with their causes, the
+// others are fetched, and the page ends its listing as usual rather than with "Network error...".
+TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-unit-450-and-cap");
+    const std::string third = "Borrow_Mini_M5_2026_10_05_09_30";
+    const std::string folders = demoFoldersChanged(scratch, [&](std::filesystem::path const& fixture) {
+        std::filesystem::copy_file(fixture / "store/vexo-speaker-tunings/Borrow_Mini_M5_2026_11_20_08_15.xml",
+                                   fixture / "unit/SpeakerTunings" / (third + ".xml"));
+    });
+    ASSERT_FALSE(folders.empty());
+    const std::string refused = "Lanterne_Arc_S18_2026_10_05_09_30.zmt";
+    TuningsUnit unit("127.0.41.42", folders,
+                     {"--refuse-file", refused, "--refusal-code", "450", "--declare-size",
+                      kUnitTuning + "=99999999999"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << kListed << "screenshot " << (scratch / "tunings.png").string()
+                          << "\nsay done\nquit\n";
+    Application app(unit.command(store.url(), script));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    const std::filesystem::path local = scratch / "data/rz4control";
+    EXPECT_TRUE(std::filesystem::exists(local / "SpeakerTunings" / (third + ".zmt"))) << "the third tuning";
+    EXPECT_TRUE(std::filesystem::exists(local / "AmpData/Ferrow_Drive_D2400_2026_09_14_16_00.zmt"))
+        << "the amplifier data";
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / refused));
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
+    EXPECT_NE(app.output().find("not fetched: " + refused + " (refused: 450)"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("not fetched: " + kUnitTuning + " (larger than 16 MiB)"), std::string::npos)
+        << app.output();
+}
+
+namespace {
+
+/// A gzipped tar archive of one member of `size` bytes that do not compress: a whole firmware image.
+std::string secondCopyFirmwareImage(size_t size) {
+    std::mt19937 random(41);
+    std::string content(size, '\0');
+    for (char& byte : content) byte = static_cast<char>(random());
+    std::string out;
+    archive* a = archive_write_new();
+    archive_write_set_format_ustar(a);
+    archive_write_add_filter_gzip(a);
+    auto write = [](archive*, void* data, void const* bytes, size_t n) -> la_ssize_t {
+        static_cast<std::string*>(data)->append(static_cast<char const*>(bytes), n);
+        return static_cast<la_ssize_t>(n);
+    };
+    if (archive_write_open(a, &out, nullptr, write, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, "rootfs.img");
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
+    archive_write_header(a, entry);
+    archive_write_data(a, content.data(), content.size());
+    archive_entry_free(entry);
+    archive_write_close(a);
+    archive_write_free(a);
+    return out;
+}
+
+/// Our hidden temporary files (".rz4-" and 16 hex digits) in the run's cache folder.
+std::vector<std::string> temporaryFilesInCache(std::filesystem::path const& scratch) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 21 && name.rfind(".rz4-", 0) == 0) found.push_back(name);
+    }
+    return found;
+}
+
+}  // namespace
+
+// While the first copy downloads a firmware image into the cache folder, a second copy starts with
+// the same folders and ends: the first copy's download stays whole, the image is stored on the unit
+// and the unit rebooted.
+TEST(HostileStore, ASecondStartWhileAFirmwareImageDownloadsLeavesTheFirstUpdateWhole) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.41.43";
+    const std::filesystem::path scratch = prepareRun("hostile-store-second-copy");
+    const std::filesystem::path store = scratch / "store";
+    std::filesystem::create_directories(store / "vexo-rz4-update");
+    std::filesystem::create_directories(scratch / "ftp");
+    const std::string image = secondCopyFirmwareImage(300000);
+    std::ofstream(store / "image.tar", std::ios::binary) << image;
+    // The store sends half the image, then holds the rest back until the gate opens.
+    const std::string gate = (scratch / "gate").string();
+    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), {"/image.tar=gate:" + gate});
+    std::ofstream(store / kUpdateList) << updateList(http.url() + "image.tar");
+    rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
+
+    const std::string script = (scratch / "first.txt").string();
+    std::ofstream(script) << kToUtilities << "touch-id updateWithCheckButton\nwait-screen 1 120\nsay done\nquit\n";
+    Application first(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
+                                           "--store-url", http.url(), "--script", script}));
+    const auto guard = std::chrono::steady_clock::now() + kReachGuard;
+    while (!std::filesystem::exists(gate + ".reached") && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(gate + ".reached")) << first.output();
+    const std::vector<std::string> inFlight = temporaryFilesInCache(scratch);
+    ASSERT_EQ(inFlight.size(), 1u) << "the first copy's download is under way";
+
+    const std::string again = (scratch / "second.txt").string();
+    std::ofstream(again) << "say second\nquit\n";
+    Application second(underXvfbWithErrors({"--interface", host, "--script", again}));
+    const bool secondSaid = second.waitForLine("script: second", kReachGuard);
+    const int secondCode = second.wait(kEndGuard);
+    ASSERT_TRUE(secondSaid) << second.output();
+    EXPECT_EQ(secondCode, 0) << second.output();
+    EXPECT_EQ(temporaryFilesInCache(scratch), inFlight) << "the second start removed the first copy's download";
+
+    std::ofstream(gate).flush();
+    const bool done = first.waitForLine("script: done", kReachGuard);
+    const int code = first.wait(kEndGuard);
+    unit->stop();
+    ASSERT_TRUE(done) << first.output();
+    EXPECT_EQ(code, 0) << first.output();
+    std::ifstream stored(scratch / "ftp/updRZ4Tar", std::ios::binary);
+    const std::string storedImage{std::istreambuf_iterator<char>(stored), {}};
+    EXPECT_TRUE(storedImage == image) << "the unit got " << storedImage.size() << " bytes";
+    EXPECT_TRUE(rebootSent(*unit));
+}
+

@@ -279,12 +279,48 @@ TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreF
     listAll();
     EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
     EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
-    EXPECT_EQ(manager().failedDownloads, std::vector<std::string>{at(kY, 2)});
+    EXPECT_EQ(manager().failedDownloads, std::vector<std::string>{at(kY, 2) + " (refused: 550)"});
     EXPECT_EQ(manager().failureText, "the unit refused: 550");
     std::vector<std::string> commands = unitCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + at(kY, 2)), 0)
         << "the refusal came before the file was asked for, and is not tried again";
     EXPECT_FALSE(manager().busy);
+}
+
+// A passing refusal (450) that lasts, and a size declared past the cap, each cost only their file.
+TEST_F(SyncStagesTest, AFileRefusedFor450OrDeclaredPastTheCapIsNamedWithItsCauseAndTheOthersAreFetched) {
+    const std::string refused = at(kY, 2);
+    const std::string huge = at("BrandA_SeriesB_Z", 4);
+    startUnit(98, {"--refuse-file", refused, "--refusal-code", "450", "--declare-size", huge + "=99999999999"});
+    speaker(unitTunings(), at(kX, 1));
+    speaker(unitTunings(), refused);
+    speaker(unitTunings(), huge);
+    const std::string amplifier = at("BrandA_SeriesB_Amp", 3);
+    writeDataFile(unitFolder("AmplifierData"), amplifier, "BrandA", "SeriesB", "AmplifierData");
+    listAll();
+    EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
+    EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
+    EXPECT_EQ(manager().failedDownloads,
+              (std::vector<std::string>{refused + " (refused: 450)", huge + " (larger than 16 MiB)"}));
+    EXPECT_FALSE(manager().networkError);
+    const std::vector<std::string> commands = unitCommands();
+    const auto asked = std::count(commands.begin(), commands.end(), "RETR " + refused);
+    EXPECT_GE(asked, 1);
+    EXPECT_LE(asked, 3) << "a passing refusal is tried a bounded number of times";
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + huge), 0)
+        << "a file declared past the cap is not asked for";
+}
+
+// 425 says the data connection could not be opened: the network's trouble, not the file's.
+TEST_F(SyncStagesTest, AReplyAboutTheConnectionItselfStillEndsTheListingWithOneError) {
+    startUnit(99, {"--refuse-file", at(kY, 2), "--refusal-code", "425"});
+    speaker(unitTunings(), at(kX, 1));
+    speaker(unitTunings(), at(kY, 2));
+    getListings();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+    EXPECT_TRUE(manager().failedDownloads.empty());
 }
 
 // --- Groups and applyChanges ---
@@ -424,7 +460,8 @@ TEST_F(SyncStagesTest, AStoreFileThatCannotBeHadIsReportedAndTheOthersAreFetched
     pump();
     EXPECT_EQ(outcome.done, before.done + 1);
     EXPECT_EQ(outcome.error, before.error);
-    EXPECT_EQ(manager().failedDownloads, (std::vector<std::string>{missing, corrupt}));
+    EXPECT_EQ(manager().failedDownloads,
+              (std::vector<std::string>{missing + " (HTTP error 404)", corrupt + " (not a data file)"}));
     EXPECT_EQ(namesIn(localTunings()), (std::set<std::string>{at(kX, 1), good}));
     EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), local);
 }

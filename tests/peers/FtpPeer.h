@@ -5,13 +5,11 @@
 // files by FTP can include it. Construct on the test's thread; not copyable.
 #pragma once
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/peers/PeerProcess.h"
@@ -37,8 +35,7 @@ class FtpPeer {
 public:
     /// Serves `root` on `host` with the script's extra options (e.g. {"--mkdir", "presets"}); the
     /// ready file and the command log lie beside the root (root + ".ready", root + ".commands").
-    /// Throws std::runtime_error when the server is not listening within 60 seconds (a hang guard:
-    /// a Python interpreter starting beside a loaded sanitized build can take tens of seconds).
+    /// Throws std::runtime_error when the server is not listening within kPeerStartGuard.
     FtpPeer(std::string const& host, std::string const& root, std::vector<std::string> const& options)
         : _host(host), _ready(root + ".ready"), _log(root + ".commands") {
         clearProxyVariables();
@@ -70,18 +67,17 @@ public:
 
 private:
     void waitUntilListening() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
+        bool ended = false;
+        const bool listening = waitUntilPeerListens([this, &ended] {
             std::ifstream in(_ready);
-            if (in >> _port) return;
-            if (_process.hasEnded()) {
-                _process.stop();
-                throw std::runtime_error("the FTP server ended before listening");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            if (in >> _port) return true;
+            ended = _process.hasEnded();
+            return ended;
+        });
+        if (listening && !ended) return;
         _process.stop();
-        throw std::runtime_error("the FTP server did not start listening");
+        throw std::runtime_error(ended ? "the FTP server ended before listening"
+                                       : "the FTP server did not start listening");
     }
 
     std::string _host;

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,26 +75,26 @@ private:
         readPort();
     }
 
-    /// Reads the announcement "... port N ..." from the child's output, with a 60 s hang guard (a Python
-    /// start beside a loaded sanitized build can take tens of seconds).
+    /// Reads the announcement "... port N ..." from the child's output, within kPeerStartGuard.
     void readPort() {
         std::string text;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
+        bool ended = false;
+        const bool listening = waitUntilPeerListens([this, &text, &ended] {
             size_t at = text.find(" port ");
             // The number is whole once something other than a digit follows it.
-            if (at != std::string::npos &&
-                text.find_first_not_of("0123456789", at + 6) != std::string::npos) {
+            if (at != std::string::npos && text.find_first_not_of("0123456789", at + 6) != std::string::npos) {
                 _port = static_cast<unsigned int>(std::stoul(text.substr(at + 6)));
-                return;
+                return true;
             }
             pollfd p{_process.pipeEnd(), POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
+            if (poll(&p, 1, 100) <= 0) return false;
             char buffer[256];
             ssize_t n = read(_process.pipeEnd(), buffer, sizeof buffer);
-            if (n <= 0) break;
+            if (n <= 0) return ended = true;
             text.append(buffer, static_cast<size_t>(n));
-        }
+            return false;
+        });
+        if (listening && !ended) return;
         stop();
         throw std::runtime_error("the HTTP peer did not start listening: " + text);
     }

@@ -13,9 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,6 +102,21 @@ private:
     pid_t _pid = -1;
     int _pipe = -1;
 };
+
+/// How long a peer may take to start listening: a hang guard, since a Python interpreter starting
+/// beside a loaded sanitized build can take tens of seconds.
+constexpr std::chrono::seconds kPeerStartGuard{60};
+
+/// Calls `listening`, with a short pause after each call that finds the peer not yet up, until it
+/// returns true or kPeerStartGuard has passed; false then. Both peers start through it.
+inline bool waitUntilPeerListens(std::function<bool()> const& listening) {
+    auto const deadline = std::chrono::steady_clock::now() + kPeerStartGuard;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (listening()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 /// The lines of a peer's log file so far; none when it does not exist yet.
 inline std::vector<std::string> readLines(std::string const& file) {

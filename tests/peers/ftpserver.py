@@ -23,6 +23,10 @@ Options:
                      "550 Not available." (a file the unit lists but cannot serve)
   --refusal TEXT     the text after "550 " of those answers in place of "Not available." (control
                      bytes and all, as a hostile unit might send)
+  --refusal-code N   the reply code of those answers in place of 550 (e.g. 450, a passing refusal)
+  --declare-size NAME=N
+                     answer SIZE of a file called NAME (in any folder, repeatable) with "213 N",
+                     whatever its real size (a unit that declares more than it would send)
   --stall CMD        on command CMD (e.g. RETR) stop answering on that connection, keep it open
   --silent           accept connections but never greet or answer (a peer that times out)
   --nlst-form FORM   list a folder's names by NLST as a hostile unit might: "twice" names each
@@ -69,6 +73,8 @@ def parse_args():
     p.add_argument("--refuse-dele", action="store_true")
     p.add_argument("--refuse-file", action="append", default=[])
     p.add_argument("--refusal", default="Not available.")
+    p.add_argument("--refusal-code", default="550")
+    p.add_argument("--declare-size", action="append", default=[])
     p.add_argument("--stall")
     p.add_argument("--silent", action="store_true")
     p.add_argument("--nlst-form", choices=["twice", "cr-split", "cr-older"])
@@ -106,6 +112,8 @@ def make_handler(args):
         refuse_dele = args.refuse_dele
         refused_files = set(args.refuse_file)
         refusal = args.refusal
+        refusal_code = args.refusal_code
+        declared_sizes = dict(entry.split("=", 1) for entry in args.declare_size)
         stall = args.stall.upper() if args.stall else None
         log_path = args.log
         auth_failed_timeout = 0
@@ -131,7 +139,10 @@ def make_handler(args):
                 self.respond("550 Delete refused.")
                 return
             if cmd in ("SIZE", "RETR") and arg.rsplit("/", 1)[-1] in self.refused_files:
-                self.respond("550 " + self.refusal)
+                self.respond(self.refusal_code + " " + self.refusal)
+                return
+            if cmd == "SIZE" and arg.rsplit("/", 1)[-1] in self.declared_sizes:
+                self.respond("213 " + self.declared_sizes[arg.rsplit("/", 1)[-1]])
                 return
             if cmd == "STOR" and self.refuse_stored:
                 self.stored_path = self.fs.ftp2fs(self.fs.ftpnorm(arg))

@@ -11,6 +11,9 @@ Serves DIR as "/" like `python3 -m http.server`, except on the paths a rule name
   cut             status 200 without a length, the first half of the file, then the connection closes
   partial         status 206 with the first half of the file (its Content-Range), though no range was asked
   choices         status 300 with a 4 kB page and no Location
+  gate:FILE       status 200 with the file's length and the first half of the file; then, until FILE
+                  exists, one more byte of it a second (so no stall limit is reached); then the rest.
+                  FILE + ".reached" is made once the first half is out
 Announces "Serving HTTP on HOST port N" on standard output once listening (port 0: a free one);
 appends each request line to DIR.requests.
 """
@@ -56,6 +59,8 @@ def make_handler(root, rules):
             try:
                 if mode in ("cut", "partial", "choices"):
                     return self.send_hostile_file(mode)
+                if mode.startswith("gate:"):
+                    return self.send_gated_file(mode[len("gate:"):])
                 if mode.startswith("redirect:"):
                     self.send_response(302)
                     self.send_header("Location", mode[len("redirect:"):])
@@ -76,6 +81,25 @@ def make_handler(root, rules):
                         time.sleep(1)
             except (BrokenPipeError, ConnectionResetError):
                 pass
+
+        def send_gated_file(self, gate):
+            with open(self.translate_path(self.path), "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            at = len(data) // 2
+            self.wfile.write(data[:at])
+            self.wfile.flush()
+            open(gate + ".reached", "w").close()
+            while not os.path.exists(gate) and at < len(data) - 1:
+                self.wfile.write(data[at : at + 1])
+                self.wfile.flush()
+                at += 1
+                time.sleep(1)
+            self.wfile.write(data[at:])
+            self.wfile.flush()
 
         def send_hostile_file(self, mode):
             if mode == "choices":

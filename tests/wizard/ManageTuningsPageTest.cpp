@@ -347,7 +347,10 @@ TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCou
     EXPECT_FALSE(page()->messageBox->isVisible());
     for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud", "TuningsTable"})
         EXPECT_TRUE(visible(id)) << id;
-    EXPECT_EQ(notice(), "Not fetched: " + alsoGone + ", " + gone);
+    // Each named with its cause; the line shows as much of that as fits.
+    EXPECT_EQ(files().failedDownloads,
+              (std::vector<std::string>{alsoGone + " (HTTP error 404)", gone + " (HTTP error 404)"}));
+    EXPECT_EQ(notice().rfind("Not fetched: " + alsoGone + " (HTTP error 404), Zeta_Wave", 0), 0u) << notice();
 
     // The next operation starts afresh; an update with nothing left to fetch names nothing.
     storeManifest({newer});

@@ -1,11 +1,14 @@
 #include "framework/io/TemporaryFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -84,6 +87,110 @@ TEST(TemporaryFiles, AnAtomicFilesTemporaryIsOneTheSweepRecognises) {
     EXPECT_TRUE(fw::isTemporaryFileName(fs::path(file.temporaryPath()).filename().string()));
     file.abandon();
     fs::remove_all(pattern);
+}
+
+/// Another copy of the application holding `folder` in a process of its own, until release().
+class ClaimInAnotherProcess {
+public:
+    explicit ClaimInAnotherProcess(std::string const& folder) {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            fw::FolderClaim claim(folder);
+            char held = claim.held() ? 'y' : 'n';
+            (void)!::write(fromChild[1], &held, 1);
+            // Until the test closes its end: the claim lives as long as a running copy would.
+            char ignored;
+            while (::read(toChild[0], &ignored, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        _release = toChild[1];
+        char held = 'n';
+        _held = _pid > 0 && ::read(fromChild[0], &held, 1) == 1 && held == 'y';
+        ::close(fromChild[0]);
+    }
+    ~ClaimInAnotherProcess() { release(); }
+    bool held() const { return _held; }
+    /// The other copy ends; its claim goes with it.
+    void release() {
+        if (_release >= 0) ::close(_release);
+        _release = -1;
+        if (_pid > 0) {
+            int status = 0;
+            ::waitpid(_pid, &status, 0);
+        }
+        _pid = -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _release = -1;
+    bool _held = false;
+};
+
+TEST(TemporaryFiles, AFolderIsSweptOnlyWhenNoOtherLiveCopyHoldsIt) {
+    struct Case {
+        const char* what;
+        /// Makes the other live copy's claim on the folder; null: none. The claim ends with the
+        /// returned function.
+        std::function<std::function<void()>(std::string const&)> otherCopy;
+    };
+    const Case cases[] = {
+        {"alone", nullptr},
+        {"another copy in its own process",
+         [](std::string const& folder) -> std::function<void()> {
+             auto other = std::make_shared<ClaimInAnotherProcess>(folder);
+             EXPECT_TRUE(other->held());
+             return [other] { other->release(); };
+         }},
+        {"another claim of this process",
+         [](std::string const& folder) -> std::function<void()> {
+             auto other = std::make_shared<fw::FolderClaim>(folder);
+             EXPECT_TRUE(other->held());
+             return [other]() mutable { other.reset(); };
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        char pattern[] = "/tmp/rz4claimXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const fs::path folder = pattern;
+        fs::create_directories(folder / "Presets");
+        std::function<void()> endOther;
+        if (c.otherCopy) endOther = c.otherCopy(folder.string());
+        // Written after the other copy started, as its in-flight download or settings would be.
+        const fs::path inFlight = folder / "Presets" / fw::temporaryFileName();
+        std::ofstream(inFlight) << "half";
+        {
+            fw::FolderClaim claim(folder.string());
+            EXPECT_TRUE(claim.held());
+            EXPECT_EQ(claim.swept(), !c.otherCopy);
+            EXPECT_EQ(fs::exists(inFlight), bool(c.otherCopy)) << "another copy's file was removed";
+            // Both stay until each ends: a third start sweeps nothing either.
+            fw::FolderClaim third(folder.string());
+            EXPECT_TRUE(third.held());
+            EXPECT_FALSE(third.swept());
+        }
+        if (endOther) {
+            // Once no copy is left, what remains is a leftover, and the next start removes it.
+            endOther();
+            fw::FolderClaim next(folder.string());
+            EXPECT_TRUE(next.swept());
+            EXPECT_EQ(next.removed(), 1u);
+            EXPECT_FALSE(fs::exists(inFlight));
+        }
+        fs::remove_all(folder);
+    }
+    fw::FolderClaim missing("/tmp/rz4claim-missing-folder/none");
+    EXPECT_FALSE(missing.held());
+    EXPECT_FALSE(missing.swept());
 }
 
 }  // namespace
