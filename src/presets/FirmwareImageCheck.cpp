@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace {
 
 const size_t kImageTarBlock = 512;
 const size_t kImageReadBlock = 64 * 1024;
+/// The longest name or comment a gzip header may hold: gzip writes a file's name there, and nothing
+/// else in an image needs more.
+const unsigned long long kMaxGzipField = 64 * 1024;
 
 /// One pass of libarchive over an image file from its start: the three compressions an image may
 /// come in (and none), and either the tar formats or the raw stream.
@@ -73,6 +77,10 @@ std::string imageUnpacksTooFar(unsigned long long cap) {
     return "it unpacks to more than " + std::to_string(cap) + " bytes";
 }
 
+std::string imageGzipFieldTooLong() {
+    return "its gzip header holds a name or comment longer than " + std::to_string(kMaxGzipField) + " bytes";
+}
+
 /// True when a whole xz stream ends before `dataEnd`: the last stream footer in the file (its CRC-32,
 /// backward size, flags and "YZ") is followed by more than zeros. The xz decoder takes such bytes for
 /// the start of another stream and fails as it does on a stream cut short; the footer tells them
@@ -103,9 +111,16 @@ bool xzStreamEndsBefore(int fd, unsigned long long dataEnd) {
     return false;
 }
 
-/// Why a pass failed: data after the compressed stream, or damage.
+bool imageStartsWith(int fd, std::initializer_list<unsigned char> magic) {
+    unsigned char head[8] = {};
+    if (magic.size() > sizeof head) return false;
+    return ::pread(fd, head, magic.size(), 0) == static_cast<ssize_t>(magic.size()) &&
+           std::equal(magic.begin(), magic.end(), head);
+}
+
+/// Why a pass failed, even as it opened: data after the compressed stream, or damage.
 std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd) {
-    if (pass.compression() == ARCHIVE_FILTER_XZ && xzStreamEndsBefore(fd, dataEnd)) {
+    if (imageStartsWith(fd, {0xfd, '7', 'z', 'X', 'Z', 0}) && xzStreamEndsBefore(fd, dataEnd)) {
         return "it holds data after its compressed stream";
     }
     return imageDamaged(pass.error());
@@ -137,40 +152,113 @@ bool imageDataEnd(int fd, unsigned long long size, FirmwareImageCheck::Stop cons
     return true;
 }
 
-/// Where the first gzip member of the file ends; 0 when it does not end well (damaged, or its
-/// checksum does not match).
-unsigned long long firstGzipMemberEnd(int fd, FirmwareImageCheck::Stop const& stop) {
+/// Where a NUL-ended gzip header field that starts at `at` ends (past its NUL), read a block at a
+/// time and never past kMaxGzipField bytes; empty text when it does, else why not.
+std::string skipGzipField(int fd, unsigned long long& at, FirmwareImageCheck::Stop const& stop) {
+    std::vector<char> buffer(4096);
+    for (unsigned long long taken = 0; taken <= kMaxGzipField;) {
+        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+        if (got <= 0) return imageDamaged("its gzip header is cut short");
+        auto const* nul = static_cast<char const*>(std::memchr(buffer.data(), 0, static_cast<size_t>(got)));
+        if (nul) {
+            at += static_cast<unsigned long long>(nul - buffer.data()) + 1;
+            return taken + static_cast<unsigned long long>(nul - buffer.data()) <= kMaxGzipField
+                       ? std::string()
+                       : imageGzipFieldTooLong();
+        }
+        at += static_cast<unsigned long long>(got);
+        taken += static_cast<unsigned long long>(got);
+    }
+    return imageGzipFieldTooLong();
+}
+
+/// Reads the one gzip member the file must be, with zlib, before libarchive sees it: its header
+/// here, field by field, so that no name or comment is taken whole into memory (libarchive would
+/// take it in one read, deaf to the stop hook); then its deflate stream to its end, within what it
+/// may unpack to. `compressed` is then the length of the deflate stream alone, which is all that
+/// what the image may unpack to grows with: header fields are free to pad. Nothing but zeros may
+/// follow the member, so libarchive, which joins members, meets no second one.
+/// Empty text when the member is whole; `recognised` false when the file is no gzip stream zlib
+/// reads (libarchive then says what it is).
+std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
+                           bool& recognised, unsigned long long& compressed) {
+    unsigned char header[10] = {};
+    recognised = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                 header[0] == 0x1f && header[1] == 0x8b && header[2] == 8 && (header[3] & 0xe0) == 0;
+    if (!recognised) return {};
+    unsigned const flags = header[3];
+    unsigned long long at = sizeof header;
+    if (flags & 0x04) {  // FEXTRA: its length, then that many bytes (at most 65,535)
+        unsigned char length[2] = {};
+        if (::pread(fd, length, 2, static_cast<off_t>(at)) != 2) return imageDamaged("its gzip header is cut short");
+        at += 2 + (static_cast<unsigned long long>(length[0]) | static_cast<unsigned long long>(length[1]) << 8);
+    }
+    for (unsigned field : {0x08u, 0x10u}) {  // FNAME, FCOMMENT
+        if (!(flags & field)) continue;
+        std::string why = skipGzipField(fd, at, stop);
+        if (!why.empty()) return why;
+    }
+    if (flags & 0x02) at += 2;  // FHCRC
+    if (at >= dataEnd) return imageDamaged("its gzip header is cut short");
+
     z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return 0;
+    if (inflateInit2(&z, -15) != Z_OK) return "the archive library failed";
+    // The most it may unpack to, were the whole rest of the file its stream; the passes after this
+    // one hold it to the stream's real length.
+    unsigned long long const cap = FirmwareImageCheck::unpackedCap(dataEnd - at);
     std::vector<unsigned char> in(kImageReadBlock);
     std::vector<unsigned char> out(kImageReadBlock);
-    off_t offset = 0;
-    unsigned long long end = 0;
+    auto offset = static_cast<off_t>(at);
+    std::string found;
+    int result = Z_OK;
     for (;;) {
-        if (imageCheckStopped(stop)) break;
+        if (imageCheckStopped(stop)) {
+            found = FirmwareImageCheck::kStoppedText;
+            break;
+        }
         if (z.avail_in == 0) {
             ssize_t got = ::pread(fd, in.data(), in.size(), offset);
-            if (got <= 0) break;
+            if (got <= 0) {
+                found = imageDamaged("its gzip stream is cut short");
+                break;
+            }
             offset += got;
             z.next_in = in.data();
             z.avail_in = static_cast<uInt>(got);
         }
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
-        int result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
-            end = z.total_in;
+        result = inflate(&z, Z_NO_FLUSH);
+        if (z.total_out > cap) {
+            found = imageUnpacksTooFar(cap);
             break;
         }
-        if (result != Z_OK) break;
+        if (result == Z_STREAM_END) break;
+        if (result != Z_OK) {
+            found = imageDamaged(z.msg ? z.msg : "its gzip stream cannot be read");
+            break;
+        }
     }
+    compressed = z.total_in;
     inflateEnd(&z);
-    return end;
+    if (!found.empty()) return found;
+    // The trailer's 8 bytes (CRC-32 and length) end the member; libarchive's pass compares them.
+    unsigned long long const memberEnd = at + compressed + 8;
+    if (memberEnd > dataEnd) return {};
+    if (memberEnd < dataEnd) {
+        unsigned char next[2] = {};
+        if (::pread(fd, next, 2, static_cast<off_t>(memberEnd)) == 2 && next[0] == 0x1f && next[1] == 0x8b)
+            return "it holds more than one gzip member";
+        return "it holds data after its compressed stream";
+    }
+    return {};
 }
 
 /// What the first pass learns for the second.
 struct ImageTarFacts {
     unsigned long long dataEnd = 0;  ///< the file's size without the zeros at its end
+    unsigned long long stream = 0;   ///< the length of the compressed stream alone (or the data)
     unsigned long long cap = 0;      ///< what the image may unpack to
     unsigned long long tarEnd = 0;   ///< where the archive ends in the unpacked stream
 };
@@ -178,22 +266,22 @@ struct ImageTarFacts {
 /// Walks the tar archive through: every header (libarchive checks each one's checksum), every
 /// member's data with its padding, and the two zero blocks that end an archive, which libarchive
 /// itself does not insist on.
-std::string readImageTar(int fd, unsigned long long size, unsigned long long dataEnd,
-                         FirmwareImageCheck::Stop const& stop, ImageTarFacts& facts) {
+std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::Stop const& stop,
+                         ImageTarFacts& facts) {
+    unsigned long long const dataEnd = facts.dataEnd;
     ImageArchivePass pass(true);
     if (!pass.get()) return "the archive library failed";
     if (!pass.open(fd)) {
         std::string why = pass.error();
-        if (why != "Unrecognized archive format") return imageDamaged(why);
+        if (why != "Unrecognized archive format") return imageDamagedOrTrailed(pass, fd, dataEnd);
         // A compression libarchive recognised stays in its list: then only what it holds is no tar.
         return archive_filter_count(pass.get()) > 1 ? "what it holds is not a tar archive"
                                                     : "it is neither a tar archive nor a compressed one";
     }
     // A plain tar unpacks to itself; only a compressed one can be a bomb.
-    unsigned long long cap = FirmwareImageCheck::unpackedCap(dataEnd);
+    unsigned long long cap = FirmwareImageCheck::unpackedCap(facts.stream);
     if (pass.compression() == ARCHIVE_FILTER_NONE) cap = std::max(cap, size);
     facts.cap = cap;
-    facts.dataEnd = dataEnd;
     archive_entry* entry = nullptr;
     unsigned long long members = 0;
     unsigned long long regularFiles = 0;
@@ -236,12 +324,12 @@ std::string readImageTar(int fd, unsigned long long size, unsigned long long dat
 /// Reads the whole stream through as libarchive unpacks it, so every compressed stream is read to
 /// its own end. Nothing but zeros may follow the compressed data in the file, nor the archive's end
 /// in the unpacked stream. A gzip stream's own checksum and length, which libarchive reads past
-/// without comparing, are compared here: the image must then be one gzip member, as gzip writes it.
+/// without comparing, are compared here (the image is one gzip member, as gzip writes it).
 std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageCheck::Stop const& stop) {
     ImageArchivePass pass(false);
     archive_entry* entry = nullptr;
     if (!pass.open(fd) || archive_read_next_header(pass.get(), &entry) != ARCHIVE_OK) {
-        return imageDamaged(pass.error());
+        return imageDamagedOrTrailed(pass, fd, facts.dataEnd);
     }
     // The file itself is one layer; more than one compression over it is no image anybody makes.
     if (archive_filter_count(pass.get()) > 2) return "it is compressed more than once";
@@ -288,13 +376,8 @@ std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageChe
                    static_cast<uint32_t>(trailer[at + 2]) << 16 |
                    static_cast<uint32_t>(trailer[at + 3]) << 24;
         };
-        if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total)) {
-            // libarchive joins gzip members into one stream; the trailer then covers only the last.
-            unsigned long long firstEnd = firstGzipMemberEnd(fd, stop);
-            if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
-            if (firstEnd > 0 && firstEnd < streamEnd) return "it holds more than one gzip member";
+        if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total))
             return imageDamaged("the gzip checksum does not match");
-        }
     }
     return {};
 }
@@ -320,7 +403,11 @@ std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Sto
     unsigned long long dataEnd = 0;
     if (!imageDataEnd(fd, size, stop, dataEnd)) return kStoppedText;
     ImageTarFacts facts;
-    std::string found = readImageTar(fd, size, dataEnd, stop, facts);
+    facts.dataEnd = dataEnd;
+    facts.stream = dataEnd;
+    bool gzip = false;
+    std::string found = readGzipMember(fd, dataEnd, stop, gzip, facts.stream);
+    if (found.empty()) found = readImageTar(fd, size, stop, facts);
     if (found.empty()) found = readImageStream(fd, facts, stop);
     ::lseek(fd, 0, SEEK_SET);
     return found;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "framework/model/resources/CCUserDefault.h"
+#include "presets/FirmwareImageCheck.h"
 #include "presets/FirmwareUpdate.h"
 #include "tests/app/AppRun.h"
 #include "tests/peers/FtpPeer.h"
@@ -187,7 +188,7 @@ std::string updateList(std::string const& imageUrl) {
 std::string refusalOf(std::filesystem::path const& scratch, std::string const& bytes) {
     const std::string file = (scratch / "expected-image").string();
     std::ofstream(file, std::ios::binary) << bytes;
-    const std::string problem = FirmwareUpdate::imageProblem(file, kImageCap);
+    const std::string problem = FirmwareImageCheck::problemAt(file, kImageCap);
     std::filesystem::remove(file);
     return problem.empty() ? std::string() : kNotValid + problem;
 }
