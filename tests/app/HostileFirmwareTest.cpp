@@ -548,7 +548,8 @@ long peakMemoryKiB(Application const& app) {
 
 /// A run against a store that serves `list` as the update list (each "IMAGE" replaced by the image's
 /// address) and the image by `imageRule` (a hostilestore.py mode on "/image.tar"). The script goes
-/// to the utilities screen, says "baseline", starts the update, waits for `refusal` on the screen
+/// to the utilities screen, says "baseline", starts the update, waits for `refusal` (the update's
+/// failure) on the screen
 /// and says "checked"; then it waits until the unit's current preset is named "Measured", which the
 /// run sets once `whenChecked` has looked at the application.
 struct ImageRefusalRun {
@@ -667,8 +668,8 @@ TEST(HostileFirmware, NoControlFromTheUpdateListReachesTheOutputRaw) {
         "<Product Name=\"RZ4 Firmware\">\n"
         "<Revision Version=\"1.0.0.0\" ImageUrl=\"IMAGE?old&#27;[2J&#155;H\"/>\n"
         "<Revision Version=\"9.0.0.0\" ImageUrl=\"IMAGE\"/>\n</Product></Maker></config></xml>\n";
-    ImageRefusalRun run{"list-controls", "127.0.42.21", list, "gzip-comment:70000:1024",
-                        kNotValid + "its gzip header holds a name or comment longer than 65536 bytes"};
+    ImageRefusalRun run{"list-controls", "127.0.42.21", list, "choices",
+                        "The firmware did not download: HTTP error 300"};
     ASSERT_NO_FATAL_FAILURE(run.run());
     const std::string& out = run.output;
     EXPECT_NE(out.find("Caf\xc3\xa9\\x1b]0;owned\\x07\\xc2\\x9b31m\\x9b"
