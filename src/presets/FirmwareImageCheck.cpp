@@ -20,6 +20,7 @@ namespace {
 
 const size_t kImageTarBlock = 512;
 const size_t kImageReadBlock = 64 * 1024;
+const unsigned char kXzMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0};
 /// The longest name or comment a gzip header may hold: gzip writes a file's name there, and nothing
 /// else in an image needs more.
 const unsigned long long kMaxGzipField = 64 * 1024;
@@ -255,6 +256,130 @@ std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageChec
     return {};
 }
 
+/// A file read forward from an offset through a buffer, a byte at a time.
+class ImageByteReader {
+public:
+    ImageByteReader(int fd, unsigned long long at, unsigned long long end)
+        : _fd(fd), _at(at), _end(end), _buffer(kImageReadBlock) {}
+    bool byte(unsigned char& out) {
+        if (_next == _filled) {
+            if (_at >= _end) return false;
+            size_t want = static_cast<size_t>(std::min<unsigned long long>(_buffer.size(), _end - _at));
+            ssize_t got = ::pread(_fd, _buffer.data(), want, static_cast<off_t>(_at));
+            if (got <= 0) return false;
+            _at += static_cast<unsigned long long>(got);
+            _next = 0;
+            _filled = static_cast<size_t>(got);
+        }
+        out = _buffer[_next++];
+        return true;
+    }
+    /// An xz variable-length integer: 7 bits a byte, least significant first, at most 9 bytes.
+    bool number(unsigned long long& value) {
+        value = 0;
+        for (int shift = 0; shift < 63; shift += 7) {
+            unsigned char b = 0;
+            if (!byte(b)) return false;
+            value |= static_cast<unsigned long long>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return b != 0 || shift == 0;
+        }
+        return false;
+    }
+
+private:
+    int _fd;
+    unsigned long long _at;
+    unsigned long long _end;
+    std::vector<unsigned char> _buffer;
+    size_t _next = 0;
+    size_t _filled = 0;
+};
+
+uint32_t littleEndian32(unsigned char const* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+/// The compressed data of the xz streams that end at `dataEnd`: every block's data without its
+/// header and check, as each stream's footer and index give them, walking back stream by stream
+/// over the zeros between them. Headers, indexes and stream padding are free to make as large as one
+/// likes, so they must not raise what the image may unpack to. False when the file is not such
+/// streams (libarchive's passes then say what it is).
+bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
+                       unsigned long long& compressed) {
+    compressed = 0;
+    unsigned long long end = dataEnd;
+    while (end > 0) {
+        unsigned char footer[12];
+        if (end < 24 || end % 4 != 0 ||
+            ::pread(fd, footer, sizeof footer, static_cast<off_t>(end - 12)) != 12 || footer[10] != 'Y' ||
+            footer[11] != 'Z' || footer[8] != 0 || footer[9] > 0x0f) {
+            return false;
+        }
+        boost::crc_32_type footerCrc;
+        footerCrc.process_bytes(footer + 4, 6);
+        if (littleEndian32(footer) != footerCrc.checksum()) return false;
+        unsigned const checkType = footer[9];
+        unsigned long long const checkSize = checkType == 0 ? 0 : 4ull << ((checkType - 1) / 3);
+        unsigned long long const indexSize = (static_cast<unsigned long long>(littleEndian32(footer + 4)) + 1) * 4;
+        if (indexSize > end - 24) return false;
+        unsigned long long const indexStart = end - 12 - indexSize;
+        // The index's records: each block's unpadded size (header, data and check).
+        unsigned long long records = 0;
+        unsigned long long blocksSize = 0;
+        {
+            ImageByteReader index(fd, indexStart, end - 12);
+            unsigned char indicator = 1;
+            if (!index.byte(indicator) || indicator != 0 || !index.number(records)) return false;
+            for (unsigned long long i = 0; i < records; ++i) {
+                if (i % 4096 == 0 && imageCheckStopped(stop)) return false;
+                unsigned long long unpadded = 0;
+                unsigned long long unpacked = 0;
+                if (!index.number(unpadded) || !index.number(unpacked) || unpadded < 5 + checkSize ||
+                    unpadded > dataEnd)
+                    return false;
+                blocksSize += (unpadded + 3) & ~3ull;
+                if (blocksSize > indexStart) return false;
+            }
+        }
+        if (blocksSize + 12 > indexStart) return false;
+        unsigned long long const streamStart = indexStart - blocksSize - 12;
+        unsigned char header[12];
+        if (::pread(fd, header, sizeof header, static_cast<off_t>(streamStart)) != 12 ||
+            !std::equal(header, header + 6, kXzMagic) || header[6] != footer[8] || header[7] != footer[9])
+            return false;
+        // Each block's header size is its first byte's: through the index again (read well above),
+        // block by block.
+        ImageByteReader index(fd, indexStart, end - 12);
+        unsigned char indicator = 0;
+        index.byte(indicator);
+        index.number(records);
+        unsigned long long block = streamStart + 12;
+        for (unsigned long long i = 0; i < records; ++i) {
+            if (i % 4096 == 0 && imageCheckStopped(stop)) return false;
+            unsigned long long unpadded = 0;
+            unsigned long long unpacked = 0;
+            index.number(unpadded);
+            index.number(unpacked);
+            unsigned char sizeByte = 0;
+            if (::pread(fd, &sizeByte, 1, static_cast<off_t>(block)) != 1 || sizeByte == 0) return false;
+            unsigned long long const headerSize = (static_cast<unsigned long long>(sizeByte) + 1) * 4;
+            if (headerSize + checkSize > unpadded) return false;
+            compressed += unpadded - headerSize - checkSize;
+            block += (unpadded + 3) & ~3ull;
+        }
+        // Stream padding before this stream: zeros, back to the previous stream's footer.
+        end = streamStart;
+        unsigned char zeros[4];
+        while (end >= 4 && ::pread(fd, zeros, 4, static_cast<off_t>(end - 4)) == 4 &&
+               std::all_of(zeros, zeros + 4, [](unsigned char c) { return c == 0; })) {
+            end -= 4;
+            if (end % kImageReadBlock == 0 && imageCheckStopped(stop)) return false;
+        }
+    }
+    return true;
+}
+
 /// What the first pass learns for the second.
 struct ImageTarFacts {
     unsigned long long dataEnd = 0;  ///< the file's size without the zeros at its end
@@ -407,6 +532,11 @@ std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Sto
     facts.stream = dataEnd;
     bool gzip = false;
     std::string found = readGzipMember(fd, dataEnd, stop, gzip, facts.stream);
+    if (found.empty() && imageStartsWith(fd, {0xfd, '7', 'z', 'X', 'Z', 0})) {
+        unsigned long long xzData = 0;
+        if (xzCompressedBytes(fd, dataEnd, stop, xzData)) facts.stream = xzData;
+        if (imageCheckStopped(stop)) found = kStoppedText;
+    }
     if (found.empty()) found = readImageTar(fd, size, stop, facts);
     if (found.empty()) found = readImageStream(fd, facts, stop);
     ::lseek(fd, 0, SEEK_SET);

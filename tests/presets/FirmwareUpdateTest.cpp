@@ -773,6 +773,12 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
     const Bytes small = tarOf({{"rootfs.img", noise(20000, 15)}});
     const Bytes smallXz = tarOf({{"rootfs.img", noise(20000, 15)}}, "xz");
     const Bytes emptyMember = tarOf({{"x", {}}}, "gzip", true);
+    // A tar in two xz streams, zeros between them: xz readers take such padding.
+    auto twoXzStreams = [](Bytes const& tar, size_t zeros) {
+        const Bytes first(tar.begin(), tar.begin() + static_cast<long>(tar.size() / 2));
+        const Bytes second(tar.begin() + static_cast<long>(tar.size() / 2), tar.end());
+        return plus(plus(tarOf({{"x", first}}, "xz", true), Bytes(zeros, 0)), tarOf({{"x", second}}, "xz", true));
+    };
     struct Case {
         const char* name;
         Bytes bytes;
@@ -805,6 +811,10 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
          "it is damaged: its gzip header is cut short"},
         {"empty gzip member before the image", plus(emptyMember, small), "it holds more than one gzip member"},
         {"small xz with junk after it", plus(smallXz, text("junk")), "it holds data after its compressed stream"},
+        {"xz streams with zeros between them", twoXzStreams(tar, 4096), ""},
+        {"bomb padded by zeros between xz streams",
+         twoXzStreams(tarOf({{"zeros", Bytes(20u << 20, 0)}}, "none"), 2u << 20),
+         "it unpacks to more than 1048576 bytes"},
     };
     for (auto const& c : cases) {
         std::string file = _temp / "image";
