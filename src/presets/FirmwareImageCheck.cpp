@@ -192,8 +192,10 @@ std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageChec
     unsigned long long at = sizeof header;
     if (flags & 0x04) {  // FEXTRA: its length, then that many bytes (at most 65,535)
         unsigned char length[2] = {};
-        if (::pread(fd, length, 2, static_cast<off_t>(at)) != 2) return imageDamaged("its gzip header is cut short");
-        at += 2 + (static_cast<unsigned long long>(length[0]) | static_cast<unsigned long long>(length[1]) << 8);
+        if (::pread(fd, length, 2, static_cast<off_t>(at)) != 2)
+            return imageDamaged("its gzip header is cut short");
+        at += 2 +
+              (static_cast<unsigned long long>(length[0]) | static_cast<unsigned long long>(length[1]) << 8);
     }
     for (unsigned field : {0x08u, 0x10u}) {  // FNAME, FCOMMENT
         if (!(flags & field)) continue;
@@ -321,7 +323,8 @@ bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::S
         if (littleEndian32(footer) != footerCrc.checksum()) return false;
         unsigned const checkType = footer[9];
         unsigned long long const checkSize = checkType == 0 ? 0 : 4ull << ((checkType - 1) / 3);
-        unsigned long long const indexSize = (static_cast<unsigned long long>(littleEndian32(footer + 4)) + 1) * 4;
+        unsigned long long const indexSize =
+            (static_cast<unsigned long long>(littleEndian32(footer + 4)) + 1) * 4;
         if (indexSize > end - 24) return false;
         unsigned long long const indexStart = end - 12 - indexSize;
         // The index's records: each block's unpadded size (header, data and check).

@@ -581,16 +581,18 @@ struct ImageRefusalRun {
         const std::filesystem::path store = scratch / "store";
         std::filesystem::create_directories(store / "vexo-rz4-update");
         std::filesystem::create_directories(scratch / "ftp");
-        rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), {"/image.tar=" + imageRule});
+        rz4test::HttpPeer http =
+            rz4test::HttpPeer::hostileStore(host, store.string(), {"/image.tar=" + imageRule});
         std::string text = list;
-        for (size_t at; (at = text.find("IMAGE")) != std::string::npos;) text.replace(at, 5, http.url() + "image.tar");
+        for (size_t at; (at = text.find("IMAGE")) != std::string::npos;)
+            text.replace(at, 5, http.url() + "image.tar");
         std::ofstream(store / kUpdateList, std::ios::binary) << text;
         rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
         const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
         const std::string script = (scratch / "script.txt").string();
-        std::ofstream(script) << kToUtilities
-                              << "say baseline\ntouch-id updateWithCheckButton\nwait-text " << refusal
+        std::ofstream(script) << kToUtilities << "say baseline\ntouch-id updateWithCheckButton\nwait-text "
+                              << refusal
                               << "\nsay checked\nwait-value \\\\Storage\\Presets\\SV\\Name_12 Measured\n"
                                  "say done\nquit\n";
         Application app(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),

@@ -777,7 +777,8 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
     auto twoXzStreams = [](Bytes const& tar, size_t zeros) {
         const Bytes first(tar.begin(), tar.begin() + static_cast<long>(tar.size() / 2));
         const Bytes second(tar.begin() + static_cast<long>(tar.size() / 2), tar.end());
-        return plus(plus(tarOf({{"x", first}}, "xz", true), Bytes(zeros, 0)), tarOf({{"x", second}}, "xz", true));
+        return plus(plus(tarOf({{"x", first}}, "xz", true), Bytes(zeros, 0)),
+                    tarOf({{"x", second}}, "xz", true));
     };
     struct Case {
         const char* name;
@@ -803,14 +804,16 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
          "it unpacks to more than 1048576 bytes"},
         {"bomb padded by a gzip name and extra field", withGzipFields(zerosTar, extra65k, field60k, ""),
          "it unpacks to more than 1048576 bytes"},
-        {"gzip with an extra field, a name and a comment", withGzipFields(small, extra65k, field60k, field60k),
-         ""},
+        {"gzip with an extra field, a name and a comment",
+         withGzipFields(small, extra65k, field60k, field60k), ""},
         {"gzip comment past its bound", withGzipFields(small, {}, "", std::string(65537, 'c')),
          "its gzip header holds a name or comment longer than 65536 bytes"},
         {"gzip name without its end", head(withGzipFields(small, {}, std::string(1000, 'n'), ""), 900),
          "it is damaged: its gzip header is cut short"},
-        {"empty gzip member before the image", plus(emptyMember, small), "it holds more than one gzip member"},
-        {"small xz with junk after it", plus(smallXz, text("junk")), "it holds data after its compressed stream"},
+        {"empty gzip member before the image", plus(emptyMember, small),
+         "it holds more than one gzip member"},
+        {"small xz with junk after it", plus(smallXz, text("junk")),
+         "it holds data after its compressed stream"},
         {"xz streams with zeros between them", twoXzStreams(tar, 4096), ""},
         {"bomb padded by zeros between xz streams",
          twoXzStreams(tarOf({{"zeros", Bytes(20u << 20, 0)}}, "none"), 2u << 20),

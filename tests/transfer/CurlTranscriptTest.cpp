@@ -74,9 +74,9 @@ TEST(CurlTranscript, C1ControlsAreEscapedInBothFormsAndUtf8TextIsKept) {
         std::string shown;
     };
     const Case cases[] = {
-        {"CSI as UTF-8", "a\xc2\x9b" "2Jb", "a\\xc2\\x9b2Jb"},
+        {"CSI as UTF-8", "a\xc2\x9b?25lb", "a\\xc2\\x9b?25lb"},
         {"NEL and U+0080", "\xc2\x85\xc2\x80", "\\xc2\\x85\\xc2\\x80"},
-        {"lone CSI byte", "a\x9b" "31mb", "a\\x9b31mb"},
+        {"lone CSI byte", "a\x9b?25lb", "a\\x9b?25lb"},
         {"continuation without a lead", "\x80\x9f", "\\x80\\x9f"},
         {"lead cut by a control", "\xc3\x1b[0m", "\xc3\\x1b[0m"},
         {"overlong ESC", "\xc0\x9b", "\xc0\\x9b"},
