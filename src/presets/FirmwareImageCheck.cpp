@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -112,16 +111,15 @@ bool xzStreamEndsBefore(int fd, unsigned long long dataEnd) {
     return false;
 }
 
-bool imageStartsWith(int fd, std::initializer_list<unsigned char> magic) {
-    unsigned char head[8] = {};
-    if (magic.size() > sizeof head) return false;
-    return ::pread(fd, head, magic.size(), 0) == static_cast<ssize_t>(magic.size()) &&
-           std::equal(magic.begin(), magic.end(), head);
+bool imageIsXz(int fd) {
+    unsigned char head[sizeof kXzMagic] = {};
+    return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::equal(head, head + sizeof head, kXzMagic);
 }
 
 /// Why a pass failed, even as it opened: data after the compressed stream, or damage.
 std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd) {
-    if (imageStartsWith(fd, {0xfd, '7', 'z', 'X', 'Z', 0}) && xzStreamEndsBefore(fd, dataEnd)) {
+    if (imageIsXz(fd) && xzStreamEndsBefore(fd, dataEnd)) {
         return "it holds data after its compressed stream";
     }
     return imageDamaged(pass.error());
@@ -180,14 +178,14 @@ std::string skipGzipField(int fd, unsigned long long& at, FirmwareImageCheck::St
 /// may unpack to. `compressed` is then the length of the deflate stream alone, which is all that
 /// what the image may unpack to grows with: header fields are free to pad. Nothing but zeros may
 /// follow the member, so libarchive, which joins members, meets no second one.
-/// Empty text when the member is whole; `recognised` false when the file is no gzip stream zlib
-/// reads (libarchive then says what it is).
+/// Empty text when the member is whole, and when the file is no gzip stream zlib reads (`compressed`
+/// is then left as it is, and libarchive says what the file is).
 std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
-                           bool& recognised, unsigned long long& compressed) {
+                           unsigned long long& compressed) {
     unsigned char header[10] = {};
-    recognised = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
-                 header[0] == 0x1f && header[1] == 0x8b && header[2] == 8 && (header[3] & 0xe0) == 0;
-    if (!recognised) return {};
+    bool const gzip = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                      header[0] == 0x1f && header[1] == 0x8b && header[2] == 8 && (header[3] & 0xe0) == 0;
+    if (!gzip) return {};
     unsigned const flags = header[3];
     unsigned long long at = sizeof header;
     if (flags & 0x04) {  // FEXTRA: its length, then that many bytes (at most 65,535)
@@ -243,11 +241,12 @@ std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageChec
             break;
         }
     }
-    compressed = z.total_in;
+    unsigned long long const deflated = z.total_in;
     inflateEnd(&z);
     if (!found.empty()) return found;
+    compressed = deflated;
     // The trailer's 8 bytes (CRC-32 and length) end the member; libarchive's pass compares them.
-    unsigned long long const memberEnd = at + compressed + 8;
+    unsigned long long const memberEnd = at + deflated + 8;
     if (memberEnd > dataEnd) return {};
     if (memberEnd < dataEnd) {
         unsigned char next[2] = {};
@@ -306,10 +305,11 @@ uint32_t littleEndian32(unsigned char const* bytes) {
 /// header and check, as each stream's footer and index give them, walking back stream by stream
 /// over the zeros between them. Headers, indexes and stream padding are free to make as large as one
 /// likes, so they must not raise what the image may unpack to. False when the file is not such
-/// streams (libarchive's passes then say what it is).
+/// streams (libarchive's passes then say what it is) or the stop hook said stop; `compressed` is
+/// set only when they are.
 bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
                        unsigned long long& compressed) {
-    compressed = 0;
+    unsigned long long data = 0;
     unsigned long long end = dataEnd;
     while (end > 0) {
         unsigned char footer[12];
@@ -368,18 +368,13 @@ bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::S
             if (::pread(fd, &sizeByte, 1, static_cast<off_t>(block)) != 1 || sizeByte == 0) return false;
             unsigned long long const headerSize = (static_cast<unsigned long long>(sizeByte) + 1) * 4;
             if (headerSize + checkSize > unpadded) return false;
-            compressed += unpadded - headerSize - checkSize;
+            data += unpadded - headerSize - checkSize;
             block += (unpadded + 3) & ~3ull;
         }
-        // Stream padding before this stream: zeros, back to the previous stream's footer.
-        end = streamStart;
-        unsigned char zeros[4];
-        while (end >= 4 && ::pread(fd, zeros, 4, static_cast<off_t>(end - 4)) == 4 &&
-               std::all_of(zeros, zeros + 4, [](unsigned char c) { return c == 0; })) {
-            end -= 4;
-            if (end % kImageReadBlock == 0 && imageCheckStopped(stop)) return false;
-        }
+        // Stream padding before this stream: zeros, in fours, back to the previous stream's footer.
+        if (!imageDataEnd(fd, streamStart, stop, end) || (streamStart - end) % 4 != 0) return false;
     }
+    compressed = data;
     return true;
 }
 
@@ -533,12 +528,10 @@ std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Sto
     ImageTarFacts facts;
     facts.dataEnd = dataEnd;
     facts.stream = dataEnd;
-    bool gzip = false;
-    std::string found = readGzipMember(fd, dataEnd, stop, gzip, facts.stream);
-    if (found.empty() && imageStartsWith(fd, {0xfd, '7', 'z', 'X', 'Z', 0})) {
-        unsigned long long xzData = 0;
-        if (xzCompressedBytes(fd, dataEnd, stop, xzData)) facts.stream = xzData;
-        if (imageCheckStopped(stop)) found = kStoppedText;
+    std::string found = readGzipMember(fd, dataEnd, stop, facts.stream);
+    if (found.empty() && imageIsXz(fd) && !xzCompressedBytes(fd, dataEnd, stop, facts.stream) &&
+        imageCheckStopped(stop)) {
+        found = kStoppedText;
     }
     if (found.empty()) found = readImageTar(fd, size, stop, facts);
     if (found.empty()) found = readImageStream(fd, facts, stop);
