@@ -19,6 +19,10 @@ namespace {
 
 const size_t kImageTarBlock = 512;
 const size_t kImageReadBlock = 64 * 1024;
+const unsigned char kXzMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0};
+/// The longest name or comment a gzip header may hold: gzip writes a file's name there, and nothing
+/// else in an image needs more.
+const unsigned long long kMaxGzipField = 64 * 1024;
 
 /// One pass of libarchive over an image file from its start: the three compressions an image may
 /// come in (and none), and either the tar formats or the raw stream.
@@ -73,6 +77,10 @@ std::string imageUnpacksTooFar(unsigned long long cap) {
     return "it unpacks to more than " + std::to_string(cap) + " bytes";
 }
 
+std::string imageGzipFieldTooLong() {
+    return "its gzip header holds a name or comment longer than " + std::to_string(kMaxGzipField) + " bytes";
+}
+
 /// True when a whole xz stream ends before `dataEnd`: the last stream footer in the file (its CRC-32,
 /// backward size, flags and "YZ") is followed by more than zeros. The xz decoder takes such bytes for
 /// the start of another stream and fails as it does on a stream cut short; the footer tells them
@@ -103,9 +111,15 @@ bool xzStreamEndsBefore(int fd, unsigned long long dataEnd) {
     return false;
 }
 
-/// Why a pass failed: data after the compressed stream, or damage.
+bool imageIsXz(int fd) {
+    unsigned char head[sizeof kXzMagic] = {};
+    return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::equal(head, head + sizeof head, kXzMagic);
+}
+
+/// Why a pass failed, even as it opened: data after the compressed stream, or damage.
 std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd) {
-    if (pass.compression() == ARCHIVE_FILTER_XZ && xzStreamEndsBefore(fd, dataEnd)) {
+    if (imageIsXz(fd) && xzStreamEndsBefore(fd, dataEnd)) {
         return "it holds data after its compressed stream";
     }
     return imageDamaged(pass.error());
@@ -137,40 +151,237 @@ bool imageDataEnd(int fd, unsigned long long size, FirmwareImageCheck::Stop cons
     return true;
 }
 
-/// Where the first gzip member of the file ends; 0 when it does not end well (damaged, or its
-/// checksum does not match).
-unsigned long long firstGzipMemberEnd(int fd, FirmwareImageCheck::Stop const& stop) {
+/// Where a NUL-ended gzip header field that starts at `at` ends (past its NUL), read a block at a
+/// time and never past kMaxGzipField bytes; empty text when it does, else why not.
+std::string skipGzipField(int fd, unsigned long long& at, FirmwareImageCheck::Stop const& stop) {
+    std::vector<char> buffer(4096);
+    for (unsigned long long taken = 0; taken <= kMaxGzipField;) {
+        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+        if (got <= 0) return imageDamaged("its gzip header is cut short");
+        auto const* nul = static_cast<char const*>(std::memchr(buffer.data(), 0, static_cast<size_t>(got)));
+        if (nul) {
+            at += static_cast<unsigned long long>(nul - buffer.data()) + 1;
+            return taken + static_cast<unsigned long long>(nul - buffer.data()) <= kMaxGzipField
+                       ? std::string()
+                       : imageGzipFieldTooLong();
+        }
+        at += static_cast<unsigned long long>(got);
+        taken += static_cast<unsigned long long>(got);
+    }
+    return imageGzipFieldTooLong();
+}
+
+/// Reads the one gzip member the file must be, with zlib, before libarchive sees it: its header
+/// here, field by field, so that no name or comment is taken whole into memory (libarchive would
+/// take it in one read, deaf to the stop hook); then its deflate stream to its end, within what it
+/// may unpack to. `compressed` is then the length of the deflate stream alone, which is all that
+/// what the image may unpack to grows with: header fields are free to pad. Nothing but zeros may
+/// follow the member, so libarchive, which joins members, meets no second one.
+/// Empty text when the member is whole, and when the file is no gzip stream zlib reads (`compressed`
+/// is then left as it is, and libarchive says what the file is).
+std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
+                           unsigned long long& compressed) {
+    unsigned char header[10] = {};
+    bool const gzip = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                      header[0] == 0x1f && header[1] == 0x8b && header[2] == 8 && (header[3] & 0xe0) == 0;
+    if (!gzip) return {};
+    unsigned const flags = header[3];
+    unsigned long long at = sizeof header;
+    if (flags & 0x04) {  // FEXTRA: its length, then that many bytes (at most 65,535)
+        unsigned char length[2] = {};
+        if (::pread(fd, length, 2, static_cast<off_t>(at)) != 2)
+            return imageDamaged("its gzip header is cut short");
+        at += 2 +
+              (static_cast<unsigned long long>(length[0]) | static_cast<unsigned long long>(length[1]) << 8);
+    }
+    for (unsigned field : {0x08u, 0x10u}) {  // FNAME, FCOMMENT
+        if (!(flags & field)) continue;
+        std::string why = skipGzipField(fd, at, stop);
+        if (!why.empty()) return why;
+    }
+    if (flags & 0x02) at += 2;  // FHCRC
+    if (at >= dataEnd) return imageDamaged("its gzip header is cut short");
+
     z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return 0;
+    if (inflateInit2(&z, -15) != Z_OK) return "the archive library failed";
+    // The most it may unpack to, were the whole rest of the file its stream; the passes after this
+    // one hold it to the stream's real length.
+    unsigned long long const cap = FirmwareImageCheck::unpackedCap(dataEnd - at);
     std::vector<unsigned char> in(kImageReadBlock);
     std::vector<unsigned char> out(kImageReadBlock);
-    off_t offset = 0;
-    unsigned long long end = 0;
+    auto offset = static_cast<off_t>(at);
+    std::string found;
+    int result = Z_OK;
     for (;;) {
-        if (imageCheckStopped(stop)) break;
+        if (imageCheckStopped(stop)) {
+            found = FirmwareImageCheck::kStoppedText;
+            break;
+        }
         if (z.avail_in == 0) {
             ssize_t got = ::pread(fd, in.data(), in.size(), offset);
-            if (got <= 0) break;
+            if (got <= 0) {
+                found = imageDamaged("its gzip stream is cut short");
+                break;
+            }
             offset += got;
             z.next_in = in.data();
             z.avail_in = static_cast<uInt>(got);
         }
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
-        int result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
-            end = z.total_in;
+        result = inflate(&z, Z_NO_FLUSH);
+        if (z.total_out > cap) {
+            found = imageUnpacksTooFar(cap);
             break;
         }
-        if (result != Z_OK) break;
+        if (result == Z_STREAM_END) break;
+        if (result != Z_OK) {
+            found = imageDamaged(z.msg ? z.msg : "its gzip stream cannot be read");
+            break;
+        }
     }
+    unsigned long long const deflated = z.total_in;
     inflateEnd(&z);
-    return end;
+    if (!found.empty()) return found;
+    compressed = deflated;
+    // The trailer's 8 bytes (CRC-32 and length) end the member; libarchive's pass compares them.
+    unsigned long long const memberEnd = at + deflated + 8;
+    if (memberEnd > dataEnd) return {};
+    if (memberEnd < dataEnd) {
+        unsigned char next[2] = {};
+        if (::pread(fd, next, 2, static_cast<off_t>(memberEnd)) == 2 && next[0] == 0x1f && next[1] == 0x8b)
+            return "it holds more than one gzip member";
+        return "it holds data after its compressed stream";
+    }
+    return {};
+}
+
+/// A file read forward from an offset through a buffer, a byte at a time.
+class ImageByteReader {
+public:
+    ImageByteReader(int fd, unsigned long long at, unsigned long long end)
+        : _fd(fd), _at(at), _end(end), _buffer(kImageReadBlock) {}
+    bool byte(unsigned char& out) {
+        if (_next == _filled) {
+            if (_at >= _end) return false;
+            size_t want = static_cast<size_t>(std::min<unsigned long long>(_buffer.size(), _end - _at));
+            ssize_t got = ::pread(_fd, _buffer.data(), want, static_cast<off_t>(_at));
+            if (got <= 0) return false;
+            _at += static_cast<unsigned long long>(got);
+            _next = 0;
+            _filled = static_cast<size_t>(got);
+        }
+        out = _buffer[_next++];
+        return true;
+    }
+    /// An xz variable-length integer: 7 bits a byte, least significant first, at most 9 bytes.
+    bool number(unsigned long long& value) {
+        value = 0;
+        for (int shift = 0; shift < 63; shift += 7) {
+            unsigned char b = 0;
+            if (!byte(b)) return false;
+            value |= static_cast<unsigned long long>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return b != 0 || shift == 0;
+        }
+        return false;
+    }
+
+private:
+    int _fd;
+    unsigned long long _at;
+    unsigned long long _end;
+    std::vector<unsigned char> _buffer;
+    size_t _next = 0;
+    size_t _filled = 0;
+};
+
+uint32_t littleEndian32(unsigned char const* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+/// The compressed data of the xz streams that end at `dataEnd`: every block's data without its
+/// header and check, as each stream's footer and index give them, walking back stream by stream
+/// over the zeros between them. Headers, indexes and stream padding are free to make as large as one
+/// likes, so they must not raise what the image may unpack to. False when the file is not such
+/// streams (libarchive's passes then say what it is) or the stop hook said stop; `compressed` is
+/// set only when they are.
+bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
+                       unsigned long long& compressed) {
+    unsigned long long data = 0;
+    unsigned long long end = dataEnd;
+    while (end > 0) {
+        unsigned char footer[12];
+        if (end < 24 || end % 4 != 0 ||
+            ::pread(fd, footer, sizeof footer, static_cast<off_t>(end - 12)) != 12 || footer[10] != 'Y' ||
+            footer[11] != 'Z' || footer[8] != 0 || footer[9] > 0x0f) {
+            return false;
+        }
+        boost::crc_32_type footerCrc;
+        footerCrc.process_bytes(footer + 4, 6);
+        if (littleEndian32(footer) != footerCrc.checksum()) return false;
+        unsigned const checkType = footer[9];
+        unsigned long long const checkSize = checkType == 0 ? 0 : 4ull << ((checkType - 1) / 3);
+        unsigned long long const indexSize =
+            (static_cast<unsigned long long>(littleEndian32(footer + 4)) + 1) * 4;
+        if (indexSize > end - 24) return false;
+        unsigned long long const indexStart = end - 12 - indexSize;
+        // The index's records: each block's unpadded size (header, data and check).
+        unsigned long long records = 0;
+        unsigned long long blocksSize = 0;
+        {
+            ImageByteReader index(fd, indexStart, end - 12);
+            unsigned char indicator = 1;
+            if (!index.byte(indicator) || indicator != 0 || !index.number(records)) return false;
+            for (unsigned long long i = 0; i < records; ++i) {
+                if (i % 4096 == 0 && imageCheckStopped(stop)) return false;
+                unsigned long long unpadded = 0;
+                unsigned long long unpacked = 0;
+                if (!index.number(unpadded) || !index.number(unpacked) || unpadded < 5 + checkSize ||
+                    unpadded > dataEnd)
+                    return false;
+                blocksSize += (unpadded + 3) & ~3ull;
+                if (blocksSize > indexStart) return false;
+            }
+        }
+        if (blocksSize + 12 > indexStart) return false;
+        unsigned long long const streamStart = indexStart - blocksSize - 12;
+        unsigned char header[12];
+        if (::pread(fd, header, sizeof header, static_cast<off_t>(streamStart)) != 12 ||
+            !std::equal(header, header + 6, kXzMagic) || header[6] != footer[8] || header[7] != footer[9])
+            return false;
+        // Each block's header size is its first byte's: through the index again (read well above),
+        // block by block.
+        ImageByteReader index(fd, indexStart, end - 12);
+        unsigned char indicator = 0;
+        index.byte(indicator);
+        index.number(records);
+        unsigned long long block = streamStart + 12;
+        for (unsigned long long i = 0; i < records; ++i) {
+            if (i % 4096 == 0 && imageCheckStopped(stop)) return false;
+            unsigned long long unpadded = 0;
+            unsigned long long unpacked = 0;
+            index.number(unpadded);
+            index.number(unpacked);
+            unsigned char sizeByte = 0;
+            if (::pread(fd, &sizeByte, 1, static_cast<off_t>(block)) != 1 || sizeByte == 0) return false;
+            unsigned long long const headerSize = (static_cast<unsigned long long>(sizeByte) + 1) * 4;
+            if (headerSize + checkSize > unpadded) return false;
+            data += unpadded - headerSize - checkSize;
+            block += (unpadded + 3) & ~3ull;
+        }
+        // Stream padding before this stream: zeros, in fours, back to the previous stream's footer.
+        if (!imageDataEnd(fd, streamStart, stop, end) || (streamStart - end) % 4 != 0) return false;
+    }
+    compressed = data;
+    return true;
 }
 
 /// What the first pass learns for the second.
 struct ImageTarFacts {
     unsigned long long dataEnd = 0;  ///< the file's size without the zeros at its end
+    unsigned long long stream = 0;   ///< the length of the compressed stream alone (or the data)
     unsigned long long cap = 0;      ///< what the image may unpack to
     unsigned long long tarEnd = 0;   ///< where the archive ends in the unpacked stream
 };
@@ -178,22 +389,22 @@ struct ImageTarFacts {
 /// Walks the tar archive through: every header (libarchive checks each one's checksum), every
 /// member's data with its padding, and the two zero blocks that end an archive, which libarchive
 /// itself does not insist on.
-std::string readImageTar(int fd, unsigned long long size, unsigned long long dataEnd,
-                         FirmwareImageCheck::Stop const& stop, ImageTarFacts& facts) {
+std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::Stop const& stop,
+                         ImageTarFacts& facts) {
+    unsigned long long const dataEnd = facts.dataEnd;
     ImageArchivePass pass(true);
     if (!pass.get()) return "the archive library failed";
     if (!pass.open(fd)) {
         std::string why = pass.error();
-        if (why != "Unrecognized archive format") return imageDamaged(why);
+        if (why != "Unrecognized archive format") return imageDamagedOrTrailed(pass, fd, dataEnd);
         // A compression libarchive recognised stays in its list: then only what it holds is no tar.
         return archive_filter_count(pass.get()) > 1 ? "what it holds is not a tar archive"
                                                     : "it is neither a tar archive nor a compressed one";
     }
     // A plain tar unpacks to itself; only a compressed one can be a bomb.
-    unsigned long long cap = FirmwareImageCheck::unpackedCap(dataEnd);
+    unsigned long long cap = FirmwareImageCheck::unpackedCap(facts.stream);
     if (pass.compression() == ARCHIVE_FILTER_NONE) cap = std::max(cap, size);
     facts.cap = cap;
-    facts.dataEnd = dataEnd;
     archive_entry* entry = nullptr;
     unsigned long long members = 0;
     unsigned long long regularFiles = 0;
@@ -236,12 +447,12 @@ std::string readImageTar(int fd, unsigned long long size, unsigned long long dat
 /// Reads the whole stream through as libarchive unpacks it, so every compressed stream is read to
 /// its own end. Nothing but zeros may follow the compressed data in the file, nor the archive's end
 /// in the unpacked stream. A gzip stream's own checksum and length, which libarchive reads past
-/// without comparing, are compared here: the image must then be one gzip member, as gzip writes it.
+/// without comparing, are compared here (the image is one gzip member, as gzip writes it).
 std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageCheck::Stop const& stop) {
     ImageArchivePass pass(false);
     archive_entry* entry = nullptr;
     if (!pass.open(fd) || archive_read_next_header(pass.get(), &entry) != ARCHIVE_OK) {
-        return imageDamaged(pass.error());
+        return imageDamagedOrTrailed(pass, fd, facts.dataEnd);
     }
     // The file itself is one layer; more than one compression over it is no image anybody makes.
     if (archive_filter_count(pass.get()) > 2) return "it is compressed more than once";
@@ -288,13 +499,8 @@ std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageChe
                    static_cast<uint32_t>(trailer[at + 2]) << 16 |
                    static_cast<uint32_t>(trailer[at + 3]) << 24;
         };
-        if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total)) {
-            // libarchive joins gzip members into one stream; the trailer then covers only the last.
-            unsigned long long firstEnd = firstGzipMemberEnd(fd, stop);
-            if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
-            if (firstEnd > 0 && firstEnd < streamEnd) return "it holds more than one gzip member";
+        if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total))
             return imageDamaged("the gzip checksum does not match");
-        }
     }
     return {};
 }
@@ -320,7 +526,14 @@ std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Sto
     unsigned long long dataEnd = 0;
     if (!imageDataEnd(fd, size, stop, dataEnd)) return kStoppedText;
     ImageTarFacts facts;
-    std::string found = readImageTar(fd, size, dataEnd, stop, facts);
+    facts.dataEnd = dataEnd;
+    facts.stream = dataEnd;
+    std::string found = readGzipMember(fd, dataEnd, stop, facts.stream);
+    if (found.empty() && imageIsXz(fd) && !xzCompressedBytes(fd, dataEnd, stop, facts.stream) &&
+        imageCheckStopped(stop)) {
+        found = kStoppedText;
+    }
+    if (found.empty()) found = readImageTar(fd, size, stop, facts);
     if (found.empty()) found = readImageStream(fd, facts, stop);
     ::lseek(fd, 0, SEEK_SET);
     return found;

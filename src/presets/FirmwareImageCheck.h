@@ -7,9 +7,12 @@
 // them, and at least one regular file. What the members hold is the unit's business.
 //
 // The check is bounded in what it admits and what it costs: what an image may unpack to is a
-// multiple of its compressed stream (trailing zeros do not count), every member counts with the
-// size its header declares (a sparse member's holes included), and the caller's stop hook is asked
-// at every block, so a cancel ends even the check of a large image within a moment.
+// multiple of its compressed stream alone (a gzip header's fields, xz's headers and indexes, the
+// zeros between xz streams and after the stream do not count), every member counts with the size
+// its header declares (a sparse member's holes included), a gzip header's name or comment is read a
+// block at a time and refused past 64 KiB rather than taken into memory whole, and the caller's
+// stop hook is asked at every block, so a cancel ends even the check of a large image within a
+// moment.
 // Stateless; any thread.
 #pragma once
 

@@ -576,13 +576,3 @@ void FirmwareUpdate::runUpload(Job& job) {
     }
     queueFor(job, {Report::ReturnToStart, 0, false, {}});
 }
-
-// --- Image check ---
-
-std::string FirmwareUpdate::imageProblem(std::string const& path, unsigned long long maxBytes) {
-    return FirmwareImageCheck::problemAt(path, maxBytes);
-}
-
-unsigned long long FirmwareUpdate::unpackedCap(unsigned long long compressedBytes) {
-    return FirmwareImageCheck::unpackedCap(compressedBytes);
-}

@@ -35,7 +35,6 @@
 #include <thread>
 #include <vector>
 
-#include "presets/FirmwareImageCheck.h"
 #include "shell/FirmwareService.h"
 
 /// A firmware version of the update list, with the image it comes from.
@@ -87,11 +86,6 @@ public:
     static const char* const kUnitRefusedText;     ///< the unit's FTP server refused the image
     static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
     static const char* const kNoImageUrlText;      ///< a download with no image known to fetch
-
-    // --- What an image may unpack to (FirmwareImageCheck) ---
-    static constexpr unsigned long long kUnpackRatio = FirmwareImageCheck::kUnpackRatio;
-    static constexpr unsigned long long kMinUnpackedCap = FirmwareImageCheck::kMinUnpackedCap;
-    static constexpr unsigned long long kMaxUnpackedBytes = FirmwareImageCheck::kMaxUnpackedBytes;
 
     /// The process's object, created on first use on the GUI thread; never destroyed.
     static FirmwareUpdate* getInstance();
@@ -148,13 +142,6 @@ public:
     std::string const& getXmlPath() const { return _xmlPath; }
     /// writable folder + "updRz4Tar", the local copy of the image.
     std::string const& getImagePath() const { return _imagePath; }
-
-    // --- Image check ---
-    /// Why the file at `path` cannot be a firmware image, empty when it can
-    /// (FirmwareImageCheck::problemAt).
-    static std::string imageProblem(std::string const& path, unsigned long long maxBytes);
-    /// The most an image whose compressed stream takes `compressedBytes` may unpack to.
-    static unsigned long long unpackedCap(unsigned long long compressedBytes);
 
     // --- Update list ---
     /// The best revision of the list file: the greatest version among the "Revision"s that have

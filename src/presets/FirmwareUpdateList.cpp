@@ -27,7 +27,9 @@ bool findListChildByAttribute(ptree const& tree, ptree& out, std::string const& 
         if (child.first != name) continue;
         auto found = child.second.get_optional<std::string>(attribute);
         if (!found) continue;
-        diag::info(*found);
+        // The list comes from a store and lands in the terminal: a character reference such as
+        // "&#27;" reads as a real control, which is shown escaped.
+        diag::info(CurlTranscript::escaped(*found));
         if (*found == value) {
             out = child.second;
             return true;
@@ -108,8 +110,9 @@ firmwareVersion FirmwareUpdate::latestVersionFromXML(std::string const& path) {
         auto imageUrl = child.second.get_optional<std::string>("<xmlattr>.ImageUrl");
         // A revision without an image cannot be installed, so it never counts as the best.
         if (!version || !imageUrl || imageUrl->empty()) continue;
-        // The output lands in terminals and session logs: a password in the address stays hidden.
-        diag::info(CurlTranscript::redacted(*imageUrl));
+        // The output lands in terminals and session logs: a password in the address stays hidden,
+        // and its controls are shown escaped.
+        diag::info(CurlTranscript::escaped(CurlTranscript::redacted(*imageUrl)));
         firmwareVersion candidate(*version);
         candidate.imageUrl = *imageUrl;
         if (best.imageUrl.empty() || candidate.isNewerThan(best)) best = candidate;

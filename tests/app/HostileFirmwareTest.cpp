@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "framework/model/resources/CCUserDefault.h"
+#include "presets/FirmwareImageCheck.h"
 #include "presets/FirmwareUpdate.h"
 #include "tests/app/AppRun.h"
 #include "tests/peers/FtpPeer.h"
@@ -190,7 +191,7 @@ std::string updateList(std::string const& imageUrl) {
 std::string refusalOf(std::filesystem::path const& scratch, std::string const& bytes) {
     const std::string file = (scratch / "expected-image").string();
     std::ofstream(file, std::ios::binary) << bytes;
-    const std::string problem = FirmwareUpdate::imageProblem(file, kImageCap);
+    const std::string problem = FirmwareImageCheck::problemAt(file, kImageCap);
     std::filesystem::remove(file);
     return problem.empty() ? std::string() : kNotValid + problem;
 }
@@ -610,6 +611,167 @@ TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlo
     ASSERT_NO_FATAL_FAILURE(run.run());
     EXPECT_TRUE(run.ftpCommands.empty());
     EXPECT_FALSE(run.rebooted);
+}
+
+}  // namespace hostile_firmware
+
+// --- A gzip header that pads, and texts of the update list that would drive the terminal ---
+
+namespace hostile_firmware {
+
+/// The most memory the application has held so far (VmHWM, in KiB); 0 when it cannot be read.
+long peakMemoryKiB(Application const& app) {
+    long peak = 0;
+    for (pid_t pid : app.members("rz4control")) {
+        // The application may end between the listing and the read: the read then fails.
+        try {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
+        } catch (std::ios_base::failure const&) {
+        }
+    }
+    return peak;
+}
+
+/// A run against a store that serves `list` as the update list (each "IMAGE" replaced by the image's
+/// address) and the image by `imageRule` (a hostilestore.py mode on "/image.tar"). The script goes
+/// to the utilities screen, says "baseline", starts the update, waits for `refusal` (the update's
+/// failure) on the screen
+/// and says "checked"; then it waits until the unit's current preset is named "Measured", which the
+/// run sets once `whenChecked` has looked at the application.
+struct ImageRefusalRun {
+    ImageRefusalRun(std::string name_, std::string host_, std::string list_, std::string imageRule_,
+                    std::string refusal_)
+        : name(std::move(name_)),
+          host(std::move(host_)),
+          list(std::move(list_)),
+          imageRule(std::move(imageRule_)),
+          refusal(std::move(refusal_)) {}
+
+    std::string name;
+    std::string host;
+    std::string list;
+    std::string imageRule;
+    std::string refusal;
+
+    // --- After run() ---
+    std::string output;
+    long baselineKiB = 0;
+    long checkedKiB = 0;
+    std::vector<std::string> ftpCommands;
+    bool stored = false;
+    bool rebooted = false;
+    std::vector<std::string> leftInCache;
+
+    void run() {
+        const std::filesystem::path scratch = prepareRun("hostile-firmware-" + name);
+        const std::filesystem::path store = scratch / "store";
+        std::filesystem::create_directories(store / "vexo-rz4-update");
+        std::filesystem::create_directories(scratch / "ftp");
+        rz4test::HttpPeer http =
+            rz4test::HttpPeer::hostileStore(host, store.string(), {"/image.tar=" + imageRule});
+        std::string text = list;
+        for (size_t at; (at = text.find("IMAGE")) != std::string::npos;)
+            text.replace(at, 5, http.url() + "image.tar");
+        std::ofstream(store / kUpdateList, std::ios::binary) << text;
+        rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+        const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
+
+        const std::string script = (scratch / "script.txt").string();
+        std::ofstream(script) << kToUtilities << "say baseline\ntouch-id updateWithCheckButton\nwait-text "
+                              << refusal
+                              << "\nsay checked\nwait-value \\\\Storage\\Presets\\SV\\Name_12 Measured\n"
+                                 "say done\nquit\n";
+        Application app(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
+                                             "--store-url", http.url(), "--script", script}));
+        const bool started = app.waitForLine("script: baseline", kReachGuard);
+        baselineKiB = peakMemoryKiB(app);
+        const bool checked = started && app.waitForLine("script: checked", kReachGuard);
+        checkedKiB = peakMemoryKiB(app);
+        if (checked) unit->changeValue("\\\\Storage\\Presets\\SV\\Name_12", "", {"Measured"});
+        const bool done = checked && app.waitForLine("script: done", kReachGuard);
+        const int code = app.wait(kEndGuard);
+        unit->stop();
+        output = app.output();
+        ASSERT_TRUE(done) << output;
+        EXPECT_EQ(code, 0) << output;
+
+        ftpCommands = ftp.commands();
+        stored = std::filesystem::exists(scratch / "ftp/updRZ4Tar");
+        for (fakeunit::ReceivedLine const& line : unit->receivedLines())
+            rebooted = rebooted || line.text.find("Reboot") != std::string::npos;
+        std::error_code error;
+        for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error))
+            if (entry.is_regular_file()) leftInCache.push_back(entry.path().filename().string());
+    }
+};
+
+const std::string kPlainList =
+    "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
+    "<Revision Version=\"9.0.0.0\" ImageUrl=\"IMAGE\"/>\n</Product></Maker></config></xml>\n";
+
+// A gzip header's comment is no compressed data: padded with one, a bomb is still refused with its
+// reason, never stored on the unit and never followed by a reboot; a comment of a quarter gigabyte
+// is refused without the application holding it (its peak memory stays near what it held before).
+TEST(HostileFirmware, AGzipCommentNeitherLetsABombThroughNorTakesMemory) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    // Bound for what the check may add to the application's peak, far below a comment held whole.
+    constexpr long kCheckMemoryKiB = 64 * 1024;
+    struct Case {
+        std::string name;
+        std::string rule;  ///< gzip-comment:COMMENT:ZEROS (hostilestore.py)
+        std::string why;
+    };
+    const Case cases[] = {
+        // 3 MiB of zeros pack to some 3 kB; the 60 kB comment would have let them unpack.
+        {"comment-padded", "gzip-comment:60000:3145728", "it unpacks to more than 1048576 bytes"},
+        {"comment-bomb", "gzip-comment:17000000:1040000000",
+         "its gzip header holds a name or comment longer than 65536 bytes"},
+        {"comment-250mb", "gzip-comment:250000000:1048576",
+         "its gzip header holds a name or comment longer than 65536 bytes"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRefusalRun run{"gzip-" + c.name, "127.0.42.20", kPlainList, c.rule, kNotValid + c.why};
+        ASSERT_NO_FATAL_FAILURE(run.run());
+        EXPECT_FALSE(anyStartsWith(run.ftpCommands, "STOR")) << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_FALSE(run.stored);
+        EXPECT_FALSE(run.rebooted);
+        EXPECT_EQ(run.leftInCache, std::vector<std::string>{"update.xml"}) << "an image was left behind";
+        ASSERT_GT(run.baselineKiB, 0);
+        std::printf("%s: peak memory %ld KiB before the update, %ld KiB after the check\n", c.name.c_str(),
+                    run.baselineKiB, run.checkedKiB);
+        EXPECT_LT(run.checkedKiB, run.baselineKiB + kCheckMemoryKiB);
+    }
+}
+
+// The update list's texts reach the output: a character reference for a control ("&#27;"), a C1
+// control as UTF-8 ("&#155;") or as a lone byte never reaches the terminal raw, and the text stays
+// readable around it.
+TEST(HostileFirmware, NoControlFromTheUpdateListReachesTheOutputRaw) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string list =
+        "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\">\n"
+        "<Product Name=\"Caf\xc3\xa9&#27;]0;owned&#7;&#155;31m\x9b"
+        "2J&#x85;end\"/>\n"
+        "<Product Name=\"RZ4 Firmware\">\n"
+        "<Revision Version=\"1.0.0.0\" ImageUrl=\"IMAGE?old&#27;[2J&#155;H\"/>\n"
+        "<Revision Version=\"9.0.0.0\" ImageUrl=\"IMAGE\"/>\n</Product></Maker></config></xml>\n";
+    ImageRefusalRun run{"list-controls", "127.0.42.21", list, "choices",
+                        "The firmware did not download: HTTP error 300"};
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("Caf\xc3\xa9\\x1b]0;owned\\x07\\xc2\\x9b31m\\x9b"
+                       "2J\\xc2\\x85end"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("image.tar?old\\x1b[2J\\xc2\\x9bH"), std::string::npos) << out;
+    // None of the controls the list carries, in any form, anywhere in the output.
+    for (char control : {'\x1b', '\x07', '\x9b', '\x85'}) {
+        const size_t at = out.find(control);
+        EXPECT_EQ(at, std::string::npos) << "a raw control: " << out.substr(at > 40 ? at - 40 : 0, 80);
+    }
 }
 
 }  // namespace hostile_firmware

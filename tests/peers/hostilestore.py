@@ -14,6 +14,9 @@ Serves DIR as "/" like `python3 -m http.server`, except on the paths a rule name
   gate:FILE       status 200 with the file's length and the first half of the file; then, until FILE
                   exists, one more byte of it a second (so no stall limit is reached); then the rest.
                   FILE + ".reached" is made once the first half is out
+  gzip-comment:C:Z  status 200 with a gzip image made as it is sent, not from DIR: a header whose
+                  comment holds C bytes, then a tar of one member of Z zero bytes (the stream
+                  deflated before the answer starts; the comment streamed)
 Announces "Serving HTTP on HOST port N" on standard output once listening (port 0: a free one);
 appends each request line to DIR.requests.
 """
@@ -23,7 +26,9 @@ import functools
 import http.server
 import ipaddress
 import os
+import tarfile
 import time
+import zlib
 
 
 def parse_args():
@@ -57,6 +62,8 @@ def make_handler(root, rules):
             if mode is None:
                 return super().do_GET()
             try:
+                if mode.startswith("gzip-comment:"):
+                    return self.send_commented_gzip(mode)
                 if mode in ("cut", "partial", "choices"):
                     return self.send_hostile_file(mode)
                 if mode.startswith("gate:"):
@@ -100,6 +107,46 @@ def make_handler(root, rules):
                 time.sleep(1)
             self.wfile.write(data[at:])
             self.wfile.flush()
+        def send_commented_gzip(self, mode):
+            comment, zeros = (int(n) for n in mode.split(":")[1:3])
+            member = tarfile.TarInfo("zeros")
+            member.size = zeros
+            header = member.tobuf(format=tarfile.USTAR_FORMAT)
+            tail = b"\0" * (-zeros % 512 + 1024)
+            # A full flush empties the compressor's history, so every whole chunk of zeros packs to
+            # the same bytes: a gigabyte is deflated once per megabyte, not a thousand times.
+            deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+            stream = [deflate.compress(header), deflate.flush(zlib.Z_FULL_FLUSH)]
+            crc = zlib.crc32(header)
+            chunk = b"\0" * (1 << 20)
+            packed = None
+            left = zeros
+            while left >= len(chunk):
+                packed = packed or deflate.compress(chunk) + deflate.flush(zlib.Z_FULL_FLUSH)
+                stream.append(packed)
+                crc = zlib.crc32(chunk, crc)
+                left -= len(chunk)
+            if left > 0:
+                stream.append(deflate.compress(chunk[:left]))
+                crc = zlib.crc32(chunk[:left], crc)
+            stream.append(deflate.compress(tail))
+            crc = zlib.crc32(tail, crc)
+            stream.append(deflate.flush())
+            length = len(header) + zeros + len(tail)
+            body = b"".join(stream) + crc.to_bytes(4, "little") + (length & 0xFFFFFFFF).to_bytes(4, "little")
+            start = b"\x1f\x8b\x08\x10\0\0\0\0\0\x03"
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(start) + comment + 1 + len(body)))
+            self.end_headers()
+            self.wfile.write(start)
+            text = b"c" * (1 << 20)
+            left = comment
+            while left > 0:
+                piece = text if left >= len(text) else text[:left]
+                self.wfile.write(piece)
+                left -= len(piece)
+            self.wfile.write(b"\0" + body)
 
         def send_hostile_file(self, mode):
             if mode == "choices":

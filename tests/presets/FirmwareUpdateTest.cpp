@@ -4,6 +4,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -686,14 +687,14 @@ TEST_F(FirmwareUpdateTest, AnImageIsTakenOnlyWhenItReadsThroughAsAWholeTarArchiv
     for (auto const& c : cases) {
         std::string file = _temp / "image";
         rz4test::writeBytes(file, c.bytes);
-        std::string problem = FirmwareUpdate::imageProblem(file, 400000);
+        std::string problem = FirmwareImageCheck::problemAt(file, 400000);
         if (c.problem.empty()) {
             EXPECT_EQ(problem, "") << c.name;
         } else {
             EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
         }
     }
-    EXPECT_EQ(FirmwareUpdate::imageProblem(_temp / "missing", 4096).rfind("cannot read ", 0), 0u);
+    EXPECT_EQ(FirmwareImageCheck::problemAt(_temp / "missing", 4096).rfind("cannot read ", 0), 0u);
 }
 
 /// A plain tar (old GNU sparse form) of one member that declares `declared` bytes, of which the
@@ -731,6 +732,28 @@ Bytes sparseTar(unsigned long long declared) {
     return tar;
 }
 
+/// `gzipped`, a gzip member as libarchive writes it (a bare 10-byte header), with its header holding
+/// these fields instead: an extra field, a name and a comment, each left out when empty.
+Bytes withGzipFields(Bytes const& gzipped, Bytes const& extra, std::string const& name,
+                     std::string const& comment) {
+    if (gzipped.size() < 10 || gzipped[3] != 0) throw std::runtime_error("not a bare gzip header");
+    Bytes out(gzipped.begin(), gzipped.begin() + 10);
+    out[3] = static_cast<unsigned char>((extra.empty() ? 0 : 0x04) | (name.empty() ? 0 : 0x08) |
+                                        (comment.empty() ? 0 : 0x10));
+    if (!extra.empty()) {
+        out.push_back(static_cast<unsigned char>(extra.size() & 0xff));
+        out.push_back(static_cast<unsigned char>(extra.size() >> 8));
+        out.insert(out.end(), extra.begin(), extra.end());
+    }
+    for (std::string const* field : {&name, &comment}) {
+        if (field->empty()) continue;
+        out.insert(out.end(), field->begin(), field->end());
+        out.push_back(0);
+    }
+    out.insert(out.end(), gzipped.begin() + 10, gzipped.end());
+    return out;
+}
+
 // What an image costs to check is bounded by what it is: zeros after its compressed stream do not
 // raise what it may unpack to, a member counts with the size it declares, and only an archive with
 // a file to install is one. A misfit says what it is, not that something else is damaged.
@@ -742,6 +765,21 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
     const Bytes half2(tar.begin() + 100000, tar.end());
     const Bytes twoMembers = plus(tarOf({{"x", half1}}, "gzip", true), tarOf({{"x", half2}}, "gzip", true));
     const Bytes sparse = sparseTar(4ull << 30);
+    // 3 MiB of zeros pack to some 3 kB: past the 1 MiB that so small a stream may unpack to, within
+    // what 64 times a 60 kB header field would allow.
+    const Bytes zerosTar = tarOf({{"zeros", Bytes(3u << 20, 0)}});
+    const std::string field60k(60000, 'c');
+    const Bytes extra65k(65535, 'e');
+    const Bytes small = tarOf({{"rootfs.img", noise(20000, 15)}});
+    const Bytes smallXz = tarOf({{"rootfs.img", noise(20000, 15)}}, "xz");
+    const Bytes emptyMember = tarOf({{"x", {}}}, "gzip", true);
+    // A tar in two xz streams, zeros between them: xz readers take such padding.
+    auto twoXzStreams = [](Bytes const& tar, size_t zeros) {
+        const Bytes first(tar.begin(), tar.begin() + static_cast<long>(tar.size() / 2));
+        const Bytes second(tar.begin() + static_cast<long>(tar.size() / 2), tar.end());
+        return plus(plus(tarOf({{"x", first}}, "xz", true), Bytes(zeros, 0)),
+                    tarOf({{"x", second}}, "xz", true));
+    };
     struct Case {
         const char* name;
         Bytes bytes;
@@ -761,6 +799,25 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
          head(tarOf({{"rootfs.img", payload}}, "xz"), tarOf({{"rootfs.img", payload}}, "xz").size() - 4),
          "it is damaged: "},
         {"plain tar padded with zeros", plus(tar, Bytes(2u << 20, 0)), ""},
+        // Header fields are no compressed data: they raise nothing.
+        {"bomb padded by a gzip comment", withGzipFields(zerosTar, {}, "", field60k),
+         "it unpacks to more than 1048576 bytes"},
+        {"bomb padded by a gzip name and extra field", withGzipFields(zerosTar, extra65k, field60k, ""),
+         "it unpacks to more than 1048576 bytes"},
+        {"gzip with an extra field, a name and a comment",
+         withGzipFields(small, extra65k, field60k, field60k), ""},
+        {"gzip comment past its bound", withGzipFields(small, {}, "", std::string(65537, 'c')),
+         "its gzip header holds a name or comment longer than 65536 bytes"},
+        {"gzip name without its end", head(withGzipFields(small, {}, std::string(1000, 'n'), ""), 900),
+         "it is damaged: its gzip header is cut short"},
+        {"empty gzip member before the image", plus(emptyMember, small),
+         "it holds more than one gzip member"},
+        {"small xz with junk after it", plus(smallXz, text("junk")),
+         "it holds data after its compressed stream"},
+        {"xz streams with zeros between them", twoXzStreams(tar, 4096), ""},
+        {"bomb padded by zeros between xz streams",
+         twoXzStreams(tarOf({{"zeros", Bytes(20u << 20, 0)}}, "none"), 2u << 20),
+         "it unpacks to more than 1048576 bytes"},
     };
     for (auto const& c : cases) {
         std::string file = _temp / "image";
@@ -793,11 +850,30 @@ TEST_F(FirmwareUpdateTest, TheImageCheckEndsWhenItsStopHookSaysSo) {
     }
 }
 
+// The hook is asked between the blocks of one member as libarchive first reads it through, not only
+// between members: a stop there leaves the rest of a large member unread.
+TEST_F(FirmwareUpdateTest, TheImageCheckStopsWithinAMemberOfItsFirstPass) {
+    std::string file = _temp / "image";
+    rz4test::writeBytes(file, tarOf({{"rootfs.img", noise(8u << 20, 16)}}, "none"));
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    off_t furthest = 0;
+    // The check reads its passes with read(), so the file's offset tells how far it got.
+    auto stopPastOneMiB = [fd, &furthest] {
+        furthest = std::max(furthest, ::lseek(fd, 0, SEEK_CUR));
+        return furthest > (1 << 20);
+    };
+    EXPECT_EQ(FirmwareImageCheck::problem(fd, 64u << 20, stopPastOneMiB), FirmwareImageCheck::kStoppedText);
+    ::close(fd);
+    EXPECT_GT(furthest, 1 << 20);
+    EXPECT_LT(furthest, 2 << 20) << "the check read on after it was told to stop";
+}
+
 TEST_F(FirmwareUpdateTest, WhatAnImageMayUnpackToGrowsWithItsSizeBetweenTwoBounds) {
-    EXPECT_EQ(FirmwareUpdate::unpackedCap(1), FirmwareUpdate::kMinUnpackedCap);
-    EXPECT_EQ(FirmwareUpdate::unpackedCap(1000000), 1000000 * FirmwareUpdate::kUnpackRatio);
-    EXPECT_EQ(FirmwareUpdate::unpackedCap(256ull << 20), FirmwareUpdate::kMaxUnpackedBytes);
-    EXPECT_EQ(FirmwareUpdate::unpackedCap(~0ull), FirmwareUpdate::kMaxUnpackedBytes);
+    EXPECT_EQ(FirmwareImageCheck::unpackedCap(1), FirmwareImageCheck::kMinUnpackedCap);
+    EXPECT_EQ(FirmwareImageCheck::unpackedCap(1000000), 1000000 * FirmwareImageCheck::kUnpackRatio);
+    EXPECT_EQ(FirmwareImageCheck::unpackedCap(256ull << 20), FirmwareImageCheck::kMaxUnpackedBytes);
+    EXPECT_EQ(FirmwareImageCheck::unpackedCap(~0ull), FirmwareImageCheck::kMaxUnpackedBytes);
 }
 
 TEST_F(FirmwareUpdateTest, ARefusedImageIsNeitherKeptNorSentAndTheUnitIsNotRebooted) {
