@@ -7,6 +7,7 @@
 
 #include "core/Diagnostics.h"
 #include "datafiles/FTPFileManager.h"
+#include "transfer/CurlTranscript.h"
 
 FTPDelete::FTPDelete() {
     actionType = FTP_DELETE;
@@ -44,7 +45,9 @@ bool FTPDelete::deleteLocally() {
     // The copy gives way only to a newer one that is in place and whole: a download that failed
     // or brought no data file must not cost the user the copy they had.
     if (!replacement.empty() && !isDataFile(root + replacement, replacement)) {
-        diag::errorf("Data files: kept %s, since %s is not in place\n", path.c_str(), replacement.c_str());
+        // Both names come from the store's listing: shown escaped, as every peer text is.
+        diag::errorf("Data files: kept %s, since %s is not in place\n", CurlTranscript::escaped(path).c_str(),
+                     CurlTranscript::escaped(replacement).c_str());
         return true;
     }
     // unlink removes files only, never a folder.
