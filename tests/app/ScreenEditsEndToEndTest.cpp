@@ -273,18 +273,19 @@ TEST(ScreenEditsEndToEnd, EscapeInAProxyBoxKeepsWhatWasSavedAndAPortOutOfRangeIs
     const std::string clearPort = "key backspace\nkey backspace\nkey backspace\nkey backspace\n";
     std::string clearAddress;
     for (int i = 0; i < 9; ++i) clearAddress += "key backspace\n";
+    // Taps act at once, typed keys a frame later: each entry is waited for before the next tap.
     std::ofstream(script) << apptest::kToUtilities
                           // Saved by Return, then edited and taken back by Escape.
-                          << "touch-id ProxyPort\ntype 3128\nkey return\n"
-                          << "touch-id ProxyIP\ntype 127.0.0.9\nkey return\n"
+                          << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+                          << "touch-id ProxyIP\ntype 127.0.0.9\nkey return\nwait-focus\n"
                           << "touch-id ProxyPort\n"
-                          << clearPort << "type 99\nwait-text 99\nkey escape\n"
+                          << clearPort << "type 99\nwait-text 99\nkey escape\nwait-focus\n"
                           << "wait-text 3128\n"
                           << "touch-id ProxyIP\n"
-                          << clearAddress << "type 10.1\nwait-text 10.1\nkey escape\n"
+                          << clearAddress << "type 10.1\nwait-text 10.1\nkey escape\nwait-focus\n"
                           << "wait-text 127.0.0.9\n"
                           // Edited and taken back with nothing saved before.
-                          << "touch-id ProxyUser\ntype someone\nwait-text someone\nkey escape\n"
+                          << "touch-id ProxyUser\ntype someone\nwait-text someone\nkey escape\nwait-focus\n"
                           // A port no proxy can have.
                           << "touch-id ProxyPort\n"
                           << clearPort << "type 99999\nkey return\n"
