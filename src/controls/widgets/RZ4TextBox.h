@@ -111,8 +111,6 @@ public:
     /// an enter on a complete text has been reported (2), and when a focus loss has been reported
     /// (8); Escape takes the edit back. The handlers of 2 and 8 act on the text only while this holds.
     bool isEdited() const { return m_edited; }
-    /// The text Escape gives back: the one last committed.
-    std::string const& committedText() const { return m_committedText; }
 
     // --- Input mode ---
     /// Modes 1 to 9 take their own pattern; any other value changes nothing. The current text is
