@@ -22,6 +22,7 @@
 #include "controls/table/DeviceDefinition.h"
 #include "controls/table/TableDataSource.h"
 #include "controls/widgets/RZ4Meter.h"
+#include "controls/widgets/RZ4TextBox.h"
 #include "core/Diagnostics.h"
 #include "framework/model/base/CCArray.h"
 #include "framework/model/base/CCString.h"
@@ -168,6 +169,11 @@ bool showsText(fw::CCNode* node, std::string const& text) {
     return false;
 }
 
+/// Whether `box` (null: no box at all) holds the text boxes' focus.
+bool focusIs(fw::CCNode* box) {
+    return RZ4TextBox::hasFocus == box;
+}
+
 double number(std::string const& text) {
     return std::strtod(text.c_str(), nullptr);
 }
@@ -241,6 +247,15 @@ std::vector<TestScript::Command> const& TestScript::commands() {
              ScreenHost* scene = ScreenHost::current();
              if (showsText(scene ? scene->getCurrentLayer() : nullptr, joined(step.arguments))) return true;
              if (s.timedOut(step)) s.fail(step, "the text \"" + joined(step.arguments) + "\" did not show");
+             return false;
+         }},
+        {"wait-focus", "[ID]", 0, 1, C::WAITS, kNoSeconds,
+         "until the text box with that id of the shown screen holds the focus; without ID, until none does "
+         "(typed keys reach the program a frame later than taps)",
+         [](TestScript& s, Step const& step) {
+             fw::CCNode* box = step.arguments.empty() ? nullptr : screenComponent(step.arguments[0]);
+             if ((box || step.arguments.empty()) && focusIs(box)) return true;
+             if (s.timedOut(step)) s.fail(step, "the text box focus did not move as asked");
              return false;
          }},
         {"touch", "X Y", 2, 2, C::AT_ONCE, kNoSeconds, "a tap at view points (origin top-left, y down)",

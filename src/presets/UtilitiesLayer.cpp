@@ -32,6 +32,7 @@ constexpr int kStartActionTag = 2;  ///< the short delay before the update start
 constexpr float kOutcomeMargin = 40.f;  ///< left and right of the outcome's lines, inside the panel
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
+const char* const kPortRefused = "The proxy port must be a number from 1 to 65535";
 
 }  // namespace
 
@@ -120,6 +121,7 @@ void UtilitiesLayer::onLoad() {
     deviceRestartingLabel = component<fw::CCLabelBMFont>("deviceRestarting");
     // A failure says why, which may take more than the panel's width: it wraps within the panel.
     if (errorLabel) {
+        errorPanelText = errorLabel->getString();
         errorLabel->setAlignment(fw::kCCTextAlignmentCenter);
         errorLabel->setWidth(overlayImage2 ? overlayImage2->getContentSize().width - kOutcomeMargin : 0.f);
     }
@@ -286,27 +288,48 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
 }
 
 void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
+    auto* box = dynamic_cast<RZ4TextBox*>(sender);
+    // Escape took the edit back, or the enter before this focus loss saved it: nothing to save.
+    if (box && !box->isEdited()) return;
     ProxySettings& settings = *ProxySettings::getInstance();
-    if (auto* box = dynamic_cast<RZ4TextBox*>(sender)) {
-        const std::string text = box->getContentText();
-        switch (box->getTag()) {
-            case TAG_PROXY_IP:
-                settings.proxyIP = text;
-                break;
-            case TAG_PROXY_PORT:
-                settings.proxyPort = text;
-                break;
-            case TAG_PROXY_USER:
-                settings.proxyUser = text;
-                break;
-            case TAG_PROXY_PASSWORD:
-                settings.proxyPassword = text;
-                break;
-            default:
-                break;
-        }
+    const std::string text = box ? box->getContentText() : "";
+    switch (box ? box->getTag() : 0) {
+        case TAG_PROXY_IP:
+            settings.proxyIP = text;
+            break;
+        case TAG_PROXY_PORT:
+            if (!ProxySettings::isPortText(text)) {
+                // Saved, it would only show up later as a check that finds no connection.
+                box->setContentText(settings.proxyPort.c_str());
+                showMessage(kPortRefused);
+                return;
+            }
+            settings.proxyPort = text;
+            break;
+        case TAG_PROXY_USER:
+            settings.proxyUser = text;
+            break;
+        case TAG_PROXY_PASSWORD:
+            settings.proxyPassword = text;
+            break;
+        default:
+            break;
     }
     settings.save();
+}
+
+void UtilitiesLayer::showMessage(std::string const& text) {
+    diag::info(text);
+    // A running update keeps its own display; only an idle screen lends it to the message.
+    if (phase != PHASE_IDLE || !errorLabel) return;
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(restartLabel), static_cast<fw::CCNode*>(deviceRestartingLabel)})
+        setShown(node, false);
+    errorLabel->setString(text.c_str());
+    setShown(overlayImage1, true);
+    setShown(overlayImage2, true);
+    setShown(errorLabel, true);
+    setShown(okButton, true);
 }
 
 void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
@@ -431,7 +454,7 @@ void UtilitiesLayer::phaseDone() {
 void UtilitiesLayer::updateError() {
     // The panel's text stands for any failure; the service says which one happened.
     const std::string why = firmwareUpdate ? firmwareUpdate->getErrorText() : std::string();
-    if (errorLabel && !why.empty()) errorLabel->setString(why.c_str());
+    if (errorLabel) errorLabel->setString(why.empty() ? errorPanelText.c_str() : why.c_str());
     setShown(restartLabel, false);
     endUpdate(errorLabel, true);
     networkErrorSeen = false;

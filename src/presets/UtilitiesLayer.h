@@ -65,7 +65,10 @@ public:
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// The proxy toggles (tags 1 and 4); every tag saves the settings.
     void proxyHandleButton(fw::CCObject* sender, unsigned int event);
-    /// The proxy text boxes (tags 2, 3, 5, 6) on Enter or focus lost; every tag saves the settings.
+    /// The proxy text boxes (tags 2, 3, 5, 6) on Enter or focus lost: a box holding an edit stores
+    /// it and saves the settings, as any other sender does; a box without one (after Escape, or
+    /// after the enter that saved it) saves nothing. A port outside 1 to 65535 is refused: the box
+    /// shows the saved port again and the screen says why.
     void proxyOnEnterPressed(fw::CCObject* sender, unsigned int event);
     /// Moves the screen up to the keyboard's height when the box lies inside the keyboard.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
@@ -130,6 +133,8 @@ private:
     void endUpdate(fw::CCNode* outcome, bool offerOk);
     void leaveFirmwareService();
     void hookUpProxy();
+    /// Says `text` as the screen says an update's failure: on the dimmed panel, with "OK".
+    void showMessage(std::string const& text);
 
     RZ4ControlButton* activeUpdateButton = nullptr;
     RZ4ControlButton* checkButton = nullptr;
@@ -144,6 +149,7 @@ private:
     fw::CCLabelBMFont* uploadingProgressLabel = nullptr;
     fw::CCLabelBMFont* restartLabel = nullptr;
     fw::CCLabelBMFont* errorLabel = nullptr;
+    std::string errorPanelText;  ///< the panel's text of errorLabel, said of a failure with no reason
     fw::CCLabelBMFont* deviceRestartingLabel = nullptr;
     fw::CCLabelBMFont* deviceNameLabel = nullptr;
     fw::CCLabelBMFont* ipAddressLabel = nullptr;

@@ -143,11 +143,10 @@ void DelayLayer::onLoad() {
         if (!box) continue;
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
                                           RZ4TextBox::kRZ4TextBoxEventEnter);
-        // An enter on a complete figure also ends the focus: that loss must not send it again.
+        // An enter on a complete figure also ends the focus; the box has committed the figure by
+        // then, so that loss finds no edit and does not send it again.
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onFocusLost),
                                           RZ4TextBox::kRZ4TextBoxEventFocusLost);
-        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onTextChanged),
-                                          RZ4TextBox::kRZ4TextBoxEventTextChanged);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillShow),
                                           RZ4TextBox::kRZ4TextBoxEventKeyboardShown);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillHide),
@@ -221,10 +220,7 @@ void DelayLayer::percentCallbackLow(float percent) {
 // ============================================================================================
 
 void DelayLayer::sendFigure(size_t i) {
-    if (i < edited.size()) edited[i] = false;
     std::string figure = textBoxes[i]->getContentText();
-    // A figure left with its point and no fraction yet ("12.") means the whole number.
-    if (!figure.empty() && figure.back() == '.') figure.pop_back();
     const bool number = figure.find_first_of("0123456789") != std::string::npos;
     const size_t k = i / 3;
     if (!number || figure.find_first_not_of("+-.0123456789") != std::string::npos) {
@@ -244,28 +240,22 @@ size_t DelayLayer::boxIndex(fw::CCObject* sender) const {
 
 void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
-    // An incomplete figure ("1.") keeps the focus and waits for its fraction.
+    // An incomplete figure ("-") keeps the focus; "1." reaches here as 1.
     if (i != std::string::npos && textBoxes[i]->isComplete()) sendFigure(i);
 }
 
 void DelayLayer::onFocusLost(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
-    // A box whose edit Escape took back is not edited any more: its figure stays unsent.
-    if (i != std::string::npos && i < edited.size() && edited[i] && textBoxes[i]->isEdited()) sendFigure(i);
-}
-
-void DelayLayer::onTextChanged(fw::CCObject* sender, unsigned int) {
-    const size_t i = boxIndex(sender);
-    if (i == std::string::npos) return;
-    if (edited.size() < textBoxes.size()) edited.resize(textBoxes.size(), false);
-    edited[i] = true;
+    // A box whose edit Escape took back, or an enter already sent, holds no edit: nothing is sent.
+    if (i != std::string::npos && textBoxes[i]->isEdited()) sendFigure(i);
 }
 
 void DelayLayer::handleButton(fw::CCObject* sender, unsigned int) {
     for (size_t i = 0; i < unitLabels.size() && i < textBoxes.size() && i < unitButtons.size(); ++i) {
         if (unitLabels[i] && textBoxes[i] && unitButtons[i] && unitButtons[i] == sender) {
-            // Touching the button may already have ended the box's focus, and with it sent the figure.
-            if (i < edited.size() && edited[i] && textBoxes[i]->isEdited()) sendFigure(i);
+            // Touching the button has usually ended the box's focus already, and with it sent the
+            // figure; otherwise ending it here sends an edited figure, once.
+            textBoxes[i]->setFocus(false);
             textBoxes[i]->detachWithIME();
             return;
         }

@@ -67,11 +67,9 @@ public:
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// A box's enter: sends its figure and unit.
     void onEnterPressed(fw::CCObject* sender, unsigned int event);
-    /// A box's focus loss: sends its figure and unit when it was edited since the last send and the
-    /// box still holds that edit (Escape takes it back).
+    /// A box's focus loss: sends its figure and unit when the box holds an edit (none after an
+    /// enter that sent it, or after Escape took it back).
     void onFocusLost(fw::CCObject* sender, unsigned int event);
-    /// A box's text changed: it holds an edit not yet sent.
-    void onTextChanged(fw::CCObject* sender, unsigned int event);
     /// Slides the screen up so that a box the keyboard would cover stays in view, and back down.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
@@ -87,8 +85,6 @@ public:
     std::vector<RZ4TextBox*> textBoxes;
     std::vector<fw::CCLabelProtocol*> unitLabels;
     std::vector<RZ4ControlButton*> unitButtons;
-    /// By box: typed into since its figure was last sent.
-    std::vector<bool> edited;
     /// By object: the unit's last "Amount" text, shown again after an entry without a number.
     std::vector<std::string> unitTexts;
     fw::CCNode* layoutHigh = nullptr;
@@ -108,8 +104,7 @@ private:
     void bindAmount(int k, std::string const& object, OV4GuiSVPercent<float>::Function percent);
     void moveSpeaker(size_t k, float percent);
     /// Sends box i's figure followed by its unit label's text through object i / 3's binding; an
-    /// entry without a number (or one still missing its fraction) sends nothing and shows the
-    /// unit's figures again.
+    /// entry without a number sends nothing and shows the unit's figures again.
     void sendFigure(size_t i);
     /// The index of the box that sent an event, or npos.
     size_t boxIndex(fw::CCObject* sender) const;

@@ -1,5 +1,7 @@
 #include "shell/ProxySettings.h"
 
+#include <string>
+
 #include "framework/model/resources/CCUserDefault.h"
 
 namespace {
@@ -39,4 +41,12 @@ void ProxySettings::save() const {
     store->setStringForKey(kProxyUser, proxyUser);
     store->setStringForKey(kProxyPassword, proxyPassword);
     store->setBoolForKey(kTestMode, testMode);
+}
+
+bool ProxySettings::isPortText(std::string const& text) {
+    if (text.empty()) return true;
+    // Six digits or more lie above the highest port, whatever they are: no overflow to mind.
+    if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long port = std::stol(text);
+    return port >= 1 && port <= kHighestPort;
 }

@@ -18,6 +18,11 @@ public:
     /// Writes all seven members to the settings store.
     void save() const;
 
+    /// Whether `text` may be saved as the proxy port: empty (no port given) or a whole number from
+    /// 1 to 65535 in decimal digits.
+    static bool isPortText(std::string const& text);
+    static constexpr long kHighestPort = 65535;
+
     // --- Settings, in store order (keys in quotes) ---
     bool proxyEnable = false;          ///< "ProxyEnable": HTTP transfers go through the proxy
     std::string proxyIP;               ///< "ProxyIP": the proxy's host

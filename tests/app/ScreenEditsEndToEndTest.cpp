@@ -1,9 +1,11 @@
 // Edits on the processing screens of the real executable under a virtual X server, against the
 // demonstration unit served by a fake unit on its own loopback address: the graphic equaliser's
-// quick curves and their restore, a parametric equaliser flattened and put back, and a delay figure
-// typed and left unentered while "+" or the menu bar's "Home" takes the touch. Every step waits for
-// the unit's report of what it was sent; what the unit received, and what it holds at the end, is
-// read from the fake unit.
+// quick curves and their restore, a parametric equaliser flattened and put back, delay figures
+// typed and left unentered while "+" or the menu bar's "Home" takes the touch or entered with their
+// point and no fraction, and the utilities screen's proxy boxes edited, taken back by Escape and
+// refused. Every step waits for the unit's report of what it was sent (or for the text the screen
+// shows); what the unit received, and what it holds at the end, is read from the fake unit, and the
+// proxy settings from the run's settings file.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/model/resources/CCUserDefault.h"
 #include "graphs/GEQGraph.h"
 #include "screens/GEQLayer.h"
+#include "shell/ProxySettings.h"
 #include "tests/app/AppRun.h"
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
@@ -232,6 +236,72 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
     EXPECT_EQ(writes, (std::vector<std::string>{"set \"" + backLine + "\\$\" \"150ms\"",
                                                 "set \"" + backLine + "\\$\" \"20ms\""}));
     EXPECT_DOUBLE_EQ(unit.variable(backLine).units, 20.0);
+}
+
+TEST(ScreenEditsEndToEnd, AFigureWithItsPointAndNoFractionIsSentWholeByReturnAndOnlyOnce) {
+    fakeunit::UnitTable table = demoUnit();
+    const std::string backLine = svPath("Back Line Delay", "Amount");
+    table.variables.at(backLine).setUnits(20.0);
+    fakeunit::FakeUnit unit(std::move(table));
+    unit.start();
+
+    const std::filesystem::path scratch = prepareRun("end-to-end-delay-point-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled << "wait-shown PreDelay\ntouch-id PreDelay\n"
+                          << "wait-screen 15 30\n"
+                          << waitValue(backLine, delayText(20.0)) << "wait-text 20.00\n"
+                          << "touch-id TextBoxMS\n"
+                          << "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                          << "type 5.\nwait-text 5.\nkey return\n"
+                          << waitValue(backLine, delayText(5.0))
+                          << "touch-id TextBoxFT    # leaving the box must not send it again\n"
+                          << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    std::vector<std::string> writes;
+    for (auto const& line : unit.receivedLines())
+        if (line.text.rfind("set \"" + backLine, 0) == 0) writes.push_back(line.text);
+    EXPECT_EQ(writes, (std::vector<std::string>{"set \"" + backLine + "\\$\" \"5ms\""}));
+}
+
+TEST(ScreenEditsEndToEnd, EscapeInAProxyBoxKeepsWhatWasSavedAndAPortOutOfRangeIsRefusedAndSaid) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-proxy-boxes-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    const std::string clearPort = "key backspace\nkey backspace\nkey backspace\nkey backspace\n";
+    std::string clearAddress;
+    for (int i = 0; i < 9; ++i) clearAddress += "key backspace\n";
+    // Taps act at once, typed keys a frame later: each entry is waited for before the next tap.
+    std::ofstream(script) << apptest::kToUtilities
+                          // Saved by Return, then edited and taken back by Escape.
+                          << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+                          << "touch-id ProxyIP\ntype 127.0.0.9\nkey return\nwait-focus\n"
+                          << "touch-id ProxyPort\n"
+                          << clearPort << "type 99\nwait-text 99\nkey escape\nwait-focus\n"
+                          << "wait-text 3128\n"
+                          << "touch-id ProxyIP\n"
+                          << clearAddress << "type 10.1\nwait-text 10.1\nkey escape\nwait-focus\n"
+                          << "wait-text 127.0.0.9\n"
+                          // Edited and taken back with nothing saved before.
+                          << "touch-id ProxyUser\ntype someone\nwait-text someone\nkey escape\nwait-focus\n"
+                          // A port no proxy can have.
+                          << "touch-id ProxyPort\n"
+                          << clearPort << "type 99999\nkey return\n"
+                          << "wait-text The proxy port must be a number from 1 to 65535\n"
+                          << "wait-text 3128\n"
+                          << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    // What the run left in its settings file (prepareRun pointed the settings folder at it).
+    fw::CCUserDefault::purgeSharedUserDefault();
+    const ProxySettings saved;
+    fw::CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(saved.proxyPort, "3128");
+    EXPECT_EQ(saved.proxyIP, "127.0.0.9");
+    EXPECT_EQ(saved.proxyUser, "");
 }
 
 // Where the graphic-EQ panel draws its knobs, in view points (y down): the plot runs from +12 dB

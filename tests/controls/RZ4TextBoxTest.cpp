@@ -66,13 +66,14 @@ TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
         {Mode::kRZ4TextBoxInputModeNumeric, {"a"}, "", false, ""},
         {Mode::kRZ4TextBoxInputModeDecimal, {"-"}, "-", true, "-"},
         {Mode::kRZ4TextBoxInputModeDecimal, {}, "", true, ""},
-        {Mode::kRZ4TextBoxInputModeDecimal, {"1", "."}, "1.", false, ""},
+        // A figure left with its point and no fraction is the whole number.
+        {Mode::kRZ4TextBoxInputModeDecimal, {"1", "."}, "1.", false, "1"},
         {Mode::kRZ4TextBoxInputModeDecimal, {"-", "1", ".", "5", "."}, "-1.5", true, "-1.5"},
         // A decimal comma is the decimal point, one at most, typed key by key or at once.
         {Mode::kRZ4TextBoxInputModeDecimal, {"1", ",", "5"}, "1.5", true, "1.5"},
         {Mode::kRZ4TextBoxInputModeDecimal, {"2,75"}, "2.75", true, "2.75"},
         {Mode::kRZ4TextBoxInputModeDecimal, {"1", ",", "5", ",", "2"}, "1.52", true, "1.52"},
-        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ".", ","}, "1.", false, ""},
+        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ".", ","}, "1.", false, "1"},
         {Mode::kRZ4TextBoxInputModeDecimal, {",", "5"}, ".5", true, ".5"},
         // A whole number has no decimal point, in either spelling.
         {Mode::kRZ4TextBoxInputModeNumeric, {"1", ",", "."}, "1", true, "1"},
@@ -274,6 +275,116 @@ TEST_F(RZ4TextBoxTest, EscapeTakesAnEditBackToTheOwnersTextAndEndsTheFocusWithou
     log->entries.clear();
     pressEscape();
     EXPECT_TRUE(log->entries.empty()) << "a box without the focus ignores Escape";
+}
+
+/// An owner as the screens have one: an enter or a focus loss saves the box's text while the box
+/// holds an edit.
+class Saver : public CCObject {
+public:
+    void onEnd(CCObject* sender, unsigned int) {
+        auto* box = static_cast<RZ4TextBox*>(sender);
+        if (box->isEdited()) saved.emplace_back(box->getContentText());
+    }
+    std::vector<std::string> saved;
+};
+
+TEST_F(RZ4TextBoxTest, EscapeGivesBackTheTextLastCommittedAndNeverMakesTheOwnerSave) {
+    enum class Commit { None, Enter, TouchElsewhere, FocusGivenUp, OwnerSets };
+    const struct {
+        const char* name;
+        Commit commit;
+        std::vector<std::string> saved;  // what the owner saved of the first edit
+        const char* afterEscape;
+    } cases[] = {
+        {"nothing committed", Commit::None, {}, "99999"},
+        {"return", Commit::Enter, {"3128"}, "3128"},
+        {"a touch elsewhere", Commit::TouchElsewhere, {"3128"}, "3128"},
+        {"the focus given up", Commit::FocusGivenUp, {"3128"}, "3128"},
+        {"the owner's own text", Commit::OwnerSets, {}, "3128"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RZ4TextBox* box = addBox("port");
+        box->setInputMode(Mode::kRZ4TextBoxInputModeNumeric);
+        auto* owner = new Saver();
+        box->addTargetWithActionForEvents(
+            owner, cccontrol_selector(Saver::onEnd),
+            RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
+        box->setContentText("99999");  // as the screen opened
+        tap(300.f, 300.f);
+        for (int n = 0; n < 5; ++n) box->deleteBackward();
+        switch (c.commit) {
+            case Commit::None:
+                break;
+            case Commit::Enter:
+                type("3128\r");
+                break;
+            case Commit::TouchElsewhere:
+                type("3128");
+                tap(700.f, 700.f);
+                break;
+            case Commit::FocusGivenUp:
+                type("3128");
+                box->setFocus(false);
+                break;
+            case Commit::OwnerSets:
+                box->setContentText("3128");
+                break;
+        }
+        EXPECT_EQ(owner->saved, c.saved) << "an enter and the focus loss after it save once";
+        owner->saved.clear();
+
+        if (c.commit != Commit::None) {
+            tap(300.f, 300.f);  // touched again
+            box->deleteBackward();
+        }
+        type("99");
+        ASSERT_EQ(RZ4TextBox::hasFocus, box);
+        pressEscape();
+        EXPECT_EQ(box->getContentText(), std::string(c.afterEscape));
+        EXPECT_EQ(shown(box), std::string(c.afterEscape));
+        EXPECT_TRUE(owner->saved.empty()) << "Escape saved " << owner->saved.front();
+        EXPECT_FALSE(box->isEdited());
+
+        box->removeFromParent();
+        owner->release();
+    }
+}
+
+TEST_F(RZ4TextBoxTest, AFigureEndingInItsPointMeansTheWholeNumberByReturnOrByLeaving) {
+    const struct {
+        const char* typed;
+        bool byReturn;
+        const char* seen;  // what the owner's first handler of 2 or 8 finds
+        const char* kept;  // what the box holds afterwards
+        bool focusKept;
+    } cases[] = {
+        {"5.", true, "5", "5", false},       {"5.", false, "5", "5", false},
+        {"-12.", true, "-12", "-12", false}, {"0,", false, "0", "0", false},  // the comma is the point
+        {".", true, ".", ".", true},     // no figure yet: Return waits for one
+        {"-.", false, "-.", "", false},  // nor here: leaving empties it as any incomplete text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.byReturn ? " and Return" : " and a touch elsewhere"));
+        RZ4TextBox* box = addBox("delay");
+        box->setInputMode(Mode::kRZ4TextBoxInputModeDecimal);
+        auto* owner = new Saver();
+        box->addTargetWithActionForEvents(
+            owner, cccontrol_selector(Saver::onEnd),
+            RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
+        tap(300.f, 300.f);
+        type(c.typed);
+        if (c.byReturn)
+            type("\r");
+        else
+            tap(700.f, 700.f);
+        EXPECT_EQ(owner->saved, std::vector<std::string>{c.seen}) << "one end, seen once";
+        EXPECT_EQ(box->getContentText(), std::string(c.kept));
+        EXPECT_EQ(RZ4TextBox::hasFocus == box, c.focusKept);
+        box->setFocus(false);
+        box->removeFromParent();
+        owner->release();
+    }
 }
 
 TEST_F(RZ4TextBoxTest, EscapeLeavesABoxHeldForADialogToTheDialog) {

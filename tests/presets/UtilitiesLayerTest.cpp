@@ -17,6 +17,7 @@
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/RZ4Meter.h"
 #include "controls/widgets/RZ4TextBox.h"
+#include "framework/model/input/CCIMEDispatcher.h"
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "framework/model/runtime/CCDirector.h"
@@ -143,6 +144,10 @@ protected:
         for (int i = 0; i < count; ++i) step(0.03f);
     }
     void press(fw::CCObject* sender) { screen->handleButton(sender, 0); }
+    /// Typing, as the keyboard delivers it to the box that holds the focus.
+    static void typeText(std::string const& text) {
+        fw::CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), int(text.size()));
+    }
     bool barLocked() const { return mainScene->getMenuBar()->isLocked(); }
     float meter() const { return screen->getProgressMeter()->getPercentValue() * 100.f; }
 
@@ -386,8 +391,14 @@ TEST_F(UtilitiesLayerTest, EachProxyControlStoresItsValueAndSavesAllSettings) {
                            Entry{"ProxyPort", "3128", RZ4TextBox::kRZ4TextBoxEventFocusLost},
                            Entry{"ProxyUser", "operator", RZ4TextBox::kRZ4TextBoxEventEnter},
                            Entry{"ProxyPassword", "s3cret", RZ4TextBox::kRZ4TextBoxEventFocusLost}}) {
-        box(e.id)->setContentText(e.text);
-        box(e.id)->sendActionsForEvents(e.event);
+        RZ4TextBox* b = box(e.id);
+        b->setFocus(true);
+        while (b->getCharCount() > 0) b->deleteBackward();
+        typeText(e.text);
+        if (e.event == RZ4TextBox::kRZ4TextBoxEventEnter)
+            typeText("\r");
+        else
+            b->setFocus(false);
     }
     ProxySettings read;
     EXPECT_TRUE(read.proxyEnable);
@@ -409,6 +420,37 @@ TEST_F(UtilitiesLayerTest, EachProxyControlStoresItsValueAndSavesAllSettings) {
     fw::CCUserDefault::sharedUserDefault()->setStringForKey("ProxyIP", "changed");
     screen->proxyOnEnterPressed(&other, 0);
     EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
+}
+
+TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPortShowsAgain) {
+    const std::string panelText = "The update failed: no connection";
+    for (char const* typed : {"0", "65536", "99999"}) {
+        SCOPED_TRACE(typed);
+        ProxySettings& shared = *ProxySettings::getInstance();
+        shared.proxyPort = "8080";
+        shared.save();
+        show();
+        auto* port = dynamic_cast<RZ4TextBox*>(node("ProxyPort"));
+        port->setFocus(true);
+        while (port->getCharCount() > 0) port->deleteBackward();
+        typeText(std::string(typed) + "\r");
+        EXPECT_EQ(std::string(port->getContentText()), "8080");
+        EXPECT_EQ(ProxySettings().proxyPort, "8080");
+        EXPECT_EQ(shownStatus(),
+                  (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}));
+        EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeReturnClicked);
+        EXPECT_EQ(shownStatus(), std::set<std::string>{}) << "Return presses OK";
+
+        // The message lent the error line its text only for itself.
+        firmware.errorText.clear();
+        press(screen->getActiveUpdateButton());
+        frames();
+        firmware.error();
+        frames();
+        EXPECT_EQ(text("errorLabel"), panelText);
+        press(screen->getOkButton());
+    }
 }
 
 TEST_F(UtilitiesLayerTest, ATextBoxUnderTheKeyboardLiftsTheScreenToTheKeyboardsHeightAndBack) {

@@ -99,4 +99,16 @@ TEST_F(ProxySettingsTest, TheProcessInstanceReadsTheStoreOnceAndEveryReaderShare
     EXPECT_EQ(fw::CCUserDefault::sharedUserDefault()->getStringForKey("ProxyPort"), "3128");
 }
 
+TEST(ProxyPortText, OnlyNoPortOrAWholeNumberFrom1To65535MayBeSaved) {
+    const struct {
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"", true},        {"1", true},      {"8080", true},   {"65535", true},
+        {"0", false},      {"00000", false}, {"65536", false}, {"99999", false},
+        {"123456", false}, {"-1", false},    {"80 ", false},   {"8o", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProxySettings::isPortText(c.text), c.taken) << '"' << c.text << '"';
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "controls/widgets/RZ4TextBox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "controls/widgets/RZ4ScrollView.h"
@@ -334,8 +335,7 @@ bool RZ4TextBox::setContentText(const char* text) {
     if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
     if (!value.empty() && !fullMatch(value)) return false;
     m_text = value;
-    m_ownerText = value;
-    m_edited = false;
+    commitText();
     displayString();
     const float viewWidth = m_textView->getViewSize().width;
     const float textWidth = m_label->getContentSize().width;
@@ -352,6 +352,21 @@ const char* RZ4TextBox::getContentText() {
 
 bool RZ4TextBox::isComplete() {
     return fullMatch(m_text);
+}
+
+void RZ4TextBox::commitText() {
+    m_committedText = m_text;
+    m_edited = false;
+}
+
+void RZ4TextBox::settleFigure() {
+    // "5." is 5 whether Return or a touch elsewhere ends it; without this the point makes the
+    // figure incomplete, so Return would keep it and a touch elsewhere would send it.
+    if (m_inputMode != kRZ4TextBoxInputModeDecimal || m_text.size() < 2 || m_text.back() != '.') return;
+    const std::string figure = m_text.substr(0, m_text.size() - 1);
+    if (!std::isdigit(static_cast<unsigned char>(figure.back())) || !fullMatch(figure)) return;
+    m_text = figure;
+    displayString();
 }
 
 void RZ4TextBox::displayString() {
@@ -429,8 +444,11 @@ void RZ4TextBox::setFocus(bool on) {
         hasFocus = nullptr;
         watchTouches(false);
         showFocusLook(false);
+        settleFigure();
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
+        // The handlers of 8 have had the text: it is what Escape gives back from now on.
         if (!m_text.empty() && !fullMatch(m_text)) setContentText("");
+        commitText();
         detachWithIME();
     }
 }
@@ -548,8 +566,12 @@ void RZ4TextBox::insertText(const char* text, int len) {
     }
     if (!enter) return;
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
+    settleFigure();
     sendActionsForEvents(kRZ4TextBoxEventEnter);
-    if (isComplete() && !m_holdsFocus) setFocus(false);
+    if (!isComplete()) return;
+    // The handlers of 2 have had a complete text: the focus loss that follows finds nothing edited.
+    commitText();
+    if (!m_holdsFocus) setFocus(false);
 }
 
 void RZ4TextBox::deleteBackward() {
@@ -635,8 +657,8 @@ void RZ4TextBox::keyEscapeClicked() {
     if (hasFocus != this || m_holdsFocus) return;
     RetainScope keep(this);
     // Through setContentText: the view scrolls back as it does for any text the owner sets.
-    const std::string ownerText = m_ownerText;
-    setContentText(ownerText.c_str());
+    const std::string committed = m_committedText;
+    setContentText(committed.c_str());
     setFocus(false);
 }
 

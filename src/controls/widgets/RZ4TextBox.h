@@ -106,8 +106,10 @@ public:
     const char* getContentText() override;
     /// Whether the whole text is a full match of the pattern.
     bool isComplete();
-    /// Whether text was typed or deleted since the owner last set it with setContentText (or the
-    /// edit was taken back).
+    /// Whether the box holds an edit its owner has not had yet: text was typed or deleted since the
+    /// text was last committed. A text is committed when the owner sets it (setContentText), when
+    /// an enter on a complete text has been reported (2), and when a focus loss has been reported
+    /// (8); Escape takes the edit back. The handlers of 2 and 8 act on the text only while this holds.
     bool isEdited() const { return m_edited; }
 
     // --- Input mode ---
@@ -122,8 +124,8 @@ public:
 
     // --- Focus ---
     /// On: the current holder loses the focus, then this box sends 4, becomes hasFocus and takes
-    /// the keyboard. Off (only when it holds it): sends 8, empties a text that is not a full match
-    /// and gives the keyboard up.
+    /// the keyboard. Off (only when it holds it): sends 8, empties a text that is not a full match,
+    /// commits what is left and gives the keyboard up.
     void setFocus(bool on);
     /// The one box that holds the focus, or null.
     static RZ4TextBox* hasFocus;
@@ -141,10 +143,10 @@ public:
     static void commitFocusWithin(fw::CCNode* node);
     /// Whether the touch lies within the box's frame.
     bool containsTouch(fw::CCTouch* touch);
-    /// Escape: the box that holds the focus shows the text its owner last set again (what typing
+    /// Escape: the box that holds the focus shows the text last committed again (what typing
     /// changed is dropped, without an event 1) and then gives the focus up, so the handlers of 8
-    /// find it not edited and send nothing. A box held for a dialog is left alone: the dialog's
-    /// own Escape, which every keypad delegate hears, cancels it.
+    /// find it not edited and neither send nor save anything. A box held for a dialog is left alone: the
+    /// dialog's own Escape, which every keypad delegate hears, cancels it.
     void keyEscapeClicked() override;
 
     // --- Events ---
@@ -168,9 +170,11 @@ public:
     bool canAttachWithIME() override;
     bool canDetachWithIME() override;
     /// Appends len bytes while the text can still become a match; a line feed, carriage return or
-    /// end-of-text ends the input there and counts as an enter (8 and a lost focus follow when the
-    /// text is complete and the focus is not held). In the decimal mode a ',' is taken as '.'. In the
-    /// file-name mode an insertion that cannot be taken whole keeps the characters that can.
+    /// end-of-text ends the input there and counts as an enter: 2 is sent, and on a complete text
+    /// the text is committed and, unless the focus is held, the focus lost (8, finding no edit). In
+    /// the decimal mode a ',' is taken as '.', and a figure ending in its point ("5.") loses the
+    /// point when the input ends, by an enter or a focus loss alike. In the file-name mode an
+    /// insertion that cannot be taken whole keeps the characters that can.
     void insertText(const char* text, int len) override;
     /// Removes the last character.
     void deleteBackward() override;
@@ -222,6 +226,11 @@ private:
     /// How far the label is raised in the view so that its line sits in the middle.
     float textRise() const;
     void displayString();
+    /// The text becomes the one Escape gives back, and is no longer an edit.
+    void commitText();
+    /// In the decimal mode a figure left with its point and no fraction ("5.") loses the point as
+    /// the input ends.
+    void settleFigure();
     /// Whether t matches fully or could become a match by adding characters at its end.
     bool acceptsPrefix(std::string const& t) const;
     bool fullMatch(std::string const& t) const;
@@ -241,7 +250,7 @@ private:
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
     std::string m_text;
-    std::string m_ownerText;  // the text last set through setContentText
+    std::string m_committedText;  // what Escape gives back
     bool m_edited = false;
     fw::ccColor3B m_colorSpaceHolder;
     bool m_secureTextEntry = false;
