@@ -54,6 +54,10 @@ private:
     // --- The commands (TestScriptCommands.cpp) ---
     /// The commands a script knows, in the order they are listed when a step names none of them.
     static std::vector<ScriptCommand> const& commands();
+    /// One tick of a step that waits: true when `holds`; once the step has timed out, it fails
+    /// with the text `missing()` makes, made only then.
+    template <typename Missing>
+    bool waitUntil(ScriptStep const& step, bool holds, Missing const& missing);
     /// One tick of a touch-row step; true once the row has been tapped.
     bool rowTapped(ScriptStep const& step);
     /// One tick of a wait-value step; true when the mirror holds the text.

@@ -91,6 +91,13 @@ std::string joined(std::vector<std::string> const& words) {
 
 }  // namespace
 
+template <typename Missing>
+bool TestScript::waitUntil(ScriptStep const& step, bool holds, Missing const& missing) {
+    if (holds) return true;
+    if (timedOut(step)) fail(step, missing());
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The table
 // ---------------------------------------------------------------------------------------------------
@@ -103,30 +110,27 @@ std::vector<ScriptCommand> const& TestScript::commands() {
         {"wait-screen", "N [SECONDS]", 1, 2, C::WAITS, 1, "until the scene shows screen N",
          [](TestScript& s, ScriptStep const& step) {
              ScreenHost* scene = ScreenHost::current();
-             if (scene && scene->getCurrentScreen() == std::atoi(step.arguments[0].c_str())) return true;
-             if (s.timedOut(step)) s.fail(step, "screen " + step.arguments[0] + " did not show");
-             return false;
+             return s.waitUntil(step,
+                                scene && scene->getCurrentScreen() == std::atoi(step.arguments[0].c_str()),
+                                [&] { return "screen " + step.arguments[0] + " did not show"; });
          }},
         {"wait-node", "TAG [SECONDS]", 1, 2, C::WAITS, 1, "until the screen shown has a child with that tag",
          [](TestScript& s, ScriptStep const& step) {
-             if (ScreenProbe::child(std::atoi(step.arguments[0].c_str()))) return true;
-             if (s.timedOut(step)) s.fail(step, "no node tagged " + step.arguments[0] + " showed");
-             return false;
+             return s.waitUntil(step, ScreenProbe::child(std::atoi(step.arguments[0].c_str())),
+                                [&] { return "no node tagged " + step.arguments[0] + " showed"; });
          }},
         {"wait-message", "TEXT...", 1, kAny, C::WAITS, kNoSeconds,
          "until a message box of the shown screen shows TEXT",
          [](TestScript& s, ScriptStep const& step) {
-             if (ScreenProbe::message() == joined(step.arguments)) return true;
-             if (s.timedOut(step))
-                 s.fail(step, "the message \"" + joined(step.arguments) + "\" did not show");
-             return false;
+             return s.waitUntil(step, ScreenProbe::message() == joined(step.arguments), [&] {
+                 return "the message \"" + joined(step.arguments) + "\" did not show";
+             });
          }},
         {"wait-text", "TEXT...", 1, kAny, C::WAITS, kNoSeconds,
          "until a visible label of the shown screen shows TEXT",
          [](TestScript& s, ScriptStep const& step) {
-             if (ScreenProbe::showsText(joined(step.arguments))) return true;
-             if (s.timedOut(step)) s.fail(step, "the text \"" + joined(step.arguments) + "\" did not show");
-             return false;
+             return s.waitUntil(step, ScreenProbe::showsText(joined(step.arguments)),
+                                [&] { return "the text \"" + joined(step.arguments) + "\" did not show"; });
          }},
         {"touch", "X Y", 2, 2, C::AT_ONCE, kNoSeconds, "a tap at view points (origin top-left, y down)",
          [](TestScript& s, ScriptStep const& step) {
@@ -215,19 +219,18 @@ std::vector<ScriptCommand> const& TestScript::commands() {
          "OptionsMenu, ManageTunings: the application's own pages)",
          [](TestScript& s, ScriptStep const& step) {
              ScreenHost* scene = ScreenHost::current();
-             if (scene && scene->getCurrentScreen() == MainScene::SCREEN_WIZARD && scene->getCurrentLayer() &&
-                 pageName(scene->getCurrentWizardState()) == step.arguments[0])
-                 return true;
-             if (s.timedOut(step)) s.fail(step, "the wizard page " + step.arguments[0] + " did not show");
-             return false;
+             const bool shows = scene && scene->getCurrentScreen() == MainScene::SCREEN_WIZARD &&
+                                scene->getCurrentLayer() &&
+                                pageName(scene->getCurrentWizardState()) == step.arguments[0];
+             return s.waitUntil(step, shows,
+                                [&] { return "the wizard page " + step.arguments[0] + " did not show"; });
          }},
         {"wait-shown", "TARGET [SECONDS]", 1, 2, C::WAITS, 1,
          "until TARGET of the shown screen (as for wait-enabled) shows: it and every parent visible",
          [](TestScript& s, ScriptStep const& step) {
              fw::CCNode* node = ScreenProbe::target(step.arguments[0]);
-             if (node && ScreenProbe::shown(*node)) return true;
-             if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not show");
-             return false;
+             return s.waitUntil(step, node && ScreenProbe::shown(*node),
+                                [&] { return step.arguments[0] + " did not show"; });
          }},
         {"wait-meter", "ID PERCENT [SECONDS]", 2, 3, C::WAITS, 2,
          "until the meter with that id of the shown screen shows and stands at PERCENT or more (a "
@@ -235,18 +238,17 @@ std::vector<ScriptCommand> const& TestScript::commands() {
          [](TestScript& s, ScriptStep const& step) {
              auto* meter = dynamic_cast<RZ4Meter*>(ScreenProbe::component(step.arguments[0]));
              const float wanted = float(std::atof(step.arguments[1].c_str())) / 100.f;
-             if (meter && ScreenProbe::shown(*meter) && meter->getPercentValue() >= wanted) return true;
-             if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not reach " + step.arguments[1]);
-             return false;
+             return s.waitUntil(step,
+                                meter && ScreenProbe::shown(*meter) && meter->getPercentValue() >= wanted,
+                                [&] { return step.arguments[0] + " did not reach " + step.arguments[1]; });
          }},
         {"wait-enabled", "TARGET [SECONDS]", 1, 2, C::WAITS, 1,
          "until the control TARGET of the shown screen (a number: its child with that tag; otherwise the "
          "component with that id) shows (it and every parent visible) and is enabled",
          [](TestScript& s, ScriptStep const& step) {
              auto* control = dynamic_cast<fw::extension::CCControl*>(ScreenProbe::target(step.arguments[0]));
-             if (control && ScreenProbe::shown(*control) && control->isEnabled()) return true;
-             if (s.timedOut(step)) s.fail(step, step.arguments[0] + " did not show enabled");
-             return false;
+             return s.waitUntil(step, control && ScreenProbe::shown(*control) && control->isEnabled(),
+                                [&] { return step.arguments[0] + " did not show enabled"; });
          }},
         {"touch-row", "TABLE ROW [SECONDS]", 2, 3, C::WAITS, 2,
          "once row ROW (1 for the first) of the shown screen's list table TABLE (1 for the first in the "
@@ -262,24 +264,19 @@ std::vector<ScriptCommand> const& TestScript::commands() {
              bool drawn = rows && ScreenProbe::shown(*table) && !rows->dirty &&
                           rows->selectedIndex == unsigned(std::atoi(a[1].c_str()) - 1);
              for (size_t i = 0; drawn && i < rows->rows.size(); ++i) drawn = !rows->rows[i]->dirty;
-             if (drawn) return true;
-             if (s.timedOut(step))
-                 s.fail(step, "row " + a[1] + " of table " + a[0] + " did not show selected");
-             return false;
+             return s.waitUntil(
+                 step, drawn, [&] { return "row " + a[1] + " of table " + a[0] + " did not show selected"; });
          },
          tableAndRow},
         {"wait-dialog", "[SECONDS]", 0, 1, C::WAITS, 0, "until a dialog of the shown screen shows, faded in",
          [](TestScript& s, ScriptStep const& step) {
-             if (ScreenProbe::dialogSettled(true)) return true;
-             if (s.timedOut(step)) s.fail(step, "no dialog showed");
-             return false;
+             return s.waitUntil(step, ScreenProbe::dialogSettled(true), [&] { return "no dialog showed"; });
          }},
         {"wait-no-dialog", "[SECONDS]", 0, 1, C::WAITS, 0,
          "until no dialog of the shown screen shows, the last faded out",
          [](TestScript& s, ScriptStep const& step) {
-             if (ScreenProbe::dialogSettled(false)) return true;
-             if (s.timedOut(step)) s.fail(step, "a dialog still shows");
-             return false;
+             return s.waitUntil(step, ScreenProbe::dialogSettled(false),
+                                [&] { return "a dialog still shows"; });
          }},
         {"touch-tile", "NAME [SECONDS]", 1, 2, C::WAITS, 1,
          "once the menu bar's tile NAME (Meters, Info, Utilities, Presets, Wizard or Home) shows, a tap on "
