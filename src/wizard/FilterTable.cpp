@@ -2,6 +2,7 @@
 
 #include "controls/widgets/nsGuiSpecification.h"
 #include "framework/model/base/ccCreate.h"
+#include "wizard/EquipmentChooser.h"
 #include "wizard/WizardTableParts.h"
 
 namespace {
@@ -34,6 +35,26 @@ void FilterTable::addItem(char const* name) {
 
 void FilterTable::clearItems() {
     WizardTableParts::emptyRows(source);
+}
+
+void FilterTable::fillBrands(std::set<std::string, CaseInsensitiveStringComparator> brands) {
+    clearItems();
+    addItem(EquipmentChooser::SHOW_ALL);
+    for (char const* first : {"NRV", "Tavel"}) {
+        auto found = brands.find(first);
+        if (found == brands.end()) continue;
+        addItem(first);
+        brands.erase(found);
+    }
+    for (std::string const& brand : brands) addItem(brand.c_str());
+}
+
+std::string FilterTable::selectedBrand() {
+    if (source.selectedIndex == TableDataSource::NO_INDEX || source.selectedIndex >= source.rows.size()) {
+        source.selectDataElement(FilterDefinitionBase(EquipmentChooser::SHOW_ALL), false);
+        return EquipmentChooser::SHOW_ALL;
+    }
+    return source.getAtSelected<FilterDefinitionBase>().name;
 }
 
 void FilterTable::update(float dt) {

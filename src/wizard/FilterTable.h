@@ -4,10 +4,14 @@
 // Made by the panel loader; GUI thread only.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "controls/table/Columns.h"
 #include "controls/table/RZ4Table.h"
 #include "controls/table/TableDataSource.h"
 #include "framework/model/nodes/CCNode.h"
+#include "wizard/CaseInsensitiveStringComparator.h"
 #include "wizard/FilterCell.h"
 #include "wizard/FilterDefinitionBase.h"
 
@@ -25,6 +29,11 @@ public:
     void addItem(char const* name);
     /// Removes every row; header and caption stay.
     void clearItems();
+    /// The rows of a list of brands: "Show All", then NRV and Tavel when present (in any letter
+    /// case), then the rest without regard to case.
+    void fillBrands(std::set<std::string, CaseInsensitiveStringComparator> brands);
+    /// The brand of the selected row, "Show All" (selected first) when none is.
+    std::string selectedBrand();
     /// The table's per-frame refresh.
     void update(float dt) override;
 

@@ -10,18 +10,18 @@
 #include "controls/binding/SVHelper.h"
 #include "core/OV4Exception.h"
 #include "link/GuiSV.h"
+#include "wizard/CaseInsensitiveStringComparator.h"
 #include "wizard/EquipmentChooser.h"
 #include "wizard/EquipmentDefinitionBase.h"
 #include "wizard/FilterTable.h"
 #include "wizard/WizardLayer.h"
-#include "wizard/WizardPageSupport.h"
 
 void WizardLayer::initChooser(EquipmentChooser* chooser, std::string const& path, int kind) {
     if (chooser) chooser->kind = kind;
     chooserPath = path;
-    std::string parts[3];
-    if (path.size() >= 256 || !WizardPageSupport::splitStateVariableText(path, parts)) return;
-    boundSVs.emplace_back(WizardPageSupport::_sv({parts[0], parts[1], parts[2], false}));
+    Binding choice;
+    if (path.size() >= 256 || !Binding::fromText(path, choice)) return;
+    boundSVs.emplace_back(createTextBinding(choice));
     enumCount = 0;
     if (ControlSV* sv = boundSVs.back()->getControlSV())
         if (Tarnhollow::GuiSV* mirror = sv->getAtSV()) mirror->requestValue(Tarnhollow::SV_ASPECT_ENUMS);
@@ -39,7 +39,7 @@ void WizardLayer::updateChooser(EquipmentChooser* chooser, float dt) {
     }
     if (auto* filter = component<FilterTable>("FilterTable")) {
         filter->update(dt);
-        const std::string brand = WizardPageSupport::selectedFilterRow(*filter);
+        const std::string brand = filter->selectedBrand();
         if (brand != selectedBrand) {
             selectedBrand = brand;
             if (chooser) chooser->applyFilter(selectedBrand.c_str());
@@ -80,7 +80,7 @@ void WizardLayer::updateChooserChoices(EquipmentChooser& chooser) {
     for (std::string const& text : chooserChoices) chooser.addItem(text.c_str());
     if (auto* filter = component<FilterTable>("FilterTable")) {
         std::set<std::string> const byteOrder = chooser.getBrands();
-        WizardPageSupport::fillBrandRows(*filter, std::set<std::string, CaseInsensitiveStringComparator>(
-                                                      byteOrder.begin(), byteOrder.end()));
+        filter->fillBrands(
+            std::set<std::string, CaseInsensitiveStringComparator>(byteOrder.begin(), byteOrder.end()));
     }
 }

@@ -6,7 +6,6 @@
 #include "framework/model/runtime/CCDirector.h"
 #include "shell/LabelFit.h"
 #include "wizard/WizardLayer.h"
-#include "wizard/WizardPageSupport.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ void WizardLayer::showError(std::string const& text) {
     if (!label || (text == errorText && !errorText.empty())) return;
     errorText = text;
     const fw::CCSize design = fw::CCDirector::sharedDirector()->getWinSize();
-    label->setWidth(design.width * WizardPageSupport::kReasonWidth);
+    label->setWidth(design.width * kReasonWidth);
     label->setAlignment(fw::kCCTextAlignmentCenter);
     // A file name or path has no spaces to break at.
     label->setLineBreakWithoutSpace(true);

@@ -26,19 +26,13 @@
 #include "framework/model/resources/CCTextureCache.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "graphs/PEQGraph.h"
+#include "link/NetPath.h"
 #include "shell/MainScene.h"
 #include "shell/RZ4MessageBox.h"
 #include "wizard/EquipmentChooser.h"
 #include "wizard/KnobAdjust.h"
-#include "wizard/WizardPageSupport.h"
 
 namespace {
-
-using WizardPageSupport::_sv;
-using WizardPageSupport::CurveButton;
-using WizardPageSupport::dataFiles;
-using WizardPageSupport::kCurveButtons;
-using WizardPageSupport::kResultPage;
 
 // ============================================================================================
 // Tables
@@ -123,14 +117,32 @@ std::vector<WizardLayer::Binding> WizardLayer::pageBindings(int subState) {
             break;
         default:
             if (ChooserPage const* page = chooserPage(subState)) {
-                std::string parts[3];
-                if (WizardPageSupport::splitStateVariableText(page->path, parts))
-                    out.push_back({parts[0], parts[1], parts[2], false});
+                Binding choice;
+                if (Binding::fromText(page->path, choice)) out.push_back(choice);
             }
             break;
     }
     return out;
 }
+
+bool WizardLayer::Binding::fromText(std::string const& text, Binding& out) {
+    std::string parts[3];
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t end = i < 2 ? text.find(';', start) : text.size();
+        if (end == std::string::npos) return false;
+        parts[i] = text.substr(start, end - start);
+        if (parts[i].empty()) return false;
+        start = end + 1;
+    }
+    if (text.find(';', parts[0].size() + parts[1].size() + 2) != std::string::npos) return false;
+    out = {parts[0], parts[1], parts[2], false};
+    return true;
+}
+
+const WizardLayer::CurveButton WizardLayer::kCurveButtons[3] = {{"RoomButton", &PEQGraph::showRoom},
+                                                                {"TargetButton", &PEQGraph::showTarget},
+                                                                {"ResponseButton", &PEQGraph::showResponse}};
 
 char const* WizardLayer::panelName(int subState) {
     static const std::vector<std::string> names = [] {
@@ -238,6 +250,24 @@ WizardLayer* WizardLayer::create() {
 
 WizardLayer::~WizardLayer() = default;
 
+FTPFileManager& WizardLayer::dataFiles() {
+    return *FTPFileManager::getInstance();
+}
+
+OV4GuiSVString* WizardLayer::createTextBinding(Binding const& b) {
+    Tarnhollow::NetPath path;
+    path.setNode(ControlLayer::_deviceDefinition.address)
+        .setVD(b.virtualDevice)
+        .addObject(b.object)
+        .setSV(b.stateVariable);
+    OV4GuiSVString* binding =
+        OV4GuiSVString::create(*ControlLayer::getCtrlMgr(), path, static_cast<std::string*>(nullptr),
+                               b.meter ? CT_METER_ON_REQUEST : CT_SUBSCRIBE);
+    if (b.meter)
+        if (ControlSVT<std::string>* sv = binding->getTypedControlSV()) sv->requestMeterValue(true);
+    return binding;
+}
+
 const char* WizardLayer::getDisplayName() {
     return "Wizard";
 }
@@ -285,7 +315,7 @@ void WizardLayer::onLoad() {
     } else {
         for (Binding const& b : pageBindings(pageState)) {
             if (b.meter && firstMeterIndex < 0) firstMeterIndex = static_cast<int>(boundSVs.size());
-            boundSVs.emplace_back(_sv(b));
+            boundSVs.emplace_back(createTextBinding(b));
         }
     }
 

@@ -25,6 +25,7 @@
 #include "shell/ControlLayer.h"
 
 class EquipmentChooser;  // the choice table of the equipment pages
+class FTPFileManager;    // the data-file manager the tunings pages drive
 class OV4GuiSVString;    // a text binding of a state variable
 class PEQGraph;          // the room-measurement result graph
 class RZ4ControlButton;  // a panel button
@@ -73,6 +74,10 @@ public:
         std::string object;
         std::string stateVariable;
         bool meter;
+
+        /// "VD;object;name" as a binding that is no meter; false (and `out` untouched) unless the
+        /// text holds exactly three non-empty names.
+        static bool fromText(std::string const& text, Binding& out);
     };
 
     /// One equipment page: the state variable of its choice ("VD;object;name") and chooser kind.
@@ -195,6 +200,19 @@ protected:
     void onShowPanel(int i) override;
 
 private:
+    /// The room-measurement result page, whose graph the curve buttons switch.
+    static constexpr int kResultPage = 44;
+    /// The width of the tunings page's notice and of the error page's reason: the header's rule,
+    /// 900 of the page's 1024 columns.
+    static constexpr float kReasonWidth = 900.f / 1024.f;
+    /// A curve button of the result page and the graph switch it stands for.
+    struct CurveButton {
+        char const* id;
+        bool PEQGraph::*shown;
+    };
+    /// Room, target and response, in the order of their tags.
+    static const CurveButton kCurveButtons[3];
+
     WizardLayer() = default;
     template <typename T, typename Init, typename... Args>
     friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
@@ -206,6 +224,11 @@ private:
         auto found = components->find(id);
         return found == components->end() ? nullptr : dynamic_cast<T*>(found->second);
     }
+    /// The one data-file manager.
+    static FTPFileManager& dataFiles();
+    /// A new text binding of one state variable of the connected unit; a meter also asks for its
+    /// first reading at once. The caller owns it.
+    static OV4GuiSVString* createTextBinding(Binding const& b);
     /// The value of boundSVs[i]; false when there is none or it cannot be read.
     bool boundText(size_t i, std::string& out) const;
     void setLabel(char const* id, std::string const& text) const;

@@ -15,17 +15,13 @@
 #include "shell/MainScene.h"
 #include "shell/RZ4MessageBox.h"
 #include "wizard/CaseInsensitiveStringComparator.h"
+#include "wizard/EquipmentChooser.h"
 #include "wizard/FilterTable.h"
 #include "wizard/TuningsDefinitionBase.h"
 #include "wizard/TuningsTable.h"
 #include "wizard/WizardLayer.h"
-#include "wizard/WizardPageSupport.h"
 
 namespace {
-
-using WizardPageSupport::dataFiles;
-using WizardPageSupport::kReasonWidth;
-using WizardPageSupport::kShowAll;
 
 constexpr char const* kCustomGroup = "Custom.Custom";
 
@@ -181,7 +177,7 @@ void WizardLayer::rebuildTunings() {
     }
     for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud"}) setButtonVisible(id, true);
     if (filter) {
-        WizardPageSupport::fillBrandRows(*filter, brands);
+        filter->fillBrands(brands);
         filter->setVisible(true);
     }
 }
@@ -246,7 +242,7 @@ void WizardLayer::updateTuningsActions(float dt) {
 void WizardLayer::updateTuningsFilter(float dt) {
     auto* filter = component<FilterTable>("FilterTable");
     filter->update(dt);
-    const std::string brand = WizardPageSupport::selectedFilterRow(*filter);
+    const std::string brand = filter->selectedBrand();
     if (brand == selectedBrand) return;
     selectedBrand = brand;
     auto* tunings = component<TuningsTable>("TuningsTable");
@@ -256,7 +252,8 @@ void WizardLayer::updateTuningsFilter(float dt) {
     for (auto const& entry : dataFiles().itemGroups) {
         if (entry.first == kCustomGroup || !entry.second) continue;
         // The brand rows merge brands that differ only in case, so a row stands for all of them.
-        if (brand == kShowAll || sameBrandIgnoringCase(entry.second->brand, brand)) names.insert(entry.first);
+        if (brand == EquipmentChooser::SHOW_ALL || sameBrandIgnoringCase(entry.second->brand, brand))
+            names.insert(entry.first);
     }
     for (std::string const& name : names) tunings->addItem(name.c_str());
 }

@@ -13,12 +13,8 @@
 #include "shell/MainScene.h"
 #include "wizard/TuningsTable.h"
 #include "wizard/WizardLayer.h"
-#include "wizard/WizardPageSupport.h"
 
 namespace {
-
-using WizardPageSupport::dataFiles;
-using WizardPageSupport::kCurveButtons;
 
 constexpr char const* kWizardState = "Node;Wizard;WizardState";
 constexpr char const* kWizardEvent = "Node;Wizard;WizardEvent";
@@ -55,14 +51,9 @@ void _applyChangesProgress(float fraction) {
 void _updateFromCloudProgress(float fraction) {
     WizardLayer::setMessageText(progressPercentText("Updating From Cloud... %d%%", fraction).c_str());
 }
-void _getListingsTimeout() {
-    dataFiles().networkError = true;
-}
-void _applyChangesTimeout() {
-    dataFiles().networkError = true;
-}
-void _updateFromCloudTimeout() {
-    dataFiles().networkError = true;
+// Whichever operation timed out, the page shows the network error and freezes.
+void _operationTimedOut() {
+    FTPFileManager::getInstance()->networkError = true;
 }
 
 }  // namespace
@@ -129,7 +120,7 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
         case TAG_SETUP_MANAGE_TUNINGS:
             // A second tap before the page's next tick must not restart the running listing.
             if (dataFiles().busy) break;
-            dataFiles().getListings(_getListingsDone, _getListingsProgress, _getListingsTimeout);
+            dataFiles().getListings(_getListingsDone, _getListingsProgress, _operationTimedOut);
             scene->requestWizardState(MainScene::WIZARD_MANAGE_TUNINGS);
             break;
         case TAG_MENU_BACK:
@@ -139,12 +130,12 @@ void WizardLayer::handleButton(fw::CCObject* sender, unsigned int) {
             break;
         case TAG_MENU_APPLY:
             if (!dataFiles().busy)
-                dataFiles().applyChanges(_applyChangesDone, _applyChangesProgress, _applyChangesTimeout);
+                dataFiles().applyChanges(_applyChangesDone, _applyChangesProgress, _operationTimedOut);
             break;
         case TAG_UPDATE_FROM_CLOUD:
             if (!dataFiles().busy)
                 dataFiles().updateFromCloud(_updateFromCloudDone, _updateFromCloudProgress,
-                                            _updateFromCloudTimeout);
+                                            _operationTimedOut);
             break;
         case TAG_ACTION1:
         case TAG_ACTION2:

@@ -103,6 +103,13 @@ inline std::string outputFile(std::string const& name) {
     return file;
 }
 
+/// Script steps that press the key `name` `count` times.
+inline std::string keyPresses(std::string const& name, size_t count) {
+    std::string steps;
+    for (size_t i = 0; i < count; ++i) steps += "key " + name + "\n";
+    return steps;
+}
+
 /// The demonstration's folders (ftp/ for the unit, store/ for the store) in `scratch`/demo; "" on failure.
 inline std::string demoFolders(std::filesystem::path const& scratch) {
     const std::string folders = (scratch / "demo").string();

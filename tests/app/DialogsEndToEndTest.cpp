@@ -68,8 +68,7 @@ TEST(DialogsEndToEnd, ATakenNameIsStillSaidWholeFiveSecondsLaterWhileTheUserDoes
     const std::string taken = "File \"Club Night Fri\" already exists";
     const std::string shot = outputFile("end-to-end-name-taken.png");
     // The proposed "Late Set 02", erased a character a key.
-    std::string eraseProposal;
-    for (size_t i = 0; i < std::string("Late Set 02").size(); ++i) eraseProposal += "key backspace\n";
+    const std::string eraseProposal = apptest::keyPresses("backspace", std::string("Late Set 02").size());
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHomeSettled
                           << "touch-tile Presets\n"
@@ -124,8 +123,7 @@ TEST(DialogsEndToEnd, ANameThatStartsWithADotIsRefusedWithItsReasonInTheDialog) 
 
     const std::string reason = "A name cannot start with \".\"";
     const std::string shot = outputFile("end-to-end-name-refused.png");
-    std::string eraseProposal;
-    for (size_t i = 0; i < std::string("Late Set 02").size(); ++i) eraseProposal += "key backspace\n";
+    const std::string eraseProposal = apptest::keyPresses("backspace", std::string("Late Set 02").size());
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToHomeSettled
                           << "touch-tile Presets\n"

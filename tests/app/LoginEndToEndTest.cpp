@@ -114,13 +114,8 @@ TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalCom
                           << shot << "\nframes " << frames
                           << "\n"
                              "touch-id TextBoxMS\n"
-                             "key backspace\n"
-                             "key backspace\n"
-                             "key backspace\n"
-                             "key backspace\n"
-                             "key backspace\n"
-                             "key backspace\n"
-                             "type 1,5\n"
+                          << apptest::keyPresses("backspace", 6)
+                          << "type 1,5\n"
                              "key return\n"
                              "wait-text 1.50\n"
                           << delay << "1.50/1.69/0.51   # the unit has it\n"

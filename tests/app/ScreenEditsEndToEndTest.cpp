@@ -41,6 +41,14 @@ std::string svPath(std::string const& object, std::string const& sv) {
     return R"(\\Preset\)" + object + R"(\SV\)" + sv;
 }
 
+/// The gains the unit holds for the graphic equaliser's bands, lowest first.
+GEQLayer::Gains graphicGains(fakeunit::FakeUnit const& unit) {
+    GEQLayer::Gains gains;
+    for (int i = 0; i < GEQGraph::kBandCount; ++i)
+        gains[size_t(i)] = float(unit.variable(svPath("StereoGEQ", GEQGraph::bands[size_t(i)])).units);
+    return gains;
+}
+
 /// The values of the "set" lines the unit received for a state variable's units, in order.
 std::vector<double> setsOf(fakeunit::FakeUnit const& unit, std::string const& path) {
     std::vector<double> out;
@@ -58,9 +66,7 @@ std::string waitValue(std::string const& path, std::string const& text) {
 TEST(ScreenEditsEndToEnd, TheQuickCurvesAndRestoreSetTheUnitsThirtyOneGains) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    GEQLayer::Gains before;
-    for (int i = 0; i < GEQGraph::kBandCount; ++i)
-        before[size_t(i)] = float(unit.variable(svPath("StereoGEQ", GEQGraph::bands[size_t(i)])).units);
+    const GEQLayer::Gains before = graphicGains(unit);
     // The last band is written last: once the unit reports it, it has every band of the press.
     const std::string last = svPath("StereoGEQ", "20.0 kHz");
     ASSERT_EQ(before[30], 2.5f) << "the demonstration unit's top band, which the steps wait on";
@@ -316,9 +322,7 @@ TEST(ScreenEditsEndToEnd,
      RestoreAfterTheScreenWasLeftAndAfterAHandEditReturnsToTheGainsFromJustBeforeTheCurve) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
-    GEQLayer::Gains before;
-    for (int i = 0; i < GEQGraph::kBandCount; ++i)
-        before[size_t(i)] = float(unit.variable(svPath("StereoGEQ", GEQGraph::bands[size_t(i)])).units);
+    const GEQLayer::Gains before = graphicGains(unit);
     const std::string last = svPath("StereoGEQ", "20.0 kHz");
     const std::string khz = svPath("StereoGEQ", "1.0 kHz");
     const std::string hz40 = svPath("StereoGEQ", "40 Hz");

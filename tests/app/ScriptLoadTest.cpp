@@ -15,6 +15,17 @@ using testsupport::shellQuoted;
 
 const std::string kScriptLoadExecutable = RZ4_BINARY_DIR "/app/rz4control";
 
+// No display: a script that loads fails later, at the window, with another message.
+testsupport::CommandResult runWithoutDisplay(const std::string& steps) {
+    testsupport::TempDir scratch;
+    const std::string script = scratch.file("script.txt");
+    std::ofstream(script) << steps;
+    return runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME=" +
+                      shellQuoted(scratch.path()) + " XDG_DATA_HOME=" + shellQuoted(scratch.path()) +
+                      " XDG_CACHE_HOME=" + shellQuoted(scratch.path()) + " " +
+                      shellQuoted(kScriptLoadExecutable) + " --script " + shellQuoted(script));
+}
+
 TEST(ScriptLoad, AStepTheScriptCannotReadEndsTheRunNamingItsLineAndWhatIsKnown) {
     struct Case {
         const char* steps;
@@ -32,19 +43,21 @@ TEST(ScriptLoad, AStepTheScriptCannotReadEndsTheRunNamingItsLineAndWhatIsKnown) 
          "cannot read \"touch-tile Settings\"; the command is \"touch-tile NAME [SECONDS]\""},
         {"touch-row 0 1\n", "cannot read \"touch-row 0 1\""},
     };
-    testsupport::TempDir scratch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
-        const std::string script = scratch.file("script.txt");
-        std::ofstream(script) << c.steps;
-        // No display: a script that loads would fail later, at the window, with another message.
-        const auto result =
-            runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME=" +
-                       shellQuoted(scratch.path()) + " XDG_DATA_HOME=" + shellQuoted(scratch.path()) +
-                       " XDG_CACHE_HOME=" + shellQuoted(scratch.path()) + " " +
-                       shellQuoted(kScriptLoadExecutable) + " --script " + shellQuoted(script));
+        const auto result = runWithoutDisplay(c.steps);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    }
+}
+
+TEST(ScriptLoad, AStepThatWaitsTakesTheTimeOutItsFormOffers) {
+    const char* const steps[] = {"touch-row 1 2 5\n", "wait-row 1 2 5\n", "touch-tile Home 5\n",
+                                 "wait-dialog 5\n"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        const auto result = runWithoutDisplay(step);
+        EXPECT_EQ(result.err.find("script: line"), std::string::npos) << result.err;
     }
 }
 

@@ -24,11 +24,16 @@ private:
     int* _deletions;
 };
 
-// Every case starts and ends with an empty registry, so no law outlives a case.
+// Every case starts and ends with an empty registry, so no law outlives a case. The deletion
+// counters are the fixture's: a law still registered when a case's body returns is deleted by the
+// tear-down, after the body's own variables are gone.
 class ControlLawFactoryTest : public ::testing::Test {
 protected:
     ControlLawFactoryTest() { ControlLawFactory::shutdown(); }
     ~ControlLawFactoryTest() override { ControlLawFactory::shutdown(); }
+
+    int firstDeleted = 0;
+    int secondDeleted = 0;
 };
 
 std::string failureOf(void (*lookup)()) {
@@ -195,8 +200,6 @@ TEST_F(ControlLawFactoryTest, GapsAndInexactNamesAreNotRegistered) {
 }
 
 TEST_F(ControlLawFactoryTest, RegisteringUnderAnIdReplacesAndDeletesTheLawHeldThere) {
-    int firstDeleted = 0;
-    int secondDeleted = 0;
     auto* first = new CountedLaw(&firstDeleted);
     ControlLawFactory::addControlLaw(1606, first, "LinearGain");
     ControlLawFactory::addControlLaw(1606, first);
@@ -224,8 +227,7 @@ TEST_F(ControlLawFactoryTest, ASecondStartupReplacesEveryBuiltInLaw) {
 TEST_F(ControlLawFactoryTest, ANameMovedToAnotherIdLeavesTheOldLawInPlace) {
     ControlLawFactory::startup();
     ControlLawBase* gain = ControlLawFactory::getControlLaw(1606);
-    int deleted = 0;
-    ControlLawFactory::addControlLaw(1612, new CountedLaw(&deleted), "LinearGain");
+    ControlLawFactory::addControlLaw(1612, new CountedLaw(&firstDeleted), "LinearGain");
     EXPECT_EQ(ControlLawFactory::getSVClassID("LinearGain"), 1612);
     EXPECT_EQ(ControlLawFactory::getControlLaw(1606), gain);
     EXPECT_EQ(ControlLawFactory::getSVClassID("LineardBu"), 1612);
