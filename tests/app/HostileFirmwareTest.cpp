@@ -33,6 +33,7 @@
 #include "presets/FirmwareImageCheck.h"
 #include "presets/FirmwareUpdate.h"
 #include "tests/app/AppRun.h"
+#include "tests/app/HostileRun.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/support/ClosedPort.h"
@@ -43,51 +44,24 @@
 // hostile cases, whose helpers have the same names.
 namespace hostile_firmware {
 
+using apptest::anyStartsWith;
 using apptest::Application;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
 using apptest::kToUtilities;
+using apptest::noise;
+using apptest::peakMemoryKiB;
 using apptest::prepareRun;
 using apptest::startDemoUnit;
+using apptest::tarOf;
+using apptest::temporaryFilesIn;
 using apptest::underXvfbWithErrors;
+using apptest::updateList;
 
 const std::string kUpdateList = "vexo-rz4-update/update.xml";
 const std::string kNotValid = FirmwareUpdate::kInvalidImageText;
 /// The image's cap of the executable (no RZ4_TRANSFER_LIMITS in these runs).
 constexpr unsigned long long kImageCap = 256ull << 20;
-
-/// Bytes that do not compress, the same for the same seed.
-std::string noise(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
-
-/// A tar archive of one member (libarchive's writer), gzipped unless `plain`.
-std::string tarOf(std::string const& name, std::string const& content, bool plain = false) {
-    std::string out;
-    archive* a = archive_write_new();
-    archive_write_set_format_ustar(a);
-    if (!plain) archive_write_add_filter_gzip(a);
-    auto write = [](archive*, void* data, void const* bytes, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(data)->append(static_cast<char const*>(bytes), n);
-        return static_cast<la_ssize_t>(n);
-    };
-    if (archive_write_open(a, &out, nullptr, write, nullptr) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error_string(a));
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-    archive_write_header(a, entry);
-    archive_write_data(a, content.data(), content.size());
-    archive_entry_free(entry);
-    archive_write_close(a);
-    archive_write_free(a);
-    return out;
-}
 
 /// `bytes` alone in one stream of `filter` ("gzip", "bzip2"), as libarchive's writer makes it.
 std::string compressed(std::string const& bytes, std::string const& filter) {
@@ -180,13 +154,6 @@ std::string slowToCheckImage() {
     return image + compressed(std::string(1024, '\0'), "bzip2");
 }
 
-/// An update list offering version 9 at `imageUrl`.
-std::string updateList(std::string const& imageUrl) {
-    return "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
-           "<Revision Version=\"9.0.0.0\" ImageUrl=\"" +
-           imageUrl + "\"/>\n</Product></Maker></config></xml>\n";
-}
-
 /// What the screen says of an image the store hands over whole: the check's own words.
 std::string refusalOf(std::filesystem::path const& scratch, std::string const& bytes) {
     const std::string file = (scratch / "expected-image").string();
@@ -196,17 +163,6 @@ std::string refusalOf(std::filesystem::path const& scratch, std::string const& b
     return problem.empty() ? std::string() : kNotValid + problem;
 }
 
-/// The hidden temporary files (".rz4-" and 16 hex digits) in the executable's cache folder.
-std::vector<std::string> temporaryFilesIn(std::filesystem::path const& scratch) {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(".rz4-", 0) == 0) found.push_back(name);
-    }
-    return found;
-}
-
 size_t occurrences(std::string const& text, std::string const& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
@@ -214,11 +170,6 @@ size_t occurrences(std::string const& text, std::string const& part) {
     return count;
 }
 
-bool anyStartsWith(std::vector<std::string> const& lines, std::string const& start) {
-    for (std::string const& line : lines)
-        if (line.rfind(start, 0) == 0) return true;
-    return false;
-}
 
 /// How a run ends once its steps are done.
 enum class Ending {
@@ -619,20 +570,6 @@ TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlo
 
 namespace hostile_firmware {
 
-/// The most memory the application has held so far (VmHWM, in KiB); 0 when it cannot be read.
-long peakMemoryKiB(Application const& app) {
-    long peak = 0;
-    for (pid_t pid : app.members("rz4control")) {
-        // The application may end between the listing and the read: the read then fails.
-        try {
-            std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-            for (std::string line; std::getline(in, line);)
-                if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
-        } catch (std::ios_base::failure const&) {
-        }
-    }
-    return peak;
-}
 
 /// A run against a store that serves `list` as the update list (each "IMAGE" replaced by the image's
 /// address) and the image by `imageRule` (a hostilestore.py mode on "/image.tar"). The script goes

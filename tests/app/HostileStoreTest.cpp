@@ -3,8 +3,6 @@
 // update list or image without end, a store that drips, a redirect to another protocol, and a
 // preset name far longer than any screen. Caps and deadlines are reached with small limits given
 // through RZ4_TRANSFER_LIMITS, never with gigabytes or minutes.
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +14,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "tests/app/AppRun.h"
+#include "tests/app/HostileRun.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/support/OwnNetwork.h"
@@ -32,6 +30,7 @@
 
 namespace {
 
+using apptest::anyStartsWith;
 using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnitText;
@@ -39,10 +38,12 @@ using apptest::kEndGuard;
 using apptest::kReachGuard;
 using apptest::kToHomeSettled;
 using apptest::kToUtilities;
+using apptest::peakMemoryKiB;
 using apptest::prepareRun;
 using apptest::runToEnd;
 using apptest::startDemoUnit;
 using apptest::underXvfbWithErrors;  // the transfers' failures are read from the run's diagnostics
+using apptest::updateList;
 
 const std::string kUpdateList = "vexo-rz4-update/update.xml";
 
@@ -55,39 +56,10 @@ public:
     ~ScopedLimits() { unsetenv("RZ4_TRANSFER_LIMITS"); }
 };
 
-/// An update list offering version 9 at `imageUrl`.
-std::string updateList(std::string const& imageUrl) {
-    return "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
-           "<Revision Version=\"9.0.0.0\" ImageUrl=\"" +
-           imageUrl + "\"/>\n</Product></Maker></config></xml>\n";
-}
-
 bool rebootSent(fakeunit::FakeUnit& unit) {
     for (fakeunit::ReceivedLine const& line : unit.receivedLines())
         if (line.text.find("Reboot") != std::string::npos) return true;
     return false;
-}
-
-bool anyStartsWith(std::vector<std::string> const& lines, std::string const& start) {
-    for (std::string const& line : lines)
-        if (line.rfind(start, 0) == 0) return true;
-    return false;
-}
-
-/// The most memory the application has held so far (VmHWM, in KiB); 0 when it cannot be read.
-long peakMemoryKiB(Application const& app) {
-    long peak = 0;
-    for (pid_t pid : app.members("rz4control")) {
-        // The application may end between the listing and the read: then the read fails, which
-        // the standard library reports by throwing.
-        try {
-            std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-            for (std::string line; std::getline(in, line);)
-                if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
-        } catch (std::ios_base::failure const&) {
-        }
-    }
-    return peak;
 }
 
 /// Far above what the sanitized application holds at rest, far below what an endless answer kept
@@ -630,49 +602,6 @@ TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself
         << app.output();
 }
 
-namespace {
-
-/// A gzipped tar archive of one member of `size` bytes that do not compress: a whole firmware image.
-std::string secondCopyFirmwareImage(size_t size) {
-    std::mt19937 random(41);
-    std::string content(size, '\0');
-    for (char& byte : content) byte = static_cast<char>(random());
-    std::string out;
-    archive* a = archive_write_new();
-    archive_write_set_format_ustar(a);
-    archive_write_add_filter_gzip(a);
-    auto write = [](archive*, void* data, void const* bytes, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(data)->append(static_cast<char const*>(bytes), n);
-        return static_cast<la_ssize_t>(n);
-    };
-    if (archive_write_open(a, &out, nullptr, write, nullptr) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error_string(a));
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, "rootfs.img");
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-    archive_write_header(a, entry);
-    archive_write_data(a, content.data(), content.size());
-    archive_entry_free(entry);
-    archive_write_close(a);
-    archive_write_free(a);
-    return out;
-}
-
-/// Our hidden temporary files (".rz4-" and 16 hex digits) in the run's cache folder.
-std::vector<std::string> temporaryFilesInCache(std::filesystem::path const& scratch) {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == 21 && name.rfind(".rz4-", 0) == 0) found.push_back(name);
-    }
-    return found;
-}
-
-}  // namespace
-
 // While the first copy downloads a firmware image into the cache folder, a second copy starts with
 // the same folders and ends: the first copy's download stays whole, the image is stored on the unit
 // and the unit rebooted.
@@ -683,7 +612,7 @@ TEST(HostileStore, ASecondStartWhileAFirmwareImageDownloadsLeavesTheFirstUpdateW
     const std::filesystem::path store = scratch / "store";
     std::filesystem::create_directories(store / "vexo-rz4-update");
     std::filesystem::create_directories(scratch / "ftp");
-    const std::string image = secondCopyFirmwareImage(300000);
+    const std::string image = apptest::tarOf("rootfs.img", apptest::noise(300000, 41));
     std::ofstream(store / "image.tar", std::ios::binary) << image;
     // The store sends half the image, then holds the rest back until the gate opens.
     const std::string gate = (scratch / "gate").string();
@@ -700,7 +629,7 @@ TEST(HostileStore, ASecondStartWhileAFirmwareImageDownloadsLeavesTheFirstUpdateW
     while (!std::filesystem::exists(gate + ".reached") && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(gate + ".reached")) << first.output();
-    const std::vector<std::string> inFlight = temporaryFilesInCache(scratch);
+    const std::vector<std::string> inFlight = apptest::temporaryFilesIn(scratch);
     ASSERT_EQ(inFlight.size(), 1u) << "the first copy's download is under way";
 
     const std::string again = (scratch / "second.txt").string();
@@ -710,7 +639,7 @@ TEST(HostileStore, ASecondStartWhileAFirmwareImageDownloadsLeavesTheFirstUpdateW
     const int secondCode = second.wait(kEndGuard);
     ASSERT_TRUE(secondSaid) << second.output();
     EXPECT_EQ(secondCode, 0) << second.output();
-    EXPECT_EQ(temporaryFilesInCache(scratch), inFlight) << "the second start removed the first copy's download";
+    EXPECT_EQ(apptest::temporaryFilesIn(scratch), inFlight) << "the second start removed the first copy's download";
 
     std::ofstream(gate).flush();
     const bool done = first.waitForLine("script: done", kReachGuard);
