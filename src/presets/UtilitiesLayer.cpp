@@ -206,7 +206,7 @@ void UtilitiesLayer::leaveFirmwareService() {
 
 void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
     if (sender && sender == activeUpdateButton) {
-        if (progress >= 1 && progress <= 99) return;
+        if ((progress >= 1 && progress <= 99) || (overlayImage1 && overlayImage1->isVisible())) return;
         setShown(overlayImage1, true);
         setShown(overlayImage2, true);
         showMeter(0);
