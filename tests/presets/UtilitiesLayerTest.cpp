@@ -272,11 +272,12 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             {"50 %", [&] { firmware.progress(50); }, downloading, 50, 3, true, CD},
             {"error", [&] { firmware.error(); }, failed, -1, 0, false, CD},
             {"late 100 %", [&] { firmware.progress(100); }, failed, -1, 0, false, CD},
-            {"button again", pressUpdate,
-             with({"errorLabel", "OKButton", "genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false, CD},
-            {"checks again", nothing,
-             with({"errorLabel", "OKButton", "updateProgressLabel", "progressMeter", "CancelButton"}), 0, 1, true,
-             {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
+            // Under the outcome the button does nothing: a check would draw over it.
+            {"button under the outcome", pressUpdate, failed, -1, 0, false, CD},
+            {"OK", pressOk, {}, -1, 0, false, CD},
+            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false,
+             CD},
+            {"checks again", nothing, checking, 0, 1, true, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
         // Cancel (or Escape) ends a check or a download at once and frees the screen; what the
         // stopped phase might still report starts nothing.
         {"cancel while checking", then(checks, {
