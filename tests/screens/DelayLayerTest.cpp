@@ -338,6 +338,11 @@ protected:
         box->setFocus(true);
         for (char key : keys) box->insertText(&key, 1);
     }
+    /// Erases the box's text as the user does, key by key: an edit of its own.
+    void erase(RZ4TextBox* box) {
+        box->setFocus(true);
+        while (*box->getContentText()) box->deleteBackward();
+    }
     std::set<std::string> probeValues;
     bool isInput() const { return screen()->getContext() == "Back Line Delay"; }
 };
@@ -429,7 +434,7 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
             uselocale(locale);
             ASSERT_TRUE(frameUntil([&] { return boxes()[3] == "5.25"; })) << boxes()[3];
             fake->clearLog();
-            ms->setContentText("");
+            erase(ms);
             std::string typed = c.typed;
             const size_t leave = typed.find("<leave>");
             if (leave == std::string::npos) {
@@ -446,6 +451,21 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
             if (!c.sent) EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure again";
         }
     }
+}
+
+// The box shows the unit's value rounded for show: Return on it unedited must not send that rounding
+// back and move the unit.
+TEST_F(DelayUnitTest, ReturnOnABoxTheUserDidNotEditSendsNothing) {
+    openShown(kOutput, 2);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSMid");
+    ASSERT_NE(ms, nullptr);
+    fake->changeValue(amountOf("Mid Outputs Delay"), "\\$", {"5.2468ms"});
+    ASSERT_TRUE(frameUntil([&] { return boxes()[3] == "5.25"; })) << boxes()[3];
+    fake->clearLog();
+    typeKeys(ms, "\r");
+    settle(0);
+    EXPECT_EQ(written("Mid Outputs Delay"), std::vector<std::string>{});
+    EXPECT_EQ(boxes()[3], "5.25");
 }
 
 TEST_F(DelayUnitTest, ALeftBoxSendsWhatItHeldAUnitButtonSendsItsUnitAndEachObjectWritesItsOwn) {
