@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "link/ControllerManager.h"
 #include "link/TarnhollowConsoleDevice.h"
 
@@ -234,7 +235,7 @@ bool TarnhollowConsoleGuiSV::send(TarnhollowConsoleDevice& device, char const* w
 }
 
 void TarnhollowConsoleGuiSV::reportNotSent(char const* word, char const* suffix) const {
-    diag::info(std::string("No connection, not sent: ") + word + " " + _pathText + suffix);
+    diag::info(std::string("No connection, not sent: ") + word + " " + PeerText::escaped(_pathText) + suffix);
 }
 
 void TarnhollowConsoleGuiSV::requestValue(SV_ASPECT_TYPE aspect) {
