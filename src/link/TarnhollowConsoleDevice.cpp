@@ -165,13 +165,15 @@ bool TarnhollowConsoleDevice::outputHasRoom(OV4::KivString const& line) {
     return false;
 }
 
-void TarnhollowConsoleDevice::sendMsgToOutputQueue(OV4::KivString const& line) {
+bool TarnhollowConsoleDevice::sendMsgToOutputQueue(OV4::KivString const& line) {
     std::lock_guard<std::mutex> lock(_outputMutex);
-    if (outputHasRoom(line)) {
+    const bool queued = outputHasRoom(line);
+    if (queued) {
         _outputQueue.push_back(line);
         _outputBytes += line.size();
     }
     _outputReady.notify_one();
+    return queued;
 }
 
 void TarnhollowConsoleDevice::sendMsgToAsyncOutputQueue(OV4::KivString const& line) {

@@ -143,6 +143,10 @@ void ControlSVT<T>::onSVChangeHandler(GuiSV& sv, SV_ASPECT_TYPE aspect) {
         case Tarnhollow::SV_ASPECT_EXISTS:
             updateSVExists(sv.getCurrentValue(aspect).toDouble() != 0);
             break;
+        case Tarnhollow::SV_ASPECT_SET_DROPPED:
+            // No answer will come; waiting on would keep the mirror reporting unchanged values.
+            stopAwaitingAnswer();
+            break;
         default:
             break;
     }
