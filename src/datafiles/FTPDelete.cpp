@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "datafiles/FTPFileManager.h"
-#include "transfer/CurlTranscript.h"
 
 FTPDelete::FTPDelete() {
     actionType = FTP_DELETE;
@@ -46,8 +46,8 @@ bool FTPDelete::deleteLocally() {
     // or brought no data file must not cost the user the copy they had.
     if (!replacement.empty() && !isDataFile(root + replacement, replacement)) {
         // Both names come from the store's listing: shown escaped, as every peer text is.
-        diag::errorf("Data files: kept %s, since %s is not in place\n", CurlTranscript::escaped(path).c_str(),
-                     CurlTranscript::escaped(replacement).c_str());
+        diag::errorf("Data files: kept %s, since %s is not in place\n", PeerText::escaped(path).c_str(),
+                     PeerText::escaped(replacement).c_str());
         return true;
     }
     // unlink removes files only, never a folder.

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "datafiles/CloudDownload.h"
 #include "datafiles/FTPDelete.h"
 #include "datafiles/FTPDownload.h"
@@ -15,7 +16,6 @@
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "shell/ProxySettings.h"
-#include "transfer/CurlTranscript.h"
 #include "transfer/TransferLimits.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
@@ -354,7 +354,7 @@ void FTPFileManager::process() {
             failureText = action->failureText;
             failureIsRefusal = action->outcome == CurlTransfer::Outcome::Refused && action->status >= 500 &&
                                action->status <= 599;
-            diag::errorf("Data files: %s\n", CurlTranscript::escaped(failureText).c_str());
+            diag::errorf("Data files: %s\n", PeerText::escaped(failureText).c_str());
             // One file that cannot be had costs only itself, named with its cause: a store file
             // (gone, too large, no data file, outside the store), or a unit file the unit lists but
             // will not serve (a negative reply to its SIZE or RETR, once the passing ones have had
@@ -369,8 +369,8 @@ void FTPFileManager::process() {
             std::string const& name = action->actionType == FTPAction::CLOUD_DOWNLOAD
                                           ? static_cast<CloudDownload const&>(*action).name
                                           : static_cast<FTPDownload const&>(*action).name;
-            diag::errorf("Data files: not fetched: %s (%s)\n", CurlTranscript::escaped(name).c_str(),
-                         CurlTranscript::escaped(cause).c_str());
+            diag::errorf("Data files: not fetched: %s (%s)\n", PeerText::escaped(name).c_str(),
+                         PeerText::escaped(cause).c_str());
             failedDownloads.push_back(name + " (" + cause + ")");
         }
         if (action->actionType == FTPAction::FTP_LISTING) {

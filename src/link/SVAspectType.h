@@ -19,6 +19,9 @@ enum SV_ASPECT_TYPE : int {
     SV_ASPECT_EXISTS = 7,     ///< UByte 0 or 1, also "\Enabled"
     SV_ASPECT_STEP = 8,       ///< "\step"
     SV_ASPECT_ATTRIBUTE = 9,  ///< the path names an attribute, "\$"
+    /// No representation: reported to the callbacks of an aspect when a set of it that counted as
+    /// sent is dropped (connection lost, the output queue full), so no answer will come.
+    SV_ASPECT_SET_DROPPED = 10,
 };
 
 /// The number of aspects that have a record (0 to 9).

@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "core/streams/KivSocketStream.h"
 #include "link/BoostIPC.h"
 #include "link/BoostSocket.h"
@@ -164,13 +165,15 @@ bool TarnhollowConsoleDevice::outputHasRoom(OV4::KivString const& line) {
     return false;
 }
 
-void TarnhollowConsoleDevice::sendMsgToOutputQueue(OV4::KivString const& line) {
+bool TarnhollowConsoleDevice::sendMsgToOutputQueue(OV4::KivString const& line) {
     std::lock_guard<std::mutex> lock(_outputMutex);
-    if (outputHasRoom(line)) {
+    const bool queued = outputHasRoom(line);
+    if (queued) {
         _outputQueue.push_back(line);
         _outputBytes += line.size();
     }
     _outputReady.notify_one();
+    return queued;
 }
 
 void TarnhollowConsoleDevice::sendMsgToAsyncOutputQueue(OV4::KivString const& line) {
@@ -250,7 +253,7 @@ void TarnhollowConsoleDevice::process() {
         try {
             dispatchLine(line);
         } catch (std::exception const& e) {
-            trace(std::string("EXCEPTION in deviceInputThread() : )") + e.what());
+            trace(std::string("EXCEPTION in deviceInputThread() : )") + PeerText::escaped(e.what()));
         }
         if (now() - start >= _frameBudget) break;
     }
@@ -368,7 +371,7 @@ void TarnhollowConsoleDevice::addChoice(OV4::KivString const& line) {
     // A list that never ends would otherwise take every later line as a choice. Its entries go,
     // nothing is reported, and later lines are ordinary lines again.
     _choiceTarget->openChoiceList();
-    trace("List of choices for " + _choiceTarget->getPathText() + " dropped: more than " +
+    trace("List of choices for " + PeerText::escaped(_choiceTarget->getPathText()) + " dropped: more than " +
           std::to_string(kChoiceEntries) + " entries or " + std::to_string(kChoiceBytes) + " bytes\n");
     _choiceTarget.reset();
 }
@@ -381,7 +384,7 @@ void TarnhollowConsoleDevice::resetAfterLostConnection() {
         } catch (std::exception const& e) {
             // One failing callback must not keep the other mirrors from being reset, nor the
             // connection from coming back.
-            trace(std::string("EXCEPTION in reset : ") + e.what());
+            trace(std::string("EXCEPTION in reset : ") + PeerText::escaped(e.what()));
         }
     }
     {
@@ -496,7 +499,7 @@ void TarnhollowConsoleDevice::deviceInputThread() {
         } catch (std::exception const& e) {
             // Resolving, socket options, the login exchange and anything unexpected have no retry:
             // the connection stays not logged in until the manager drops it.
-            trace(std::string("EXCEPTION in deviceInputThread() : ") + e.what());
+            trace(std::string("EXCEPTION in deviceInputThread() : ") + PeerText::escaped(e.what()));
             end = SessionEnd::kFatal;
         }
         _loggedIn = false;
@@ -637,7 +640,7 @@ TarnhollowConsoleDevice::SessionEnd TarnhollowConsoleDevice::readLines(OV4::KivS
         }
     } catch (OV4::OV4Exception const& e) {
         // The unit closed the connection, the socket failed, or stop shut it down.
-        trace(std::string("EXCEPTION in deviceInputThread() : ") + e.what());
+        trace(std::string("EXCEPTION in deviceInputThread() : ") + PeerText::escaped(e.what()));
     }
     return SessionEnd::kLost;
 }
@@ -668,7 +671,7 @@ void TarnhollowConsoleDevice::deviceOutputThread(OV4::KivStream& stream, OV4::Ki
             stream.flush();
         }
     } catch (std::exception const& e) {
-        trace(std::string("EXCEPTION in deviceOutputThread() : ") + e.what());
+        trace(std::string("EXCEPTION in deviceOutputThread() : ") + PeerText::escaped(e.what()));
     }
     socket.close();
     trace("deviceOutputThread() exited.\n");

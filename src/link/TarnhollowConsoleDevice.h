@@ -120,7 +120,8 @@ public:
     void setConnectTimeout(std::chrono::milliseconds timeout) { _connectTimeout = timeout.count(); }
 
     // --- Output queue (callers hold the manager's mutex) ---
-    void sendMsgToOutputQueue(OV4::KivString const& line);
+    /// False when the line was dropped (the queue is full).
+    bool sendMsgToOutputQueue(OV4::KivString const& line);
     /// Drops the line, with "ASYNCGET duplication!" on standard output and the trace, when an
     /// identical one is still waiting.
     void sendMsgToAsyncOutputQueue(OV4::KivString const& line);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "link/ControllerManager.h"
 #include "link/TarnhollowConsoleDevice.h"
 
@@ -198,12 +199,16 @@ bool TarnhollowConsoleGuiSV::hasPollInFlight() const {
 }
 
 void TarnhollowConsoleGuiSV::reset(bool state) {
+    std::vector<SV_ASPECT_TYPE> dropped;
     for (int a : {0, 1, 2, 3, 4, 5, 9}) {
         SVAspect& r = _aspects[a];
+        if (r.setInFlight || r.pending) dropped.push_back(static_cast<SV_ASPECT_TYPE>(a));
         r.setInFlight = r.pollInFlight = r.pending = r.subscribed = r.valid = false;
     }
     enable(state);
     setExists(state);
+    // The sets went with the connection (or its queue): whoever waits for their answer stops.
+    for (SV_ASPECT_TYPE aspect : dropped) fireCallbacks(aspect, SV_ASPECT_SET_DROPPED);
 }
 
 // ============================================================================================
@@ -227,14 +232,13 @@ bool TarnhollowConsoleGuiSV::send(TarnhollowConsoleDevice& device, char const* w
     }
     if (async) {
         device.sendMsgToAsyncOutputQueue(line);
-    } else {
-        device.sendMsgToOutputQueue(line);
+        return true;
     }
-    return true;
+    return device.sendMsgToOutputQueue(line);
 }
 
 void TarnhollowConsoleGuiSV::reportNotSent(char const* word, char const* suffix) const {
-    diag::info(std::string("No connection, not sent: ") + word + " " + _pathText + suffix);
+    diag::info(std::string("No connection, not sent: ") + word + " " + PeerText::escaped(_pathText) + suffix);
 }
 
 void TarnhollowConsoleGuiSV::requestValue(SV_ASPECT_TYPE aspect) {
@@ -420,11 +424,14 @@ void TarnhollowConsoleGuiSV::applyLine(ConsoleCommand command, SV_ASPECT_TYPE as
             enable(true);
             if (isMeter()) r.pollInFlight = false;
             break;
-        case CONSOLE_UNSUB:
+        case CONSOLE_UNSUB: {
+            const bool setDropped = r.setInFlight || r.pending;
+            r.subscribed = r.setInFlight = r.pollInFlight = r.pending = false;
             enable(false);
             setExists(false);
-            r.subscribed = r.setInFlight = r.pollInFlight = false;
+            if (setDropped) fireCallbacks(aspect, SV_ASPECT_SET_DROPPED);
             return;
+        }
         default:
             break;
     }
@@ -445,13 +452,18 @@ void TarnhollowConsoleGuiSV::applyLine(ConsoleCommand command, SV_ASPECT_TYPE as
     }
     // Whatever the reply carries, the set in flight is over: the value the user gave meanwhile goes
     // out now, or it would never be sent.
+    bool pendingDropped = false;
     if (command == CONSOLE_SETR && r.pending) {
         const OV4::KivValue pending = r.pendingValue;
-        setValue(aspect, pending);
+        pendingDropped = !setValue(aspect, pending);
+        r.pending = false;
     }
-    if (!hasValue) return;
-    if (command == CONSOLE_GET && isMeter() && r.subscribed) requestMeterValue(aspect);
-    if (changed || (_flags & FLAG_NOTIFY_UNCHANGED)) fireCallbacks(aspect, aspect);
+    if (hasValue) {
+        if (command == CONSOLE_GET && isMeter() && r.subscribed) requestMeterValue(aspect);
+        if (changed || (_flags & FLAG_NOTIFY_UNCHANGED)) fireCallbacks(aspect, aspect);
+    }
+    // After the report: the answer to the set that went out still reaches those who wait for it.
+    if (pendingDropped) fireCallbacks(aspect, SV_ASPECT_SET_DROPPED);
 }
 
 void TarnhollowConsoleGuiSV::openChoiceList() {

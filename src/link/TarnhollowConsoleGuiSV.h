@@ -82,7 +82,8 @@ public:
     /// Store the enabled / exists aspect and fire 6 / 7 when it changes.
     void enable(bool enabled);
     void setExists(bool exists);
-    /// Clears every mark of aspects 0 to 5 and 9, then sets enabled and exists. Values stay.
+    /// Clears every mark of aspects 0 to 5 and 9, then sets enabled and exists. Values stay. An
+    /// aspect whose set was unanswered or waiting reports SV_ASPECT_SET_DROPPED.
     void reset(bool state);
     bool waitingForResponse() const;
 

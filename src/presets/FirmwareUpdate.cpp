@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "framework/model/base/ccScopeExit.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "presets/FirmwareImageCheck.h"
@@ -223,7 +224,7 @@ void FirmwareUpdate::start(updatePhase phase) {
                         break;
                 }
             } catch (std::exception const& e) {
-                diag::errorf("Firmware update failed: %s\n", e.what());
+                diag::errorf("Firmware update failed: %s\n", PeerText::escaped(e.what()).c_str());
                 queueNetworkError(*job, kNoConnectionText);
             } catch (...) {
                 queueNetworkError(*job, kNoConnectionText);
@@ -231,7 +232,7 @@ void FirmwareUpdate::start(updatePhase phase) {
         });
     } catch (std::system_error const& e) {
         _thread = std::move(*previous);
-        diag::errorf("Firmware update cannot start its worker: %s\n", e.what());
+        diag::errorf("Firmware update cannot start its worker: %s\n", PeerText::escaped(e.what()).c_str());
         queue({Report::NetworkError, 0, false, kNoConnectionText});
     }
 }
@@ -337,7 +338,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
                 continue;
             }
         } catch (std::exception const& e) {
-            diag::errorf("Firmware update: the scene failed: %s\n", e.what());
+            diag::errorf("Firmware update: the scene failed: %s\n", PeerText::escaped(e.what()).c_str());
             continue;
         }
         if (report.kind == Report::Available && report.atConnect && report.available && _listeners.empty()) {
@@ -363,7 +364,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
                         break;
                 }
             } catch (std::exception const& e) {
-                diag::errorf("Firmware update: a listener failed: %s\n", e.what());
+                diag::errorf("Firmware update: a listener failed: %s\n", PeerText::escaped(e.what()).c_str());
             } catch (...) {
                 diag::error("Firmware update: a listener failed");
             }
@@ -394,7 +395,7 @@ void FirmwareUpdate::runCheck(Job& job) {
     try {
         best = latestVersionFromXML(_xmlPath);
     } catch (std::exception const& e) {
-        diag::infof("XML Error: %s\n", e.what());
+        diag::infof("XML Error: %s\n", PeerText::escaped(e.what()).c_str());
         queueNetworkError(job, kUnreadableListText);
         printFirmwarePhaseEnd();
         return;
@@ -570,7 +571,7 @@ void FirmwareUpdate::runUpload(Job& job) {
     try {
         if (job.reboot) job.reboot(job.unit.address);
     } catch (std::exception const& e) {
-        diag::errorf("Reboot request failed: %s\n", e.what());
+        diag::errorf("Reboot request failed: %s\n", PeerText::escaped(e.what()).c_str());
     } catch (...) {
         diag::error("Reboot request failed");
     }

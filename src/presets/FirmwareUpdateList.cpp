@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "formats/datafiles/RecordXml.h"
 #include "presets/FirmwareUpdate.h"
 #include "transfer/CurlTranscript.h"
@@ -29,7 +30,7 @@ bool findListChildByAttribute(ptree const& tree, ptree& out, std::string const& 
         if (!found) continue;
         // The list comes from a store and lands in the terminal: a character reference such as
         // "&#27;" reads as a real control, which is shown escaped.
-        diag::info(CurlTranscript::escaped(*found));
+        diag::info(PeerText::escaped(*found));
         if (*found == value) {
             out = child.second;
             return true;
@@ -112,7 +113,7 @@ firmwareVersion FirmwareUpdate::latestVersionFromXML(std::string const& path) {
         if (!version || !imageUrl || imageUrl->empty()) continue;
         // The output lands in terminals and session logs: a password in the address stays hidden,
         // and its controls are shown escaped.
-        diag::info(CurlTranscript::escaped(CurlTranscript::redacted(*imageUrl)));
+        diag::info(PeerText::escaped(CurlTranscript::redacted(*imageUrl)));
         firmwareVersion candidate(*version);
         candidate.imageUrl = *imageUrl;
         if (best.imageUrl.empty() || candidate.isNewerThan(best)) best = candidate;

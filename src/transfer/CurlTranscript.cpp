@@ -2,40 +2,12 @@
 
 #include <strings.h>
 
-#include <cstdio>
-
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 
 namespace {
 
 const char* const kRedactedSecret = "****";
-
-/// The length of the well-formed UTF-8 character at `at` (2 to 4: no overlong form, no surrogate,
-/// nothing past U+10FFFF); 0 when the bytes there are none.
-size_t utf8Length(std::string const& text, size_t at) {
-    auto byteAt = [&text](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    unsigned const lead = byteAt(at);
-    size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xbf;  // the bounds of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (byteAt(at + 1) < low || byteAt(at + 1) > high) return 0;
-    for (size_t k = 2; k < length; ++k)
-        if (byteAt(at + k) < 0x80 || byteAt(at + k) > 0xbf) return 0;
-    return length;
-}
 
 bool startsWithNoCase(std::string const& line, char const* prefix, size_t length) {
     return line.size() >= length && strncasecmp(line.c_str(), prefix, length) == 0;
@@ -62,50 +34,6 @@ std::string redactLine(std::string const& given) {
 }  // namespace
 
 namespace CurlTranscript {
-
-std::string escaped(std::string const& text) {
-    std::string out;
-    out.reserve(text.size());
-    auto escape = [&out](unsigned char byte) {
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02x", byte);
-        out += code;
-    };
-    size_t const n = text.size();
-    for (size_t i = 0; i < n;) {
-        auto const byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7f) {
-                escape(byte);
-            } else {
-                out += text[i];
-            }
-            ++i;
-            continue;
-        }
-        size_t const length = utf8Length(text, i);
-        if (length == 0) {
-            // A byte of no character: in 0x80-0x9f a terminal that is not in UTF-8 takes it for a
-            // C1 control (0x9b opens a sequence as ESC [ does); the others it shows as a letter.
-            if (byte <= 0x9f) {
-                escape(byte);
-            } else {
-                out += text[i];
-            }
-            ++i;
-            continue;
-        }
-        // U+0080-U+009F, the C1 controls, as UTF-8: 0xc2 and 0x80-0x9f.
-        if (byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            escape(byte);
-            escape(static_cast<unsigned char>(text[i + 1]));
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
-    }
-    return out;
-}
 
 std::string redacted(std::string text) {
     // Each "scheme://user:password@" (the authority ends at the first "/", "?", "#" or blank).
@@ -164,7 +92,7 @@ std::string format(curl_infotype type, char const* data, size_t size) {
                 ending = "\r\n";
             }
         }
-        out += prefix + escaped(redactLine(line)) + ending;
+        out += prefix + PeerText::escaped(redactLine(line)) + ending;
         start = next;
     }
     return out;

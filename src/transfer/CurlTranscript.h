@@ -1,7 +1,8 @@
 // CurlTranscript: the verbose transcript of a libcurl transfer, written at error level to the
 // diagnostics sink (standard error by default) as libcurl would write it, but with the FTP password,
 // HTTP credentials and the password of any URL ("scheme://user:password@") replaced by "****",
-// and every control a peer sent (an escape sequence, a BEL, a lone CR, a C1 control) shown as "\x1b".
+// and every control a peer sent (an escape sequence, a BEL, a lone CR, a C1 control) escaped as
+// PeerText shows it.
 //
 // The transcript lands in terminals and desktop session logs, so nothing secret may reach it. Any
 // thread may call these; each transfer handle gets its own callback.
@@ -16,13 +17,6 @@ namespace CurlTranscript {
 /// Writes one block of the transcript (format()) to the diagnostics sink; CurlTransfer's debug
 /// callback calls it.
 void write(curl_infotype type, char const* data, size_t size);
-
-/// `text` with every control written as "\x" and two hex digits a byte, so nothing a peer sent can
-/// move the cursor, retitle or clear the terminal it is shown on: the C0 controls (below 0x20) and
-/// DEL, the C1 controls as UTF-8 (U+0080-U+009F, two bytes), and a byte 0x80-0x9f that is part of
-/// no UTF-8 character. Every other character of UTF-8 text stays as it is, and so does any other
-/// byte. The one escaping of peer text for the terminal and the logs: every print of it uses this.
-std::string escaped(std::string const& text);
 
 /// `text` with the password of every URL in it ("scheme://user:password@") replaced by "****".
 std::string redacted(std::string text);

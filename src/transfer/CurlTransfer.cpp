@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "framework/io/AtomicFile.h"
 #include "framework/io/TemporaryFiles.h"
 #include "transfer/CurlTranscript.h"
@@ -336,8 +337,8 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     if (_peer == Peer::Store && !_origin.empty() && !sameOrigin(_origin, url)) {
         fail(Outcome::Refused, "an address outside the store was refused");
         // The address came from a peer (an update list): its control bytes are shown escaped.
-        diag::errorf("Transfer of %s refused: %s\n",
-                     CurlTranscript::escaped(CurlTranscript::redacted(url)).c_str(), _failureText.c_str());
+        diag::errorf("Transfer of %s refused: %s\n", PeerText::escaped(CurlTranscript::redacted(url)).c_str(),
+                     _failureText.c_str());
         return _outcome;
     }
     if (url.empty()) {
@@ -422,11 +423,10 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         removeCutUpload(renamedIntoPlace ? _temporaryName : _unitName);
     if (_outcome != Outcome::Done) {
         // The library's text may quote the peer: its control bytes are shown escaped.
-        diag::errorf("Transfer of %s failed: %s (%s)\n",
-                     CurlTranscript::escaped(CurlTranscript::redacted(_url)).c_str(),
-                     CurlTranscript::escaped(_failureText).c_str(),
-                     CurlTranscript::escaped(_errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(code))
-                         .c_str());
+        diag::errorf(
+            "Transfer of %s failed: %s (%s)\n", PeerText::escaped(CurlTranscript::redacted(_url)).c_str(),
+            PeerText::escaped(_failureText).c_str(),
+            PeerText::escaped(_errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(code)).c_str());
     }
     return _outcome;
 }

@@ -1,5 +1,6 @@
 // The adapters between bound controls and the real mirror: subscription, delivery, routing of the
 // mirror's aspects, requests and writes.
+#include <functional>
 #include <typeinfo>
 
 #include "controls/binding/ControlSVT.h"
@@ -209,6 +210,45 @@ TEST_F(Adapter, ASetThatNeverWentOutLeavesTheMirrorReportingOnlyChanges) {
         EXPECT_TRUE(sent().empty());
         receive(nameReply);
         EXPECT_TRUE(p.values().empty()) << "a report that repeats the value is no answer";
+    }
+}
+
+// A set that waits behind one in flight counts as sent; when it is dropped instead, no answer
+// comes, and the mirror must not go on reporting unchanged values.
+TEST_F(Adapter, ASetDroppedBeforeItsAnswerEndsTheWaitForIt) {
+    struct Case {
+        char const* name;
+        std::function<void()> drop;
+    };
+    const Case cases[] = {
+        {"the connection is lost",
+         [this] {
+             device()->connectionLost();
+             manager->process();
+         }},
+        {"the unit ends the subscription", [this] { receive("unsub " + SV_GAIN_Q + R"(\f")"); }},
+        {"the output queue is full when the set in flight is answered",
+         [this] {
+             while (device()->sendMsgToOutputQueue("get \"x\"\n")) {
+             }
+             receive("setr " + SV_GAIN_Q + R"(\f")");
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe<float> p;
+        p.createSV(Tarnhollow::SV_ASPECT_UNITS, *manager, path(SV_GAIN), CT_SUBSCRIBE);
+        GuiSV* mirror = p.getControlSVParent()->getAtSV();
+        ASSERT_NE(mirror, nullptr);
+        receive(SV_GAIN_REPLY);
+        sent();
+        p.getTypedControlSV()->setValue(1.f, p);
+        p.getTypedControlSV()->setValue(2.f, p);
+        EXPECT_EQ(sent(), Lines{"set " + SV_GAIN_Q + "\\f\" \"1\"\n"}) << "the second set waits its turn";
+        ASSERT_NE(mirror->getFlags(), 0u) << "the answer is awaited";
+        c.drop();
+        EXPECT_EQ(mirror->getFlags(), 0u) << "no answer is awaited any more";
+        sent();
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(LinkBounds, TheOutputQueueRefusesLinesPastItsBoundWithOneTrace) {
     const size_t kLines = TarnhollowConsoleDevice::kOutputQueueLines;
     for (size_t i = 0; i < kLines; ++i) device->sendMsgToOutputQueue("set \"x" + std::to_string(i) + "\"\n");
     EXPECT_EQ(device->outputQueueLines(), kLines);
-    device->sendMsgToOutputQueue("set \"late\"\n");
+    EXPECT_FALSE(device->sendMsgToOutputQueue("set \"late\"\n"));
     device->sendMsgToAsyncOutputQueue("asyncget \"late\"\n");
     EXPECT_EQ(device->outputQueueLines(), kLines);
     EXPECT_EQ(std::count(traces.begin(), traces.end(), "Output queue full: lines dropped\n"), 1);

@@ -258,10 +258,12 @@ TEST_F(MirrorReceive, ALostConnectionResetsEveryMirrorOnceTheReceivedLinesAreApp
     process();
     EXPECT_TRUE(device->isResetDone());
 
-    // The line received before the loss is applied first; then 6 and 7 fire false once each.
+    // The line received before the loss is applied first; then 6 and 7 fire false once each, and
+    // the set in flight (with one waiting behind it) is reported dropped to its aspect's callbacks.
     std::vector<int> expected = {101};
     for (int reported : {6, 7})
         for (int a = 0; a < kAspectCount; ++a) expected.push_back(reported * 100 + a);
+    expected.push_back(SV_ASPECT_SET_DROPPED * 100 + SV_ASPECT_UNITS);
     EXPECT_EQ(all.fired, expected);
     for (int a : {0, 1, 2, 3, 4, 5, 9})
         EXPECT_FALSE(m->isCurrentValueValid(static_cast<SV_ASPECT_TYPE>(a))) << a;

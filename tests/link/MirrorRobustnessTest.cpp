@@ -1,4 +1,5 @@
-// Mirrors whose connection was dropped, and callbacks that change what is being walked.
+// Mirrors whose connection was dropped, callbacks that change what is being walked, and paths
+// holding control bytes.
 #include "tests/link/LinkTestSupport.h"
 
 using namespace linktest;
@@ -56,6 +57,31 @@ TEST_F(DroppedConnection, MirrorsKeepTheirStateAndNeverThrow) {
     EXPECT_NO_THROW(m->unsubscribe());
     EXPECT_NO_THROW(m.reset());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the add had nothing to subscribe: 4 already was
+}
+
+// A unit may name a path with any bytes; what the diagnostics print of it must not reach the
+// terminal as control sequences (an ESC, a C1 control as UTF-8).
+TEST_F(DroppedConnection, APathsControlBytesReachTheTraceAndStandardOutputEscaped) {
+    const std::string hostile = "\\\\Preset\\Zrn\\SV\\Ga\x1b]0;owned\x07in\xc2\x9b?25l";
+    const std::string shown = "\\\\Preset\\Zrn\\SV\\Ga\\x1b]0;owned\\x07in\\xc2\\x9b?25l";
+    auto list = sv(hostile);
+    Recorder enums;
+    list->addCallback(&enums.callback, SV_ASPECT_ENUMS);
+    sent();
+
+    // A list of choices past its byte bound is traced with the path the unit named.
+    const std::string wide(600 * 1024, 'x');
+    receive(Lines{"lc \"" + hostile + "\\EN\"", wide, wide, "endlc"});
+    const std::string dropped = "List of choices for " + shown + " dropped";
+    EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](std::string const& t) {
+        return t.compare(0, dropped.size(), dropped) == 0;
+    })) << testing::PrintToString(traces);
+
+    device.reset();
+    testing::internal::CaptureStdout();
+    list->requestValue(SV_ASPECT_STRING);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No connection, not sent: get " + shown + "\\$\n");
+    list->removeCallback(&enums.callback, SV_ASPECT_ENUMS);
 }
 
 TEST_F(DroppedConnection, AHolderOutlivingItsConnectionLetsGoQuietly) {

@@ -7,6 +7,7 @@
 
 #include "controls/binding/OV4GuiControlT.h"
 #include "core/OV4Exception.h"
+#include "core/PeerText.h"
 #include "link/ControllerManager.h"
 
 using Tarnhollow::GuiSV;
@@ -115,9 +116,10 @@ void ControlSVT<T>::deliverFromMirror(GuiSV& sv, SV_ASPECT_TYPE aspect) noexcept
     try {
         onSVChangeHandler(sv, aspect);
     } catch (std::exception const& e) {
-        trace(std::string("ControlSV ") + getSVPath() + ": " + e.what());
+        trace(std::string("ControlSV ") + PeerText::escaped(getSVPath()) + ": " +
+              PeerText::escaped(e.what()));
     } catch (...) {
-        trace(std::string("ControlSV ") + getSVPath() + ": unknown failure");
+        trace(std::string("ControlSV ") + PeerText::escaped(getSVPath()) + ": unknown failure");
     }
 }
 
@@ -140,6 +142,10 @@ void ControlSVT<T>::onSVChangeHandler(GuiSV& sv, SV_ASPECT_TYPE aspect) {
             break;
         case Tarnhollow::SV_ASPECT_EXISTS:
             updateSVExists(sv.getCurrentValue(aspect).toDouble() != 0);
+            break;
+        case Tarnhollow::SV_ASPECT_SET_DROPPED:
+            // No answer will come; waiting on would keep the mirror reporting unchanged values.
+            stopAwaitingAnswer();
             break;
         default:
             break;

@@ -45,7 +45,8 @@ public:
     /// The change callback's body, with the mirror and the aspect it reports: aspects 0, 1, 2 and 9
     /// must be the adapter's own (else OV4::OV4Exception "ControlSV SV handler expected native aspect
     /// type") and valid (else "ControlSV SV handler underlying value not valid"), and are delivered;
-    /// 6 and 7 switch the controls on or off; every other aspect is ignored.
+    /// 6 and 7 switch the controls on or off; a dropped set (SV_ASPECT_SET_DROPPED) ends the wait
+    /// for its answer; every other aspect is ignored.
     void onSVChangeHandler(Tarnhollow::GuiSV& sv, Tarnhollow::SV_ASPECT_TYPE aspect);
 
     // --- Delivery to the controls ---
@@ -68,8 +69,8 @@ public:
     virtual void requestValue(bool text) const;
     /// Writes the value to the adapter's aspect (Float32 or String); `control` is not used. When the
     /// set went out, the unit's next report of the aspect reaches the controls even when it is
-    /// unchanged; a set never sent (no connection, a value or path the line cannot carry) changes
-    /// nothing.
+    /// unchanged, unless the set is dropped before it is answered (connection lost, output queue
+    /// full); a set never sent (no connection, a value or path the line cannot carry) changes nothing.
     virtual void setValue(T const& value, OV4GuiControl const& control);
     /// Bumps the adapter's aspect by the value.
     virtual void bumpValue(T const& value, OV4GuiControl const& control);

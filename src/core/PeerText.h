@@ -1,0 +1,19 @@
+// PeerText: how text a peer sent (a unit's name, path, value or reply, a store's file name, a
+// transfer's transcript) is shown on a terminal or in a log.
+//
+// A unit or a server may send anything, and its text lands in terminals and desktop session logs:
+// every diagnostic print of it goes through escaped(). Pure; any thread may call.
+#pragma once
+
+#include <string>
+
+namespace PeerText {
+
+/// `text` with every control written as "\x" and two hex digits a byte, so nothing a peer sent can
+/// move the cursor, retitle or clear the terminal it is shown on: the C0 controls (below 0x20) and
+/// DEL, the C1 controls as UTF-8 (U+0080-U+009F, two bytes), and a byte 0x80-0x9f that is part of
+/// no UTF-8 character. Every other character of UTF-8 text stays as it is, and so does any other
+/// byte.
+std::string escaped(std::string const& text);
+
+}  // namespace PeerText
