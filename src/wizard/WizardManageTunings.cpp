@@ -68,7 +68,7 @@ void WizardLayer::_updateManageTunings(float dt) {
     if (manager.networkError) {
         std::string reason = manager.failureText;
         if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
-        // A peer that refused for good is no network error: the refusal alone is said.
+        // The unit that answered no is no network error: its refusal alone is said.
         const bool refused = manager.failureIsRefusal && !reason.empty();
         if (messageBox) {
             messageBox->displayMessage(refused ? reason : std::string("Network error..."),
@@ -78,7 +78,11 @@ void WizardLayer::_updateManageTunings(float dt) {
         // The box holds only the short text; the reason (a refused certificate, a local folder that
         // takes nothing, the store's answer) goes beneath it, and so do the files the unit refused
         // to take or remove when the others went on.
-        showNotice(refused ? failedFilesText("Not changed", manager.failedChanges) : reason, true);
+        std::string beneath = refused ? failedFilesText("Not changed", manager.failedChanges) : reason;
+        // A refusal longer than the box holds is said whole beneath it.
+        fw::CCString* shown = messageBox ? messageBox->getTitleForState(fw::extension::CCControlStateNormal) : nullptr;
+        if (refused && beneath.empty() && (!shown || reason != shown->getCString())) beneath = reason;
+        showNotice(beneath, true);
         setButtonVisible("MenuBack", true);
         operationShown = true;
         manager.networkError = false;

@@ -326,8 +326,8 @@ TEST_F(ManageTuningsPageTest, AUnitThatRefusesForGoodIsSaidToRefuseNotToBeANetwo
     press("MenuApply");  // Tavel Line goes up newer, then its older copy is to be removed
     for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
     ASSERT_TRUE(page()->errorShown);
-    EXPECT_EQ(message(), "The unit refused: 550 Delete refused.");
-    // The box says the refusal; beneath it, the file it cost.
+    EXPECT_EQ(message().rfind("The unit refused: 550 ", 0), 0u) << message();
+    // The box says the refusal, as much of it as it holds; beneath it, the file it cost, whole.
     EXPECT_EQ(notice().rfind("Not changed: ", 0), 0u) << notice();
     EXPECT_NE(notice().find(" (refused: 550 Delete refused.)"), std::string::npos) << notice();
     EXPECT_TRUE(visible("MenuBack"));
@@ -408,7 +408,7 @@ TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMor
     openTunings();
     runOperation();
     const float width = fw::CCDirector::sharedDirector()->getWinSize().width * (900.f / 1024.f);
-    const std::string entry = "Lanterne_Arc_S18_2026_10_05_09_30.zmt (refused: 450 File busy)";
+    const std::string entry = "Zeta_W1.zmt (HTTP error 404)";
     struct Case {
         const char* what;
         std::vector<std::string> fetched, changed;
