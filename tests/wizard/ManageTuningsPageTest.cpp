@@ -333,6 +333,21 @@ TEST_F(ManageTuningsPageTest, AUnitThatRefusesForGoodIsSaidToRefuseNotToBeANetwo
     EXPECT_TRUE(visible("MenuBack"));
 }
 
+// A listing the unit refuses, with a reason longer than the box holds: the box says the refusal as
+// far as it can, and the whole of it stands beneath; never "Network error...".
+TEST_F(ManageTuningsPageTest, ARefusedListingIsSaidWholeWithTheUnitsReason) {
+    const std::string reason = "Maintenance in progress, the folders are locked until the unit restarts";
+    ftp.reset();
+    ftp = std::make_unique<FtpPeer>(
+        unit->unit.address(), (temp / "unit").string(),
+        std::vector<std::string>{"--port", "21", "--refuse-command", "NLST", "--refusal", reason});
+    openTunings();
+    for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
+    ASSERT_TRUE(page()->errorShown);
+    EXPECT_EQ(message().rfind("The unit refused: 550 ", 0), 0u) << message();
+    EXPECT_EQ(notice(), "The unit refused: 550 " + reason);
+}
+
 TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCouldNot) {
     openTunings();
     runOperation();
