@@ -262,7 +262,8 @@ void FTPFileManager::applyChanges(std::function<void()> done, std::function<void
                 if (info->state == ItemInfo::OLDER_ON_UNIT) {
                     uploads.push_back(info);
                     // The older copy gives way to the newer one, and only once the unit took that.
-                    if (info->unit) removals.emplace_back(info, info->local ? info->local->fileName : std::string());
+                    if (info->unit)
+                        removals.emplace_back(info, info->local ? info->local->fileName : std::string());
                 } else if (info->state == ItemInfo::NOT_ON_UNIT) {
                     uploads.push_back(info);
                 }
@@ -373,8 +374,9 @@ void FTPFileManager::process() {
     queue.pop_front();
     if (action && action->actionType == FTPAction::FTP_DELETE) {
         auto const& removal = static_cast<FTPDelete const&>(*action);
-        if (!removal.isLocal && std::find(refusedUploads.begin(), refusedUploads.end(),
-                                          removal.folder + "/" + removal.replacement) != refusedUploads.end()) {
+        if (!removal.isLocal &&
+            std::find(refusedUploads.begin(), refusedUploads.end(),
+                      removal.folder + "/" + removal.replacement) != refusedUploads.end()) {
             // Its newer copy was refused: this one stays the unit's only copy.
             diag::errorf("Data files: kept %s on the unit, since %s was not taken\n",
                          CurlTranscript::escaped(removal.name).c_str(),

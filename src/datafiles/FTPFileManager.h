@@ -7,8 +7,9 @@
 // more transfers or ends the operation with `done`. An action fails for good at once, or after
 // three attempts when its failure may pass; one file's download that cannot be had is then skipped
 // and named in failedDownloads, one file the unit refuses to take or remove is named in
-// failedChanges, and any other failure abandons the operation with `error`. The one instance (getInstance) lives until the process ends; the executable
-// registers it as the shell's FileManagerService. Everything runs on the GUI thread, unlocked.
+// failedChanges, and any other failure abandons the operation with `error`. The one instance
+// (getInstance) lives until the process ends; the executable registers it as the shell's
+// FileManagerService. Everything runs on the GUI thread, unlocked.
 #pragma once
 
 #include <deque>

@@ -111,7 +111,8 @@ bool storeGoesThroughProxy(bool settingsProxy, std::string const& url) {
 /// `status`, escaped and cut on a whole character to CurlTransfer::kReplyTextBytes; else "".
 std::string replyTextOf(std::string const& reply, long status) {
     std::string const code = std::to_string(status);
-    if (reply.size() <= code.size() + 1 || reply.compare(0, code.size(), code) != 0 || reply[code.size()] != ' ')
+    if (reply.size() <= code.size() + 1 || reply.compare(0, code.size(), code) != 0 ||
+        reply[code.size()] != ' ')
         return {};
     std::string text = reply.substr(code.size() + 1);
     if (text.size() > CurlTransfer::kReplyTextBytes) {
@@ -585,7 +586,8 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
     auto& self = *static_cast<CurlTransfer*>(user);
     if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) self._peerAnswered = true;
     // A negative reply is kept for the failure's text: a closing "221" after it must not replace it.
-    if (type == CURLINFO_HEADER_IN && self._peer == Peer::Unit && size >= 4 && (data[0] == '4' || data[0] == '5')) {
+    if (type == CURLINFO_HEADER_IN && self._peer == Peer::Unit && size >= 4 &&
+        (data[0] == '4' || data[0] == '5')) {
         size_t length = std::min(size, CurlTransfer::kReplyTextBytes * 2);
         while (length > 0 && (data[length - 1] == '\n' || data[length - 1] == '\r')) --length;
         self._negativeReply.assign(data, length);

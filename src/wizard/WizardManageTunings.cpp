@@ -80,7 +80,8 @@ void WizardLayer::_updateManageTunings(float dt) {
         // to take or remove when the others went on.
         std::string beneath = refused ? failedFilesText("Not changed", manager.failedChanges) : reason;
         // A refusal longer than the box holds is said whole beneath it.
-        fw::CCString* shown = messageBox ? messageBox->getTitleForState(fw::extension::CCControlStateNormal) : nullptr;
+        fw::CCString* shown =
+            messageBox ? messageBox->getTitleForState(fw::extension::CCControlStateNormal) : nullptr;
         if (refused && beneath.empty() && (!shown || reason != shown->getCString())) beneath = reason;
         showNotice(beneath, true);
         setButtonVisible("MenuBack", true);
@@ -157,7 +158,8 @@ void WizardLayer::showNotice(std::string const& text, bool wrapped) {
     notice->setVisible(true);
 }
 
-void WizardLayer::showFileList(std::vector<std::string> const& notFetched, std::vector<std::string> const& notChanged) {
+void WizardLayer::showFileList(std::vector<std::string> const& notFetched,
+                               std::vector<std::string> const& notChanged) {
     std::vector<std::string> entries = notFetched;
     entries.insert(entries.end(), notChanged.begin(), notChanged.end());
     if (entries.empty()) {

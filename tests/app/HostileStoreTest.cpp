@@ -539,7 +539,8 @@ TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheO
         {"/vexo-speaker-tunings/" + redirected + "=redirect:/x" + kTerminalControls});
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated << "say done\nquit\n";
+    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
+                          << "say done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -580,8 +581,8 @@ TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself
     ASSERT_FALSE(folders.empty());
     const std::string refused = "Lanterne_Arc_S18_2026_10_05_09_30.zmt";
     TuningsUnit unit("127.0.41.42", folders,
-                     {"--refuse-file", refused, "--refusal-code", "450", "--refusal", "File busy", "--declare-size",
-                      kUnitTuning + "=99999999999"});
+                     {"--refuse-file", refused, "--refusal-code", "450", "--refusal", "File busy",
+                      "--declare-size", kUnitTuning + "=99999999999"});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
@@ -617,11 +618,12 @@ TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
-                          << "touch-row 2 1\nwait-row 2 1\nwait-shown Action1\n"  // Borrow.Mini, from the store
-                             "touch-id Action1\nwait-update\ntouch-id MenuApply\n"
-                             "wait-message The unit refused: 450 File busy\nwait-update\n"
-                          << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
+    std::ofstream(script)
+        << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
+        << "touch-row 2 1\nwait-row 2 1\nwait-shown Action1\n"  // Borrow.Mini, from the store
+           "touch-id Action1\nwait-update\ntouch-id MenuApply\n"
+           "wait-message The unit refused: 450 File busy\nwait-update\n"
+        << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -632,7 +634,8 @@ TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
               std::string::npos)
         << app.output();
     EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
-    EXPECT_FALSE(std::filesystem::exists(folders + "/ftp/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"));
+    EXPECT_FALSE(
+        std::filesystem::exists(folders + "/ftp/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"));
 }
 
 // While the first copy downloads a firmware image into the cache folder, a second copy starts with

@@ -279,7 +279,8 @@ TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreF
     listAll();
     EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
     EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
-    EXPECT_EQ(manager().failedDownloads, std::vector<std::string>{at(kY, 2) + " (refused: 550 Not available.)"});
+    EXPECT_EQ(manager().failedDownloads,
+              std::vector<std::string>{at(kY, 2) + " (refused: 550 Not available.)"});
     EXPECT_EQ(manager().failureText, "the unit refused: 550 Not available.");
     std::vector<std::string> commands = unitCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + at(kY, 2)), 0)
@@ -300,8 +301,8 @@ TEST_F(SyncStagesTest, AFileRefusedFor450OrDeclaredPastTheCapIsNamedWithItsCause
     listAll();
     EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
     EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
-    EXPECT_EQ(manager().failedDownloads,
-              (std::vector<std::string>{refused + " (refused: 450 Not available.)", huge + " (larger than 16 MiB)"}));
+    EXPECT_EQ(manager().failedDownloads, (std::vector<std::string>{refused + " (refused: 450 Not available.)",
+                                                                   huge + " (larger than 16 MiB)"}));
     EXPECT_FALSE(manager().networkError);
     const std::vector<std::string> commands = unitCommands();
     const auto asked = std::count(commands.begin(), commands.end(), "RETR " + refused);
@@ -347,21 +348,54 @@ TEST_F(SyncStagesTest, EachRefusalOfTheUnitIsSaidWithItsReasonAndCostsOnlyItsFil
         std::vector<std::string> unitAfter;  ///< the unit's tunings at the end
     };
     const Case cases[] = {
-        {"a file not served for a while", {"--refuse-file", y, "--refusal-code", "450", "--refusal", "File busy"},
-         false, "the unit refused: 450 File busy", true, {y + " (refused: 450 File busy)"}, {}, {at(kX, 1), y}},
-        {"a file never served, said at length with terminal controls", {"--refuse-file", y, "--refusal", longReply},
-         false, "the unit refused: 550 " + longShown, true, {y + " (refused: 550 " + longShown + ")"}, {},
+        {"a file not served for a while",
+         {"--refuse-file", y, "--refusal-code", "450", "--refusal", "File busy"},
+         false,
+         "the unit refused: 450 File busy",
+         true,
+         {y + " (refused: 450 File busy)"},
+         {},
          {at(kX, 1), y}},
-        {"every upload", {"--refuse-command", "STOR", "--refusal-code", "450", "--refusal", "File busy"}, true,
-         "the unit refused: 450 File busy", true, {},
-         {w + " (refused: 450 File busy)", at(kX, 2) + " (refused: 450 File busy)"}, {at(kX, 1), y}},
-        {"a removal", {"--refuse-command", "DELE", "--refusal", "Delete refused"}, true,
-         "the unit refused: 550 Delete refused", true, {}, {at(kX, 1) + " (refused: 550 Delete refused)"},
+        {"a file never served, said at length with terminal controls",
+         {"--refuse-file", y, "--refusal", longReply},
+         false,
+         "the unit refused: 550 " + longShown,
+         true,
+         {y + " (refused: 550 " + longShown + ")"},
+         {},
+         {at(kX, 1), y}},
+        {"every upload",
+         {"--refuse-command", "STOR", "--refusal-code", "450", "--refusal", "File busy"},
+         true,
+         "the unit refused: 450 File busy",
+         true,
+         {},
+         {w + " (refused: 450 File busy)", at(kX, 2) + " (refused: 450 File busy)"},
+         {at(kX, 1), y}},
+        {"a removal",
+         {"--refuse-command", "DELE", "--refusal", "Delete refused"},
+         true,
+         "the unit refused: 550 Delete refused",
+         true,
+         {},
+         {at(kX, 1) + " (refused: 550 Delete refused)"},
          {at(kX, 1), at(kX, 2), y, w}},
-        {"a listing", {"--refuse-command", "NLST", "--refusal-code", "451", "--refusal", "Busy"}, false,
-         "the unit refused: 451 Busy", true, {}, {}, {at(kX, 1), y}},
-        {"an upload's data connection", {"--refuse-command", "STOR", "--refusal-code", "425"}, true, "", false, {},
-         {}, {at(kX, 1), y}},
+        {"a listing",
+         {"--refuse-command", "NLST", "--refusal-code", "451", "--refusal", "Busy"},
+         false,
+         "the unit refused: 451 Busy",
+         true,
+         {},
+         {},
+         {at(kX, 1), y}},
+        {"an upload's data connection",
+         {"--refuse-command", "STOR", "--refusal-code", "425"},
+         true,
+         "",
+         false,
+         {},
+         {},
+         {at(kX, 1), y}},
     };
     int host = 150;
     for (Case const& c : cases) {
@@ -482,7 +516,8 @@ TEST_F(SyncStagesTest, AnUploadTheUnitRefusesKeepsTheOlderCopyAndTheOtherChanges
     EXPECT_EQ(outcome.done, 1) << "only the listing ended well";
     EXPECT_EQ(namesIn(unitTunings()), (std::set<std::string>{at(kX, 1), at(kY, 1)}))
         << "the older copy is not deleted";
-    EXPECT_EQ(manager().failedChanges, std::vector<std::string>{at(kX, 2) + " (refused: 451 Injected failure.)"});
+    EXPECT_EQ(manager().failedChanges,
+              std::vector<std::string>{at(kX, 2) + " (refused: 451 Injected failure.)"});
     EXPECT_TRUE(manager().failureIsRefusal);
     const std::vector<std::string> commands = unitCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE SpeakerTunings/" + at(kX, 1)), 0);

@@ -368,7 +368,8 @@ TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCou
     // Each named with its cause; the line shows their count and as many whole ones as fit.
     EXPECT_EQ(files().failedDownloads,
               (std::vector<std::string>{alsoGone + " (HTTP error 404)", gone + " (HTTP error 404)"}));
-    const std::string both = "Not fetched (2): " + alsoGone + " (HTTP error 404), " + gone + " (HTTP error 404)";
+    const std::string both =
+        "Not fetched (2): " + alsoGone + " (HTTP error 404), " + gone + " (HTTP error 404)";
     const std::string first = "Not fetched (2): " + alsoGone + " (HTTP error 404), and 1 more";
     EXPECT_TRUE(notice() == both || notice() == first) << notice();
 
