@@ -24,9 +24,10 @@ public:
     bool isLocal = false;  ///< delete in the local folder rather than on the unit
     std::string name;
     std::string folder;
-    /// Locally: the newer copy this one gives way to (empty: none). The file is removed only when
+    /// The newer copy this one gives way to (empty: none). Locally, the file is removed only when
     /// that copy is in the folder and a data file of its name; otherwise it stays, and the run
-    /// still counts as done.
+    /// still counts as done. On the unit, the manager does not ask for the removal when the unit
+    /// refused that copy's upload.
     std::string replacement;
 
 private:

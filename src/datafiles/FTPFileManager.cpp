@@ -193,6 +193,8 @@ void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
     failureText.clear();
     failureIsRefusal = false;
     failedDownloads.clear();
+    failedChanges.clear();
+    refusedUploads.clear();
     busy = true;
     operation = kind;
     this->done = std::move(done);
@@ -251,15 +253,17 @@ void FTPFileManager::applyChanges(std::function<void()> done, std::function<void
                                   std::function<void()> error) {
     startOperation(APPLY_CHANGES, std::move(done), std::move(progress), std::move(error));
     std::vector<ItemInfo const*> uploads;
-    std::vector<ItemInfo const*> removals;
+    std::vector<std::pair<ItemInfo const*, std::string>> removals;  ///< a unit copy and its replacement
     for (auto const& [key, group] : itemGroups) {
         for (ItemInfo const* info : group->items) {
             if (group->resolution == ItemGroup::REMOVE) {
-                if (info->unit) removals.push_back(info);
+                if (info->unit) removals.emplace_back(info, std::string());
             } else if (group->resolution == ItemGroup::LOAD) {
                 if (info->state == ItemInfo::OLDER_ON_UNIT) {
                     uploads.push_back(info);
-                    if (info->unit) removals.push_back(info);
+                    // The older copy gives way to the newer one, and only once the unit took that.
+                    if (info->unit)
+                        removals.emplace_back(info, info->local ? info->local->fileName : std::string());
                 } else if (info->state == ItemInfo::NOT_ON_UNIT) {
                     uploads.push_back(info);
                 }
@@ -275,7 +279,7 @@ void FTPFileManager::applyChanges(std::function<void()> done, std::function<void
         upload->fromBundle = info->local->mode == FTPListing::FACTORY;
         enqueue(std::move(upload));
     }
-    for (ItemInfo const* info : removals) enqueueDelete(*info->unit, false);
+    for (auto const& [info, replacement] : removals) enqueueDelete(*info->unit, false, replacement);
     nextStage = [this] { applyChanges1(); };
 }
 
@@ -299,20 +303,53 @@ void FTPFileManager::releaseHandle() {
     FTPAction::curl = nullptr;
 }
 
+bool FTPFileManager::unitRefused(FTPAction const& action) {
+    using Outcome = CurlTransfer::Outcome;
+    switch (action.actionType) {
+        case FTPAction::CLOUD_DOWNLOAD:
+            return false;  // a store's status is HTTP's
+        case FTPAction::FTP_LISTING:
+            if (static_cast<FTPListing const&>(action).mode != FTPListing::UNIT) return false;
+            break;
+        case FTPAction::FTP_DELETE:
+            if (static_cast<FTPDelete const&>(action).isLocal) return false;
+            break;
+        default:
+            break;
+    }
+    return (action.outcome == Outcome::Refused || action.outcome == Outcome::Failed) &&
+           CurlTransfer::isUnitRefusal(action.status);
+}
+
+std::string const& FTPFileManager::fileNameOf(FTPAction const& action) {
+    switch (action.actionType) {
+        case FTPAction::CLOUD_DOWNLOAD:
+            return static_cast<CloudDownload const&>(action).name;
+        case FTPAction::FTP_UPLOAD:
+            return static_cast<FTPUpload const&>(action).name;
+        case FTPAction::FTP_DELETE:
+            return static_cast<FTPDelete const&>(action).name;
+        case FTPAction::FTP_DOWNLOAD:
+            return static_cast<FTPDownload const&>(action).name;
+        default:
+            return static_cast<FTPListing const&>(action).path;
+    }
+}
+
 std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
     using Outcome = CurlTransfer::Outcome;
     Outcome const outcome = action.outcome;
     if (outcome == Outcome::TooLarge &&
         (action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD))
         return "larger than " + dataFileCapText(TransferLimits::dataFile().maxBytes);
-    if (action.actionType == FTPAction::FTP_DOWNLOAD) {
-        // The unit answered, and said no: a file it lists but cannot serve now or ever. Replies
-        // about the connection itself (421, 425, 426) are the network's trouble, not the file's.
-        long const status = action.status;
-        bool const connectionTrouble = status == 421 || status == 425 || status == 426;
-        bool const negativeReply = status >= 400 && status <= 599 && !connectionTrouble &&
-                                   (outcome == Outcome::Refused || outcome == Outcome::Failed);
-        return negativeReply ? "refused: " + std::to_string(status) : std::string();
+    if (action.actionType == FTPAction::FTP_DOWNLOAD || action.actionType == FTPAction::FTP_UPLOAD ||
+        action.actionType == FTPAction::FTP_DELETE) {
+        // The unit answered, and said no: a file it will not serve, take or remove, now or ever.
+        // Its failure text says so with the unit's reason: "the unit refused: 450 File busy".
+        if (!unitRefused(action)) return {};
+        std::string const said = "the unit ";
+        return action.failureText.rfind(said, 0) == 0 ? action.failureText.substr(said.size())
+                                                      : "refused: " + std::to_string(action.status);
     }
     if (action.actionType != FTPAction::CLOUD_DOWNLOAD) return {};
     switch (outcome) {
@@ -335,6 +372,19 @@ void FTPFileManager::process() {
     if (!FTPAction::curl) FTPAction::curl = curl_easy_init();
     std::unique_ptr<FTPAction> action = std::move(queue.front());
     queue.pop_front();
+    if (action && action->actionType == FTPAction::FTP_DELETE) {
+        auto const& removal = static_cast<FTPDelete const&>(*action);
+        if (!removal.isLocal &&
+            std::find(refusedUploads.begin(), refusedUploads.end(),
+                      removal.folder + "/" + removal.replacement) != refusedUploads.end()) {
+            // Its newer copy was refused: this one stays the unit's only copy.
+            diag::errorf("Data files: kept %s on the unit, since %s was not taken\n",
+                         PeerText::escaped(removal.name).c_str(),
+                         PeerText::escaped(removal.replacement).c_str());
+            action.reset();
+            ++completed;
+        }
+    }
     if (action) {
         bool succeeded = false;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -352,26 +402,30 @@ void FTPFileManager::process() {
         }
         if (!succeeded) {
             failureText = action->failureText;
-            failureIsRefusal = action->outcome == CurlTransfer::Outcome::Refused && action->status >= 500 &&
-                               action->status <= 599;
+            failureIsRefusal = unitRefused(*action);
             diag::errorf("Data files: %s\n", PeerText::escaped(failureText).c_str());
             // One file that cannot be had costs only itself, named with its cause: a store file
-            // (gone, too large, no data file, outside the store), or a unit file the unit lists but
+            // (gone, too large, no data file, outside the store), a unit file the unit lists but
             // will not serve (a negative reply to its SIZE or RETR, once the passing ones have had
-            // their tries) or declares past the cap. A peer out of reach, a local folder that takes
-            // nothing and a cancel end the operation.
+            // their tries) or declares past the cap, or one the unit will not take or remove. A
+            // peer out of reach, a refused listing, a local folder that takes nothing and a cancel
+            // end the operation.
             std::string const cause = notFetchedCause(*action);
             if (cause.empty()) {
                 action.reset();
                 abandon();
                 return;
             }
-            std::string const& name = action->actionType == FTPAction::CLOUD_DOWNLOAD
-                                          ? static_cast<CloudDownload const&>(*action).name
-                                          : static_cast<FTPDownload const&>(*action).name;
-            diag::errorf("Data files: not fetched: %s (%s)\n", PeerText::escaped(name).c_str(),
-                         PeerText::escaped(cause).c_str());
-            failedDownloads.push_back(name + " (" + cause + ")");
+            std::string const& name = fileNameOf(*action);
+            bool const fetching = action->actionType == FTPAction::CLOUD_DOWNLOAD ||
+                                  action->actionType == FTPAction::FTP_DOWNLOAD;
+            diag::errorf("Data files: %s: %s (%s)\n", fetching ? "not fetched" : "not changed",
+                         PeerText::escaped(name).c_str(), PeerText::escaped(cause).c_str());
+            (fetching ? failedDownloads : failedChanges).push_back(name + " (" + cause + ")");
+            if (action->actionType == FTPAction::FTP_UPLOAD) {
+                auto const& upload = static_cast<FTPUpload const&>(*action);
+                refusedUploads.push_back(upload.remoteFolder + "/" + upload.name);
+            }
         }
         if (action->actionType == FTPAction::FTP_LISTING) {
             auto const& listing = static_cast<FTPListing const&>(*action);
@@ -624,5 +678,10 @@ void FTPFileManager::updateFromCloud2() {
 }
 
 void FTPFileManager::applyChanges1() {
-    finish();
+    // The others went on; the user is told what the unit did not take.
+    if (failedChanges.empty()) {
+        finish();
+    } else {
+        abandon();
+    }
 }

@@ -6,8 +6,10 @@
 // action. Each drained queue runs the operation's next stage, which reads the listings, queues
 // more transfers or ends the operation with `done`. An action fails for good at once, or after
 // three attempts when its failure may pass; one file's download that cannot be had is then skipped
-// and named in failedDownloads, and any other failure abandons the operation with `error`. The one instance (getInstance) lives until the process ends; the executable
-// registers it as the shell's FileManagerService. Everything runs on the GUI thread, unlocked.
+// and named in failedDownloads, one file the unit refuses to take or remove is named in
+// failedChanges, and any other failure abandons the operation with `error`. The one instance
+// (getInstance) lives until the process ends; the executable registers it as the shell's
+// FileManagerService. Everything runs on the GUI thread, unlocked.
 #pragma once
 
 #include <deque>
@@ -164,13 +166,17 @@ public:
     /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
     /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
     std::string failureText;
-    /// That failure was the peer's refusal for good (a 5xx reply): said as such, not as a network
-    /// error.
+    /// That failure was the unit's refusal (a negative reply other than one about the connection):
+    /// said as such ("the unit refused: 450 File busy"), not as a network error.
     bool failureIsRefusal = false;
     /// Store files an update could not fetch, and unit files the unit refused to serve or declared
-    /// past the cap, each "NAME (CAUSE)" ("refused: 450", "larger than 16 MiB", "HTTP error 404");
-    /// the others were fetched all the same.
+    /// past the cap, each "NAME (CAUSE)" ("refused: 450 File busy", "larger than 16 MiB", "HTTP
+    /// error 404"); the others were fetched all the same.
     std::vector<std::string> failedDownloads;
+    /// Uploads and removals on the unit that the unit refused, each "NAME (refused: CODE TEXT)"; the
+    /// others went on, but a removal of an older copy whose newer one was not taken is not asked
+    /// for. An apply with any ends with `error`, its refusal said.
+    std::vector<std::string> failedChanges;
     bool busy = false;  ///< from the start of an operation until its end or failure
     std::deque<std::unique_ptr<FTPAction>> queue;  ///< next first; null is an empty step
     int completed = 0;
@@ -190,6 +196,9 @@ public:
 private:
     FTPFileManager();
 
+    /// Unit paths ("FOLDER/NAME") of this operation's uploads the unit refused.
+    std::vector<std::string> refusedUploads;
+
     // --- Queue ---
     void startOperation(Operation kind, std::function<void()> done, std::function<void(float)> progress,
                         std::function<void()> error);
@@ -202,10 +211,15 @@ private:
     void finish();
     /// Drops the queue and the handle, clears busy, then calls `error`.
     void abandon();
-    /// Why a failed download costs only its own file, for failedDownloads; empty when the failure
-    /// ends the operation instead (no connection, a stall, a deadline, a cancel, a local folder that
-    /// takes nothing, a failed listing, upload or delete).
+    /// Why a failed download, upload or removal on the unit costs only its own file, for
+    /// failedDownloads or failedChanges; empty when the failure ends the operation instead (no
+    /// connection, a stall, a deadline, a cancel, a local folder that takes nothing, a failed
+    /// listing).
     static std::string notFetchedCause(FTPAction const& action);
+    /// The unit answered no to the action (FTP 4xx or 5xx, not about the connection itself).
+    static bool unitRefused(FTPAction const& action);
+    /// The file a failed action was about.
+    static std::string const& fileNameOf(FTPAction const& action);
     static void releaseHandle();
 
     // --- Items ---

@@ -108,6 +108,23 @@ bool storeGoesThroughProxy(bool settingsProxy, std::string const& url) {
     return false;
 }
 
+/// " " and the text of `reply` ("450 File busy") when it is the final line of a reply with code
+/// `status`, escaped and cut on a whole character to CurlTransfer::kReplyTextBytes; else "".
+std::string replyTextOf(std::string const& reply, long status) {
+    std::string const code = std::to_string(status);
+    if (reply.size() <= code.size() + 1 || reply.compare(0, code.size(), code) != 0 ||
+        reply[code.size()] != ' ')
+        return {};
+    std::string text = reply.substr(code.size() + 1);
+    if (text.size() > CurlTransfer::kReplyTextBytes) {
+        size_t end = CurlTransfer::kReplyTextBytes;
+        // Back to the start of a UTF-8 character, so no sequence is cut in two.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text = text.substr(0, end) + "...";
+    }
+    return " " + PeerText::escaped(text);
+}
+
 bool breaksFtpCommand(std::string const& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
@@ -151,6 +168,10 @@ bool CurlTransfer::worthRetrying(Outcome outcome) {
     // A refusal, a file that failed its check, a cap, a deadline or a cancel would end the same
     // way again, and the user waits for each attempt.
     return outcome == Outcome::NoConnection || outcome == Outcome::Stalled || outcome == Outcome::Failed;
+}
+
+bool CurlTransfer::isUnitRefusal(long status) {
+    return status >= 400 && status <= 599 && status != 421 && status != 425 && status != 426;
 }
 
 long CurlTransfer::proxyPortOf(std::string const& text) {
@@ -320,6 +341,7 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     _tooLarge = false;
     _cancelled = false;
     _status = 0;
+    _negativeReply.clear();
     _fileError.clear();
     _failureText.clear();
     _outcome = Outcome::Failed;
@@ -456,9 +478,11 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
             fail(Outcome::Stalled,
                  "nothing moved for " + secondsText(static_cast<double>(_limits.stallSeconds)));
         }
-    } else if (_peer == Peer::Unit && _status >= 500 && _status <= 599) {
-        // A permanent negative reply: the unit says the same on a second try.
-        fail(Outcome::Refused, "the unit refused: " + std::to_string(_status));
+    } else if (_peer == Peer::Unit && isUnitRefusal(_status)) {
+        // The unit answered no, and says why. A permanent negative reply (5xx) is said the same on
+        // a second try; a transient one (4xx) may pass.
+        fail(_status >= 500 ? Outcome::Refused : Outcome::Failed,
+             "the unit refused: " + std::to_string(_status) + replyTextOf(_negativeReply, _status));
     } else if (_peer == Peer::Store && code == CURLE_UNSUPPORTED_PROTOCOL) {
         // What the library calls an unsupported protocol here is an answer that is no HTTP at all.
         fail(Outcome::Failed, storeGoesThroughProxy(_proxy.enabled, _url)
@@ -561,6 +585,13 @@ size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* 
 int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
     if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) self._peerAnswered = true;
+    // A negative reply is kept for the failure's text: a closing "221" after it must not replace it.
+    if (type == CURLINFO_HEADER_IN && self._peer == Peer::Unit && size >= 4 &&
+        (data[0] == '4' || data[0] == '5')) {
+        size_t length = std::min(size, CurlTransfer::kReplyTextBytes * 2);
+        while (length > 0 && (data[length - 1] == '\n' || data[length - 1] == '\r')) --length;
+        self._negativeReply.assign(data, length);
+    }
     if (type == CURLINFO_DATA_IN && self._sink == Sink::Listing) {
         // The bytes before the library's line-end conversion; the write callback caps their count.
         unsigned long long cap = self._limits.maxBytes > 0 ? self._limits.maxBytes : ~0ull;

@@ -52,7 +52,8 @@ public:
         HttpStatus,          ///< the store answered with an error status (status())
         Redirect,            ///< a redirect outside the store, or more than five
         Refused,             ///< the unit refused for good (an FTP 5xx reply), the check refused the
-                             ///< file, or the address lies outside the store
+                             ///< file, or the address lies outside the store (a 4xx refusal may
+                             ///< pass: it is Failed, with the same text)
         TooLarge,            ///< more than maxBytes to receive or to send
         Deadline,            ///< the overall deadline passed
         Stalled,             ///< nothing moved for stallSeconds
@@ -93,6 +94,11 @@ public:
     static void initLibrary();
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
+    /// True for an FTP reply by which the unit said no to what was asked (4xx, 5xx), but not for
+    /// one about the connection itself (421, 425, 426), which is the network's trouble.
+    static bool isUnitRefusal(long status);
+    /// The bytes of the unit's reply text a failure text keeps, before escaping.
+    static constexpr size_t kReplyTextBytes = 120;
     /// The proxy port a typed text names (its leading decimal number, blanks before it skipped),
     /// 0 when that is no port 1 to 65535 and the proxy's host text decides.
     static long proxyPortOf(std::string const& text);
@@ -141,7 +147,8 @@ public:
     /// Bytes received (also those of a refused file).
     unsigned long long received() const { return _received; }
     /// What went wrong, for the screen: "no connection", "HTTP error 404", "the store's certificate
-    /// was refused", "cannot write PATH: REASON", ... ; empty after success.
+    /// was refused", "cannot write PATH: REASON", "the unit refused: 450 File busy" (the unit's
+    /// reply text escaped, and cut to kReplyTextBytes), ... ; empty after success.
     std::string const& failureText() const { return _failureText; }
     TransferLimits const& limits() const { return _limits; }
     /// The handle it ran on (its own or the borrowed one).
@@ -216,6 +223,8 @@ private:
     bool _openedConnection = false;  ///< this perform opened a connection of its own
     bool _peerAnswered = false;      ///< a reply, a header or a byte came from the peer
     unsigned long long _received = 0;
+    /// Unit: the last negative reply line (4xx, 5xx) as the unit sent it, without its line end.
+    std::string _negativeReply;
     bool _tooLarge = false;
     bool _cancelled = false;
     Outcome _outcome = Outcome::Failed;

@@ -157,8 +157,12 @@ public:
     /// otherwise one line between the tables and the buttons, cut to its width (and kNoticeBytes)
     /// with "...". Empty hides the notice.
     void showNotice(std::string const& text, bool wrapped);
-    /// "Not fetched: NAME, NAME, ..." for the store files an update could not fetch.
-    static std::string notFetchedText(std::vector<std::string> const& names);
+    /// The files an operation could not fetch or change, each "NAME (CAUSE)", on the notice's line:
+    /// "Not fetched (3): NAME (CAUSE), and 2 more", as many whole entries as the line holds after
+    /// their count (one entry longer than the line is cut). Hidden when both are empty.
+    void showFileList(std::vector<std::string> const& notFetched, std::vector<std::string> const& notChanged);
+    /// "HEADING: NAME, NAME, ..." joined up to about kNoticeBytes; empty for no names.
+    static std::string failedFilesText(char const* heading, std::vector<std::string> const& names);
     /// What the notice takes of a text before fitting it: names and reasons come from outside.
     static constexpr size_t kNoticeBytes = 512;
     /// The error page's reason in lines as wide as the page's rule, from under its title down to

@@ -27,9 +27,9 @@ constexpr char const* kCustomGroup = "Custom.Custom";
 
 // The notice, as wide as the header's rule. A list of files sits on one line in the band between
 // the tables (whose bottom edge is 130 of the page's 768 rows) and the buttons (whose top edge is
-// 100); a failure's reason, shown while the tables are hidden, runs down in lines from under the
-// message box's text, and at its longest (kNoticeBytes of the widest letters) still ends above the
-// buttons.
+// 100), as many whole entries as it holds after their count; a failure's reason, shown while the
+// tables are hidden, runs down in lines from under the message box's text, and at its longest
+// (kNoticeBytes of the widest letters) still ends above the buttons.
 constexpr char const* kNoticeFont = "Fonts/HelMid18pt.fnt";
 constexpr float kNoticeRow = 115.f / 768.f;
 constexpr float kNoticeReasonTop = 350.f / 768.f;
@@ -68,7 +68,7 @@ void WizardLayer::_updateManageTunings(float dt) {
     if (manager.networkError) {
         std::string reason = manager.failureText;
         if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
-        // A peer that refused for good is no network error: the refusal alone is said.
+        // The unit that answered no is no network error: its refusal alone is said.
         const bool refused = manager.failureIsRefusal && !reason.empty();
         if (messageBox) {
             messageBox->displayMessage(refused ? reason : std::string("Network error..."),
@@ -76,8 +76,14 @@ void WizardLayer::_updateManageTunings(float dt) {
             messageBox->setVisible(true);
         }
         // The box holds only the short text; the reason (a refused certificate, a local folder that
-        // takes nothing, the store's answer) goes beneath it.
-        showNotice(refused ? std::string() : reason, true);
+        // takes nothing, the store's answer) goes beneath it, and so do the files the unit refused
+        // to take or remove when the others went on.
+        std::string beneath = refused ? failedFilesText("Not changed", manager.failedChanges) : reason;
+        // A refusal longer than the box holds is said whole beneath it.
+        fw::CCString* shown =
+            messageBox ? messageBox->getTitleForState(fw::extension::CCControlStateNormal) : nullptr;
+        if (refused && beneath.empty() && (!shown || reason != shown->getCString())) beneath = reason;
+        showNotice(beneath, true);
         setButtonVisible("MenuBack", true);
         operationShown = true;
         manager.networkError = false;
@@ -98,9 +104,11 @@ void WizardLayer::_updateManageTunings(float dt) {
         if (manager.operation == FTPFileManager::GET_LISTINGS ||
             manager.operation == FTPFileManager::UPDATE_FROM_CLOUD)
             rebuildTunings();
-        // A listing names the unit's files it could not fetch, as an update names the store's.
-        if (manager.operation == FTPFileManager::UPDATE_FROM_CLOUD || !manager.failedDownloads.empty())
-            showNotice(notFetchedText(manager.failedDownloads), false);
+        // A listing names the unit's files it could not fetch (or remove), as an update names the
+        // store's.
+        if (manager.operation == FTPFileManager::UPDATE_FROM_CLOUD || !manager.failedDownloads.empty() ||
+            !manager.failedChanges.empty())
+            showFileList(manager.failedDownloads, manager.failedChanges);
     } else if (!operationShown && busy) {
         char const* text = manager.operation == FTPFileManager::GET_LISTINGS ? "Initializing... 0%"
                            : manager.operation == FTPFileManager::UPDATE_FROM_CLOUD
@@ -150,12 +158,48 @@ void WizardLayer::showNotice(std::string const& text, bool wrapped) {
     notice->setVisible(true);
 }
 
-std::string WizardLayer::notFetchedText(std::vector<std::string> const& names) {
+void WizardLayer::showFileList(std::vector<std::string> const& notFetched,
+                               std::vector<std::string> const& notChanged) {
+    std::vector<std::string> entries = notFetched;
+    entries.insert(entries.end(), notChanged.begin(), notChanged.end());
+    if (entries.empty()) {
+        showNotice("", false);
+        return;
+    }
+    const char* heading = notChanged.empty()   ? "Not fetched"
+                          : notFetched.empty() ? "Not changed"
+                                               : "Not fetched or changed";
+    const size_t count = entries.size();
+    // "HEADING (COUNT): FIRST, SECOND, and N more": the count first, so that a cut never hides it.
+    auto withFirst = [&](size_t shown) {
+        std::string text = heading;
+        if (count > 1) text += " (" + std::to_string(count) + ")";
+        text += ":";
+        for (size_t i = 0; i < shown; ++i) text += (i == 0 ? " " : ", ") + entries[i];
+        if (shown < count) text += ", and " + std::to_string(count - shown) + " more";
+        return text;
+    };
+    showNotice(withFirst(1), false);
+    if (!notice || notice->getString() != withFirst(1)) return;  // even one entry was cut
+    const float width = fw::CCDirector::sharedDirector()->getWinSize().width * kReasonWidth;
+    // Whole entries while they fit: a longer start never takes less room.
+    size_t shown = 1;
+    while (shown < count) {
+        const std::string longer = withFirst(shown + 1);
+        if (longer.size() > kNoticeBytes) break;
+        notice->setString(longer.c_str());
+        if (notice->getContentSize().width > width) break;
+        ++shown;
+    }
+    notice->setString(withFirst(shown).c_str());
+}
+
+std::string WizardLayer::failedFilesText(char const* heading, std::vector<std::string> const& names) {
     if (names.empty()) return "";
-    std::string text = "Not fetched:";
+    std::string text = std::string(heading) + ":";
     for (std::string const& name : names) {
         text += (&name == &names.front() ? " " : ", ") + name;
-        // The line shows far less than this; the rest need not be joined.
+        // The notice shows at most kNoticeBytes; the rest need not be joined.
         if (text.size() > kNoticeBytes) break;
     }
     return text;

@@ -539,8 +539,8 @@ TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheO
         {"/vexo-speaker-tunings/" + redirected + "=redirect:/x" + kTerminalControls});
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << "wait-text Not fetched: " << refused << " (refused: 550)\n"
-                          << kUpdateFromCloud << kUpdated << "say done\nquit\n";
+    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
+                          << "say done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -557,16 +557,19 @@ TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheO
         << "the amplifier data was not fetched";
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / refused));
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / redirected));
-    EXPECT_NE(app.output().find(refused + " failed: the unit refused: 550"), std::string::npos)
+    EXPECT_NE(app.output().find(refused + " failed: the unit refused: 550 Gone"), std::string::npos)
+        << app.output();
+    EXPECT_NE(app.output().find("not fetched: " + refused + " (refused: 550 Gone\\x1b[2J"), std::string::npos)
         << app.output();
     EXPECT_NE(app.output().find("Gone\\x1b[2J\\x1b]0;owned\\x07\\x0dover"), std::string::npos)
         << app.output();
     EXPECT_FALSE(holdsControlBytes(app.output())) << app.output();
 }
 
-// The unit lists three tunings and its amplifier data; it answers 450 to one tuning's SIZE and RETR
-// and declares another far past the cap: those two are skipped and named with their causes, the
-// others are fetched, and the page ends its listing as usual rather than with "Network error...".
+// The unit lists three tunings and its amplifier data; it answers "450 File busy" to one tuning's
+// SIZE and RETR and declares another far past the cap: those two are skipped and named with their
+// causes, the unit's reason among them, the others are fetched, and the page ends its listing as
+// usual rather than with "Network error...".
 TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::filesystem::path scratch = prepareRun("hostile-store-unit-450-and-cap");
@@ -578,8 +581,8 @@ TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself
     ASSERT_FALSE(folders.empty());
     const std::string refused = "Lanterne_Arc_S18_2026_10_05_09_30.zmt";
     TuningsUnit unit("127.0.41.42", folders,
-                     {"--refuse-file", refused, "--refusal-code", "450", "--declare-size",
-                      kUnitTuning + "=99999999999"});
+                     {"--refuse-file", refused, "--refusal-code", "450", "--refusal", "File busy",
+                      "--declare-size", kUnitTuning + "=99999999999"});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
@@ -597,9 +600,42 @@ TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself
         << "the amplifier data";
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / refused));
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
-    EXPECT_NE(app.output().find("not fetched: " + refused + " (refused: 450)"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("not fetched: " + refused + " (refused: 450 File busy)"), std::string::npos)
+        << app.output();
     EXPECT_NE(app.output().find("not fetched: " + kUnitTuning + " (larger than 16 MiB)"), std::string::npos)
         << app.output();
+}
+
+// The unit answers "450 File busy" to every upload: applying a group the store brought says the
+// unit's refusal with its reason and names the file, and never calls it a network error.
+TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-upload-refused");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    TuningsUnit unit("127.0.41.44", folders,
+                     {"--refuse-command", "STOR", "--refusal-code", "450", "--refusal", "File busy"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script)
+        << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
+        << "touch-row 2 1\nwait-row 2 1\nwait-shown Action1\n"  // Borrow.Mini, from the store
+           "touch-id Action1\nwait-update\ntouch-id MenuApply\n"
+           "wait-message The unit refused: 450 File busy\nwait-update\n"
+        << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
+    Application app(unit.command(store.url(), script));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_NE(app.output().find("not changed: Borrow_Mini_M5_2026_11_20_08_15.zmt (refused: 450 File busy)"),
+              std::string::npos)
+        << app.output();
+    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
+    EXPECT_FALSE(
+        std::filesystem::exists(folders + "/ftp/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"));
 }
 
 // While the first copy downloads a firmware image into the cache folder, a second copy starts with

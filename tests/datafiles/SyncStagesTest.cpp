@@ -279,8 +279,9 @@ TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreF
     listAll();
     EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
     EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
-    EXPECT_EQ(manager().failedDownloads, std::vector<std::string>{at(kY, 2) + " (refused: 550)"});
-    EXPECT_EQ(manager().failureText, "the unit refused: 550");
+    EXPECT_EQ(manager().failedDownloads,
+              std::vector<std::string>{at(kY, 2) + " (refused: 550 Not available.)"});
+    EXPECT_EQ(manager().failureText, "the unit refused: 550 Not available.");
     std::vector<std::string> commands = unitCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + at(kY, 2)), 0)
         << "the refusal came before the file was asked for, and is not tried again";
@@ -300,8 +301,8 @@ TEST_F(SyncStagesTest, AFileRefusedFor450OrDeclaredPastTheCapIsNamedWithItsCause
     listAll();
     EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
     EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
-    EXPECT_EQ(manager().failedDownloads,
-              (std::vector<std::string>{refused + " (refused: 450)", huge + " (larger than 16 MiB)"}));
+    EXPECT_EQ(manager().failedDownloads, (std::vector<std::string>{refused + " (refused: 450 Not available.)",
+                                                                   huge + " (larger than 16 MiB)"}));
     EXPECT_FALSE(manager().networkError);
     const std::vector<std::string> commands = unitCommands();
     const auto asked = std::count(commands.begin(), commands.end(), "RETR " + refused);
@@ -321,6 +322,111 @@ TEST_F(SyncStagesTest, AReplyAboutTheConnectionItselfStillEndsTheListingWithOneE
     EXPECT_EQ(outcome.error, 1);
     EXPECT_EQ(outcome.done, 0);
     EXPECT_TRUE(manager().failedDownloads.empty());
+}
+
+// Whatever the unit refuses (a file to serve, take or remove, or a folder to list), the refusal is
+// said with the unit's own reason, escaped and cut on a whole character; one file's refusal costs
+// only that file, a refused listing ends the operation, and a reply about the connection itself is
+// no refusal. The unit holds X older than here and Y only there; W is only here.
+TEST_F(SyncStagesTest, EachRefusalOfTheUnitIsSaidWithItsReasonAndCostsOnlyItsFile) {
+    const std::string y = at(kY, 2);
+    const std::string w = at("BrandA_SeriesB_W", 1);
+    // 9 bytes, then two-byte characters: the cut at 120 bytes falls inside one, which goes whole.
+    std::string longReply = "Gone!\x1b[2J";
+    for (int i = 0; i < 200; ++i) longReply += "\xc3\xa9";
+    std::string longShown = "Gone!\\x1b[2J";
+    for (int i = 0; i < 55; ++i) longShown += "\xc3\xa9";
+    longShown += "...";
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool apply;  ///< list, then apply; else only list
+        std::string failureText;
+        bool refusal;
+        std::vector<std::string> notFetched;
+        std::vector<std::string> notChanged;
+        std::vector<std::string> unitAfter;  ///< the unit's tunings at the end
+    };
+    const Case cases[] = {
+        {"a file not served for a while",
+         {"--refuse-file", y, "--refusal-code", "450", "--refusal", "File busy"},
+         false,
+         "the unit refused: 450 File busy",
+         true,
+         {y + " (refused: 450 File busy)"},
+         {},
+         {at(kX, 1), y}},
+        {"a file never served, said at length with terminal controls",
+         {"--refuse-file", y, "--refusal", longReply},
+         false,
+         "the unit refused: 550 " + longShown,
+         true,
+         {y + " (refused: 550 " + longShown + ")"},
+         {},
+         {at(kX, 1), y}},
+        {"every upload",
+         {"--refuse-command", "STOR", "--refusal-code", "450", "--refusal", "File busy"},
+         true,
+         "the unit refused: 450 File busy",
+         true,
+         {},
+         {w + " (refused: 450 File busy)", at(kX, 2) + " (refused: 450 File busy)"},
+         {at(kX, 1), y}},
+        {"a removal",
+         {"--refuse-command", "DELE", "--refusal", "Delete refused"},
+         true,
+         "the unit refused: 550 Delete refused",
+         true,
+         {},
+         {at(kX, 1) + " (refused: 550 Delete refused)"},
+         {at(kX, 1), at(kX, 2), y, w}},
+        {"a listing",
+         {"--refuse-command", "NLST", "--refusal-code", "451", "--refusal", "Busy"},
+         false,
+         "the unit refused: 451 Busy",
+         true,
+         {},
+         {},
+         {at(kX, 1), y}},
+        {"an upload's data connection",
+         {"--refuse-command", "STOR", "--refusal-code", "425"},
+         true,
+         "",
+         false,
+         {},
+         {},
+         {at(kX, 1), y}},
+    };
+    int host = 150;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (fs::path const& folder : {unitTunings(), localTunings()}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        startUnit(host++, c.options);
+        speaker(unitTunings(), at(kX, 1));
+        speaker(unitTunings(), y);
+        speaker(localTunings(), at(kX, 2));
+        speaker(localTunings(), w);
+        const Outcome before = outcome;
+        getListings();
+        pump();
+        if (c.apply) {
+            ASSERT_EQ(outcome.error, before.error);
+            applyChanges();
+            pump();
+        }
+        const bool listingRefused = !c.apply && c.notFetched.empty();
+        EXPECT_EQ(outcome.error, before.error + (c.apply || listingRefused ? 1 : 0));
+        EXPECT_FALSE(manager().busy);
+        if (!c.failureText.empty()) EXPECT_EQ(manager().failureText, c.failureText);
+        EXPECT_EQ(manager().failureIsRefusal, c.refusal);
+        EXPECT_EQ(manager().failedDownloads, c.notFetched);
+        EXPECT_EQ(manager().failedChanges, c.notChanged);
+        std::set<std::string> const unitAfter(c.unitAfter.begin(), c.unitAfter.end());
+        EXPECT_EQ(namesIn(unitTunings()), unitAfter);
+    }
 }
 
 // --- Groups and applyChanges ---
@@ -396,15 +502,25 @@ TEST_F(SyncStagesTest, TheCustomGroupIsAlwaysUpdatedAndItsMissingItemsAreUploade
     EXPECT_EQ(namesIn(unitTunings()), (std::set<std::string>{onUnit, missing}));
 }
 
-TEST_F(SyncStagesTest, AFailedUploadAbandonsTheRestOfTheChanges) {
+// The first upload is refused on each of its tries (a passing 451 that lasts): the next goes on,
+// the older copy the refused one was to replace stays, and the apply ends saying so.
+TEST_F(SyncStagesTest, AnUploadTheUnitRefusesKeepsTheOlderCopyAndTheOtherChangesGoOn) {
     startUnit(92, {"--fail-stor", "3"});
     speaker(unitTunings(), at(kX, 1));
     speaker(localTunings(), at(kX, 2));
+    speaker(localTunings(), at(kY, 1));
     listAll();
     applyChanges();
     pump();
     EXPECT_EQ(outcome.error, 1);
-    EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 1)}) << "the older copy is not deleted";
+    EXPECT_EQ(outcome.done, 1) << "only the listing ended well";
+    EXPECT_EQ(namesIn(unitTunings()), (std::set<std::string>{at(kX, 1), at(kY, 1)}))
+        << "the older copy is not deleted";
+    EXPECT_EQ(manager().failedChanges,
+              std::vector<std::string>{at(kX, 2) + " (refused: 451 Injected failure.)"});
+    EXPECT_TRUE(manager().failureIsRefusal);
+    const std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE SpeakerTunings/" + at(kX, 1)), 0);
 }
 
 // --- updateFromCloud ---

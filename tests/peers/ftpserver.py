@@ -24,6 +24,9 @@ Options:
   --refusal TEXT     the text after "550 " of those answers in place of "Not available." (control
                      bytes and all, as a hostile unit might send)
   --refusal-code N   the reply code of those answers in place of 550 (e.g. 450, a passing refusal)
+  --refuse-command CMD
+                     answer every command CMD (e.g. STOR, DELE, NLST; repeatable) with the reply
+                     of --refusal-code and --refusal
   --declare-size NAME=N
                      answer SIZE of a file called NAME (in any folder, repeatable) with "213 N",
                      whatever its real size (a unit that declares more than it would send)
@@ -74,6 +77,7 @@ def parse_args():
     p.add_argument("--refuse-file", action="append", default=[])
     p.add_argument("--refusal", default="Not available.")
     p.add_argument("--refusal-code", default="550")
+    p.add_argument("--refuse-command", action="append", default=[])
     p.add_argument("--declare-size", action="append", default=[])
     p.add_argument("--stall")
     p.add_argument("--silent", action="store_true")
@@ -113,6 +117,7 @@ def make_handler(args):
         refused_files = set(args.refuse_file)
         refusal = args.refusal
         refusal_code = args.refusal_code
+        refused_commands = set(command.upper() for command in args.refuse_command)
         declared_sizes = dict(entry.split("=", 1) for entry in args.declare_size)
         stall = args.stall.upper() if args.stall else None
         log_path = args.log
@@ -137,6 +142,9 @@ def make_handler(args):
                 return
             if cmd == "DELE" and self.refuse_dele:
                 self.respond("550 Delete refused.")
+                return
+            if cmd in self.refused_commands:
+                self.respond(self.refusal_code + " " + self.refusal)
                 return
             if cmd in ("SIZE", "RETR") and arg.rsplit("/", 1)[-1] in self.refused_files:
                 self.respond(self.refusal_code + " " + self.refusal)

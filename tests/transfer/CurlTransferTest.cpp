@@ -464,7 +464,7 @@ TEST_F(UnitTransferTest, ARefusalForGoodIsToldApartFromAPassingFailure) {
     refused->discardReceived();
     refused->commandAfter("DELE presets/Preset_1.preset");
     EXPECT_EQ(refused->perform(), Outcome::Refused);
-    EXPECT_EQ(refused->failureText(), "the unit refused: 550");
+    EXPECT_EQ(refused->failureText(), "the unit refused: 550 Delete refused.");
     EXPECT_FALSE(CurlTransfer::worthRetrying(refused->outcome()));
 }
 

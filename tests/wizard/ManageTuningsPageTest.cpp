@@ -17,6 +17,7 @@
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/base/CCString.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/runtime/CCDirector.h"
 #include "shell/RZ4MessageBox.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
@@ -325,9 +326,26 @@ TEST_F(ManageTuningsPageTest, AUnitThatRefusesForGoodIsSaidToRefuseNotToBeANetwo
     press("MenuApply");  // Tavel Line goes up newer, then its older copy is to be removed
     for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
     ASSERT_TRUE(page()->errorShown);
-    EXPECT_EQ(message(), "The unit refused: 550");
-    EXPECT_NE(notice(), "The unit refused: 550") << "said once, in the box";
+    EXPECT_EQ(message().rfind("The unit refused: 550 ", 0), 0u) << message();
+    // The box says the refusal, as much of it as it holds; beneath it, the file it cost, whole.
+    EXPECT_EQ(notice().rfind("Not changed: ", 0), 0u) << notice();
+    EXPECT_NE(notice().find(" (refused: 550 Delete refused.)"), std::string::npos) << notice();
     EXPECT_TRUE(visible("MenuBack"));
+}
+
+// A listing the unit refuses, with a reason longer than the box holds: the box says the refusal as
+// far as it can, and the whole of it stands beneath; never "Network error...".
+TEST_F(ManageTuningsPageTest, ARefusedListingIsSaidWholeWithTheUnitsReason) {
+    const std::string reason = "Maintenance in progress, the folders are locked until the unit restarts";
+    ftp.reset();
+    ftp = std::make_unique<FtpPeer>(
+        unit->unit.address(), (temp / "unit").string(),
+        std::vector<std::string>{"--port", "21", "--refuse-command", "NLST", "--refusal", reason});
+    openTunings();
+    for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
+    ASSERT_TRUE(page()->errorShown);
+    EXPECT_EQ(message().rfind("The unit refused: 550 ", 0), 0u) << message();
+    EXPECT_EQ(notice(), "The unit refused: 550 " + reason);
 }
 
 TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCouldNot) {
@@ -347,10 +365,13 @@ TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCou
     EXPECT_FALSE(page()->messageBox->isVisible());
     for (char const* id : {"MenuBack", "MenuApply", "UpdateFromCloud", "TuningsTable"})
         EXPECT_TRUE(visible(id)) << id;
-    // Each named with its cause; the line shows as much of that as fits.
+    // Each named with its cause; the line shows their count and as many whole ones as fit.
     EXPECT_EQ(files().failedDownloads,
               (std::vector<std::string>{alsoGone + " (HTTP error 404)", gone + " (HTTP error 404)"}));
-    EXPECT_EQ(notice().rfind("Not fetched: " + alsoGone + " (HTTP error 404), Zeta_Wave", 0), 0u) << notice();
+    const std::string both =
+        "Not fetched (2): " + alsoGone + " (HTTP error 404), " + gone + " (HTTP error 404)";
+    const std::string first = "Not fetched (2): " + alsoGone + " (HTTP error 404), and 1 more";
+    EXPECT_TRUE(notice() == both || notice() == first) << notice();
 
     // The next operation starts afresh; an update with nothing left to fetch names nothing.
     storeManifest({newer});
@@ -397,6 +418,48 @@ TEST_F(ManageTuningsPageTest, AFailedUpdateKeepsTheNetworkErrorInTheBoxAndSaysWh
     }
 }
 
+// A list of files on the notice's line: their count, as many whole entries as the line holds, and
+// how many more; an entry too long for the line alone is cut, its count still shown.
+TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMore) {
+    openTunings();
+    runOperation();
+    const float width = fw::CCDirector::sharedDirector()->getWinSize().width * (900.f / 1024.f);
+    const std::string entry = "Zeta_W1.zmt (HTTP error 404)";
+    struct Case {
+        const char* what;
+        std::vector<std::string> fetched, changed;
+        std::string start;
+        bool whole;  ///< entries shown whole, the rest counted; else cut with "..."
+    };
+    const Case cases[] = {
+        {"one", {entry}, {}, "Not fetched: " + entry, true},
+        {"many", std::vector<std::string>(40, entry), {}, "Not fetched (40): " + entry, true},
+        {"both kinds", {entry}, {entry}, "Not fetched or changed (2): " + entry, true},
+        {"one past the line", {std::string(300, 'W')}, {entry}, "Not fetched or changed (2): WWW", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        page()->showFileList(c.fetched, c.changed);
+        const std::string shown = notice();
+        EXPECT_EQ(shown.rfind(c.start, 0), 0u) << shown;
+        EXPECT_LE(page()->notice->getContentSize().width, width);
+        const size_t count = c.fetched.size() + c.changed.size();
+        if (!c.whole) {
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            continue;
+        }
+        EXPECT_EQ(shown.find("..."), std::string::npos) << shown;
+        // Whole entries, then what they leave: "and N more" adds up to the count.
+        size_t listed = 0;
+        for (size_t at = shown.find(entry); at != std::string::npos; at = shown.find(entry, at + 1)) ++listed;
+        const size_t more = listed < count ? std::stoul(shown.substr(shown.rfind(", and ") + 6)) : 0;
+        EXPECT_EQ(listed + more, count) << shown;
+        EXPECT_GE(listed, 1u);
+    }
+    page()->showFileList({}, {});
+    EXPECT_EQ(notice(), "<hidden>");
+}
+
 TEST_F(ManageTuningsPageTest, ANoticeFromOutsideIsCutToItsLineOnACharacterBoundary) {
     openTunings();
     runOperation();
@@ -423,7 +486,7 @@ TEST_F(ManageTuningsPageTest, ANoticeFromOutsideIsCutToItsLineOnACharacterBounda
 
     // Ten thousand names that cannot be fetched are not all joined for a line that shows a few.
     const std::vector<std::string> names(10000, "Zeta_Wave_W1_2026_01_01_00_00.zmt");
-    const std::string joined = WizardLayer::notFetchedText(names);
+    const std::string joined = WizardLayer::failedFilesText("Not fetched", names);
     EXPECT_EQ(joined.rfind("Not fetched: Zeta_Wave_W1_2026_01_01_00_00.zmt, Zeta_Wave_W1", 0), 0u);
     EXPECT_LT(joined.size(), 2 * WizardLayer::kNoticeBytes);
 }
