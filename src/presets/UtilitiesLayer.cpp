@@ -204,7 +204,14 @@ void UtilitiesLayer::leaveFirmwareService() {
 
 // --- Buttons ---
 
+bool UtilitiesLayer::awaitingOk() const {
+    return okButton && okButton->isVisible();
+}
+
 void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    // What the dimmed panel says is answered first: a touch that ended an edit with a refused port
+    // (the box says so as the touch begins) must not also start what its button does.
+    if (sender && sender != okButton && sender != cancelButton && awaitingOk()) return;
     if (sender && sender == activeUpdateButton) {
         if (progress >= 1 && progress <= 99) return;
         setShown(overlayImage1, true);
@@ -233,6 +240,8 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
               static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
               static_cast<fw::CCNode*>(errorLabel)})
             setShown(node, false);
+        // A refusal held the bar; an update's outcome had already freed it.
+        lockMenuBar(false);
     }
 }
 
@@ -273,6 +282,7 @@ void UtilitiesLayer::cancelUpdate() {
 }
 
 void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
+    if (awaitingOk()) return;
     ProxySettings& settings = *ProxySettings::getInstance();
     if (auto* button = dynamic_cast<RZ4ControlButton*>(sender)) {
         const bool on = !button->isSelected();
@@ -330,6 +340,8 @@ void UtilitiesLayer::showMessage(std::string const& text) {
     setShown(overlayImage2, true);
     setShown(errorLabel, true);
     setShown(okButton, true);
+    // The touch that ended the edit may be on its way to the menu bar: it stays here until OK.
+    lockMenuBar(true);
 }
 
 void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
@@ -385,6 +397,10 @@ void UtilitiesLayer::startUpdate() {
 }
 
 void UtilitiesLayer::update(float) {
+    // A touch that ended an edit with a refused port may have given another box the focus.
+    if (awaitingOk() && RZ4TextBox::hasFocus)
+        for (char const* id : {"ProxyIP", "ProxyPort", "ProxyUser", "ProxyPassword"})
+            if (component<RZ4TextBox>(id) == RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
     switch (phase) {
         case PHASE_CHECKING:
             if (networkErrorSeen) {

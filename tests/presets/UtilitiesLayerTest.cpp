@@ -37,7 +37,10 @@ namespace {
 /// listeners at the scene's next drain.
 class ScriptedFirmware : public FirmwareService {
 public:
-    void start(updatePhase phase) override { started.push_back(phase); }
+    void start(updatePhase phase) override {
+        started.push_back(phase);
+        settingsAtStart.push_back(*ProxySettings::getInstance());
+    }
     void cancel() override { ++cancels; }
     std::string getImageUrl() const override { return imageUrl; }
     std::string getErrorText() const override { return errorText; }
@@ -64,6 +67,7 @@ public:
     }
 
     std::vector<updatePhase> started;
+    std::vector<ProxySettings> settingsAtStart;  ///< the proxy settings each start found
     int cancels = 0;
     std::string imageUrl;
     std::string errorText;
@@ -149,6 +153,23 @@ protected:
         fw::CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), int(text.size()));
     }
     bool barLocked() const { return mainScene->getMenuBar()->isLocked(); }
+    /// A tap of the finger on the centre of the component, through the touch dispatcher.
+    void tapOn(std::string const& id) {
+        fw::CCNode* n = node(id);
+        ASSERT_NE(n, nullptr) << id;
+        const fw::CCRect box = n->boundingBox();
+        const fw::CCPoint at = n->getParent()->convertToWorldSpace(
+            fw::CCPoint(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+        tap(at.x, at.y);
+    }
+    /// Focuses the box by a tap and types `text` in place of what it holds.
+    void typeInto(std::string const& id, std::string const& text) {
+        tapOn(id);
+        auto* box = dynamic_cast<RZ4TextBox*>(node(id));
+        ASSERT_EQ(RZ4TextBox::hasFocus, box) << id;
+        while (box->getCharCount() > 0) box->deleteBackward();
+        typeText(text);
+    }
     float meter() const { return screen->getProgressMeter()->getPercentValue() * 100.f; }
 
     testsupport::TempDir settings;
@@ -272,11 +293,12 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             {"50 %", [&] { firmware.progress(50); }, downloading, 50, 3, true, CD},
             {"error", [&] { firmware.error(); }, failed, -1, 0, false, CD},
             {"late 100 %", [&] { firmware.progress(100); }, failed, -1, 0, false, CD},
-            {"button again", pressUpdate,
-             with({"errorLabel", "OKButton", "genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false, CD},
-            {"checks again", nothing,
-             with({"errorLabel", "OKButton", "updateProgressLabel", "progressMeter", "CancelButton"}), 0, 1, true,
-             {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
+            // The outcome is answered first: a new update never shows over it.
+            {"button while the error shows", pressUpdate, failed, -1, 0, false, CD},
+            {"OK", pressOk, {}, -1, 0, false, CD},
+            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false,
+             CD},
+            {"checks again", nothing, checking, 0, 1, true, {PHASE_CHECK, PHASE_DOWNLOAD, PHASE_CHECK}}})},
         // Cancel (or Escape) ends a check or a download at once and frees the screen; what the
         // stopped phase might still report starts nothing.
         {"cancel while checking", then(checks, {
@@ -450,6 +472,80 @@ TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPort
         frames();
         EXPECT_EQ(text("errorLabel"), panelText);
         press(screen->getOkButton());
+    }
+}
+
+// The touch that ends the port's edit lands on another control: the refusal ends that touch, and
+// nothing else on the screen (nor the menu bar) acts until its OK; then the screen is as before.
+TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk) {
+    const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    for (char const* target :
+         {"updateWithCheckButton", "checkButton", "ProxyEnable", "ProxyAuthentication", "ProxyIP"}) {
+        SCOPED_TRACE(target);
+        ProxySettings& shared = *ProxySettings::getInstance();
+        shared = ProxySettings();
+        shared.proxyPort = "8080";
+        shared.save();
+        firmware.started.clear();
+        show();
+        typeInto("ProxyPort", "99999");
+        tapOn(target);
+        frames();
+        EXPECT_EQ(shownStatus(), refusal);
+        EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
+        EXPECT_TRUE(firmware.started.empty());
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        EXPECT_TRUE(barLocked());
+        EXPECT_FALSE(screen->getCheckButton()->isSelected());
+        const ProxySettings read;
+        EXPECT_EQ(read.proxyPort, "8080");
+        EXPECT_FALSE(read.proxyEnable);
+        EXPECT_FALSE(read.proxyAuthentication);
+        EXPECT_FALSE(fw::CCUserDefault::sharedUserDefault()->getBoolForKey("checkOnstart", false));
+
+        tapOn("OKButton");
+        frames();
+        EXPECT_EQ(shownStatus(), std::set<std::string>{});
+        EXPECT_FALSE(barLocked());
+        tapOn("updateWithCheckButton");
+        frames();
+        EXPECT_EQ(firmware.started, std::vector<updatePhase>{PHASE_CHECK}) << "the button works again";
+        screen->cancelUpdate();
+    }
+}
+
+// An accepted edit ended by a touch on "Check and Update" or "Check at Connect" is saved first:
+// the check finds it in the settings, and the toggle still flips.
+TEST_F(UtilitiesLayerTest, AnEditEndedByATouchOnAButtonIsSavedBeforeTheButtonActs) {
+    struct Case {
+        char const* box;
+        char const* target;
+        std::string ProxySettings::*field;
+    };
+    for (Case const& c : {Case{"ProxyIP", "updateWithCheckButton", &ProxySettings::proxyIP},
+                          Case{"ProxyPort", "updateWithCheckButton", &ProxySettings::proxyPort},
+                          Case{"ProxyUser", "updateWithCheckButton", &ProxySettings::proxyUser},
+                          Case{"ProxyPassword", "updateWithCheckButton", &ProxySettings::proxyPassword},
+                          Case{"ProxyIP", "checkButton", &ProxySettings::proxyIP}}) {
+        SCOPED_TRACE(std::string(c.box) + " then " + c.target);
+        *ProxySettings::getInstance() = ProxySettings();
+        fw::CCUserDefault::sharedUserDefault()->setBoolForKey("checkOnstart", false);
+        firmware.started.clear();
+        firmware.settingsAtStart.clear();
+        show();
+        typeInto(c.box, "3129");
+        tapOn(c.target);
+        frames();
+        EXPECT_EQ(ProxySettings().*c.field, "3129");
+        if (std::string(c.target) == "checkButton") {
+            EXPECT_TRUE(screen->getCheckButton()->isSelected());
+            EXPECT_TRUE(firmware.started.empty());
+            continue;
+        }
+        ASSERT_EQ(firmware.settingsAtStart.size(), 1u);
+        EXPECT_EQ(firmware.settingsAtStart[0].*c.field, "3129");
+        EXPECT_EQ(shownStatus().count("errorLabel"), 0u);
+        screen->cancelUpdate();
     }
 }
 
