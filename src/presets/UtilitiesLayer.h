@@ -140,6 +140,8 @@ private:
     /// Whether the dimmed panel shows an outcome or a refusal with its "OK": nothing else on the
     /// screen acts until it is pressed.
     bool awaitingOk() const;
+    /// Keeps the error line's text, however many lines it wraps to, inside the panel above OK.
+    void fitErrorLabel();
 
     RZ4ControlButton* activeUpdateButton = nullptr;
     RZ4ControlButton* checkButton = nullptr;
@@ -155,6 +157,7 @@ private:
     fw::CCLabelBMFont* restartLabel = nullptr;
     fw::CCLabelBMFont* errorLabel = nullptr;
     std::string errorPanelText;  ///< the panel's text of errorLabel, said of a failure with no reason
+    fw::CCPoint errorLabelHome;  ///< where the panel puts errorLabel
     fw::CCLabelBMFont* deviceRestartingLabel = nullptr;
     fw::CCLabelBMFont* deviceNameLabel = nullptr;
     fw::CCLabelBMFont* ipAddressLabel = nullptr;

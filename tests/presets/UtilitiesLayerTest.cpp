@@ -364,6 +364,31 @@ TEST_F(UtilitiesLayerTest, TheErrorLineSaysWhatTheServiceReportsOrKeepsThePanels
     }
 }
 
+// A reason of any length stays on the panel, above OK: a short one where the panel puts the line.
+TEST_F(UtilitiesLayerTest, AReasonOfAnyLengthStaysInsideThePanelAboveOk) {
+    const std::string words = "The firmware image is not valid: it is damaged: ";
+    for (int repeats : {0, 1, 3, 12}) {
+        SCOPED_TRACE(repeats);
+        firmware.errorText = "The unit refused the firmware";
+        for (int i = 0; i < repeats; ++i) firmware.errorText += " " + words;
+        show();
+        const fw::CCPoint home = node("errorLabel")->getPosition();
+        press(screen->getActiveUpdateButton());
+        frames();
+        firmware.error();
+        frames();
+        const fw::CCRect line = node("errorLabel")->boundingBox();
+        const fw::CCRect panel = node("overLayImage2")->boundingBox();
+        const fw::CCRect ok = node("OKButton")->boundingBox();
+        EXPECT_LE(line.getMaxY(), panel.getMaxY());
+        EXPECT_GE(line.getMinY(), ok.getMaxY());
+        EXPECT_GE(line.getMinX(), panel.getMinX());
+        EXPECT_LE(line.getMaxX(), panel.getMaxX());
+        if (repeats == 0) EXPECT_EQ(node("errorLabel")->getPosition().y, home.y);
+        press(screen->getOkButton());
+    }
+}
+
 TEST_F(UtilitiesLayerTest, WithAnUpdateKnownAvailableTheButtonGoesStraightToTheDownload) {
     fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
     show();
