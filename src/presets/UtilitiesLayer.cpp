@@ -1,5 +1,6 @@
 #include "presets/UtilitiesLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "controls/table/DeviceDefinition.h"
@@ -30,6 +31,7 @@ constexpr float kUpdateInterval = 0.02f;
 constexpr float kStartDelay = 0.05f;
 constexpr int kStartActionTag = 2;  ///< the short delay before the update starts
 constexpr float kOutcomeMargin = 40.f;  ///< left and right of the outcome's lines, inside the panel
+constexpr float kOutcomeGap = 10.f;     ///< above the outcome's lines, to the panel's edge and to OK
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
 const char* const kPortRefused = "The proxy port must be a number from 1 to 65535";
@@ -124,6 +126,7 @@ void UtilitiesLayer::onLoad() {
         errorPanelText = errorLabel->getString();
         errorLabel->setAlignment(fw::kCCTextAlignmentCenter);
         errorLabel->setWidth(overlayImage2 ? overlayImage2->getContentSize().width - kOutcomeMargin : 0.f);
+        errorLabelHome = errorLabel->getPosition();
     }
     deviceNameLabel = component<fw::CCLabelBMFont>("DeviceNameValue");
     ipAddressLabel = component<fw::CCLabelBMFont>("IPAddressValue");
@@ -204,7 +207,14 @@ void UtilitiesLayer::leaveFirmwareService() {
 
 // --- Buttons ---
 
+bool UtilitiesLayer::awaitingOk() const {
+    return okButton && okButton->isVisible();
+}
+
 void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
+    // What the dimmed panel says is answered first: a touch that ended an edit with a refused port
+    // (the box says so as the touch begins) must not also start what its button does.
+    if (sender && sender != okButton && sender != cancelButton && awaitingOk()) return;
     if (sender && sender == activeUpdateButton) {
         if ((progress >= 1 && progress <= 99) || (overlayImage1 && overlayImage1->isVisible())) return;
         setShown(overlayImage1, true);
@@ -233,6 +243,8 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
               static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
               static_cast<fw::CCNode*>(errorLabel)})
             setShown(node, false);
+        // A refusal held the bar; an update's outcome had already freed it.
+        lockMenuBar(false);
     }
 }
 
@@ -273,6 +285,7 @@ void UtilitiesLayer::cancelUpdate() {
 }
 
 void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
+    if (awaitingOk()) return;
     ProxySettings& settings = *ProxySettings::getInstance();
     if (auto* button = dynamic_cast<RZ4ControlButton*>(sender)) {
         const bool on = !button->isSelected();
@@ -326,10 +339,13 @@ void UtilitiesLayer::showMessage(std::string const& text) {
          {static_cast<fw::CCNode*>(restartLabel), static_cast<fw::CCNode*>(deviceRestartingLabel)})
         setShown(node, false);
     errorLabel->setString(text.c_str());
+    fitErrorLabel();
     setShown(overlayImage1, true);
     setShown(overlayImage2, true);
     setShown(errorLabel, true);
     setShown(okButton, true);
+    // The touch that ended the edit may be on its way to the menu bar: it stays here until OK.
+    lockMenuBar(true);
 }
 
 void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
@@ -385,6 +401,10 @@ void UtilitiesLayer::startUpdate() {
 }
 
 void UtilitiesLayer::update(float) {
+    // A touch that ended an edit with a refused port may have given another box the focus.
+    if (awaitingOk() && RZ4TextBox::hasFocus)
+        for (char const* id : {"ProxyIP", "ProxyPort", "ProxyUser", "ProxyPassword"})
+            if (component<RZ4TextBox>(id) == RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
     switch (phase) {
         case PHASE_CHECKING:
             if (networkErrorSeen) {
@@ -455,12 +475,30 @@ void UtilitiesLayer::updateError() {
     // The panel's text stands for any failure; the service says which one happened.
     const std::string why = firmwareUpdate ? firmwareUpdate->getErrorText() : std::string();
     if (errorLabel) errorLabel->setString(why.empty() ? errorPanelText.c_str() : why.c_str());
+    fitErrorLabel();
     setShown(restartLabel, false);
     endUpdate(errorLabel, true);
     networkErrorSeen = false;
     // The failed update is over: later reports (a second check's answer) must not start a download
     // or an upload behind the error, and the button works again.
     progress = 0;
+}
+
+void UtilitiesLayer::fitErrorLabel() {
+    if (!errorLabel || !overlayImage2 || !okButton) return;
+    // Lines of a long reason stay between the panel's top edge and OK: the block keeps the panel's
+    // place where it fits, moves down from the edge where it does not, and shrinks past the room.
+    const float top = overlayImage2->boundingBox().getMaxY() - kOutcomeGap;
+    const float bottom = okButton->boundingBox().getMaxY() + kOutcomeGap;
+    errorLabel->setScale(1.f);
+    const float height = errorLabel->getContentSize().height;
+    const float scale = height > top - bottom && height > 0.f ? (top - bottom) / height : 1.f;
+    errorLabel->setScale(scale);
+    const float above = height * scale * (1.f - errorLabel->getAnchorPoint().y);
+    const float below = height * scale * errorLabel->getAnchorPoint().y;
+    float y = std::min(errorLabelHome.y, top - above);
+    y = std::max(y, bottom + below);
+    errorLabel->setPosition(fw::CCPoint(errorLabelHome.x, y));
 }
 
 void UtilitiesLayer::endUpdate(fw::CCNode* outcome, bool offerOk) {

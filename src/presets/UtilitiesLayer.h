@@ -61,14 +61,16 @@ public:
     const char* getPanelName() override;    ///< "Utilities"
 
     // --- Buttons ---
-    /// The update button (ignored while progress is 1 to 99), the check toggle and OK.
+    /// The update button (ignored while progress is 1 to 99), the check toggle and OK; while "OK"
+    /// shows, only it and "Cancel" act.
     void handleButton(fw::CCObject* sender, unsigned int event);
-    /// The proxy toggles (tags 1 and 4); every tag saves the settings.
+    /// The proxy toggles (tags 1 and 4); every tag saves the settings. Nothing while "OK" shows.
     void proxyHandleButton(fw::CCObject* sender, unsigned int event);
     /// The proxy text boxes (tags 2, 3, 5, 6) on Enter or focus lost: a box holding an edit stores
     /// it and saves the settings, as any other sender does; a box without one (after Escape, or
     /// after the enter that saved it) saves nothing. A port outside 1 to 65535 is refused: the box
-    /// shows the saved port again and the screen says why.
+    /// shows the saved port again and the screen says why on the dimmed panel, which holds the
+    /// menu bar and the screen's other controls until its "OK".
     void proxyOnEnterPressed(fw::CCObject* sender, unsigned int event);
     /// Moves the screen up to the keyboard's height when the box lies inside the keyboard.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
@@ -135,6 +137,11 @@ private:
     void hookUpProxy();
     /// Says `text` as the screen says an update's failure: on the dimmed panel, with "OK".
     void showMessage(std::string const& text);
+    /// Whether the dimmed panel shows an outcome or a refusal with its "OK": nothing else on the
+    /// screen acts until it is pressed.
+    bool awaitingOk() const;
+    /// Keeps the error line's text, however many lines it wraps to, inside the panel above OK.
+    void fitErrorLabel();
 
     RZ4ControlButton* activeUpdateButton = nullptr;
     RZ4ControlButton* checkButton = nullptr;
@@ -150,6 +157,7 @@ private:
     fw::CCLabelBMFont* restartLabel = nullptr;
     fw::CCLabelBMFont* errorLabel = nullptr;
     std::string errorPanelText;  ///< the panel's text of errorLabel, said of a failure with no reason
+    fw::CCPoint errorLabelHome;  ///< where the panel puts errorLabel
     fw::CCLabelBMFont* deviceRestartingLabel = nullptr;
     fw::CCLabelBMFont* deviceNameLabel = nullptr;
     fw::CCLabelBMFont* ipAddressLabel = nullptr;

@@ -3,9 +3,10 @@
 // quick curves and their restore, a parametric equaliser flattened and put back, delay figures
 // typed and left unentered while "+" or the menu bar's "Home" takes the touch or entered with their
 // point and no fraction, and the utilities screen's proxy boxes edited, taken back by Escape and
-// refused. Every step waits for the unit's report of what it was sent (or for the text the screen
-// shows); what the unit received, and what it holds at the end, is read from the fake unit, and the
-// proxy settings from the run's settings file.
+// refused, also by the touch on "Check and Update" that ends the edit. Every step waits for the
+// unit's report of what it was sent (or for the text the screen shows); what the unit received, and
+// what it holds at the end, is read from the fake unit (or the store), and the proxy settings from
+// the run's settings file.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "screens/GEQLayer.h"
 #include "shell/ProxySettings.h"
 #include "tests/app/AppRun.h"
+#include "tests/peers/HttpPeer.h"
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
 #include "tools/fakeunit/UnitTable.h"
@@ -391,6 +394,84 @@ TEST(ScreenEditsEndToEnd, AQuickCurveTheBandsHoldIsLitAfterAReconnectUntilABandI
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "dark"));
     EXPECT_EQ(unit.loginsAccepted(), 2);
+}
+
+/// The ids of the components the frames file says show, among `ids`.
+std::set<std::string> shownAmong(std::string const& framesFile, std::set<std::string> const& ids) {
+    std::set<std::string> out;
+    std::ifstream in(framesFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id;
+        float x, y, w, h;
+        int shows;
+        if (fields >> id >> x >> y >> w >> h >> shows && shows == 1 && ids.count(id)) out.insert(id);
+    }
+    return out;
+}
+
+// The touch that ends an edit with a port no proxy can have lands on "Check and Update": the
+// refusal shows alone and the check does not start; after OK the screen is as it was, and the next
+// touch on the button checks (the one update list the store is asked for).
+TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoCheck) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-proxy-port-check-dirs");
+    const std::filesystem::path store = scratch / "store";
+    const std::string list = "vexo-rz4-update/update.xml";
+    std::filesystem::create_directories(store / "vexo-rz4-update");
+    // No revision: the unit is up to date, so the check that does run ends on the screen.
+    std::ofstream(store / list)
+        << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"/></config></xml>\n";
+    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(unit.address(), store.string(), {});
+
+    const std::string refused = apptest::outputFile("end-to-end-proxy-port-refused.txt");
+    const std::string shot = apptest::outputFile("end-to-end-proxy-port-refused.png");
+    const std::string dismissed = apptest::outputFile("end-to-end-proxy-port-dismissed.txt");
+    const std::string upToDate = apptest::outputFile("end-to-end-proxy-port-up-to-date.png");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+                          << "touch-id ProxyPort\n"
+                          << apptest::keyPresses("backspace", 4) << "type 99999\nwait-text 99999\n"
+                          << "touch-id updateWithCheckButton\n"
+                          << "wait-text The proxy port must be a number from 1 to 65535\n"
+                          << "wait-update\nwait-update\n"
+                          << "frames " << refused << "\nscreenshot " << shot << "\n"
+                          << "touch-id OKButton\nwait-update\n"
+                          << "frames " << dismissed << "\n"
+                          << "touch-id updateWithCheckButton\n"
+                          << "wait-text The unit's firmware is up to date\n"
+                          << "screenshot " << upToDate << "\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(
+        unit, underXvfb({"--interface", unit.address(), "--store-url", http.url(), "--script", script}),
+        "done"));
+
+    const std::set<std::string> status = {"overLayImage1",
+                                          "overLayImage2",
+                                          "genericProgressLabel",
+                                          "updateProgressLabel",
+                                          "downloadingProgressLabel",
+                                          "uploadingProgressLabel",
+                                          "restartLabel",
+                                          "errorLabel",
+                                          "deviceRestarting",
+                                          "progressMeter",
+                                          "OKButton",
+                                          "CancelButton"};
+    EXPECT_EQ(shownAmong(refused, status),
+              (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}));
+    EXPECT_EQ(shownAmong(dismissed, status), std::set<std::string>{});
+    EXPECT_EQ(textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"3128"});
+
+    size_t lists = 0;
+    for (std::string const& line : http.requests()) lists += line.find(list) != std::string::npos;
+    EXPECT_EQ(lists, 1u) << "only the check after OK asked the store";
+
+    fw::CCUserDefault::purgeSharedUserDefault();
+    const ProxySettings saved;
+    fw::CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(saved.proxyPort, "3128");
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ namespace {
 /// listeners at the scene's next drain.
 class ScriptedFirmware : public FirmwareService {
 public:
-    void start(updatePhase phase) override { started.push_back(phase); }
+    void start(updatePhase phase) override {
+        started.push_back(phase);
+        settingsAtStart.push_back(*ProxySettings::getInstance());
+    }
     void cancel() override { ++cancels; }
     std::string getImageUrl() const override { return imageUrl; }
     std::string getErrorText() const override { return errorText; }
@@ -64,6 +67,7 @@ public:
     }
 
     std::vector<updatePhase> started;
+    std::vector<ProxySettings> settingsAtStart;  ///< the proxy settings each start found
     int cancels = 0;
     std::string imageUrl;
     std::string errorText;
@@ -149,6 +153,23 @@ protected:
         fw::CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), int(text.size()));
     }
     bool barLocked() const { return mainScene->getMenuBar()->isLocked(); }
+    /// A tap of the finger on the centre of the component, through the touch dispatcher.
+    void tapOn(std::string const& id) {
+        fw::CCNode* n = node(id);
+        ASSERT_NE(n, nullptr) << id;
+        const fw::CCRect box = n->boundingBox();
+        const fw::CCPoint at = n->getParent()->convertToWorldSpace(
+            fw::CCPoint(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+        tap(at.x, at.y);
+    }
+    /// Focuses the box by a tap and types `text` in place of what it holds.
+    void typeInto(std::string const& id, std::string const& text) {
+        tapOn(id);
+        auto* box = dynamic_cast<RZ4TextBox*>(node(id));
+        ASSERT_EQ(RZ4TextBox::hasFocus, box) << id;
+        while (box->getCharCount() > 0) box->deleteBackward();
+        typeText(text);
+    }
     float meter() const { return screen->getProgressMeter()->getPercentValue() * 100.f; }
 
     testsupport::TempDir settings;
@@ -343,6 +364,31 @@ TEST_F(UtilitiesLayerTest, TheErrorLineSaysWhatTheServiceReportsOrKeepsThePanels
     }
 }
 
+// A reason of any length stays on the panel, above OK: a short one where the panel puts the line.
+TEST_F(UtilitiesLayerTest, AReasonOfAnyLengthStaysInsideThePanelAboveOk) {
+    const std::string words = "The firmware image is not valid: it is damaged: ";
+    for (int repeats : {0, 1, 3, 12}) {
+        SCOPED_TRACE(repeats);
+        firmware.errorText = "The unit refused the firmware";
+        for (int i = 0; i < repeats; ++i) firmware.errorText += " " + words;
+        show();
+        const fw::CCPoint home = node("errorLabel")->getPosition();
+        press(screen->getActiveUpdateButton());
+        frames();
+        firmware.error();
+        frames();
+        const fw::CCRect line = node("errorLabel")->boundingBox();
+        const fw::CCRect panel = node("overLayImage2")->boundingBox();
+        const fw::CCRect ok = node("OKButton")->boundingBox();
+        EXPECT_LE(line.getMaxY(), panel.getMaxY());
+        EXPECT_GE(line.getMinY(), ok.getMaxY());
+        EXPECT_GE(line.getMinX(), panel.getMinX());
+        EXPECT_LE(line.getMaxX(), panel.getMaxX());
+        if (repeats == 0) EXPECT_EQ(node("errorLabel")->getPosition().y, home.y);
+        press(screen->getOkButton());
+    }
+}
+
 TEST_F(UtilitiesLayerTest, WithAnUpdateKnownAvailableTheButtonGoesStraightToTheDownload) {
     fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
     show();
@@ -451,6 +497,80 @@ TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPort
         frames();
         EXPECT_EQ(text("errorLabel"), panelText);
         press(screen->getOkButton());
+    }
+}
+
+// The touch that ends the port's edit lands on another control: the refusal ends that touch, and
+// nothing else on the screen (nor the menu bar) acts until its OK; then the screen is as before.
+TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk) {
+    const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    for (char const* target :
+         {"updateWithCheckButton", "checkButton", "ProxyEnable", "ProxyAuthentication", "ProxyIP"}) {
+        SCOPED_TRACE(target);
+        ProxySettings& shared = *ProxySettings::getInstance();
+        shared = ProxySettings();
+        shared.proxyPort = "8080";
+        shared.save();
+        firmware.started.clear();
+        show();
+        typeInto("ProxyPort", "99999");
+        tapOn(target);
+        frames();
+        EXPECT_EQ(shownStatus(), refusal);
+        EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
+        EXPECT_TRUE(firmware.started.empty());
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        EXPECT_TRUE(barLocked());
+        EXPECT_FALSE(screen->getCheckButton()->isSelected());
+        const ProxySettings read;
+        EXPECT_EQ(read.proxyPort, "8080");
+        EXPECT_FALSE(read.proxyEnable);
+        EXPECT_FALSE(read.proxyAuthentication);
+        EXPECT_FALSE(fw::CCUserDefault::sharedUserDefault()->getBoolForKey("checkOnstart", false));
+
+        tapOn("OKButton");
+        frames();
+        EXPECT_EQ(shownStatus(), std::set<std::string>{});
+        EXPECT_FALSE(barLocked());
+        tapOn("updateWithCheckButton");
+        frames();
+        EXPECT_EQ(firmware.started, std::vector<updatePhase>{PHASE_CHECK}) << "the button works again";
+        screen->cancelUpdate();
+    }
+}
+
+// An accepted edit ended by a touch on "Check and Update" or "Check at Connect" is saved first:
+// the check finds it in the settings, and the toggle still flips.
+TEST_F(UtilitiesLayerTest, AnEditEndedByATouchOnAButtonIsSavedBeforeTheButtonActs) {
+    struct Case {
+        char const* box;
+        char const* target;
+        std::string ProxySettings::*field;
+    };
+    for (Case const& c : {Case{"ProxyIP", "updateWithCheckButton", &ProxySettings::proxyIP},
+                          Case{"ProxyPort", "updateWithCheckButton", &ProxySettings::proxyPort},
+                          Case{"ProxyUser", "updateWithCheckButton", &ProxySettings::proxyUser},
+                          Case{"ProxyPassword", "updateWithCheckButton", &ProxySettings::proxyPassword},
+                          Case{"ProxyIP", "checkButton", &ProxySettings::proxyIP}}) {
+        SCOPED_TRACE(std::string(c.box) + " then " + c.target);
+        *ProxySettings::getInstance() = ProxySettings();
+        fw::CCUserDefault::sharedUserDefault()->setBoolForKey("checkOnstart", false);
+        firmware.started.clear();
+        firmware.settingsAtStart.clear();
+        show();
+        typeInto(c.box, "3129");
+        tapOn(c.target);
+        frames();
+        EXPECT_EQ(ProxySettings().*c.field, "3129");
+        if (std::string(c.target) == "checkButton") {
+            EXPECT_TRUE(screen->getCheckButton()->isSelected());
+            EXPECT_TRUE(firmware.started.empty());
+            continue;
+        }
+        ASSERT_EQ(firmware.settingsAtStart.size(), 1u);
+        EXPECT_EQ(firmware.settingsAtStart[0].*c.field, "3129");
+        EXPECT_EQ(shownStatus().count("errorLabel"), 0u);
+        screen->cancelUpdate();
     }
 }
 
