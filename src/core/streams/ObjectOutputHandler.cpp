@@ -1,6 +1,7 @@
 #include "core/streams/ObjectOutputHandler.h"
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 
 namespace OV4 {
 
@@ -11,7 +12,8 @@ void ObjectOutputHandler::handleText(ObjectOutputType type, unsigned int id, std
     if (channel > OBJECT_OUTPUT_APP) return;
     std::string line = prefixes[channel];
     if (channel <= OBJECT_OUTPUT_DSP) line += std::to_string(id) + " : ";
-    diag::info(line + text);
+    // The text is an object's or a script's, from a stream the unit sent.
+    diag::info(line + PeerText::escaped(text));
 }
 
 }  // namespace OV4
