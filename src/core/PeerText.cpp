@@ -46,7 +46,8 @@ bool isHiddenControl(unsigned code) {
 unsigned codePoint(std::string const& text, size_t at, size_t length) {
     static unsigned const leadMask[] = {0, 0, 0x1f, 0x0f, 0x07};
     unsigned code = static_cast<unsigned char>(text[at]) & leadMask[length];
-    for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3f);
+    for (size_t k = 1; k < length; ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3f);
     return code;
 }
 

@@ -459,8 +459,11 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
         {"cancelled", "127.0.26.21", {}, Outcome::Cancelled, cancelled},
         {"cancelled, one session", "127.0.26.30", {"--one-session"}, Outcome::Cancelled, cancelled},
         {"rename refused", "127.0.26.31", {"--refuse-command", "RNTO"}, Outcome::Refused, renameRefused},
-        {"rename refused, one session", "127.0.26.32", {"--refuse-command", "RNTO", "--one-session"},
-         Outcome::Refused, renameRefused},
+        {"rename refused, one session",
+         "127.0.26.32",
+         {"--refuse-command", "RNTO", "--one-session"},
+         Outcome::Refused,
+         renameRefused},
     };
     for (Case const& c : cases) {
         serve(c.host, c.options);
