@@ -1,7 +1,6 @@
 #include "core/streams/ObjectOutputHandler.h"
 
 #include "core/Diagnostics.h"
-#include "core/PeerText.h"
 
 namespace OV4 {
 
@@ -12,8 +11,7 @@ void ObjectOutputHandler::handleText(ObjectOutputType type, unsigned int id, std
     if (channel > OBJECT_OUTPUT_APP) return;
     std::string line = prefixes[channel];
     if (channel <= OBJECT_OUTPUT_DSP) line += std::to_string(id) + " : ";
-    // The text is an object's or a script's, from a stream the unit sent.
-    diag::info(line + PeerText::escaped(text));
+    diag::info(line + text);
 }
 
 }  // namespace OV4
