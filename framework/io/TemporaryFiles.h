@@ -41,8 +41,8 @@ class FolderClaim {
 public:
     /// Claims `folder` (an existing folder). When no other open claim holds it, first sweeps the
     /// folder it opened and locked (sweepTemporaryFilesAt): what is left there then belongs to no
-    /// live copy. Without a lock to be
-    /// had (a folder that cannot be opened, a file system without locks) nothing is swept.
+    /// live copy. Without a lock to be had (a folder that cannot be opened, a file system without
+    /// locks) nothing is swept.
     explicit FolderClaim(std::string const& folder);
     /// Releases the claim.
     ~FolderClaim();
