@@ -32,22 +32,35 @@ unsigned long long mixTemporaryNameBits(unsigned long long value) {
 /// Folders below the swept one are followed this deep at most: our files lie one or two down.
 const int kSweepDepth = 8;
 
-size_t sweepTemporaryFilesIn(std::string const& folder, int depth) {
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return 0;
+/// Sweeps the folder open at `folder` (borrowed) by its entries' names relative to it, so it is the
+/// folder opened, never whatever its path names by then (a folder renamed away and another, or a
+/// link, put in its place), that the sweep reads and removes from.
+size_t sweepTemporaryFilesIn(int folder, int depth) {
+    // A descriptor of its own on the same folder: the listing moves its offset, and closedir closes it.
+    int const listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return 0;
+    DIR* directory = ::fdopendir(listed);
+    if (!directory) {
+        ::close(listed);
+        return 0;
+    }
     size_t removed = 0;
     uid_t const user = ::getuid();
     while (dirent* entry = ::readdir(directory)) {
         std::string const name = entry->d_name;
         if (name == "." || name == "..") continue;
-        std::string const path = folder + "/" + name;
         struct stat info {};
-        // lstat: a link is judged as a link, never by what it points at.
-        if (::lstat(path.c_str(), &info) != 0) continue;
+        // A link is judged as a link, never by what it points at.
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(info.st_mode)) {
-            if (depth < kSweepDepth) removed += sweepTemporaryFilesIn(path, depth + 1);
+            if (depth >= kSweepDepth) continue;
+            // O_NOFOLLOW: a folder swapped for a link since the look above is not entered.
+            int const below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below < 0) continue;
+            removed += sweepTemporaryFilesIn(below, depth + 1);
+            ::close(below);
         } else if (S_ISREG(info.st_mode) && info.st_uid == user && isTemporaryFileName(name) &&
-                   ::unlink(path.c_str()) == 0) {
+                   ::unlinkat(folder, name.c_str(), 0) == 0) {
             ++removed;
         }
     }
@@ -92,10 +105,16 @@ bool isTemporaryFileName(std::string const& name) {
 }
 
 size_t sweepTemporaryFiles(std::string const& folder) {
-    std::string start = folder;
-    while (start.size() > 1 && start.back() == '/') start.pop_back();
-    if (start.empty()) return 0;
-    return sweepTemporaryFilesIn(start, 0);
+    if (folder.empty()) return 0;
+    int const descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return 0;
+    size_t const removed = sweepTemporaryFilesIn(descriptor, 0);
+    ::close(descriptor);
+    return removed;
+}
+
+size_t sweepTemporaryFilesAt(int folder) {
+    return sweepTemporaryFilesIn(folder, 0);
 }
 
 // --- Live copies ---
@@ -106,7 +125,8 @@ FolderClaim::FolderClaim(std::string const& folder) {
     // Exclusive only when no other copy holds the folder; the sweep runs under that lock, so a copy
     // starting meanwhile waits below for its shared one and writes nothing here before the sweep ends.
     if (flockUninterrupted(descriptor, LOCK_EX | LOCK_NB) == 0) {
-        _removed = sweepTemporaryFiles(folder);
+        // The folder locked is the one swept, whatever its path names meanwhile.
+        _removed = sweepTemporaryFilesAt(descriptor);
         _swept = true;
     }
     if (flockUninterrupted(descriptor, LOCK_SH) != 0) {

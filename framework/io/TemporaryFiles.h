@@ -29,6 +29,9 @@ bool isTemporaryFileName(std::string const& name);
 /// isTemporaryFileName(): what a crash or a killed run left. Links are neither followed nor
 /// removed, and nothing else is touched. Returns how many files were removed.
 size_t sweepTemporaryFiles(std::string const& folder);
+/// As sweepTemporaryFiles, in the folder open at `folder` (a descriptor, borrowed): the folder that
+/// was opened, whatever its path names by now.
+size_t sweepTemporaryFilesAt(int folder);
 
 // --- Live copies ---
 
@@ -36,9 +39,10 @@ size_t sweepTemporaryFiles(std::string const& folder);
 /// folder gains no file and the lock ends with the process however it ends. One thread; not copyable.
 class FolderClaim {
 public:
-    /// Claims `folder` (an existing folder). When no other open claim holds it, first sweeps it
-    /// (sweepTemporaryFiles): what is left there then belongs to no live copy. Without a lock to be
-    /// had (a folder that cannot be opened, a file system without locks) nothing is swept.
+    /// Claims `folder` (an existing folder). When no other open claim holds it, first sweeps the
+    /// folder it opened and locked (sweepTemporaryFilesAt): what is left there then belongs to no
+    /// live copy. Without a lock to be had (a folder that cannot be opened, a file system without
+    /// locks) nothing is swept.
     explicit FolderClaim(std::string const& folder);
     /// Releases the claim.
     ~FolderClaim();

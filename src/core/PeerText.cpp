@@ -31,6 +31,26 @@ size_t utf8Length(std::string const& text, size_t at) {
     return length;
 }
 
+/// Whether the character `code` is one a terminal would act on without showing it: the C1
+/// controls; the bidirectional embeddings, overrides and isolates (U+202A-U+202E, U+2066-U+2069),
+/// which reorder what follows them so a name can show as another; the marks U+061C, U+200E and
+/// U+200F, which are invisible and move the punctuation beside them; and the line and paragraph
+/// separators U+2028 and U+2029, which some terminals and log viewers take as a new line.
+bool isHiddenControl(unsigned code) {
+    return (code >= 0x80 && code <= 0x9f) || (code >= 0x202a && code <= 0x202e) ||
+           (code >= 0x2066 && code <= 0x2069) || code == 0x061c || code == 0x200e || code == 0x200f ||
+           code == 0x2028 || code == 0x2029;
+}
+
+/// The code point of the well-formed UTF-8 character of `length` bytes at `at`.
+unsigned codePoint(std::string const& text, size_t at, size_t length) {
+    static unsigned const leadMask[] = {0, 0, 0x1f, 0x0f, 0x07};
+    unsigned code = static_cast<unsigned char>(text[at]) & leadMask[length];
+    for (size_t k = 1; k < length; ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3f);
+    return code;
+}
+
 }  // namespace
 
 namespace PeerText {
@@ -67,10 +87,8 @@ std::string escaped(std::string const& text) {
             ++i;
             continue;
         }
-        // U+0080-U+009F, the C1 controls, as UTF-8: 0xc2 and 0x80-0x9f.
-        if (byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            escape(byte);
-            escape(static_cast<unsigned char>(text[i + 1]));
+        if (isHiddenControl(codePoint(text, i, length))) {
+            for (size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
         } else {
             out.append(text, i, length);
         }

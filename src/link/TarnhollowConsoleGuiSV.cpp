@@ -425,11 +425,22 @@ void TarnhollowConsoleGuiSV::applyLine(ConsoleCommand command, SV_ASPECT_TYPE as
             if (isMeter()) r.pollInFlight = false;
             break;
         case CONSOLE_UNSUB: {
-            const bool setDropped = r.setInFlight || r.pending;
-            r.subscribed = r.setInFlight = r.pollInFlight = r.pending = false;
+            // "\*" ends the subscription of the value in all its forms, so it ends the set in flight
+            // of each form too: a set left marked would hold back every later one for good.
+            std::vector<SV_ASPECT_TYPE> dropped;
+            auto end = [&dropped](SVAspect& record, SV_ASPECT_TYPE named) {
+                if (record.setInFlight || record.pending) dropped.push_back(named);
+                record.subscribed = record.setInFlight = record.pollInFlight = record.pending = false;
+            };
+            if (aspect == SV_ASPECT_ALL) {
+                for (int a = SV_ASPECT_STRING; a <= SV_ASPECT_ALL; ++a)
+                    end(_aspects[a], static_cast<SV_ASPECT_TYPE>(a));
+            } else {
+                end(r, aspect);
+            }
             enable(false);
             setExists(false);
-            if (setDropped) fireCallbacks(aspect, SV_ASPECT_SET_DROPPED);
+            for (SV_ASPECT_TYPE form : dropped) fireCallbacks(form, SV_ASPECT_SET_DROPPED);
             return;
         }
         default:

@@ -171,7 +171,10 @@ bool CurlTransfer::worthRetrying(Outcome outcome) {
 }
 
 bool CurlTransfer::isUnitRefusal(long status) {
-    return status >= 400 && status <= 599 && status != 421 && status != 425 && status != 426;
+    // 421 answers a login or a command the unit will not serve now (a second session of a unit
+    // that takes one, a unit shutting down): it is the unit's own answer. 425 and 426 say that a
+    // data connection could not be opened or was lost on the way.
+    return status >= 400 && status <= 599 && status != 425 && status != 426;
 }
 
 long CurlTransfer::proxyPortOf(std::string const& text) {
@@ -471,6 +474,11 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         // Tested before the deadline: a peer that was never reached is the network's fault, and
         // worth another try, however long the attempt took.
         fail(Outcome::NoConnection, "no connection");
+    } else if (code == CURLE_OPERATION_TIMEDOUT && _peer == Peer::Unit && _status == 421 &&
+               _negativeReply.compare(0, 4, "421 ") == 0) {
+        // The library ends a transfer the unit answered with 421 as if time had run out; the
+        // unit said no, and says why.
+        fail(Outcome::Failed, "the unit refused: 421" + replyTextOf(_negativeReply, _status));
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         if (_limits.deadlineSeconds > 0 && elapsedSeconds + 0.05 >= _limits.deadlineSeconds) {
             fail(Outcome::Deadline, "not done within " + secondsText(_limits.deadlineSeconds));
@@ -517,9 +525,11 @@ bool CurlTransfer::peerReached() const {
 void CurlTransfer::removeCutUpload(std::string const& name) {
     // Nothing reached a unit that was never reached.
     if (!peerReached()) return;
-    // A connection of its own: the one the upload used may be in any state after a failure. The
-    // folder's listing only carries the command.
-    auto cleanup = unit(nullptr, _unitHost, _port, _unitFolder, TransferLimits::listing());
+    // On the upload's own handle: the library either kept the upload's session, which is still
+    // good for a command (a refused rename leaves it so), or closed it when the failure left it in
+    // doubt. A session beside one still open would be refused by a unit that takes one session per
+    // client, and leave the cut file behind. The folder's listing only carries the command.
+    auto cleanup = unit(_handle, _unitHost, _port, _unitFolder, TransferLimits::listing());
     cleanup->discardReceived();
     cleanup->commandAfter("DELE " + name);
     // The window keeps drawing through the removal. A cancel asked for meanwhile lets the removal

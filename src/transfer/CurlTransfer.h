@@ -94,8 +94,9 @@ public:
     static void initLibrary();
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
-    /// True for an FTP reply by which the unit said no to what was asked (4xx, 5xx), but not for
-    /// one about the connection itself (421, 425, 426), which is the network's trouble.
+    /// True for an FTP reply by which the unit said no to what was asked (4xx, 5xx, 421 among
+    /// them: the unit will not serve the session), but not for one about a data connection (425,
+    /// 426), which is the network's trouble.
     static bool isUnitRefusal(long status);
     /// The bytes of the unit's reply text a failure text keeps, before escaping.
     static constexpr size_t kReplyTextBytes = 120;
@@ -180,7 +181,8 @@ private:
     void finishFile();
     /// True unless a connection of this transfer's own never heard from its peer.
     bool peerReached() const;
-    /// Deletes `name` in the target's folder on a connection of its own, the window kept drawing.
+    /// Deletes `name` in the target's folder on the upload's handle (its session, or a new one
+    /// once that one is closed), the window kept drawing.
     void removeCutUpload(std::string const& name);
     void fail(Outcome outcome, std::string text);
     static int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* transfer);

@@ -219,20 +219,25 @@ TEST_F(Adapter, ASetDroppedBeforeItsAnswerEndsTheWaitForIt) {
     struct Case {
         char const* name;
         std::function<void()> drop;
+        bool connected;  ///< the connection stays, and the control's next set goes out
     };
     const Case cases[] = {
         {"the connection is lost",
          [this] {
              device()->connectionLost();
              manager->process();
-         }},
-        {"the unit ends the subscription", [this] { receive("unsub " + SV_GAIN_Q + R"(\f")"); }},
+         },
+         false},
+        {"the unit ends the subscription", [this] { receive("unsub " + SV_GAIN_Q + R"(\f")"); }, true},
+        {"the unit ends every subscription of the variable",
+         [this] { receive("unsub " + SV_GAIN_Q + R"(\*")"); }, true},
         {"the output queue is full when the set in flight is answered",
          [this] {
              while (device()->sendMsgToOutputQueue("get \"x\"\n")) {
              }
              receive("setr " + SV_GAIN_Q + R"(\f")");
-         }},
+         },
+         true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +254,11 @@ TEST_F(Adapter, ASetDroppedBeforeItsAnswerEndsTheWaitForIt) {
         c.drop();
         EXPECT_EQ(mirror->getFlags(), 0u) << "no answer is awaited any more";
         sent();
+        // Nothing of the dropped set holds back the control's next one.
+        if (c.connected) {
+            p.getTypedControlSV()->setValue(3.f, p);
+            EXPECT_EQ(sent(), Lines{"set " + SV_GAIN_Q + "\\f\" \"3\"\n"});
+        }
     }
 }
 

@@ -34,4 +34,31 @@ TEST(PeerText, C1ControlsAreEscapedInBothFormsAndUtf8TextIsKept) {
     for (auto const& c : cases) EXPECT_EQ(PeerText::escaped(c.text), c.shown) << c.name;
 }
 
+// Characters that reorder the text around them or break its line show a name as another one on a
+// terminal or in a log viewer ("abc\u202Egpj.exe" reads as "abcexe.jpg"): they are escaped whole;
+// their neighbours in the same blocks are text and stay.
+TEST(PeerText, BidirectionalControlsAndLineSeparatorsAreEscapedAndTheirNeighboursKept) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"right-to-left override", "abc\xe2\x80\xaegpj.exe", "abc\\xe2\\x80\\xaegpj.exe"},
+        {"embeddings, overrides and pop", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+         "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"},
+        {"isolates", "\xe2\x81\xa6x\xe2\x81\xa7y\xe2\x81\xa8z\xe2\x81\xa9",
+         "\\xe2\\x81\\xa6x\\xe2\\x81\\xa7y\\xe2\\x81\\xa8z\\xe2\\x81\\xa9"},
+        {"direction marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c"},
+        {"line and paragraph separators", "one\xe2\x80\xa8two\xe2\x80\xa9",
+         "one\\xe2\\x80\\xa8two\\xe2\\x80\\xa9"},
+        {"dashes, ellipsis and narrow no-break space", "\xe2\x80\x94\xe2\x80\xa6\xe2\x80\xaf",
+         "\xe2\x80\x94\xe2\x80\xa6\xe2\x80\xaf"},
+        {"invisible operators after the isolates", "\xe2\x81\xa4\xe2\x81\xaa", "\xe2\x81\xa4\xe2\x81\xaa"},
+        {"arabic and hebrew letters", "\xd8\xa8\xd7\x90", "\xd8\xa8\xd7\x90"},
+        {"override cut short", "\xe2\x80", "\xe2\\x80"},
+    };
+    for (auto const& c : cases) EXPECT_EQ(PeerText::escaped(c.text), c.shown) << c.name;
+}
+
 }  // namespace

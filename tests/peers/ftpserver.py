@@ -41,6 +41,9 @@ Options:
                      (as a unit writing to flash), answer "CODE Refused after the data." in
                      place of 226 (e.g. 552:2 or 451:2)
   --read-limit N     take an upload's data at most N bytes a second (a slow unit)
+  --one-session      serve one session per client address at a time: a second one, opened while
+                     the first is still open, is greeted with "421 Too many connections..." and
+                     closed (a unit that takes one session per client)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -84,6 +87,7 @@ def parse_args():
     p.add_argument("--nlst-form", choices=["twice", "cr-split", "cr-older"])
     p.add_argument("--refuse-stored")
     p.add_argument("--read-limit", type=int, default=0)
+    p.add_argument("--one-session", action="store_true")
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -212,6 +216,8 @@ def main():
 
         handler.dtp_handler = SlowDTPHandler
     server = FTPServer((args.host, args.port), handler)
+    if args.one_session:
+        server.max_cons_per_ip = 1
     write_ready(args.ready, server.address[1])
     server.serve_forever(handle_exit=True)
 

@@ -131,6 +131,9 @@ TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyAndNeverReloads) {
         {"login refused", 3, {"--password", "other"}, true},
         {"store refused", 4, {"--fail-stor", "1"}, true},
         {"no local file", 5, {}, false},
+        // The temporary file is removed on the upload's own session: a unit that takes one session
+        // per client refuses a second.
+        {"rename refused by a one-session unit", 16, {"--refuse-command", "RNTO", "--one-session"}, true},
     };
     for (auto const& c : cases) {
         serve(c.address, c.options);
@@ -139,6 +142,7 @@ TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyAndNeverReloads) {
         EXPECT_FALSE(_transfer.uploadPreset(12, "Gig", "PresetsTemp")) << c.why;
         EXPECT_FALSE(fs::exists(local("PresetsTemp", "Gig"))) << c.why;
         EXPECT_FALSE(fs::exists(remote(12))) << c.why;
+        EXPECT_TRUE(fs::is_empty(_temp / "ftp/presets")) << c.why << ": a temporary file stayed on the unit";
         EXPECT_TRUE(_reloads.empty()) << c.why;
         ASSERT_EQ(_messages.size(), 1u) << c.why;
         EXPECT_EQ(_messages[0].text, "Error uploading Gig") << c.why;

@@ -442,17 +442,70 @@ TEST_F(UnitTransferTest, AnUploadGoesToATemporaryNameAndIsRenamedOverTheTargetWh
     EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
 }
 
+// The removal of a cut upload runs on the upload's own session, or once the library closed it: a
+// unit that takes one session per client would refuse a second one and keep the temporary file.
 TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedTarget) {
-    serve("127.0.26.21");
-    std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
-    auto transfer = upload("Preset_7.preset", std::string(8 * 1024 * 1024, 'p'));
-    transfer->onProgress([](long long done, long long) { return done < 256 * 1024; });
-    EXPECT_EQ(transfer->perform(), Outcome::Cancelled);
-    std::vector<std::string> commands = fileCommands();
-    EXPECT_EQ(commands, (std::vector<std::string>{"STOR <temporary>", "DELE <temporary>"}));
-    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
-    std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the slot before");
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        Outcome outcome;
+        std::vector<std::string> commands;
+    };
+    const std::vector<std::string> cancelled = {"STOR <temporary>", "DELE <temporary>"};
+    const std::vector<std::string> renameRefused = {"STOR <temporary>", "RNFR <temporary>",
+                                                    "RNTO Preset_7.preset", "DELE <temporary>"};
+    const Case cases[] = {
+        {"cancelled", "127.0.26.21", {}, Outcome::Cancelled, cancelled},
+        {"cancelled, one session", "127.0.26.30", {"--one-session"}, Outcome::Cancelled, cancelled},
+        {"rename refused", "127.0.26.31", {"--refuse-command", "RNTO"}, Outcome::Refused, renameRefused},
+        {"rename refused, one session",
+         "127.0.26.32",
+         {"--refuse-command", "RNTO", "--one-session"},
+         Outcome::Refused,
+         renameRefused},
+    };
+    for (Case const& c : cases) {
+        serve(c.host, c.options);
+        std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
+        const bool cut = c.outcome == Outcome::Cancelled;
+        auto transfer = upload("Preset_7.preset", cut ? std::string(8 * 1024 * 1024, 'p') : "a preset");
+        if (cut) transfer->onProgress([](long long done, long long) { return done < 256 * 1024; });
+        EXPECT_EQ(transfer->perform(), c.outcome) << c.name << ": " << transfer->failureText();
+        EXPECT_EQ(fileCommands(), c.commands) << c.name;
+        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << c.name;
+        std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the slot before") << c.name;
+        transfer.reset();
+        _peer.reset();
+    }
+}
+
+// A 421 answers the login of a session the unit will not serve: the unit refused, and says why,
+// never a stall; a session of its own may pass later. 425 and 426 remain the network's trouble.
+TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
+    serve("127.0.26.33", {"--one-session"});
+    CURL* held = curl_easy_init();
+    ASSERT_NE(held, nullptr);
+    std::string top;
+    auto first = CurlTransfer::unit(held, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+    first->listNamesOnly();
+    first->receiveListingInto(top);
+    ASSERT_EQ(first->perform(), Outcome::Done) << first->failureText();
+    first.reset();  // its session stays open on the handle
+    std::string listing;
+    auto second = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
+    second->listNamesOnly();
+    second->receiveListingInto(listing);
+    EXPECT_EQ(second->perform(), Outcome::Failed);
+    EXPECT_EQ(second->failureText(), "the unit refused: 421 Too many connections from the same IP address.");
+    EXPECT_TRUE(CurlTransfer::worthRetrying(second->outcome()));
+    curl_easy_cleanup(held);
+    EXPECT_TRUE(CurlTransfer::isUnitRefusal(421));
+    EXPECT_TRUE(CurlTransfer::isUnitRefusal(450));
+    EXPECT_TRUE(CurlTransfer::isUnitRefusal(550));
+    EXPECT_FALSE(CurlTransfer::isUnitRefusal(425));
+    EXPECT_FALSE(CurlTransfer::isUnitRefusal(426));
 }
 
 TEST_F(UnitTransferTest, ARefusalForGoodIsToldApartFromAPassingFailure) {

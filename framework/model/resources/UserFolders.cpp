@@ -1,11 +1,13 @@
 #include "framework/model/resources/UserFolders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace fw {
@@ -78,11 +80,25 @@ bool UserFolders::makeFolders(std::string const& path) {
 }
 
 void UserFolders::narrow(std::string const& path) {
+    // Only a folder of ours, not one a link points to: an earlier version made some 0755. The folder
+    // looked at is the one changed: both go through one descriptor, opened without following a link.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool const readable = descriptor >= 0;
+    // A folder its owner may not read (0300) still opens for a path: its mode is then changed
+    // through the descriptor's own entry, which names that folder and no path.
+    if (!readable && errno == EACCES)
+        descriptor = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return;
     struct stat info {};
-    // Only a folder of ours, not one a link points to: an earlier version made some 0755.
-    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & 07777) != 0700)
-        ::chmod(path.c_str(), 0700);
+    if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 07777) != 0700) {
+        if (readable) {
+            ::fchmod(descriptor, 0700);
+        } else {
+            ::chmod(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), 0700);
+        }
+    }
+    ::close(descriptor);
 }
 
 }  // namespace fw

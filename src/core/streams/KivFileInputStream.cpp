@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 
 namespace OV4 {
 
@@ -11,7 +12,8 @@ KivFileInputStream::KivFileInputStream(char const* path) {
     try {
         _file.open(path, std::ios::in | std::ios::binary);
     } catch (std::ios_base::failure const& e) {
-        diag::infof("Can't open file for input %s %s\n", path, e.what());
+        // A data file's name comes from the unit or the store.
+        diag::infof("Can't open file for input %s %s\n", PeerText::escaped(path).c_str(), e.what());
         throw KivStreamReadException();
     }
     try {

@@ -1,6 +1,7 @@
 #include "core/streams/KivFileOutputStream.h"
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 
 namespace OV4 {
 
@@ -11,7 +12,8 @@ KivFileOutputStream::KivFileOutputStream(char const* path,
     try {
         _file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
     } catch (std::ios_base::failure const& e) {
-        diag::infof("Can't open file for output %s %s\n", path, e.what());
+        // A data file's name comes from the unit or the store.
+        diag::infof("Can't open file for output %s %s\n", PeerText::escaped(path).c_str(), e.what());
         throw KivStreamWriteException();
     }
     _header.serialize(*this);

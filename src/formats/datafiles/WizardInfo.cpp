@@ -10,6 +10,7 @@
 
 #include "core/Diagnostics.h"
 #include "core/OV4Exception.h"
+#include "core/PeerText.h"
 #include "formats/datafiles/RecordXml.h"
 
 std::string strSpeakerXmlFolder = "../../../../../../../SpeakerTunings/FactoryTunings";
@@ -232,9 +233,9 @@ void WizardInfo::removeDuplicates(std::string const& folder) {
     if (!isDirectory(folder)) return;
     std::map<std::string, FileInfo> newest;
     auto remove = [](std::string const& path) {
-        diag::info("Duplicate file found. Removing " + path);
+        diag::info("Duplicate file found. Removing " + PeerText::escaped(path));
         std::error_code ec;
-        if (!fs::remove(path, ec)) diag::info("Could not delete " + path);
+        if (!fs::remove(path, ec)) diag::info("Could not delete " + PeerText::escaped(path));
     };
     for (fs::path const& entry : listFolder(folder)) {
         if (!hasDataFileExtension(entry)) continue;

@@ -1,6 +1,7 @@
 #include "model/objects/LocalAction.h"
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 
 namespace OV4 {
 
@@ -19,7 +20,7 @@ void LocalAction::print(KivDataType recallDataType) const {
     if (recallDataType == KIV_UWORD)
         diag::infof("\tLocal Recall Id = %d\n", localRecallId);
     else
-        diag::infof("\tLocal Recall String = '%s'\n", localRecallName.c_str());
+        diag::infof("\tLocal Recall String = '%s'\n", PeerText::escaped(localRecallName).c_str());
     diag::infof("\tVD Id = %d\n", vdId);
     diag::infof("\tLocal Action = %s\n", actionName(action));
 }

@@ -1,18 +1,26 @@
 #include "model/scripting/CLuaDebugger.h"
 
+#include <string>
+
 extern "C" {
 #include <lua.h>
 }
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "model/scripting/CLuaVirtualMachine.h"
 
 namespace OV4 {
 
 namespace {
 
-char const* orUnknown(char const* text) {
-    return text ? text : "?";
+/// The name as a terminal may show it (a script and its names come from the unit), "?" for none.
+std::string orUnknown(char const* text) noexcept {
+    try {
+        return text ? PeerText::escaped(text) : "?";
+    } catch (...) {
+        return {};
+    }
 }
 
 // Runs inside the engine: nothing that throws (the sink never does). The machine calls it beside its
@@ -24,13 +32,13 @@ void hook(lua_State* state, lua_Debug* event) {
         for (int depth = 0; lua_getstack(state, depth, &level); ++depth) {
             lua_getinfo(state, "nSlu", &level);
             diag::infof("\tLevel %d : name='%s' (%s), UPs=%d,    LINE %d, SRC='%s'\n", depth,
-                        orUnknown(level.name), orUnknown(level.namewhat), level.nups, level.linedefined,
-                        level.short_src);
+                        orUnknown(level.name).c_str(), orUnknown(level.namewhat).c_str(), level.nups,
+                        level.linedefined, orUnknown(level.short_src).c_str());
         }
         diag::infof("---------------------\n\n");
     } else if (event->event == LUA_HOOKLINE || event->event == LUA_HOOKCOUNT) {
         lua_getinfo(state, "Sl", event);
-        diag::infof("exe %s on line %d\n", event->short_src, event->currentline);
+        diag::infof("exe %s on line %d\n", orUnknown(event->short_src).c_str(), event->currentline);
     }
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "model/scripting/CLuaDebugger.h"
 #include "model/scripting/PatternMatcher.h"
 
@@ -103,10 +104,17 @@ int trace(lua_State* state) {
     size_t const shown = std::min(length, CLuaVirtualMachine::kTraceTextLimit);
     size_t const sourceLength = std::strlen(source);
     size_t const sourceShown = std::min(sourceLength, kTraceSourceLimit);
-    int const written = diag::infof("SCRIPT: %.*s%s -- at %.*s%s line %d\n", static_cast<int>(shown), text,
-                                    shown < length ? "..." : "", static_cast<int>(sourceShown), source,
-                                    sourceShown < sourceLength ? "..." : "", line);
-    if (written > 0) account->traced += static_cast<size_t>(written);
+    // The script and its chunk's name come from a stream the unit sent. Nothing may throw through
+    // the engine, which is C: a text that cannot be escaped is not traced.
+    try {
+        std::string const shownText = PeerText::escaped(std::string(text, shown));
+        std::string const shownSource = PeerText::escaped(std::string(source, sourceShown));
+        int const written =
+            diag::infof("SCRIPT: %s%s -- at %s%s line %d\n", shownText.c_str(), shown < length ? "..." : "",
+                        shownSource.c_str(), sourceShown < sourceLength ? "..." : "", line);
+        if (written > 0) account->traced += static_cast<size_t>(written);
+    } catch (...) {
+    }
     return 0;
 }
 

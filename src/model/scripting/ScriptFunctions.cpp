@@ -12,6 +12,7 @@ extern "C" {
 
 #include "core/Diagnostics.h"
 #include "core/OV4Exception.h"
+#include "core/PeerText.h"
 #include "core/addresses/InternalAddress.h"
 #include "core/values/KivValue.h"
 #include "model/da/DAParameterIndex.h"
@@ -28,7 +29,7 @@ namespace OV4 {
 namespace {
 
 void reportOpenArchitecture(OV4Exception const& e) {
-    diag::infof("Open architecture exception! %s\n", e.what());
+    diag::infof("Open architecture exception! %s\n", PeerText::escaped(e.what()).c_str());
 }
 
 /// A string or a number as text; false for anything else.

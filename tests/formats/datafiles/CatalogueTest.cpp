@@ -98,6 +98,18 @@ TEST_F(Catalogue, DuplicatesWithEqualDatesLoseTheOneListedSecond) {
     EXPECT_EQ(out.rfind("Duplicate file found. Removing ", 0), 0u);
 }
 
+// A unit's listing admits any byte in a name but the separators: the name printed of a removed
+// duplicate shows its controls escaped, never raw.
+TEST_F(Catalogue, ADuplicatesNameIsPrintedWithItsControlsEscaped) {
+    writePlain(speakers_ / "NRV\x1b]0;x\x07\xe2\x80\xae_M1_2014_01_01_00_00.xml", "<x/>");
+    writeData(speakers_, "NRV\x1b]0;x\x07\xe2\x80\xae_M1_2013_01_02_03_04.zmt", "<x/>");
+    testing::internal::CaptureStdout();
+    WizardInfo().removeDuplicates(speakers_.string());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Duplicate file found. Removing " + speakers_.string() +
+                       "/NRV\\x1b]0;x\\x07\\xe2\\x80\\xae_M1_2013_01_02_03_04.zmt\n");
+}
+
 TEST_F(Catalogue, ScansListReadableFilesAndSplitMainsFromSubs) {
     writeData(speakers_, "NRV_X_M1_2013_01_01_00_00.zmt",
               tuning("NRV",

@@ -1,5 +1,6 @@
 #include "framework/io/TemporaryFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,39 @@ TEST(TemporaryFiles, TheSweepRemovesOurLeftoversBelowAFolderAndNothingElse) {
                                               "data/linked", "outside", "outside/" + leftover}));
     EXPECT_EQ(fw::sweepTemporaryFiles((root / "missing").string()), 0u);
     fs::remove_all(root);
+}
+
+// A claim sweeps the folder it opened and locked. Should its path name another folder by then (the
+// locked one renamed away and a folder, or a link to one, put in its place), only the locked
+// folder's leftovers go; the newcomer's stay.
+TEST(TemporaryFiles, TheSweepOfAnOpenFolderTouchesOnlyThatFolderWhateverItsPathNamesNow) {
+    struct Case {
+        const char* what;
+        bool link;  ///< a link to a folder takes the path, else a folder
+    };
+    const Case cases[] = {{"a folder in its place", false}, {"a link in its place", true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        char pattern[] = "/tmp/rz4sweepXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const fs::path root = pattern;
+        const std::string leftover = ".rz4-00112233445566aa";
+        fs::create_directories(root / "data/Presets");
+        std::ofstream(root / "data/Presets" / leftover) << "x";
+        const int opened = ::open((root / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(opened, 0);
+        fs::rename(root / "data", root / "away");
+        const fs::path newcomer = c.link ? root / "elsewhere" : root / "data";
+        fs::create_directories(newcomer / "Presets");
+        std::ofstream(newcomer / "Presets" / leftover) << "x";
+        if (c.link) fs::create_directory_symlink(newcomer, root / "data");
+
+        EXPECT_EQ(fw::sweepTemporaryFilesAt(opened), 1u);
+        ::close(opened);
+        EXPECT_FALSE(fs::exists(root / "away/Presets" / leftover)) << "the opened folder was not swept";
+        EXPECT_TRUE(fs::exists(newcomer / "Presets" / leftover)) << "the folder now at its path was swept";
+        fs::remove_all(root);
+    }
 }
 
 TEST(TemporaryFiles, AnAtomicFilesTemporaryIsOneTheSweepRecognises) {

@@ -315,6 +315,35 @@ TEST_F(FileUtilsTest, FoldersAnEarlierVersionLeftOpenAreNarrowedAtStart) {
     EXPECT_EQ(modeOf(dir.file("cache")), 0755u) << "a parent is not ours to narrow";
 }
 
+// The folder looked at is the folder narrowed: a link in a folder's place leaves the folder it
+// points to as it was, and a folder of ours its owner may not even read is narrowed all the same.
+TEST_F(FileUtilsTest, NarrowingChangesOnlyAFolderOfOursAtThePathItselfNeverOneALinkNames) {
+    struct Case {
+        const char* name;
+        mode_t before;
+        bool link;  ///< the path is a link to the folder
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"wide folder", 0755, false, 0700},
+        {"folder its owner cannot read", 0311, false, 0700},
+        {"link to a wide folder", 0755, true, 0755},
+    };
+    for (Case const& c : cases) {
+        const std::string folder = dir.file(std::string("narrow/") + c.name);
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), c.before);
+        std::string path = folder;
+        if (c.link) {
+            path = folder + " (link)";
+            std::filesystem::create_directory_symlink(folder, path);
+        }
+        UserFolders::narrow(path);
+        EXPECT_EQ(modeOf(folder), c.after) << c.name;
+        ::chmod(folder.c_str(), 0700);
+    }
+}
+
 // Earlier versions kept presets and data files in the cache folder. Moved into the data folder at
 // start: nothing overwritten, nothing lost, and a second start changes nothing.
 TEST_F(FileUtilsTest, UserFilesInTheOldCacheFolderMoveOnceWithoutOverwritingAnything) {

@@ -22,6 +22,9 @@ TEST_F(HostOutputTest, TraceNamesTheCallingChunkAndLine) {
         {"trace('hi')", "T", "SCRIPT: hi -- at T line 1\n"},
         {"\n\ntrace(12)", "Lines", "SCRIPT: 12 -- at Lines line 3\n"},
         {"local t = trace\nt('direct')", "D", "SCRIPT: direct -- at D line 2\n"},
+        // A script and its chunk's name come from the unit: their controls are shown escaped.
+        {"trace('a\\27[2J\\0\\226\\128\\174b')", "E\x1b]0;x\x07",
+         "SCRIPT: a\\x1b[2J\\x00\\xe2\\x80\\xaeb -- at E\\x1b]0;x\\x07 line 1\n"},
     };
     for (auto const& c : cases) {
         ::testing::internal::CaptureStdout();
