@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -145,6 +146,12 @@ void AppServices::install() {
         return FirmwareUpdate::Unit{unit.address, unit.version};
     });
     firmware->setRebootSender(&AppServices::sendReboot);
+    // Tests hold the pause before the reboot as long as they need (seconds, 0 up to an hour).
+    if (const char* delay = std::getenv("RZ4_RESTART_DELAY")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(delay, &end);
+        if (end != delay && *end == '\0' && seconds >= 0 && seconds <= 3600) firmware->setRestartDelay(seconds);
+    }
     FirmwareService::setInstance(firmware);
     // Made once and kept for the run, as the scheduler's target.
     static RebootWatch* watch = new RebootWatch();
