@@ -85,8 +85,8 @@ public:
 /// over.
 void waitForTheRebootToLeave() {
     Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(AppServices::REBOOT_ANSWER_SECONDS);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(AppServices::REBOOT_ANSWER_SECONDS);
     for (;;) {
         {
             std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
@@ -150,7 +150,8 @@ void AppServices::install() {
     if (const char* delay = std::getenv("RZ4_RESTART_DELAY")) {
         char* end = nullptr;
         const double seconds = std::strtod(delay, &end);
-        if (end != delay && *end == '\0' && seconds >= 0 && seconds <= 3600) firmware->setRestartDelay(seconds);
+        if (end != delay && *end == '\0' && seconds >= 0 && seconds <= 3600)
+            firmware->setRestartDelay(seconds);
     }
     FirmwareService::setInstance(firmware);
     // Made once and kept for the run, as the scheduler's target.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <initializer_list>
 
 namespace fw {
 
@@ -29,7 +30,8 @@ bool TerminationSignals::install() {
     // Calls the signal interrupts go on; the flag is read at the next frame.
     action.sa_flags = SA_RESTART;
     bool installed = true;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) installed = sigaction(signal, &action, nullptr) == 0 && installed;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        installed = sigaction(signal, &action, nullptr) == 0 && installed;
     return installed;
 }
 

@@ -532,19 +532,21 @@ TEST(HostileFirmware, EndingTheApplicationDuringTheUploadLeavesNoPartialImageAnd
         ASSERT_EQ(stors.size(), 1u) << ::testing::PrintToString(run.ftpCommands);
         const std::string sentAs = stors[0].substr(5);
         EXPECT_EQ(sentAs.rfind(".rz4-upload-", 0), 0u) << sentAs;
-        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "DELE " + sentAs)) << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "DELE " + sentAs))
+            << ::testing::PrintToString(run.ftpCommands);
         EXPECT_FALSE(anyStartsWith(run.ftpCommands, "RNTO")) << ::testing::PrintToString(run.ftpCommands);
         EXPECT_EQ(run.onUnit, std::vector<std::string>{}) << "the unit kept a part of the image";
         EXPECT_FALSE(run.rebooted);
     }
     for (Ending ending : {Ending::QuitAtOnce, Ending::Sigterm, Ending::Sighup}) {
         SCOPED_TRACE(nameOf(ending));
-        FirmwareRun run{std::string("after-restarts-") + nameOf(ending),
-                        "127.0.42.21",
-                        tarOf("rootfs.img", noise(300000, 25)),
-                        {},
-                        {},
-                        "touch-id updateWithCheckButton\nwait-text The unit restarts with its new firmware\n"};
+        FirmwareRun run{
+            std::string("after-restarts-") + nameOf(ending),
+            "127.0.42.21",
+            tarOf("rootfs.img", noise(300000, 25)),
+            {},
+            {},
+            "touch-id updateWithCheckButton\nwait-text The unit restarts with its new firmware\n"};
         run.ending = ending;
         run.prepare();
         // The pause before the reboot outlasts the run: only the ending can cut it short.
@@ -597,9 +599,10 @@ TEST(HostileFirmware, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtAReboot) {
         return copy;
     };
     // The first holds the pause before its reboot until it is ended; the second reboots at once.
-    Copy first = start("first", firstImage, "600",
-                       "wait-text Sending the firmware to the unit\nwait-meter progressMeter 5 120\nsay sending\n"
-                       "wait-text The unit restarts with its new firmware\nsay restarts\nwait 600\n");
+    Copy first =
+        start("first", firstImage, "600",
+              "wait-text Sending the firmware to the unit\nwait-meter progressMeter 5 120\nsay sending\n"
+              "wait-text The unit restarts with its new firmware\nsay restarts\nwait 600\n");
     ASSERT_TRUE(first.app->waitForLine("script: sending", kReachGuard)) << first.app->output();
     Copy second = start("second", secondImage, "0", "wait-screen 1 120\nsay done\nquit\n");
     const bool secondDone = second.app->waitForLine("script: done", kReachGuard);

@@ -219,8 +219,9 @@ protected:
             _reboots.push_back(address);
             _rebootThreads.push_back(std::this_thread::get_id());
             if (_unit) _commandsAtReboot = _unit->commands();
-            _imagesAtReboot.push_back(fs::exists(_temp / "unit/updRZ4Tar") ? rz4test::readBytes(_temp / "unit/updRZ4Tar")
-                                                                           : Bytes());
+            _imagesAtReboot.push_back(fs::exists(_temp / "unit/updRZ4Tar")
+                                          ? rz4test::readBytes(_temp / "unit/updRZ4Tar")
+                                          : Bytes());
         };
     }
     /// Drains the reports until `done` holds, at most a generous minute.
@@ -238,7 +239,8 @@ protected:
         std::vector<std::string> out;
         for (std::string line : _unit->commands()) {
             std::string verb = line.substr(0, 4);
-            if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE" && verb != "SIZE") continue;
+            if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE" && verb != "SIZE")
+                continue;
             size_t at = line.find(".rz4-upload-");
             if (at != std::string::npos) line.replace(at, 28, "<temporary>");
             out.push_back(line);
@@ -551,8 +553,8 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     }
     // Sent under a name of its own, renamed when whole, and its size confirmed before the reboot.
-    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>", "RNTO updRZ4Tar",
-                                                        "SIZE updRZ4Tar"}));
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>",
+                                                        "RNTO updRZ4Tar", "SIZE updRZ4Tar"}));
     EXPECT_NE(std::find(_commandsAtReboot.begin(), _commandsAtReboot.end(), "SIZE updRZ4Tar"),
               _commandsAtReboot.end())
         << "the size was confirmed before the reboot";
@@ -651,7 +653,8 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedA
         EXPECT_TRUE(p.empty() || p.back() == 99) << refusal << ": " << ::testing::PrintToString(p);
         EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kUnitRefusedText) << refusal;
         EXPECT_FALSE(saw("screen 1")) << refusal;
-        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "DELE <temporary>"})) << refusal;
+        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "DELE <temporary>"}))
+            << refusal;
         EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << refusal;
     }
     EXPECT_TRUE(reboots().empty());
@@ -668,7 +671,8 @@ TEST_F(FirmwareUpdateTest, AShutdownDuringThePauseBeforeTheRebootSendsTheRebootA
     ASSERT_TRUE(waitFor([this] { return saw("progress 100"); })) << "the upload ended well";
     EXPECT_TRUE(reboots().empty()) << "the pause holds the reboot back";
     auto ended = std::async(std::launch::async, [this] { _update->shutdown(); });
-    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the pause was not cut short";
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the pause was not cut short";
     EXPECT_EQ(reboots(), std::vector<std::string>{_unitAddress});
     ASSERT_EQ(_imagesAtReboot.size(), 1u);
     EXPECT_TRUE(_imagesAtReboot[0] == image);
@@ -688,8 +692,8 @@ TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
     const Bytes another = imageBytes(5000, 18);
     const Case cases[] = {
         {"replaced", true,
-         notRestarted + "another image replaced the one sent (" + std::to_string(another.size()) + " bytes instead of " +
-             std::to_string(sent.size()) + ")"},
+         notRestarted + "another image replaced the one sent (" + std::to_string(another.size()) +
+             " bytes instead of " + std::to_string(sent.size()) + ")"},
         {"removed", false, notRestarted + "the unit did not confirm the image: the unit refused: 550 "},
     };
     int n = 71;
@@ -750,10 +754,11 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
     EXPECT_EQ(stored[1].find("updRZ4Tar"), std::string::npos);
     EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == second);
     EXPECT_EQ(reboots().size(), 1u) << "only the copy whose image the unit holds reboots it";
-    for (Bytes const& atReboot : _imagesAtReboot) EXPECT_TRUE(atReboot == second) << atReboot.size() << " bytes";
-    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
-                                           "another image replaced the one sent (" + std::to_string(second.size()) +
-                                           " bytes instead of " + std::to_string(first.size()) + ")");
+    for (Bytes const& atReboot : _imagesAtReboot)
+        EXPECT_TRUE(atReboot == second) << atReboot.size() << " bytes";
+    EXPECT_EQ(_update->getErrorText(),
+              std::string(FirmwareUpdate::kNotConfirmedText) + "another image replaced the one sent (" +
+                  std::to_string(second.size()) + " bytes instead of " + std::to_string(first.size()) + ")");
 }
 
 // --- Image check and limits ---

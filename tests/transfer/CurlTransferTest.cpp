@@ -565,8 +565,8 @@ TEST_F(UnitTransferTest, ANameThatAnAddressWouldReadAsSyntaxNamesOneFileThrougho
 TEST_F(UnitTransferTest, ASizeQueryGivesTheSizeTheUnitHoldsAndFailsForAFileItDoesNotHave) {
     serve("127.0.26.28");
     std::ofstream(_temp / "ftp/presets/updRZ4Tar") << std::string(123457, 'i');
-    auto size = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/updRZ4Tar",
-                                   limits(1000, 5, 5));
+    auto size =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/updRZ4Tar", limits(1000, 5, 5));
     size->askSizeOnly();
     EXPECT_EQ(size->perform(), Outcome::Done) << size->failureText();
     EXPECT_EQ(size->unitFileSize(), 123457);
@@ -575,7 +575,8 @@ TEST_F(UnitTransferTest, ASizeQueryGivesTheSizeTheUnitHoldsAndFailsForAFileItDoe
         << ::testing::PrintToString(commands);
     for (std::string const& command : commands) EXPECT_NE(command.rfind("RETR", 0), 0u) << command;
 
-    auto missing = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/none", limits(1000, 5, 5));
+    auto missing =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/none", limits(1000, 5, 5));
     missing->askSizeOnly();
     EXPECT_NE(missing->perform(), Outcome::Done);
     EXPECT_EQ(missing->unitFileSize(), -1);
