@@ -6,7 +6,7 @@
 // searched. --script drives the application from a file of steps (TestScript) for the end-to-end
 // tests; a failed step makes the exit code 3. A wrong command line exits 2, a failed start 1.
 // SIGTERM, SIGINT and SIGHUP end the application as closing its window does; either way every worker
-// is stopped and joined before main returns, within AppServices::SHUTDOWN_SECONDS.
+// is stopped and joined before main returns, within 10 s (AppServices::shutdown).
 // Resources are found as AppController::resourceRoot says. Help, version and a wrong command line are
 // the program's own output and written here directly; everything else reports through the diagnostics
 // sink (Diagnostics.h), which also receives the framework's log.

@@ -17,7 +17,7 @@
 // once it ended well (the percents before stop at 99), else a network error. cancel() stops a check
 // or a download, the image check included, within a second; an upload, once its first byte is sent,
 // runs to its end unless the application ends (shutdown()), which cuts it and deletes the partial
-// image on the unit, all within SHUTDOWN_SECONDS.
+// image on the unit, all within 6 s (shutdown()).
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.
@@ -80,8 +80,6 @@ public:
     static constexpr long STALL_SECONDS = 30;
     /// How long the success of an upload shows before the unit is asked to reboot.
     static constexpr double RESTART_DELAY_SECONDS = 4.0;
-    /// The most shutdown() takes: 1 s to see the end and 5 s for one unit command after it.
-    static constexpr double SHUTDOWN_SECONDS = 6.0;
 
     // --- Failure texts (getErrorText) ---
     static const char* const kNoConnectionText;    ///< no worker, or no store configured
@@ -137,10 +135,10 @@ public:
     /// The application ends: nothing is left half-done on the unit. A check or a download stops;
     /// an upload is cut and its partial image deleted on the unit; an upload the unit has taken
     /// sends its reboot at once instead of after the restart delay (its image confirmed first).
-    /// Returns once every worker has ended, within SHUTDOWN_SECONDS whatever the peers do: a
-    /// transfer sees the end within a second (its progress function is asked at least that often,
-    /// the image check its stop hook as often), then a cut upload's delete or the confirmation
-    /// before the reboot each take at most a unit command's 5 s. Later starts start nothing.
+    /// Returns once every worker has ended, within 6 s whatever the peers do: a transfer sees the
+    /// end within a second (its progress function is asked at least that often, the image check
+    /// its stop hook as often), then a cut upload's delete or the confirmation before the reboot
+    /// takes at most a unit command's 5 s. Later starts start nothing.
     void shutdown() override;
     /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
     void waitForWorkers();
