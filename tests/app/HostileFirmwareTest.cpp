@@ -5,8 +5,9 @@
 // data is never shown as a success, and one that cannot be reached is never shown as refusing; a
 // store that drips the image is left at once on Escape, and so is the check of a large image; ending
 // the application during a check or a download stops and joins its worker and leaves no temporary
-// file, during a slow upload leaves no partial image on the unit, and once the screen said that the
-// unit restarts still reboots it; a password in the update list never shows in the output; and a
+// file, during a slow upload (a close, SIGTERM or SIGHUP) leaves no partial image on the unit, and
+// once the screen said that the unit restarts still reboots it; two copies updating one unit never
+// leave a broken image at a reboot; a password in the update list never shows in the output; and a
 // settings key that sends the update straight to a download that has nothing to fetch ends with the
 // screen free again.
 #include <archive.h>
@@ -417,8 +418,11 @@ TEST(HostileFirmware, AUnitRefusingTheImageAfterItsDataIsNeverShownAsASuccess) {
                         "wait-text The unit refused the firmware\nwait-screen 5 1\n"};
         run.prepare();
         ASSERT_NO_FATAL_FAILURE(run.run());
-        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "STOR updRZ4Tar"))
-            << ::testing::PrintToString(run.ftpCommands);
+        // The image went under a name of its own, which is gone again.
+        const std::vector<std::string> stors = storsIn(run.ftpCommands);
+        ASSERT_EQ(stors.size(), 1u) << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_EQ(stors[0].rfind("STOR .rz4-upload-", 0), 0u) << stors[0];
+        EXPECT_EQ(run.onUnit, std::vector<std::string>{});
         EXPECT_EQ(run.output.find("0 response (success)"), std::string::npos) << run.output;
         EXPECT_FALSE(run.stored);
         EXPECT_FALSE(run.rebooted);
@@ -511,9 +515,8 @@ TEST(HostileFirmware, AQuitDuringTheDownloadOrTheCheckJoinsItsWorkerAndLeavesNoT
 
 // A close of the window, a SIGTERM or a SIGHUP while the unit takes the image slowly cuts the upload
 // and deletes what arrived before the process ends: the image went under a name of its own, which
-// is gone again, nothing stays on the unit, and no reboot. Once the screen said that the unit
-// restarts, a quit or either signal still reboots it, with the whole image in place.
-TEST(HostileFirmware, EndingTheApplicationDuringTheUploadLeavesNoPartialImageAndAfterItStillReboots) {
+// is gone again, nothing stays on the unit, and no reboot.
+TEST(HostileFirmware, EndingTheApplicationDuringASlowUploadLeavesNoPartialImageOnTheUnit) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     for (Ending ending : {Ending::CloseWindow, Ending::Sigterm, Ending::Sighup}) {
         SCOPED_TRACE(nameOf(ending));
@@ -538,6 +541,13 @@ TEST(HostileFirmware, EndingTheApplicationDuringTheUploadLeavesNoPartialImageAnd
         EXPECT_EQ(run.onUnit, std::vector<std::string>{}) << "the unit kept a part of the image";
         EXPECT_FALSE(run.rebooted);
     }
+}
+
+// Once the screen said "The unit restarts with its new firmware" (and long before the pause that
+// keeps it readable is over), a quit, a SIGTERM or a SIGHUP still reboots the unit, with the whole
+// image in place: what the screen said comes true.
+TEST(HostileFirmware, EndingTheApplicationAfterTheScreenSaysTheUnitRestartsStillRebootsIt) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
     for (Ending ending : {Ending::QuitAtOnce, Ending::Sigterm, Ending::Sighup}) {
         SCOPED_TRACE(nameOf(ending));
         FirmwareRun run{
@@ -626,8 +636,7 @@ TEST(HostileFirmware, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtAReboot) {
     for (fakeunit::ReceivedLine const& line : unit->receivedLines())
         reboots += line.text.find("Reboot") != std::string::npos;
     EXPECT_EQ(reboots, 1u) << "only the copy whose image the unit holds reboots it";
-    EXPECT_NE(first.app->output().find(std::string(FirmwareUpdate::kNotConfirmedText) +
-                                       "another image replaced the one sent"),
+    EXPECT_NE(first.app->output().find("No reboot is sent: another image replaced the one sent ("),
               std::string::npos)
         << first.app->output();
 }

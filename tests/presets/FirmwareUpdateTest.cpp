@@ -732,13 +732,15 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
     _update->start(PHASE_UPLOAD);
     // The second copy starts once the first's image is on its way.
     ASSERT_TRUE(waitFor([this] { return !percents().empty(); }));
+    // A copy of its own with a cache of its own: the first removes its image from its cache once
+    // the unit has it.
+    setenv("XDG_CACHE_HOME", (_temp / "other-cache").c_str(), 1);
     FirmwareUpdate other;
+    setenv("XDG_CACHE_HOME", (_temp / "cache").c_str(), 1);
     other.setUnitSource([this] { return FirmwareUpdate::Unit{_unitAddress, _unitVersion}; });
     other.setRebootSender(rebootSender());
     other.setFtpPort(_unit->port());
     other.setRestartDelay(0);
-    // The first keeps the file it opened; the second finds its own in the shared cache.
-    fs::remove(_update->getImagePath());
     rz4test::writeBytes(other.getImagePath(), second);
     other.start(PHASE_UPLOAD);
     other.waitForWorkers();
