@@ -47,8 +47,8 @@
 
 namespace {
 
-/// The "Reboot" mirror of the latest reboot sent, and its unit; written on the upload's worker
-/// under the manager's lock, read on the main thread once that worker is joined.
+/// The "Reboot" mirror of the latest reboot still owed an answer, and its unit; written on the
+/// upload's worker, read and cleared on the main thread, always under the manager's lock.
 struct SentReboot {
     std::shared_ptr<Tarnhollow::GuiSV> mirror;
     Tarnhollow::NetPath unit;
