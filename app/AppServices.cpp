@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -11,7 +12,10 @@
 #include "core/values/KivValue.h"
 #include "datafiles/FTPFileManager.h"
 #include "formats/presets/FileSystem.h"
+#include "framework/model/base/CCObject.h"
 #include "framework/model/resources/CCFileUtils.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCScheduler.h"
 #include "graphs/GraphRegistration.h"
 #include "link/ControllerManager.h"
 #include "link/GuiSV.h"
@@ -43,8 +47,8 @@
 
 namespace {
 
-/// The "Reboot" mirror of the latest reboot sent, and its unit; written on the upload's worker
-/// under the manager's lock, read on the main thread once that worker is joined.
+/// The "Reboot" mirror of the latest reboot still owed an answer, and its unit; written on the
+/// upload's worker, read and cleared on the main thread, always under the manager's lock.
 struct SentReboot {
     std::shared_ptr<Tarnhollow::GuiSV> mirror;
     Tarnhollow::NetPath unit;
@@ -55,33 +59,52 @@ SentReboot& sentReboot() {
     return sent;
 }
 
-/// How long an ending application waits for the unit to answer its reboot.
-constexpr std::chrono::seconds kRebootAnswerWait{3};
+/// True once the reboot sent no longer needs the application: the unit answered it (its reply
+/// comes back as the new value) or its connection dropped (the unit restarts; a connection made
+/// since is another one, to a unit that has restarted). The manager's lock is held.
+bool rebootSettled(SentReboot const& sent, Tarnhollow::ControllerManager& manager) {
+    return (sent.mirror->isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING) &&
+            sent.mirror->getCurrentValue(Tarnhollow::SV_ASPECT_STRING).toString() == "Yes") ||
+           !manager.isConnected(sent.unit);
+}
+
+/// Forgets the reboot sent as soon as it is settled, each frame on the main thread: a later exit
+/// then waits for nothing it does not owe.
+class RebootWatch : public fw::CCObject {
+public:
+    void update(float) override {
+        Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
+        std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
+        SentReboot& sent = sentReboot();
+        if (sent.mirror && rebootSettled(sent, manager)) sent = SentReboot();
+    }
+};
 
 /// The link's output thread writes the reboot a moment after it is queued, and stopping the link
-/// closes the socket at once: the application ends only once the unit answered the reboot (its
-/// reply comes back as the new value) or dropped the connection to restart, or the wait is over.
+/// closes the socket at once: the application ends only once the reboot is settled, or the wait is
+/// over.
 void waitForTheRebootToLeave() {
-    SentReboot& sent = sentReboot();
-    if (!sent.mirror) return;
     Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
-    const auto until = std::chrono::steady_clock::now() + kRebootAnswerWait;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(AppServices::REBOOT_ANSWER_SECONDS);
     for (;;) {
         {
             std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
+            SentReboot& sent = sentReboot();
+            if (!sent.mirror) return;
             manager.process();
-            const bool answered =
-                sent.mirror->isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING) &&
-                sent.mirror->getCurrentValue(Tarnhollow::SV_ASPECT_STRING).toString() == "Yes";
-            if (answered || !manager.isConnected(sent.unit)) break;
-        }
-        if (std::chrono::steady_clock::now() >= until) {
-            diag::error("rz4control: the unit did not answer the reboot");
-            break;
+            if (rebootSettled(sent, manager)) {
+                sent = SentReboot();
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                diag::error("rz4control: the unit did not answer the reboot");
+                sent = SentReboot();
+                return;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    sent = SentReboot();
 }
 
 }  // namespace
@@ -123,7 +146,17 @@ void AppServices::install() {
         return FirmwareUpdate::Unit{unit.address, unit.version};
     });
     firmware->setRebootSender(&AppServices::sendReboot);
+    // Tests hold the pause before the reboot as long as they need (seconds, 0 up to an hour).
+    if (const char* delay = std::getenv("RZ4_RESTART_DELAY")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(delay, &end);
+        if (end != delay && *end == '\0' && seconds >= 0 && seconds <= 3600)
+            firmware->setRestartDelay(seconds);
+    }
     FirmwareService::setInstance(firmware);
+    // Made once and kept for the run, as the scheduler's target.
+    static RebootWatch* watch = new RebootWatch();
+    fw::CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(watch, 0, false);
 }
 
 void AppServices::sendReboot(std::string const& address) {

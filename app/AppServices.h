@@ -12,16 +12,25 @@ class AppServices {
 public:
     /// Registers the screen creators, the graphs with the panel loader, the data-file manager as
     /// the file-manager service and the firmware update as the firmware service (pointed at the
-    /// download store, reading the connected unit, rebooting it through the device link).
+    /// download store, reading the connected unit, rebooting it through the device link), and
+    /// schedules the per-frame check that forgets a reboot once it is settled. RZ4_RESTART_DELAY
+    /// in the environment (seconds, 0 to 3600) sets the pause before the reboot, for tests.
     static void install();
+    /// How long an ending application waits for the unit to answer a reboot it still owes.
+    static constexpr double REBOOT_ANSWER_SECONDS = 3.0;
+
     /// The application ends: stops and joins the services' workers (the firmware update leaves
-    /// nothing half-done on the unit). Main thread, after the run loop and before the device link
-    /// stops, since a reboot still owed to the unit goes through it.
+    /// nothing half-done on the unit) and waits for a reboot still owed to be answered. Main
+    /// thread, after the run loop and before the device link stops, since that reboot goes through
+    /// it. Returns within 9 s whatever the peers do (FirmwareUpdate::shutdown's 6 s, then
+    /// REBOOT_ANSWER_SECONDS); the device link's stop after it closes its sockets and joins threads
+    /// that wait on no peer, so the whole shutdown ends within 10 s.
     static void shutdown();
 
     /// Sets the "Reboot" state variable of virtual device "Node" of the unit at `address` to
-    /// "Yes", and keeps the unit's mirror of it: an application that ends right after waits in
-    /// shutdown() (a few seconds at most) for the unit to take it. Called on the firmware upload's
-    /// worker thread; the manager's lock serialises it with the GUI thread.
+    /// "Yes", and keeps the unit's mirror of it until the unit answered or its connection dropped
+    /// (checked each frame): an application that ends before then waits in shutdown() (at most
+    /// REBOOT_ANSWER_SECONDS) for it. Called on the firmware upload's worker thread; the manager's
+    /// lock serialises it with the GUI thread.
     static void sendReboot(std::string const& address);
 };

@@ -5,8 +5,8 @@
 // the discovery screen searches to those given; without it every IPv4 network of the machine is
 // searched. --script drives the application from a file of steps (TestScript) for the end-to-end
 // tests; a failed step makes the exit code 3. A wrong command line exits 2, a failed start 1.
-// SIGTERM and SIGINT end the application as closing its window does; either way every worker is
-// stopped and joined before main returns.
+// SIGTERM, SIGINT and SIGHUP end the application as closing its window does; either way every worker
+// is stopped and joined before main returns, within 10 s (AppServices::shutdown).
 // Resources are found as AppController::resourceRoot says. Help, version and a wrong command line are
 // the program's own output and written here directly; everything else reports through the diagnostics
 // sink (Diagnostics.h), which also receives the framework's log.
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     // The data-file manager keeps the store's address; the firmware update takes it from there.
     if (!options.storeUrl.empty()) FTPFileManager::setStoreUrl(options.storeUrl);
 
-    // From here a SIGTERM or SIGINT ends the application as closing its window does.
+    // From here a SIGTERM, SIGINT or SIGHUP (its terminal closed) ends the application as closing
+    // its window does.
     fw::TerminationSignals::install();
     // The framework cannot see the sink, so its log is handed on here, once, before anything draws.
     fw::setLogHandler([](std::string const& line) { diag::error(line); });

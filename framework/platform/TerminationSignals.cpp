@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <initializer_list>
 
 namespace fw {
 
@@ -28,9 +29,10 @@ bool TerminationSignals::install() {
     sigemptyset(&action.sa_mask);
     // Calls the signal interrupts go on; the flag is read at the next frame.
     action.sa_flags = SA_RESTART;
-    const bool term = sigaction(SIGTERM, &action, nullptr) == 0;
-    const bool interrupt = sigaction(SIGINT, &action, nullptr) == 0;
-    return term && interrupt;
+    bool installed = true;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        installed = sigaction(signal, &action, nullptr) == 0 && installed;
+    return installed;
 }
 
 bool TerminationSignals::takeRequest() {

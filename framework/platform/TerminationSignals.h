@@ -1,7 +1,8 @@
-// TerminationSignals: SIGTERM and SIGINT as a request to close the window.
+// TerminationSignals: SIGTERM, SIGINT and SIGHUP as a request to close the window.
 //
-// Their default action ends the process on the spot, in the middle of whatever it does (an upload
-// to the unit among it). install() replaces it with a flag that EAGLView::pollInput turns into the
+// SIGHUP comes when the terminal the application was started from is closed. The signals' default
+// action ends the process on the spot, in the middle of whatever it does (an upload to the unit
+// among it). install() replaces it with a flag that EAGLView::pollInput turns into the
 // Quit a closed window gives, so the application ends the way a close ends it, its workers stopped
 // and joined. The handlers stay for the life of the process: a signal that comes while the
 // application ends does not cut that short. SDL is kept from installing its own. install() on the
@@ -12,7 +13,8 @@ namespace fw {
 
 class TerminationSignals {
 public:
-    /// Catches SIGTERM and SIGINT from now on; false when the system refused (the defaults stay).
+    /// Catches SIGTERM, SIGINT and SIGHUP from now on; false when the system refused any (the
+    /// default stays for that one).
     static bool install();
     /// True when a signal came since the last call, which clears it.
     static bool takeRequest();

@@ -157,6 +157,7 @@ const char* const FirmwareUpdate::kInvalidImageText = "The firmware image is not
 const char* const FirmwareUpdate::kUnitRefusedText = "The unit refused the firmware";
 const char* const FirmwareUpdate::kUploadFailedText = "The firmware did not reach the unit: ";
 const char* const FirmwareUpdate::kNoImageUrlText = "No firmware update is known: check for one first";
+const char* const FirmwareUpdate::kNotConfirmedText = "The unit was not restarted: ";
 
 FirmwareUpdate* FirmwareUpdate::getInstance() {
     static FirmwareUpdate* instance = new FirmwareUpdate();
@@ -540,10 +541,12 @@ void FirmwareUpdate::runUpload(Job& job) {
     // The application ended while this worker waited for the one before it: nothing was sent.
     if (isEnding()) return;
 
+    // The image goes to a name of its own and is renamed to the unit's name only when whole: a
+    // second copy updating the same unit never writes into this one's file, and a cut upload
+    // leaves nothing under the name the unit flashes.
     auto transfer = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort),
                                        kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
     transfer->sendFile(image.get(), job.imageSize);
-    transfer->sendUnderTargetName();
     transfer->onProgress(
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
     if (transfer->perform() != CurlTransfer::Outcome::Done) {
@@ -568,6 +571,14 @@ void FirmwareUpdate::runUpload(Job& job) {
     // the connection and the start screen replaces it. An application that ends meanwhile sends the
     // reboot at once: the screen said it, and the unit must not keep an image it never flashes.
     waitBeforeReboot(job.restartDelay);
+    // Another copy may have put its own image in place meanwhile: the reboot is sent only for the
+    // image this one sent, whole.
+    const std::string unconfirmed = unitImageProblem(job);
+    if (!unconfirmed.empty()) {
+        diag::errorf("No reboot is sent: %s\n", PeerText::escaped(unconfirmed).c_str());
+        queueNetworkError(job, kNotConfirmedText + unconfirmed);
+        return;
+    }
     try {
         if (job.reboot) job.reboot(job.unit.address);
     } catch (std::exception const& e) {
@@ -576,4 +587,18 @@ void FirmwareUpdate::runUpload(Job& job) {
         diag::error("Reboot request failed");
     }
     queueFor(job, {Report::ReturnToStart, 0, false, {}});
+}
+
+std::string FirmwareUpdate::unitImageProblem(Job const& job) const {
+    // A command's limits (5 s in all): this also runs while the application ends.
+    auto size = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort), kUnitImageName,
+                                   TransferLimits::listing());
+    size->askSizeOnly();
+    if (size->perform() != CurlTransfer::Outcome::Done)
+        return "the unit did not confirm the image: " + size->failureText();
+    if (size->unitFileSize() != job.imageSize) {
+        return "another image replaced the one sent (" + std::to_string(size->unitFileSize()) +
+               " bytes instead of " + std::to_string(job.imageSize) + ")";
+    }
+    return {};
 }

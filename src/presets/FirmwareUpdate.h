@@ -6,14 +6,18 @@
 // the image. A list or an image that fails or is refused leaves no file; an image is checked once
 // (FirmwareImageCheck, read through to its end as the archive it is) and the very bytes checked are
 // sent: the download keeps the checked file open for the upload, and an upload without one checks
-// the file it opened. The image is removed once the unit has it; after a successful upload, and a
-// pause that leaves the screen's success text readable, the unit is asked to reboot and the scene is
-// sent back to the start screen. A failed upload leaves the unit alone. Each failure is reported
-// with a text that says what went wrong ("refused" only when the unit refused), and every phase ends
-// with a report: 100 percent for a download or an upload only once it ended well (the percents
-// before stop at 99), else a network error. cancel() stops a check or a download, the image check
-// included, within a second; an upload, once its first byte is sent, runs to its end unless the
-// application ends (shutdown()), which cuts it and deletes the partial image on the unit.
+// the file it opened. The upload goes to a name of its own on the unit and is renamed to the
+// unit's image name only when whole, so two copies of the application updating one unit never mix
+// their images. The image is removed once the unit has it; after a successful upload, and a pause
+// that leaves the screen's success text readable, the unit is asked for the size of its image and,
+// only when that is the size sent (no other copy replaced it), to reboot, and the scene is sent back
+// to the start screen. A failed upload, or an image the unit does not confirm, leaves the unit
+// alone. Each failure is reported with a text that says what went wrong ("refused" only when the
+// unit refused), and every phase ends with a report: 100 percent for a download or an upload only
+// once it ended well (the percents before stop at 99), else a network error. cancel() stops a check
+// or a download, the image check included, within a second; an upload, once its first byte is sent,
+// runs to its end unless the application ends (shutdown()), which cuts it and deletes the partial
+// image on the unit, all within 6 s (shutdown()).
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.
@@ -86,6 +90,9 @@ public:
     static const char* const kUnitRefusedText;     ///< the unit's FTP server refused the image
     static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
     static const char* const kNoImageUrlText;      ///< a download with no image known to fetch
+    /// Followed by why no reboot was sent after the upload: the unit's image is not the one sent
+    /// (another copy replaced it), or the unit did not confirm its size.
+    static const char* const kNotConfirmedText;
 
     /// The process's object, created on first use on the GUI thread; never destroyed.
     static FirmwareUpdate* getInstance();
@@ -126,9 +133,12 @@ public:
     std::string getErrorText() const override;
 
     /// The application ends: nothing is left half-done on the unit. A check or a download stops;
-    /// an upload is cut and its partial image deleted on the unit (within a unit delete's limits);
-    /// an upload the unit has taken sends its reboot at once instead of after the restart delay.
-    /// Returns once every worker has ended; later starts start nothing.
+    /// an upload is cut and its partial image deleted on the unit; an upload the unit has taken
+    /// sends its reboot at once instead of after the restart delay (its image confirmed first).
+    /// Returns once every worker has ended, within 6 s whatever the peers do: a transfer sees the
+    /// end within a second (its progress function is asked at least that often, the image check
+    /// its stop hook as often), then a cut upload's delete or the confirmation before the reboot
+    /// takes at most a unit command's 5 s. Later starts start nothing.
     void shutdown() override;
     /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
     void waitForWorkers();
@@ -167,6 +177,9 @@ private:
     bool isEnding() const { return _ending.load(); }
     /// Waits the pause before the reboot, or less when the application ends meanwhile.
     void waitBeforeReboot(double seconds);
+    /// Why the unit's image is not the one the upload sent (its size as the unit gives it); empty
+    /// when it is.
+    std::string unitImageProblem(Job const& job) const;
 
     std::string _xmlPath;
     std::string _imagePath;

@@ -431,6 +431,12 @@ void UtilitiesLayer::update(float) {
             }
             break;
         default:
+            // The restart announced may still not come (the unit's image was replaced meanwhile):
+            // the screen then says why instead.
+            if (networkErrorSeen && deviceRestartingLabel && deviceRestartingLabel->isVisible()) {
+                setShown(deviceRestartingLabel, false);
+                updateError();
+            }
             break;
     }
 }

@@ -311,6 +311,8 @@ bool CurlTransfer::setOptions(std::string const& url) {
         }
     }
     if (_namesOnly) setOption(CURLOPT_DIRLISTONLY, 1L);
+    // FTP without a body is SIZE (and REST 0) alone.
+    if (_sizeOnly && _peer == Peer::Unit) setOption(CURLOPT_NOBODY, 1L);
     return !_optionRefused;
 }
 
@@ -350,6 +352,7 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     _outcome = Outcome::Failed;
     _peerAnswered = false;
     _openedConnection = false;
+    _unitFileSize = -1;
     if (!_handle) {
         fail(Outcome::Failed, "no transfer handle");
         return _outcome;
@@ -371,17 +374,16 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         return _outcome;
     }
     bool const uploadToUnit = _peer == Peer::Unit && _uploading && !_unitName.empty();
-    bool const renamedIntoPlace = uploadToUnit && !_underTargetName;
     if (uploadToUnit && (breaksFtpCommand(_unitName) || breaksFtpCommand(_unitFolder))) {
         fail(Outcome::Failed, "refused name: " + _unitName);
         return _outcome;
     }
     _temporaryName.clear();
-    if (renamedIntoPlace) {
+    if (uploadToUnit) {
         _temporaryName = temporaryUploadName();
         url = unitUrlOf(_unitHost, _port, _unitFolder + _temporaryName);
     }
-    if (!makeCommands(renamedIntoPlace)) {
+    if (!makeCommands(uploadToUnit)) {
         fail(Outcome::Failed, "a transfer option was refused");
         return _outcome;
     }
@@ -442,10 +444,13 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         url = next;
     }
     if (_sink == Sink::File) finishFile();
-    // A cut upload must never pass for the unit's file: under its temporary name, or under the
-    // target's own name when it went there straight (a partial firmware image).
-    if (uploadToUnit && _outcome != Outcome::Done)
-        removeCutUpload(renamedIntoPlace ? _temporaryName : _unitName);
+    // A cut upload must never pass for the unit's file, nor stay on the unit under its own name.
+    if (uploadToUnit && _outcome != Outcome::Done) removeCutUpload(_temporaryName);
+    if (_sizeOnly && _outcome == Outcome::Done) {
+        curl_off_t size = -1;
+        if (curl_easy_getinfo(_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK) size = -1;
+        _unitFileSize = static_cast<long long>(size);
+    }
     if (_outcome != Outcome::Done) {
         // The library's text may quote the peer: its control bytes are shown escaped.
         diag::errorf(

@@ -8,8 +8,8 @@
 //   proxy would see the login), no redirect; its addresses are built with libcurl's URL API, so a
 //   name is the one file in a transfer, a listing, a rename and a delete; an upload goes to a
 //   hidden temporary name in the target's folder and is renamed over the target only once whole,
-//   and the partial file (under that name, or the target's for an upload sent under it) is
-//   removed after a failure, so a cut upload never passes for the unit's current file;
+//   and the partial file under that name is removed after a failure, so a cut upload never passes
+//   for the unit's current file, and two uploads of one name never write into the same file;
 // - the download store: HTTP and HTTPS only, the proxy of the settings (else the environment's),
 //   at most five redirects, each to the store's own scheme, host and port (an address outside the
 //   store is refused before it is asked), an error status fails.
@@ -124,10 +124,9 @@ public:
     void send(void const* bytes, size_t size);
     /// Uploads `size` bytes read from `file` (the caller's, open until perform returns).
     void sendFile(FILE* file, long long size);
-    /// A unit upload goes straight to its target's name, without the temporary name and rename
-    /// (the firmware image, which the unit takes once the reboot is asked for). After a failure the
-    /// partial file under that name is removed, as a temporary file would be.
-    void sendUnderTargetName() { _underTargetName = true; }
+    /// A unit transfer of a file asks only for its size (SIZE) and moves none of its bytes;
+    /// unitFileSize() then holds the answer. A file the unit does not have fails the transfer.
+    void askSizeOnly() { _sizeOnly = true; }
     /// The progress function; without one the transfer runs to its end or its limits.
     void onProgress(Progress progress) { _progress = std::move(progress); }
     /// An FTP transfer of a folder asks for its plain name list (NLST) rather than a long listing.
@@ -143,6 +142,8 @@ public:
     // --- After perform ---
     Outcome outcome() const { return _outcome; }
     bool succeeded() const { return _outcome == Outcome::Done; }
+    /// After askSizeOnly: the size the unit gave for the file; -1 when it gave none.
+    long long unitFileSize() const { return _unitFileSize; }
     /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
     long status() const { return _status; }
     /// Bytes received (also those of a refused file).
@@ -203,7 +204,8 @@ private:
     std::string _temporaryName;  ///< Unit upload: the name it goes to before the rename
     StoreProxy _proxy;
     bool _namesOnly = false;
-    bool _underTargetName = false;
+    bool _sizeOnly = false;
+    long long _unitFileSize = -1;
     std::vector<std::string> _afterCommands;
     curl_slist* _commands = nullptr;  ///< the commands after the transfer, as libcurl takes them
     bool _optionRefused = false;

@@ -9,6 +9,9 @@
 #include "app/AppServices.h"
 #include "controls/binding/ControlServices.h"
 #include "controls/panel/PanelElementRegistry.h"
+#include "core/Diagnostics.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "framework/model/runtime/CCScheduler.h"
 #include "link/ControllerManager.h"
 #include "tools/fakeunit/FakeUnit.h"
 #include "tools/fakeunit/UnitTable.h"
@@ -39,6 +42,59 @@ TEST(AppServices, TheRebootSenderSetsTheUnitsRebootVariableToYes) {
     EXPECT_EQ(unit.variable(reboot.path).text, "Yes");
     EXPECT_TRUE(unit.waitForLine("set \"\\\\Node\\SV\\Reboot\\$\" \"Yes\""));
     EXPECT_EQ(unit.loginsAccepted(), 1);
+    manager.reset();
+}
+
+// The unit restarts on its reboot and drops the connection; the user connects again and later
+// ends the application: nothing is owed to that unit any more, so the exit neither waits for an
+// answer nor says that none came.
+TEST(AppServices, AnExitWaitsForNoRebootWhoseConnectionHasDropped) {
+    FakeUnit unit(UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml"));
+    UnitVariable reboot;
+    reboot.path = "\\\\Node\\SV\\Reboot";
+    reboot.isString = true;
+    reboot.text = "No";
+    unit.setVariable(reboot);
+    unit.start();
+    AppServices::install();
+    Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
+    manager.workCallback = [] {};
+    Tarnhollow::NetPath node;
+    node.setNode(unit.address());
+    // One frame: the link's lines, then the scheduled updates.
+    auto frame = [&manager] {
+        manager.process();
+        fw::CCDirector::sharedDirector()->getScheduler()->update(1.f / 60.f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    auto frameUntil = [&frame](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) frame();
+        return done();
+    };
+
+    AppServices::sendReboot(unit.address());
+    ASSERT_TRUE(frameUntil([&] { return unit.variable(reboot.path).text == "Yes"; }));
+    // The unit drops its connections as it restarts, and the link sees it gone.
+    ASSERT_TRUE(frameUntil([&] { return !manager.isConnected(node); }));
+    // Connecting anew, as the discovery screen does, until the restarted unit listens again.
+    ASSERT_TRUE(frameUntil([&] {
+        manager.reset();
+        manager.connectDevice(node);
+        for (int i = 0; i < 100 && !manager.isConnected(node); ++i) {
+            manager.process();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return manager.isConnected(node);
+    }));
+
+    std::string errors;
+    diag::setHandler([&errors](diag::Level level, std::string const& text) {
+        if (level == diag::Level::Error) errors += text;
+    });
+    AppServices::shutdown();
+    diag::setHandler({});
+    EXPECT_EQ(errors.find("did not answer the reboot"), std::string::npos) << errors;
     manager.reset();
 }
 

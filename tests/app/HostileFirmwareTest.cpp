@@ -5,8 +5,9 @@
 // data is never shown as a success, and one that cannot be reached is never shown as refusing; a
 // store that drips the image is left at once on Escape, and so is the check of a large image; ending
 // the application during a check or a download stops and joins its worker and leaves no temporary
-// file, during a slow upload leaves no partial image on the unit, and once the screen said that the
-// unit restarts still reboots it; a password in the update list never shows in the output; and a
+// file, during a slow upload (a close, SIGTERM or SIGHUP) leaves no partial image on the unit, and
+// once the screen said that the unit restarts still reboots it; two copies updating one unit never
+// leave a broken image at a reboot; a password in the update list never shows in the output; and a
 // settings key that sends the update straight to a download that has nothing to fetch ends with the
 // screen free again.
 #include <archive.h>
@@ -18,7 +19,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -177,7 +180,49 @@ enum class Ending {
     QuitAtOnce,   ///< the script's quit right after the steps
     CloseWindow,  ///< the window system's close request
     Sigterm,      ///< SIGTERM from outside, while the script holds
+    Sighup,       ///< SIGHUP (the terminal it was started from closed), while the script holds
 };
+
+const char* nameOf(Ending ending) {
+    switch (ending) {
+        case Ending::Quit:
+            return "quit";
+        case Ending::QuitAtOnce:
+            return "quit-at-once";
+        case Ending::CloseWindow:
+            return "close";
+        case Ending::Sigterm:
+            return "sigterm";
+        case Ending::Sighup:
+            return "sighup";
+    }
+    return "?";
+}
+
+/// Sends `signal` to the application's own process (not the display server around it).
+void signalApplication(Application& app, int signal) {
+    const std::vector<pid_t> executable = app.members("rz4control");
+    EXPECT_EQ(executable.size(), 1u);
+    for (pid_t pid : executable) EXPECT_EQ(kill(pid, signal), 0);
+}
+
+/// The names in the unit's FTP folder.
+std::vector<std::string> namesIn(std::filesystem::path const& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The STOR commands among a peer's record, in order.
+std::vector<std::string> storsIn(std::vector<std::string> const& commands) {
+    std::vector<std::string> stors;
+    for (std::string const& line : commands)
+        if (line.rfind("STOR ", 0) == 0) stors.push_back(line);
+    return stors;
+}
 
 /// One run of the executable: a store serving `image` as "image.tar" (misbehaving by `rules`), a
 /// unit with its FTP server (started with `ftpOptions`), and a script that goes to the utilities
@@ -209,6 +254,7 @@ struct FirmwareRun {
     bool stored = false;      ///< the unit's FTP folder holds "updRZ4Tar"
     std::string storedImage;  ///< and this is what it holds
     bool rebooted = false;    ///< the unit's "Reboot" was set
+    std::vector<std::string> onUnit;  ///< the names in the unit's FTP folder at the end
     std::vector<std::string> leftInCache;
 
     /// Sets up the scratch folder; settings may be written between this and run().
@@ -247,6 +293,7 @@ struct FirmwareRun {
                 out << "say done\nclose-window\n";
                 break;
             case Ending::Sigterm:
+            case Ending::Sighup:
                 // The script holds; the signal ends the run long before.
                 out << "say done\nwait 600\n";
                 break;
@@ -255,11 +302,8 @@ struct FirmwareRun {
         Application app(underXvfbWithErrors(
             {"--interface", host, "--ftp-port", ftpPort, "--store-url", http.url(), "--script", script}));
         const bool done = app.waitForLine("script: done", kReachGuard);
-        if (done && ending == Ending::Sigterm) {
-            const std::vector<pid_t> executable = app.members("rz4control");
-            EXPECT_EQ(executable.size(), 1u);
-            for (pid_t pid : executable) EXPECT_EQ(kill(pid, SIGTERM), 0);
-        }
+        if (done && ending == Ending::Sigterm) signalApplication(app, SIGTERM);
+        if (done && ending == Ending::Sighup) signalApplication(app, SIGHUP);
         const int code = app.wait(kEndGuard);
         unit->stop();
         output = app.output();
@@ -267,6 +311,7 @@ struct FirmwareRun {
         EXPECT_EQ(code, 0) << output;
 
         if (ftp) ftpCommands = ftp->commands();
+        onUnit = namesIn(scratch / "ftp");
         const std::filesystem::path uploaded = scratch / "ftp/updRZ4Tar";
         stored = std::filesystem::exists(uploaded);
         if (stored) {
@@ -373,8 +418,11 @@ TEST(HostileFirmware, AUnitRefusingTheImageAfterItsDataIsNeverShownAsASuccess) {
                         "wait-text The unit refused the firmware\nwait-screen 5 1\n"};
         run.prepare();
         ASSERT_NO_FATAL_FAILURE(run.run());
-        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "STOR updRZ4Tar"))
-            << ::testing::PrintToString(run.ftpCommands);
+        // The image went under a name of its own, which is gone again.
+        const std::vector<std::string> stors = storsIn(run.ftpCommands);
+        ASSERT_EQ(stors.size(), 1u) << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_EQ(stors[0].rfind("STOR .rz4-upload-", 0), 0u) << stors[0];
+        EXPECT_EQ(run.onUnit, std::vector<std::string>{});
         EXPECT_EQ(run.output.find("0 response (success)"), std::string::npos) << run.output;
         EXPECT_FALSE(run.stored);
         EXPECT_FALSE(run.rebooted);
@@ -465,48 +513,132 @@ TEST(HostileFirmware, AQuitDuringTheDownloadOrTheCheckJoinsItsWorkerAndLeavesNoT
     }
 }
 
-// A close of the window or a SIGTERM while the unit takes the image slowly cuts the upload and
-// deletes what arrived before the process ends: no partial image stays on the unit, and no reboot.
+// A close of the window, a SIGTERM or a SIGHUP while the unit takes the image slowly cuts the upload
+// and deletes what arrived before the process ends: the image went under a name of its own, which
+// is gone again, nothing stays on the unit, and no reboot.
 TEST(HostileFirmware, EndingTheApplicationDuringASlowUploadLeavesNoPartialImageOnTheUnit) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    for (Ending ending : {Ending::CloseWindow, Ending::Sigterm}) {
-        const std::string name = ending == Ending::CloseWindow ? "close" : "sigterm";
-        SCOPED_TRACE(name);
-        // 4 MB at 200 kB/s: some 20 s of upload, of which the first tenth is waited for.
-        FirmwareRun run{"slow-upload-" + name,
+    for (Ending ending : {Ending::CloseWindow, Ending::Sigterm, Ending::Sighup}) {
+        SCOPED_TRACE(nameOf(ending));
+        // 1 MB at 50 kB/s: some 20 s of upload, of which the first tenth is waited for.
+        FirmwareRun run{std::string("slow-upload-") + nameOf(ending),
                         "127.0.42.20",
-                        tarOf("rootfs.img", noise(4000000, 24)),
+                        tarOf("rootfs.img", noise(1000000, 24)),
                         {},
-                        {"--read-limit", "200000"},
+                        {"--read-limit", "50000"},
                         "touch-id updateWithCheckButton\nwait-text Sending the firmware to the unit\n"
                         "wait-update\nwait-meter progressMeter 10 120\n"};
         run.ending = ending;
         run.prepare();
         ASSERT_NO_FATAL_FAILURE(run.run());
-        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "STOR updRZ4Tar"))
+        const std::vector<std::string> stors = storsIn(run.ftpCommands);
+        ASSERT_EQ(stors.size(), 1u) << ::testing::PrintToString(run.ftpCommands);
+        const std::string sentAs = stors[0].substr(5);
+        EXPECT_EQ(sentAs.rfind(".rz4-upload-", 0), 0u) << sentAs;
+        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "DELE " + sentAs))
             << ::testing::PrintToString(run.ftpCommands);
-        EXPECT_TRUE(anyStartsWith(run.ftpCommands, "DELE updRZ4Tar"))
-            << ::testing::PrintToString(run.ftpCommands);
-        EXPECT_FALSE(run.stored) << "the unit kept " << run.storedImage.size() << " bytes";
+        EXPECT_FALSE(anyStartsWith(run.ftpCommands, "RNTO")) << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_EQ(run.onUnit, std::vector<std::string>{}) << "the unit kept a part of the image";
         EXPECT_FALSE(run.rebooted);
     }
 }
 
-// A quit right after the screen said "The unit restarts with its new firmware" (before the pause
-// that keeps that text readable is over) still sends the reboot: what the screen said comes true.
-TEST(HostileFirmware, AQuitRightAfterTheScreenSaysTheUnitRestartsStillRebootsIt) {
+// Once the screen said "The unit restarts with its new firmware" (and long before the pause that
+// keeps it readable is over), a quit, a SIGTERM or a SIGHUP still reboots the unit, with the whole
+// image in place: what the screen said comes true.
+TEST(HostileFirmware, EndingTheApplicationAfterTheScreenSaysTheUnitRestartsStillRebootsIt) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    FirmwareRun run{"quit-after-restarts",
-                    "127.0.42.21",
-                    tarOf("rootfs.img", noise(300000, 25)),
-                    {},
-                    {},
-                    "touch-id updateWithCheckButton\nwait-text The unit restarts with its new firmware\n"};
-    run.ending = Ending::QuitAtOnce;
-    run.prepare();
-    ASSERT_NO_FATAL_FAILURE(run.run());
-    EXPECT_TRUE(run.stored);
-    EXPECT_TRUE(run.rebooted) << run.output;
+    for (Ending ending : {Ending::QuitAtOnce, Ending::Sigterm, Ending::Sighup}) {
+        SCOPED_TRACE(nameOf(ending));
+        FirmwareRun run{
+            std::string("after-restarts-") + nameOf(ending),
+            "127.0.42.21",
+            tarOf("rootfs.img", noise(300000, 25)),
+            {},
+            {},
+            "touch-id updateWithCheckButton\nwait-text The unit restarts with its new firmware\n"};
+        run.ending = ending;
+        run.prepare();
+        // The pause before the reboot outlasts the run: only the ending can cut it short.
+        setenv("RZ4_RESTART_DELAY", "600", 1);
+        run.run();
+        unsetenv("RZ4_RESTART_DELAY");
+        if (::testing::Test::HasFatalFailure()) return;
+        EXPECT_TRUE(run.storedImage == run.image) << "the unit holds " << run.storedImage.size() << " bytes";
+        EXPECT_TRUE(run.rebooted) << run.output;
+    }
+}
+
+// Two copies of the application updating one unit, the second starting while the unit still takes
+// the first's image slowly: each image goes to the unit under a name of its own, so neither spoils
+// the other; the first's lands whole, the second's replaces it whole; the reboot comes only from the
+// second, whose image the unit holds, and the first, told that its image was replaced, sends none.
+TEST(HostileFirmware, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtAReboot) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.42.22";
+    const std::string firstImage = tarOf("rootfs.img", noise(150000, 26));
+    const std::string secondImage = tarOf("rootfs.img", noise(300000, 27));
+    const std::filesystem::path unitFolder = prepareRun("hostile-firmware-two-copies-unit") / "ftp";
+    std::filesystem::create_directories(unitFolder);
+    // 20 kB/s a connection: the first image takes some 8 s, the second some 15 s.
+    rz4test::FtpPeer ftp(host, unitFolder.string(), {"--read-limit", "20000"});
+    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
+
+    struct Copy {
+        std::filesystem::path scratch;
+        std::unique_ptr<rz4test::HttpPeer> store;
+        std::unique_ptr<Application> app;
+    };
+    auto start = [&](std::string const& name, std::string const& image, std::string const& delay,
+                     std::string const& steps) {
+        Copy copy;
+        copy.scratch = prepareRun("hostile-firmware-two-copies-" + name);
+        const std::filesystem::path store = copy.scratch / "store";
+        std::filesystem::create_directories(store / "vexo-rz4-update");
+        std::ofstream(store / "image.tar", std::ios::binary) << image;
+        copy.store =
+            std::make_unique<rz4test::HttpPeer>(rz4test::HttpPeer::hostileStore(host, store.string(), {}));
+        std::ofstream(store / kUpdateList) << updateList(copy.store->url() + "image.tar");
+        const std::string script = (copy.scratch / "script.txt").string();
+        std::ofstream(script) << kToUtilities << "touch-id updateWithCheckButton\n" << steps;
+        setenv("RZ4_RESTART_DELAY", delay.c_str(), 1);
+        copy.app = std::make_unique<Application>(
+            underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()), "--store-url",
+                                 copy.store->url(), "--script", script}));
+        unsetenv("RZ4_RESTART_DELAY");
+        return copy;
+    };
+    // The first holds the pause before its reboot until it is ended; the second reboots at once.
+    Copy first =
+        start("first", firstImage, "600",
+              "wait-text Sending the firmware to the unit\nwait-meter progressMeter 5 120\nsay sending\n"
+              "wait-text The unit restarts with its new firmware\nsay restarts\nwait 600\n");
+    ASSERT_TRUE(first.app->waitForLine("script: sending", kReachGuard)) << first.app->output();
+    Copy second = start("second", secondImage, "0", "wait-screen 1 120\nsay done\nquit\n");
+    const bool secondDone = second.app->waitForLine("script: done", kReachGuard);
+    EXPECT_EQ(second.app->wait(kEndGuard), 0) << second.app->output();
+    ASSERT_TRUE(secondDone) << second.app->output();
+    ASSERT_TRUE(first.app->waitForLine("script: restarts", kReachGuard)) << first.app->output();
+    signalApplication(*first.app, SIGTERM);
+    EXPECT_EQ(first.app->wait(kEndGuard), 0) << first.app->output();
+    unit->stop();
+
+    const std::vector<std::string> commands = ftp.commands();
+    const std::vector<std::string> stors = storsIn(commands);
+    ASSERT_EQ(stors.size(), 2u) << ::testing::PrintToString(commands);
+    EXPECT_NE(stors[0], stors[1]) << "each copy sends under a name of its own";
+    for (std::string const& stor : stors) EXPECT_EQ(stor.rfind("STOR .rz4-upload-", 0), 0u) << stor;
+    EXPECT_EQ(namesIn(unitFolder), std::vector<std::string>{"updRZ4Tar"});
+    std::ifstream in(unitFolder / "updRZ4Tar", std::ios::binary);
+    const std::string held{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(held == secondImage) << "the unit holds " << held.size() << " bytes";
+    size_t reboots = 0;
+    for (fakeunit::ReceivedLine const& line : unit->receivedLines())
+        reboots += line.text.find("Reboot") != std::string::npos;
+    EXPECT_EQ(reboots, 1u) << "only the copy whose image the unit holds reboots it";
+    EXPECT_NE(first.app->output().find("No reboot is sent: another image replaced the one sent ("),
+              std::string::npos)
+        << first.app->output();
 }
 
 // A unit that cannot be reached did not refuse anything: the screen says what happened.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -152,11 +153,7 @@ protected:
 
         _update = std::make_unique<FirmwareUpdate>();
         _update->setUnitSource([this] { return FirmwareUpdate::Unit{_unitAddress, _unitVersion}; });
-        _update->setRebootSender([this](std::string const& address) {
-            std::lock_guard<std::mutex> lock(_rebootMutex);
-            _reboots.push_back(address);
-            _rebootThreads.push_back(std::this_thread::get_id());
-        });
+        _update->setRebootSender(rebootSender());
         _update->setRestartDelay(0);
         _update->addListener(&_listener);
     }
@@ -215,6 +212,41 @@ protected:
         std::lock_guard<std::mutex> lock(_rebootMutex);
         return _reboots;
     }
+    /// Records each reboot with what the unit had been sent and held as its image at that moment.
+    FirmwareUpdate::RebootSender rebootSender() {
+        return [this](std::string const& address) {
+            std::lock_guard<std::mutex> lock(_rebootMutex);
+            _reboots.push_back(address);
+            _rebootThreads.push_back(std::this_thread::get_id());
+            if (_unit) _commandsAtReboot = _unit->commands();
+            _imagesAtReboot.push_back(fs::exists(_temp / "unit/updRZ4Tar")
+                                          ? rz4test::readBytes(_temp / "unit/updRZ4Tar")
+                                          : Bytes());
+        };
+    }
+    /// Drains the reports until `done` holds, at most a generous minute.
+    template <class Done>
+    bool waitFor(Done done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (_update->deliverReports(*this); !done(); _update->deliverReports(*this)) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    /// The unit's file commands, a temporary name written as "<temporary>".
+    std::vector<std::string> fileCommands() const {
+        std::vector<std::string> out;
+        for (std::string line : _unit->commands()) {
+            std::string verb = line.substr(0, 4);
+            if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE" && verb != "SIZE")
+                continue;
+            size_t at = line.find(".rz4-upload-");
+            if (at != std::string::npos) line.replace(at, 28, "<temporary>");
+            out.push_back(line);
+        }
+        return out;
+    }
 
     rz4test::TempFolder _temp;
     Events _events;
@@ -227,6 +259,8 @@ protected:
     std::mutex _rebootMutex;
     std::vector<std::string> _reboots;
     std::vector<std::thread::id> _rebootThreads;
+    std::vector<std::string> _commandsAtReboot;
+    std::vector<Bytes> _imagesAtReboot;
 };
 
 // --- Check ---
@@ -515,9 +549,15 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
 
     EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image);
     auto commands = _unit->commands();
-    for (const char* command : {"USER rz4ftp", "PASS wokrunel@907", "STOR updRZ4Tar"}) {
+    for (const char* command : {"USER rz4ftp", "PASS wokrunel@907"}) {
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     }
+    // Sent under a name of its own, renamed when whole, and its size confirmed before the reboot.
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>",
+                                                        "RNTO updRZ4Tar", "SIZE updRZ4Tar"}));
+    EXPECT_NE(std::find(_commandsAtReboot.begin(), _commandsAtReboot.end(), "SIZE updRZ4Tar"),
+              _commandsAtReboot.end())
+        << "the size was confirmed before the reboot";
     ASSERT_GE(_events.size(), 3u);
     EXPECT_EQ((Events(_events.end() - 3, _events.end())), (Events{"progress 100", "screen 1", "unlock"}));
     std::vector<int> p = percents();
@@ -613,10 +653,114 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedA
         EXPECT_TRUE(p.empty() || p.back() == 99) << refusal << ": " << ::testing::PrintToString(p);
         EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kUnitRefusedText) << refusal;
         EXPECT_FALSE(saw("screen 1")) << refusal;
-        auto commands = _unit->commands();
-        EXPECT_NE(std::find(commands.begin(), commands.end(), "STOR updRZ4Tar"), commands.end()) << refusal;
+        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "DELE <temporary>"}))
+            << refusal;
+        EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << refusal;
     }
     EXPECT_TRUE(reboots().empty());
+}
+
+// An application that ends while the success shows sends the reboot at once instead of after the
+// pause: here a pause of five minutes, against a hang guard of one.
+TEST_F(FirmwareUpdateTest, AShutdownDuringThePauseBeforeTheRebootSendsTheRebootAtOnce) {
+    serveUnit(70);
+    const Bytes image = imageBytes(100000, 16);
+    rz4test::writeBytes(_update->getImagePath(), image);
+    _update->setRestartDelay(300);
+    _update->start(PHASE_UPLOAD);
+    ASSERT_TRUE(waitFor([this] { return saw("progress 100"); })) << "the upload ended well";
+    EXPECT_TRUE(reboots().empty()) << "the pause holds the reboot back";
+    auto ended = std::async(std::launch::async, [this] { _update->shutdown(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the pause was not cut short";
+    EXPECT_EQ(reboots(), std::vector<std::string>{_unitAddress});
+    ASSERT_EQ(_imagesAtReboot.size(), 1u);
+    EXPECT_TRUE(_imagesAtReboot[0] == image);
+    EXPECT_EQ(fileCommands().back(), "SIZE updRZ4Tar");
+}
+
+// The unit's image changed during the pause (another copy of the application renamed its own over
+// it) or is gone: no reboot, and the screen says why.
+TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
+    struct Case {
+        const char* name;
+        bool replaced;  ///< else removed
+        std::string says;
+    };
+    const std::string notRestarted = FirmwareUpdate::kNotConfirmedText;
+    const Bytes sent = imageBytes(100000, 17);
+    const Bytes another = imageBytes(5000, 18);
+    const Case cases[] = {
+        {"replaced", true,
+         notRestarted + "another image replaced the one sent (" + std::to_string(another.size()) +
+             " bytes instead of " + std::to_string(sent.size()) + ")"},
+        {"removed", false, notRestarted + "the unit did not confirm the image: the unit refused: 550 "},
+    };
+    int n = 71;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        _update = std::make_unique<FirmwareUpdate>();
+        _update->setUnitSource([this] { return FirmwareUpdate::Unit{_unitAddress, _unitVersion}; });
+        _update->setRebootSender(rebootSender());
+        _update->addListener(&_listener);
+        _update->setRestartDelay(300);
+        serveUnit(n++);
+        rz4test::writeBytes(_update->getImagePath(), sent);
+        _events.clear();
+        _update->start(PHASE_UPLOAD);
+        ASSERT_TRUE(waitFor([this] { return saw("progress 100"); }));
+        fs::remove(_temp / "unit/updRZ4Tar");
+        if (c.replaced) rz4test::writeBytes(_temp / "unit/updRZ4Tar", another);
+        _update->shutdown();
+        _update->deliverReports(*this);
+        EXPECT_EQ(_events.back(), "error");
+        EXPECT_EQ(_update->getErrorText().substr(0, c.says.size()), c.says);
+        EXPECT_FALSE(saw("screen 1"));
+    }
+    EXPECT_TRUE(reboots().empty());
+}
+
+// Two copies updating one slow unit, the second starting while the first still sends: each image
+// goes under a name of its own, the unit's image is one whole image whenever a reboot comes, and the
+// copy whose image was replaced sends none.
+TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtAReboot) {
+    serveUnit(73, {"--read-limit", "400000"});
+    const Bytes first = imageBytes(300000, 19);
+    const Bytes second = imageBytes(600000, 20);
+    rz4test::writeBytes(_update->getImagePath(), first);
+    _update->setRestartDelay(300);
+    _update->start(PHASE_UPLOAD);
+    // The second copy starts once the first's image is on its way.
+    ASSERT_TRUE(waitFor([this] { return !percents().empty(); }));
+    // A copy of its own with a cache of its own: the first removes its image from its cache once
+    // the unit has it.
+    setenv("XDG_CACHE_HOME", (_temp / "other-cache").c_str(), 1);
+    FirmwareUpdate other;
+    setenv("XDG_CACHE_HOME", (_temp / "cache").c_str(), 1);
+    other.setUnitSource([this] { return FirmwareUpdate::Unit{_unitAddress, _unitVersion}; });
+    other.setRebootSender(rebootSender());
+    other.setFtpPort(_unit->port());
+    other.setRestartDelay(0);
+    rz4test::writeBytes(other.getImagePath(), second);
+    other.start(PHASE_UPLOAD);
+    other.waitForWorkers();
+    _update->shutdown();
+    _update->deliverReports(*this);
+
+    std::vector<std::string> stored;
+    for (std::string const& line : _unit->commands())
+        if (line.rfind("STOR ", 0) == 0) stored.push_back(line);
+    ASSERT_EQ(stored.size(), 2u) << ::testing::PrintToString(stored);
+    EXPECT_NE(stored[0], stored[1]) << "each copy sends under a name of its own";
+    EXPECT_EQ(stored[0].find("updRZ4Tar"), std::string::npos);
+    EXPECT_EQ(stored[1].find("updRZ4Tar"), std::string::npos);
+    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == second);
+    EXPECT_EQ(reboots().size(), 1u) << "only the copy whose image the unit holds reboots it";
+    for (Bytes const& atReboot : _imagesAtReboot)
+        EXPECT_TRUE(atReboot == second) << atReboot.size() << " bytes";
+    EXPECT_EQ(_update->getErrorText(),
+              std::string(FirmwareUpdate::kNotConfirmedText) + "another image replaced the one sent (" +
+                  std::to_string(second.size()) + " bytes instead of " + std::to_string(first.size()) + ")");
 }
 
 // --- Image check and limits ---

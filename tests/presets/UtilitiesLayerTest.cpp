@@ -279,6 +279,13 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             // The unit has all the data but has not answered yet: no success before it does.
             {"upload 99 %", [&] { firmware.progress(99); }, uploading, 99, 4, true, CDU},
             {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU}})},
+        // The restart said may still not come (the unit holds another copy's image): the screen
+        // then says why instead.
+        {"not restarted after all", then(checks, {
+            newer, downloaded,
+            {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU},
+            {"no reboot", [&] { firmware.error(); }, failed, -1, 0, false, CDU},
+            {"OK", pressOk, {}, -1, 0, false, CDU}})},
         {"error while checking", then(checks, {
             {"error", [&] { firmware.error(); }, failed, -1, 0, false, C},
             // A later answer (the scene's check at connect, or a second check) starts nothing.

@@ -470,8 +470,17 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
         std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
         const bool cut = c.outcome == Outcome::Cancelled;
         auto transfer = upload("Preset_7.preset", cut ? std::string(8 * 1024 * 1024, 'p') : "a preset");
-        if (cut) transfer->onProgress([](long long done, long long) { return done < 256 * 1024; });
+        bool cancelled = false;
+        int callsAfterCancel = 0;
+        if (cut)
+            transfer->onProgress([&](long long done, long long) {
+                if (cancelled) ++callsAfterCancel;
+                cancelled = cancelled || done >= 256 * 1024;
+                return !cancelled;
+            });
         EXPECT_EQ(transfer->perform(), c.outcome) << c.name << ": " << transfer->failureText();
+        // The window keeps drawing while the removal runs: it reports through the same function.
+        if (cut) EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
         EXPECT_EQ(fileCommands(), c.commands) << c.name;
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << c.name;
         std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
@@ -606,24 +615,27 @@ TEST_F(UnitTransferTest, ANameThatAnAddressWouldReadAsSyntaxNamesOneFileThrougho
     }
 }
 
-TEST_F(UnitTransferTest, AnUploadUnderItsTargetNameThatIsCutLeavesNoPartialFileAndKeepsTheWindowDrawing) {
+// A size query moves no byte of the file: the unit's SIZE answer, or a failure for a file it does
+// not have.
+TEST_F(UnitTransferTest, ASizeQueryGivesTheSizeTheUnitHoldsAndFailsForAFileItDoesNotHave) {
     serve("127.0.26.28");
-    _bytes = std::string(8 * 1024 * 1024, 'i');
-    auto transfer = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/updRZ4Tar",
-                                       limits(10 * 1024 * 1024, 20, 5));
-    transfer->send(_bytes.data(), _bytes.size());
-    transfer->sendUnderTargetName();
-    bool cancelled = false;
-    int callsAfterCancel = 0;
-    transfer->onProgress([&](long long done, long long) {
-        if (cancelled) ++callsAfterCancel;
-        cancelled = cancelled || done >= 256 * 1024;
-        return !cancelled;
-    });
-    EXPECT_EQ(transfer->perform(), Outcome::Cancelled);
-    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR updRZ4Tar", "DELE updRZ4Tar"}));
-    EXPECT_TRUE(onUnit().empty());
-    EXPECT_GT(callsAfterCancel, 0) << "the removal ran without the progress function";
+    std::ofstream(_temp / "ftp/presets/updRZ4Tar") << std::string(123457, 'i');
+    auto size =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/updRZ4Tar", limits(1000, 5, 5));
+    size->askSizeOnly();
+    EXPECT_EQ(size->perform(), Outcome::Done) << size->failureText();
+    EXPECT_EQ(size->unitFileSize(), 123457);
+    const std::vector<std::string> commands = _peer->commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "SIZE updRZ4Tar"), commands.end())
+        << ::testing::PrintToString(commands);
+    for (std::string const& command : commands) EXPECT_NE(command.rfind("RETR", 0), 0u) << command;
+
+    auto missing =
+        CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/none", limits(1000, 5, 5));
+    missing->askSizeOnly();
+    EXPECT_NE(missing->perform(), Outcome::Done);
+    EXPECT_EQ(missing->unitFileSize(), -1);
+    EXPECT_FALSE(missing->failureText().empty());
 }
 
 TEST_F(UnitTransferTest, ACancelWhileACutUploadIsRemovedEndsItAsCancelledSoItIsNotTriedAgain) {

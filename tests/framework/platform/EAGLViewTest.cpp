@@ -1,6 +1,6 @@
 // The desktop view with a real (offscreen) window: platform events pushed into SDL's queue reach the
-// framework as touches in design coordinates, typed text and the end of the director, which SIGTERM
-// and SIGINT ask for as a close does.
+// framework as touches in design coordinates, typed text and the end of the director, which SIGTERM,
+// SIGINT and SIGHUP ask for as a close does.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -227,16 +227,16 @@ TEST_F(EAGLViewTest, ClosingTheWindowEndsTheDirector) {
     EXPECT_EQ(fw::CCDirector::sharedDirector()->getRunningScene(), nullptr);
 }
 
-// SIGTERM and SIGINT come as the window's close, once each, and end the director as a close does;
-// the process lives on to end in order.
-TEST_F(EAGLViewTest, ASigtermOrSigintIsTakenOnceAsACloseOfTheWindow) {
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) come as the window's close, once each, and end
+// the director as a close does; the process lives on to end in order.
+TEST_F(EAGLViewTest, ASigtermSigintOrSighupIsTakenOnceAsACloseOfTheWindow) {
     ASSERT_TRUE(fw::TerminationSignals::install());
     auto quits = [this] {
         size_t count = 0;
         for (const auto& input : view->pollInput()) count += input.kind == fw::InputEvent::Kind::Quit;
         return count;
     };
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ASSERT_EQ(std::raise(signal), 0);
         EXPECT_EQ(quits(), 1u) << signal;
         EXPECT_EQ(quits(), 0u) << signal;
@@ -246,8 +246,7 @@ TEST_F(EAGLViewTest, ASigtermOrSigintIsTakenOnceAsACloseOfTheWindow) {
     ASSERT_EQ(std::raise(SIGTERM), 0);
     deliver();
     EXPECT_TRUE(view->isClosed());
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
 }
 
 }  // namespace
