@@ -24,7 +24,7 @@ struct Key {
     SDL_Keycode code;
 };
 constexpr Key kKeys[] = {
-    {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"tab", SDLK_TAB},
+    {"return", SDLK_RETURN},       {"escape", SDLK_ESCAPE}, {"tab", SDLK_TAB},
     {"backspace", SDLK_BACKSPACE}, {"insert", SDLK_INSERT}, {"delete", SDLK_DELETE},
 };
 
@@ -35,7 +35,8 @@ struct Modifier {
     Uint16 mod;
 };
 constexpr Modifier kModifiers[] = {
-    {"ctrl", KMOD_LCTRL}, {"shift", KMOD_LSHIFT}, {"alt", KMOD_LALT}, {"altgr", KMOD_RALT}, {"super", KMOD_LGUI},
+    {"ctrl", KMOD_LCTRL}, {"shift", KMOD_LSHIFT}, {"alt", KMOD_LALT},
+    {"altgr", KMOD_RALT}, {"super", KMOD_LGUI},
 };
 
 struct Press {

@@ -2,8 +2,9 @@
 //
 // Touches go to the GL view's touch handlers in window frame coordinates, as the platform layer
 // hands on real ones; keys and text are queued as SDL events, which the run loop reads with the
-// window system's own; the clipboard is the window system's, through SDL. Owned by the TestScript; main thread only, except that a delayed key press
-// is queued from a thread of its own (SDL's event queue takes events from any thread).
+// window system's own; the clipboard is the window system's, through SDL. Owned by the TestScript;
+// main thread only, except that a delayed key press is queued from a thread of its own (SDL's event
+// queue takes events from any thread).
 #pragma once
 
 #include <string>

@@ -272,9 +272,9 @@ std::vector<ScriptCommand> const& TestScript::commands() {
              else
                  node = nullptr;
              const bool lit = step.arguments[1] == "yes";
-             return s.waitUntil(
-                 step, node && ScreenProbe::shown(*node) && selected == lit,
-                 [&] { return step.arguments[0] + " did not show selected: " + step.arguments[1]; });
+             return s.waitUntil(step, node && ScreenProbe::shown(*node) && selected == lit, [&] {
+                 return step.arguments[0] + " did not show selected: " + step.arguments[1];
+             });
          },
          [](std::vector<std::string> const& a) { return a[1] == "yes" || a[1] == "no"; }},
         {"touch-row", "TABLE ROW [SECONDS]", 2, 3, C::WAITS, 2,
@@ -394,9 +394,10 @@ std::vector<ScriptCommand> const& TestScript::commands() {
              return true;
          }},
         {"key", "NAME", 1, 1, C::AT_ONCE, kNoSeconds,
-         "a press and release of return, escape, tab, backspace, insert, delete or a letter a to z, each "
-         "after any of the modifiers ctrl, shift, alt, altgr and super with a '+' (ctrl+a, shift+tab); a "
-         "letter's press brings the text event of the plain letter, also in a chord, as some systems send it",
+         "a press of return, escape, tab, backspace, insert, delete or a letter a to z, and its release, "
+         "each after any of the modifiers ctrl, shift, alt, altgr and super with a '+' (ctrl+a, shift+tab); "
+         "a letter's press brings the text event of the plain letter, also in a chord, as some systems send "
+         "it",
          [](TestScript&, ScriptStep const& step) {
              SyntheticInput::pressKey(step.arguments[0]);
              return true;

@@ -83,7 +83,8 @@ void EAGLView::dispatch(const InputEvent& input) {
             break;
         case InputEvent::Kind::FocusNext:
         case InputEvent::Kind::FocusPrevious:
-            CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(input.kind == InputEvent::Kind::FocusPrevious);
+            CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(input.kind ==
+                                                                   InputEvent::Kind::FocusPrevious);
             break;
         case InputEvent::Kind::Escape:
             CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeEscapeClicked);

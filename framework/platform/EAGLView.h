@@ -7,8 +7,9 @@
 // (select all, copy, cut, paste, Tab) to CCIMEDispatcher, Escape (and Return while no text field
 // has the keyboard) to the director's CCKeypadDispatcher, minimising and restoring to the
 // application's background and foreground hooks, exposure as a redraw of the next frame, closing
-// the window (or SIGTERM, SIGINT: TerminationSignals) as the end of the director. While it lives the window system's clipboard is the shared Clipboard. Install it
-// with CCEGLView::setSharedOpenGLView. Main thread only.
+// the window (or SIGTERM, SIGINT: TerminationSignals) as the end of the director. While it lives,
+// the window system's clipboard is the shared Clipboard. Install it with
+// CCEGLView::setSharedOpenGLView. Main thread only.
 #pragma once
 
 #include <memory>

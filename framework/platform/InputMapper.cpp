@@ -116,7 +116,8 @@ void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEven
             return;
         case SDLK_TAB:
             // Alt+Tab and the like belong to the window manager.
-            if (plain) input((mod & KMOD_SHIFT) ? InputEvent::Kind::FocusPrevious : InputEvent::Kind::FocusNext);
+            if (plain)
+                input((mod & KMOD_SHIFT) ? InputEvent::Kind::FocusPrevious : InputEvent::Kind::FocusNext);
             return;
         case SDLK_INSERT:
             if (plain && (mod & KMOD_SHIFT)) input(InputEvent::Kind::Paste);

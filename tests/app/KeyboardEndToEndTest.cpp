@@ -40,15 +40,15 @@ std::vector<std::string> namesSent(fakeunit::FakeUnit const& unit, int slot) {
         if (line.text.rfind("set ", 0) != 0 || line.text.find(variable) == std::string::npos) continue;
         // set "PATH\$" "NAME": the name is the last quoted text.
         const size_t close = line.text.rfind('"');
-        const size_t open = close == std::string::npos || close == 0 ? std::string::npos
-                                                                     : line.text.rfind('"', close - 1);
+        const size_t open =
+            close == std::string::npos || close == 0 ? std::string::npos : line.text.rfind('"', close - 1);
         if (open != std::string::npos) names.push_back(line.text.substr(open + 1, close - open - 1));
     }
     return names;
 }
 
-/// The preset dialog for slot 13 opened by its button (10 store, 12 rename), faded in.
-std::string openSlot13Dialog(int button, std::string const& title) {
+/// The preset dialog for slot 5 opened by its button (10 store, 12 rename), faded in.
+std::string openSlot5Dialog(int button, std::string const& title) {
     const std::string tag = std::to_string(button);
     return "wait-enabled " + tag + "\ntouch-node " + tag + "\nwait-text " + title + "\nwait-dialog\n";
 }
@@ -57,35 +57,37 @@ TEST(KeyboardEndToEnd, ChordsTypeNothingCtrlAReplacesAProposedNameAndTheClipboar
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::filesystem::path scratch = prepareRun("end-to-end-keyboard-presets-dirs");
-    const std::string name13 = R"(wait-value \\Storage\Presets\SV\Name_13 )";
+    const std::string name5 = R"(wait-value \\Storage\Presets\SV\Name_5 )";
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script)
         << kToHomeSettled
         << "touch-tile Presets\n"
            "wait-screen 6 30\n"
            "wait-text Club Night\n"
-           "touch-row 1 13\n"
-           "wait-row 1 13\n"
+           "touch-row 1 5\n"
+           "wait-row 1 5\n"
         // The store dialog proposes the current preset's name, "Club Night": Ctrl+A, and the typed name
         // takes its place.
-        << openSlot13Dialog(10, "Store preset 13")
+        << openSlot5Dialog(10, "Store preset 05")
         << "key ctrl+a\n"
            "type Test Store\n"
            "wait-text Test Store\n"
            "key return\n"
            "wait-no-dialog\n"
-        << name13 << "\"Test Store\"\n"
+        << name5
+        << "\"Test Store\"\n"
         // Chords that are no command, and commands with nothing to act on, type nothing.
-        << openSlot13Dialog(12, "Rename preset 13")
+        << openSlot5Dialog(12, "Rename preset 05")
         << "wait-clipboard\n"
            "key ctrl+c\nkey ctrl+v\nkey ctrl+z\nkey alt+x\nkey super+q\n"
            "type -B\n"
            "wait-text Test Store-B\n"
            "key return\n"
            "wait-no-dialog\n"
-        << name13 << "\"Test Store-B\"\n"
+        << name5
+        << "\"Test Store-B\"\n"
         // Copy and cut fill the window system's clipboard; paste inserts it where the caret is.
-        << openSlot13Dialog(12, "Rename preset 13")
+        << openSlot5Dialog(12, "Rename preset 05")
         << "key ctrl+a\nkey ctrl+c\n"
            "wait-clipboard Test Store-B\n"
            "key ctrl+x\n"
@@ -94,22 +96,23 @@ TEST(KeyboardEndToEnd, ChordsTypeNothingCtrlAReplacesAProposedNameAndTheClipboar
            "wait-text LateTest Store-B\n"
            "key return\n"
            "wait-no-dialog\n"
-        << name13 << "\"LateTest Store-B\"\n"
+        << name5
+        << "\"LateTest Store-B\"\n"
         // Another program's copy, pasted over the selection with Shift+Insert: what a name cannot hold
         // is left out, as when typed.
         << "clipboard Caf\xC3\xA9 Night/2\n"
-        << openSlot13Dialog(12, "Rename preset 13")
+        << openSlot5Dialog(12, "Rename preset 05")
         << "key ctrl+a\n"
            "key shift+insert\n"
            "wait-text Caf Night2\n"
            "key return\n"
            "wait-no-dialog\n"
-        << name13 << "\"Caf Night2\"\n"
+        << name5 << "\"Caf Night2\"\n"
         << "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
-    EXPECT_EQ(namesSent(unit, 13),
+    EXPECT_EQ(namesSent(unit, 5),
               (std::vector<std::string>{"Test Store", "Test Store-B", "LateTest Store-B", "Caf Night2"}));
 }
 

@@ -363,8 +363,10 @@ TEST_F(RZ4TextBoxTest, AFigureEndingInItsPointMeansTheWholeNumberByReturnOrByLea
         std::vector<std::string> seen;  // what the owner's handlers of 2 and 8 find
         const char* kept;               // what the box holds afterwards
     } cases[] = {
-        {"5.", true, {"5"}, "5"},       {"5.", false, {"5"}, "5"},
-        {"-12.", true, {"-12"}, "-12"}, {"0,", false, {"0"}, "0"},  // the comma is the point
+        {"5.", true, {"5"}, "5"},
+        {"5.", false, {"5"}, "5"},
+        {"-12.", true, {"-12"}, "-12"},
+        {"0,", false, {"0"}, "0"},  // the comma is the point
         // No figure yet: Return ends the entry all the same, handing the edit on with 2 and, as it
         // is still an edit, with 8; then it is emptied as any incomplete text.
         {".", true, {".", "."}, ""},
@@ -854,6 +856,8 @@ TEST_F(RZ4TextBoxTest, SelectAllCopyCutAndPasteActAsOnADesktopAndPastedTextPasse
         bool selected;
     };
     const std::string longName(127, 'n');
+    // One case a line reads as the table it is.
+    // clang-format off
     const Case cases[] = {
         {"typing replaces the selection", Mode::kRZ4TextBoxInputModeFileName, false, "User 13", "", {"A", "Test Store"},
          "Test Store", "", false},
@@ -896,6 +900,7 @@ TEST_F(RZ4TextBoxTest, SelectAllCopyCutAndPasteActAsOnADesktopAndPastedTextPasse
         {"but typed over and pasted into", Mode::kRZ4TextBoxInputModeAny, true, "secret", "new", {"A", "V"}, "new", "new",
          false},
     };
+    // clang-format on
     RZ4TextBox* box = addBox("box");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

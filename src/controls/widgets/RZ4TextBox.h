@@ -190,8 +190,8 @@ public:
     bool canDetachWithIME() override;
     /// Appends len bytes (in place of a selected text) while the text can still become a match; a
     /// line feed, carriage return or end-of-text ends the input there and counts as an enter: 2 is
-    /// sent, a complete text is committed, and unless the focus is held the focus is lost (8, finding
-    /// no edit after a complete text, as after a touch elsewhere otherwise). In
+    /// sent, a complete text is committed, and unless the focus is held the focus is lost whatever
+    /// the text (8: finding no edit after a complete text, else as after a touch elsewhere). In
     /// the decimal mode a ',' is taken as '.', and a figure ending in its point ("5.") loses the
     /// point when the input ends, by an enter or a focus loss alike. In the file-name mode an
     /// insertion that cannot be taken whole keeps the characters that can.
