@@ -14,6 +14,7 @@
 #include "framework/model/actions/CCFadeOut.h"
 #include "framework/model/actions/CCRepeatForever.h"
 #include "framework/model/actions/CCSequence.h"
+#include "framework/model/base/CCArray.h"
 #include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/input/CCTouch.h"
