@@ -856,6 +856,7 @@ TEST_F(RZ4TextBoxTest, SelectAllCopyCutAndPasteActAsOnADesktopAndPastedTextPasse
         bool selected;
     };
     const std::string longName(127, 'n');
+    const std::string tooLong(CCIMEDispatcher::kLongestPaste + 1, 'x');
     // One case a line reads as the table it is.
     // clang-format off
     const Case cases[] = {
@@ -882,6 +883,10 @@ TEST_F(RZ4TextBoxTest, SelectAllCopyCutAndPasteActAsOnADesktopAndPastedTextPasse
          "one\r\ntwo", false},
         {"paste leaves control characters out", Mode::kRZ4TextBoxInputModeAny, false, "", "a\tb\x1b" "c", {"V"}, "abc",
          "a\tb\x1b" "c", false},
+        {"a line longer than any box holds pastes nothing", Mode::kRZ4TextBoxInputModeAny, false, "ab", tooLong,
+         {"V"}, "ab", tooLong, false},
+        {"but a long clipboard's short first line does", Mode::kRZ4TextBoxInputModeAny, false, "", "ok\n" + tooLong,
+         {"V"}, "ok", "ok\n" + tooLong, false},
         {"an empty clipboard pastes nothing", Mode::kRZ4TextBoxInputModeAny, false, "ab", "", {"A", "V"}, "ab", "", true},
         {"a name keeps the characters it can hold", Mode::kRZ4TextBoxInputModeFileName, false, "", "Caf\xC3\xA9 /Night",
          {"V"}, "Caf Night", "Caf\xC3\xA9 /Night", false},

@@ -64,6 +64,9 @@ void CCIMEDispatcher::dispatchPaste() {
     // line, and a tab or other control character pasted is no more typed than a typed one is.
     std::string text = Clipboard::shared()->text();
     text.erase(std::min(text.find_first_of("\r\n"), text.size()));
+    // No field holds a line this long; a field's rules, tried on it, could take very long. Refused
+    // whole, as a cut of it would be a text nobody copied.
+    if (text.size() > kLongestPaste) return;
     text = utf8Printable(text);
     if (!text.empty()) m_attached->insertText(text.data(), int(text.size()));
 }

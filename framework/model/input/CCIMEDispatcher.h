@@ -6,6 +6,7 @@
 // dispatcher never owns a delegate. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ public:
     /// As a copy, then the selection is removed; a field that keeps its text to itself keeps it.
     void dispatchCut();
     /// The clipboard's first line, its printable characters, is inserted as if typed, so it passes
-    /// the field's own rules; a line break never becomes an enter.
+    /// the field's own rules; a line break never becomes an enter. A first line longer than
+    /// kLongestPaste bytes pastes nothing.
     void dispatchPaste();
+    static constexpr size_t kLongestPaste = 4096;
     /// Tab (or Shift+Tab, backwards).
     void dispatchFocusNext(bool backwards);
     /// The attached delegate's text, or "" when none is attached.
