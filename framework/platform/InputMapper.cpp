@@ -161,13 +161,9 @@ void InputMapper::mapText(const SDL_TextInputEvent& text, std::vector<InputEvent
     const std::string received(text.text, strnlen(text.text, sizeof text.text));
     if (textFilter_ == TextFilter::Chord) return;
     if (textFilter_ == TextFilter::AltGr && isKeysOwnCharacter(received, filteredKey_)) return;
-    std::string printable = printableText(received);
+    std::string printable = utf8Printable(received);
     if (printable.empty()) return;
     out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, std::move(printable)});
-}
-
-std::string InputMapper::printableText(const std::string& utf8) {
-    return utf8Printable(utf8);
 }
 
 void InputMapper::mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out) {

@@ -45,9 +45,6 @@ public:
     /// True while the left button is held after a press that began a touch.
     bool touchActive() const { return touchActive_; }
 
-    /// The printable part of a UTF-8 text: whole characters only, without C0 and C1 control
-    /// characters, DEL, or bytes that do not form a character.
-    static std::string printableText(const std::string& utf8);
 
 private:
     void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);
