@@ -45,7 +45,6 @@ public:
     /// True while the left button is held after a press that began a touch.
     bool touchActive() const { return touchActive_; }
 
-
 private:
     void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);
     void mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<InputEvent>& out);
