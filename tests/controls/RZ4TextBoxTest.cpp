@@ -971,6 +971,11 @@ TEST_F(RZ4TextBoxTest, TheSelectionShowsBehindTheWholeTextUntilTheTextOrTheFocus
     EXPECT_FLOAT_EQ(highlight->getContentSize().height, box->getLabel()->getContentSize().height);
     EXPECT_NE(highlight->getColor(), box->getLabel()->getColor());
 
+    box->setSecureTextEntry(true);
+    EXPECT_FLOAT_EQ(highlight->getContentSize().width, box->getLabel()->getContentSize().width)
+        << "it spans the mask";
+    box->setSecureTextEntry(false);
+
     type("x");
     EXPECT_FALSE(highlight->isVisible());
     CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();

@@ -393,6 +393,8 @@ void RZ4TextBox::displayString() {
         m_labelText->setString(m_text.c_str());
         m_label->setColor(m_textColour);
     }
+    // The mask switched on or off changes the text's width under a selection.
+    if (m_allSelected) setSelected(true);
 }
 
 void RZ4TextBox::setSelected(bool all) {
