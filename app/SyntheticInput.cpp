@@ -1,12 +1,15 @@
 #include "app/SyntheticInput.h"
 
+#include <SDL2/SDL_clipboard.h>
 #include <SDL2/SDL_events.h>
+#include <SDL2/SDL_stdinc.h>
 #include <SDL2/SDL_video.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "framework/model/base/ccUTF8.h"
 #include "framework/model/nodes/CCNode.h"
@@ -15,25 +18,74 @@
 
 namespace {
 
-// The keys a script can press, by the name it uses.
+// The keys a script can press, by the name it uses, besides the letters a to z.
 struct Key {
     char const* name;
     SDL_Keycode code;
 };
 constexpr Key kKeys[] = {
-    {"return", SDLK_RETURN},
-    {"escape", SDLK_ESCAPE},
-    {"tab", SDLK_TAB},
-    {"backspace", SDLK_BACKSPACE},
+    {"return", SDLK_RETURN},       {"escape", SDLK_ESCAPE}, {"tab", SDLK_TAB},
+    {"backspace", SDLK_BACKSPACE}, {"insert", SDLK_INSERT}, {"delete", SDLK_DELETE},
 };
 
-SDL_Event keyPress(std::string const& name) {
+// The modifiers a key's name may start with ("ctrl+shift+a"), each as its left-hand key reports it;
+// "altgr" is the right Alt, as X11 reports AltGr.
+struct Modifier {
+    char const* name;
+    Uint16 mod;
+};
+constexpr Modifier kModifiers[] = {
+    {"ctrl", KMOD_LCTRL}, {"shift", KMOD_LSHIFT}, {"alt", KMOD_LALT},
+    {"altgr", KMOD_RALT}, {"super", KMOD_LGUI},
+};
+
+struct Press {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    Uint16 mod = KMOD_NONE;
+};
+
+// The key and modifiers a name gives; no key when the name is none a script can press.
+Press parsePress(std::string const& name) {
+    Press press;
+    size_t at = 0;
+    for (size_t plus; (plus = name.find('+', at)) != std::string::npos; at = plus + 1) {
+        const std::string word = name.substr(at, plus - at);
+        auto modifier = std::find_if(std::begin(kModifiers), std::end(kModifiers),
+                                     [&](Modifier const& m) { return word == m.name; });
+        if (modifier == std::end(kModifiers)) return {};
+        press.mod |= modifier->mod;
+    }
+    const std::string key = name.substr(at);
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
+        press.code = SDL_Keycode(key[0]);
+        return press;
+    }
+    for (Key const& k : kKeys)
+        if (key == k.name) press.code = k.code;
+    return press;
+}
+
+// What the window system sends for the press and release of the key: a letter's press brings its
+// text event, the plain letter (a capital with Shift) even in a chord, as some systems send it there.
+std::vector<SDL_Event> keyEvents(std::string const& name) {
+    const Press press = parsePress(name);
+    std::vector<SDL_Event> events;
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
-    for (Key const& key : kKeys)
-        if (name == key.name) event.key.keysym.sym = key.code;
-    return event;
+    event.key.keysym.sym = press.code;
+    event.key.keysym.mod = press.mod;
+    events.push_back(event);
+    if (press.code >= SDLK_a && press.code <= SDLK_z) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        text.text.text[0] = char((press.mod & KMOD_SHIFT) ? press.code - 'a' + 'A' : press.code);
+        events.push_back(text);
+    }
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    events.push_back(event);
+    return events;
 }
 
 }  // namespace
@@ -99,22 +151,21 @@ void SyntheticInput::toFrame(float viewX, float viewY, float& x, float& y) {
 // ---------------------------------------------------------------------------------------------------
 
 bool SyntheticInput::namesKey(std::string const& name) {
-    return std::any_of(std::begin(kKeys), std::end(kKeys), [&](Key const& key) { return name == key.name; });
+    return parsePress(name).code != SDLK_UNKNOWN;
 }
 
 void SyntheticInput::pressKey(std::string const& name) {
-    SDL_Event event = keyPress(name);
-    SDL_PushEvent(&event);
+    for (SDL_Event& event : keyEvents(name)) SDL_PushEvent(&event);
 }
 
 void SyntheticInput::pressKeyAfter(double seconds, std::string const& name) {
-    SDL_Event event = keyPress(name);
+    std::vector<SDL_Event> events = keyEvents(name);
     // A transfer's presenter reads the queue while the script itself waits for that transfer to end.
     if (_delayedKey.joinable()) _delayedKey.join();
     const auto delay = std::chrono::duration<double>(seconds);
-    _delayedKey = std::thread([event, delay]() mutable {
+    _delayedKey = std::thread([events, delay]() mutable {
         std::this_thread::sleep_for(delay);
-        SDL_PushEvent(&event);
+        for (SDL_Event& event : events) SDL_PushEvent(&event);
     });
 }
 
@@ -130,6 +181,18 @@ void SyntheticInput::type(std::string const& text) {
         SDL_PushEvent(&event);
         at = end;
     }
+}
+
+void SyntheticInput::setClipboard(std::string const& text) {
+    SDL_SetClipboardText(text.c_str());
+}
+
+std::string SyntheticInput::clipboard() {
+    char* held = SDL_GetClipboardText();
+    if (!held) return {};
+    std::string text = held;
+    SDL_free(held);
+    return text;
 }
 
 void SyntheticInput::closeWindow() {

@@ -20,6 +20,7 @@
 #include "controls/table/DeviceDefinition.h"
 #include "controls/table/TableDataSource.h"
 #include "controls/widgets/RZ4Meter.h"
+#include "controls/widgets/RZ4TextBox.h"
 #include "framework/model/extension/CCControl.h"
 #include "framework/model/extension/CCTableView.h"
 #include "framework/model/extension/CCTableViewCell.h"
@@ -259,14 +260,21 @@ std::vector<ScriptCommand> const& TestScript::commands() {
                                 [&] { return step.arguments[0] + " did not show enabled"; });
          }},
         {"wait-selected", "TARGET yes|no [SECONDS]", 2, 3, C::WAITS, 2,
-         "until the control TARGET of the shown screen (as for wait-enabled) shows and is lit (selected) "
-         "with yes, or shows and is not with no",
+         "until the control or text box TARGET of the shown screen (as for wait-enabled) shows and is lit "
+         "(selected; a text box: its whole text) with yes, or shows and is not with no",
          [](TestScript& s, ScriptStep const& step) {
-             auto* control = dynamic_cast<fw::extension::CCControl*>(ScreenProbe::target(step.arguments[0]));
+             fw::CCNode* node = ScreenProbe::target(step.arguments[0]);
+             bool selected = false;
+             if (auto* control = dynamic_cast<fw::extension::CCControl*>(node))
+                 selected = control->isSelected();
+             else if (auto* box = dynamic_cast<RZ4TextBox*>(node))
+                 selected = box->hasSelection();
+             else
+                 node = nullptr;
              const bool lit = step.arguments[1] == "yes";
-             return s.waitUntil(
-                 step, control && ScreenProbe::shown(*control) && control->isSelected() == lit,
-                 [&] { return step.arguments[0] + " did not show selected: " + step.arguments[1]; });
+             return s.waitUntil(step, node && ScreenProbe::shown(*node) && selected == lit, [&] {
+                 return step.arguments[0] + " did not show selected: " + step.arguments[1];
+             });
          },
          [](std::vector<std::string> const& a) { return a[1] == "yes" || a[1] == "no"; }},
         {"touch-row", "TABLE ROW [SECONDS]", 2, 3, C::WAITS, 2,
@@ -385,7 +393,11 @@ std::vector<ScriptCommand> const& TestScript::commands() {
              SyntheticInput::type(joined(step.arguments));
              return true;
          }},
-        {"key", "NAME", 1, 1, C::AT_ONCE, kNoSeconds, "a press of return, escape, tab or backspace",
+        {"key", "NAME", 1, 1, C::AT_ONCE, kNoSeconds,
+         "a press of return, escape, tab, backspace, insert, delete or a letter a to z, and its release, "
+         "each after any of the modifiers ctrl, shift, alt, altgr and super with a '+' (ctrl+a, shift+tab); "
+         "a letter's press brings the text event of the plain letter, also in a chord, as some systems send "
+         "it",
          [](TestScript&, ScriptStep const& step) {
              SyntheticInput::pressKey(step.arguments[0]);
              return true;
@@ -399,6 +411,20 @@ std::vector<ScriptCommand> const& TestScript::commands() {
              return true;
          },
          namesKey},
+        {"clipboard", "TEXT...", 1, kAny, C::AT_ONCE, kNoSeconds,
+         "the window system's clipboard holds TEXT, as when another program copied it",
+         [](TestScript&, ScriptStep const& step) {
+             SyntheticInput::setClipboard(joined(step.arguments));
+             return true;
+         }},
+        {"wait-clipboard", "[TEXT...]", 0, kAny, C::WAITS, kNoSeconds,
+         "until the window system's clipboard holds TEXT (without TEXT, nothing)",
+         [](TestScript& s, ScriptStep const& step) {
+             const std::string held = SyntheticInput::clipboard();
+             return s.waitUntil(step, held == joined(step.arguments), [&] {
+                 return "the clipboard holds \"" + held + "\", not \"" + joined(step.arguments) + "\"";
+             });
+         }},
         {"close-window", "", 0, 0, C::AT_ONCE, kNoSeconds,
          "the window system asks to close the window, as its close button does (no step after it runs)",
          [](TestScript& s, ScriptStep const&) {

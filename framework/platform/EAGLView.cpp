@@ -6,6 +6,7 @@
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/runtime/CCApplication.h"
 #include "framework/model/runtime/CCDirector.h"
+#include "framework/platform/SdlClipboard.h"
 #include "framework/platform/TerminationSignals.h"
 
 namespace fw {
@@ -17,9 +18,12 @@ EAGLView::EAGLView(const SdlWindow::Options& options)
     setFrameSize(float(pixelsWide), float(pixelsHigh));
     mapper_.setPixelsPerPoint(window_->width() > 0 ? float(pixelsWide) / float(window_->width()) : 1.f,
                               window_->height() > 0 ? float(pixelsHigh) / float(window_->height()) : 1.f);
+    clipboard_ = std::make_unique<SdlClipboard>();
+    Clipboard::install(clipboard_.get());
 }
 
 EAGLView::~EAGLView() {
+    Clipboard::install(nullptr);
     // The renderer's GL objects go while their context still exists.
     renderer_.reset();
     window_.reset();
@@ -64,6 +68,23 @@ void EAGLView::dispatch(const InputEvent& input) {
                 CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("\r", 1);
             else
                 CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeReturnClicked);
+            break;
+        case InputEvent::Kind::SelectAll:
+            CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+            break;
+        case InputEvent::Kind::Copy:
+            CCIMEDispatcher::sharedDispatcher()->dispatchCopy();
+            break;
+        case InputEvent::Kind::Cut:
+            CCIMEDispatcher::sharedDispatcher()->dispatchCut();
+            break;
+        case InputEvent::Kind::Paste:
+            CCIMEDispatcher::sharedDispatcher()->dispatchPaste();
+            break;
+        case InputEvent::Kind::FocusNext:
+        case InputEvent::Kind::FocusPrevious:
+            CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(input.kind ==
+                                                                   InputEvent::Kind::FocusPrevious);
             break;
         case InputEvent::Kind::Escape:
             CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeEscapeClicked);

@@ -3,11 +3,13 @@
 // Opens the SdlWindow, makes a GLRenderer in its context and sets the frame size to the drawable
 // size (so a high-density screen gets its full resolution). Each tick the run loop (MainLoop) asks
 // it for the platform's events and hands them over: the left mouse button as touches to CCEGLView's
-// touch handlers, the wheel to its wheel handler, typed text and deletions to CCIMEDispatcher,
-// Escape (and Return while no text field has the keyboard) to the director's CCKeypadDispatcher,
-// minimising and restoring to the application's background and foreground hooks, exposure as a
-// redraw of the next frame, closing the window (or SIGTERM, SIGINT: TerminationSignals) as the end
-// of the director. Install it with CCEGLView::setSharedOpenGLView. Main thread only.
+// touch handlers, the wheel to its wheel handler, typed text, deletions and the editing commands
+// (select all, copy, cut, paste, Tab) to CCIMEDispatcher, Escape (and Return while no text field
+// has the keyboard) to the director's CCKeypadDispatcher, minimising and restoring to the
+// application's background and foreground hooks, exposure as a redraw of the next frame, closing
+// the window (or SIGTERM, SIGINT: TerminationSignals) as the end of the director. While it lives,
+// the window system's clipboard is the shared Clipboard. Install it with
+// CCEGLView::setSharedOpenGLView. Main thread only.
 #pragma once
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include "framework/model/runtime/CCEGLView.h"
 #include "framework/platform/InputEvent.h"
 #include "framework/platform/InputMapper.h"
+#include "framework/platform/SdlClipboard.h"
 #include "framework/platform/SdlWindow.h"
 
 namespace fw {
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<GLRenderer> renderer_;
     InputMapper mapper_;
+    std::unique_ptr<SdlClipboard> clipboard_;
     bool closed_ = false;
     bool captureNext_ = false;
     FrameImage captured_;

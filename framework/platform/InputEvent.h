@@ -14,6 +14,12 @@ struct InputEvent {
         DeleteBackward,  ///< Backspace or Delete
         Return,          ///< Return or the keypad's Enter
         Escape,          ///< the Escape key
+        SelectAll,       ///< Ctrl+A
+        Copy,            ///< Ctrl+C or Ctrl+Insert
+        Cut,             ///< Ctrl+X
+        Paste,           ///< Ctrl+V or Shift+Insert
+        FocusNext,       ///< Tab
+        FocusPrevious,   ///< Shift+Tab
         Wheel,           ///< the mouse wheel turned: x, y (the pointer), lines
         Quit,            ///< the window was closed
         StopAnimation,   ///< the window was minimised

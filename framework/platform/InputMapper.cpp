@@ -21,6 +21,9 @@ void InputMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
         case SDL_KEYDOWN:
             mapKeyDown(event.key, out);
             break;
+        case SDL_KEYUP:
+            mapKeyUp(event.key);
+            break;
         case SDL_TEXTINPUT:
             mapText(event.text, out);
             break;
@@ -74,13 +77,29 @@ void InputMapper::mapWheel(const SDL_MouseWheelEvent& wheel, std::vector<InputEv
     out.push_back(std::move(e));
 }
 
+namespace {
+
+// Whether a text event's text is the key's own character, as the key gives it without AltGr: its
+// keycode is that character (lower case for a letter, which Shift makes a capital).
+bool isKeysOwnCharacter(const std::string& text, SDL_Keycode key) {
+    const std::vector<uint32_t> characters = ccUTF8ToCodePoints(text);
+    if (characters.size() != 1 || key <= 0 || (key & SDLK_SCANCODE_MASK)) return false;
+    const uint32_t c = characters[0];
+    return c == uint32_t(key) || (key >= SDLK_a && key <= SDLK_z && c == uint32_t(key - 'a' + 'A'));
+}
+
+}  // namespace
+
 void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out) {
-    dropNextText_ = false;
-    auto input = [&out](InputEvent::Kind kind, std::string text = {}) {
-        out.push_back(InputEvent{kind, 0, 0.f, 0.f, std::move(text)});
-    };
+    textFilter_ = TextFilter::None;
+    auto input = [&out](InputEvent::Kind kind) { out.push_back(InputEvent{kind, 0, 0.f, 0.f, {}}); };
     const SDL_Keycode sym = key.keysym.sym;
     const Uint16 mod = key.keysym.mod;
+    const bool altGr = mod & (KMOD_RALT | KMOD_MODE);
+    const bool chord = (mod & KMOD_GUI) || (!altGr && (mod & (KMOD_CTRL | KMOD_LALT)));
+    // Ctrl alone (Shift, Alt or Super make other chords, which do nothing here).
+    const bool ctrl = (mod & KMOD_CTRL) && !(mod & (KMOD_SHIFT | KMOD_ALT | KMOD_GUI | KMOD_MODE));
+    const bool plain = !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_MODE));
     switch (sym) {
         case SDLK_BACKSPACE:
         case SDLK_KP_BACKSPACE:
@@ -95,51 +114,56 @@ void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEven
         case SDLK_ESCAPE:
             input(InputEvent::Kind::Escape);
             return;
+        case SDLK_TAB:
+            // Alt+Tab and the like belong to the window manager.
+            if (plain)
+                input((mod & KMOD_SHIFT) ? InputEvent::Kind::FocusPrevious : InputEvent::Kind::FocusNext);
+            return;
+        case SDLK_INSERT:
+            if (plain && (mod & KMOD_SHIFT)) input(InputEvent::Kind::Paste);
+            if (ctrl) input(InputEvent::Kind::Copy);
+            return;
         default:
             break;
     }
-    const bool altGr = mod & (KMOD_RALT | KMOD_MODE);
-    if (!altGr && (mod & (KMOD_CTRL | KMOD_LALT)) && sym >= SDLK_a && sym <= SDLK_z) {
-        const char letter = char(sym);
-        input(InputEvent::Kind::InsertText,
-              std::string(1, (mod & KMOD_SHIFT) ? char(letter - 'a' + 'A') : letter));
-        dropNextText_ = true;
+    if (chord) {
+        textFilter_ = TextFilter::Chord;
+        filteredKey_ = sym;
+        if (!ctrl) return;
+        switch (sym) {
+            case SDLK_a:
+                input(InputEvent::Kind::SelectAll);
+                break;
+            case SDLK_c:
+                input(InputEvent::Kind::Copy);
+                break;
+            case SDLK_x:
+                input(InputEvent::Kind::Cut);
+                break;
+            case SDLK_v:
+                input(InputEvent::Kind::Paste);
+                break;
+            default:
+                break;
+        }
+    } else if (altGr) {
+        textFilter_ = TextFilter::AltGr;
+        filteredKey_ = sym;
     }
+}
+
+void InputMapper::mapKeyUp(const SDL_KeyboardEvent& key) {
+    if (key.keysym.sym == filteredKey_) textFilter_ = TextFilter::None;
 }
 
 void InputMapper::mapText(const SDL_TextInputEvent& text, std::vector<InputEvent>& out) {
-    if (dropNextText_) {
-        dropNextText_ = false;
-        return;
-    }
     // The event's buffer ends with a NUL within its size; a buffer without one is read to its end only.
-    std::string printable = printableText(std::string(text.text, strnlen(text.text, sizeof text.text)));
+    const std::string received(text.text, strnlen(text.text, sizeof text.text));
+    if (textFilter_ == TextFilter::Chord) return;
+    if (textFilter_ == TextFilter::AltGr && isKeysOwnCharacter(received, filteredKey_)) return;
+    std::string printable = utf8Printable(received);
     if (printable.empty()) return;
     out.push_back(InputEvent{InputEvent::Kind::InsertText, 0, 0.f, 0.f, std::move(printable)});
-}
-
-std::string InputMapper::printableText(const std::string& utf8) {
-    std::string printable;
-    // The decoder turns every byte that is not part of a character into U+FFFD.
-    for (const uint32_t c : ccUTF8ToCodePoints(utf8)) {
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD) continue;
-        if (c < 0x80) {
-            printable += char(c);
-        } else if (c < 0x800) {
-            printable += char(0xC0 | (c >> 6));
-            printable += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            printable += char(0xE0 | (c >> 12));
-            printable += char(0x80 | ((c >> 6) & 0x3F));
-            printable += char(0x80 | (c & 0x3F));
-        } else {
-            printable += char(0xF0 | (c >> 18));
-            printable += char(0x80 | ((c >> 12) & 0x3F));
-            printable += char(0x80 | ((c >> 6) & 0x3F));
-            printable += char(0x80 | (c & 0x3F));
-        }
-    }
-    return printable;
 }
 
 void InputMapper::mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out) {

@@ -2,13 +2,17 @@
 //
 // The left mouse button is one touch: press, drag and release become began, moved and ended, with a
 // fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete
-// delete backward; Return (and the keypad's Enter) and Escape are keys of their own, and Tab and
-// the other keys without text give nothing. Typed text comes from the window system's text events
-// as UTF-8 and is inserted whole (a composed character, an input method's commit, a pasted run),
-// with control characters and broken sequences left out, so a control character never becomes text.
-// A letter typed with Ctrl or the left Alt inserts the plain letter (capital with Shift), since SDL
-// sends no text for such keys on some systems and the matching text event, where one comes, is
-// dropped. The right Alt is left alone: on many layouts it is AltGr, which types "€" and the like.
+// delete backward; Return (and the keypad's Enter) and Escape are keys of their own; Tab and
+// Shift+Tab move the focus; Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V (and Ctrl+Insert, Shift+Insert) are
+// the editing commands; the other keys without text give nothing. Typed text comes from the window
+// system's text events as UTF-8 and is inserted whole (a composed character, an input method's
+// commit), with control characters and broken sequences left out, so a control character never
+// becomes text.
+// A key chord never types: while a key is held with Ctrl, the left Alt or Super (and no AltGr), the
+// text events SDL sends for it (some systems send the plain letter) are dropped. AltGr types: X11
+// reports it as the right Alt (or Mode), and the characters it makes ("€", "@" on many layouts)
+// arrive as text events; only a text that is the key's own character (what a right Alt that is a
+// plain Alt gives) is dropped as a chord's.
 // A turn of the vertical mouse wheel (or a two-finger swipe) is a wheel input at the pointer, in
 // notches away from the user; a horizontal turn gives nothing. Closing the window quits; minimising
 // stops the animation and restoring starts it; exposing, showing or resizing it asks for a redraw.
@@ -41,15 +45,12 @@ public:
     /// True while the left button is held after a press that began a touch.
     bool touchActive() const { return touchActive_; }
 
-    /// The printable part of a UTF-8 text: whole characters only, without C0 and C1 control
-    /// characters, DEL, or bytes that do not form a character.
-    static std::string printableText(const std::string& utf8);
-
 private:
     void mapMouseButton(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& out);
     void mapMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<InputEvent>& out);
     void mapWheel(const SDL_MouseWheelEvent& wheel, std::vector<InputEvent>& out);
     void mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out);
+    void mapKeyUp(const SDL_KeyboardEvent& key);
     void mapText(const SDL_TextInputEvent& text, std::vector<InputEvent>& out);
     void mapWindow(const SDL_WindowEvent& window, std::vector<InputEvent>& out);
     InputEvent touch(InputEvent::Kind kind, int x, int y) const;
@@ -58,8 +59,15 @@ private:
     bool touchActive_ = false;
     int touchId_ = 0;
     int nextTouchId_ = 0;
-    // Set by a Ctrl/Alt letter already inserted: the text event SDL may send for that key.
-    bool dropNextText_ = false;
+    // What becomes of the text events of the key held last: SDL sends them after its press and before
+    // its release.
+    enum class TextFilter {
+        None,   ///< a plain key: its text is typed
+        Chord,  ///< held with Ctrl, the left Alt or Super: no text of it is typed
+        AltGr,  ///< held with AltGr or the right Alt: typed unless it is the key's own character
+    };
+    TextFilter textFilter_ = TextFilter::None;
+    SDL_Keycode filteredKey_ = SDLK_UNKNOWN;
 };
 
 }  // namespace fw

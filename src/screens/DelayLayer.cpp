@@ -240,9 +240,9 @@ size_t DelayLayer::boxIndex(fw::CCObject* sender) const {
 
 void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
-    // An incomplete figure ("-") keeps the focus; "1." reaches here as 1. A box the user did not
-    // edit sends nothing: its figure is the unit's value rounded for show, and sending it back
-    // would move the unit by that rounding.
+    // An incomplete figure is left to the focus loss that follows; "1." reaches here as 1. A box
+    // the user did not edit sends nothing: its figure is the unit's value rounded for show, and
+    // sending it back would move the unit by that rounding.
     if (i != std::string::npos && textBoxes[i]->isComplete() && textBoxes[i]->isEdited()) sendFigure(i);
 }
 

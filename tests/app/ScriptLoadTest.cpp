@@ -39,6 +39,11 @@ TEST(ScriptLoad, AStepTheScriptCannotReadEndsTheRunNamingItsLineAndWhatIsKnown) 
         {"  quit now # at once\n",
          "script: line 1: \"quit now\": a wrong count of arguments (1); the command is \"quit\""},
         {"key enter\n", "script: line 1: cannot read \"key enter\"; the command is \"key NAME\": a press of"},
+        // A chord names its modifiers, each known, then one key.
+        {"key ctrl+enter\n", "cannot read \"key ctrl+enter\""},
+        {"key hyper+a\n", "cannot read \"key hyper+a\""},
+        {"key ctrl+\n", "cannot read \"key ctrl+\""},
+        {"key a+ctrl\n", "cannot read \"key a+ctrl\""},
         {"touch-tile Settings\n",
          "cannot read \"touch-tile Settings\"; the command is \"touch-tile NAME [SECONDS]\""},
         {"touch-row 0 1\n", "cannot read \"touch-row 0 1\""},

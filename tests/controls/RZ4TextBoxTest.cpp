@@ -1,10 +1,12 @@
-// The text box: input modes, enter and focus, events, deleting, the mask and the caret.
+// The text box: input modes, enter and focus, events, deleting, the mask and the caret; select all,
+// copy, cut and paste, the selection's highlight, and Tab.
 #include <string>
 #include <vector>
 
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBox.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "framework/model/input/Clipboard.h"
 #include "tests/controls/WidgetTestSupport.h"
 
 using namespace fw;
@@ -163,14 +165,15 @@ TEST_F(RZ4TextBoxTest, EnterOnACompleteTextSendsChangeAndEnterThenGivesTheFocusU
     EXPECT_FALSE(box->getCursor()->isVisible());
 }
 
-TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextKeepsTheFocus) {
+TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextEndsTheEntryAsATouchElsewhereDoes) {
     const struct {
         const char* input;
         std::vector<std::string> events;
     } cases[] = {
-        {"192.168\r", {"box:1", "box:2"}},
-        {"\x03", {"box:2"}},
-        {"192.168.1.20.\n", {"box:1", "box:2"}},  // kept whole for the owner to refuse
+        {"192.168\r", {"box:1", "box:2", "box:8", "box:32"}},
+        {"\x03", {"box:2", "box:8", "box:32"}},
+        // Kept whole for the owners of 2 and 8 to refuse, then emptied as the focus goes.
+        {"192.168.1.20.\n", {"box:1", "box:2", "box:8", "box:32"}},
     };
     RZ4TextBox* box = addBox("box");
     box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
@@ -181,8 +184,10 @@ TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextKeepsTheFocus) {
         log->entries.clear();
         type(c.input);
         EXPECT_EQ(log->entries, c.events);
-        EXPECT_EQ(RZ4TextBox::hasFocus, box);
-        EXPECT_TRUE(CCEGLView::sharedOpenGLView()->isIMEKeyboardOpen());
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        EXPECT_FALSE(CCEGLView::sharedOpenGLView()->isIMEKeyboardOpen());
+        EXPECT_FALSE(box->getCursor()->isVisible());
+        EXPECT_EQ(box->getContentText(), std::string());
     }
 }
 
@@ -355,14 +360,17 @@ TEST_F(RZ4TextBoxTest, AFigureEndingInItsPointMeansTheWholeNumberByReturnOrByLea
     const struct {
         const char* typed;
         bool byReturn;
-        const char* seen;  // what the owner's first handler of 2 or 8 finds
-        const char* kept;  // what the box holds afterwards
-        bool focusKept;
+        std::vector<std::string> seen;  // what the owner's handlers of 2 and 8 find
+        const char* kept;               // what the box holds afterwards
     } cases[] = {
-        {"5.", true, "5", "5", false},       {"5.", false, "5", "5", false},
-        {"-12.", true, "-12", "-12", false}, {"0,", false, "0", "0", false},  // the comma is the point
-        {".", true, ".", ".", true},     // no figure yet: Return waits for one
-        {"-.", false, "-.", "", false},  // nor here: leaving empties it as any incomplete text
+        {"5.", true, {"5"}, "5"},
+        {"5.", false, {"5"}, "5"},
+        {"-12.", true, {"-12"}, "-12"},
+        {"0,", false, {"0"}, "0"},  // the comma is the point
+        // No figure yet: Return ends the entry all the same, handing the edit on with 2 and, as it
+        // is still an edit, with 8; then it is emptied as any incomplete text.
+        {".", true, {".", "."}, ""},
+        {"-.", false, {"-."}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + (c.byReturn ? " and Return" : " and a touch elsewhere"));
@@ -378,10 +386,9 @@ TEST_F(RZ4TextBoxTest, AFigureEndingInItsPointMeansTheWholeNumberByReturnOrByLea
             type("\r");
         else
             tap(700.f, 700.f);
-        EXPECT_EQ(owner->saved, std::vector<std::string>{c.seen}) << "one end, seen once";
+        EXPECT_EQ(owner->saved, c.seen);
         EXPECT_EQ(box->getContentText(), std::string(c.kept));
-        EXPECT_EQ(RZ4TextBox::hasFocus == box, c.focusKept);
-        box->setFocus(false);
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
         box->removeFromParent();
         owner->release();
     }
@@ -811,6 +818,218 @@ TEST_F(RZ4TextBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {
     EXPECT_EQ(RZ4TextBox::create(ccBLACK, "x", CCSize(100.f, 20.f), kCCTextAlignmentLeft, "Fonts/Missing.fnt",
                                  "Arial", 15.f, 0.f, ccWHITE, ccWHITE),
               nullptr);
+}
+
+// --- Select all, copy, cut, paste ---
+
+// Runs editing steps on the focused box: 'A' select all, 'C' copy, 'X' cut, 'V' paste, '<' delete
+// backward; any other run of characters up to the next command letter is typed ("'..." types the
+// rest of the step).
+void edit(std::vector<std::string> const& steps) {
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    for (std::string const& step : steps) {
+        if (step == "A")
+            ime->dispatchSelectAll();
+        else if (step == "C")
+            ime->dispatchCopy();
+        else if (step == "X")
+            ime->dispatchCut();
+        else if (step == "V")
+            ime->dispatchPaste();
+        else if (step == "<")
+            ime->dispatchDeleteBackward();
+        else
+            ime->dispatchInsertText(step.c_str(), int(step.size()));
+    }
+}
+
+TEST_F(RZ4TextBoxTest, SelectAllCopyCutAndPasteActAsOnADesktopAndPastedTextPassesTheBoxsRules) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool secure;
+        std::string text;       // the owner's, before the focus
+        std::string clipboard;  // before the steps
+        std::vector<std::string> steps;
+        std::string after;
+        std::string clipboardAfter;
+        bool selected;
+    };
+    const std::string longName(127, 'n');
+    const std::string tooLong(CCIMEDispatcher::kLongestPaste + 1, 'x');
+    // One case a line reads as the table it is.
+    // clang-format off
+    const Case cases[] = {
+        {"typing replaces the selection", Mode::kRZ4TextBoxInputModeFileName, false, "User 13", "", {"A", "Test Store"},
+         "Test Store", "", false},
+        {"deleting removes the selection", Mode::kRZ4TextBoxInputModeAny, false, "127.0.0.5", "", {"A", "<"}, "", "", false},
+        {"a second delete finds nothing", Mode::kRZ4TextBoxInputModeAny, false, "ab", "", {"A", "<", "<", "x"}, "x", "", false},
+        {"without a selection typing appends", Mode::kRZ4TextBoxInputModeAny, false, "ab", "", {"c"}, "abc", "", false},
+        {"select all on an empty text selects nothing", Mode::kRZ4TextBoxInputModeAny, false, "", "", {"A"}, "", "", false},
+        {"copy takes the selection and leaves it", Mode::kRZ4TextBoxInputModeAny, false, "User 13", "old", {"A", "C"},
+         "User 13", "User 13", true},
+        {"copy without a selection copies nothing", Mode::kRZ4TextBoxInputModeAny, false, "User 13", "old", {"C"}, "User 13",
+         "old", false},
+        {"cut takes the selection out", Mode::kRZ4TextBoxInputModeAny, false, "User 13", "old", {"A", "X"}, "", "User 13",
+         false},
+        {"cut without a selection does nothing", Mode::kRZ4TextBoxInputModeAny, false, "User 13", "old", {"X"}, "User 13",
+         "old", false},
+        {"paste appends", Mode::kRZ4TextBoxInputModeAny, false, "Late ", "Set", {"V"}, "Late Set", "Set", false},
+        {"paste replaces the selection", Mode::kRZ4TextBoxInputModeAny, false, "127.0.0.5", "myproxy.lan", {"A", "V"},
+         "myproxy.lan", "myproxy.lan", false},
+        {"cut then paste puts it back elsewhere", Mode::kRZ4TextBoxInputModeAny, false, "Set", "", {"A", "X", "Late ", "V"},
+         "Late Set", "Set", false},
+        {"paste takes the first line and no enter", Mode::kRZ4TextBoxInputModeAny, false, "", "one\r\ntwo", {"V"}, "one",
+         "one\r\ntwo", false},
+        {"paste leaves control characters out", Mode::kRZ4TextBoxInputModeAny, false, "", "a\tb\x1b" "c", {"V"}, "abc",
+         "a\tb\x1b" "c", false},
+        {"a line longer than any box holds pastes nothing", Mode::kRZ4TextBoxInputModeAny, false, "ab", tooLong,
+         {"V"}, "ab", tooLong, false},
+        {"but a long clipboard's short first line does", Mode::kRZ4TextBoxInputModeAny, false, "", "ok\n" + tooLong,
+         {"V"}, "ok", "ok\n" + tooLong, false},
+        {"an empty clipboard pastes nothing", Mode::kRZ4TextBoxInputModeAny, false, "ab", "", {"A", "V"}, "ab", "", true},
+        {"a name keeps the characters it can hold", Mode::kRZ4TextBoxInputModeFileName, false, "", "Caf\xC3\xA9 /Night",
+         {"V"}, "Caf Night", "Caf\xC3\xA9 /Night", false},
+        {"a name stops at its longest", Mode::kRZ4TextBoxInputModeFileName, false, longName, "xyz", {"V"}, longName + "x",
+         "xyz", false},
+        {"a pasted name of nothing it can hold leaves the selection", Mode::kRZ4TextBoxInputModeFileName, false, "ab",
+         "\xC3\xA9", {"A", "V"}, "ab", "\xC3\xA9", true},
+        {"a number takes a pasted number", Mode::kRZ4TextBoxInputModeNumeric, false, "12", "34", {"V"}, "1234", "34", false},
+        {"a number refuses a paste that is no number, whole", Mode::kRZ4TextBoxInputModeNumeric, false, "12", "3a",
+         {"V"}, "12", "3a", false},
+        {"a refused key leaves the selected text and its selection", Mode::kRZ4TextBoxInputModeNumeric, false, "12", "",
+         {"A", "x"}, "12", "", true},
+        {"a password is never copied", Mode::kRZ4TextBoxInputModeAny, true, "secret", "old", {"A", "C"}, "secret", "old",
+         true},
+        {"nor cut", Mode::kRZ4TextBoxInputModeAny, true, "secret", "old", {"A", "X"}, "secret", "old", true},
+        {"but typed over and pasted into", Mode::kRZ4TextBoxInputModeAny, true, "secret", "new", {"A", "V"}, "new", "new",
+         false},
+    };
+    // clang-format on
+    RZ4TextBox* box = addBox("box");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setInputMode(c.mode);
+        box->setSecureTextEntry(c.secure);
+        ASSERT_TRUE(box->setContentText(c.text.c_str()));
+        Clipboard::shared()->setText(c.clipboard);
+        box->setFocus(true);
+        edit(c.steps);
+        EXPECT_EQ(box->getContentText(), c.after);
+        EXPECT_EQ(Clipboard::shared()->text(), c.clipboardAfter);
+        EXPECT_EQ(box->hasSelection(), c.selected);
+        EXPECT_EQ(RZ4TextBox::hasFocus, box) << "no command ends the entry";
+        EXPECT_EQ(box->isEdited(), c.after != c.text);
+        box->setFocus(false);
+    }
+}
+
+TEST_F(RZ4TextBoxTest, ACutOrADeletedSelectionIsOneChangeThatADelegateMayRefuse) {
+    struct Refuser : RZ4TextBoxDelegate {
+        bool onTextBoxAttachWithIME(RZ4TextBox*) override { return false; }
+        bool onTextBoxDetachWithIME(RZ4TextBox*) override { return false; }
+        bool onTextBoxInsertText(RZ4TextBox*, const char*, int) override { return false; }
+        bool onTextBoxDeleteBackward(RZ4TextBox*, const char* text, int len) override {
+            asked = std::string(text, size_t(len));
+            return true;
+        }
+        std::string asked;
+    } refuser;
+    RZ4TextBox* box = addBox("box");
+    box->setContentText("abc");
+    box->setFocus(true);
+    log->entries.clear();
+    edit({"A", "X"});
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"box:1"}));
+    box->setDelegate(&refuser);
+    edit({"A", "<"});
+    EXPECT_EQ(box->getContentText(), std::string()) << "nothing left to ask about";
+    box->setDelegate(nullptr);
+    edit({"xyz", "A"});
+    box->setDelegate(&refuser);
+    edit({"<"});
+    EXPECT_EQ(refuser.asked, "xyz") << "the whole selection is what would go";
+    EXPECT_EQ(box->getContentText(), std::string("xyz"));
+    box->setDelegate(nullptr);
+    box->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxTest, TheSelectionShowsBehindTheWholeTextUntilTheTextOrTheFocusChanges) {
+    RZ4TextBox* box = addBox("box");
+    CCSprite* highlight = box->getSelectionHighlight();
+    ASSERT_NE(highlight, nullptr);
+    box->setContentText("User 13");
+    CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+    EXPECT_FALSE(highlight->isVisible()) << "a box without the focus selects nothing";
+
+    box->setFocus(true);
+    CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+    ASSERT_TRUE(highlight->isVisible());
+    EXPECT_EQ(highlight->getParent(), box->getLabel()) << "it scrolls with the text";
+    EXPECT_LT(highlight->getZOrder(), 0) << "behind the letters";
+    EXPECT_FLOAT_EQ(highlight->getContentSize().width, box->getLabel()->getContentSize().width);
+    EXPECT_FLOAT_EQ(highlight->getContentSize().height, box->getLabel()->getContentSize().height);
+    EXPECT_NE(highlight->getColor(), box->getLabel()->getColor());
+
+    box->setSecureTextEntry(true);
+    EXPECT_FLOAT_EQ(highlight->getContentSize().width, box->getLabel()->getContentSize().width)
+        << "it spans the mask";
+    box->setSecureTextEntry(false);
+
+    type("x");
+    EXPECT_FALSE(highlight->isVisible());
+    CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+    box->setFocus(false);
+    EXPECT_FALSE(highlight->isVisible());
+    EXPECT_FALSE(box->hasSelection());
+    box->setFocus(true);
+    CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+    box->setContentText("set by the owner");
+    EXPECT_FALSE(highlight->isVisible());
+    box->setFocus(false);
+}
+
+// --- Tab ---
+
+TEST_F(RZ4TextBoxTest, TabMovesTheFocusInReadingOrderEndingTheEditAsATouchOnTheNextBoxWould) {
+    // Two rows of two, a hidden box and one that takes no touches between them.
+    RZ4TextBox* port = addBox("port", 300.f, 400.f);
+    RZ4TextBox* address = addBox("address", 300.f, 500.f);
+    RZ4TextBox* user = addBox("user", 600.f, 400.f);
+    RZ4TextBox* password = addBox("password", 300.f, 200.f);
+    RZ4TextBox* hidden = addBox("hidden", 300.f, 300.f);
+    RZ4TextBox* untouchable = addBox("untouchable", 600.f, 300.f);
+    hidden->setVisible(false);
+    untouchable->setTouchEnabled(false);
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+
+    address->setFocus(true);
+    type("myproxy.lan");
+    log->entries.clear();
+    ime->dispatchFocusNext(false);
+    EXPECT_EQ(RZ4TextBox::hasFocus, port);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"address:8", "address:32", "port:4", "port:16"}));
+    EXPECT_EQ(address->getContentText(), std::string("myproxy.lan"));
+    EXPECT_FALSE(address->isEdited()) << "the edit was handed over with 8";
+
+    const struct {
+        bool backwards;
+        RZ4TextBox* then;
+    } steps[] = {{false, user}, {false, password}, {false, address}, {true, password}, {true, user}};
+    for (const auto& s : steps) {
+        ime->dispatchFocusNext(s.backwards);
+        EXPECT_EQ(RZ4TextBox::hasFocus, s.then);
+    }
+
+    // A box held for a dialog keeps the focus; a box alone on the stage has nowhere to go.
+    user->setHoldsFocus(true);
+    ime->dispatchFocusNext(false);
+    EXPECT_EQ(RZ4TextBox::hasFocus, user);
+    user->setHoldsFocus(false);
+    for (RZ4TextBox* other : {address, port, password}) other->setVisible(false);
+    ime->dispatchFocusNext(false);
+    EXPECT_EQ(RZ4TextBox::hasFocus, user);
+    user->setFocus(false);
 }
 
 }  // namespace

@@ -49,4 +49,28 @@ size_t utf8CutBefore(const std::string& text, size_t at) {
     return at;
 }
 
+std::string utf8Printable(const std::string& text) {
+    std::string printable;
+    // The decoder turns every byte that is not part of a character into U+FFFD.
+    for (const uint32_t c : ccUTF8ToCodePoints(text)) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD) continue;
+        if (c < 0x80) {
+            printable += char(c);
+        } else if (c < 0x800) {
+            printable += char(0xC0 | (c >> 6));
+            printable += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            printable += char(0xE0 | (c >> 12));
+            printable += char(0x80 | ((c >> 6) & 0x3F));
+            printable += char(0x80 | (c & 0x3F));
+        } else {
+            printable += char(0xF0 | (c >> 18));
+            printable += char(0x80 | ((c >> 12) & 0x3F));
+            printable += char(0x80 | ((c >> 6) & 0x3F));
+            printable += char(0x80 | (c & 0x3F));
+        }
+    }
+    return printable;
+}
+
 }  // namespace fw

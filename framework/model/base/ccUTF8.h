@@ -17,4 +17,8 @@ inline bool isUTF8Continuation(char byte) { return (static_cast<unsigned char>(b
 /// splitting a character: `at` itself, or moved back over continuation bytes.
 size_t utf8CutBefore(const std::string& text, size_t at);
 
+/// The printable part of UTF-8 text: whole characters only, without C0 and C1 control characters,
+/// DEL, or bytes that do not form a character (what may become typed or pasted text).
+std::string utf8Printable(const std::string& text);
+
 }  // namespace fw

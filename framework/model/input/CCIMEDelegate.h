@@ -3,6 +3,8 @@
 // The dispatcher asks canAttachWithIME() before making a delegate the one that receives text,
 // then calls didAttachWithIME(); detaching likewise asks canDetachWithIME() and then calls
 // didDetachWithIME(). A delegate registers itself on construction and leaves on destruction.
+// Editing commands (select all, copy, cut, paste, Tab) reach the attached delegate through the
+// dispatcher too; a delegate that has no use for them ignores them.
 #pragma once
 
 #include <string>
@@ -36,6 +38,15 @@ public:
     virtual void insertText(const char* text, int len) { (void)text, (void)len; }
     virtual void deleteBackward() {}
     virtual const char* getContentText() { return ""; }
+    /// Selects the whole text (what typing, deleting, copying and cutting then act on).
+    virtual void selectAll() {}
+    /// The selected text as it may leave the field for the clipboard: "" when nothing is selected or
+    /// the field keeps its text to itself (a password).
+    virtual std::string selectedText() { return {}; }
+    /// Removes the selected text (the second half of a cut).
+    virtual void deleteSelection() {}
+    /// Tab: hands the keyboard to the next field of the same screen (the one before, backwards).
+    virtual void focusNextField(bool backwards) { (void)backwards; }
     virtual void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }
     virtual void keyboardWillHide(CCIMEKeyboardNotificationInfo& info) { (void)info; }
     /// The on-screen keyboard changed size (width and height in window points; 0 when gone).

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "framework/model/base/ccUTF8.h"
+#include "framework/model/input/Clipboard.h"
+
 namespace fw {
 
 // --- CCIMEDelegate ---
@@ -35,6 +38,41 @@ void CCIMEDispatcher::dispatchInsertText(const char* text, int len) {
 
 void CCIMEDispatcher::dispatchDeleteBackward() {
     if (m_attached) m_attached->deleteBackward();
+}
+
+void CCIMEDispatcher::dispatchSelectAll() {
+    if (m_attached) m_attached->selectAll();
+}
+
+void CCIMEDispatcher::dispatchCopy() {
+    if (!m_attached) return;
+    const std::string text = m_attached->selectedText();
+    if (!text.empty()) Clipboard::shared()->setText(text);
+}
+
+void CCIMEDispatcher::dispatchCut() {
+    if (!m_attached) return;
+    const std::string text = m_attached->selectedText();
+    if (text.empty()) return;
+    Clipboard::shared()->setText(text);
+    m_attached->deleteSelection();
+}
+
+void CCIMEDispatcher::dispatchPaste() {
+    if (!m_attached) return;
+    // A field is one line: text copied with its line break (from a terminal, a list) gives its first
+    // line, and a tab or other control character pasted is no more typed than a typed one is.
+    std::string text = Clipboard::shared()->text();
+    text.erase(std::min(text.find_first_of("\r\n"), text.size()));
+    // No field holds a line this long; a field's rules, tried on it, could take very long. Refused
+    // whole, as a cut of it would be a text nobody copied.
+    if (text.size() > kLongestPaste) return;
+    text = utf8Printable(text);
+    if (!text.empty()) m_attached->insertText(text.data(), int(text.size()));
+}
+
+void CCIMEDispatcher::dispatchFocusNext(bool backwards) {
+    if (m_attached) m_attached->focusNextField(backwards);
 }
 
 const char* CCIMEDispatcher::getContentText() {

@@ -1,10 +1,12 @@
 // CCIMEDispatcher: routes typed text to the one attached CCIMEDelegate.
 //
 // Every live delegate is registered (by its constructor); at most one is attached and receives
-// insertText/deleteBackward. Keyboard notifications go to every registered delegate. The
+// insertText/deleteBackward and the editing commands (copy, cut and paste go through the shared
+// Clipboard). Keyboard notifications go to every registered delegate. The
 // dispatcher never owns a delegate. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,19 @@ public:
     /// Hands len bytes of text to the attached delegate; dropped when none is attached.
     void dispatchInsertText(const char* text, int len);
     void dispatchDeleteBackward();
+    // --- Editing commands of the attached delegate ---
+    void dispatchSelectAll();
+    /// The selection's text goes to the clipboard (when there is any that may leave the field).
+    void dispatchCopy();
+    /// As a copy, then the selection is removed; a field that keeps its text to itself keeps it.
+    void dispatchCut();
+    /// The clipboard's first line, its printable characters, is inserted as if typed, so it passes
+    /// the field's own rules; a line break never becomes an enter. A first line longer than
+    /// kLongestPaste bytes pastes nothing.
+    void dispatchPaste();
+    static constexpr size_t kLongestPaste = 4096;
+    /// Tab (or Shift+Tab, backwards).
+    void dispatchFocusNext(bool backwards);
     /// The attached delegate's text, or "" when none is attached.
     const char* getContentText();
     void dispatchKeyboardWillShow(CCIMEKeyboardNotificationInfo& info);

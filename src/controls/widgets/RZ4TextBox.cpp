@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
@@ -12,6 +14,7 @@
 #include "framework/model/actions/CCFadeOut.h"
 #include "framework/model/actions/CCRepeatForever.h"
 #include "framework/model/actions/CCSequence.h"
+#include "framework/model/base/CCArray.h"
 #include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/input/CCTouch.h"
@@ -44,6 +47,8 @@ constexpr float kBlinkFade = 0.15f;
 constexpr ccColor3B kFocusAccent{146, 212, 202};
 constexpr ccColor3B kFocusedBackground{22, 46, 50};
 constexpr float kFocusFrameWidth = 2.f;
+// A selected text lies on a band of the accent's hue, dark enough for the white letters to read.
+constexpr ccColor3B kSelectionColour{40, 112, 118};
 constexpr unsigned int kFlagCount = 7;
 
 // The patterns exactly as the panels and dialogs know them, by mode 1 to 9.
@@ -204,6 +209,12 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
         m_labelText = nullptr;
         return false;
     }
+    m_selection = CCSprite::create();
+    if (!m_selection) return false;
+    m_selection->setColor(kSelectionColour);
+    m_selection->setAnchorPoint(CCPointZero);
+    m_selection->setVisible(false);
+    m_label->addChild(m_selection, -1);
     m_textView->setDirection(extension::kCCScrollViewDirectionHorizontal);
     m_textView->setPosition(margin, margin);
     addChild(m_textView, kZTextBoxView);
@@ -335,6 +346,7 @@ bool RZ4TextBox::setContentText(const char* text) {
     if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
     if (!value.empty() && !fullMatch(value)) return false;
     m_text = value;
+    setSelected(false);
     commitText();
     displayString();
     const float viewWidth = m_textView->getViewSize().width;
@@ -381,6 +393,18 @@ void RZ4TextBox::displayString() {
         m_labelText->setString(m_text.c_str());
         m_label->setColor(m_textColour);
     }
+    // The mask switched on or off changes the text's width under a selection.
+    if (m_allSelected) setSelected(true);
+}
+
+void RZ4TextBox::setSelected(bool all) {
+    m_allSelected = all && !m_text.empty();
+    if (!m_selection) return;
+    m_selection->setVisible(m_allSelected);
+    if (!m_allSelected) return;
+    const CCSize text = m_label->getContentSize();
+    m_selection->setTextureRect(CCRect(0.f, 0.f, text.width, text.height));
+    m_selection->setPosition(CCPointZero);
 }
 
 bool RZ4TextBox::acceptsPrefix(std::string const& t) const {
@@ -444,6 +468,7 @@ void RZ4TextBox::setFocus(bool on) {
         hasFocus = nullptr;
         watchTouches(false);
         showFocusLook(false);
+        setSelected(false);
         settleFigure();
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
         // The handlers of 8 have had the text: it is what Escape gives back from now on.
@@ -553,13 +578,17 @@ void RZ4TextBox::insertText(const char* text, int len) {
         if (m_delegate &&
             m_delegate->onTextBoxInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
             return;
-        std::string candidate = m_text + typed;
+        // Typing over a selected text replaces it; refused, the text and its selection stay.
+        const std::string kept = m_allSelected ? std::string() : m_text;
+        std::string candidate = kept + typed;
         if (!acceptsPrefix(candidate)) {
             // A name drops only the characters it cannot hold and keeps the rest of what was typed.
             if (m_inputMode != kRZ4TextBoxInputModeFileName) return;
-            candidate = m_text + allowedPart(m_text, typed);
+            candidate = kept + allowedPart(kept, typed);
+            if (m_allSelected && candidate.empty()) return;
         }
         m_text = candidate;
+        setSelected(false);
         m_edited = true;
         displayString();
         sendActionsForEvents(kRZ4TextBoxEventTextChanged);
@@ -568,14 +597,19 @@ void RZ4TextBox::insertText(const char* text, int len) {
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
     settleFigure();
     sendActionsForEvents(kRZ4TextBoxEventEnter);
-    if (!isComplete()) return;
     // The handlers of 2 have had a complete text: the focus loss that follows finds nothing edited.
-    commitText();
+    if (isComplete()) commitText();
+    // Return ends the entry whatever the text: an incomplete one is handed on (8) and emptied, as a
+    // touch elsewhere does, rather than left with a caret that looks like it took the Return.
     if (!m_holdsFocus) setFocus(false);
 }
 
 void RZ4TextBox::deleteBackward() {
     if (!m_label || m_text.empty()) return;
+    if (m_allSelected) {
+        deleteSelection();
+        return;
+    }
     // Text from setContentText may hold multi-byte characters; cutting inside one would leave
     // invalid UTF-8 behind.
     const size_t start = lastCharacterStart(m_text, m_text.size());
@@ -586,6 +620,67 @@ void RZ4TextBox::deleteBackward() {
     m_edited = true;
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+}
+
+// --- Selection, clipboard and Tab ---
+
+void RZ4TextBox::selectAll() {
+    if (m_label && hasFocus == this) setSelected(true);
+}
+
+std::string RZ4TextBox::selectedText() {
+    // A password is typed in, never copied out.
+    if (!m_allSelected || m_secureTextEntry) return {};
+    return m_text;
+}
+
+void RZ4TextBox::deleteSelection() {
+    if (!m_label || !m_allSelected) return;
+    if (m_delegate &&
+        m_delegate->onTextBoxDeleteBackward(this, m_text.c_str(), static_cast<int>(m_text.size())))
+        return;
+    RetainScope keep(this);
+    m_text.clear();
+    m_edited = true;
+    setSelected(false);
+    displayString();
+    sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+}
+
+namespace {
+
+void collectBoxes(CCNode* node, std::vector<RZ4TextBox*>& boxes) {
+    if (!node || !node->isVisible()) return;
+    if (auto* box = dynamic_cast<RZ4TextBox*>(node))
+        if (box->getLabel() && box->isRunning() && box->isTouchEnabled()) boxes.push_back(box);
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        collectBoxes(dynamic_cast<CCNode*>(children->objectAtIndex(i)), boxes);
+}
+
+}  // namespace
+
+void RZ4TextBox::focusNextField(bool backwards) {
+    if (hasFocus != this || m_holdsFocus) return;
+    CCNode* root = this;
+    while (root->getParent()) root = root->getParent();
+    std::vector<RZ4TextBox*> boxes;
+    collectBoxes(root, boxes);
+    // Reading order on the screen: rows from the top (boxes of a row share their middle line to
+    // within a point), each row from the left.
+    auto place = [](RZ4TextBox* box) {
+        const CCSize size = box->getContentSize();
+        const CCPoint middle = box->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+        return std::make_tuple(-std::round(middle.y), middle.x);
+    };
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [&](RZ4TextBox* a, RZ4TextBox* b) { return place(a) < place(b); });
+    const auto at = std::find(boxes.begin(), boxes.end(), this);
+    if (at == boxes.end() || boxes.size() < 2) return;
+    const size_t i = size_t(at - boxes.begin()), n = boxes.size();
+    RZ4TextBox* next = boxes[backwards ? (i + n - 1) % n : (i + 1) % n];
+    RetainScope keep(next);
+    next->setFocus(true);
 }
 
 void RZ4TextBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info) {

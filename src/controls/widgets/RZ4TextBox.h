@@ -15,6 +15,11 @@
 //
 // Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
 // secure mask shows one '*' per character.
+//
+// What a desktop user reaches for: select all (the whole text, highlighted, which typing replaces and
+// deleting removes), copy, cut and paste through the framework's clipboard (a pasted text passes the
+// same rules as a typed one; a secure box lets nothing out), and Tab to the next box of the screen,
+// which ends this box's edit as a touch on that box would.
 #pragma once
 
 #include <boost/regex.hpp>
@@ -161,6 +166,20 @@ public:
     /// Calls the handlers of each flag set, lowest flag first, in registration order.
     virtual void sendActionsForEvents(unsigned int flags);
 
+    // --- Selection, clipboard and Tab (called by the text-input dispatcher) ---
+    /// While the box holds the focus and has text: all of it is selected, and shown so.
+    void selectAll() override;
+    bool hasSelection() const { return m_allSelected; }
+    /// The selected text; "" without a selection and always for secure text entry.
+    std::string selectedText() override;
+    /// Empties a selected text (the box's delegate may refuse, as for a deletion): 1 is sent.
+    void deleteSelection() override;
+    /// Gives the focus to the next box (the one before, backwards) of those that show on the stage
+    /// and take touches, in reading order (rows from the top, each from the left), round to the
+    /// first; as a touch on that box would, which ends this box's edit first. Nothing for a box held
+    /// for a dialog, or alone on the stage.
+    void focusNextField(bool backwards) override;
+
     // --- Keyboard (called by the text-input dispatcher) ---
     bool attachWithIME() override;
     bool detachWithIME() override;
@@ -169,14 +188,15 @@ public:
     virtual bool isAttachedWithIME();
     bool canAttachWithIME() override;
     bool canDetachWithIME() override;
-    /// Appends len bytes while the text can still become a match; a line feed, carriage return or
-    /// end-of-text ends the input there and counts as an enter: 2 is sent, and on a complete text
-    /// the text is committed and, unless the focus is held, the focus lost (8, finding no edit). In
+    /// Appends len bytes (in place of a selected text) while the text can still become a match; a
+    /// line feed, carriage return or end-of-text ends the input there and counts as an enter: 2 is
+    /// sent, a complete text is committed, and unless the focus is held the focus is lost whatever
+    /// the text (8: finding no edit after a complete text, else as after a touch elsewhere). In
     /// the decimal mode a ',' is taken as '.', and a figure ending in its point ("5.") loses the
     /// point when the input ends, by an enter or a focus loss alike. In the file-name mode an
     /// insertion that cannot be taken whole keeps the characters that can.
     void insertText(const char* text, int len) override;
-    /// Removes the last character.
+    /// Removes the last character, or the selected text.
     void deleteBackward() override;
     /// While the box holds the focus: records the notification's rectangles and duration, then
     /// sends 16.
@@ -211,6 +231,8 @@ public:
     fw::CCSprite* getCursor() const { return m_cursor; }
     /// The accent frame shown while the box holds the focus.
     fw::CCNode* getFocusFrame() const { return m_focusFrame; }
+    /// The highlight behind a selected text.
+    fw::CCSprite* getSelectionHighlight() const { return m_selection; }
 
 private:
     struct Handler {
@@ -226,6 +248,8 @@ private:
     /// How far the label is raised in the view so that its line sits in the middle.
     float textRise() const;
     void displayString();
+    /// Selects the whole text or nothing, and shows it.
+    void setSelected(bool all);
     /// The text becomes the one Escape gives back, and is no longer an edit.
     void commitText();
     /// In the decimal mode a figure left with its point and no fraction ("5.") loses the point as
@@ -246,6 +270,8 @@ private:
     fw::ccColor3B m_backgroundColour = fw::ccBLACK;  // of a solid background, when not focused
     bool m_solidBackground = false;
     fw::CCNode* m_focusFrame = nullptr;
+    fw::CCSprite* m_selection = nullptr;  // a child of the label, behind its letters
+    bool m_allSelected = false;
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;

@@ -1,6 +1,7 @@
 // The desktop view with a real (offscreen) window: platform events pushed into SDL's queue reach the
-// framework as touches in design coordinates, typed text and the end of the director, which SIGTERM,
-// SIGINT and SIGHUP ask for as a close does.
+// framework as touches in design coordinates, typed text, the editing commands with the window
+// system's clipboard, and the end of the director, which SIGTERM, SIGINT and SIGHUP ask for as a
+// close does.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -49,7 +50,12 @@ public:
     bool canDetachWithIME() override { return true; }
     void insertText(const char* text, int len) override { typed.append(text, size_t(len)); }
     void deleteBackward() override { typed += '<'; }
+    void selectAll() override { typed += "[all]"; }
+    std::string selectedText() override { return selection; }
+    void deleteSelection() override { typed += "[cut]"; }
+    void focusNextField(bool backwards) override { typed += backwards ? "[back]" : "[next]"; }
     std::string typed;
+    std::string selection = "chosen";
 };
 
 class EAGLViewTest : public ::testing::Test {
@@ -146,13 +152,39 @@ TEST_F(EAGLViewTest, KeysReachTheAttachedTextDelegateAndNothingWhenNoneIsAttache
     push(key(SDLK_1, 0));
     push(text("1"));
     push(key(SDLK_BACKSPACE, 0));
-    push(key(SDLK_v, KMOD_LCTRL));
     push(key(SDLK_TAB, 0));
+    push(key(SDLK_TAB, KMOD_LSHIFT));
     push(key(SDLK_ESCAPE, 0));
     push(text("\xC3\xBC\xE2\x82\xAC"));
     push(key(SDLK_RETURN, 0));
     deliver();
-    EXPECT_EQ(box.typed, "1<v\xC3\xBC\xE2\x82\xAC\r");
+    EXPECT_EQ(box.typed, "1<[next][back]\xC3\xBC\xE2\x82\xAC\r");
+
+    // The editing commands, with the window system's clipboard: its first line is pasted as typed.
+    box.typed.clear();
+    SDL_SetClipboardText("from elsewhere\nsecond line");
+    push(key(SDLK_v, KMOD_LCTRL));
+    push(text("v"));
+    push(key(SDLK_a, KMOD_LCTRL));
+    push(key(SDLK_c, KMOD_LCTRL));
+    deliver();
+    EXPECT_EQ(box.typed, "from elsewhere[all]");
+    char* copied = SDL_GetClipboardText();
+    EXPECT_STREQ(copied, "chosen");
+    SDL_free(copied);
+    box.selection.clear();  // a password's: nothing leaves it
+    push(key(SDLK_x, KMOD_LCTRL));
+    deliver();
+    copied = SDL_GetClipboardText();
+    EXPECT_STREQ(copied, "chosen");
+    SDL_free(copied);
+    box.selection = "taken";
+    push(key(SDLK_x, KMOD_LCTRL));
+    deliver();
+    EXPECT_EQ(box.typed, "from elsewhere[all][cut]");
+    copied = SDL_GetClipboardText();
+    EXPECT_STREQ(copied, "taken");
+    SDL_free(copied);
     box.detachWithIME();
 }
 

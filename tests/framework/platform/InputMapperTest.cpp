@@ -86,7 +86,7 @@ SDL_Event wheel(float y = 1.f, int mouseX = 0, int mouseY = 0, Uint32 direction 
 }
 
 // The typed text of a run of inputs: each insertion in brackets (so one insertion of "ab" differs
-// from two of "a" and "b"), deletions as '<', Return and Escape by name.
+// from two of "a" and "b"), deletions as '<', the other keys and commands by name.
 std::string typed(const std::vector<InputEvent>& inputs) {
     std::string out;
     for (const auto& in : inputs) {
@@ -98,6 +98,18 @@ std::string typed(const std::vector<InputEvent>& inputs) {
             out += "RETURN";
         else if (in.kind == Kind::Escape)
             out += "ESCAPE";
+        else if (in.kind == Kind::SelectAll)
+            out += "ALL";
+        else if (in.kind == Kind::Copy)
+            out += "COPY";
+        else if (in.kind == Kind::Cut)
+            out += "CUT";
+        else if (in.kind == Kind::Paste)
+            out += "PASTE";
+        else if (in.kind == Kind::FocusNext)
+            out += "NEXT";
+        else if (in.kind == Kind::FocusPrevious)
+            out += "PREVIOUS";
         else
             out += '?';
     }
@@ -122,7 +134,6 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
         {"return is a key of its own", {keyDown(SDLK_RETURN)}, "RETURN"},
         {"the keypad's enter is return", {keyDown(SDLK_KP_ENTER)}, "RETURN"},
         {"escape is a key of its own, never text", {keyDown(SDLK_ESCAPE)}, "ESCAPE"},
-        {"tab gives nothing", {keyDown(SDLK_TAB)}, ""},
         {"a letter arrives through its text event", {keyDown(SDLK_a), text("a")}, "[a]"},
         {"shift gives the capital from the text event", {keyDown(SDLK_a, KMOD_LSHIFT), text("A")}, "[A]"},
         {"a u with umlaut arrives whole", {keyDown(SDLK_UNKNOWN), text("\xC3\xBC")}, "[\xC3\xBC]"},
@@ -146,18 +157,70 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
         {"a buffer without its NUL is read to its end only",
          {unterminatedText()},
          "[" + std::string(32, 'z') + "]"},
-        {"ctrl with a letter is the plain letter", {keyDown(SDLK_k, KMOD_LCTRL)}, "[k]"},
-        {"alt with a letter is the plain letter, its text event dropped",
-         {keyDown(SDLK_k, KMOD_LALT), text("k")},
-         "[k]"},
-        {"ctrl and shift with a letter is the capital", {keyDown(SDLK_q, KMOD_RCTRL | KMOD_LSHIFT)}, "[Q]"},
         {"arrow and function keys give nothing",
          {keyDown(SDLK_LEFT), keyDown(SDLK_F5), keyDown(SDLK_HOME)},
          ""},
         {"key up gives nothing", {keyUp(SDLK_a), keyUp(SDLK_RETURN)}, ""},
-        {"a ctrl letter drops only its own text event",
+    };
+    for (const auto& c : cases) {
+        fw::InputMapper mapper;
+        EXPECT_EQ(typed(mapAll(mapper, c.events)), c.expected) << c.name;
+    }
+}
+
+TEST(InputMapper, AKeyChordNeverTypesAndAltGrStillDoes) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The editing commands, whatever text event the system adds.
+        {"ctrl+a selects all", {keyDown(SDLK_a, KMOD_LCTRL), text("a"), keyUp(SDLK_a)}, "ALL"},
+        {"ctrl+c copies", {keyDown(SDLK_c, KMOD_LCTRL), text("c")}, "COPY"},
+        {"ctrl+x cuts", {keyDown(SDLK_x, KMOD_LCTRL)}, "CUT"},
+        {"the right ctrl+v pastes", {keyDown(SDLK_v, KMOD_RCTRL), text("v")}, "PASTE"},
+        {"shift+insert pastes", {keyDown(SDLK_INSERT, KMOD_LSHIFT)}, "PASTE"},
+        {"ctrl+insert copies", {keyDown(SDLK_INSERT, KMOD_LCTRL)}, "COPY"},
+        {"caps lock and num lock change no command",
+         {keyDown(SDLK_a, KMOD_LCTRL | KMOD_CAPS | KMOD_NUM), keyDown(SDLK_TAB, KMOD_NUM)},
+         "ALLNEXT"},
+        {"tab moves on", {keyDown(SDLK_TAB)}, "NEXT"},
+        {"shift+tab moves back", {keyDown(SDLK_TAB, KMOD_RSHIFT)}, "PREVIOUS"},
+        {"alt+tab is the window manager's", {keyDown(SDLK_TAB, KMOD_LALT)}, ""},
+        // Chords that are no command type nothing either.
+        {"ctrl+z types nothing", {keyDown(SDLK_z, KMOD_LCTRL), text("z")}, ""},
+        {"ctrl with shift is no command and no capital",
+         {keyDown(SDLK_v, KMOD_LCTRL | KMOD_LSHIFT), text("V")},
+         ""},
+        {"alt with a letter types nothing", {keyDown(SDLK_k, KMOD_LALT), text("k")}, ""},
+        {"super with a letter types nothing", {keyDown(SDLK_k, KMOD_LGUI), text("k")}, ""},
+        {"super with AltGr types nothing",
+         {keyDown(SDLK_e, KMOD_LGUI | KMOD_RALT), text("\xE2\x82\xAC")},
+         ""},
+        {"every text event of a held chord is dropped",
+         {keyDown(SDLK_k, KMOD_LALT), text("k"), keyDown(SDLK_k, KMOD_LALT), text("k"), text("k")},
+         ""},
+        // AltGr: X11 reports it as the right Alt (or Mode), and what it types comes as text.
+        {"AltGr+e types the euro sign", {keyDown(SDLK_e, KMOD_RALT), text("\xE2\x82\xAC")}, "[\xE2\x82\xAC]"},
+        {"AltGr+q types an at sign", {keyDown(SDLK_q, KMOD_RALT), text("@")}, "[@]"},
+        {"AltGr as Mode types", {keyDown(SDLK_2, KMOD_MODE), text("\xC2\xB2")}, "[\xC2\xB2]"},
+        {"AltGr held with ctrl, as some systems report it, types",
+         {keyDown(SDLK_e, KMOD_LCTRL | KMOD_RALT), text("\xE2\x82\xAC")},
+         "[\xE2\x82\xAC]"},
+        {"a right Alt that is a plain Alt types nothing", {keyDown(SDLK_k, KMOD_RALT), text("k")}, ""},
+        {"nor with shift", {keyDown(SDLK_k, KMOD_RALT | KMOD_LSHIFT), text("K")}, ""},
+        {"nor for a digit", {keyDown(SDLK_7, KMOD_RALT), text("7")}, ""},
+        // A chord's dropping ends with its key.
+        {"text after the chord's release is typed",
+         {keyDown(SDLK_a, KMOD_LCTRL), keyUp(SDLK_a), text("b")},
+         "ALL[b]"},
+        {"text of the next key is typed",
          {keyDown(SDLK_c, KMOD_LCTRL), keyDown(SDLK_d), text("d")},
-         "[c][d]"},
+         "COPY[d]"},
+        {"the release of another key leaves the chord's dropping on",
+         {keyDown(SDLK_k, KMOD_LALT), keyUp(SDLK_LALT), text("k")},
+         ""},
     };
     for (const auto& c : cases) {
         fw::InputMapper mapper;

@@ -1,0 +1,201 @@
+// The keyboard of the real executable under a virtual X server, against the demonstration unit served
+// by a fake unit on its own loopback address: a key chord never types its letter, Ctrl+A selects what
+// a box holds so that a typed name replaces it, copy, cut and paste go through the window system's
+// clipboard (what is pasted passing the box's own rules, a password never leaving its box), and Tab
+// walks the utilities screen's proxy boxes, saving each as it leaves it. What the unit was sent is
+// read from the fake unit, the proxy settings from the run's settings file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/gl/FrameImage.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "shell/ProxySettings.h"
+#include "tests/app/AppRun.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
+
+namespace {
+
+using apptest::demoUnit;
+using apptest::kToHomeSettled;
+using apptest::outputFile;
+using apptest::prepareRun;
+using apptest::runToEnd;
+using apptest::underXvfb;
+
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
+/// The names the unit was sent for a preset slot, in order.
+std::vector<std::string> namesSent(fakeunit::FakeUnit const& unit, int slot) {
+    const std::string variable = "\\Name_" + std::to_string(slot) + "\\";
+    std::vector<std::string> names;
+    for (auto const& line : unit.receivedLines()) {
+        if (line.text.rfind("set ", 0) != 0 || line.text.find(variable) == std::string::npos) continue;
+        // set "PATH\$" "NAME": the name is the last quoted text.
+        const size_t close = line.text.rfind('"');
+        const size_t open =
+            close == std::string::npos || close == 0 ? std::string::npos : line.text.rfind('"', close - 1);
+        if (open != std::string::npos) names.push_back(line.text.substr(open + 1, close - open - 1));
+    }
+    return names;
+}
+
+/// The preset dialog for slot 5 opened by its button (10 store, 12 rename), faded in.
+std::string openSlot5Dialog(int button, std::string const& title) {
+    const std::string tag = std::to_string(button);
+    return "wait-enabled " + tag + "\ntouch-node " + tag + "\nwait-text " + title + "\nwait-dialog\n";
+}
+
+TEST(KeyboardEndToEnd, ChordsTypeNothingCtrlAReplacesAProposedNameAndTheClipboardCopiesCutsAndPastes) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-keyboard-presets-dirs");
+    const std::string name5 = R"(wait-value \\Storage\Presets\SV\Name_5 )";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script)
+        << kToHomeSettled
+        << "touch-tile Presets\n"
+           "wait-screen 6 30\n"
+           "wait-text Club Night\n"
+           "touch-row 1 5\n"
+           "wait-row 1 5\n"
+        // The store dialog proposes the current preset's name, "Club Night": Ctrl+A, and the typed name
+        // takes its place.
+        << openSlot5Dialog(10, "Store preset 05")
+        << "key ctrl+a\n"
+           "type Test Store\n"
+           "wait-text Test Store\n"
+           "key return\n"
+           "wait-no-dialog\n"
+        << name5
+        << "\"Test Store\"\n"
+        // Chords that are no command, and commands with nothing to act on, type nothing.
+        << openSlot5Dialog(12, "Rename preset 05")
+        << "wait-clipboard\n"
+           "key ctrl+c\nkey ctrl+v\nkey ctrl+z\nkey alt+x\nkey super+q\n"
+           "type -B\n"
+           "wait-text Test Store-B\n"
+           "key return\n"
+           "wait-no-dialog\n"
+        << name5
+        << "\"Test Store-B\"\n"
+        // Copy and cut fill the window system's clipboard; paste inserts it where the caret is.
+        << openSlot5Dialog(12, "Rename preset 05")
+        << "key ctrl+a\nkey ctrl+c\n"
+           "wait-clipboard Test Store-B\n"
+           "key ctrl+x\n"
+           "type Late\n"
+           "key ctrl+v\n"
+           "wait-text LateTest Store-B\n"
+           "key return\n"
+           "wait-no-dialog\n"
+        << name5
+        << "\"LateTest Store-B\"\n"
+        // Another program's copy, pasted over the selection with Shift+Insert: what a name cannot hold
+        // is left out, as when typed.
+        << "clipboard Caf\xC3\xA9 Night/2\n"
+        << openSlot5Dialog(12, "Rename preset 05")
+        << "key ctrl+a\n"
+           "key shift+insert\n"
+           "wait-text Caf Night2\n"
+           "key return\n"
+           "wait-no-dialog\n"
+        << name5 << "\"Caf Night2\"\n"
+        << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    EXPECT_EQ(namesSent(unit, 5),
+              (std::vector<std::string>{"Test Store", "Test Store-B", "LateTest Store-B", "Caf Night2"}));
+}
+
+/// A frame as the script's "frames" step writes it: design points, origin top-left.
+struct Frame {
+    float x = 0.f, y = 0.f, w = 0.f, h = 0.f;
+};
+
+std::map<std::string, Frame> readFrames(std::string const& file) {
+    std::map<std::string, Frame> frames;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        Frame f;
+        if (fields >> name >> f.x >> f.y >> f.w >> f.h) frames[name] = f;
+    }
+    return frames;
+}
+
+TEST(KeyboardEndToEnd, CtrlAShowsTheSelectionTabWalksTheProxyBoxesSavingEachAndAPasswordIsNeverCopied) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-keyboard-proxy-dirs");
+    const std::string shot = outputFile("end-to-end-keyboard-selection.png");
+    const std::string frames = outputFile("end-to-end-keyboard-selection.txt");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << apptest::kToUtilities
+                          << "touch-id ProxyIP\ntype 127.0.0.5\nkey return\nwait-focus\n"
+                             "touch-id ProxyIP\n"
+                             "wait-focus ProxyIP\n"
+                             "key ctrl+a\n"
+                             "wait-selected ProxyIP yes\n"
+                             "screenshot "
+                          << shot << "\nframes " << frames
+                          << "\n"
+                             "key backspace\n"
+                             "wait-selected ProxyIP no\n"
+                             "type myproxy.lan\n"
+                             "wait-text myproxy.lan\n"
+                             // Tab leaves each box as a touch on the next one would, saving it.
+                             "key tab\nwait-focus ProxyPort\n"
+                             "type 3128\n"
+                             "key tab\nwait-focus ProxyUser\n"
+                             "type someone\n"
+                             "key shift+tab\nwait-focus ProxyPort\n"
+                             "key tab\nwait-focus ProxyUser\n"
+                             "key tab\nwait-focus ProxyPassword\n"
+                             "type pa55\n"
+                             "key ctrl+a\nkey ctrl+c\nkey ctrl+x\n"
+                             "wait-selected ProxyPassword yes\n"
+                             "key return\n"
+                             "wait-focus\n"
+                             "wait-text ****\n"
+                             "wait-clipboard\n"
+                             "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    fw::CCUserDefault::purgeSharedUserDefault();
+    const ProxySettings saved;
+    fw::CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(saved.proxyIP, "myproxy.lan");
+    EXPECT_EQ(saved.proxyPort, "3128");
+    EXPECT_EQ(saved.proxyUser, "someone");
+    EXPECT_EQ(saved.proxyPassword, "pa55");
+
+    // The selected address lies on its highlight: a band of the selection's colour across the box's
+    // middle line, under the letters and not beyond the box.
+    const fw::FrameImage image = fw::FrameImage::loadPng(shot);
+    const std::map<std::string, Frame> framed = readFrames(frames);
+    ASSERT_EQ(framed.count("ProxyIP"), 1u);
+    const Frame box = framed.at("ProxyIP");
+    auto isSelection = [](fw::FrameImage::Pixel p) { return p.r == 40 && p.g == 112 && p.b == 118; };
+    int inside = 0;
+    for (int x = int(box.x); x < int(box.x + box.w); ++x)
+        for (int y = int(box.y); y < int(box.y + box.h); ++y) inside += isSelection(image.pixel(x, y));
+    int outside = 0;
+    for (int x = int(box.x) - 20; x < int(box.x + box.w) + 20; ++x)
+        for (int y : {int(box.y) - 3, int(box.y + box.h) + 2}) outside += isSelection(image.pixel(x, y));
+    EXPECT_GT(inside, 200) << "the highlight shows";
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
