@@ -295,6 +295,11 @@ void WizardLayer::onLoad() {
         addChild(messageBox);
         messageBox->setTouchPriority(1000);
         messageBox->setVisible(false);
+        // An apply returns to the set-up menu: that page says what the apply did.
+        if (!appliedNotice.empty()) {
+            messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed, appliedNotice);
+            appliedNotice.clear();
+        }
     }
     operationShown = false;
 
