@@ -43,9 +43,12 @@ void addPresetCellLabel(fw::CCNode& cell, std::string const& text, float x, floa
 
 /// Shows the name in the name label, cut to the characters its table shows and then, when still
 /// too wide (wide letters), in the middle until it fits, so its start and its end both stay in
-/// sight. The last column's right end lies under the table's scroll bar: a name ends before it.
+/// sight. The margin is read from where the label sits in its column (the view refills a reused
+/// cell without one), and the last column's right end lies under the table's scroll bar: a name
+/// ends before it.
 void showCutPresetName(fw::CCLabelBMFont& label, std::string const& name, Columns const& columns,
-                       unsigned long column, float margin) {
+                       unsigned long column) {
+    const float margin = label.getPositionX() - columns.getColumnPosition(column);
     float width = columns.getColumnWidth(column) - 2.f * margin;
     if (column + 1 == columns.getColumnCount()) width -= RZ4TableLook::SCROLL_BAR_WIDTH;
     LabelFit::fitWidthKeepingEnds(label, name, width, PresetCell::keptCharacters(widthOfLastColumn(columns)));
@@ -81,7 +84,7 @@ void PresetCell::populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSiz
     addPresetCellLabel(cell, "", columns.getColumnPosition(column) + margin, fw::kCCLabelAutomaticWidth,
                        TAG_NAME, textColour);
     if (cell.getChildByTag(TAG_NAME))
-        showCutPresetName(presetCellLabel(cell, TAG_NAME), preset.name, columns, column, margin);
+        showCutPresetName(presetCellLabel(cell, TAG_NAME), preset.name, columns, column);
     if (column == 1)
         addPresetCellLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT,
                            textColour);
@@ -93,7 +96,7 @@ void PresetCell::repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCS
                             Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
     fw::CCLabelBMFont& name = presetCellLabel(cell, TAG_NAME);
-    showCutPresetName(name, preset.name, columns, presetNameColumnOfRow(row), margin);
+    showCutPresetName(name, preset.name, columns, presetNameColumnOfRow(row));
     name.setColor(textColour);
     if (presetNameColumnOfRow(row) == 1) {
         fw::CCLabelBMFont& slot = presetCellLabel(cell, TAG_SLOT);

@@ -51,7 +51,10 @@ void refreshColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts
     for (unsigned long i = 0; i < texts.size(); ++i) {
         auto* label = dynamic_cast<fw::CCLabelBMFont*>(cell.getChildByTag(static_cast<int>(i)));
         if (!label) continue;
-        LabelFit::fitWidthKeepingEnds(*label, texts[i], textRoom(divided, i, textInset));
+        // The view refills a reused cell without the inset: the label's place in its column keeps it.
+        const float inset = i < divided.getColumnCount() ? label->getPositionX() - divided.getColumnPosition(i)
+                                                         : textInset;
+        LabelFit::fitWidthKeepingEnds(*label, texts[i], textRoom(divided, i, inset));
         label->setColor(textColour);
     }
 }
