@@ -1,11 +1,13 @@
 // What the screens say of names and outcomes, in the real executable under a virtual X server
 // against the demonstration unit and its FTP server: "Transfer >" on a slot the unit holds no file
 // for says so under its message, naming the slot, whether the file was to take the slot's name or
-// a proposed one; two long names that differ only at their ends show apart in both preset tables;
-// and an apply on the tunings page says, back on the set-up menu, what it loaded onto the unit (the
-// store's group chosen, and the updates proposed for the groups the unit holds older).
+// a proposed one; two long names that differ only at their ends show apart in both preset tables and
+// in the tunings table; and an apply on the tunings page says, back on the set-up menu, what it
+// loaded onto the unit (the store's group chosen, and the updates proposed for the groups the unit
+// holds older).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -93,6 +95,7 @@ TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
                              "key return\n"
                              "wait-message Error downloading Slot 14 preset\n"
                              "wait-text the unit has no preset in slot 14\n"
+                             "wait-no-dialog\n"
                              "screenshot "
                           << proposedShot << "\nsay proposed\nquit\n";
 
@@ -150,16 +153,38 @@ TEST(NamesEndToEnd, TwoLongNamesThatDifferOnlyAtTheEndShowApartInBothPresetTable
         apptest::runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "shown"));
 }
 
+/// The demonstration's folders (as demoFolders) from its sources with two more store tunings, of a
+/// long series that differs only at its end; "" on failure.
+std::string demoFoldersWithLongSeries(std::filesystem::path const& scratch) {
+    const std::filesystem::path source = scratch / "demo-source";
+    std::filesystem::copy(RZ4_FIXTURES_DIR "/demo", source, std::filesystem::copy_options::recursive);
+    for (const char* end : {"1", "2"}) {
+        const std::string series = std::string("Stadium Line Array Flown Left Hang Rig ") + end;
+        std::ofstream(source / ("store/vexo-speaker-tunings/Borrow_Stadium_S" + std::string(end) +
+                                "_2026_11_20_08_15.xml"))
+            << "<?xml version=\"1.0\"?>\n<SpeakerTuning Version=\"1\" Name=\"Stadium\" CodeName=\"Stadium\" "
+               "Brand=\"Borrow\" Series=\""
+            << series
+            << "\" CabinetCount=\"1\">\n  <Cabinet Type=\"0\" Brand=\"Borrow\" Series=\"" << series
+            << "\" Model=\"S\" Powered=\"0\" InputCount=\"1\" DriverCount=\"2\"/>\n</SpeakerTuning>\n";
+    }
+    const std::string folders = (scratch / "demo").string();
+    const std::string command =
+        RZ4_BINARY_DIR "/tools/demofiles/demofiles " + source.string() + " " + folders;
+    return std::system(command.c_str()) == 0 ? folders : std::string();
+}
+
 TEST(NamesEndToEnd, AnApplyOfTheTuningsSaysWhatItLoadedOntoTheUnit) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::filesystem::path scratch = prepareRun("names-applied-dirs");
-    const std::string folders = demoFolders(scratch);
+    const std::string folders = demoFoldersWithLongSeries(scratch);
     ASSERT_FALSE(folders.empty());
     rz4test::FtpPeer ftp(unit.address(), folders + "/ftp", {});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address(), folders + "/store");
 
     const std::string shot = outputFile("names-applied.png");
+    const std::string tuningsShot = outputFile("names-tunings.png");
     const std::string script = (scratch / "script.txt").string();
     // On the tunings page table 2 holds the groups; the first, Borrow.Mini, only the store has.
     std::ofstream(script) << kToHomeSettled
@@ -175,6 +200,12 @@ TEST(NamesEndToEnd, AnApplyOfTheTuningsSaysWhatItLoadedOntoTheUnit) {
                              "wait-text Borrow Mini\n"
                              "wait-shown TuningsTable\n"
                              "wait-update\n"
+                             // The long series show their start and their end, apart.
+                             "wait-text Borrow Stadium L...g Rig 1\n"
+                             "wait-text Borrow Stadium L...g Rig 2\n"
+                             "screenshot "
+                          << tuningsShot
+                          << "\n"
                              "touch-row 2 1\n"
                              "wait-row 2 1\n"
                              "wait-shown Action1\n"
