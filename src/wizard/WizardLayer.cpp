@@ -295,17 +295,17 @@ void WizardLayer::onLoad() {
         addChild(messageBox);
         messageBox->setTouchPriority(1000);
         messageBox->setVisible(false);
-        // An apply returns to the set-up menu: that page says what the apply did.
-        if (!appliedNotice.empty()) {
-            messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed, appliedNotice);
-            appliedNotice.clear();
-        }
     }
     operationShown = false;
 
     auto* chooser = component<EquipmentChooser>("Chooser");
 
     pageState = ScreenHost::current() ? ScreenHost::current()->getCurrentWizardState() : 0;
+    // An apply returns to the set-up menu: that page says what the apply did, and only the page
+    // shown next, never a later one.
+    if (!appliedNotice.empty() && messageBox && pageState == MainScene::WIZARD_SETUP_MENU)
+        messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed, appliedNotice);
+    appliedNotice.clear();
     lastChoiceValue.clear();
     chooserPath.clear();
     chooserChoices.clear();

@@ -156,8 +156,10 @@ public:
     /// loaded onto the unit", "M removed from it" (or "removed from the unit" alone), or that
     /// nothing needed changing.
     static std::string appliedChangesText(FTPFileManager const& manager);
-    /// An apply ended well: the page it returns to says so, kAppliedText over appliedChangesText,
-    /// until the user acts.
+    /// The words for that many files loaded onto and removed from the unit.
+    static std::string changesDoneText(int loaded, int removed);
+    /// An apply ended well: the set-up menu it returns to says so, kAppliedText over
+    /// appliedChangesText, until the user acts (the next page only, and only that page).
     static void noteChangesApplied();
     static constexpr char const* kAppliedText = "Changes applied";
     /// The tunings page's notice of what the message box cannot hold. `wrapped`: a failure's
@@ -200,7 +202,8 @@ public:
     bool errorShown = false;         ///< the network error is shown; the page is frozen
     std::string pendingMessage;      ///< the latest progress text, shown at the next tick
     std::string errorText;           ///< the error page's reason as the unit last gave it
-    /// What the last apply did, said by the next page that loads and then emptied.
+    /// What the last apply did, said by the next page that loads when it is the set-up menu, and
+    /// emptied by it either way.
     static std::string appliedNotice;
     /// The page file's "Settings", kept at load (other panels loaded later replace the loader's).
     std::map<std::string, std::string> pageSettings;

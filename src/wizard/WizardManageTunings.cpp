@@ -75,6 +75,10 @@ std::string WizardLayer::appliedChangesText(FTPFileManager const& manager) {
                 ++loaded;
         }
     }
+    return changesDoneText(loaded, removed);
+}
+
+std::string WizardLayer::changesDoneText(int loaded, int removed) {
     auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
     if (loaded == 0 && removed == 0) return "nothing needed changing on the unit";
     if (loaded == 0) return files(removed) + " removed from the unit";
