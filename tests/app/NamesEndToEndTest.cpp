@@ -44,16 +44,20 @@ std::set<std::string> filesIn(std::filesystem::path const& folder) {
     return files;
 }
 
-/// The demonstration unit's table with slot names in place of some of its own.
-fakeunit::UnitTable demoUnitNaming(std::vector<std::pair<std::string, std::string>> const& renames) {
+/// The demonstration unit's table with each text of `edits` (the first of each pair) made the other.
+fakeunit::UnitTable demoUnitEdited(std::vector<std::pair<std::string, std::string>> const& edits) {
     std::string text = demoUnitText();
-    for (auto const& [was, now] : renames) {
-        const std::string from = "text=\"" + was + "\"";
-        const size_t at = text.find(from);
+    for (auto const& [was, now] : edits) {
+        const size_t at = text.find(was);
         EXPECT_NE(at, std::string::npos) << was;
-        if (at != std::string::npos) text.replace(at, from.size(), "text=\"" + now + "\"");
+        if (at != std::string::npos) text.replace(at, was.size(), now);
     }
     return fakeunit::UnitTable::parse(text, "demo-unit.xml");
+}
+
+/// Until the unit's wizard is at `step` and the screen shows that step's page.
+std::string reach(char const* step) {
+    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
 }
 
 TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
@@ -119,10 +123,17 @@ TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
     EXPECT_EQ(filesIn(presets), std::set<std::string>{});
 }
 
-TEST(NamesEndToEnd, TwoLongNamesThatDifferOnlyAtTheEndShowApartInBothPresetTables) {
-    // Slots 10 and 11 of the unit, and two local files, of long names that differ only at the end.
-    fakeunit::FakeUnit unit(demoUnitNaming({{"Main Act", "Saturday Night Main Room Warmup Set 1"},
-                                            {"Encore", "Saturday Night Main Room Warmup Set 2"}}));
+TEST(NamesEndToEnd, TwoLongNamesThatDifferOnlyAtTheEndShowApartInThePresetTablesAndTheChooser) {
+    // Slots 10 and 11 of the unit, two local files and two of the unit's main speakers, of long
+    // names that differ only at the end.
+    const std::string a12 = "<choice>&lt;Speaker Brand='Lanterne' Series='Arc' Model='A12'/&gt;</choice>";
+    auto flown = [](const char* end) {
+        return std::string("<choice>&lt;Speaker Brand='Tavel' Series='Line' Model='Flown Left Hang Array Element ") +
+               end + "'/&gt;</choice>";
+    };
+    fakeunit::FakeUnit unit(demoUnitEdited({{"text=\"Main Act\"", "text=\"Saturday Night Main Room Warmup Set 1\""},
+                                            {"text=\"Encore\"", "text=\"Saturday Night Main Room Warmup Set 2\""},
+                                            {a12, a12 + flown("1") + flown("2")}}));
     unit.start();
     const std::filesystem::path scratch = prepareRun("names-long-dirs");
     const std::filesystem::path presets = scratch / "data/rz4control/Presets";
@@ -132,6 +143,7 @@ TEST(NamesEndToEnd, TwoLongNamesThatDifferOnlyAtTheEndShowApartInBothPresetTable
         std::ofstream(presets / name) << name;
 
     const std::string shot = outputFile("names-long.png");
+    const std::string chooserShot = outputFile("names-long-chooser.png");
     const std::string script = (scratch / "script.txt").string();
     // Each table shows a name's start and its end, two thirds from the start: at most 28 characters
     // of a slot's name, 33 of a file's, and fewer where those are wider than the room the column
@@ -148,7 +160,20 @@ TEST(NamesEndToEnd, TwoLongNamesThatDifferOnlyAtTheEndShowApartInBothPresetTable
                              "wait-text WWWWWWWWWWWWWWW...iiii 02\n"
                              "wait-update\n"
                              "screenshot "
-                          << shot << "\nsay shown\nquit\n";
+                          << shot
+                          << "\n"
+                             "touch-tile Wizard\n"
+                             "wait-screen 20 30\n"
+                             "wait-page MainMenu\n"
+                             "touch-id WizardSelectSetup\n"
+                             "wait-page SetupMenu\n"
+                             "touch-id SetupSelectSpeakerAmp\n"
+                          << reach("StartSpeaker") << "touch-id NextButton\n"
+                          << reach("SelectMainSpeaker")
+                          << "wait-text Flown Left H...ent 1\n"
+                             "wait-text Flown Left H...ent 2\n"
+                             "screenshot "
+                          << chooserShot << "\nsay shown\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         apptest::runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "shown"));
 }
