@@ -18,7 +18,6 @@ unsigned long presetNameColumnOfRow(DefinitionBase const& row) {
     return dynamic_cast<PresetDefinition const*>(&row) ? 1 : 0;
 }
 
-
 float widthOfLastColumn(Columns const& columns) {
     const unsigned long count = columns.getColumnCount();
     return count == 0 ? 0.f : columns.getColumnWidth(count - 1);

@@ -86,8 +86,9 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
             if (_downloaded) _downloaded(fileName);
             return true;
         }
-        cause = downloadFailureCause(slot, transfer->outcome() == CurlTransfer::Outcome::Refused ? transfer->status() : 0,
-                                     transfer->failureText());
+        cause = downloadFailureCause(
+            slot, transfer->outcome() == CurlTransfer::Outcome::Refused ? transfer->status() : 0,
+            transfer->failureText());
     } catch (std::exception const& e) {
         cause = e.what();
     } catch (...) {

@@ -11,8 +11,8 @@
 #include "framework/model/actions/CCRepeatForever.h"
 #include "framework/model/actions/CCSequence.h"
 #include "framework/model/base/CCString.h"
-#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/input/CCTouchDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -150,7 +150,8 @@ void RZ4MessageBox::showCause(std::string const& cause) {
     const fw::CCSize size = getContentSize();
     const float width = size.width - 2.f * kCauseSideMargin;
     if (!_cause) {
-        _cause = fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_TYPE, width, fw::kCCTextAlignmentCenter);
+        _cause =
+            fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_TYPE, width, fw::kCCTextAlignmentCenter);
         if (!_cause) return;
         // A path or an address has no blanks to break at.
         _cause->setLineBreakWithoutSpace(true);

@@ -52,8 +52,8 @@ void refreshColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts
         auto* label = dynamic_cast<fw::CCLabelBMFont*>(cell.getChildByTag(static_cast<int>(i)));
         if (!label) continue;
         // The view refills a reused cell without the inset: the label's place in its column keeps it.
-        const float inset = i < divided.getColumnCount() ? label->getPositionX() - divided.getColumnPosition(i)
-                                                         : textInset;
+        const float inset =
+            i < divided.getColumnCount() ? label->getPositionX() - divided.getColumnPosition(i) : textInset;
         LabelFit::fitWidthKeepingEnds(*label, texts[i], textRoom(divided, i, inset));
         label->setColor(textColour);
     }

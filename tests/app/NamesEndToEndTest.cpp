@@ -103,8 +103,8 @@ TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
                              "screenshot "
                           << proposedShot << "\nsay proposed\nquit\n";
 
-    Application app(underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
-                               "--script", script}));
+    Application app(underXvfb(
+        {"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script}));
     const bool direct = app.waitForLine("script: direct", kReachGuard);
     const bool proposed = direct && app.waitForLine("script: proposed", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -128,18 +128,21 @@ TEST(NamesEndToEnd, TwoLongNamesThatDifferOnlyAtTheEndShowApartInThePresetTables
     // names that differ only at the end.
     const std::string a12 = "<choice>&lt;Speaker Brand='Lanterne' Series='Arc' Model='A12'/&gt;</choice>";
     auto flown = [](const char* end) {
-        return std::string("<choice>&lt;Speaker Brand='Tavel' Series='Line' Model='Flown Left Hang Array Element ") +
+        return std::string(
+                   "<choice>&lt;Speaker Brand='Tavel' Series='Line' Model='Flown Left Hang Array Element ") +
                end + "'/&gt;</choice>";
     };
-    fakeunit::FakeUnit unit(demoUnitEdited({{"text=\"Main Act\"", "text=\"Saturday Night Main Room Warmup Set 1\""},
-                                            {"text=\"Encore\"", "text=\"Saturday Night Main Room Warmup Set 2\""},
-                                            {a12, a12 + flown("1") + flown("2")}}));
+    fakeunit::FakeUnit unit(
+        demoUnitEdited({{"text=\"Main Act\"", "text=\"Saturday Night Main Room Warmup Set 1\""},
+                        {"text=\"Encore\"", "text=\"Saturday Night Main Room Warmup Set 2\""},
+                        {a12, a12 + flown("1") + flown("2")}}));
     unit.start();
     const std::filesystem::path scratch = prepareRun("names-long-dirs");
     const std::filesystem::path presets = scratch / "data/rz4control/Presets";
     std::filesystem::create_directories(presets);
-    for (const char* name : {"Saturday Night Main Room Warmup Set 01", "Saturday Night Main Room Warmup Set 02",
-                             "WWWWWWWWWWWWWWWWWWWWWWWWiiiiiiiiiiiiiiii", "WWWWWWWWWWWWWWWWWWWWWWWWiiiiiiiiiiiiiiii 02"})
+    for (const char* name :
+         {"Saturday Night Main Room Warmup Set 01", "Saturday Night Main Room Warmup Set 02",
+          "WWWWWWWWWWWWWWWWWWWWWWWWiiiiiiiiiiiiiiii", "WWWWWWWWWWWWWWWWWWWWWWWWiiiiiiiiiiiiiiii 02"})
         std::ofstream(presets / name) << name;
 
     const std::string shot = outputFile("names-long.png");
@@ -189,8 +192,7 @@ std::string demoFoldersWithLongSeries(std::filesystem::path const& scratch) {
                                 "_2026_11_20_08_15.xml"))
             << "<?xml version=\"1.0\"?>\n<SpeakerTuning Version=\"1\" Name=\"Stadium\" CodeName=\"Stadium\" "
                "Brand=\"Borrow\" Series=\""
-            << series
-            << "\" CabinetCount=\"1\">\n  <Cabinet Type=\"0\" Brand=\"Borrow\" Series=\"" << series
+            << series << "\" CabinetCount=\"1\">\n  <Cabinet Type=\"0\" Brand=\"Borrow\" Series=\"" << series
             << "\" Model=\"S\" Powered=\"0\" InputCount=\"1\" DriverCount=\"2\"/>\n</SpeakerTuning>\n";
     }
     const std::string folders = (scratch / "demo").string();

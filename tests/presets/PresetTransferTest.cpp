@@ -196,7 +196,9 @@ TEST_F(PresetTransferTest, AFailedDownloadLeavesNoFileAndSaysSoWithItsCause) {
         {"oversized preset", 9, {}, "slot 9: the answer is larger than 100000 bytes"},
         {"silent listener", 10, {"--silent"}, "slot 9: "},
         // Only a 550 says the slot is empty: a passing refusal of the fetch says itself.
-        {"busy unit", 16, {"--refuse-file", "Preset_9.preset", "--refusal-code", "450", "--refusal", "File busy"},
+        {"busy unit",
+         16,
+         {"--refuse-file", "Preset_9.preset", "--refusal-code", "450", "--refusal", "File busy"},
          "slot 9: the unit refused: 450 File busy"},
     };
     for (auto const& c : cases) {

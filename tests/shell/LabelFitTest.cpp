@@ -140,12 +140,12 @@ TEST_F(LabelFitTest, AWideNameKeepsTheLongestStartAndEndThatFit) {
     };
     const std::string e = "\xC3\xA9";  // no width in this font, as '.' and the digits
     const Case cases[] = {
-        {"AAAA", 36.f, 100, "AAAA"},        // fits exactly: shown whole
-        {"AAAA", 35.f, 100, "AA...A"},      // one letter too many
+        {"AAAA", 36.f, 100, "AAAA"},    // fits exactly: shown whole
+        {"AAAA", 35.f, 100, "AA...A"},  // one letter too many
         {"AAAAAAAAAA", 27.5f, 100, "AA...A"},
-        {"AAAA", 5.f, 100, "..."},          // not even one letter
+        {"AAAA", 5.f, 100, "..."},  // not even one letter
         {"", 0.f, 100, ""},
-        {"AAAAAA", 1000.f, 3, "AA...A"},    // fits, but more characters than its table shows
+        {"AAAAAA", 1000.f, 3, "AA...A"},  // fits, but more characters than its table shows
         // Two names that differ only at the end still differ when cut.
         {"AAAAAAAA1", 40.f, 100, "AAAA...1"},
         {"AAAAAAAA2", 40.f, 100, "AAAA...2"},
