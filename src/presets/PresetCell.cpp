@@ -1,55 +1,21 @@
 #include "presets/PresetCell.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <typeinfo>
 
+#include "controls/table/RZ4Table.h"
 #include "controls/widgets/nsGuiSpecification.h"
-#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "presets/PresetDefinition.h"
+#include "shell/LabelFit.h"
 
 namespace {
 
 /// Unit rows hold the name in column 1, file rows in column 0.
 unsigned long presetNameColumnOfRow(DefinitionBase const& row) {
     return dynamic_cast<PresetDefinition const*>(&row) ? 1 : 0;
-}
-
-
-size_t utf8CharacterCount(std::string const& text) {
-    size_t count = 0;
-    for (char c : text)
-        if (!fw::isUTF8Continuation(c)) ++count;
-    return count;
-}
-
-/// Where the character after the first `count` characters starts (the text's size past its end).
-size_t byteAfterFirstCharacters(std::string const& text, size_t count) {
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!fw::isUTF8Continuation(text[i]) && count-- == 0) return i;
-    return text.size();
-}
-
-/// Where the last `count` characters start (the text's size for none).
-size_t byteOfLastCharacters(std::string const& text, size_t count) {
-    size_t i = text.size();
-    while (count > 0 && i > 0)
-        if (!fw::isUTF8Continuation(text[--i])) --count;
-    return i;
-}
-
-/// The first and last characters of the text (`characters` of them in all), `keep` in all, with
-/// "..." between them; the whole text when it has no more than `keep`. The end keeps a third: names
-/// of a series differ there ("... Saturday 1", "... Saturday 2"). Only the kept ends are walked.
-std::string cutPresetNameInTheMiddle(std::string const& text, size_t characters, size_t keep) {
-    if (characters <= keep) return text;
-    const size_t tail = keep / 3;
-    const size_t head = keep - tail;
-    return text.substr(0, byteAfterFirstCharacters(text, head)) + "..." +
-           text.substr(byteOfLastCharacters(text, tail));
 }
 
 float widthOfLastColumn(Columns const& columns) {
@@ -74,20 +40,17 @@ void addPresetCellLabel(fw::CCNode& cell, std::string const& text, float x, floa
     cell.addChild(label, 0, tag);
 }
 
-/// Shows the cut name in the name label; one still wider than its column (wide letters, or a long
-/// word that would otherwise run past the column edge unseen) loses characters in the middle until
-/// it fits, so its start and its end both stay in sight.
+/// Shows the name in the name label, cut to the characters its table shows and then, when still
+/// too wide (wide letters), in the middle until it fits, so its start and its end both stay in
+/// sight. The margin is read from where the label sits in its column (the view refills a reused
+/// cell without one), and the last column's right end lies under the table's scroll bar: a name
+/// ends before it.
 void showCutPresetName(fw::CCLabelBMFont& label, std::string const& name, Columns const& columns,
-                       unsigned long column, float margin) {
-    const float width = columns.getColumnWidth(column) - 2.f * margin;
-    label.setString(PresetCell::shownName(name, widthOfLastColumn(columns)).c_str());
-    if (label.getContentSize().width <= width) return;
-    const size_t characters = utf8CharacterCount(name);
-    size_t keep = std::min(characters, PresetCell::keptCharacters(widthOfLastColumn(columns)));
-    while (keep > 0 && label.getContentSize().width > width) {
-        --keep;
-        label.setString(cutPresetNameInTheMiddle(name, characters, keep).c_str());
-    }
+                       unsigned long column) {
+    const float margin = label.getPositionX() - columns.getColumnPosition(column);
+    float width = columns.getColumnWidth(column) - 2.f * margin;
+    if (column + 1 == columns.getColumnCount()) width -= RZ4TableLook::SCROLL_BAR_WIDTH;
+    LabelFit::fitWidthKeepingEnds(label, name, width, PresetCell::keptCharacters(widthOfLastColumn(columns)));
 }
 
 }  // namespace
@@ -103,7 +66,7 @@ size_t PresetCell::keptCharacters(float lastColumnWidth) {
 
 std::string PresetCell::shownName(std::string const& name, float lastColumnWidth) {
     // Counted in characters: a name in another script must not lose its characters' halves.
-    return cutPresetNameInTheMiddle(name, utf8CharacterCount(name), keptCharacters(lastColumnWidth));
+    return LabelFit::keepingEnds(name, keptCharacters(lastColumnWidth));
 }
 
 std::string PresetCell::shownSlot(DefinitionBase const& row) {
@@ -120,7 +83,7 @@ void PresetCell::populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSiz
     addPresetCellLabel(cell, "", columns.getColumnPosition(column) + margin, fw::kCCLabelAutomaticWidth,
                        TAG_NAME, textColour);
     if (cell.getChildByTag(TAG_NAME))
-        showCutPresetName(presetCellLabel(cell, TAG_NAME), preset.name, columns, column, margin);
+        showCutPresetName(presetCellLabel(cell, TAG_NAME), preset.name, columns, column);
     if (column == 1)
         addPresetCellLabel(cell, shownSlot(row), margin, columns.getColumnWidth(0) - 2.f * margin, TAG_SLOT,
                            textColour);
@@ -132,7 +95,7 @@ void PresetCell::repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCS
                             Columns const& columns, float margin) {
     auto const& preset = dynamic_cast<PresetDefinitionBase const&>(row);
     fw::CCLabelBMFont& name = presetCellLabel(cell, TAG_NAME);
-    showCutPresetName(name, preset.name, columns, presetNameColumnOfRow(row), margin);
+    showCutPresetName(name, preset.name, columns, presetNameColumnOfRow(row));
     name.setColor(textColour);
     if (presetNameColumnOfRow(row) == 1) {
         fw::CCLabelBMFont& slot = presetCellLabel(cell, TAG_SLOT);

@@ -30,8 +30,9 @@ public:
     static size_t keptCharacters(float lastColumnWidth);
     /// The name as shown in a last column of that width: one of more than keptCharacters characters
     /// (UTF-8 code points) keeps that many, two thirds from its start and a third from its end, with
-    /// "..." between them, so two long names that differ only at the end still look different. A cut
-    /// never falls inside a character.
+    /// "..." between them (LabelFit::keepingEnds), so two long names that differ only at the end
+    /// still look different. The label keeps fewer when even that is wider than the room its column
+    /// leaves left of the scroll bar.
     static std::string shownName(std::string const& name, float lastColumnWidth);
     /// The slot label as shown: "*" follows on the highlighted row.
     static std::string shownSlot(DefinitionBase const& row);

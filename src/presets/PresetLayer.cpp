@@ -99,7 +99,8 @@ PresetLayer* PresetLayer::create() {
 }
 
 PresetLayer::PresetLayer()
-    : transfer([this](std::string const& text, unsigned int flags) { message(text, flags); },
+    : transfer([this](std::string const& text, unsigned int flags,
+                      std::string const& cause) { message(text, flags, cause); },
                [this](int slot) {
                    if (reloadBinding) reloadBinding->setValue(static_cast<float>(slot));
                },

@@ -186,7 +186,8 @@ private:
     /// True, saying why in the dialog, while the dialog's text is incomplete (empty): the file
     /// steps wait on it and act once a name is typed.
     bool waitForTypedText();
-    void message(std::string const& text, unsigned int flags = 0);
+    /// Shows text in the message box, with its cause (empty: none) under it.
+    void message(std::string const& text, unsigned int flags = 0, std::string const& cause = std::string());
     /// A failure, shown until the user acts.
     void failure(std::string const& text);
     /// Why a typed name was refused, whole, in the name dialog kept open for another name.

@@ -260,8 +260,8 @@ bool PresetLayer::waitForTypedText() {
     return true;
 }
 
-void PresetLayer::message(std::string const& text, unsigned int flags) {
-    if (messageBox) messageBox->displayMessage(text, flags);
+void PresetLayer::message(std::string const& text, unsigned int flags, std::string const& cause) {
+    if (messageBox) messageBox->displayMessage(text, flags, cause);
 }
 
 void PresetLayer::refuseName(std::string const& reason) {

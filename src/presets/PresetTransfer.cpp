@@ -1,5 +1,6 @@
 #include "presets/PresetTransfer.h"
 
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -64,11 +65,13 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
 
 bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
     // Only a name the rule takes becomes a file: never a path, a hidden file or the folder itself.
-    if (!PresetNameRules::refusal(fileName).empty()) {
-        fail("Error downloading ", fileName);
+    const std::string refusal = PresetNameRules::refusal(fileName);
+    if (!refusal.empty()) {
+        fail("Error downloading ", fileName, refusal);
         return false;
     }
     bool saved = false;
+    std::string cause;
     try {
         TransferProgress::Scope showing(fileName);
         auto transfer =
@@ -83,6 +86,11 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
             if (_downloaded) _downloaded(fileName);
             return true;
         }
+        cause = downloadFailureCause(
+            slot, transfer->outcome() == CurlTransfer::Outcome::Refused ? transfer->status() : 0,
+            transfer->failureText());
+    } catch (std::exception const& e) {
+        cause = e.what();
     } catch (...) {
         // Every failure ends in the one message below.
     }
@@ -94,11 +102,18 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
         } catch (...) {
         }
     }
-    fail("Error downloading ", fileName);
+    fail("Error downloading ", fileName, cause);
     return false;
 }
 
-void PresetTransfer::fail(char const* what, std::string const& fileName) {
+std::string PresetTransfer::downloadFailureCause(int slot, long unitReply, std::string const& failureText) {
+    const std::string slotText = "slot " + std::to_string(slot);
+    // The unit answers a fetch of a file it does not hold with 550: the slot is empty.
+    if (unitReply == 550) return "the unit has no preset in " + slotText;
+    return failureText.empty() ? slotText : slotText + ": " + failureText;
+}
+
+void PresetTransfer::fail(char const* what, std::string const& fileName, std::string const& cause) {
     // A failed transfer stays until the user acts, like every other failure.
-    if (_message) _message(what + fileName, RZ4MessageBox::kUntilDismissed);
+    if (_message) _message(what + fileName, RZ4MessageBox::kUntilDismissed, cause);
 }

@@ -16,8 +16,10 @@
 
 class PresetTransfer {
 public:
-    /// Shows a text in the screen's message box with the given flags (0: fades on its own).
-    using MessageSink = std::function<void(std::string const& text, unsigned int flags)>;
+    /// Shows a text in the screen's message box with the given flags (0: fades on its own), and
+    /// under it its cause (empty: none).
+    using MessageSink =
+        std::function<void(std::string const& text, unsigned int flags, std::string const& cause)>;
     /// Writes the slot number to the unit's ReloadPreset state variable.
     using ReloadSink = std::function<void(int slot)>;
     /// Refreshes the local file table and selects the file just downloaded.
@@ -44,11 +46,15 @@ public:
     bool uploadPreset(int slot, std::string const& fileName, std::string const& folder);
     /// Fetches the slot into Presets/fileName, then calls the downloaded hook. On failure, a name
     /// PresetNameRules refuses among them (nothing is fetched then), no file of that name is left
-    /// behind, "Error downloading <fileName>" is shown, and the result is false.
+    /// behind, "Error downloading <fileName>" is shown over its cause, and the result is false.
     bool downloadPreset(int slot, std::string const& fileName);
+    /// The cause said under a failed download of the slot: "the unit has no preset in slot N" when
+    /// the unit answered 550 (it has no such file), else "slot N: " and the transfer's failure text
+    /// ("the unit refused: 450 File busy", "no connection", "nothing moved for 5 s", ...).
+    static std::string downloadFailureCause(int slot, long unitReply, std::string const& failureText);
 
 private:
-    void fail(char const* what, std::string const& fileName);
+    void fail(char const* what, std::string const& fileName, std::string const& cause = std::string());
 
     MessageSink _message;
     ReloadSink _reload;

@@ -1,5 +1,6 @@
 #include "shell/LabelFit.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/model/base/ccUTF8.h"
@@ -40,6 +41,59 @@ void LabelFit::fit(fw::CCLabelBMFont& label, std::string const& text, size_t max
         (startFits(mid) ? good : bad) = mid;
     }
     label.setString((head.substr(0, cuts[good]) + "...").c_str());
+}
+
+namespace {
+
+/// Where the character after the first `count` characters starts (the text's size past its end).
+size_t byteAfterFirstCharacters(std::string const& text, size_t count) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!fw::isUTF8Continuation(text[i]) && count-- == 0) return i;
+    return text.size();
+}
+
+/// Where the last `count` characters start (0 when the text has no more).
+size_t byteOfLastCharacters(std::string const& text, size_t count) {
+    size_t i = text.size();
+    while (count > 0 && i > 0)
+        if (!fw::isUTF8Continuation(text[--i])) --count;
+    return i;
+}
+
+}  // namespace
+
+size_t LabelFit::characterCount(std::string const& text) {
+    size_t count = 0;
+    for (char c : text)
+        if (!fw::isUTF8Continuation(c)) ++count;
+    return count;
+}
+
+std::string LabelFit::keepingEnds(std::string const& text, size_t characters) {
+    if (characterCount(text) <= characters) return text;
+    const size_t tail = characters / 3;
+    const size_t head = characters - tail;
+    return text.substr(0, byteAfterFirstCharacters(text, head)) + "..." +
+           text.substr(byteOfLastCharacters(text, tail));
+}
+
+void LabelFit::fitWidthKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, float maxWidth,
+                                   size_t maxCharacters) {
+    const size_t characters = characterCount(text);
+    const size_t most = std::min(maxCharacters, kLongestKept);
+    auto fits = [&] { return label.getContentSize().width <= maxWidth; };
+    if (characters <= most) {
+        label.setString(text.c_str());
+        if (fits()) return;
+    }
+    // Fewer kept characters never take more room, so the most that fit are found by halving.
+    size_t good = 0, bad = std::min(characters, most + 1);
+    while (bad - good > 1) {
+        const size_t mid = good + (bad - good) / 2;
+        label.setString(keepingEnds(text, mid).c_str());
+        (fits() ? good : bad) = mid;
+    }
+    label.setString(keepingEnds(text, good).c_str());
 }
 
 std::string LabelFit::wholeCharactersWithin(std::string const& text, size_t maxBytes) {

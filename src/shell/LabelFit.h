@@ -1,5 +1,5 @@
 // LabelFit: makes a bitmap-font label's text fit a width, or a wrapped label's lines fit a height,
-// by cutting it back with "...".
+// by cutting it back with "...", or, for a name in a list, by cutting out its middle ("start...end").
 //
 // A cut falls between whole UTF-8 characters, so it never leaves a broken sequence. Used for names
 // and reasons the user or the unit chose (preset, slot and unit names, a unit's load status), which
@@ -34,6 +34,23 @@ public:
                           size_t maxBytes = kLongestShown);
     /// The same against any measure of room: `fits` is asked after each layout.
     static void fit(fw::CCLabelBMFont& label, std::string const& text, size_t maxBytes, Fits const& fits);
+
+    // --- Keeping both ends ---
+    /// Characters (UTF-8 code points) a name cut in the middle ever lays out: at 4 bytes each no
+    /// more than kLongestShown bytes, and far more than a list's column shows.
+    static constexpr size_t kLongestKept = kLongestShown / 4;
+    /// The first and the last characters of the text, `characters` of them in all, two thirds from
+    /// its start and a third from its end, with "..." between them; the whole text when it has no
+    /// more. Names of a series differ at the end ("... Saturday 1", "... Saturday 2"), so the end
+    /// stays in sight. A cut never falls inside a character; only the kept ends are copied.
+    static std::string keepingEnds(std::string const& text, size_t characters);
+    /// Shows `text` in the label (a label of automatic width), or, when it has more than
+    /// `maxCharacters` characters or is wider than `maxWidth`, the longest keepingEnds of it within
+    /// both (just "..." when nothing fits). Found by halving: a few dozen layouts at most.
+    static void fitWidthKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, float maxWidth,
+                                    size_t maxCharacters = kLongestKept);
+    /// The number of UTF-8 characters of the text (its bytes less the continuation bytes).
+    static size_t characterCount(std::string const& text);
 
     /// The longest start of the text of at most `maxBytes` bytes that ends on a whole character.
     static std::string wholeCharactersWithin(std::string const& text, size_t maxBytes);

@@ -11,13 +11,14 @@
 #include "framework/model/actions/CCRepeatForever.h"
 #include "framework/model/actions/CCSequence.h"
 #include "framework/model/base/CCString.h"
-#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/input/CCTouchDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCSprite.h"
 #include "framework/model/runtime/CCDirector.h"
+#include "shell/LabelFit.h"
 
 using fw::extension::CCControlStateNormal;
 using fw::extension::CCScale9Sprite;
@@ -25,6 +26,11 @@ using fw::extension::CCScale9Sprite;
 namespace {
 
 constexpr int kBusyFrames = 12;
+// The cause's lines run across the box under the text (whose label sits a quarter up from its
+// middle), from just under the text's baseline down to the box's lower edge less a margin.
+constexpr float kCauseTop = 0.42f;     ///< of the box's height
+constexpr float kCauseBottom = 0.08f;  ///< of the box's height
+constexpr float kCauseSideMargin = 24.f;
 constexpr float kBusyFrameTime = 0.125f;
 
 /// A nine-slice sprite of the image, or an empty one (drawing nothing) when it cannot be loaded.
@@ -100,13 +106,17 @@ std::string RZ4MessageBox::shownText(std::string const& text) {
 }
 
 void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags) {
+    displayMessage(text, flags, std::string());
+}
+
+void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags, std::string const& cause) {
     _modal = (flags & kModal) != 0;
     _untilDismissed = (flags & kUntilDismissed) != 0;
     if (_untilDismissed) flags |= kStays;
     _active = true;
     setBackgroundSpriteForState((flags & kTransparent) ? _transparent : _background, CCControlStateNormal);
     _busy->setVisible((flags & kBusy) != 0);
-    enqueue(RZ4Message{shownText(text), (flags & kStays) == 0}, (flags & kQueue) != 0);
+    enqueue(RZ4Message{shownText(text), (flags & kStays) == 0, cause}, (flags & kQueue) != 0);
 }
 
 void RZ4MessageBox::enqueue(RZ4Message const& message, bool queue) {
@@ -129,6 +139,32 @@ void RZ4MessageBox::show(RZ4Message const& message) {
         runAction(fade);
     }
     setTitleForState(fw::CCString::create(message.text), CCControlStateNormal);
+    showCause(message.cause);
+}
+
+void RZ4MessageBox::showCause(std::string const& cause) {
+    if (cause.empty()) {
+        if (_cause) _cause->setVisible(false);
+        return;
+    }
+    const fw::CCSize size = getContentSize();
+    const float width = size.width - 2.f * kCauseSideMargin;
+    if (!_cause) {
+        _cause =
+            fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_TYPE, width, fw::kCCTextAlignmentCenter);
+        if (!_cause) return;
+        // A path or an address has no blanks to break at.
+        _cause->setLineBreakWithoutSpace(true);
+        _cause->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
+        addChild(_cause, 1, kCauseTag);
+    }
+    _cause->setPosition(fw::CCPoint(size.width * 0.5f, size.height * kCauseTop));
+    LabelFit::fitHeight(*_cause, cause, size.height * (kCauseTop - kCauseBottom), kMaxCauseBytes);
+    _cause->setVisible(true);
+}
+
+std::string RZ4MessageBox::shownCause() {
+    return _cause && _cause->isVisible() ? _cause->getString() : std::string();
 }
 
 void RZ4MessageBox::fadeEnded() {

@@ -1,6 +1,7 @@
 // RZ4MessageBox: the one-line message panel that screens put over their content.
 //
-// Short status texts fade out by themselves; others stay until the screen ends them, optionally
+// Short status texts fade out by themselves, and a text may carry its cause on smaller lines under
+// it; others stay until the screen ends them, optionally
 // with a turning busy indicator under the text; modal ones take every touch of the system while
 // they are shown. A failure the user must read stays until the user acts: a touch anywhere (which
 // then goes on to what it touched), Return or Escape ends it. A message may wait for a running fade
@@ -17,8 +18,9 @@
 #include "shell/RZ4Message.h"
 
 namespace fw {
+class CCLabelBMFont;
 class CCSprite;
-}
+}  // namespace fw
 
 class RZ4MessageBox : public fw::extension::CCControlButton {
 public:
@@ -38,6 +40,10 @@ public:
     static constexpr int kShownOpacity = 255;
     /// Tag of the fade sequence among the box's actions.
     static constexpr int kFadeActionTag = 1;
+    /// Tag of the cause's label among the box's children.
+    static constexpr int kCauseTag = 2;
+    /// The longest cause shown, in bytes, before it is fitted to its lines.
+    static constexpr size_t kMaxCauseBytes = 512;
 
     // --- Creation ---
     /// A box with the initial title and background (null: a nine-slice "Common/Button.png"),
@@ -52,6 +58,11 @@ public:
     /// when the message has to wait. A text longer than 32 bytes is cut there (back to the start of
     /// a UTF-8 character) and followed by "...".
     void displayMessage(std::string const& text, unsigned int flags);
+    /// The same, with `cause` said whole under the text in a smaller font, in lines across the
+    /// box (cut with "..." only past the lines the box has room for, or past kMaxCauseBytes). A
+    /// failure names so what went wrong ("Error downloading User 13" over "the unit has no preset
+    /// in slot 13"), which the text's 32 bytes could not hold.
+    void displayMessage(std::string const& text, unsigned int flags, std::string const& cause);
     /// Hides the box and makes it inactive; with `waitForFade` and a fade running, only once that
     /// fade has ended. A waiting message is not touched.
     void endMessage(bool waitForFade);
@@ -59,6 +70,8 @@ public:
     void setShowBackground(bool show);
     /// The text as the box shows it: cut to 32 bytes on a character boundary, "..." added when cut.
     static std::string shownText(std::string const& text);
+    /// The cause as the box now shows it under the text; empty for none.
+    std::string shownCause();
 
     // --- State ---
     bool isActive() const { return _active; }
@@ -94,6 +107,8 @@ private:
     void enqueue(RZ4Message const& message, bool queue);
     /// Shows the message now, restarting the fade when it fades.
     void show(RZ4Message const& message);
+    /// Shows the cause's lines under the text, or hides them for an empty one.
+    void showCause(std::string const& cause);
     /// Runs from the fade sequence once its fade-out has ended.
     void fadeEnded();
 
@@ -104,5 +119,6 @@ private:
     fw::extension::CCScale9Sprite* _background = nullptr;   ///< retained
     fw::extension::CCScale9Sprite* _transparent = nullptr;  ///< retained
     fw::CCSprite* _busy = nullptr;                          ///< child
+    fw::CCLabelBMFont* _cause = nullptr;                    ///< child, made with the first cause
     bool _endAfterFade = false;
 };

@@ -25,21 +25,27 @@ public:
         return columns;
     }
 
-    /// Adds a label per text of row (tags 0, 1, ...), left-aligned in its column less textInset on
-    /// each side, 17 points up, in textColour; then the frame, divided as Cell::dividedColumns says.
+    /// Adds a label per text of row (tags 0, 1, ...), left-aligned in its column (as
+    /// Cell::dividedColumns divides the row) less textInset on each side and the scroll bar in the
+    /// last, one line cut in the middle to fit, 17 points up, in textColour; then the frame,
+    /// divided the same.
     static void populate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
                          fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
                          Columns const& columns, float textInset) {
-        WizardTableParts::addColumnLabels(cell, Cell::texts(row), columns, textInset, textColour);
-        CellBase::populate(cell, row, size, rowColour, textColour, highlightColour,
-                           Cell::dividedColumns(row, columns), 0.f);
+        // Every column gets its label, since the cell may be reused for a row of another kind; a
+        // row that is one text (a plain list's choice) gives it the whole row's room.
+        const Columns divided = Cell::dividedColumns(row, columns);
+        WizardTableParts::addColumnLabels(cell, Cell::texts(row), columns, divided, textInset, textColour);
+        CellBase::populate(cell, row, size, rowColour, textColour, highlightColour, divided, 0.f);
     }
 
-    /// Gives the labels that exist the row's texts and textColour, then recolours the frame.
+    /// Gives the labels that exist the row's texts, fitted again, and textColour, then recolours the
+    /// frame.
     static void repopulate(fw::CCNode& cell, DefinitionBase const& row, fw::CCSize size,
                            fw::ccColor3B rowColour, fw::ccColor3B textColour, fw::ccColor3B highlightColour,
                            Columns const& columns, float textInset) {
-        WizardTableParts::refreshColumnLabels(cell, Cell::texts(row), textColour);
+        WizardTableParts::refreshColumnLabels(cell, Cell::texts(row), Cell::dividedColumns(row, columns),
+                                              textInset, textColour);
         CellBase::repopulate(cell, row, size, rowColour, textColour, highlightColour, columns, textInset);
     }
 };

@@ -301,6 +301,11 @@ void WizardLayer::onLoad() {
     auto* chooser = component<EquipmentChooser>("Chooser");
 
     pageState = ScreenHost::current() ? ScreenHost::current()->getCurrentWizardState() : 0;
+    // An apply returns to the set-up menu: that page says what the apply did, and only the page
+    // shown next, never a later one.
+    if (!appliedNotice.empty() && messageBox && pageState == MainScene::WIZARD_SETUP_MENU)
+        messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed, appliedNotice);
+    appliedNotice.clear();
     lastChoiceValue.clear();
     chooserPath.clear();
     chooserChoices.clear();

@@ -152,6 +152,16 @@ public:
     void _updateManageTunings(float dt);
     /// Hands a progress text to the page shown, when that is a wizard page.
     static void setMessageText(char const* text);
+    /// What an apply that ended well did, from the manager's groups as it left them: "N file(s)
+    /// loaded onto the unit", "M removed from it" (or "removed from the unit" alone), or that
+    /// nothing needed changing.
+    static std::string appliedChangesText(FTPFileManager const& manager);
+    /// The words for that many files loaded onto and removed from the unit.
+    static std::string changesDoneText(int loaded, int removed);
+    /// An apply ended well: the set-up menu it returns to says so, kAppliedText over
+    /// appliedChangesText, until the user acts (the next page only, and only that page).
+    static void noteChangesApplied();
+    static constexpr char const* kAppliedText = "Changes applied";
     /// The tunings page's notice of what the message box cannot hold. `wrapped`: a failure's
     /// reason, in lines under the box while the tables are hidden, at most kNoticeBytes of it;
     /// otherwise one line between the tables and the buttons, cut to its width (and kNoticeBytes)
@@ -192,6 +202,9 @@ public:
     bool errorShown = false;         ///< the network error is shown; the page is frozen
     std::string pendingMessage;      ///< the latest progress text, shown at the next tick
     std::string errorText;           ///< the error page's reason as the unit last gave it
+    /// What the last apply did, said by the next page that loads when it is the set-up menu, and
+    /// emptied by it either way.
+    static std::string appliedNotice;
     /// The page file's "Settings", kept at load (other panels loaded later replace the loader's).
     std::map<std::string, std::string> pageSettings;
 

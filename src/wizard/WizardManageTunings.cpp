@@ -56,6 +56,41 @@ void WizardLayer::setMessageText(char const* text) {
     if (auto* page = dynamic_cast<WizardLayer*>(scene->getCurrentLayer())) page->pendingMessage = text;
 }
 
+std::string WizardLayer::appliedNotice;
+
+std::string WizardLayer::appliedChangesText(FTPFileManager const& manager) {
+    // What applyChanges asked for: an upload of each item to load (an older unit copy then gives
+    // way to it), a removal of each unit copy of a group to remove. An apply that ended well had
+    // every one of them taken.
+    using Group = FTPFileManager::ItemGroup;
+    using Info = FTPFileManager::ItemInfo;
+    int loaded = 0, removed = 0;
+    for (auto const& entry : manager.itemGroups) {
+        if (!entry.second) continue;
+        for (Info const* info : entry.second->items) {
+            if (!info) continue;
+            if (entry.second->resolution == Group::REMOVE && info->unit) ++removed;
+            if (entry.second->resolution == Group::LOAD && info->local &&
+                (info->state == Info::OLDER_ON_UNIT || info->state == Info::NOT_ON_UNIT))
+                ++loaded;
+        }
+    }
+    return changesDoneText(loaded, removed);
+}
+
+std::string WizardLayer::changesDoneText(int loaded, int removed) {
+    auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+    if (loaded == 0 && removed == 0) return "nothing needed changing on the unit";
+    if (loaded == 0) return files(removed) + " removed from the unit";
+    std::string text = files(loaded) + " loaded onto the unit";
+    if (removed > 0) text += ", " + std::to_string(removed) + " removed from it";
+    return text;
+}
+
+void WizardLayer::noteChangesApplied() {
+    appliedNotice = appliedChangesText(dataFiles());
+}
+
 void WizardLayer::setButtonVisible(char const* id, bool visible) const {
     if (auto* button = component<RZ4ControlButton>(id)) button->setVisible(visible);
 }

@@ -38,6 +38,7 @@ std::string progressPercentText(char const* format, float fraction) {
 void _getListingsDone() {}
 void _updateFromCloudDone() {}
 void _applyChangesDone() {
+    WizardLayer::noteChangesApplied();
     if (ScreenHost* scene = ScreenHost::current())
         if (scene->getRequestedWizardState() == MainScene::WIZARD_MANAGE_TUNINGS)
             scene->requestWizardState(MainScene::WIZARD_SETUP_MENU);

@@ -4,6 +4,7 @@
 
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCNode.h"
+#include "shell/LabelFit.h"
 
 namespace WizardTableParts {
 
@@ -24,13 +25,20 @@ void emptyRows(TableDataSource& source) {
     source.dirty = true;
 }
 
+float textRoom(Columns const& divided, unsigned long column, float textInset) {
+    if (column >= divided.getColumnCount()) return 0.f;
+    float room = divided.getColumnWidth(column) - 2.f * textInset;
+    if (column + 1 == divided.getColumnCount()) room -= RZ4TableLook::SCROLL_BAR_WIDTH;
+    return room;
+}
+
 void addColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, Columns const& columns,
-                     float textInset, fw::ccColor3B textColour) {
-    for (unsigned long i = 0; i < texts.size(); ++i) {
-        fw::CCLabelBMFont* label =
-            fw::CCLabelBMFont::create(texts[i].c_str(), nsGuiSpecification::FONT_TYPE,
-                                      columns.getColumnWidth(i) - 2.f * textInset, fw::kCCTextAlignmentLeft);
+                     Columns const& divided, float textInset, fw::ccColor3B textColour) {
+    for (unsigned long i = 0; i < texts.size() && i < columns.getColumnCount(); ++i) {
+        // One line: a wrapped name would run out of its row, and its end out of sight.
+        fw::CCLabelBMFont* label = fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_TYPE);
         if (!label) continue;
+        LabelFit::fitWidthKeepingEnds(*label, texts[i], textRoom(divided, i, textInset));
         label->setAnchorPoint(fw::CCPoint(0.f, 0.5f));
         label->setPosition(columns.getColumnPosition(i) + textInset, TEXT_Y);
         label->setColor(textColour);
@@ -38,11 +46,15 @@ void addColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, Co
     }
 }
 
-void refreshColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, fw::ccColor3B textColour) {
+void refreshColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, Columns const& divided,
+                         float textInset, fw::ccColor3B textColour) {
     for (unsigned long i = 0; i < texts.size(); ++i) {
         auto* label = dynamic_cast<fw::CCLabelBMFont*>(cell.getChildByTag(static_cast<int>(i)));
         if (!label) continue;
-        label->setString(texts[i].c_str());
+        // The view refills a reused cell without the inset: the label's place in its column keeps it.
+        const float inset =
+            i < divided.getColumnCount() ? label->getPositionX() - divided.getColumnPosition(i) : textInset;
+        LabelFit::fitWidthKeepingEnds(*label, texts[i], textRoom(divided, i, inset));
         label->setColor(textColour);
     }
 }

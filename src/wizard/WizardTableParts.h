@@ -36,12 +36,20 @@ fw::CCPoint topCentre(fw::CCSize frame);
 /// Empties the list (deleting its rows), with nothing selected or highlighted and a reload pending.
 void emptyRows(TableDataSource& source);
 
-/// One label per text, left-aligned within its column less the insets, in the table font and
-/// textColour, tagged with its column index. A text whose font cannot be loaded gets no label.
+/// The width the text of column `column` of a row divided into `divided` has: that column less the
+/// insets and, in the last column, less the scroll bar that lies over the rows' right end. A column
+/// past the divided ones has none.
+float textRoom(Columns const& divided, unsigned long column, float textInset);
+/// One label per text and column on one line, left-aligned in its column of `columns`, in the table
+/// font and textColour, tagged with its column index; a text wider than its room (textRoom of the
+/// row's `divided` columns) loses its middle to "..." (LabelFit::fitWidthKeepingEnds), so two long
+/// names that differ only at the end still look different. A text whose font cannot be loaded gets
+/// no label.
 void addColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, Columns const& columns,
-                     float textInset, fw::ccColor3B textColour);
-/// Gives the labels tagged 0, 1, ... (those that exist) their texts and textColour.
-void refreshColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, fw::ccColor3B textColour);
+                     Columns const& divided, float textInset, fw::ccColor3B textColour);
+/// Gives the labels tagged 0, 1, ... (those that exist) their texts, fitted as above, and textColour.
+void refreshColumnLabels(fw::CCNode& cell, std::vector<std::string> const& texts, Columns const& divided,
+                         float textInset, fw::ccColor3B textColour);
 
 /// The table of a wizard widget, made and added to owner: rows of 35 points under the frame's top,
 /// texts inset by 20, the selected row red with black text.

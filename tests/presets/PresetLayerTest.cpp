@@ -340,7 +340,8 @@ TEST_F(PresetLayerTest, RowsShowLoadingUntilReportedThenTheSlotLabelsNamesCutToF
         auto* cell = screen->getDeviceTable()->getView()->cellAtIndex(static_cast<unsigned>(slot - 1));
         return cell ? dynamic_cast<fw::CCLabelBMFont*>(cell->getChildByTag(PresetCell::TAG_NAME)) : nullptr;
     };
-    const float nameWidth = 282.f - 2.f * 10.f;  // the name column less its margins
+    // The name column less its margins and the scroll bar over the rows' right end.
+    const float nameWidth = 282.f - 2.f * 10.f - RZ4TableLook::SCROLL_BAR_WIDTH;
     ASSERT_NE(nameLabel(12), nullptr);
     const float oneLine = nameLabel(12)->getContentSize().height;
     for (int slot : {13, 14}) {

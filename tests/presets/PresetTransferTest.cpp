@@ -8,6 +8,7 @@
 #include "controls/binding/ControlServices.h"
 #include "formats/presets/FileSystem.h"
 #include "formats/presets/RZ4File.h"
+#include "presets/PresetNameRules.h"
 #include "presets/PresetTransfer.h"
 #include "shell/RZ4MessageBox.h"
 #include "tests/peers/FtpPeer.h"
@@ -49,14 +50,15 @@ protected:
     struct Message {
         std::string text;
         unsigned int flags;
+        std::string cause;
     };
     rz4test::TempFolder _temp;
     std::unique_ptr<rz4test::FtpPeer> _peer;
     std::vector<Message> _messages;
     std::vector<int> _reloads;
     std::vector<std::string> _downloaded;
-    PresetTransfer _transfer{[this](std::string const& text, unsigned int flags) {
-                                 _messages.push_back({text, flags});
+    PresetTransfer _transfer{[this](std::string const& text, unsigned int flags, std::string const& cause) {
+                                 _messages.push_back({text, flags, cause});
                              },
                              [this](int slot) { _reloads.push_back(slot); },
                              [this](std::string const& name) { _downloaded.push_back(name); }};
@@ -71,7 +73,8 @@ TEST_F(PresetTransferTest, ASlotLiesInThePresetsFolderOfTheUnitsFtpPortWithoutLe
     // A transfer made while the unit's FTP server listens elsewhere (--ftp-port) goes there.
     serve(14);
     ControlServices::unitFtpPort = _peer->port();
-    PresetTransfer moved([](std::string const&, unsigned int) {}, [](int) {}, [](std::string const&) {});
+    PresetTransfer moved([](std::string const&, unsigned int, std::string const&) {}, [](int) {},
+                         [](std::string const&) {});
     ControlServices::unitFtpPort = 21;
     moved.setUnitAddress(_peer->host());
     rz4test::writeBytes(local("PresetsTemp", "Moved"), rz4test::pattern(10));
@@ -184,17 +187,23 @@ TEST_F(PresetTransferTest, TheTransferTranscriptHidesTheUnitsPassword) {
 }
 
 // The silent listener case waits out the five-second limit; the suite's own time-out guards a hang.
-TEST_F(PresetTransferTest, AFailedDownloadLeavesNoFileAndSaysSo) {
+TEST_F(PresetTransferTest, AFailedDownloadLeavesNoFileAndSaysSoWithItsCause) {
     struct Case {
         const char* why;
         int address;
         std::vector<std::string> options;
+        const char* cause;  ///< how the cause under the message starts
     };
     const Case cases[] = {
-        {"missing slot", 7, {}},
-        {"login refused", 8, {"--password", "other"}},
-        {"oversized preset", 9, {}},
-        {"silent listener", 10, {"--silent"}},
+        {"missing slot", 7, {}, "the unit has no preset in slot 42"},
+        {"login refused", 8, {"--password", "other"}, "slot 9: the unit refused: 530"},
+        {"oversized preset", 9, {}, "slot 9: the answer is larger than 100000 bytes"},
+        {"silent listener", 10, {"--silent"}, "slot 9: "},
+        // Only a 550 says the slot is empty: a passing refusal of the fetch says itself.
+        {"busy unit",
+         16,
+         {"--refuse-file", "Preset_9.preset", "--refusal-code", "450", "--refusal", "File busy"},
+         "slot 9: the unit refused: 450 File busy"},
     };
     for (auto const& c : cases) {
         serve(c.address, c.options);
@@ -207,6 +216,8 @@ TEST_F(PresetTransferTest, AFailedDownloadLeavesNoFileAndSaysSo) {
         ASSERT_EQ(_messages.size(), 1u) << c.why;
         EXPECT_EQ(_messages[0].text, "Error downloading Night") << c.why;
         EXPECT_EQ(_messages[0].flags, unsigned(RZ4MessageBox::kUntilDismissed)) << c.why;
+        EXPECT_EQ(_messages[0].cause.rfind(c.cause, 0), 0u) << c.why << ": " << _messages[0].cause;
+        if (c.address != 7) EXPECT_EQ(_messages[0].cause.find("no preset"), std::string::npos) << c.why;
     }
 }
 
@@ -214,8 +225,8 @@ TEST_F(PresetTransferTest, ADownloadThatCannotBeSavedOrShownIsRemoved) {
     serve(11);
     rz4test::writeBytes(remote(5), rz4test::pattern(50));
     PresetTransfer throwing(
-        [this](std::string const& text, unsigned int flags) {
-            _messages.push_back({text, flags});
+        [this](std::string const& text, unsigned int flags, std::string const& cause) {
+            _messages.push_back({text, flags, cause});
         },
         nullptr, [](std::string const&) { throw std::runtime_error("table refresh failed"); });
     throwing.setUnitAddress(_peer->host());
@@ -250,6 +261,7 @@ TEST_F(PresetTransferTest, ANameTheRuleRefusesFetchesNothingAndMakesNoFile) {
         EXPECT_FALSE(_transfer.downloadPreset(4, name)) << name;
         ASSERT_EQ(_messages.size(), 1u) << name;
         EXPECT_EQ(_messages[0].text, "Error downloading " + name);
+        EXPECT_EQ(_messages[0].cause, PresetNameRules::refusal(name)) << name;
     }
     EXPECT_FALSE(sawCommand("RETR Preset_4.preset"));
     EXPECT_FALSE(fs::exists(_temp / "writable/Outside"));

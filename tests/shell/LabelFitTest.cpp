@@ -1,6 +1,7 @@
-// A label's text cut back to a width: the longest start that fits, cut between whole characters, found
-// with a number of layouts that grows with the logarithm of the text's length, of texts never longer
-// than LabelFit::kLongestShown, however long the name.
+// A label's text cut back to a width: the longest start that fits, or the longest start and end
+// with "..." between them, cut between whole characters, found with a number of layouts that grows
+// with the logarithm of the text's length, of texts never longer than LabelFit::kLongestShown,
+// however long the name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +105,68 @@ TEST_F(LabelFitTest, TheLayoutsGrowWithTheLogarithmOfTheLengthAndStopAtTheLimit)
             const size_t letters = std::min(size_t(std::max(width, 0.f) / 9.f), laidOut);
             EXPECT_EQ(shown, std::string(letters, 'A') + "...") << length << " in " << width;
         }
+    }
+}
+
+// --- Keeping both ends ---
+
+TEST(LabelFitKeepingEndsTest, KeepsTwoThirdsFromTheStartAndAThirdFromTheEndOfWholeCharacters) {
+    struct Case {
+        std::string text;
+        size_t characters;
+        std::string shown;
+    };
+    const std::string e = "\xC3\xA9", clef = "\xF0\x9D\x84\x9E";
+    const Case cases[] = {
+        {"abcdefghij", 10, "abcdefghij"},  // no more than kept: whole
+        {"abcdefghij", 9, "abcdef...hij"},
+        {"abcdefghij", 6, "abcd...ij"},
+        {"abcdefghij", 2, "ab..."},  // too few for an end
+        {"abcdefghij", 0, "..."},
+        {"", 0, ""},
+        // Counted in characters, whatever their bytes; never split.
+        {e + e + e + e + e + e + e, 6, e + e + e + e + "..." + e + e},
+        {clef + "abc" + clef, 3, clef + "a..." + clef},
+    };
+    for (Case const& c : cases) EXPECT_EQ(LabelFit::keepingEnds(c.text, c.characters), c.shown) << c.text;
+}
+
+TEST_F(LabelFitTest, AWideNameKeepsTheLongestStartAndEndThatFit) {
+    struct Case {
+        std::string text;
+        float width;
+        size_t characters;  ///< the most kept
+        std::string shown;
+    };
+    const std::string e = "\xC3\xA9";  // no width in this font, as '.' and the digits
+    const Case cases[] = {
+        {"AAAA", 36.f, 100, "AAAA"},    // fits exactly: shown whole
+        {"AAAA", 35.f, 100, "AA...A"},  // one letter too many
+        {"AAAAAAAAAA", 27.5f, 100, "AA...A"},
+        {"AAAA", 5.f, 100, "..."},  // not even one letter
+        {"", 0.f, 100, ""},
+        {"AAAAAA", 1000.f, 3, "AA...A"},  // fits, but more characters than its table shows
+        // Two names that differ only at the end still differ when cut.
+        {"AAAAAAAA1", 40.f, 100, "AAAA...1"},
+        {"AAAAAAAA2", 40.f, 100, "AAAA...2"},
+        {"A" + e + "A" + e + "A" + e, 18.f, 100, "A" + e + "A" + e + "..." + e},
+    };
+    for (Case const& c : cases) {
+        LabelFit::fitWidthKeepingEnds(*label, c.text, c.width, c.characters);
+        EXPECT_EQ(std::string(label->getString()), c.shown) << c.text << " in " << c.width;
+        EXPECT_LE(label->getContentSize().width, std::max(c.width, 0.f)) << c.text;
+    }
+}
+
+TEST_F(LabelFitTest, AHugeNameKeepingItsEndsCostsAFewLayoutsOfBoundedLength) {
+    for (size_t length : {size_t(100), size_t(5000), size_t(200000)}) {
+        const std::string text = std::string(length - 1, 'A') + "Z";
+        label->layouts = label->bytesLaidOut = 0;
+        LabelFit::fitWidthKeepingEnds(*label, text, 9.f * 20.f);
+        const std::string shown = label->getString();
+        EXPECT_EQ(shown.substr(shown.size() - 1), "Z") << length;
+        EXPECT_LE(label->layouts, 12u) << length;
+        EXPECT_LE(label->bytesLaidOut, 12u * (LabelFit::kLongestKept + 3)) << length;
     }
 }
 

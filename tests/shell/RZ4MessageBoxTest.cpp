@@ -1,11 +1,12 @@
-// The message box with stepped time: texts, fades, queueing, ending, modality, failures the user
-// dismisses (touch, Return, Escape) and the busy indicator.
+// The message box with stepped time: texts, the cause said under a text, fades, queueing, ending,
+// modality, failures the user dismisses (touch, Return, Escape) and the busy indicator.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
 #include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "shell/RZ4MessageBox.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -20,6 +21,7 @@ protected:
     void SetUp() override {
         OverlayTest::SetUp();
         font("Fonts/HelNeueLight30.fnt");
+        font("Fonts/HelMid15pt.fnt");
         image("Common/Button.png", 24, 24);
         image("Common/ButtonTransparent.png", 24, 24);
         for (int i = 1; i <= 12; ++i)
@@ -58,6 +60,49 @@ TEST_F(RZ4MessageBoxTest, TextsLongerThan32BytesAreCutOnACharacterBoundaryAndGet
         box->displayMessage(c.text, RZ4MessageBox::kStays);
         EXPECT_EQ(title(), c.shown) << c.text;
     }
+}
+
+// What the text's 32 bytes cannot hold goes under it: said whole in lines across the box, cut with
+// "..." only past the lines the box has room for; a message without one shows none.
+TEST_F(RZ4MessageBoxTest, ACauseIsSaidWholeUnderTheTextInLinesWithinTheBox) {
+    box->displayMessage("Error downloading User 13", RZ4MessageBox::kUntilDismissed,
+                        "the unit has no preset in slot 13");
+    EXPECT_EQ(title(), "Error downloading User 13");
+    EXPECT_EQ(box->shownCause(), "the unit has no preset in slot 13");
+    auto* cause = dynamic_cast<fw::CCLabelBMFont*>(box->getChildByTag(RZ4MessageBox::kCauseTag));
+    ASSERT_NE(cause, nullptr);
+    const fw::CCSize size = box->getContentSize();
+    auto inside = [&] {
+        const fw::CCRect r = cause->boundingBox();
+        return r.getMinX() >= 0.f && r.getMaxX() <= size.width && r.getMinY() >= 0.f &&
+               r.getMaxY() <= size.height * 0.5f;
+    };
+    EXPECT_TRUE(inside()) << "under the text, within the box";
+
+    std::string reason = "the unit refused: 550";
+    while (reason.size() < 2000) reason += " and more words of the unit's reply";
+    box->displayMessage("Error downloading User 13", RZ4MessageBox::kUntilDismissed, reason);
+    const std::string shown = box->shownCause();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(reason.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+    EXPECT_GT(cause->getContentSize().height, 20.f) << "in lines";
+    EXPECT_TRUE(inside());
+
+    box->displayMessage("Connecting", 0);
+    EXPECT_EQ(box->shownCause(), "");
+    EXPECT_FALSE(cause->isVisible());
+}
+
+TEST_F(RZ4MessageBoxTest, AQueuedMessageBringsItsCauseWhenItShows) {
+    box->displayMessage("Connecting", 0);
+    box->displayMessage("Changes applied", RZ4MessageBox::kUntilDismissed | RZ4MessageBox::kQueue,
+                        "2 files loaded onto the unit");
+    EXPECT_EQ(title(), "Connecting");
+    EXPECT_EQ(box->shownCause(), "");
+    run(1.1f);
+    EXPECT_EQ(title(), "Changes applied");
+    EXPECT_EQ(box->shownCause(), "2 files loaded onto the unit");
 }
 
 TEST_F(RZ4MessageBoxTest, IsCreatedHiddenAtTheCentreAboveEverything) {

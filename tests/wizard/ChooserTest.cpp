@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "controls/table/CellBase.h"
+#include "controls/table/RZ4Table.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "wizard/EquipmentChooser.h"
 
@@ -100,6 +102,38 @@ TEST_F(ChooserTest, APlainListShowsEachTextWholeWithoutHeader) {
     chooser->kind = 3;
     chooser->addItem("dropped");
     EXPECT_EQ(chooser->shownItems.rows.size(), 2u) << "a kind other than 0, 1 or 2 adds nothing";
+}
+
+// A name longer than its column shows its start and its end on one line, within the column less
+// its insets (and, in the last column, the scroll bar): two models that differ only at the end look
+// different. A plain list's text has the whole row's room.
+TEST_F(ChooserTest, ALongNameKeepsItsStartAndEndWithinTheRoomItsColumnLeaves) {
+    const std::string model = "Concert Series Line Array Element Left Hang";
+    EquipmentChooser* speakers = add(fw::CCSize(600.f, 200.f), EquipmentChooser::SPEAKERS);
+    for (char const* end : {" 01", " 02"}) speakers->addItem(item("Acme", "Line", model + end).c_str());
+    speakers->update(0.f);
+    const float column = speakers->columns.getColumnWidth(2);
+    std::vector<std::string> shown;
+    for (unsigned int i = 0; i < 2; ++i) {
+        fw::CCNode* cell = speakers->table->getView()->cellAtIndex(i);
+        auto* label = cell ? dynamic_cast<fw::CCLabelBMFont*>(cell->getChildByTag(2)) : nullptr;
+        ASSERT_NE(label, nullptr) << i;
+        shown.push_back(label->getString());
+        const size_t cut = shown[i].find("...");
+        ASSERT_NE(cut, std::string::npos) << shown[i];
+        EXPECT_EQ(model.compare(0, cut, shown[i], 0, cut), 0) << shown[i];
+        EXPECT_EQ(shown[i].substr(shown[i].size() - 3), i == 0 ? " 01" : " 02") << shown[i];
+        EXPECT_LE(label->getContentSize().width, column - 2.f * 20.f - RZ4TableLook::SCROLL_BAR_WIDTH)
+            << shown[i];
+        EXPECT_LT(label->getContentSize().height, 35.f) << "one line: " << shown[i];
+    }
+    EXPECT_NE(shown[0], shown[1]);
+
+    // Wider than a third of the row, narrower than the row: whole.
+    EquipmentChooser* plain = add(fw::CCSize(600.f, 200.f), EquipmentChooser::PLAIN);
+    plain->addItem(model.c_str());
+    plain->update(0.f);
+    EXPECT_EQ(rowShown(plain->table, 0, 1), std::vector<std::string>{model});
 }
 
 // A row draws the lines between the columns it has: two for brand, series and model, none for a

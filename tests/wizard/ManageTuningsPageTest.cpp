@@ -241,7 +241,7 @@ TEST_F(ManageTuningsPageTest, TheActionButtonsFollowTheSelectedGroupsStateAndCho
     EXPECT_EQ(files().itemGroups.count(""), 0u);
 }
 
-TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuWithTheFilesMoved) {
+TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuSayingWhatMoved) {
     openTunings();
     runOperation();
     files().itemGroups.at("Tavel.Line")->resolution = Group::NO_CHANGE;
@@ -274,6 +274,11 @@ TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuWi
     EXPECT_EQ(mainScene->getRequestedWizardState(), MainScene::WIZARD_SETUP_MENU);
     step();
     EXPECT_EQ(page()->pageState, 104);
+    // The set-up menu says what the apply did, until the user acts.
+    ASSERT_NE(page()->messageBox, nullptr);
+    EXPECT_TRUE(page()->messageBox->awaitsDismissal());
+    EXPECT_EQ(message(), WizardLayer::kAppliedText);
+    EXPECT_EQ(page()->messageBox->shownCause(), "2 files loaded onto the unit, 1 removed from it");
 
     std::vector<std::string> commands = ftpFileCommands();
     commands.erase(commands.begin(), commands.begin() + long(before));
@@ -282,6 +287,23 @@ TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuWi
                                                   "RNTO Custom_Custom_Custom_2026_01_01_00_00.zmt",
                                                   "DELE SpeakerTunings/NRV_Arc_A12_2026_01_01_00_00.zmt"}))
         << ::testing::PrintToString(ftp->commands());
+}
+
+TEST(ManageTuningsWordsTest, AnApplySaysHowManyFilesItLoadedAndRemoved) {
+    struct Case {
+        int loaded, removed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0, 0, "nothing needed changing on the unit"},
+        {1, 0, "1 file loaded onto the unit"},
+        {3, 0, "3 files loaded onto the unit"},
+        {0, 1, "1 file removed from the unit"},
+        {0, 2, "2 files removed from the unit"},
+        {2, 1, "2 files loaded onto the unit, 1 removed from it"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(WizardLayer::changesDoneText(c.loaded, c.removed), c.said) << c.loaded << " " << c.removed;
 }
 
 TEST_F(ManageTuningsPageTest, ThreeRefusalsShowTheNetworkErrorAndFreezeThePageUntilMenuBack) {
