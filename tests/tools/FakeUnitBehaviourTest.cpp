@@ -317,7 +317,7 @@ TEST_F(FakeUnitConsole, ReloadPresetReadsTheNameOfTheSlotsFileFromTheUnitsFtpFol
     PresetFile::renamePreset(local.file("missing"), "Late Show", local.file("PresetsTemp/Late Show.preset"));
     std::vector<std::string> messages;
     PresetTransfer transfer(
-        [&](std::string const& text, unsigned int) { messages.push_back(text); },
+        [&](std::string const& text, unsigned int, std::string const&) { messages.push_back(text); },
         [&](int slot) {
             client->send("set \"" + kPresets + "ReloadPreset\\f\" \"" + std::to_string(slot) + "\"\n");
         },
@@ -535,8 +535,9 @@ TEST_F(FakeUnitConsole, StoreWritesTheSlotsFileWithItsNameWhereTheFtpServerServe
     FileSystem::setWritablePath(local.path());
     std::filesystem::create_directories(local.file("Presets"));
     std::vector<std::string> messages;
-    PresetTransfer transfer([&](std::string const& text, unsigned int) { messages.push_back(text); },
-                            [](int) {}, [](std::string const&) {});
+    PresetTransfer transfer(
+        [&](std::string const& text, unsigned int, std::string const&) { messages.push_back(text); },
+        [](int) {}, [](std::string const&) {});
     transfer.setUnitAddress(server.host());
     transfer.setPort(server.port());
     ASSERT_TRUE(transfer.downloadPreset(7, "Late Show.preset")) << testing::PrintToString(messages);
