@@ -159,7 +159,8 @@ void DelayLayer::onLoad() {
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillHide),
                                           RZ4TextBox::kRZ4TextBoxEventKeyboardHidden);
     }
-    if ((messageBox = RZ4MessageBox::create(""))) addChild(messageBox, nsGuiSpecification::ZORDER_MESSAGE_BOX);
+    if ((messageBox = RZ4MessageBox::create("")))
+        addChild(messageBox, nsGuiSpecification::ZORDER_MESSAGE_BOX);
 }
 
 void DelayLayer::addObjectComponents(std::string const& suffix) {

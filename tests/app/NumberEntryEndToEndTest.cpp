@@ -112,18 +112,21 @@ TEST(NumberEntryEndToEnd, ADelayFigureTheBoxCannotReadIsRefusedAndSaidAndNeverSe
     const std::string clear = apptest::keyPresses("backspace", 6);
     std::ofstream(script)
         << kToHomeSettled << "wait-shown PreDelay\ntouch-id PreDelay\nwait-screen 15 30\n"
-        << "wait-value \"" << kBackLine << "\" \"" << delayText(10.0) << "\" 60\nwait-text 10.00\n"
+        << "wait-value \"" << kBackLine << "\" \"" << delayText(10.0)
+        << "\" 60\nwait-text 10.00\n"
         // "1e3" key by key and Return: refused whole, said, and the unit's figure shows again.
         << "touch-id TextBoxMS\n"
         << clear << keyByKey("1e3") << "wait-text 1e3\nkey return\n"
         << "wait-message " << DelayLayer::kFigureRefused << "\nwait-text 10.00\nwait-focus\n"
-        << "screenshot " << shot << "\nkey escape\nwait-update     # keys come a frame after taps\n"
+        << "screenshot " << shot
+        << "\nkey escape\nwait-update     # keys come a frame after taps\n"
         // A negative figure left by a touch on another box: the touch that ended it shows the
         // message, which stays for the next touch, Return or Escape.
         << "touch-id TextBoxFT\n"
         << clear << keyByKey("-5") << "wait-text -5\ntouch-id TextBoxMT\n"
         << "wait-message " << DelayLayer::kFigureRefused << "\nwait-update\nwait-update\n"
-        << "frames " << left << "\nkey escape\nwait-focus\n"
+        << "frames " << left
+        << "\nkey escape\nwait-focus\n"
         // A figure it can read goes out, whole.
         << "touch-id TextBoxMS\n"
         << clear << keyByKey("20") << "key return\n"
@@ -168,7 +171,8 @@ TEST(NumberEntryEndToEnd, AnEmptyPortEndsItsEntryShowingWhatIsSavedAndTheProxyNe
     const std::string emptiedShot = apptest::outputFile("end-to-end-port-emptied.png");
     const std::filesystem::path scratch = prepareRun("end-to-end-number-empty-port-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+    std::ofstream(script) << apptest::kToUtilities
+                          << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
                           << "touch-id ProxyPort\n"
                           << apptest::keyPresses("backspace", 4) << "wait-update\nkey return\n"
                           << "wait-focus     # Return ended the entry\nwait-update\n"
@@ -213,7 +217,8 @@ TEST(NumberEntryEndToEnd, AnUpdatesOutcomeWithOkHoldsTheMenuBarUntilOk) {
     ASSERT_NO_FATAL_FAILURE(runToEnd(
         unit, underXvfb({"--interface", unit.address(), "--store-url", http.url(), "--script", script}),
         "done"));
-    EXPECT_EQ(shownAmong(held, {"restartLabel", "OKButton"}), (std::set<std::string>{"restartLabel", "OKButton"}))
+    EXPECT_EQ(shownAmong(held, {"restartLabel", "OKButton"}),
+              (std::set<std::string>{"restartLabel", "OKButton"}))
         << "the outcome still showed after Home was touched";
 }
 

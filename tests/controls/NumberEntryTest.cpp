@@ -38,17 +38,17 @@ NumberRule decimal() {
 TEST(NumberEntry, AFigureIsTakenWholeInItsShownFormOrRefusedWhole) {
     expectTable(decimal(), {
                                {"12.5", "12.5"},
-                               {"12.50", "12.50"},     // the fraction's digits as typed
-                               {"1,5", "1.5"},         // a decimal comma is the point
-                               {"5.", "5"},            // a point with no fraction is the whole number
+                               {"12.50", "12.50"},  // the fraction's digits as typed
+                               {"1,5", "1.5"},      // a decimal comma is the point
+                               {"5.", "5"},         // a point with no fraction is the whole number
                                {",25", "0.25"},
                                {"-.5", "-0.5"},
                                {"+7", "7"},
                                {"007.5", "7.5"},
                                {"000", "0"},
                                {"-0", "0"},
-                               {" 42\t", "42"},        // blanks at the ends are no part of it
-                               {"1e3", kRefused},      // not 13, nor 1000: no exponent
+                               {" 42\t", "42"},    // blanks at the ends are no part of it
+                               {"1e3", kRefused},  // not 13, nor 1000: no exponent
                                {"1E3", kRefused},
                                {"1,5,2", kRefused},    // not 1.52
                                {"1.000,5", kRefused},  // no thousands separator

@@ -411,9 +411,9 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
     // Typed key by key: a key that is no part of a figure refuses the whole text, never leaves a
     // different number of the rest ("1e3" is not 13, "1,5,2" not 1.52).
     const Case cases[] = {
-        {"1,5", "1.5ms"},  {"2,75", "2.75ms"}, {"12.5", "12.5ms"},   {"1,5,2", nullptr},
-        {"-0,5", nullptr}, {",25", "0.25ms"},  {"", nullptr},        {"abc", nullptr},
-        {"ms", nullptr},   {"-", nullptr},     {"1,<leave>", "1ms"}, {",<leave>", nullptr},
+        {"1,5", "1.5ms"},  {"2,75", "2.75ms"},      {"12.5", "12.5ms"},   {"1,5,2", nullptr},
+        {"-0,5", nullptr}, {",25", "0.25ms"},       {"", nullptr},        {"abc", nullptr},
+        {"ms", nullptr},   {"-", nullptr},          {"1,<leave>", "1ms"}, {",<leave>", nullptr},
         {"1e3", nullptr},  {"1e3<leave>", nullptr}, {"007", "7ms"},
     };
     // The application's thread in the locale; the fake unit's thread, like a real unit, in none.
@@ -458,8 +458,9 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
             EXPECT_EQ(said->isActive(), !c.sent);
             if (!c.sent) {
                 EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure again";
-                EXPECT_EQ(std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
-                          DelayLayer::kFigureRefused);
+                EXPECT_EQ(
+                    std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
+                    DelayLayer::kFigureRefused);
                 EXPECT_TRUE(said->awaitsDismissal());
             }
             said->endMessage(false);

@@ -241,10 +241,10 @@ fw::CCNode* PanelLoader::makeTextBox(Build& b) {
     const char* fontFile = e->Attribute("fontFile");
     // The placeholder is read as what an empty box stands for (an empty proxy port is the default
     // port): grey, it shows on the black box and stays apart from typed text.
-    RZ4TextBox* box = RZ4TextBox::create(fw::ccBLACK, placeholder.c_str(), b.frame.size,
-                                         fw::kCCTextAlignmentCenter, fontFile, fontFile ? fontFile : "Arial",
-                                         15.f, Attr::number(e, "margin", 0.f), fw::ccWHITE,
-                                         nsGuiSpecification::ccLIGHT_GREY);
+    RZ4TextBox* box =
+        RZ4TextBox::create(fw::ccBLACK, placeholder.c_str(), b.frame.size, fw::kCCTextAlignmentCenter,
+                           fontFile, fontFile ? fontFile : "Arial", 15.f, Attr::number(e, "margin", 0.f),
+                           fw::ccWHITE, nsGuiSpecification::ccLIGHT_GREY);
     if (!box) {
         report("PanelLoader: TextBox could not be made (font \"" + Attr::text(e, "fontFile") +
                "\"); skipped");
