@@ -193,7 +193,7 @@ void UtilitiesLayer::hookUpProxy() {
             // A port is a whole number read whole; none typed is the default port, which the box
             // shows as its placeholder.
             box->setInputMode(RZ4TextBox::kRZ4TextBoxInputModeNumeric);
-            NumberRule port;
+            NumberEntry::Rule port;
             port.lowest = 1.0;
             port.highest = double(ProxySettings::kHighestPort);
             port.emptyTaken = true;

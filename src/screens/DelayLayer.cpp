@@ -143,7 +143,7 @@ void DelayLayer::onLoad() {
             button->addTargetWithActionForControlEvents(this, cccontrol_selector(DelayLayer::handleButton),
                                                         fw::extension::CCControlEventTouchUpInside);
     // A delay is never negative; the unit keeps it within its own range.
-    NumberRule delay;
+    NumberEntry::Rule delay;
     delay.lowest = 0.0;
     for (RZ4TextBox* box : textBoxes) {
         if (!box) continue;

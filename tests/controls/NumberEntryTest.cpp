@@ -15,7 +15,7 @@ struct Case {
     const char* taken;  ///< the shown form, or kRefused
 };
 
-void expectTable(NumberRule const& rule, std::initializer_list<Case> cases) {
+void expectTable(NumberEntry::Rule const& rule, std::initializer_list<Case> cases) {
     for (Case const& c : cases) {
         std::string figure = "(untouched)";
         const bool taken = NumberEntry::read(c.typed, rule, figure);
@@ -29,8 +29,8 @@ void expectTable(NumberRule const& rule, std::initializer_list<Case> cases) {
     }
 }
 
-NumberRule decimal() {
-    NumberRule rule;
+NumberEntry::Rule decimal() {
+    NumberEntry::Rule rule;
     rule.fraction = true;
     return rule;
 }
@@ -70,7 +70,7 @@ TEST(NumberEntry, AFigureIsTakenWholeInItsShownFormOrRefusedWhole) {
 
 TEST(NumberEntry, EachKindOfBoxHasItsOwnRangeAndEmptyText) {
     // The proxy port: a whole number from 1 to 65535; an empty text is no port given.
-    NumberRule port;
+    NumberEntry::Rule port;
     port.lowest = 1;
     port.highest = 65535;
     port.emptyTaken = true;
@@ -92,7 +92,7 @@ TEST(NumberEntry, EachKindOfBoxHasItsOwnRangeAndEmptyText) {
                       });
 
     // A delay: a decimal figure of 0 or more; an empty box is no figure.
-    NumberRule delay = decimal();
+    NumberEntry::Rule delay = decimal();
     delay.lowest = 0;
     expectTable(delay, {
                            {"0", "0"},
@@ -106,7 +106,7 @@ TEST(NumberEntry, EachKindOfBoxHasItsOwnRangeAndEmptyText) {
                        });
 
     // A gain: signed, within its range.
-    NumberRule gain = decimal();
+    NumberEntry::Rule gain = decimal();
     gain.lowest = -60;
     gain.highest = 20;
     expectTable(gain, {

@@ -410,7 +410,7 @@ TEST_F(RZ4TextBoxTest, ANumberBoxKeepsEveryKeyAndTakesTheFigureWholeOrRefusesItA
 TEST_F(RZ4TextBoxTest, AnOwnersRuleNarrowsWhatANumberBoxTakesButNotItsKind) {
     RZ4TextBox* box = addBox("port");
     box->setInputMode(Mode::kRZ4TextBoxInputModeNumeric);
-    NumberRule port;
+    NumberEntry::Rule port;
     port.fraction = true;  // the numeric mode's figures stay whole
     port.lowest = 1;
     port.highest = 65535;

@@ -15,7 +15,7 @@ bool isBlank(char c) {
 
 }  // namespace
 
-bool NumberEntry::read(std::string const& typed, NumberRule const& rule, std::string& figure) {
+bool NumberEntry::read(std::string const& typed, Rule const& rule, std::string& figure) {
     size_t begin = 0, end = typed.size();
     while (begin < end && isBlank(typed[begin])) ++begin;
     while (end > begin && isBlank(typed[end - 1])) --end;

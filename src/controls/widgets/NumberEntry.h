@@ -12,19 +12,20 @@
 #include <cmath>
 #include <string>
 
-struct NumberRule {
-    /// A decimal figure (digits, a point, digits); otherwise a whole number.
-    bool fraction = false;
-    /// The range a figure must lie in, both ends included.
-    double lowest = -HUGE_VAL;
-    double highest = HUGE_VAL;
-    /// Whether an empty text (blanks only) is taken, as no figure given; otherwise refused.
-    bool emptyTaken = false;
-};
-
 class NumberEntry {
 public:
+    /// What figures a box takes.
+    struct Rule {
+        /// A decimal figure (digits, a point, digits); otherwise a whole number.
+        bool fraction = false;
+        /// The range a figure must lie in, both ends included.
+        double lowest = -HUGE_VAL;
+        double highest = HUGE_VAL;
+        /// Whether an empty text (blanks only) is taken, as no figure given; otherwise refused.
+        bool emptyTaken = false;
+    };
+
     /// Whether `typed` is one figure of `rule`; when it is, `figure` becomes its shown form (empty
     /// for an empty text the rule takes). `figure` is left alone when the text is refused.
-    static bool read(std::string const& typed, NumberRule const& rule, std::string& figure);
+    static bool read(std::string const& typed, Rule const& rule, std::string& figure);
 };

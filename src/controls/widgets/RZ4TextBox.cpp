@@ -423,7 +423,7 @@ std::string RZ4TextBox::allowedPart(std::string const& before, std::string const
 void RZ4TextBox::setInputMode(RZ4TextBoxInputMode mode) {
     if (mode < kRZ4TextBoxInputModeAny || mode > kRZ4TextBoxInputModeFileName) return;
     if (!setPattern(kPatterns[mode - kRZ4TextBoxInputModeAny], mode)) return;
-    m_numberRule = NumberRule();
+    m_numberRule = NumberEntry::Rule();
     // The numeric mode's figures are whole numbers without a sign.
     if (mode == kRZ4TextBoxInputModeNumeric) m_numberRule.lowest = 0.0;
     if (mode == kRZ4TextBoxInputModeDecimal) m_numberRule.fraction = true;
@@ -433,7 +433,7 @@ bool RZ4TextBox::isNumberBox() const {
     return m_inputMode == kRZ4TextBoxInputModeNumeric || m_inputMode == kRZ4TextBoxInputModeDecimal;
 }
 
-void RZ4TextBox::setNumberRule(NumberRule rule) {
+void RZ4TextBox::setNumberRule(NumberEntry::Rule rule) {
     rule.fraction = m_inputMode == kRZ4TextBoxInputModeDecimal;
     // A whole number is shown without a sign in the numeric mode's pattern.
     if (m_inputMode == kRZ4TextBoxInputModeNumeric && rule.lowest < 0.0) rule.lowest = 0.0;

@@ -130,8 +130,8 @@ public:
     /// A number box's rule (NumberEntry): what figures it takes. Setting a mode gives the mode's
     /// own: numeric any whole number from 0, decimal any figure; an empty text is refused. An owner
     /// narrows it here (the range, an empty text taken); the kind of figure stays the mode's.
-    void setNumberRule(NumberRule rule);
-    NumberRule const& getNumberRule() const { return m_numberRule; }
+    void setNumberRule(NumberEntry::Rule rule);
+    NumberEntry::Rule const& getNumberRule() const { return m_numberRule; }
     /// While the handlers of an enter (2) or a focus loss (8) run: the edited text was no figure
     /// of the rule, so the box already shows the text from before the edit again (and holds no
     /// edit); the owner says why. False at any other time.
@@ -274,7 +274,7 @@ private:
     bool m_holdsFocus = false;
     boost::regex m_pattern;
     RZ4TextBoxInputMode m_inputMode = kRZ4TextBoxInputModeAny;
-    NumberRule m_numberRule;
+    NumberEntry::Rule m_numberRule;
     bool m_figureRefused = false;
     fw::ccColor3B m_textColour = fw::ccWHITE;
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
