@@ -35,6 +35,11 @@ constexpr float kOutcomeGap = 10.f;     ///< above the outcome's lines, to the p
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
 const char* const kPortRefused = "The proxy port must be a number from 1 to 65535";
+const char* const kAddressNeeded = "The proxy needs an address before it can be used";
+
+bool blank(std::string const& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
 
 }  // namespace
 
@@ -184,6 +189,17 @@ void UtilitiesLayer::hookUpProxy() {
         if (!box) continue;
         box->setTag(b.tag);
         if (b.tag == TAG_PROXY_PASSWORD) box->setSecureTextEntry(true);
+        if (b.tag == TAG_PROXY_PORT) {
+            // A port is a whole number read whole; none typed is the default port, which the box
+            // shows as its placeholder.
+            box->setInputMode(RZ4TextBox::kRZ4TextBoxInputModeNumeric);
+            NumberEntry::Rule port;
+            port.lowest = 1.0;
+            port.highest = double(ProxySettings::kHighestPort);
+            port.emptyTaken = true;
+            box->setNumberRule(port);
+            box->setPlaceHolder(std::to_string(ProxySettings::kDefaultPort).c_str());
+        }
         box->setContentText(b.text.c_str());
         box->addTargetWithActionForEvents(
             this, cccontrol_selector(UtilitiesLayer::proxyOnEnterPressed),
@@ -293,6 +309,11 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
             button->setSelected(on);
             settings.proxyAuthentication = on;
         } else if (button->getTag() == TAG_PROXY_ENABLE) {
+            // Without an address the transfers would go direct, unasked.
+            if (on && blank(settings.proxyIP)) {
+                showMessage(kAddressNeeded);
+                return;
+            }
             button->setSelected(on);
             settings.proxyEnable = on;
         }
@@ -302,17 +323,27 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
 
 void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
     auto* box = dynamic_cast<RZ4TextBox*>(sender);
+    ProxySettings& settings = *ProxySettings::getInstance();
+    // The port box refused what was typed and shows the saved port again: saved, it would only
+    // show up later as a check that finds no connection.
+    if (box && box->figureRefused()) {
+        showMessage(kPortRefused);
+        return;
+    }
     // Escape took the edit back, or the enter before this focus loss saved it: nothing to save.
     if (box && !box->isEdited()) return;
-    ProxySettings& settings = *ProxySettings::getInstance();
     const std::string text = box ? box->getContentText() : "";
     switch (box ? box->getTag() : 0) {
         case TAG_PROXY_IP:
+            if (settings.proxyEnable && blank(text)) {
+                box->setContentText(settings.proxyIP.c_str());
+                showMessage(kAddressNeeded);
+                return;
+            }
             settings.proxyIP = text;
             break;
         case TAG_PROXY_PORT:
             if (!ProxySettings::isPortText(text)) {
-                // Saved, it would only show up later as a check that finds no connection.
                 box->setContentText(settings.proxyPort.c_str());
                 showMessage(kPortRefused);
                 return;
@@ -515,7 +546,8 @@ void UtilitiesLayer::endUpdate(fw::CCNode* outcome, bool offerOk) {
         setShown(node, false);
     setShown(outcome, true);
     if (offerOk) setShown(okButton, true);
-    lockMenuBar(false);
+    // Every message with "OK" holds the menu bar until it is pressed, as a refusal does.
+    lockMenuBar(offerOk && okButton);
     phase = PHASE_IDLE;
 }
 

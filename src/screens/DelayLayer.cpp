@@ -11,6 +11,7 @@
 #include "controls/table/DeviceDefinition.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/RZ4TextBox.h"
+#include "controls/widgets/nsGuiSpecification.h"
 #include "core/OV4Exception.h"
 #include "framework/model/actions/CCActionManager.h"
 #include "framework/model/actions/CCMoveBy.h"
@@ -20,6 +21,7 @@
 #include "framework/model/nodes/CCSprite.h"
 #include "link/NetPath.h"
 #include "shell/MainScene.h"
+#include "shell/RZ4MessageBox.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ std::string twoDecimals(double value) {
 
 }  // namespace
 
+const char* const DelayLayer::kFigureRefused = "A delay is 0 or more, like 12.5";
 const char* const DelayLayer::contexts[3] = {"High", "Mid", "Low"};
 const char* const DelayLayer::objects[3] = {"High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"};
 
@@ -139,8 +142,12 @@ void DelayLayer::onLoad() {
         if (button)
             button->addTargetWithActionForControlEvents(this, cccontrol_selector(DelayLayer::handleButton),
                                                         fw::extension::CCControlEventTouchUpInside);
+    // A delay is never negative; the unit keeps it within its own range.
+    NumberEntry::Rule delay;
+    delay.lowest = 0.0;
     for (RZ4TextBox* box : textBoxes) {
         if (!box) continue;
+        box->setNumberRule(delay);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
                                           RZ4TextBox::kRZ4TextBoxEventEnter);
         // An enter on a complete figure also ends the focus; the box has committed the figure by
@@ -152,6 +159,8 @@ void DelayLayer::onLoad() {
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onKeyboardWillHide),
                                           RZ4TextBox::kRZ4TextBoxEventKeyboardHidden);
     }
+    if ((messageBox = RZ4MessageBox::create("")))
+        addChild(messageBox, nsGuiSpecification::ZORDER_MESSAGE_BOX);
 }
 
 void DelayLayer::addObjectComponents(std::string const& suffix) {
@@ -179,8 +188,6 @@ void DelayLayer::bindAmount(int k, std::string const& object, OV4GuiSVPercent<fl
 
 void DelayLayer::stringSVChanged(int k, std::string text) {
     if (textBoxes.empty() || k < 0) return;
-    if (unitTexts.size() <= size_t(k)) unitTexts.resize(size_t(k) + 1);
-    unitTexts[size_t(k)] = text;
     const boost::char_separator<char> slash("/");  // drops the empty pieces
     const boost::tokenizer<boost::char_separator<char>> parts(text, slash);
     size_t j = 0;
@@ -220,16 +227,17 @@ void DelayLayer::percentCallbackLow(float percent) {
 // ============================================================================================
 
 void DelayLayer::sendFigure(size_t i) {
-    std::string figure = textBoxes[i]->getContentText();
-    const bool number = figure.find_first_of("0123456789") != std::string::npos;
+    // The box has read the figure whole by now (a refused one never gets here).
+    const std::string figure = textBoxes[i]->getContentText();
     const size_t k = i / 3;
-    if (!number || figure.find_first_not_of("+-.0123456789") != std::string::npos) {
-        // Without a number the unit would be sent a bare "ms"; it keeps its value, and so does the box.
-        if (k < unitTexts.size()) stringSVChanged(int(k), unitTexts[k]);
-        return;
-    }
     if (k < amountTextControls.size() && amountTextControls[k])
         amountTextControls[k]->setValue(figure + unitLabels[i]->getString());
+}
+
+bool DelayLayer::saidRefusal(size_t i) {
+    if (!textBoxes[i]->figureRefused()) return false;
+    if (messageBox) messageBox->displayMessage(kFigureRefused, RZ4MessageBox::kUntilDismissed);
+    return true;
 }
 
 size_t DelayLayer::boxIndex(fw::CCObject* sender) const {
@@ -240,16 +248,18 @@ size_t DelayLayer::boxIndex(fw::CCObject* sender) const {
 
 void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
-    // An incomplete figure is left to the focus loss that follows; "1." reaches here as 1. A box
-    // the user did not edit sends nothing: its figure is the unit's value rounded for show, and
-    // sending it back would move the unit by that rounding.
-    if (i != std::string::npos && textBoxes[i]->isComplete() && textBoxes[i]->isEdited()) sendFigure(i);
+    // "1." reaches here as 1; "-" or "1e3" as refused. A box the user did not edit sends nothing:
+    // its figure is the unit's value rounded for show, and sending it back would move the unit by
+    // that rounding.
+    if (i == std::string::npos || saidRefusal(i)) return;
+    if (textBoxes[i]->isComplete() && textBoxes[i]->isEdited()) sendFigure(i);
 }
 
 void DelayLayer::onFocusLost(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
     // A box whose edit Escape took back, or an enter already sent, holds no edit: nothing is sent.
-    if (i != std::string::npos && textBoxes[i]->isEdited()) sendFigure(i);
+    if (i == std::string::npos || saidRefusal(i)) return;
+    if (textBoxes[i]->isEdited()) sendFigure(i);
 }
 
 void DelayLayer::handleButton(fw::CCObject* sender, unsigned int) {

@@ -5,8 +5,10 @@
 // amount in milliseconds, feet and metres exactly as the unit reports them in its "Amount" text
 // ("ms/ft/m"). A typed figure goes to the unit followed by its unit label's text ("12.5ms") once
 // per entry: on enter, or on leaving an edited box or pressing its unit button; the unit converts.
-// An entry without a number sends nothing and the box shows the unit's figure again; so does an
-// entry Escape took back. Figures are
+// A box takes a figure of 0 or more whole or refuses it whole (NumberEntry): a refused entry (no
+// figure, "1e3", a negative one, an empty box) sends nothing, the box shows the unit's figure again
+// and the screen's message box says what a box takes until a touch, Return or Escape; an entry
+// Escape took back sends nothing either. Figures are
 // read and written with a '.' whatever the process's locale. The output screen also
 // rebinds each object's on/off, step buttons and slider, and shows the band layouts the crossover
 // has. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
@@ -21,6 +23,7 @@
 #include "shell/ControlLayer.h"
 
 class RZ4ControlButton;
+class RZ4MessageBox;  // says what a refused figure should have been
 class RZ4TextBox;
 
 namespace fw {
@@ -34,6 +37,8 @@ public:
     float updateInterval() const override { return kUpdateInterval; }
     /// The tag of the screen's keyboard slide.
     static constexpr int kSlideTag = 1;
+    /// What the screen says of a typed text that is no figure a delay box takes.
+    static const char* const kFigureRefused;
 
     /// The output panel's id suffixes and delay objects, in object order.
     static const char* const contexts[3];
@@ -65,10 +70,10 @@ public:
     // --- The user's figures ---
     /// A unit button: sends its box's edited figure and unit, then ends keyboard input on the box.
     void handleButton(fw::CCObject* sender, unsigned int event);
-    /// A box's enter: sends its figure and unit.
+    /// A box's enter: sends its figure and unit, or says that the box refused what was typed.
     void onEnterPressed(fw::CCObject* sender, unsigned int event);
     /// A box's focus loss: sends its figure and unit when the box holds an edit (none after an
-    /// enter that sent it, or after Escape took it back).
+    /// enter that sent it, or after Escape took it back), or says that the box refused it.
     void onFocusLost(fw::CCObject* sender, unsigned int event);
     /// Slides the screen up so that a box the keyboard would cover stays in view, and back down.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
@@ -85,8 +90,8 @@ public:
     std::vector<RZ4TextBox*> textBoxes;
     std::vector<fw::CCLabelProtocol*> unitLabels;
     std::vector<RZ4ControlButton*> unitButtons;
-    /// By object: the unit's last "Amount" text, shown again after an entry without a number.
-    std::vector<std::string> unitTexts;
+    /// The screen's message box (a child), or null.
+    RZ4MessageBox* messageBox = nullptr;
     fw::CCNode* layoutHigh = nullptr;
     fw::CCNode* layoutMid = nullptr;
     fw::CCNode* layoutLow = nullptr;
@@ -103,9 +108,10 @@ private:
     /// Binds the object's "Amount" as text and percent.
     void bindAmount(int k, std::string const& object, OV4GuiSVPercent<float>::Function percent);
     void moveSpeaker(size_t k, float percent);
-    /// Sends box i's figure followed by its unit label's text through object i / 3's binding; an
-    /// entry without a number sends nothing and shows the unit's figures again.
+    /// Sends box i's figure followed by its unit label's text through object i / 3's binding.
     void sendFigure(size_t i);
+    /// Says what a delay box takes, when box i has just refused what was typed; true then.
+    bool saidRefusal(size_t i);
     /// The index of the box that sent an event, or npos.
     size_t boxIndex(fw::CCObject* sender) const;
     fw::CCNode* find(std::string const& id) const;

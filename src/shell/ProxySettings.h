@@ -22,6 +22,8 @@ public:
     /// 1 to 65535 in decimal digits.
     static bool isPortText(std::string const& text);
     static constexpr long kHighestPort = 65535;
+    /// The port a transfer asks the proxy on when none is saved and the address names none.
+    static constexpr long kDefaultPort = 8080;
 
     // --- Settings, in store order (keys in quotes) ---
     bool proxyEnable = false;          ///< "ProxyEnable": HTTP transfers go through the proxy

@@ -113,6 +113,7 @@ void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags, 
     _modal = (flags & kModal) != 0;
     _untilDismissed = (flags & kUntilDismissed) != 0;
     if (_untilDismissed) flags |= kStays;
+    _shownInFrame = fw::CCDirector::sharedDirector()->getTotalFrames();
     _active = true;
     setBackgroundSpriteForState((flags & kTransparent) ? _transparent : _background, CCControlStateNormal);
     _busy->setVisible((flags & kBusy) != 0);
@@ -204,7 +205,7 @@ bool RZ4MessageBox::isFading() {
 
 bool RZ4MessageBox::ccTouchBegan(fw::CCTouch*, fw::CCEvent*) {
     if (awaitsDismissal() && !_modal) {
-        endMessage(false);
+        if (_shownInFrame != fw::CCDirector::sharedDirector()->getTotalFrames()) endMessage(false);
         return false;
     }
     return _active && _modal;

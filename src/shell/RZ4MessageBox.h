@@ -4,7 +4,8 @@
 // it; others stay until the screen ends them, optionally
 // with a turning busy indicator under the text; modal ones take every touch of the system while
 // they are shown. A failure the user must read stays until the user acts: a touch anywhere (which
-// then goes on to what it touched), Return or Escape ends it. A message may wait for a running fade
+// then goes on to what it touched), Return or Escape ends it; not the touch that brought it (one
+// that ended an edit the message refuses). A message may wait for a running fade
 // instead of replacing it. A button with a background and a title but no targets. A screen creates
 // one, adds it to itself (which owns it) and calls displayMessage; GUI thread only, the fade's end
 // included (it runs from the actions).
@@ -86,7 +87,8 @@ public:
 
     // --- Touch ---
     /// Claims the touch exactly while the box is active and modal. A touch ends a message that
-    /// waits for dismissal, and goes on to what it touched.
+    /// waits for dismissal, and goes on to what it touched; a touch of the frame the message was
+    /// shown in does not (the touch that caused it is still being handed round).
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// While the wheel turns behind a modal message nothing scrolls.
     bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
@@ -115,6 +117,7 @@ private:
     bool _active = false;
     bool _modal = false;
     bool _untilDismissed = false;
+    unsigned int _shownInFrame = 0;  ///< the director's frame count when the message was shown
     std::unique_ptr<RZ4Message> _waiting;
     fw::extension::CCScale9Sprite* _background = nullptr;   ///< retained
     fw::extension::CCScale9Sprite* _transparent = nullptr;  ///< retained

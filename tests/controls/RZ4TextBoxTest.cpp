@@ -1,5 +1,6 @@
 // The text box: input modes, enter and focus, events, deleting, the mask and the caret; select all,
 // copy, cut and paste, the selection's highlight, and Tab.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,22 +64,7 @@ TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
     const Case cases[] = {
         {Mode::kRZ4TextBoxInputModeAny, {}, "", true, ""},
         {Mode::kRZ4TextBoxInputModeAny, {"x/", "é"}, "x/é", true, "x/é"},
-        {Mode::kRZ4TextBoxInputModeNumeric, {"0", "5"}, "0", true, "0"},
-        {Mode::kRZ4TextBoxInputModeNumeric, {"1", "0", "5"}, "105", true, "105"},
-        {Mode::kRZ4TextBoxInputModeNumeric, {"a"}, "", false, ""},
-        {Mode::kRZ4TextBoxInputModeDecimal, {"-"}, "-", true, "-"},
-        {Mode::kRZ4TextBoxInputModeDecimal, {}, "", true, ""},
-        // A figure left with its point and no fraction is the whole number.
-        {Mode::kRZ4TextBoxInputModeDecimal, {"1", "."}, "1.", false, "1"},
-        {Mode::kRZ4TextBoxInputModeDecimal, {"-", "1", ".", "5", "."}, "-1.5", true, "-1.5"},
-        // A decimal comma is the decimal point, one at most, typed key by key or at once.
-        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ",", "5"}, "1.5", true, "1.5"},
-        {Mode::kRZ4TextBoxInputModeDecimal, {"2,75"}, "2.75", true, "2.75"},
-        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ",", "5", ",", "2"}, "1.52", true, "1.52"},
-        {Mode::kRZ4TextBoxInputModeDecimal, {"1", ".", ","}, "1.", false, "1"},
-        {Mode::kRZ4TextBoxInputModeDecimal, {",", "5"}, ".5", true, ".5"},
-        // A whole number has no decimal point, in either spelling.
-        {Mode::kRZ4TextBoxInputModeNumeric, {"1", ",", "."}, "1", true, "1"},
+        // The number modes keep every key; see ANumberBoxKeepsEveryKey... below.
         {Mode::kRZ4TextBoxInputModePhoneNumber, {"+", "4930123456"}, "+4930123456", true, "+4930123456"},
         {Mode::kRZ4TextBoxInputModePhoneNumber, {"+", "49301"}, "+49301", false, ""},
         {Mode::kRZ4TextBoxInputModeEmail, {"a.b@c", "X", ".de"}, "a.b@c.de", true, "a.b@c.de"},
@@ -356,40 +342,108 @@ TEST_F(RZ4TextBoxTest, EscapeGivesBackTheTextLastCommittedAndNeverMakesTheOwnerS
     }
 }
 
-TEST_F(RZ4TextBoxTest, AFigureEndingInItsPointMeansTheWholeNumberByReturnOrByLeaving) {
+// What the owner's handler of 2 or 8 finds as an entry ends: the figure, or the box's refusal.
+class FigureOwner : public CCObject {
+public:
+    void onEnd(CCObject* sender, unsigned int) {
+        auto* box = static_cast<RZ4TextBox*>(sender);
+        if (box->figureRefused())
+            seen.emplace_back("refused, showing " + std::string(box->getContentText()));
+        else if (box->isEdited())
+            seen.emplace_back(box->getContentText());
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(RZ4TextBoxTest, ANumberBoxKeepsEveryKeyAndTakesTheFigureWholeOrRefusesItAsTheEntryEnds) {
     const struct {
-        const char* typed;
+        Mode mode;
+        const char* typed;  // key by key, after the owner's "20" was erased
         bool byReturn;
-        std::vector<std::string> seen;  // what the owner's handlers of 2 and 8 find
-        const char* kept;               // what the box holds afterwards
+        const char* seen;  // what the owner's handlers find, once
+        const char* kept;  // what the box shows afterwards
     } cases[] = {
-        {"5.", true, {"5"}, "5"},
-        {"5.", false, {"5"}, "5"},
-        {"-12.", true, {"-12"}, "-12"},
-        {"0,", false, {"0"}, "0"},  // the comma is the point
-        // No figure yet: Return ends the entry all the same, handing the edit on with 2 and, as it
-        // is still an edit, with 8; then it is emptied as any incomplete text.
-        {".", true, {".", "."}, ""},
-        {"-.", false, {"-."}, ""},
+        // A figure in its shown form: a point with no fraction is the whole number.
+        {Mode::kRZ4TextBoxInputModeDecimal, "5.", true, "5", "5"},
+        {Mode::kRZ4TextBoxInputModeDecimal, "5.", false, "5", "5"},
+        {Mode::kRZ4TextBoxInputModeDecimal, "-12.", true, "-12", "-12"},
+        {Mode::kRZ4TextBoxInputModeDecimal, "0,", false, "0", "0"},  // the comma is the point
+        {Mode::kRZ4TextBoxInputModeDecimal, ",25", true, "0.25", "0.25"},
+        {Mode::kRZ4TextBoxInputModeNumeric, "080", true, "80", "80"},
+        // No figure: refused whole, never a number of what is left; the owner's text shows again,
+        // and Return ends the entry all the same.
+        {Mode::kRZ4TextBoxInputModeDecimal, "1e3", true, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeDecimal, "1e3", false, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeDecimal, "1,5,2", true, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeDecimal, ".", true, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeDecimal, "-", false, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeDecimal, "", true, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeNumeric, "8.5", true, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeNumeric, "-5", false, "refused, showing 20", "20"},
+        {Mode::kRZ4TextBoxInputModeNumeric, "a", true, "refused, showing 20", "20"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + (c.byReturn ? " and Return" : " and a touch elsewhere"));
-        RZ4TextBox* box = addBox("delay");
-        box->setInputMode(Mode::kRZ4TextBoxInputModeDecimal);
-        auto* owner = new Saver();
+        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " \"" + c.typed + "\"" +
+                     (c.byReturn ? " and Return" : " and a touch elsewhere"));
+        RZ4TextBox* box = addBox("figure");
+        box->setInputMode(c.mode);
+        box->setContentText("20");
+        auto* owner = new FigureOwner();
         box->addTargetWithActionForEvents(
-            owner, cccontrol_selector(Saver::onEnd),
+            owner, cccontrol_selector(FigureOwner::onEnd),
             RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
         tap(300.f, 300.f);
-        type(c.typed);
+        box->deleteBackward();
+        box->deleteBackward();
+        for (const char* key = c.typed; *key; ++key) type(std::string(1, *key));
+        std::string shown = c.typed;
+        if (c.mode == Mode::kRZ4TextBoxInputModeDecimal) std::replace(shown.begin(), shown.end(), ',', '.');
+        EXPECT_EQ(box->getContentText(), shown) << "every key stays while typing";
         if (c.byReturn)
             type("\r");
         else
             tap(700.f, 700.f);
-        EXPECT_EQ(owner->saved, c.seen);
+        EXPECT_EQ(owner->seen, std::vector<std::string>{c.seen}) << "one end, seen once";
         EXPECT_EQ(box->getContentText(), std::string(c.kept));
-        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        EXPECT_FALSE(box->figureRefused()) << "only while the end's handlers run";
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr) << "the entry ended";
         box->removeFromParent();
+        owner->release();
+    }
+}
+
+TEST_F(RZ4TextBoxTest, AnOwnersRuleNarrowsWhatANumberBoxTakesButNotItsKind) {
+    RZ4TextBox* box = addBox("port");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeNumeric);
+    NumberEntry::Rule port;
+    port.fraction = true;  // the numeric mode's figures stay whole
+    port.lowest = 1;
+    port.highest = 65535;
+    port.emptyTaken = true;
+    box->setNumberRule(port);
+    EXPECT_FALSE(box->getNumberRule().fraction);
+    const struct {
+        const char* typed;
+        bool refused;
+        const char* kept;
+    } cases[] = {{"65536", true, "3128"}, {"0", true, "3128"}, {"", false, ""}, {"1", false, "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->setContentText("3128");
+        tap(300.f, 300.f);
+        while (*box->getContentText()) box->deleteBackward();
+        type(c.typed);
+        log->entries.clear();
+        bool refused = false;
+        auto* owner = new FigureOwner();
+        box->addTargetWithActionForEvents(owner, cccontrol_selector(FigureOwner::onEnd),
+                                          RZ4TextBox::kRZ4TextBoxEventEnter);
+        type("\r");
+        refused = !owner->seen.empty() && owner->seen[0].rfind("refused", 0) == 0;
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(box->getContentText(), std::string(c.kept));
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr) << "Return ended the entry, an empty one too";
+        box->removeTargetWithActionForEvents(owner, nullptr, RZ4TextBox::kRZ4TextBoxEventEnter);
         owner->release();
     }
 }
@@ -638,12 +692,12 @@ TEST_F(RZ4TextBoxTest, SetContentTextAcceptsOnlyFullMatchesAndSendsNothing) {
 
 TEST_F(RZ4TextBoxTest, ACustomPatternThatDoesNotCompileIsRefused) {
     RZ4TextBox* box = addBox("box");
-    box->setInputMode(Mode::kRZ4TextBoxInputModeNumeric);
+    box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
     EXPECT_FALSE(box->setCustomInputMode("([a-"));
-    EXPECT_EQ(box->getInputMode(), Mode::kRZ4TextBoxInputModeNumeric);
+    EXPECT_EQ(box->getInputMode(), Mode::kRZ4TextBoxInputModeIPv4);
     box->setFocus(true);
     type("x7");
-    EXPECT_EQ(box->getContentText(), std::string()) << "the numeric pattern still applies";
+    EXPECT_EQ(box->getContentText(), std::string()) << "the address pattern still applies";
 
     EXPECT_TRUE(box->setCustomInputMode("[a-f]{2}"));
     EXPECT_EQ(box->getInputMode(), Mode::kRZ4TextBoxInputModeCustom);

@@ -553,6 +553,16 @@ TEST_F(TransferActionsTest, StoreTransfersGoThroughTheProxyOnlyWhenItIsOn) {
         if (c.enable) expected = {manifestRequest + c.credentials, fileRequest + c.credentials};
         EXPECT_EQ(fresh, expected) << c.what;
     }
+
+    // No port saved: the address's own port is asked, not the default one.
+    settings.proxyEnable = true;
+    settings.proxyAuthentication = false;
+    settings.proxyIP = proxy.host() + ":" + std::to_string(proxy.port());
+    settings.proxyPort = "";
+    auto list = listing(FTPListing::CLOUD, base + "Manifest");
+    run(*list);
+    expectDone("the port in the address");
+    EXPECT_EQ(proxy.requests().size(), seen + 1);
 }
 
 // The transcript of a store transfer through a proxy shows that credentials went, never what they are.

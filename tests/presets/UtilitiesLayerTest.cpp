@@ -243,6 +243,7 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     const Status downloading = with({"downloadingProgressLabel", "progressMeter", "CancelButton"});
     const Status uploading = with({"uploadingProgressLabel", "progressMeter"});
     const Status failed = with({"errorLabel", "OKButton"});
+    // An outcome with "OK" holds the menu bar until it is pressed, as a refusal does.
     // The button shows the overlays and the meter at once and starts the check 0.05 s later.
     const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0,
                            false, {}},
@@ -256,14 +257,14 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     // clang-format off
     const std::vector<Script> scripts = {
         {"no update", then(checks, {
-            {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, false, C},
+            {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, true, C},
             {"OK", pressOk, {}, -1, 0, false, C}})},
         // The outcome's only button answers Return and Escape too.
         {"no update, Return", then(checks, {
-            {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, false, C},
+            {"no newer", [&] { firmware.answer(false); }, with({"restartLabel", "OKButton"}), -1, 0, true, C},
             {"Return", key(fw::kTypeReturnClicked), {}, -1, 0, false, C}})},
         {"error, Escape", then(checks, {
-            {"error", [&] { firmware.error(); }, failed, -1, 0, false, C},
+            {"error", [&] { firmware.error(); }, failed, -1, 0, true, C},
             {"Escape", key(fw::kTypeEscapeClicked), {}, -1, 0, false, C}})},
         {"update", then(checks, {
             newer,
@@ -287,9 +288,9 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             {"no reboot", [&] { firmware.error(); }, failed, -1, 0, false, CDU},
             {"OK", pressOk, {}, -1, 0, false, CDU}})},
         {"error while checking", then(checks, {
-            {"error", [&] { firmware.error(); }, failed, -1, 0, false, C},
+            {"error", [&] { firmware.error(); }, failed, -1, 0, true, C},
             // A later answer (the scene's check at connect, or a second check) starts nothing.
-            {"late answer", [&] { firmware.answer(true); }, failed, -1, 0, false, C},
+            {"late answer", [&] { firmware.answer(true); }, failed, -1, 0, true, C},
             {"OK", pressOk, {}, -1, 0, false, C},
             // The button works again, and the new check waits for its own answer.
             {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false,
@@ -298,10 +299,10 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
         {"error while downloading", then(checks, {
             newer,
             {"50 %", [&] { firmware.progress(50); }, downloading, 50, 3, true, CD},
-            {"error", [&] { firmware.error(); }, failed, -1, 0, false, CD},
-            {"late 100 %", [&] { firmware.progress(100); }, failed, -1, 0, false, CD},
+            {"error", [&] { firmware.error(); }, failed, -1, 0, true, CD},
+            {"late 100 %", [&] { firmware.progress(100); }, failed, -1, 0, true, CD},
             // Under the outcome the button does nothing: a check would draw over it.
-            {"button under the outcome", pressUpdate, failed, -1, 0, false, CD},
+            {"button under the outcome", pressUpdate, failed, -1, 0, true, CD},
             {"OK", pressOk, {}, -1, 0, false, CD},
             {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false,
              CD},
@@ -323,7 +324,7 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             {"Cancel", [&] { press(screen->getCancelButton()); }, {}, -1, 0, false, {}}}},
         {"error while uploading", then(checks, {
             newer, downloaded,
-            {"error", [&] { firmware.error(); }, failed, -1, 0, false, CDU},
+            {"error", [&] { firmware.error(); }, failed, -1, 0, true, CDU},
             {"OK", pressOk, {}, -1, 0, false, CDU}})},
     };
     // clang-format on
@@ -409,6 +410,8 @@ TEST_F(UtilitiesLayerTest, WithAnUpdateKnownAvailableTheButtonGoesStraightToTheD
     frames();
     EXPECT_TRUE(visible("errorLabel"));
     EXPECT_EQ(screen->getPhase(), 0);
+    EXPECT_TRUE(barLocked()) << "until OK";
+    press(screen->getOkButton());
     EXPECT_FALSE(barLocked());
 }
 
@@ -434,8 +437,6 @@ TEST_F(UtilitiesLayerTest, EachProxyControlStoresItsValueAndSavesAllSettings) {
     auto box = [&](char const* id) { return dynamic_cast<RZ4TextBox*>(node(id)); };
     EXPECT_EQ(std::string(box("ProxyUser")->getContentText()), "kept");
 
-    screen->proxyHandleButton(enable, 0);
-    screen->proxyHandleButton(authentication, 0);
     struct Entry {
         char const* id;
         char const* text;
@@ -454,6 +455,9 @@ TEST_F(UtilitiesLayerTest, EachProxyControlStoresItsValueAndSavesAllSettings) {
         else
             b->setFocus(false);
     }
+    // With an address, the proxy can be turned on.
+    screen->proxyHandleButton(enable, 0);
+    screen->proxyHandleButton(authentication, 0);
     ProxySettings read;
     EXPECT_TRUE(read.proxyEnable);
     EXPECT_TRUE(read.proxyAuthentication);
@@ -478,7 +482,8 @@ TEST_F(UtilitiesLayerTest, EachProxyControlStoresItsValueAndSavesAllSettings) {
 
 TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPortShowsAgain) {
     const std::string panelText = "The update failed: no connection";
-    for (char const* typed : {"0", "65536", "99999"}) {
+    // Refused whole: never a port made of some of its digits ("8.5" is not 85).
+    for (char const* typed : {"0", "65536", "99999", "8.5", "1e3", "-80", "80a", "8 0"}) {
         SCOPED_TRACE(typed);
         ProxySettings& shared = *ProxySettings::getInstance();
         shared.proxyPort = "8080";
@@ -505,6 +510,70 @@ TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPort
         EXPECT_EQ(text("errorLabel"), panelText);
         press(screen->getOkButton());
     }
+}
+
+// A port with a leading zero is still that number; an empty port is none of its own: saved empty,
+// the box shows the default port it stands for (the placeholder), and Return ends the entry.
+TEST_F(UtilitiesLayerTest, ALeadingZeroIsTheSameNumberAndAnEmptyPortIsSavedAsNoneShowingTheDefault) {
+    ProxySettings& shared = *ProxySettings::getInstance();
+    shared = ProxySettings();
+    shared.proxyPort = "3128";
+    shared.save();
+    show();
+    auto* port = dynamic_cast<RZ4TextBox*>(node("ProxyPort"));
+    EXPECT_EQ(std::string(port->getPlaceHolder()), "8080");
+    typeInto("ProxyPort", "080\r");
+    EXPECT_EQ(std::string(port->getContentText()), "80");
+    EXPECT_EQ(ProxySettings().proxyPort, "80");
+
+    typeInto("ProxyPort", "\r");
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr) << "Return ends the entry";
+    EXPECT_EQ(ProxySettings().proxyPort, "");
+    EXPECT_EQ(std::string(port->getContentText()), "");
+    auto* label = dynamic_cast<fw::CCLabelProtocol*>(port->getLabel());
+    EXPECT_EQ(std::string(label->getString()), "8080");
+    EXPECT_EQ(shownStatus(), std::set<std::string>{}) << "no refusal";
+    // Escape now has nothing to take back: the box still shows what is saved.
+    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_EQ(std::string(port->getContentText()), "");
+    EXPECT_EQ(ProxySettings().proxyPort, "");
+}
+
+// Without an address a proxy in use would send every transfer direct, unsaid: it cannot be turned
+// on, nor its address emptied while it is on.
+TEST_F(UtilitiesLayerTest, TheProxyCannotBeOnWithoutAnAddressAndTheScreenSaysSo) {
+    const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    ProxySettings& shared = *ProxySettings::getInstance();
+    shared = ProxySettings();
+    shared.save();
+    show();
+    auto* enable = dynamic_cast<RZ4ControlButton*>(node("ProxyEnable"));
+    auto* address = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));
+    typeInto("ProxyIP", "   \r");  // blanks are no address
+    tapOn("ProxyEnable");
+    frames();
+    EXPECT_EQ(shownStatus(), refusal);
+    EXPECT_EQ(text("errorLabel"), "The proxy needs an address before it can be used");
+    EXPECT_TRUE(barLocked());
+    EXPECT_FALSE(enable->isSelected());
+    EXPECT_FALSE(ProxySettings().proxyEnable);
+    tapOn("OKButton");
+    frames();
+    EXPECT_FALSE(barLocked());
+
+    typeInto("ProxyIP", "10.0.0.8\r");
+    tapOn("ProxyEnable");
+    frames();
+    EXPECT_EQ(shownStatus(), std::set<std::string>{});
+    EXPECT_TRUE(enable->isSelected());
+    EXPECT_TRUE(ProxySettings().proxyEnable);
+
+    typeInto("ProxyIP", "\r");
+    EXPECT_EQ(shownStatus(), refusal);
+    EXPECT_EQ(text("errorLabel"), "The proxy needs an address before it can be used");
+    EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8");
+    EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
+    tapOn("OKButton");
 }
 
 // The touch that ends the port's edit lands on another control: the refusal ends that touch, and

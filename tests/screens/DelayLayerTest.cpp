@@ -32,6 +32,7 @@
 #include "framework/model/runtime/CCDirector.h"
 #include "framework/platform/AddressSanitizer.h"
 #include "screens/DelayLayer.h"
+#include "shell/RZ4MessageBox.h"
 
 #if defined(FW_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
@@ -404,12 +405,16 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
     ASSERT_EQ(ms->getInputMode(), RZ4TextBox::kRZ4TextBoxInputModeDecimal);
     struct Case {
         const char* typed;  ///< then Return; "<leave>" at the end: the box is left instead
-        const char* sent;   ///< null: nothing, and the box shows the unit's figure again
+        const char* sent;   ///< null: nothing, the box shows the unit's figure again and the screen
+                            ///< says what a box takes
     };
+    // Typed key by key: a key that is no part of a figure refuses the whole text, never leaves a
+    // different number of the rest ("1e3" is not 13, "1,5,2" not 1.52).
     const Case cases[] = {
-        {"1,5", "1.5ms"},   {"2,75", "2.75ms"}, {"12.5", "12.5ms"},   {"1,5,2", "1.52ms"},
-        {"-0,5", "-0.5ms"}, {",25", ".25ms"},   {"", nullptr},        {"abc", nullptr},
-        {"ms", nullptr},    {"-", nullptr},     {"1,<leave>", "1ms"}, {",<leave>", nullptr},
+        {"1,5", "1.5ms"},  {"2,75", "2.75ms"},      {"12.5", "12.5ms"},   {"1,5,2", nullptr},
+        {"-0,5", nullptr}, {",25", "0.25ms"},       {"", nullptr},        {"abc", nullptr},
+        {"ms", nullptr},   {"-", nullptr},          {"1,<leave>", "1ms"}, {",<leave>", nullptr},
+        {"1e3", nullptr},  {"1e3<leave>", nullptr}, {"007", "7ms"},
     };
     // The application's thread in the locale; the fake unit's thread, like a real unit, in none.
     for (const char* name : {"C.UTF-8", "de_DE.UTF-8"}) {
@@ -448,7 +453,17 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
             const std::vector<std::string> expected =
                 c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{};
             EXPECT_EQ(written("Mid Outputs Delay"), expected);
-            if (!c.sent) EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure again";
+            RZ4MessageBox* said = screen()->messageBox;
+            ASSERT_NE(said, nullptr);
+            EXPECT_EQ(said->isActive(), !c.sent);
+            if (!c.sent) {
+                EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure again";
+                EXPECT_EQ(
+                    std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
+                    DelayLayer::kFigureRefused);
+                EXPECT_TRUE(said->awaitsDismissal());
+            }
+            said->endMessage(false);
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "framework/model/resources/CCUserDefault.h"
 #include "shell/ProxySettings.h"
+#include "shell/StoreProxy.h"
 
 namespace {
 
@@ -109,6 +110,18 @@ TEST(ProxyPortText, OnlyNoPortOrAWholeNumberFrom1To65535MayBeSaved) {
         {"123456", false}, {"-1", false},    {"80 ", false},   {"8o", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ProxySettings::isPortText(c.text), c.taken) << '"' << c.text << '"';
+}
+
+// What the utilities screen shows for an empty port (its placeholder) is what a transfer asks for.
+TEST(ProxyPortText, NoPortSavedIsTheDefaultPortATransferAsksForUnlessTheAddressNamesOne) {
+    ProxySettings settings;
+    settings.proxyEnable = true;
+    settings.proxyIP = "proxy.example";
+    for (const char* saved : {"", "3128"}) {
+        settings.proxyPort = saved;
+        EXPECT_EQ(storeProxyFromSettings(settings).port, *saved ? saved : "8080") << '"' << saved << '"';
+    }
+    EXPECT_EQ(ProxySettings::kDefaultPort, 8080);
 }
 
 }  // namespace

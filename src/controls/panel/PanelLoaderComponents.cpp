@@ -26,6 +26,7 @@
 #include "controls/widgets/RZ4Meter.h"
 #include "controls/widgets/RZ4Slider.h"
 #include "controls/widgets/RZ4TextBox.h"
+#include "controls/widgets/nsGuiSpecification.h"
 #include "framework/model/base/CCString.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -238,9 +239,12 @@ fw::CCNode* PanelLoader::makeTextBox(Build& b) {
     TiXmlElement const* e = b.element;
     const std::string placeholder = Attr::text(e, "placeholderText");
     const char* fontFile = e->Attribute("fontFile");
-    RZ4TextBox* box = RZ4TextBox::create(fw::ccBLACK, placeholder.c_str(), b.frame.size,
-                                         fw::kCCTextAlignmentCenter, fontFile, fontFile ? fontFile : "Arial",
-                                         15.f, Attr::number(e, "margin", 0.f), fw::ccWHITE, fw::ccBLACK);
+    // The placeholder is read as what an empty box stands for (an empty proxy port is the default
+    // port): grey, it shows on the black box and stays apart from typed text.
+    RZ4TextBox* box =
+        RZ4TextBox::create(fw::ccBLACK, placeholder.c_str(), b.frame.size, fw::kCCTextAlignmentCenter,
+                           fontFile, fontFile ? fontFile : "Arial", 15.f, Attr::number(e, "margin", 0.f),
+                           fw::ccWHITE, nsGuiSpecification::ccLIGHT_GREY);
     if (!box) {
         report("PanelLoader: TextBox could not be made (font \"" + Attr::text(e, "fontFile") +
                "\"); skipped");

@@ -372,12 +372,20 @@ void RZ4TextBox::commitText() {
 }
 
 void RZ4TextBox::settleFigure() {
-    // "5." is 5 whether Return or a touch elsewhere ends it; without this the point makes the
-    // figure incomplete, so Return would keep it and a touch elsewhere would send it.
-    if (m_inputMode != kRZ4TextBoxInputModeDecimal || m_text.size() < 2 || m_text.back() != '.') return;
-    const std::string figure = m_text.substr(0, m_text.size() - 1);
-    if (!std::isdigit(static_cast<unsigned char>(figure.back())) || !fullMatch(figure)) return;
-    m_text = figure;
+    m_figureRefused = false;
+    // Only the user's edit is judged: a text the owner set is the owner's.
+    if (!isNumberBox() || !m_edited) return;
+    std::string figure;
+    if (NumberEntry::read(m_text, m_numberRule, figure)) {
+        // "5." is 5 and "080" is 80, whether Return or a touch elsewhere ends the entry.
+        m_text = figure;
+    } else {
+        // Never a number made of some of what was typed: the box shows what it held before the
+        // edit, which is no edit, and its owner says why.
+        m_text = m_committedText;
+        m_edited = false;
+        m_figureRefused = true;
+    }
     displayString();
 }
 
@@ -408,6 +416,9 @@ void RZ4TextBox::setSelected(bool all) {
 }
 
 bool RZ4TextBox::acceptsPrefix(std::string const& t) const {
+    // A figure is judged whole when the entry ends: a key dropped here would leave a different
+    // number of the rest ("1e3" would become 13).
+    if (isNumberBox()) return true;
     // An address is judged whole when the entry ends: dropping a refused digit here would turn
     // "999.1.2.3" into the quite different, routable "99.1.2.3".
     if (m_inputMode == kRZ4TextBoxInputModeIPv4)
@@ -436,7 +447,22 @@ std::string RZ4TextBox::allowedPart(std::string const& before, std::string const
 
 void RZ4TextBox::setInputMode(RZ4TextBoxInputMode mode) {
     if (mode < kRZ4TextBoxInputModeAny || mode > kRZ4TextBoxInputModeFileName) return;
-    setPattern(kPatterns[mode - kRZ4TextBoxInputModeAny], mode);
+    if (!setPattern(kPatterns[mode - kRZ4TextBoxInputModeAny], mode)) return;
+    m_numberRule = NumberEntry::Rule();
+    // The numeric mode's figures are whole numbers without a sign.
+    if (mode == kRZ4TextBoxInputModeNumeric) m_numberRule.lowest = 0.0;
+    if (mode == kRZ4TextBoxInputModeDecimal) m_numberRule.fraction = true;
+}
+
+bool RZ4TextBox::isNumberBox() const {
+    return m_inputMode == kRZ4TextBoxInputModeNumeric || m_inputMode == kRZ4TextBoxInputModeDecimal;
+}
+
+void RZ4TextBox::setNumberRule(NumberEntry::Rule rule) {
+    rule.fraction = m_inputMode == kRZ4TextBoxInputModeDecimal;
+    // A whole number is shown without a sign in the numeric mode's pattern.
+    if (m_inputMode == kRZ4TextBoxInputModeNumeric && rule.lowest < 0.0) rule.lowest = 0.0;
+    m_numberRule = rule;
 }
 
 bool RZ4TextBox::setCustomInputMode(std::string const& pattern) {
@@ -471,6 +497,7 @@ void RZ4TextBox::setFocus(bool on) {
         setSelected(false);
         settleFigure();
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
+        m_figureRefused = false;
         // The handlers of 8 have had the text: it is what Escape gives back from now on.
         if (!m_text.empty() && !fullMatch(m_text)) setContentText("");
         commitText();
@@ -597,8 +624,10 @@ void RZ4TextBox::insertText(const char* text, int len) {
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
     settleFigure();
     sendActionsForEvents(kRZ4TextBoxEventEnter);
-    // The handlers of 2 have had a complete text: the focus loss that follows finds nothing edited.
-    if (isComplete()) commitText();
+    m_figureRefused = false;
+    // The handlers of 2 have had a complete text, or a number box's owner its figure (a refused one
+    // is back to what it held before): the focus loss that follows finds nothing edited.
+    if (isComplete() || isNumberBox()) commitText();
     // Return ends the entry whatever the text: an incomplete one is handed on (8) and emptied, as a
     // touch elsewhere does, rather than left with a caret that looks like it took the Return.
     if (!m_holdsFocus) setFocus(false);

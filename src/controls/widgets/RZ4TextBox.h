@@ -5,9 +5,12 @@
 // accent frame on a lifted background. Its input mode names a regular expression: typed input
 // is kept only while the whole text can still become a match (an IPv4 address takes any digits and
 // dots up to its longest length, so a mistyped number stays visible rather than losing a digit),
-// and a box that loses the focus with a text that is not a full match is emptied. The decimal mode
-// takes a typed ',' as its decimal point, so a figure typed the German way means what it says. The
-// box is placed by its centre and draws inside its content rectangle. At most one box
+// and a box that loses the focus with a text that is not a full match is emptied. The numeric and
+// decimal modes make a number box: it keeps every key typed and, as the entry ends, takes the text
+// whole as one figure or refuses it whole (NumberEntry), never making another number of its digits;
+// a refused text gives way to the text from before the edit, and the owner says why. The decimal
+// mode takes a typed ',' as its decimal point, so a figure typed the German way means what it says.
+// The box is placed by its centre and draws inside its content rectangle. At most one box
 // of the program holds the focus (hasFocus); typed text reaches it through the framework's
 // text-input dispatcher. A touch outside the focused box ends its focus before any other handler
 // acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/NumberEntry.h"
 #include "framework/model/base/ccTypes.h"
 #include "framework/model/input/CCIMEDelegate.h"
 #include "framework/model/nodes/CCLayer.h"
@@ -126,6 +130,17 @@ public:
     RZ4TextBoxInputMode getInputMode() const { return m_inputMode; }
     /// The longest text an IPv4 entry takes while typing ("255.255.255.255").
     static constexpr size_t kIPv4TypingBytes = 15;
+    /// Whether the mode makes a number box (numeric or decimal).
+    bool isNumberBox() const;
+    /// A number box's rule (NumberEntry): what figures it takes. Setting a mode gives the mode's
+    /// own: numeric any whole number from 0, decimal any figure; an empty text is refused. An owner
+    /// narrows it here (the range, an empty text taken); the kind of figure stays the mode's.
+    void setNumberRule(NumberEntry::Rule rule);
+    NumberEntry::Rule const& getNumberRule() const { return m_numberRule; }
+    /// While the handlers of an enter (2) or a focus loss (8) run: the edited text was no figure
+    /// of the rule, so the box already shows the text from before the edit again (and holds no
+    /// edit); the owner says why. False at any other time.
+    bool figureRefused() const { return m_figureRefused; }
 
     // --- Focus ---
     /// On: the current holder loses the focus, then this box sends 4, becomes hasFocus and takes
@@ -188,13 +203,15 @@ public:
     virtual bool isAttachedWithIME();
     bool canAttachWithIME() override;
     bool canDetachWithIME() override;
-    /// Appends len bytes (in place of a selected text) while the text can still become a match; a
-    /// line feed, carriage return or end-of-text ends the input there and counts as an enter: 2 is
-    /// sent, a complete text is committed, and unless the focus is held the focus is lost whatever
-    /// the text (8: finding no edit after a complete text, else as after a touch elsewhere). In
-    /// the decimal mode a ',' is taken as '.', and a figure ending in its point ("5.") loses the
-    /// point when the input ends, by an enter or a focus loss alike. In the file-name mode an
-    /// insertion that cannot be taken whole keeps the characters that can.
+    /// Appends len bytes (in place of a selected text) while the text can still become a match (a
+    /// number box keeps them all); a line feed, carriage return or end-of-text ends the input there
+    /// and counts as an enter: 2 is sent, a complete text (in a number box, whatever the text) is
+    /// committed, and unless the focus is held the focus is lost whatever the text (8: finding no
+    /// edit after a committed text, else as after a touch elsewhere). In the decimal mode a ',' is
+    /// taken as '.'. A number box reads its edited text as the input ends, by an enter or a focus
+    /// loss alike: a figure takes its shown form ("5." becomes 5, "080" 80), anything else is
+    /// refused (figureRefused). In the file-name mode an insertion that cannot be taken whole keeps
+    /// the characters that can.
     void insertText(const char* text, int len) override;
     /// Removes the last character, or the selected text.
     void deleteBackward() override;
@@ -252,8 +269,8 @@ private:
     void setSelected(bool all);
     /// The text becomes the one Escape gives back, and is no longer an edit.
     void commitText();
-    /// In the decimal mode a figure left with its point and no fraction ("5.") loses the point as
-    /// the input ends.
+    /// A number box's edited text, as the input ends: its figure's shown form, or refused whole
+    /// (the text from before the edit again).
     void settleFigure();
     /// Whether t matches fully or could become a match by adding characters at its end.
     bool acceptsPrefix(std::string const& t) const;
@@ -283,6 +300,8 @@ private:
     bool m_holdsFocus = false;
     boost::regex m_pattern;
     RZ4TextBoxInputMode m_inputMode = kRZ4TextBoxInputModeAny;
+    NumberEntry::Rule m_numberRule;
+    bool m_figureRefused = false;
     fw::ccColor3B m_textColour = fw::ccWHITE;
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
     std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit
