@@ -128,12 +128,11 @@ TEST_F(PEQLayerTest, EveryControlOfBothEqualisersKeepsTheScreensMarginAndLiesBel
     // The processing screens keep their lowest controls 44 points or more above the window's
     // bottom edge; a button nearer reads as cut off.
     constexpr float kBottomMargin = 44.f;
-    std::vector<std::string> ids = {"FreqNudgeLeft",       "FreqSlider",         "FreqNudgeRight",
-                                    "GainNudgeLeft",       "GainSlider",         "GainNudgeRight",
-                                    "QSlopeNudgeLeft",     "QSlopeSlider",       "QSlopeNudgeRight",
-                                    "TypeBellButton",      "TypeLowShelfButton", "TypeHighShelfButton",
-                                    "OnOffButton",         "FlatRestoreButton",  "ResponseButton",
-                                    "TargetButton",        "RoomButton",         "RunWizard"};
+    std::vector<std::string> ids = {
+        "FreqNudgeLeft",      "FreqSlider",          "FreqNudgeRight", "GainNudgeLeft",     "GainSlider",
+        "GainNudgeRight",     "QSlopeNudgeLeft",     "QSlopeSlider",   "QSlopeNudgeRight",  "TypeBellButton",
+        "TypeLowShelfButton", "TypeHighShelfButton", "OnOffButton",    "FlatRestoreButton", "ResponseButton",
+        "TargetButton",       "RoomButton",          "RunWizard"};
     for (int band = 1; band <= 8; ++band) ids.push_back("Button" + std::to_string(band));
     auto box = [](fw::CCNode* node) {
         return fw::CCRectApplyAffineTransform(

@@ -469,9 +469,9 @@ TEST_F(RZ4DialogTest, AReasonLeavesTheTextBoxAndTheButtonsWhereTheyAreOnTheScree
 TEST_F(RZ4DialogTest, ALongReasonKeepsThePanelInsideTheWindowAndClearOfTheMenuBar) {
     font("Fonts/HelMid18pt.fnt");
     // Placed as the preset screen places its name dialog; the reason's lines hold 41 characters.
-    RZ4Dialog* dialog = RZ4Dialog::create(*owner, fw::CCPoint(512.f, 500.f), cccontrol_selector(Owner::onDialog),
-                                          kOk, kCancel, kEdit, "File exists, rename", "",
-                                          RZ4TextBox::kRZ4TextBoxInputModeFileName, 2147483646);
+    RZ4Dialog* dialog = RZ4Dialog::create(
+        *owner, fw::CCPoint(512.f, 500.f), cccontrol_selector(Owner::onDialog), kOk, kCancel, kEdit,
+        "File exists, rename", "", RZ4TextBox::kRZ4TextBoxInputModeFileName, 2147483646);
     ASSERT_NE(dialog, nullptr);
     owner->addChild(dialog);
     dialog->show(true);
@@ -490,7 +490,8 @@ TEST_F(RZ4DialogTest, ALongReasonKeepsThePanelInsideTheWindowAndClearOfTheMenuBa
         EXPECT_GE(panel.getMinY(), 10.f) << "past the window's bottom edge";
         fw::CCLabelBMFont* shown = nullptr;
         for (unsigned int i = 0; i < dialog->getPanel()->getChildrenCount(); ++i) {
-            auto* label = dynamic_cast<fw::CCLabelBMFont*>(dialog->getPanel()->getChildren()->objectAtIndex(i));
+            auto* label =
+                dynamic_cast<fw::CCLabelBMFont*>(dialog->getPanel()->getChildren()->objectAtIndex(i));
             if (label && label != dialog->getTitleLabel() && label->isVisible()) shown = label;
         }
         ASSERT_NE(shown, nullptr);
@@ -507,7 +508,8 @@ TEST_F(RZ4DialogTest, ALongReasonKeepsThePanelInsideTheWindowAndClearOfTheMenuBa
 
 TEST_F(RZ4DialogTest, NoLineOfAWrappedTitleIsAPunctuationMarkAlone) {
     // 330 points of title room hold 33 characters: the "?" alone would open the second line.
-    const char* const titles[] = {"Would you like to install it now ?", "Is the unit at the address shown !?"};
+    const char* const titles[] = {"Would you like to install it now ?",
+                                  "Is the unit at the address shown !?"};
     for (const char* text : titles) {
         SCOPED_TRACE(text);
         RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);

@@ -279,7 +279,8 @@ TEST_F(ManageTuningsPageTest, ThePageNameIsCentredOnTheTitleAndKeepsClearOfTheCa
         EXPECT_GE(apart(box(name), box(button)), 12.f) << id;
         EXPECT_GE(apart(box(caption), box(button)), 12.f) << id;
         // The table's header row is its top and as wide as the table.
-        fw::CCNode* header = component<TuningsTable>("TuningsTable")->table->getChildByTag(RZ4TableLook::TAG_HEADER);
+        fw::CCNode* header =
+            component<TuningsTable>("TuningsTable")->table->getChildByTag(RZ4TableLook::TAG_HEADER);
         ASSERT_NE(header, nullptr);
         const fw::CCRect table = box(header);
         EXPECT_LE(box(button).getMaxX(), table.getMaxX() + 0.5f) << id << " runs past the table";

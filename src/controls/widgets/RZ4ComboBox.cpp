@@ -322,7 +322,6 @@ void RZ4ComboBox::keyEscapeClicked() {
     if (isTableVisible()) setTableVisible(false);
 }
 
-
 void RZ4ComboBox::keyReturnClicked() {
     // A second Return while the chosen list waits to close must not send the choice again.
     if (!isTableVisible() || getActionByTag(kCloseActionTag)) return;
@@ -342,7 +341,8 @@ void RZ4ComboBox::tableCellTouched(CCTableView* table, CCTableViewCell* cell) {
     CC_UNUSED_PARAM(table);
     const unsigned int idx = cell->getIdx();
     if (idx >= m_items.size()) return;
-    auto* rowLabel = dynamic_cast<CCLabelProtocol*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL));
+    auto* rowLabel =
+        dynamic_cast<CCLabelProtocol*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL));
     chooseRow(idx, rowLabel ? std::string(rowLabel->getString()) : m_labelText->getString());
 }
 
@@ -352,7 +352,8 @@ void RZ4ComboBox::chooseRow(unsigned int idx, std::string const& shownText) {
     m_selectedIndex = static_cast<int>(idx);
     setValue(m_items[idx]);
     CCAction* close = CCSequence::createWithTwoActions(
-        CCDelayTime::create(kCloseDelay), CCCallFunc::create(this, callfunc_selector(RZ4ComboBox::cellTouchCallback)));
+        CCDelayTime::create(kCloseDelay),
+        CCCallFunc::create(this, callfunc_selector(RZ4ComboBox::cellTouchCallback)));
     close->setTag(kCloseActionTag);
     runAction(close);
 }

@@ -103,9 +103,9 @@ TEST(TextWrapTest, LinesBreakAtTheLastSpaceThatFitsAndLongWordsStayWholeUnlessBr
         {"abcde ? ! ef", false, {"abcde ? !", "ef"}},
         {"a b ? c", false, {"a b ?", "c"}},
         {"abcd: ef", false, {"abcd:", "ef"}},  // a mark at a word's end needs nothing
-        {"ab ?x", false, {"ab ?x"}},            // nor a word that only starts with one
+        {"ab ?x", false, {"ab ?x"}},  // nor a word that only starts with one
         {"ab ?x ab", false, {"ab ?x", "ab"}},
-        {"aaaaa?bb", true, {"aaaa", "a?bb"}},   // broken inside a word, the mark keeps a letter
+        {"aaaaa?bb", true, {"aaaa", "a?bb"}},  // broken inside a word, the mark keeps a letter
         {"? ab", false, {"? ab"}},
     };
     for (const Case& c : cases) {
