@@ -571,11 +571,11 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000) << "no selected speaker row";
     EXPECT_GT(countColour(chooser, 50, 768 - 395, 200, 768 - 365, 0xa60d0d), 500) << "no selected brand row";
     const fw::FrameImage action = fw::FrameImage::loadPng(shot + "action.png");
-    EXPECT_GT(countColour(action, 300, 768 - 305, 900, 768 - 278, 0xa60d0d), 1000) << "no selected group row";
+    EXPECT_GT(countColour(action, 300, 768 - 335, 900, 768 - 308, 0xa60d0d), 1000) << "no selected group row";
     // The action button appeared over the tables, in the buttons' grey.
-    EXPECT_GT(countColour(action, 630, 570, 790, 590, 0x2b3038), 500) << "no action button";
+    EXPECT_GT(countColour(action, 590, 520, 740, 540, 0x2b3038), 500) << "no action button";
     const fw::FrameImage tunings = fw::FrameImage::loadPng(shot + "tunings.png");
-    EXPECT_EQ(countColour(tunings, 630, 570, 790, 590, 0x2b3038), 0) << "an action button before a selection";
+    EXPECT_EQ(countColour(tunings, 590, 520, 740, 540, 0x2b3038), 0) << "an action button before a selection";
 }
 
 /// Runs the application against `unit` from the start screen to the home screen, then through the
