@@ -19,6 +19,7 @@
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "framework/model/runtime/CCDirector.h"
+#include "shell/LabelFit.h"
 #include "shell/MainScene.h"
 #include "shell/ProxySettings.h"
 
@@ -528,6 +529,9 @@ void UtilitiesLayer::fitErrorLabel() {
     const float top = overlayImage2->boundingBox().getMaxY() - kOutcomeGap;
     const float bottom = okButton->boundingBox().getMaxY() + kOutcomeGap;
     errorLabel->setScale(1.f);
+    // Even lines: a message that just overflows one line reads as two halves, not as a line and a
+    // phrase's last words ("from 1" over "to 65535").
+    LabelFit::balanceLines(*errorLabel, overlayImage2->getContentSize().width - kOutcomeMargin);
     const float height = errorLabel->getContentSize().height;
     const float scale = height > top - bottom && height > 0.f ? (top - bottom) / height : 1.f;
     errorLabel->setScale(scale);

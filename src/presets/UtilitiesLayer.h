@@ -143,7 +143,8 @@ private:
     /// Whether the dimmed panel shows an outcome or a refusal with its "OK": nothing else on the
     /// screen acts until it is pressed.
     bool awaitingOk() const;
-    /// Keeps the error line's text, however many lines it wraps to, inside the panel above OK.
+    /// Keeps the error line's text, however many lines it wraps to, in even lines inside the panel
+    /// above OK.
     void fitErrorLabel();
 
     RZ4ControlButton* activeUpdateButton = nullptr;

@@ -187,8 +187,11 @@ void CrossoverLayer::handleButton(fw::CCObject* sender, unsigned int) {
                     button->setSelected(false);
                     if (graph) graph->setEnabled(false);
                     setControlsEnabled(false);
+                } else if (warningDialog) {
+                    // The button stays unlit behind the warning: only OK unlocks, and the screen
+                    // must not look unlocked while the user is still being asked.
+                    warningDialog->show(true);
                 } else {
-                    if (warningDialog) warningDialog->show(true);
                     button->setSelected(true);
                 }
             }

@@ -18,6 +18,20 @@ void LabelFit::fitHeight(fw::CCLabelBMFont& label, std::string const& text, floa
     });
 }
 
+void LabelFit::balanceLines(fw::CCLabelBMFont& label, float maxWidth) {
+    label.setWidth(maxWidth);
+    const float height = label.getContentSize().height;
+    if (height <= 0.f) return;
+    // Fewer points of width never mean fewer lines: halve the gap down to a point.
+    float narrowest = 0.f, keeps = maxWidth;
+    while (keeps - narrowest > 1.f) {
+        const float width = (narrowest + keeps) * 0.5f;
+        label.setWidth(width);
+        (label.getContentSize().height > height ? narrowest : keeps) = width;
+    }
+    label.setWidth(keeps);
+}
+
 void LabelFit::fit(fw::CCLabelBMFont& label, std::string const& text, size_t maxBytes, Fits const& fits) {
     const bool longer = text.size() > maxBytes;
     if (!longer) {

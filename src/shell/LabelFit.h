@@ -1,5 +1,6 @@
 // LabelFit: makes a bitmap-font label's text fit a width, or a wrapped label's lines fit a height,
-// by cutting it back with "...", or, for a name in a list, by cutting out its middle ("start...end").
+// by cutting it back with "...", or, for a name in a list, by cutting out its middle ("start...end");
+// evens out a wrapped label's lines.
 //
 // A cut falls between whole UTF-8 characters, so it never leaves a broken sequence. Used for names
 // and reasons the user or the unit chose (preset, slot and unit names, a unit's load status), which
@@ -32,6 +33,10 @@ public:
     /// `maxHeight`.
     static void fitHeight(fw::CCLabelBMFont& label, std::string const& text, float maxHeight,
                           size_t maxBytes = kLongestShown);
+    /// Gives a label that breaks its lines at its own width the least width, up to `maxWidth`, that
+    /// keeps the number of lines it has at `maxWidth`: its lines come out about even, so a last line
+    /// does not take the end of a phrase off on its own ("... from 1" over "to 65535").
+    static void balanceLines(fw::CCLabelBMFont& label, float maxWidth);
     /// The same against any measure of room: `fits` is asked after each layout.
     static void fit(fw::CCLabelBMFont& label, std::string const& text, size_t maxBytes, Fits const& fits);
 

@@ -12,6 +12,7 @@
 #include "framework/model/input/CCTouchDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/runtime/CCDirector.h"
+#include "shell/LabelFit.h"
 #include "shell/RZ4MessageBox.h"
 
 using fw::extension::CCControlStateNormal;
@@ -29,6 +30,8 @@ constexpr float kDialogTitleAboveTextBox = 10.f;
 constexpr float kDialogTitleAboveButtons = 28.f;
 constexpr int kDialogFadeActionTag = 0x0D1A;
 constexpr float kDialogReasonAboveTextBox = 6.f;
+// Kept free between a grown panel and the window's bottom edge or the menu bar.
+constexpr float kDialogMarginInWindow = 10.f;
 // A refusal reads apart from the grey title.
 constexpr fw::ccColor3B kDialogReasonColour{255, 200, 120};
 
@@ -221,6 +224,7 @@ void RZ4Dialog::showReason(std::string const& text) {
         _reason->setColor(kDialogReasonColour);
         _panel->addChild(_reason, _title->getZOrder());
     }
+    _reasonText = text;
     _reason->setString(text.c_str());
     _reason->setVisible(!text.empty());
     makeRoomForTitle();
@@ -231,7 +235,7 @@ void RZ4Dialog::textChanged(fw::CCObject*, unsigned int) {
 }
 
 std::string RZ4Dialog::getReason() const {
-    return _reason && _reason->isVisible() ? std::string(_reason->getString()) : std::string();
+    return _reason && _reason->isVisible() ? _reasonText : std::string();
 }
 
 void RZ4Dialog::setPlacheHolderText(std::string const& text) {
@@ -267,7 +271,16 @@ void RZ4Dialog::makeRoomForTitle() {
     const float titleRoom = (_textBox ? kDialogTitleAboveTextBox : kDialogTitleAboveButtons) +
                             _title->getContentSize().height + kDialogTitleFromTop;
     const float withoutReason = std::max(_height, below + titleRoom);
+    // The panel stays inside the window and clear of the menu bar, which is drawn over the screens.
+    const float roomTop = fw::CCDirector::sharedDirector()->getWinSize().height -
+                          nsGuiSpecification::MENU_BAR_TOP_TILE_HEIGHT - kDialogMarginInWindow;
+    const float roomBottom = kDialogMarginInWindow;
     if (_reason && _reason->isVisible()) {
+        // A reason taller than what is left of that room loses its end to "...".
+        const float reasonRoom = roomTop - roomBottom - below - kDialogReasonAboveTextBox - titleRoom;
+        _reason->setString(_reasonText.c_str());
+        if (_reason->getContentSize().height > reasonRoom)
+            LabelFit::fitHeight(*_reason, _reasonText, std::max(reasonRoom, 0.f));
         _reason->setPosition(
             fw::CCPoint(_panel->getContentSize().width * 0.5f, below + kDialogReasonAboveTextBox));
         below += kDialogReasonAboveTextBox + _reason->getContentSize().height;
@@ -275,8 +288,10 @@ void RZ4Dialog::makeRoomForTitle() {
     const float height = std::max(_height, below + titleRoom);
     applyHeight(height);
     // A reason comes while the user is typing: the room for it is added at the top, so the text box
-    // and the buttons stay where they are on the screen, under the user's eyes and pointer.
-    _panel->setPositionY(_centreY + (height - withoutReason) * 0.5f);
+    // and the buttons stay where they are on the screen, under the user's eyes and pointer; only a
+    // panel that would then reach the menu bar comes down, as far as it must.
+    const float bottom = std::max(roomBottom, std::min(_centreY - withoutReason * 0.5f, roomTop - height));
+    _panel->setPositionY(bottom + height * 0.5f);
 }
 
 void RZ4Dialog::setOkTag(int tag) {

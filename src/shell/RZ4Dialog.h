@@ -74,9 +74,11 @@ public:
     void setContentText(std::string const& text);
     /// Shows one '*' per character.
     void setSecureTextEntry(bool secure);
-    /// Shows why an entry was refused, whole, above the text box; an empty text removes it. The panel
-    /// grows upward to make room, so the text box and the buttons keep their place on the screen. Kept until
-    /// the text box's text is edited, the dialog is shown or hidden, or the next showReason.
+    /// Shows why an entry was refused above the text box; an empty text removes it. The panel grows
+    /// upward to make room, so the text box and the buttons keep their place on the screen, unless it
+    /// would reach the menu bar: then it comes down as far as it must, and a reason too long for the
+    /// window loses its end to "...". Kept until the text box's text is edited, the dialog is shown or
+    /// hidden, or the next showReason.
     void showReason(std::string const& text);
     std::string getReason() const;
     /// Stores the placeholder text and puts it into the text box as its content.
@@ -132,7 +134,8 @@ private:
     /// The text box's text changed: a shown reason no longer applies.
     void textChanged(fw::CCObject* sender, unsigned int event);
     void applyHeight(float height);
-    /// The panel at its set height, or taller when the title would come down to the text box.
+    /// The panel at its set height, or taller when the title or a reason would come down to the text
+    /// box; within the window and below the menu bar.
     void makeRoomForTitle();
 
     bool _noTextBox = false;
@@ -144,6 +147,7 @@ private:
     RZ4TextBox* _textBox = nullptr;        ///< child of the panel, or null
     fw::CCLabelBMFont* _title = nullptr;   ///< child of the panel
     fw::CCLabelBMFont* _reason = nullptr;  ///< child of the panel, made on the first reason
+    std::string _reasonText;               ///< the reason as given, before any cut
     float _height = 0.f;                   ///< the panel's height as made or set, before any growth
     float _centreY = 0.f;                  ///< where the panel's centre is without a reason
     std::string _placeholder;

@@ -571,11 +571,11 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000) << "no selected speaker row";
     EXPECT_GT(countColour(chooser, 50, 768 - 395, 200, 768 - 365, 0xa60d0d), 500) << "no selected brand row";
     const fw::FrameImage action = fw::FrameImage::loadPng(shot + "action.png");
-    EXPECT_GT(countColour(action, 300, 768 - 305, 900, 768 - 278, 0xa60d0d), 1000) << "no selected group row";
+    EXPECT_GT(countColour(action, 300, 768 - 335, 900, 768 - 308, 0xa60d0d), 1000) << "no selected group row";
     // The action button appeared over the tables, in the buttons' grey.
-    EXPECT_GT(countColour(action, 630, 570, 790, 590, 0x2b3038), 500) << "no action button";
+    EXPECT_GT(countColour(action, 590, 520, 740, 540, 0x2b3038), 500) << "no action button";
     const fw::FrameImage tunings = fw::FrameImage::loadPng(shot + "tunings.png");
-    EXPECT_EQ(countColour(tunings, 630, 570, 790, 590, 0x2b3038), 0) << "an action button before a selection";
+    EXPECT_EQ(countColour(tunings, 590, 520, 740, 540, 0x2b3038), 0) << "an action button before a selection";
 }
 
 /// Runs the application against `unit` from the start screen to the home screen, then through the
@@ -766,13 +766,17 @@ int countWhere(fw::FrameImage const& image, int x0, int y0, int x1, int y1, Test
     return count;
 }
 
-// The graph spans (12, 266) to (1012, 638); its plot runs from 20 Hz at x 57 to 22 kHz at x 982
-// and from -20 dB at y 311 to +20 dB at y 608.
+// An output's graph spans (12, 266) to (1012, 638); its plot runs from 20 Hz at x 57 to 22 kHz at
+// x 982 and from -20 dB at y 311 to +20 dB at y 608. The room's graph, over one more row of
+// controls, spans (12, 304) to (1012, 638): its plot runs from -20 dB at y 349 to +20 dB at y 608.
 int peqX(float hz) {
     return int(57.f + 925.f * std::log10(hz / 20.f) / std::log10(1100.f));
 }
 int peqY(float db) {
     return int(459.5f + db * 297.f / 40.f);
+}
+int roomY(float db) {
+    return int(478.5f + db * 259.f / 40.f);
 }
 
 }  // namespace
@@ -786,21 +790,21 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
     const fw::FrameImage req = fw::FrameImage::loadPng(room);
     ASSERT_EQ(req.width(), 1024);
     // Band 1 (63 Hz, +4.5 dB), selected: its red handle.
-    EXPECT_GT(countWhere(req, peqX(63.f) - 20, peqY(4.5f) - 20, peqX(63.f) + 20, peqY(4.5f) + 20,
+    EXPECT_GT(countWhere(req, peqX(63.f) - 20, roomY(4.5f) - 20, peqX(63.f) + 20, roomY(4.5f) + 20,
                          [](auto p) { return p.r > 200 && p.g < 110 && p.b < 110; }),
               100);
     // Band 2 (125 Hz, -3 dB): its yellow handle.
-    EXPECT_GT(countWhere(req, peqX(125.f) - 16, peqY(-3.f) - 16, peqX(125.f) + 16, peqY(-3.f) + 16,
+    EXPECT_GT(countWhere(req, peqX(125.f) - 16, roomY(-3.f) - 16, peqX(125.f) + 16, roomY(-3.f) + 16,
                          [](auto p) { return p.r > 200 && p.g > 200 && p.b > 100 && p.b < 190; }),
               60);
     // The target in yellow and the result in green run across the plot.
-    EXPECT_GT(countWhere(req, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 300);
-    EXPECT_GT(countWhere(req, 57, 311, 982, 608,
+    EXPECT_GT(countWhere(req, 57, 349, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 300);
+    EXPECT_GT(countWhere(req, 57, 349, 982, 608,
                          [](auto p) { return p.g > 200 && p.r > 100 && p.r < 160 && p.b > 100 && p.b < 160; }),
               300);
     // The low end below 35 Hz is shaded: darker than the plot beside it at the same height.
-    const auto shaded = req.pixel(peqX(25.f), req.height() - 1 - peqY(17.f));
-    const auto open = req.pixel(peqX(300.f), req.height() - 1 - peqY(17.f));
+    const auto shaded = req.pixel(peqX(25.f), req.height() - 1 - roomY(17.f));
+    const auto open = req.pixel(peqX(300.f), req.height() - 1 - roomY(17.f));
     EXPECT_LT(int(shaded.r) + shaded.g + shaded.b + 20, int(open.r) + open.g + open.b);
 
     const std::string mid = kOutputFolder + "/end-to-end-peq-mid.png";

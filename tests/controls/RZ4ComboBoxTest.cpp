@@ -1,4 +1,4 @@
-// The combo box: the shown item, opening and closing the list (Escape too), its geometry, the mark
+// The combo box: the shown item, opening and closing the list (Escape and Return too), its geometry, the mark
 // on the current choice, choosing a row and the disabled state.
 #include <map>
 #include <string>
@@ -74,6 +74,10 @@ std::vector<unsigned int> markedRows(CCTableView* table, unsigned int count) {
 
 void pressEscapeOnTheKeypad() {
     CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeEscapeClicked);
+}
+
+void pressReturnOnTheKeypad() {
+    CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeReturnClicked);
 }
 
 class RZ4ComboBoxTest : public widgettest::WidgetTest {
@@ -288,6 +292,43 @@ TEST_F(RZ4ComboBoxTest, EscapeClosesAnOpenListAndLeavesTheChoiceAsItWas) {
     EXPECT_TRUE(box->isTableVisible()) << "a tap on the box still opens it after an Escape";
 }
 
+TEST_F(RZ4ComboBoxTest, ReturnOnAnOpenListChoosesTheMarkedRowAsATapOnItWould) {
+    struct Case {
+        const char* what;
+        const char* shown;  // given to setLabel before opening; null: as made (item B)
+        const char* label;  // shown after Return
+        int index;
+        const char* value;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"the item made selected", nullptr, "b", 1, "B", {"1 '' box"}},
+        {"an item without a label shows its empty row", "C", "", 2, "C", {"2 '' box"}},
+        {"a value of no row: nothing is marked, nothing chosen", "X", "X", 1, "", {}},
+    };
+    for (const Case& c : cases) {
+        RZ4ComboBox* box = addBox(1);
+        Listener listener;
+        box->setEventListener(&listener);
+        if (c.shown) box->setLabel(c.shown);
+        tap(350.f, 315.f);
+        ASSERT_TRUE(box->isTableVisible()) << c.what;
+        step();
+        pressReturnOnTheKeypad();
+        pressReturnOnTheKeypad();  // a second one before the list closes chooses nothing more
+        EXPECT_EQ(box->getLabel(), c.label) << c.what;
+        EXPECT_EQ(box->getSelectedIndex(), c.index) << c.what;
+        EXPECT_EQ(box->getValue(), c.value) << c.what;
+        run(0.1f);
+        EXPECT_FALSE(box->isTableVisible()) << c.what;
+        EXPECT_EQ(listener.calls, c.calls) << c.what;
+        pressReturnOnTheKeypad();
+        EXPECT_EQ(listener.calls, c.calls) << c.what << ": a closed list hears no Return";
+        EXPECT_FALSE(box->isTableVisible()) << c.what << ": Return does not open the list";
+        box->removeFromParent();
+    }
+}
+
 TEST_F(RZ4ComboBoxTest, TheOpenListMarksTheRowOfTheItemTheBoxShows) {
     struct Case {
         const char* what;
@@ -499,6 +540,21 @@ TEST_F(OV4ComboBoxTest, TheOpenListMarksTheUnitsCurrentValue) {
     step();
     EXPECT_EQ(markedRows(box->getTableView(), 3), std::vector<unsigned int>{2});
     EXPECT_TRUE(sent().empty()) << "opening and Escape send nothing";
+}
+
+TEST_F(OV4ComboBoxTest, ReturnOnAnOpenListSendsTheMarkedRowsValue) {
+    OV4ComboBox* box = addBound();
+    receive("subr " + MODE_Q + R"(\*" "B" "1" "50" "1")");
+    receive("set " + MODE_Q + R"(\$" "C")");
+    sent();
+    tap(350.f, 315.f);
+    step();
+    pressReturnOnTheKeypad();
+    EXPECT_EQ(sent(), ctltest::Lines{"set " + MODE_Q +
+                                     R"(\$" "C")"
+                                     "\n"});
+    run(0.1f);
+    EXPECT_FALSE(box->isTableVisible());
 }
 
 TEST_F(OV4ComboBoxTest, AStateVariableThatIsDisabledLeavesTheBoxEmptyDimmedAndDeaf) {

@@ -19,6 +19,7 @@
 #include "controls/widgets/RZ4TextBox.h"
 #include "framework/model/input/CCIMEDispatcher.h"
 #include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "presets/UtilitiesLayer.h"
@@ -29,6 +30,7 @@
 #include "shell/ProxySettings.h"
 #include "shell/ScreenTable.h"
 #include "shell/StartLayer.h"
+#include "tests/support/LabelLines.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -395,6 +397,28 @@ TEST_F(UtilitiesLayerTest, AReasonOfAnyLengthStaysInsideThePanelAboveOk) {
         if (repeats == 0) EXPECT_EQ(node("errorLabel")->getPosition().y, home.y);
         press(screen->getOkButton());
     }
+}
+
+// A message just too long for one line breaks into even lines: its last words are not cut off from
+// the phrase they end.
+TEST_F(UtilitiesLayerTest, TheRefusedPortMessageBreaksIntoEvenLinesKeepingFromOneTo65535Whole) {
+    show();
+    auto* port = dynamic_cast<RZ4TextBox*>(node("ProxyPort"));
+    port->setFocus(true);
+    while (port->getCharCount() > 0) port->deleteBackward();
+    typeText("0\r");
+    ASSERT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
+    auto* label = dynamic_cast<fw::CCLabelBMFont*>(node("errorLabel"));
+    ASSERT_NE(label, nullptr);
+    const std::vector<std::string> lines = testsupport::drawnLines(*label);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[1].find("from1to65535"), std::string::npos) << ::testing::PrintToString(lines);
+    const fw::CCRect line = label->boundingBox();
+    const fw::CCRect panel = node("overLayImage2")->boundingBox();
+    EXPECT_GE(line.getMinX(), panel.getMinX());
+    EXPECT_LE(line.getMaxX(), panel.getMaxX());
+    EXPECT_GE(line.getMinY(), node("OKButton")->boundingBox().getMaxY());
+    press(screen->getOkButton());
 }
 
 TEST_F(UtilitiesLayerTest, WithAnUpdateKnownAvailableTheButtonGoesStraightToTheDownload) {

@@ -16,7 +16,9 @@
 #include "controls/widgets/RZ4ControlButton.h"
 #include "framework/model/base/CCArray.h"
 #include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/input/CCTouch.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/runtime/CCDirector.h"
 #include "graphs/CrossoverGraph.h"
 #include "link/NetPath.h"
 #include "screens/CrossoverLayer.h"
@@ -93,8 +95,19 @@ TEST_F(CrossoverLayerTest, OpensLockedAndUnlocksOnlyThroughTheWarning) {
     auto* lock = component<RZ4ControlButton>("LockUnlockButton");
     ASSERT_NE(lock, nullptr);
 
-    press(lock);
+    // A whole tap on the lock: behind its warning the button is neither lit nor unlocked.
+    fw::CCTouch* finger = new fw::CCTouch();
+    const fw::CCPoint centre = lock->convertToWorldSpace(
+        fw::CCPoint(lock->getContentSize().width * 0.5f, lock->getContentSize().height * 0.5f));
+    finger->setTouchInfo(1, centre.x, fw::CCDirector::sharedDirector()->getWinSize().height - centre.y);
+    ASSERT_TRUE(lock->ccTouchBegan(finger, nullptr));
+    lock->ccTouchEnded(finger, nullptr);
+    finger->release();
     EXPECT_TRUE(s->warningDialog->isShown());
+    tick();
+    EXPECT_FALSE(lock->isSelected()) << "drawn lit behind the warning";
+    EXPECT_FALSE(lock->isHighlighted()) << "drawn pressed behind the warning";
+    EXPECT_TRUE(locked()) << "the screen looks unlocked before OK";
     pressTag(CrossoverLayer::TAG_CANCEL);
     tick();
     EXPECT_FALSE(s->warningDialog->isShown());

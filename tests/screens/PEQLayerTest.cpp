@@ -16,6 +16,7 @@
 #include "controls/binding/OV4GuiSVUnits.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/RZ4Slider.h"
+#include "framework/model/base/CCAffineTransform.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "graphs/PEQGraph.h"
@@ -120,6 +121,40 @@ TEST_F(PEQLayerTest, EachPanelIndexOpensItsEqualiserAndAnyOtherFailsTheLoad) {
         EXPECT_NE(errors[0].find("Unknown PEQ layer menu sub state"), std::string::npos) << errors[0];
         step();
         EXPECT_EQ(mainScene->getCurrentScreen(), kHome);
+    }
+}
+
+TEST_F(PEQLayerTest, EveryControlOfBothEqualisersKeepsTheScreensMarginAndLiesBelowTheGraph) {
+    // The processing screens keep their lowest controls 44 points or more above the window's
+    // bottom edge; a button nearer reads as cut off.
+    constexpr float kBottomMargin = 44.f;
+    std::vector<std::string> ids = {
+        "FreqNudgeLeft",      "FreqSlider",          "FreqNudgeRight", "GainNudgeLeft",     "GainSlider",
+        "GainNudgeRight",     "QSlopeNudgeLeft",     "QSlopeSlider",   "QSlopeNudgeRight",  "TypeBellButton",
+        "TypeLowShelfButton", "TypeHighShelfButton", "OnOffButton",    "FlatRestoreButton", "ResponseButton",
+        "TargetButton",       "RoomButton",          "RunWizard"};
+    for (int band = 1; band <= 8; ++band) ids.push_back("Button" + std::to_string(band));
+    auto box = [](fw::CCNode* node) {
+        return fw::CCRectApplyAffineTransform(
+            fw::CCRect(0.f, 0.f, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
+    };
+    for (auto [screenId, panelIndex] : {std::pair{kOutputEQ, 1}, std::pair{kRoomEQ, 4}}) {
+        SCOPED_TRACE(panelIndex);
+        ASSERT_NE(dynamic_cast<PEQLayer*>(open(screenId, panelIndex)), nullptr);
+        auto* graph = component<fw::CCNode>("graph");
+        ASSERT_NE(graph, nullptr);
+        const float graphBottom = box(graph).getMinY();
+        int found = 0;
+        for (std::string const& id : ids) {
+            fw::CCNode* node = component<fw::CCNode>(id);
+            if (!node) continue;  // the output equaliser has no room switches
+            ++found;
+            const fw::CCRect r = box(node);
+            EXPECT_GE(r.getMinY(), kBottomMargin) << id;
+            EXPECT_LE(r.getMaxY(), graphBottom) << id << " reaches into the graph";
+        }
+        EXPECT_GE(found, 20) << "the panel's controls were not found";
     }
 }
 

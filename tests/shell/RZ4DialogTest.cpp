@@ -10,6 +10,7 @@
 #include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/LabelLines.h"
 
 namespace {
 
@@ -463,6 +464,62 @@ TEST_F(RZ4DialogTest, AReasonLeavesTheTextBoxAndTheButtonsWhereTheyAreOnTheScree
     dialog->showReason("");
     EXPECT_EQ(dialog->getPanel()->boundingBox().origin, panel.origin);
     EXPECT_EQ(dialog->getPanel()->boundingBox().size, panel.size);
+}
+
+TEST_F(RZ4DialogTest, ALongReasonKeepsThePanelInsideTheWindowAndClearOfTheMenuBar) {
+    font("Fonts/HelMid18pt.fnt");
+    // Placed as the preset screen places its name dialog; the reason's lines hold 41 characters.
+    RZ4Dialog* dialog = RZ4Dialog::create(
+        *owner, fw::CCPoint(512.f, 500.f), cccontrol_selector(Owner::onDialog), kOk, kCancel, kEdit,
+        "File exists, rename", "", RZ4TextBox::kRZ4TextBoxInputModeFileName, 2147483646);
+    ASSERT_NE(dialog, nullptr);
+    owner->addChild(dialog);
+    dialog->show(true);
+    const float menuBarBottom = 768.f - 70.f;
+    struct Case {
+        size_t name;  // characters of the name in the reason
+        bool whole;   // the reason shows whole
+    };
+    for (const Case c : {Case{20, true}, Case{180, true}, Case{400, true}, Case{5000, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = "File \"" + std::string(c.name, 'W') + "\" already exists";
+        dialog->showReason(reason);
+        EXPECT_EQ(dialog->getReason(), reason) << "the owner reads the reason as given";
+        const fw::CCRect panel = dialog->getPanel()->boundingBox();
+        EXPECT_LE(panel.getMaxY(), menuBarBottom - 10.f) << "under the menu bar";
+        EXPECT_GE(panel.getMinY(), 10.f) << "past the window's bottom edge";
+        fw::CCLabelBMFont* shown = nullptr;
+        for (unsigned int i = 0; i < dialog->getPanel()->getChildrenCount(); ++i) {
+            auto* label =
+                dynamic_cast<fw::CCLabelBMFont*>(dialog->getPanel()->getChildren()->objectAtIndex(i));
+            if (label && label != dialog->getTitleLabel() && label->isVisible()) shown = label;
+        }
+        ASSERT_NE(shown, nullptr);
+        const std::string text = shown->getString();
+        EXPECT_EQ(text == reason, c.whole);
+        if (!c.whole) EXPECT_EQ(text.substr(text.size() - 3), "...");
+        // Inside the panel, between the text box and the title.
+        const fw::CCRect lines = shown->boundingBox();
+        EXPECT_GE(lines.getMinY(), dialog->getTextBox()->boundingBox().getMaxY());
+        EXPECT_LE(lines.getMaxY(), dialog->getTitleLabel()->boundingBox().getMinY());
+        EXPECT_LE(dialog->getTitleLabel()->boundingBox().getMaxY(), panel.size.height);
+    }
+}
+
+TEST_F(RZ4DialogTest, NoLineOfAWrappedTitleIsAPunctuationMarkAlone) {
+    // 330 points of title room hold 33 characters: the "?" alone would open the second line.
+    const char* const titles[] = {"Would you like to install it now ?",
+                                  "Is the unit at the address shown !?"};
+    for (const char* text : titles) {
+        SCOPED_TRACE(text);
+        RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
+        const std::string title = text;
+        dialog->show(true, nullptr, &title);
+        const std::vector<size_t> lines = testsupport::glyphsPerLine(*dialog->getTitleLabel());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_GT(lines.back(), 2u) << "the marks went down without their word";
+        dialog->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(RZ4DialogTest, ATitleWithALongNameBreaksInsideThePanel) {

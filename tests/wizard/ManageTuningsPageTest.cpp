@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/table/RZ4Table.h"
 #include "formats/datafiles/WizardInfo.h"
+#include "framework/model/base/CCAffineTransform.h"
+#include "framework/model/base/CCArray.h"
 #include "framework/model/base/CCString.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/runtime/CCDirector.h"
@@ -239,6 +242,50 @@ TEST_F(ManageTuningsPageTest, TheActionButtonsFollowTheSelectedGroupsStateAndCho
     page()->handleButton(component<RZ4ControlButton>("Action1"), 0);
     EXPECT_EQ(files().itemGroups.at("Acme.Stage")->resolution, Group::NO_CHANGE);
     EXPECT_EQ(files().itemGroups.count(""), 0u);
+}
+
+TEST_F(ManageTuningsPageTest, ThePageNameIsCentredOnTheTitleAndKeepsClearOfTheCaptionAndTheActionButtons) {
+    openTunings();
+    runOperation();
+    selectGroup("Tavel.Line");  // offers two actions: both buttons show
+    tick();
+    ASSERT_EQ(title("Action2"), "Remove");
+    auto box = [](fw::CCNode* node) {
+        return fw::CCRectApplyAffineTransform(
+            fw::CCRect(0.f, 0.f, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
+    };
+    // The gap between two boxes, whichever side each lies on (negative when they overlap).
+    auto apart = [](fw::CCRect const& a, fw::CCRect const& b) {
+        return std::max({b.getMinX() - a.getMaxX(), a.getMinX() - b.getMaxX(), b.getMinY() - a.getMaxY(),
+                         a.getMinY() - b.getMaxY()});
+    };
+    auto* name = component<fw::CCLabelBMFont>("Subtitle");
+    auto* heading = component<fw::CCLabelBMFont>("title");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(heading, nullptr);
+    ASSERT_EQ(std::string(name->getString()), "Manage tunings");
+    EXPECT_NEAR(box(name).getMidX(), box(heading).getMidX(), 1.f) << "off the title's axis";
+
+    fw::CCNode* caption = nullptr;
+    fw::CCArray* children = component<FilterTable>("FilterTable")->table->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (auto* label = dynamic_cast<fw::CCLabelBMFont*>(children->objectAtIndex(i)))
+            if (std::string(label->getString()) == "Filter by:") caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(apart(box(name), box(caption)), 12.f) << "crowds \"Filter by:\"";
+    for (char const* id : {"Action1", "Action2"}) {
+        fw::CCNode* button = component<fw::CCNode>(id);
+        EXPECT_GE(apart(box(name), box(button)), 12.f) << id;
+        EXPECT_GE(apart(box(caption), box(button)), 12.f) << id;
+        // The table's header row is its top and as wide as the table.
+        fw::CCNode* header =
+            component<TuningsTable>("TuningsTable")->table->getChildByTag(RZ4TableLook::TAG_HEADER);
+        ASSERT_NE(header, nullptr);
+        const fw::CCRect table = box(header);
+        EXPECT_LE(box(button).getMaxX(), table.getMaxX() + 0.5f) << id << " runs past the table";
+        EXPECT_GE(box(button).getMinY(), table.getMaxY()) << id << " lies on the table";
+    }
 }
 
 TEST_F(ManageTuningsPageTest, ApplyingShowsItsProgressAndReturnsToTheSetUpMenuSayingWhatMoved) {

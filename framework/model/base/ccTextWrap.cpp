@@ -1,6 +1,7 @@
 #include "framework/model/base/ccTextWrap.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace fw {
 
@@ -31,6 +32,19 @@ size_t fittingLength(const ccTextLine& line, size_t from, float width,
     return good;
 }
 
+/// Punctuation that belongs to the word before it.
+bool isMark(uint32_t c) {
+    return (c < 128 && std::ispunct(int(c))) || c == 0x2026;  // U+2026: the ellipsis
+}
+
+/// Whether the word that starts at `word` is made of marks alone.
+bool startsWithMarksOnly(const ccTextLine& line, size_t word) {
+    size_t i = word;
+    for (; i < line.size() && line[i] != ' '; ++i)
+        if (!isMark(line[i])) return false;
+    return i > word;
+}
+
 }  // namespace
 
 std::vector<ccTextLine> ccSplitLines(const std::vector<uint32_t>& text) {
@@ -52,6 +66,17 @@ std::vector<ccTextLine> ccWrapLine(const ccTextLine& line, float width, bool bre
                                    const std::function<float(const ccTextLine&)>& measure) {
     std::vector<ccTextLine> out;
     const auto at = [&](size_t i) { return line.begin() + long(i); };
+    const size_t none = line.size();
+    // The last space in [begin, end), or none.
+    const auto spaceBefore = [&](size_t begin, size_t end) {
+        for (size_t i = end; i > begin;)
+            if (line[--i] == ' ') return i;
+        return none;
+    };
+    // The space that ends the word starting at `word`, or the line's end.
+    const auto wordEnd = [&](size_t word) {
+        return size_t(std::find(at(word), line.end(), uint32_t(' ')) - line.begin());
+    };
     size_t from = 0;
     for (;;) {
         const size_t fit = from < line.size() ? fittingLength(line, from, width, measure) : 0;
@@ -60,26 +85,31 @@ std::vector<ccTextLine> ccWrapLine(const ccTextLine& line, float width, bool bre
             out.emplace_back(at(from), line.end());
             return out;
         }
-        if (line[stop] == ' ') {
-            out.emplace_back(at(from), at(stop));
-            from = stop + 1;
+        size_t space = line[stop] == ' ' ? stop : spaceBefore(from, stop);
+        if (space == none && breakWithoutSpace) {
+            // Broken inside a word, a mark still does not open the next line.
+            const size_t cut = stop - 1 > from && isMark(line[stop]) ? stop - 1 : stop;
+            out.emplace_back(at(from), at(cut));
+            from = cut;
             continue;
         }
-        const auto space = std::find(std::make_reverse_iterator(at(stop)), std::make_reverse_iterator(at(from)),
-                                     uint32_t(' '));
-        if (space.base() != at(from)) {
-            const size_t spaceAt = size_t(space.base() - line.begin()) - 1;
-            out.emplace_back(at(from), at(spaceAt));
-            from = spaceAt + 1;
-        } else if (breakWithoutSpace) {
-            out.emplace_back(at(from), at(stop));
-            from = stop;
-        } else {
-            const auto wordEnd = std::find(at(stop), line.end(), uint32_t(' '));
-            out.emplace_back(at(from), wordEnd);
-            if (wordEnd == line.end()) return out;
-            from = size_t(wordEnd - line.begin()) + 1;
+        if (space == none) space = wordEnd(stop);
+        // A break that would open the next line with a word of marks alone ("?", ":") moves back a
+        // word, or, on a line of one word, on past the marks, which stay with the word they follow.
+        if (space < line.size() && startsWithMarksOnly(line, space + 1)) {
+            size_t earlier = space;
+            do {
+                earlier = spaceBefore(from + 1, earlier);
+            } while (earlier != none && startsWithMarksOnly(line, earlier + 1));
+            if (earlier != none) {
+                space = earlier;
+            } else {
+                while (space < line.size() && startsWithMarksOnly(line, space + 1)) space = wordEnd(space + 1);
+            }
         }
+        out.emplace_back(at(from), at(space));
+        if (space >= line.size()) return out;
+        from = space + 1;
     }
 }
 

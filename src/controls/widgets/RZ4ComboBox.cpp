@@ -35,6 +35,8 @@ constexpr int kZOpen = 150;
 constexpr int kOpenTouchPriority = -100;
 constexpr float kLabelX = 5.f;
 constexpr float kCloseDelay = 0.05f;
+/// Tag of the delayed close after a choice.
+constexpr int kCloseActionTag = 1;
 constexpr uint8_t kOpacityEnabled = 255;
 constexpr uint8_t kOpacityDisabled = 100;
 
@@ -320,21 +322,40 @@ void RZ4ComboBox::keyEscapeClicked() {
     if (isTableVisible()) setTableVisible(false);
 }
 
+void RZ4ComboBox::keyReturnClicked() {
+    // A second Return while the chosen list waits to close must not send the choice again.
+    if (!isTableVisible() || getActionByTag(kCloseActionTag)) return;
+    const int row = getCurrentRow();
+    if (row < 0) {
+        setTableVisible(false);
+        return;
+    }
+    // The same choice as a tap on the marked row, whose text is the item's label or empty.
+    const auto found = m_labels.find(m_items[static_cast<size_t>(row)]);
+    chooseRow(static_cast<unsigned int>(row), found != m_labels.end() ? found->second : std::string());
+}
+
 // --- The list's reports ---
 
 void RZ4ComboBox::tableCellTouched(CCTableView* table, CCTableViewCell* cell) {
     CC_UNUSED_PARAM(table);
     const unsigned int idx = cell->getIdx();
     if (idx >= m_items.size()) return;
-    if (auto* rowLabel =
-            dynamic_cast<CCLabelProtocol*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL)))
-        m_labelText->setString(rowLabel->getString());
+    auto* rowLabel =
+        dynamic_cast<CCLabelProtocol*>(cell->getChildByTag(RZ4ComboBoxTableViewLayer::TAG_LABEL));
+    chooseRow(idx, rowLabel ? std::string(rowLabel->getString()) : m_labelText->getString());
+}
+
+void RZ4ComboBox::chooseRow(unsigned int idx, std::string const& shownText) {
+    m_labelText->setString(shownText.c_str());
     m_shownValue = m_items[idx];
     m_selectedIndex = static_cast<int>(idx);
     setValue(m_items[idx]);
-    runAction(CCSequence::createWithTwoActions(
+    CCAction* close = CCSequence::createWithTwoActions(
         CCDelayTime::create(kCloseDelay),
-        CCCallFunc::create(this, callfunc_selector(RZ4ComboBox::cellTouchCallback))));
+        CCCallFunc::create(this, callfunc_selector(RZ4ComboBox::cellTouchCallback)));
+    close->setTag(kCloseActionTag);
+    runAction(close);
 }
 
 void RZ4ComboBox::cellTouchCallback() {

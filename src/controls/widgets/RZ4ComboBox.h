@@ -4,8 +4,8 @@
 // opens below or above it when the box is touched. Each item is a text value with an optional
 // display label (the label map). Choosing a row shows its label at once, stores its index and
 // hands its value to setValue, which the bound form (OV4ComboBox) sends to the unit; the list
-// closes 0.05 s later. The open list marks the row of the item the box shows, and Escape closes it
-// without choosing. Owned by its parent node; GUI thread only.
+// closes 0.05 s later. The open list marks the row of the item the box shows; Return chooses that
+// row and Escape closes the list without choosing. Owned by its parent node; GUI thread only.
 #pragma once
 
 #include <map>
@@ -100,6 +100,9 @@ public:
     /// Escape closes an open list and leaves the choice as it was. Heard only while the list is
     /// open.
     void keyEscapeClicked() override;
+    /// Return chooses the marked row as a tap on it would (an open list with no row marked just
+    /// closes). Heard only while the list is open.
+    void keyReturnClicked() override;
 
     // --- The list's reports ---
     /// A row was tapped: its label shows at once, its index is selected, its value goes to
@@ -124,6 +127,8 @@ protected:
 private:
     /// Whether touch lies within node's own rectangle.
     static bool hits(fw::CCNode* node, fw::CCTouch* touch);
+    /// Shows shownText, selects row idx, hands its value to setValue and closes the list soon.
+    void chooseRow(unsigned int idx, std::string const& shownText);
 
     int m_selectedIndex = -1;
     std::string m_value;

@@ -94,6 +94,19 @@ TEST(TextWrapTest, LinesBreakAtTheLastSpaceThatFitsAndLongWordsStayWholeUnlessBr
         {"aaaaaaaa bb", false, {"aaaaaaaa", "bb"}},
         {"aaaaaaaa bb", true, {"aaaaa", "aaa", "bb"}},
         {"aaaaaaaaaaaa", true, {"aaaaa", "aaaaa", "aa"}},
+        // No line starts with a word of marks alone: the break moves back a word, or on past the
+        // marks when the line holds one word.
+        {"ab cd ?", false, {"ab", "cd ?"}},
+        {"ab cd ?!", false, {"ab", "cd ?!"}},
+        {"ab cd / ef", false, {"ab", "cd /", "ef"}},
+        {"abcde ?", false, {"abcde ?"}},
+        {"abcde ? ! ef", false, {"abcde ? !", "ef"}},
+        {"a b ? c", false, {"a b ?", "c"}},
+        {"abcd: ef", false, {"abcd:", "ef"}},  // a mark at a word's end needs nothing
+        {"ab ?x", false, {"ab ?x"}},  // nor a word that only starts with one
+        {"ab ?x ab", false, {"ab ?x", "ab"}},
+        {"aaaaa?bb", true, {"aaaa", "a?bb"}},  // broken inside a word, the mark keeps a letter
+        {"? ab", false, {"? ab"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines;
@@ -113,6 +126,10 @@ TEST(TextWrapTest, AVeryLongLineIsWrappedWithoutMeasuringEachStartOfIt) {
     ccTextLine spaced;
     for (int i = 0; i < 40000; ++i) spaced.insert(spaced.end(), {'a', 'b', 'c', 'd', ' '});
     EXPECT_EQ(ccWrapLine(spaced, 100.f, false, count).size(), 2000u);  // 20 words of 4 and 19 spaces a line
+    ccTextLine marks;
+    for (int i = 0; i < 100000; ++i) marks.insert(marks.end(), {' ', '?'});
+    marks.erase(marks.begin());
+    EXPECT_EQ(ccWrapLine(marks, 100.f, false, count).size(), 1u) << "marks alone have no word to keep to";
     auto none = [](const ccTextLine&) { return 0.f; };
     EXPECT_EQ(ccWrapLine(word, 100.f, true, none).size(), 1u);
 }
