@@ -143,6 +143,14 @@ public:
     /// Runs the next queued step, reports progress, and runs the next stage when the queue drains.
     /// Does nothing while the queue is empty.
     void process();
+    /// What the tunings page calls on each of its updates: runs steps (process) one after another
+    /// until the operation has ended, an empty step has run (the operation's first two, which
+    /// leave the page an update to show it) or the user stopped it. The steps run inside one
+    /// TransferProgress scope, reporting completed / total between them, so the window keeps
+    /// drawing with "Cancel" however many files there are, and a cancel asked for between two
+    /// steps ends the operation as a cancelled transfer does. One step an update would leave the
+    /// page's update interval between every two files.
+    void processSteps();
 
     // --- Folders and addresses ---
     /// The folder name (unit, factory and local listings) or store container address of a listing.
