@@ -74,9 +74,9 @@ public:
         files_->setResourceRootPath((_temp / "res").string());
         files_->setSearchPaths({"data"});
         TransferLimits::setOverride(TransferLimits());
-        _unit = std::make_unique<rz4test::FtpPeer>("127.0.26.1", (_temp / "unit").string(),
+        _unit = std::make_unique<rz4test::FtpPeer>("127.0.61.1", (_temp / "unit").string(),
                                                    std::vector<std::string>{});
-        ControlServices::_deviceDefinition.address = "127.0.26.1";
+        ControlServices::_deviceDefinition.address = "127.0.61.1";
         ControlServices::unitFtpPort = _unit->port();
         FTPFileManager::getInstance()->init();
     }
