@@ -136,7 +136,11 @@ void runSync(benchmark::State& state, UnitFiles kind) {
 void BM_SyncOfListedFilesThatCannotBeHad(benchmark::State& state) {
     runSync(state, UnitFiles::Gone);
 }
-BENCHMARK(BM_SyncOfListedFilesThatCannotBeHad)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SyncOfListedFilesThatCannotBeHad)
+    ->Arg(1000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_SyncOfListedDataFiles(benchmark::State& state) {
     runSync(state, UnitFiles::DataFiles);

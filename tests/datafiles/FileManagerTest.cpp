@@ -122,8 +122,9 @@ TEST_F(FileManagerTest, ListingsWithNothingToTransferReportSevenStepsAndEndInThe
 TEST_F(FileManagerTest, ThePagesCallRunsTheOpeningStepsOneACallThenTheWholeOperation) {
     startUnit(45);
     for (int i = 0; i < 3; ++i)
-        writeDataFile(unitFolder("SpeakerTunings"), "BrandA_SeriesB_Model" + std::to_string(i) + "_2013_05_01_12_30.zmt",
-                      "BrandA", "SeriesB");
+        writeDataFile(unitFolder("SpeakerTunings"),
+                      "BrandA_SeriesB_Model" + std::to_string(i) + "_2013_05_01_12_30.zmt", "BrandA",
+                      "SeriesB");
     StepFrames frames;
     getListings();
     manager().processSteps();

@@ -282,7 +282,7 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
     const size_t whole = readBytes(unitTunings() / at(kY, 1)).size();
     struct Case {
         std::string name;
-        Bytes bytes;                 ///< what the unit holds under that name
+        Bytes bytes;                       ///< what the unit holds under that name
         std::vector<std::string> options;  ///< how the unit's server answers
         std::string cause;
     };
@@ -296,7 +296,9 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
         {noise, pattern(259, 7), {}, "not a data file"},
         {empty, {}, {}, "not a data file"},
         // The library stops at the size the unit declares: the file arrives cut.
-        {cut, readBytes(unitTunings() / at(kY, 1)), {"--declare-size", cut + "=" + std::to_string(whole / 2)},
+        {cut,
+         readBytes(unitTunings() / at(kY, 1)),
+         {"--declare-size", cut + "=" + std::to_string(whole / 2)},
          "the unit declared " + std::to_string(whole / 2) + " bytes and sent " + std::to_string(whole)},
         // Its size declared truly (the server's own SIZE), and damaged: no data file, nothing more.
         {exact, damaged, {}, "not a data file"},
@@ -342,7 +344,8 @@ TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreF
 TEST_F(SyncStagesTest, AFileRefusedFor450OrDeclaredPastTheCapIsNamedWithItsCauseAndTheOthersAreFetched) {
     const std::string refused = at(kY, 2);
     const std::string huge = at("BrandA_SeriesB_Z", 4);
-    startUnit(98, {"--refuse-file", refused, "--refusal-code", "450", "--declare-size", huge + "=99999999999"});
+    startUnit(98,
+              {"--refuse-file", refused, "--refusal-code", "450", "--declare-size", huge + "=99999999999"});
     speaker(unitTunings(), at(kX, 1));
     speaker(unitTunings(), refused);
     speaker(unitTunings(), huge);
