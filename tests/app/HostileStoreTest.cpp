@@ -455,7 +455,9 @@ TEST(HostileStore, AListingTheUnitRefusesWith450IsSaidAsItsRefusal) {
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << "wait-message The unit refused: 450 Folder busy\nwait-update\n"
+    std::ofstream(script) << kToManageTunings
+                          // The box holds the start of it; the whole reason stands beneath.
+                          << "wait-text The unit refused: 450 Folder busy\nwait-update\n"
                           << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
