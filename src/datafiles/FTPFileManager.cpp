@@ -457,6 +457,10 @@ void FTPFileManager::processSteps() {
     TransferProgress::Scope showing("data files");
     while (!queue.empty()) {
         bool const emptyStep = !queue.front();
+        if (!emptyStep) {
+            std::string const name = queue.front()->progressName();
+            TransferProgress::nowTransferring(name.empty() ? "data files" : name);
+        }
         process();
         if (emptyStep || !busy) return;
         if (!TransferProgress::report(completed, total)) {

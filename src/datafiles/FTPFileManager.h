@@ -146,8 +146,9 @@ public:
     /// What the tunings page calls on each of its updates: runs steps (process) one after another
     /// until the operation has ended, an empty step has run (the operation's first two, which
     /// leave the page an update to show it) or the user stopped it. The steps run inside one
-    /// TransferProgress scope, reporting completed / total between them, so the window keeps
-    /// drawing with "Cancel" however many files there are, and a cancel asked for between two
+    /// TransferProgress scope, naming each step's file as it begins and reporting completed /
+    /// total between them, so the window keeps drawing with "Cancel" however many files there
+    /// are, and a cancel asked for between two
     /// steps ends the operation as a cancelled transfer does. One step an update would leave the
     /// page's update interval between every two files.
     void processSteps();

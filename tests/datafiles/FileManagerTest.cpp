@@ -27,7 +27,8 @@ struct StepFrames : TransferProgress::Presenter {
         TransferProgress::setPresenter(nullptr);
         TransferProgress::setClock(nullptr);
     }
-    void present(std::string const&, double) override {
+    void present(std::string const& what, double) override {
+        named.insert(what);
         if (++presented == cancelAt) TransferProgress::cancel();
     }
     void finish() override { ++finished; }
@@ -36,6 +37,7 @@ struct StepFrames : TransferProgress::Presenter {
     int presented = 0;
     int finished = 0;
     int cancelAt = 0;
+    std::set<std::string> named;  ///< what the frames named
 };
 
 std::vector<float> sevenths(std::vector<int> const& numerators) {
@@ -139,6 +141,8 @@ TEST_F(FileManagerTest, ThePagesCallRunsTheOpeningStepsOneACallThenTheWholeOpera
     EXPECT_EQ(namesIn(localFolder("SpeakerTunings")).size(), 3u);
     EXPECT_GT(frames.presented, 0) << "the window was kept alive between the steps";
     EXPECT_EQ(frames.finished, 1) << "one band for the whole operation";
+    EXPECT_EQ(frames.named.count("BrandA_SeriesB_Model1_2013_05_01_12_30.zmt"), 1u)
+        << "the band names each file as it begins";
 }
 
 // A cancel asked for between two steps (a local listing, no transfer under way) ends the operation
