@@ -561,6 +561,13 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
             fail(Outcome::Stalled,
                  "nothing moved for " + secondsText(static_cast<double>(_limits.stallSeconds)));
         }
+    } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && !isUnitRefusal(_status) &&
+               _declaredSize > static_cast<long long>(_received)) {
+        // The unit closed the file's data connection, orderly, short of the size it declared: its
+        // word failed, not the network (a cut connection is a receive error), and a second try
+        // would hear the same.
+        fail(Outcome::Refused, "the unit declared " + std::to_string(_declaredSize) + " bytes and sent " +
+                                   std::to_string(_received));
     } else if (_peer == Peer::Unit && isUnitRefusal(_status)) {
         // The unit answered no, and says why. A permanent negative reply (5xx) is said the same on
         // a second try; a transient one (4xx) may pass.

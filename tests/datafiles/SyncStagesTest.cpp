@@ -271,7 +271,8 @@ TEST_F(SyncStagesTest, ANewerUnitFileThatIsNoDataFileIsFetchedOnceAndNeverCostsT
     EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), before);
 }
 
-// Each unit file that arrives and cannot be kept costs only itself, named with what happened, as a
+// Each unit file that arrives and cannot be kept (no data file, cut at a size declared too small,
+// or ending before a size declared too large) costs only itself, named with what happened, as a
 // store file that fails its check does; the good files around it are fetched, and nothing is said
 // to be a network error.
 TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHappened) {
@@ -290,6 +291,7 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
     const std::string empty = at("BrandA_SeriesB_Empty", 2);
     const std::string cut = at("BrandA_SeriesB_Short", 2);
     const std::string exact = at("BrandA_SeriesB_Exact", 2);
+    const std::string over = at("BrandA_SeriesB_Over", 2);
     Bytes damaged = readBytes(unitTunings() / at(kY, 1));
     damaged.back() ^= 0x20;
     const Case cases[] = {
@@ -302,6 +304,11 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
          "the unit declared " + std::to_string(whole / 2) + " bytes and sent " + std::to_string(whole)},
         // Its size declared truly (the server's own SIZE), and damaged: no data file, nothing more.
         {exact, damaged, {}, "not a data file"},
+        // Declared over its length: the transfer ends short of what the unit said.
+        {over,
+         readBytes(unitTunings() / at(kY, 1)),
+         {"--declare-size", over + "=" + std::to_string(whole + 100)},
+         "the unit declared " + std::to_string(whole + 100) + " bytes and sent " + std::to_string(whole)},
     };
     std::vector<std::string> options;
     for (Case const& c : cases) {
