@@ -343,8 +343,8 @@ std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
     if (outcome == Outcome::TooLarge &&
         (action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD))
         return "larger than " + dataFileCapText(TransferLimits::dataFile().maxBytes);
-    // A file that came whole and failed its check, from the store or the unit, costs only itself.
-    // The check's text repeats the name.
+    // A file the store or the unit handed over that cannot be kept (it failed its check, or the
+    // unit's word on its size failed) costs only itself. The check's text repeats the name.
     bool const fetched =
         action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD;
     if (fetched && outcome == Outcome::Refused && !unitRefused(action))

@@ -178,9 +178,10 @@ public:
     /// That failure was the unit's refusal (a negative reply other than one about the connection):
     /// said as such ("the unit refused: 450 File busy"), not as a network error.
     bool failureIsRefusal = false;
-    /// Store files an update could not fetch, and unit files the unit refused to serve or declared
-    /// past the cap, each "NAME (CAUSE)" ("refused: 450 File busy", "larger than 16 MiB", "HTTP
-    /// error 404"); the others were fetched all the same.
+    /// Store files an update could not fetch, and unit files the unit refused to serve, declared
+    /// past the cap or handed over unfit to keep, each "NAME (CAUSE)" ("refused: 450 File busy",
+    /// "larger than 16 MiB", "HTTP error 404", "not a data file", "the unit declared 159 bytes and
+    /// sent 259"); the others were fetched all the same.
     std::vector<std::string> failedDownloads;
     /// Uploads and removals on the unit that the unit refused, each "NAME (refused: CODE TEXT)"; the
     /// others went on, but a removal of an older copy whose newer one was not taken is not asked
