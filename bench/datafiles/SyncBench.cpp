@@ -2,10 +2,10 @@
 // of the manager per page update, 0.1 s apart), against pyftpdlib on loopback as the unit:
 // - files that cannot be had (listed, then refused with 550, as a name whose file is gone);
 // - data files, each fetched and checked.
-// The time per file should be a few milliseconds, not a page update's interval.
+// The time per file should be a few milliseconds, not a page update's interval. The transfers'
+// transcript goes to standard error: send it elsewhere (2>/dev/null) to read the figures.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,10 +69,10 @@ public:
                 throw std::runtime_error("cannot write " + name);
             }
         }
-        auto* files_ = new BenchFileUtils((_temp / "local").string());
-        fw::CCFileUtils::setSharedFileUtils(files_);
-        files_->setResourceRootPath((_temp / "res").string());
-        files_->setSearchPaths({"data"});
+        auto* utilities = new BenchFileUtils((_temp / "local").string());
+        fw::CCFileUtils::setSharedFileUtils(utilities);
+        utilities->setResourceRootPath((_temp / "res").string());
+        utilities->setSearchPaths({"data"});
         TransferLimits::setOverride(TransferLimits());
         _unit = std::make_unique<rz4test::FtpPeer>("127.0.61.1", (_temp / "unit").string(),
                                                    std::vector<std::string>{});
