@@ -102,7 +102,7 @@ void FTPAction::failWith(std::string text) {
 }
 
 bool FTPAction::renewHandle() {
-    if (curl) curl_easy_cleanup(curl);
+    CurlTransfer::releaseHandle(curl);
     curl = curl_easy_init();
     return curl != nullptr;
 }

@@ -1,5 +1,7 @@
 #include "datafiles/FTPDownload.h"
 
+#include <string>
+
 FTPDownload::FTPDownload() {
     actionType = FTP_DOWNLOAD;
 }
@@ -14,12 +16,40 @@ void FTPDownload::_perform() {
         reportError();
         return;
     }
-    auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
-    if (receiveDataFile(*transfer, localFolder, name)) {
-        reportDone();
-    } else {
-        reportError();
+    long long declared = -1;
+    {
+        auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
+        if (receiveDataFile(*transfer, localFolder, name)) {
+            reportDone();
+            return;
+        }
+        // An empty file declared empty is read once.
+        if (outcome == CurlTransfer::Outcome::Refused && transfer->declaredSize() > 0 &&
+            transfer->received() == static_cast<unsigned long long>(transfer->declaredSize()))
+            declared = transfer->declaredSize();
     }
+    if (declared > 0) tellShortTransfer(declared);
+    reportError();
+}
+
+void FTPDownload::tellShortTransfer(long long declared) {
+    // The library stops reading at the declared size, so a unit that declares too little hands over
+    // a cut file that fails its check like a foreign one. Counted, not kept: a unit whose word on
+    // the size is wrong does not get its file taken.
+    auto whole = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
+    whole->readToTheEnd();
+    whole->discardReceived();
+    CurlTransfer::Outcome const read = whole->perform();
+    if (read == CurlTransfer::Outcome::Cancelled) {
+        // The user stopped it: that ends the operation, as a cancel of the first read would.
+        outcome = read;
+        failureText = whole->failureText();
+        return;
+    }
+    if (read != CurlTransfer::Outcome::Done) return;
+    auto const sent = whole->received();
+    if (sent <= static_cast<unsigned long long>(declared)) return;
+    failureText = "the unit declared " + std::to_string(declared) + " bytes and sent " + std::to_string(sent);
 }
 
 std::thread& FTPDownload::_start() {

@@ -19,7 +19,9 @@ public:
     /// Fetches remoteFolder + "/" + name from the unit's FTP server (its address built with
     /// libcurl's URL API, so every character of the name stays part of the name) into
     /// localRoot + localFolder + "/" + name. A name or folder that could leave its place or break an
-    /// FTP command is refused untried.
+    /// FTP command is refused untried. A file that fails its check at exactly the size the unit
+    /// declared is read once more to the end of its data: when more comes, the unit declared too
+    /// little and the failure says so ("the unit declared 159 bytes and sent 259").
     void _perform() override;
     std::string progressName() const override { return name; }
     std::thread& _start() override;
@@ -27,4 +29,9 @@ public:
     std::string name;
     std::string localFolder;
     std::string remoteFolder;
+
+private:
+    /// After a check failed on the `declared` bytes the unit's SIZE allowed: reads the file again
+    /// without its size and, when it is longer, says what the unit did in failureText.
+    void tellShortTransfer(long long declared);
 };

@@ -16,6 +16,7 @@
 #include "formats/datafiles/WizardInfo.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "shell/ProxySettings.h"
+#include "shell/TransferProgress.h"
 #include "transfer/TransferLimits.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
@@ -299,7 +300,7 @@ void FTPFileManager::abandon() {
 }
 
 void FTPFileManager::releaseHandle() {
-    if (FTPAction::curl) curl_easy_cleanup(FTPAction::curl);
+    CurlTransfer::releaseHandle(FTPAction::curl);
     FTPAction::curl = nullptr;
 }
 
@@ -342,6 +343,12 @@ std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
     if (outcome == Outcome::TooLarge &&
         (action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD))
         return "larger than " + dataFileCapText(TransferLimits::dataFile().maxBytes);
+    // A file the store or the unit handed over that cannot be kept (it failed its check, or the
+    // unit's word on its size failed) costs only itself. The check's text repeats the name.
+    bool const fetched =
+        action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD;
+    if (fetched && outcome == Outcome::Refused && !unitRefused(action))
+        return action.failureText.rfind("not a data file", 0) == 0 ? "not a data file" : action.failureText;
     if (action.actionType == FTPAction::FTP_DOWNLOAD || action.actionType == FTPAction::FTP_UPLOAD ||
         action.actionType == FTPAction::FTP_DELETE) {
         // The unit answered, and said no: a file it will not serve, take or remove, now or ever.
@@ -357,9 +364,6 @@ std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
         case Outcome::Redirect:
         case Outcome::Failed:
             return action.failureText.empty() ? "failed" : action.failureText;
-        case Outcome::Refused:
-            // The data-file check's text repeats the name.
-            return action.failureText.rfind("not a data file", 0) == 0 ? "not a data file" : action.failureText;
         default:
             return {};
     }
@@ -445,6 +449,28 @@ void FTPFileManager::process() {
     } else {
         releaseHandle();
         finish();
+    }
+}
+
+void FTPFileManager::processSteps() {
+    if (queue.empty()) return;
+    TransferProgress::Scope showing("data files");
+    while (!queue.empty()) {
+        bool const emptyStep = !queue.front();
+        if (!emptyStep) {
+            std::string const name = queue.front()->progressName();
+            TransferProgress::nowTransferring(name.empty() ? "data files" : name);
+        }
+        process();
+        if (emptyStep || !busy) return;
+        if (!TransferProgress::report(completed, total)) {
+            // Stopped between two transfers: what a cancel during one does.
+            failureText = "cancelled";
+            failureIsRefusal = false;
+            diag::errorf("Data files: %s\n", failureText.c_str());
+            abandon();
+            return;
+        }
     }
 }
 

@@ -143,6 +143,15 @@ public:
     /// Runs the next queued step, reports progress, and runs the next stage when the queue drains.
     /// Does nothing while the queue is empty.
     void process();
+    /// What the tunings page calls on each of its updates: runs steps (process) one after another
+    /// until the operation has ended, an empty step has run (the operation's first two, which
+    /// leave the page an update to show it) or the user stopped it. The steps run inside one
+    /// TransferProgress scope, naming each step's file as it begins and reporting completed /
+    /// total between them, so the window keeps drawing with "Cancel" however many files there
+    /// are, and a cancel asked for between two
+    /// steps ends the operation as a cancelled transfer does. One step an update would leave the
+    /// page's update interval between every two files.
+    void processSteps();
 
     // --- Folders and addresses ---
     /// The folder name (unit, factory and local listings) or store container address of a listing.
@@ -169,9 +178,10 @@ public:
     /// That failure was the unit's refusal (a negative reply other than one about the connection):
     /// said as such ("the unit refused: 450 File busy"), not as a network error.
     bool failureIsRefusal = false;
-    /// Store files an update could not fetch, and unit files the unit refused to serve or declared
-    /// past the cap, each "NAME (CAUSE)" ("refused: 450 File busy", "larger than 16 MiB", "HTTP
-    /// error 404"); the others were fetched all the same.
+    /// Store files an update could not fetch, and unit files the unit refused to serve, declared
+    /// past the cap or handed over unfit to keep, each "NAME (CAUSE)" ("refused: 450 File busy",
+    /// "larger than 16 MiB", "HTTP error 404", "not a data file", "the unit declared 159 bytes and
+    /// sent 259"); the others were fetched all the same.
     std::vector<std::string> failedDownloads;
     /// Uploads and removals on the unit that the unit refused, each "NAME (refused: CODE TEXT)"; the
     /// others went on, but a removal of an older copy whose newer one was not taken is not asked

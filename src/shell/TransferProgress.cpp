@@ -66,6 +66,11 @@ TransferProgress::Scope::~Scope() {
     }
 }
 
+void TransferProgress::nowTransferring(std::string const& what) {
+    State& s = state();
+    if (s.active) s.what = what;
+}
+
 void TransferProgress::cancel() {
     State& s = state();
     if (s.active) s.cancelled = true;

@@ -55,6 +55,10 @@ public:
         bool _outer = false;
     };
 
+    /// What the open scope's frames name from now on (a run of several transfers names each as
+    /// it begins); nothing happens outside a scope.
+    static void nowTransferring(std::string const& what);
+
     // --- Reports (from a libcurl progress function, inside a Scope) ---
     /// Bytes moved so far of `total` (0 when unknown); presents a frame when the interval has passed
     /// since the scope began or the last frame. False once the transfer is to stop.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "core/Diagnostics.h"
 #include "core/PeerText.h"
@@ -22,6 +24,21 @@ const long kMaxRedirects = 5;
 const long kHighestProxyPort = 65535;
 /// Where an upload lands before its rename: hidden, of fixed length, and no data file's name.
 const char* const kUploadPrefix = ".rz4-upload-";
+/// The longest the library is left waiting with no socket and no timer to wake it. Its own loop
+/// waits a whole second there, and it does so on an FTP data connection whose passive reply came
+/// early: a file that cannot be had then cost a second instead of a millisecond.
+const int kLibraryPollMilliseconds = 5;
+
+/// The transfer engine (a multi handle) of each borrowed handle, kept with its open connections
+/// between transfers as the library's own perform keeps them, until releaseHandle().
+std::mutex& enginesLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<CURL*, CURLM*>& borrowedEngines() {
+    static std::map<CURL*, CURLM*> engines;
+    return engines;
+}
 
 std::string secondsText(double value) {
     char text[32];
@@ -313,6 +330,7 @@ bool CurlTransfer::setOptions(std::string const& url) {
     if (_namesOnly) setOption(CURLOPT_DIRLISTONLY, 1L);
     // FTP without a body is SIZE (and REST 0) alone.
     if (_sizeOnly && _peer == Peer::Unit) setOption(CURLOPT_NOBODY, 1L);
+    if (_readToTheEnd) setOption(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     return !_optionRefused;
 }
 
@@ -342,6 +360,7 @@ bool CurlTransfer::openFile() {
 
 CurlTransfer::Outcome CurlTransfer::perform() {
     _received = 0;
+    _declaredSize = -1;
     _sent = 0;
     _tooLarge = false;
     _cancelled = false;
@@ -401,9 +420,18 @@ CurlTransfer::Outcome CurlTransfer::perform() {
             setOption(CURLOPT_TIMEOUT_MS, std::max(left, 1L));
         }
         auto started = std::chrono::steady_clock::now();
-        code = curl_easy_perform(_handle);
+        code = runEngine();
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &_status) != CURLE_OK) _status = 0;
+        if (_peer == Peer::Unit) {
+            curl_off_t declared = -1;
+            if (curl_easy_getinfo(_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK)
+                _declaredSize = declared;
+        }
+        // The library takes a refused name list (450) for an empty folder: a unit that said no
+        // must not pass for a unit without files.
+        if (code == CURLE_OK && _peer == Peer::Unit && _namesOnly && isUnitRefusal(_status))
+            code = CURLE_FTP_COULDNT_RETR_FILE;
         if (code != CURLE_OK) {
             classify(code, elapsed);
             break;
@@ -461,6 +489,61 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     return _outcome;
 }
 
+CURLcode CurlTransfer::runEngine() {
+    CURLM* engine = nullptr;
+    if (_ownsHandle) {
+        engine = curl_multi_init();
+    } else {
+        std::lock_guard<std::mutex> hold(enginesLock());
+        CURLM*& kept = borrowedEngines()[_handle];
+        if (!kept) kept = curl_multi_init();
+        engine = kept;
+    }
+    if (!engine || curl_multi_add_handle(engine, _handle) != CURLM_OK) {
+        if (engine && _ownsHandle) curl_multi_cleanup(engine);
+        return curl_easy_perform(_handle);
+    }
+    CURLcode result = CURLE_OK;
+    for (bool finished = false; !finished;) {
+        int running = 0;
+        if (curl_multi_perform(engine, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(engine, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == _handle) {
+                result = message->data.result;
+                finished = true;
+            }
+        }
+        if (finished || running == 0) break;
+        if (curl_multi_poll(engine, nullptr, 0, kLibraryPollMilliseconds, nullptr) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    curl_multi_remove_handle(engine, _handle);
+    if (_ownsHandle) curl_multi_cleanup(engine);
+    return result;
+}
+
+void CurlTransfer::releaseHandle(CURL* handle) {
+    if (!handle) return;
+    CURLM* engine = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(enginesLock());
+        auto found = borrowedEngines().find(handle);
+        if (found != borrowedEngines().end()) {
+            engine = found->second;
+            borrowedEngines().erase(found);
+        }
+    }
+    // The engine holds the connections: closing it ends them, before the handle goes.
+    if (engine) curl_multi_cleanup(engine);
+    curl_easy_cleanup(handle);
+}
+
 CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSeconds) {
     std::string limit = std::to_string(_limits.maxBytes);
     if (_cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
@@ -491,6 +574,13 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
             fail(Outcome::Stalled,
                  "nothing moved for " + secondsText(static_cast<double>(_limits.stallSeconds)));
         }
+    } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && !isUnitRefusal(_status) &&
+               _declaredSize > static_cast<long long>(_received)) {
+        // The unit closed the file's data connection, orderly, short of the size it declared: its
+        // word failed, not the network (a cut connection is a receive error), and a second try
+        // would hear the same.
+        fail(Outcome::Refused, "the unit declared " + std::to_string(_declaredSize) + " bytes and sent " +
+                                   std::to_string(_received));
     } else if (_peer == Peer::Unit && isUnitRefusal(_status)) {
         // The unit answered no, and says why. A permanent negative reply (5xx) is said the same on
         // a second try; a transient one (4xx) may pass.

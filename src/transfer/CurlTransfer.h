@@ -92,6 +92,9 @@ public:
     /// The transfer library's global set-up; call on the GUI thread before any worker transfers
     /// (later calls do nothing).
     static void initLibrary();
+    /// Closes `handle` (a handle lent to transfers) with the connections its transfers kept open;
+    /// a lent handle is released this way only. Null does nothing.
+    static void releaseHandle(CURL* handle);
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
     /// True for an FTP reply by which the unit said no to what was asked (4xx, 5xx, 421 among
@@ -130,7 +133,11 @@ public:
     /// The progress function; without one the transfer runs to its end or its limits.
     void onProgress(Progress progress) { _progress = std::move(progress); }
     /// An FTP transfer of a folder asks for its plain name list (NLST) rather than a long listing.
+    /// A negative reply to it fails the transfer: the library reads a 450 as an empty folder.
     void listNamesOnly() { _namesOnly = true; }
+    /// An FTP download reads to the end of its data connection without asking the file's size
+    /// first: the library stops reading at the size the peer declared, however much it sends.
+    void readToTheEnd() { _readToTheEnd = true; }
     /// An FTP command sent after the transfer on its connection, in the folder of the URL (an
     /// upload's rename comes first); a refused command fails the transfer.
     void commandAfter(std::string const& command) { _afterCommands.push_back(command); }
@@ -148,6 +155,8 @@ public:
     long status() const { return _status; }
     /// Bytes received (also those of a refused file).
     unsigned long long received() const { return _received; }
+    /// The size the unit declared for an FTP download (its SIZE reply), -1 when it declared none.
+    long long declaredSize() const { return _declaredSize; }
     /// What went wrong, for the screen: "no connection", "HTTP error 404", "the store's certificate
     /// was refused", "cannot write PATH: REASON", "the unit refused: 450 File busy" (the unit's
     /// reply text escaped, and cut to kReplyTextBytes), ... ; empty after success.
@@ -177,6 +186,9 @@ private:
     }
     bool setOptions(std::string const& url);
     bool makeCommands(bool uploadToUnit);
+    /// Runs the handle's transfer to its end; what the library's perform does, but never left
+    /// waiting longer than kLibraryPollMilliseconds for nothing.
+    CURLcode runEngine();
     bool openFile();
     Outcome classify(CURLcode code, double elapsedSeconds);
     void finishFile();
@@ -206,6 +218,7 @@ private:
     bool _namesOnly = false;
     bool _sizeOnly = false;
     long long _unitFileSize = -1;
+    bool _readToTheEnd = false;
     std::vector<std::string> _afterCommands;
     curl_slist* _commands = nullptr;  ///< the commands after the transfer, as libcurl takes them
     bool _optionRefused = false;
@@ -227,6 +240,7 @@ private:
     bool _openedConnection = false;  ///< this perform opened a connection of its own
     bool _peerAnswered = false;      ///< a reply, a header or a byte came from the peer
     unsigned long long _received = 0;
+    long long _declaredSize = -1;
     /// Unit: the last negative reply line (4xx, 5xx) as the unit sent it, without its line end.
     std::string _negativeReply;
     bool _tooLarge = false;

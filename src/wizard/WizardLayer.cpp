@@ -372,7 +372,7 @@ std::string WizardLayer::setting(std::string const& name) const {
 
 void WizardLayer::update(float dt) {
     // Nothing else drives the data-file queue: transfers move only while a wizard page shows.
-    dataFiles().process();
+    dataFiles().processSteps();
 
     auto* chooser = component<EquipmentChooser>("Chooser");
     if (chooserPage(pageState)) {

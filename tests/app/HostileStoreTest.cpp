@@ -372,7 +372,7 @@ TEST(HostileStore, AStoreRedirectToAnotherPortNeverConnectsThere) {
 }
 
 // The unit lists a newer version of a tuning whose download brings 0 bytes: the user's older copy
-// stays as it was, and nothing empty lands beside it.
+// stays as it was, nothing empty lands beside it, and the listing names the file and goes on.
 TEST(HostileStore, AnEmptyNewerFileOnTheUnitNeverRemovesTheOlderLocalCopy) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::filesystem::path scratch = prepareRun("hostile-store-empty-newer");
@@ -388,13 +388,86 @@ TEST(HostileStore, AnEmptyNewerFileOnTheUnitNeverRemovesTheOlderLocalCopy) {
     TuningsUnit unit("127.0.41.18", folders);
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
-    // The empty file is no data file: the listing stops there.
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kFailed << "say done\nquit\n";
-    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
+    std::ofstream(script) << kToManageTunings << kListed << "say done\nquit\n";
+    Application app(unit.command(store.url(), script));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
     EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "RETR " + newer)) << ::testing::PrintToString(unit.ftp.commands());
     EXPECT_EQ(readWhole(local / kUnitTuning), kept) << "the older copy was lost";
     EXPECT_FALSE(std::filesystem::exists(local / newer)) << "an empty file was kept";
+    EXPECT_NE(app.output().find("not fetched: " + newer + " (not a data file)"), std::string::npos) << app.output();
+    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
+}
+
+// The unit lists a validly named file of 259 random bytes, and declares another tuning's size
+// 100 bytes under its length, so that the transfer stops short: each is skipped and named with what
+// happened, the good files are fetched, and nothing is called a network error.
+TEST(HostileStore, AUnitFileThatIsNoDataFileOrComesCutByItsDeclaredSizeCostsOnlyItself) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-unit-no-data-file");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    const std::string noise = "Lanterne_Arc_B15_2026_10_05_09_30.zmt";
+    std::ofstream(folders + "/ftp/SpeakerTunings/" + noise, std::ios::binary) << apptest::noise(259, 45);
+    const auto length = std::filesystem::file_size(folders + "/ftp/SpeakerTunings/" + kUnitTuning);
+    ASSERT_GT(length, 100u);
+    const std::string declared = std::to_string(length - 100);
+    TuningsUnit unit("127.0.41.45", folders, {"--declare-size", kUnitTuning + "=" + declared});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << kListed << "screenshot " << (scratch / "tunings.png").string()
+                          << "\nsay done\nquit\n";
+    Application app(unit.command(store.url(), script));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    const std::filesystem::path local = scratch / "data/rz4control";
+    EXPECT_TRUE(std::filesystem::exists(local / "SpeakerTunings/Lanterne_Arc_S18_2026_10_05_09_30.zmt"))
+        << "the other tuning";
+    EXPECT_TRUE(std::filesystem::exists(local / "AmpData/Ferrow_Drive_D2400_2026_09_14_16_00.zmt"))
+        << "the amplifier data";
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / noise));
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
+    EXPECT_NE(app.output().find("not fetched: " + noise + " (not a data file)"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("not fetched: " + kUnitTuning + " (the unit declared " + declared +
+                                " bytes and sent " + std::to_string(length) + ")"),
+              std::string::npos)
+        << app.output();
+    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
+}
+
+// The unit answers "450 Folder busy" to every name list, which the transfer library would read as
+// an empty folder: the page says the unit's refusal, and shows no unit without files.
+TEST(HostileStore, AListingTheUnitRefusesWith450IsSaidAsItsRefusal) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-listing-450");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    TuningsUnit unit("127.0.41.46", folders,
+                     {"--refuse-command", "NLST", "--refusal-code", "450", "--refusal", "Folder busy"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings
+                          // The box holds the start of it; the whole reason stands beneath.
+                          << "wait-text The unit refused: 450 Folder busy\nwait-update\n"
+                          << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
+    Application app(unit.command(store.url(), script));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "NLST")) << ::testing::PrintToString(unit.ftp.commands());
+    EXPECT_FALSE(anyStartsWith(unit.ftp.commands(), "RETR")) << ::testing::PrintToString(unit.ftp.commands());
+    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
 }
 
 // Each listed name is followed by a lone CR and an older version of the same name: half a line

@@ -142,7 +142,7 @@ protected:
 
     void TearDown() override {
         TransferLimits::setOverride(TransferLimits());
-        if (FTPAction::curl) curl_easy_cleanup(FTPAction::curl);
+        CurlTransfer::releaseHandle(FTPAction::curl);
         FTPAction::curl = nullptr;
         _store.reset();
         _unit.reset();

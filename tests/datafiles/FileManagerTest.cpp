@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/FileManagerService.h"
+#include "shell/TransferProgress.h"
 #include "tests/datafiles/DataFilesTestSupport.h"
 
 using namespace rz4test;
@@ -14,6 +15,30 @@ using Manager = FTPFileManager;
 const std::string kAmp = "AmpCo_Line_A10_2013_05_01_12_30.zmt";
 
 class FileManagerTest : public DataFilesTest {};
+
+/// The window's side of a blocked transfer, on a clock that moves a second at every look, so that
+/// every report presents a frame; cancels at the `cancelAt`-th frame when that is set.
+struct StepFrames : TransferProgress::Presenter {
+    StepFrames() {
+        TransferProgress::setClock([this] { return seconds += 1.0; });
+        TransferProgress::setPresenter(this);
+    }
+    ~StepFrames() {
+        TransferProgress::setPresenter(nullptr);
+        TransferProgress::setClock(nullptr);
+    }
+    void present(std::string const& what, double) override {
+        named.insert(what);
+        if (++presented == cancelAt) TransferProgress::cancel();
+    }
+    void finish() override { ++finished; }
+
+    double seconds = 0;
+    int presented = 0;
+    int finished = 0;
+    int cancelAt = 0;
+    std::set<std::string> named;  ///< what the frames named
+};
 
 std::vector<float> sevenths(std::vector<int> const& numerators) {
     std::vector<float> out;
@@ -92,6 +117,50 @@ TEST_F(FileManagerTest, ListingsWithNothingToTransferReportSevenStepsAndEndInThe
     EXPECT_TRUE(manager().queue.empty());
     EXPECT_TRUE(manager().itemGroups.empty());
     EXPECT_EQ(FTPAction::curl, nullptr) << "the handle is released when the operation ends";
+}
+
+// The page's call: the opening empty steps one a call, so the page shows the operation first,
+// then every step in one call, the window kept alive between them.
+TEST_F(FileManagerTest, ThePagesCallRunsTheOpeningStepsOneACallThenTheWholeOperation) {
+    startUnit(45);
+    for (int i = 0; i < 3; ++i)
+        writeDataFile(unitFolder("SpeakerTunings"),
+                      "BrandA_SeriesB_Model" + std::to_string(i) + "_2013_05_01_12_30.zmt", "BrandA",
+                      "SeriesB");
+    StepFrames frames;
+    getListings();
+    manager().processSteps();
+    manager().processSteps();
+    EXPECT_TRUE(manager().busy);
+    EXPECT_EQ(outcome.progress.size(), 2u);
+    EXPECT_EQ(frames.presented, 0);
+    manager().processSteps();
+    EXPECT_FALSE(manager().busy);
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(namesIn(localFolder("SpeakerTunings")).size(), 3u);
+    EXPECT_GT(frames.presented, 0) << "the window was kept alive between the steps";
+    EXPECT_EQ(frames.finished, 1) << "one band for the whole operation";
+    EXPECT_EQ(frames.named.count("BrandA_SeriesB_Model1_2013_05_01_12_30.zmt"), 1u)
+        << "the band names each file as it begins";
+}
+
+// A cancel asked for between two steps (a local listing, no transfer under way) ends the operation
+// as a cancelled transfer does: one error, and nothing of the unit fetched.
+TEST_F(FileManagerTest, ACancelBetweenTwoStepsEndsTheOperationWithOneError) {
+    startUnit(46);
+    writeDataFile(unitFolder("SpeakerTunings"), rz4test::kTuning, "BrandA", "SeriesB");
+    StepFrames frames;
+    frames.cancelAt = 1;
+    getListings();
+    for (int i = 0; i < 3 && manager().busy; ++i) manager().processSteps();
+    EXPECT_FALSE(manager().busy);
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(outcome.done, 0);
+    EXPECT_EQ(manager().failureText, "cancelled");
+    EXPECT_TRUE(manager().queue.empty());
+    EXPECT_TRUE(unitCommands().empty()) << ::testing::PrintToString(unitCommands());
+    EXPECT_TRUE(namesIn(localFolder("SpeakerTunings")).empty());
 }
 
 TEST_F(FileManagerTest, ProcessWithAnEmptyQueueDoesNothing) {

@@ -261,13 +261,72 @@ TEST_F(SyncStagesTest, ANewerUnitFileThatIsNoDataFileIsFetchedOnceAndNeverCostsT
     Bytes before = readBytes(localTunings() / at(kX, 1));
     getListings();
     pump();
-    EXPECT_EQ(outcome.error, 1);
-    EXPECT_EQ(outcome.done, 0);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(manager().failedDownloads, std::vector<std::string>{at(kX, 9) + " (not a data file)"});
     std::vector<std::string> commands = unitCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + at(kX, 9)), 1)
         << "a refusal for good is not tried again";
     EXPECT_EQ(namesIn(localTunings()), std::set<std::string>{at(kX, 1)});
     EXPECT_EQ(readBytes(localTunings() / at(kX, 1)), before);
+}
+
+// Each unit file that arrives and cannot be kept (no data file, cut at a size declared too small,
+// or ending before a size declared too large) costs only itself, named with what happened, as a
+// store file that fails its check does; the good files around it are fetched, and nothing is said
+// to be a network error.
+TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHappened) {
+    const std::string amplifier = at("BrandA_SeriesB_Amp", 3);
+    writeDataFile(unitFolder("AmplifierData"), amplifier, "BrandA", "SeriesB", "AmplifierData");
+    speaker(unitTunings(), at(kX, 1));
+    speaker(unitTunings(), at(kY, 1));
+    const size_t whole = readBytes(unitTunings() / at(kY, 1)).size();
+    struct Case {
+        std::string name;
+        Bytes bytes;                       ///< what the unit holds under that name
+        std::vector<std::string> options;  ///< how the unit's server answers
+        std::string cause;
+    };
+    const std::string noise = at("BrandA_SeriesB_Noise", 2);
+    const std::string empty = at("BrandA_SeriesB_Empty", 2);
+    const std::string cut = at("BrandA_SeriesB_Short", 2);
+    const std::string exact = at("BrandA_SeriesB_Exact", 2);
+    const std::string over = at("BrandA_SeriesB_Over", 2);
+    Bytes damaged = readBytes(unitTunings() / at(kY, 1));
+    damaged.back() ^= 0x20;
+    const Case cases[] = {
+        {noise, pattern(259, 7), {}, "not a data file"},
+        {empty, {}, {}, "not a data file"},
+        // The library stops at the size the unit declares: the file arrives cut.
+        {cut,
+         readBytes(unitTunings() / at(kY, 1)),
+         {"--declare-size", cut + "=" + std::to_string(whole / 2)},
+         "the unit declared " + std::to_string(whole / 2) + " bytes and sent " + std::to_string(whole)},
+        // Its size declared truly (the server's own SIZE), and damaged: no data file, nothing more.
+        {exact, damaged, {}, "not a data file"},
+        // Declared over its length: the transfer ends short of what the unit said.
+        {over,
+         readBytes(unitTunings() / at(kY, 1)),
+         {"--declare-size", over + "=" + std::to_string(whole + 100)},
+         "the unit declared " + std::to_string(whole + 100) + " bytes and sent " + std::to_string(whole)},
+    };
+    std::vector<std::string> options;
+    for (Case const& c : cases) {
+        writeBytes(unitTunings() / c.name, c.bytes);
+        options.insert(options.end(), c.options.begin(), c.options.end());
+    }
+    startUnit(78, options);
+    listAll();
+    EXPECT_EQ(namesIn(localTunings()), (std::set<std::string>{at(kX, 1), at(kY, 1)}));
+    EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
+    std::vector<std::string> expected;
+    for (Case const& c : cases) expected.push_back(c.name + " (" + c.cause + ")");
+    std::vector<std::string> named = manager().failedDownloads;
+    std::sort(expected.begin(), expected.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, expected);
+    EXPECT_FALSE(manager().networkError);
+    EXPECT_FALSE(manager().failureIsRefusal);
 }
 
 TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreFetched) {
@@ -292,7 +351,8 @@ TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreF
 TEST_F(SyncStagesTest, AFileRefusedFor450OrDeclaredPastTheCapIsNamedWithItsCauseAndTheOthersAreFetched) {
     const std::string refused = at(kY, 2);
     const std::string huge = at("BrandA_SeriesB_Z", 4);
-    startUnit(98, {"--refuse-file", refused, "--refusal-code", "450", "--declare-size", huge + "=99999999999"});
+    startUnit(98,
+              {"--refuse-file", refused, "--refusal-code", "450", "--declare-size", huge + "=99999999999"});
     speaker(unitTunings(), at(kX, 1));
     speaker(unitTunings(), refused);
     speaker(unitTunings(), huge);
@@ -384,6 +444,15 @@ TEST_F(SyncStagesTest, EachRefusalOfTheUnitIsSaidWithItsReasonAndCostsOnlyItsFil
          {"--refuse-command", "NLST", "--refusal-code", "451", "--refusal", "Busy"},
          false,
          "the unit refused: 451 Busy",
+         true,
+         {},
+         {},
+         {at(kX, 1), y}},
+        // The library reads a 450 to a name list as an empty folder.
+        {"a listing, for a while",
+         {"--refuse-command", "NLST", "--refusal-code", "450", "--refusal", "Folder busy"},
+         false,
+         "the unit refused: 450 Folder busy",
          true,
          {},
          {},

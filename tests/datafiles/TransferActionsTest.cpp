@@ -279,7 +279,7 @@ TEST_F(TransferActionsTest, UploadsAndDownloadsMoveTheBytesExactly) {
 TEST_F(TransferActionsTest, OneHandleCarriesNoOptionFromOneRunIntoTheNext) {
     startUnit(5);
     writeBytes(localFolder("SpeakerTunings") / "up.zmt", pattern(100));
-    writeBytes(unitFolder("SpeakerTunings") / "down.zmt", pattern(200));
+    writeDataFile(unitFolder("SpeakerTunings"), "down.zmt", "BrandA", "SeriesB");
     writeBytes(unitFolder("SpeakerTunings") / "gone.zmt", pattern(10));
 
     run(*upload("up.zmt"));
@@ -450,7 +450,7 @@ TEST_F(TransferActionsTest, WithoutAHandleEveryUnitTransferFailsAndSendsNothing)
     startUnit(13);
     writeText(localFolder("SpeakerTunings") / kTuning, "x");
     writeText(unitFolder("SpeakerTunings") / kTuning, "x");
-    curl_easy_cleanup(FTPAction::curl);
+    CurlTransfer::releaseHandle(FTPAction::curl);
     FTPAction::curl = nullptr;
     auto list = listing(FTPListing::UNIT, "SpeakerTunings");
     list->result = "earlier";

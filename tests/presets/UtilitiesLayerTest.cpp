@@ -287,7 +287,7 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
         {"not restarted after all", then(checks, {
             newer, downloaded,
             {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU},
-            {"no reboot", [&] { firmware.error(); }, failed, -1, 0, false, CDU},
+            {"no reboot", [&] { firmware.error(); }, failed, -1, 0, true, CDU},
             {"OK", pressOk, {}, -1, 0, false, CDU}})},
         {"error while checking", then(checks, {
             {"error", [&] { firmware.error(); }, failed, -1, 0, true, C},

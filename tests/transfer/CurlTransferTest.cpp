@@ -580,7 +580,7 @@ TEST_F(UnitTransferTest, AUnitThatAnsweredOnAKeptConnectionAndThenStalledIsNoLos
     EXPECT_EQ(second->failureText(), "not done within 1.5 s");
     EXPECT_FALSE(CurlTransfer::worthRetrying(second->outcome()));
     second.reset();
-    curl_easy_cleanup(handle);
+    CurlTransfer::releaseHandle(handle);
 }
 
 TEST_F(UnitTransferTest, ANameThatAnAddressWouldReadAsSyntaxNamesOneFileThroughout) {
