@@ -29,13 +29,14 @@ const char* const kUploadPrefix = ".rz4-upload-";
 /// early: a file that cannot be had then cost a second instead of a millisecond.
 const int kLibraryPollMilliseconds = 5;
 
-/// The transfer engine (a multi handle) of each borrowed handle, kept with its open connections
-/// between transfers as the library's own perform keeps them, until releaseHandle().
+/// The transfer engine (a multi handle) of each handle, kept with its open connections between
+/// transfers as the library's own perform keeps them, until releaseHandle() (for a handle of the
+/// transfer's own, when the transfer ends).
 std::mutex& enginesLock() {
     static std::mutex lock;
     return lock;
 }
-std::map<CURL*, CURLM*>& borrowedEngines() {
+std::map<CURL*, CURLM*>& handleEngines() {
     static std::map<CURL*, CURLM*> engines;
     return engines;
 }
@@ -228,7 +229,7 @@ CurlTransfer::~CurlTransfer() {
     if (_handle) {
         // The borrowed handle outlives the transfer: it must not point at our callbacks or buffers.
         curl_easy_reset(_handle);
-        if (_ownsHandle) curl_easy_cleanup(_handle);
+        if (_ownsHandle) releaseHandle(_handle);
     }
     if (_commands) curl_slist_free_all(_commands);
 }
@@ -490,19 +491,16 @@ CurlTransfer::Outcome CurlTransfer::perform() {
 }
 
 CURLcode CurlTransfer::runEngine() {
+    // A handle of our own keeps its engine until the transfer ends too: the removal of a cut upload
+    // runs on the same handle and so finds the upload's session, if the library kept it.
     CURLM* engine = nullptr;
-    if (_ownsHandle) {
-        engine = curl_multi_init();
-    } else {
+    {
         std::lock_guard<std::mutex> hold(enginesLock());
-        CURLM*& kept = borrowedEngines()[_handle];
+        CURLM*& kept = handleEngines()[_handle];
         if (!kept) kept = curl_multi_init();
         engine = kept;
     }
-    if (!engine || curl_multi_add_handle(engine, _handle) != CURLM_OK) {
-        if (engine && _ownsHandle) curl_multi_cleanup(engine);
-        return curl_easy_perform(_handle);
-    }
+    if (!engine || curl_multi_add_handle(engine, _handle) != CURLM_OK) return curl_easy_perform(_handle);
     CURLcode result = CURLE_OK;
     for (bool finished = false; !finished;) {
         int running = 0;
@@ -524,7 +522,6 @@ CURLcode CurlTransfer::runEngine() {
         }
     }
     curl_multi_remove_handle(engine, _handle);
-    if (_ownsHandle) curl_multi_cleanup(engine);
     return result;
 }
 
@@ -533,10 +530,10 @@ void CurlTransfer::releaseHandle(CURL* handle) {
     CURLM* engine = nullptr;
     {
         std::lock_guard<std::mutex> hold(enginesLock());
-        auto found = borrowedEngines().find(handle);
-        if (found != borrowedEngines().end()) {
+        auto found = handleEngines().find(handle);
+        if (found != handleEngines().end()) {
             engine = found->second;
-            borrowedEngines().erase(found);
+            handleEngines().erase(found);
         }
     }
     // The engine holds the connections: closing it ends them, before the handle goes.

@@ -509,7 +509,7 @@ TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
     EXPECT_EQ(second->perform(), Outcome::Failed);
     EXPECT_EQ(second->failureText(), "the unit refused: 421 Too many connections from the same IP address.");
     EXPECT_TRUE(CurlTransfer::worthRetrying(second->outcome()));
-    curl_easy_cleanup(held);
+    CurlTransfer::releaseHandle(held);
     EXPECT_TRUE(CurlTransfer::isUnitRefusal(421));
     EXPECT_TRUE(CurlTransfer::isUnitRefusal(450));
     EXPECT_TRUE(CurlTransfer::isUnitRefusal(550));
