@@ -69,6 +69,12 @@ std::string gzipWithAWrongHeaderChecksum() {
 /// One run of the executable: a store serving `image` as "image.tar", a unit with its FTP server, and
 /// a script that goes to the utilities screen, takes `steps`, says "done" and quits.
 struct ImageCheckRun {
+    ImageCheckRun(std::string name_, std::string host_, std::string image_, std::string steps_)
+        : name(std::move(name_)),
+          host(std::move(host_)),
+          image(std::move(image_)),
+          steps(std::move(steps_)) {}
+
     std::string name;
     std::string host;
     std::string image;
