@@ -71,6 +71,15 @@ std::string emptyXzStreams() {
     return image;
 }
 
+/// Empty bzip2 streams (BZh9, no block), 4 MiB of them: libbz2 takes the memory of a whole block
+/// for each stream, so these cost far more per byte than any other layout.
+std::string emptyBzip2Streams() {
+    const std::string stream("BZh9\x17\x72\x45\x38\x50\x90\0\0\0\0", 14);
+    std::string image;
+    while (image.size() < (4u << 20)) image += stream;
+    return image;
+}
+
 /// The image written to a file of its own for the run.
 class ImageFile {
 public:
@@ -109,9 +118,13 @@ void BM_CheckXzMagicThenYz(benchmark::State& state) {
 void BM_CheckEmptyXzStreams(benchmark::State& state) {
     checkImage(state, emptyXzStreams(), false);
 }
+void BM_CheckEmptyBzip2Streams4MiB(benchmark::State& state) {
+    checkImage(state, emptyBzip2Streams(), false);
+}
 BENCHMARK(BM_CheckWholeTarGz)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckXzMagicThenYz)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckEmptyXzStreams)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckEmptyBzip2Streams4MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,11 +24,19 @@ const unsigned char kXzMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0};
 /// else in an image needs more.
 const unsigned long long kMaxGzipField = 64 * 1024;
 
+bool imageCheckStopped(FirmwareImageCheck::Stop const& stop) {
+    return stop && stop();
+}
+
 /// One pass of libarchive over an image file from its start: the three compressions an image may
-/// come in (and none), and either the tar formats or the raw stream.
+/// come in (and none), and either the tar formats or the raw stream. The pass reads the file itself,
+/// a block at a time, and asks the stop hook before each block: libarchive may read much for one
+/// call of ours (thousands of empty compressed streams before any byte comes out), and a stop must
+/// end even that.
 class ImageArchivePass {
 public:
-    explicit ImageArchivePass(bool asTar) : _archive(archive_read_new()) {
+    ImageArchivePass(bool asTar, FirmwareImageCheck::Stop const& stop)
+        : _archive(archive_read_new()), _stop(stop) {
         if (!_archive) return;
         archive_read_support_filter_gzip(_archive);
         archive_read_support_filter_bzip2(_archive);
@@ -48,9 +56,14 @@ public:
     /// Opens the pass on `fd`, rewound to its start.
     bool open(int fd) {
         if (!_archive || ::lseek(fd, 0, SEEK_SET) != 0) return false;
-        return archive_read_open_fd(_archive, fd, kImageReadBlock) == ARCHIVE_OK;
+        _fd = fd;
+        _block.resize(kImageReadBlock);
+        return archive_read_open(_archive, this, nullptr, &ImageArchivePass::readBlock, nullptr) ==
+               ARCHIVE_OK;
     }
     archive* get() const { return _archive; }
+    /// Whether the pass failed because the stop hook said stop as it read.
+    bool stopped() const { return _stopped; }
     std::string error() const {
         char const* text = _archive ? archive_error_string(_archive) : nullptr;
         return text ? text : "the archive library failed";
@@ -66,7 +79,27 @@ public:
     int compression() const { return archive_filter_code(_archive, archive_filter_count(_archive) - 2); }
 
 private:
+    static la_ssize_t readBlock(archive* a, void* data, void const** buffer) {
+        auto* self = static_cast<ImageArchivePass*>(data);
+        if (imageCheckStopped(self->_stop)) {
+            self->_stopped = true;
+            archive_set_error(a, ECANCELED, "%s", FirmwareImageCheck::kStoppedText);
+            return ARCHIVE_FATAL;
+        }
+        ssize_t got = ::read(self->_fd, self->_block.data(), self->_block.size());
+        if (got < 0) {
+            archive_set_error(a, errno, "cannot read the file");
+            return ARCHIVE_FATAL;
+        }
+        *buffer = self->_block.data();
+        return got;
+    }
+
     archive* _archive;
+    FirmwareImageCheck::Stop const& _stop;
+    int _fd = -1;
+    std::vector<unsigned char> _block;
+    bool _stopped = false;
 };
 
 std::string imageDamaged(std::string const& why) {
@@ -79,10 +112,6 @@ std::string imageUnpacksTooFar(unsigned long long cap) {
 
 std::string imageGzipFieldTooLong() {
     return "its gzip header holds a name or comment longer than " + std::to_string(kMaxGzipField) + " bytes";
-}
-
-bool imageCheckStopped(FirmwareImageCheck::Stop const& stop) {
-    return stop && stop();
 }
 
 uint32_t littleEndian32(unsigned char const* bytes) {
@@ -137,6 +166,7 @@ bool imageIsXz(int fd) {
 /// Why a pass failed, even as it opened: data after the compressed stream, or damage.
 std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd,
                                   FirmwareImageCheck::Stop const& stop) {
+    if (pass.stopped()) return FirmwareImageCheck::kStoppedText;
     if (imageIsXz(fd)) {
         switch (xzStreamEndsBefore(fd, dataEnd, stop)) {
             case XzTrail::Found:
@@ -473,9 +503,10 @@ struct ImageTarFacts {
 std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::Stop const& stop,
                          ImageTarFacts& facts) {
     unsigned long long const dataEnd = facts.dataEnd;
-    ImageArchivePass pass(true);
+    ImageArchivePass pass(true, stop);
     if (!pass.get()) return "the archive library failed";
     if (!pass.open(fd)) {
+        if (pass.stopped()) return FirmwareImageCheck::kStoppedText;
         std::string why = pass.error();
         if (why != "Unrecognized archive format") return imageDamagedOrTrailed(pass, fd, dataEnd, stop);
         // A compression libarchive recognised stays in its list: then only what it holds is no tar.
@@ -530,7 +561,7 @@ std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::St
 /// in the unpacked stream. A gzip stream's own checksum and length, which libarchive reads past
 /// without comparing, are compared here (the image is one gzip member, as gzip writes it).
 std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageCheck::Stop const& stop) {
-    ImageArchivePass pass(false);
+    ImageArchivePass pass(false, stop);
     archive_entry* entry = nullptr;
     if (!pass.open(fd) || archive_read_next_header(pass.get(), &entry) != ARCHIVE_OK) {
         return imageDamagedOrTrailed(pass, fd, facts.dataEnd, stop);
@@ -597,7 +628,10 @@ unsigned long long FirmwareImageCheck::unpackedCap(unsigned long long compressed
     return std::min(kMaxUnpackedBytes, std::max(kMinUnpackedCap, byRatio));
 }
 
-std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& stop) {
+std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& callersStop) {
+    // Once the hook said stop, every pass that asks again hears stop without asking it.
+    bool said = false;
+    Stop const stop = [&callersStop, &said] { return said || (said = imageCheckStopped(callersStop)); };
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "it is no regular file";
     auto size = static_cast<unsigned long long>(info.st_size);

@@ -92,10 +92,8 @@ Bytes tarOf(std::string const& name, Bytes const& content, std::string const& co
     Bytes out;
     archive* a = archive_write_new();
     archive_write_set_format_pax_restricted(a);
-    if (compression == "xz") {
-        archive_write_add_filter_xz(a);
-        archive_write_set_bytes_in_last_block(a, 1);
-    }
+    if (compression == "xz") archive_write_add_filter_xz(a);
+    if (compression != "none") archive_write_set_bytes_in_last_block(a, 1);
     auto write = [](archive*, void* data, void const* bytes, size_t n) -> la_ssize_t {
         auto* target = static_cast<Bytes*>(data);
         target->insert(target->end(), static_cast<unsigned char const*>(bytes),
@@ -195,11 +193,11 @@ protected:
     rz4test::TempFolder _temp;
 };
 
-// However an xz image's bytes are laid out (a footer could end at every second byte, or the file is
-// thousands of streams of 32 bytes), the check reads it a block at a time, a few times over, and
-// asks its stop hook at least once a block: never a read for each place a footer or a stream could
-// be.
-TEST_F(FirmwareImageCheckTest, AnXzImageCostsReadsInProportionToItsSizeAndTheHookIsAskedEveryBlock) {
+// However an image's bytes are laid out (a footer could end at every second byte, or the file is
+// thousands of empty xz streams), the check reads it a block at a time, a few times over,
+// and asks its stop hook at least once a block: never a read for each place a footer or a stream
+// could be, and never a long read deaf to the hook.
+TEST_F(FirmwareImageCheckTest, AnImageCostsReadsInProportionToItsSizeAndTheHookIsAskedEveryBlock) {
     const size_t size = 2u << 20;
     const Bytes empty = emptyXzStream();
     Bytes streams;
