@@ -11,11 +11,12 @@
 // zeros between xz streams and after the stream do not count), every member counts with the size
 // its header declares (a sparse member's holes included), and a gzip header's name or comment is
 // read a block at a time and refused past 64 KiB rather than taken into memory whole. Each pass
-// reads the file (or what it unpacks to) in blocks of 64 KiB, a few times over at most however its
-// bytes are laid out, so the check takes time linear in the image. The caller's stop hook is asked
-// before every block, every xz stream and every 4096 xz index records; once it says stop, the check
-// returns kStoppedText having read at most one block more (libarchive may take a tar header of up
-// to 1 MiB whole).
+// reads the file in blocks of 64 KiB (libarchive's too, through a callback of ours), the whole file
+// a few times over at most however its bytes are laid out, so the check takes time linear in the
+// image. The caller's stop hook is asked before every block read or unpacked, every xz stream and
+// every 4096 xz index records; once it says stop, the check returns kStoppedText having read at
+// most one block more of the file (and unpacked no more than that block holds), and never asks the
+// hook again.
 // Stateless; any thread.
 #pragma once
 
