@@ -24,11 +24,19 @@ const unsigned char kXzMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0};
 /// else in an image needs more.
 const unsigned long long kMaxGzipField = 64 * 1024;
 
+bool imageCheckStopped(FirmwareImageCheck::Stop const& stop) {
+    return stop && stop();
+}
+
 /// One pass of libarchive over an image file from its start: the three compressions an image may
-/// come in (and none), and either the tar formats or the raw stream.
+/// come in (and none), and either the tar formats or the raw stream. The pass reads the file itself,
+/// a block at a time, and asks the stop hook before each block: libarchive may read much for one
+/// call of ours (thousands of empty compressed streams before any byte comes out), and a stop must
+/// end even that.
 class ImageArchivePass {
 public:
-    explicit ImageArchivePass(bool asTar) : _archive(archive_read_new()) {
+    ImageArchivePass(bool asTar, FirmwareImageCheck::Stop const& stop)
+        : _archive(archive_read_new()), _stop(stop) {
         if (!_archive) return;
         archive_read_support_filter_gzip(_archive);
         archive_read_support_filter_bzip2(_archive);
@@ -48,9 +56,14 @@ public:
     /// Opens the pass on `fd`, rewound to its start.
     bool open(int fd) {
         if (!_archive || ::lseek(fd, 0, SEEK_SET) != 0) return false;
-        return archive_read_open_fd(_archive, fd, kImageReadBlock) == ARCHIVE_OK;
+        _fd = fd;
+        _block.resize(kImageReadBlock);
+        return archive_read_open(_archive, this, nullptr, &ImageArchivePass::readBlock, nullptr) ==
+               ARCHIVE_OK;
     }
     archive* get() const { return _archive; }
+    /// Whether the pass failed because the stop hook said stop as it read.
+    bool stopped() const { return _stopped; }
     std::string error() const {
         char const* text = _archive ? archive_error_string(_archive) : nullptr;
         return text ? text : "the archive library failed";
@@ -66,7 +79,27 @@ public:
     int compression() const { return archive_filter_code(_archive, archive_filter_count(_archive) - 2); }
 
 private:
+    static la_ssize_t readBlock(archive* a, void* data, void const** buffer) {
+        auto* self = static_cast<ImageArchivePass*>(data);
+        if (imageCheckStopped(self->_stop)) {
+            self->_stopped = true;
+            archive_set_error(a, ECANCELED, "%s", FirmwareImageCheck::kStoppedText);
+            return ARCHIVE_FATAL;
+        }
+        ssize_t got = ::read(self->_fd, self->_block.data(), self->_block.size());
+        if (got < 0) {
+            archive_set_error(a, errno, "cannot read the file");
+            return ARCHIVE_FATAL;
+        }
+        *buffer = self->_block.data();
+        return got;
+    }
+
     archive* _archive;
+    FirmwareImageCheck::Stop const& _stop;
+    int _fd = -1;
+    std::vector<unsigned char> _block;
+    bool _stopped = false;
 };
 
 std::string imageDamaged(std::string const& why) {
@@ -81,34 +114,47 @@ std::string imageGzipFieldTooLong() {
     return "its gzip header holds a name or comment longer than " + std::to_string(kMaxGzipField) + " bytes";
 }
 
-/// True when a whole xz stream ends before `dataEnd`: the last stream footer in the file (its CRC-32,
-/// backward size, flags and "YZ") is followed by more than zeros. The xz decoder takes such bytes for
-/// the start of another stream and fails as it does on a stream cut short; the footer tells them
-/// apart.
-bool xzStreamEndsBefore(int fd, unsigned long long dataEnd) {
-    std::vector<char> buffer(kImageReadBlock + 1);
-    unsigned long long end = dataEnd;
-    while (end >= 12) {
-        unsigned long long start = end > kImageReadBlock ? end - kImageReadBlock : 0;
-        // One byte past the chunk, so a "YZ" across the chunk's end is seen.
-        size_t n = static_cast<size_t>(std::min<unsigned long long>(dataEnd, end + 1) - start);
-        if (::pread(fd, buffer.data(), n, static_cast<off_t>(start)) != static_cast<ssize_t>(n)) return false;
-        for (size_t i = std::min(n, static_cast<size_t>(end - start) + 1); i >= 2; --i) {
-            if (buffer[i - 2] != 'Y' || buffer[i - 1] != 'Z') continue;
-            unsigned long long footerEnd = start + i;
-            if (footerEnd < 12) continue;
-            unsigned char footer[12];
-            if (::pread(fd, footer, sizeof footer, static_cast<off_t>(footerEnd - 12)) != 12) return false;
-            boost::crc_32_type crc;
-            crc.process_bytes(footer + 4, 6);
-            uint32_t stored = static_cast<uint32_t>(footer[0]) | static_cast<uint32_t>(footer[1]) << 8 |
-                              static_cast<uint32_t>(footer[2]) << 16 | static_cast<uint32_t>(footer[3]) << 24;
-            if (stored == crc.checksum() && footer[8] == 0 && footer[9] <= 0x0F) return footerEnd < dataEnd;
+uint32_t littleEndian32(unsigned char const* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+/// Whether the 12 bytes at `footer` are an xz stream footer: "YZ", flags of which the first byte is
+/// zero and the second a check type, and the CRC-32 of backward size and flags.
+bool isXzFooter(unsigned char const* footer) {
+    if (footer[10] != 'Y' || footer[11] != 'Z' || footer[8] != 0 || footer[9] > 0x0f) return false;
+    boost::crc_32_type crc;
+    crc.process_bytes(footer + 4, 6);
+    return littleEndian32(footer) == crc.checksum();
+}
+
+/// What the scan for a footer before the data's end found.
+enum class XzTrail { None, Found, Stopped };
+
+/// Whether a whole xz stream ends before `dataEnd`: the last stream footer in the file is followed by
+/// more than zeros. The xz decoder takes such bytes for the start of another stream and fails as it
+/// does on a stream cut short; the footer tells them apart. One pass back from the end, a block a
+/// read and the stop hook asked at each: every byte may be the end of a footer, so a file of "YZ"
+/// must cost no more than any other.
+XzTrail xzStreamEndsBefore(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop) {
+    const size_t kFooter = 12;
+    // Each block holds the footer ends in (low, high] and the 11 bytes before the first of them.
+    std::vector<unsigned char> buffer(kImageReadBlock + kFooter - 1);
+    unsigned long long high = dataEnd;
+    while (high >= kFooter) {
+        if (imageCheckStopped(stop)) return XzTrail::Stopped;
+        unsigned long long const low = high > kImageReadBlock ? high - kImageReadBlock : 0;
+        unsigned long long const from = std::max<unsigned long long>(low + 1, kFooter) - kFooter;
+        auto const n = static_cast<size_t>(high - from);
+        if (::pread(fd, buffer.data(), n, static_cast<off_t>(from)) != static_cast<ssize_t>(n))
+            return XzTrail::None;
+        for (size_t footerEnd = n; footerEnd >= kFooter && from + footerEnd > low; --footerEnd) {
+            if (isXzFooter(buffer.data() + footerEnd - kFooter))
+                return from + footerEnd < dataEnd ? XzTrail::Found : XzTrail::None;
         }
-        if (start == 0) break;
-        end = start;
+        high = low;
     }
-    return false;
+    return XzTrail::None;
 }
 
 bool imageIsXz(int fd) {
@@ -118,15 +164,20 @@ bool imageIsXz(int fd) {
 }
 
 /// Why a pass failed, even as it opened: data after the compressed stream, or damage.
-std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd) {
-    if (imageIsXz(fd) && xzStreamEndsBefore(fd, dataEnd)) {
-        return "it holds data after its compressed stream";
+std::string imageDamagedOrTrailed(ImageArchivePass const& pass, int fd, unsigned long long dataEnd,
+                                  FirmwareImageCheck::Stop const& stop) {
+    if (pass.stopped()) return FirmwareImageCheck::kStoppedText;
+    if (imageIsXz(fd)) {
+        switch (xzStreamEndsBefore(fd, dataEnd, stop)) {
+            case XzTrail::Found:
+                return "it holds data after its compressed stream";
+            case XzTrail::Stopped:
+                return FirmwareImageCheck::kStoppedText;
+            case XzTrail::None:
+                break;
+        }
     }
     return imageDamaged(pass.error());
-}
-
-bool imageCheckStopped(FirmwareImageCheck::Stop const& stop) {
-    return stop && stop();
 }
 
 /// Where the data of the file ends: its size without the zeros at its end. Padding costs nothing
@@ -172,6 +223,28 @@ std::string skipGzipField(int fd, unsigned long long& at, FirmwareImageCheck::St
     return imageGzipFieldTooLong();
 }
 
+/// Whether the two bytes at `headerEnd` hold the low 16 bits of the CRC-32 of the gzip header before
+/// them, as gzip and zlib insist when the header says it carries them; empty text when they do. The
+/// header is at most some 200 KiB (an extra field, a name and a comment, each bounded).
+std::string gzipHeaderCrcProblem(int fd, unsigned long long headerEnd, FirmwareImageCheck::Stop const& stop) {
+    std::vector<unsigned char> buffer(kImageReadBlock);
+    uLong crc = crc32(0, Z_NULL, 0);
+    for (unsigned long long at = 0; at < headerEnd;) {
+        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        auto const want = static_cast<size_t>(std::min<unsigned long long>(buffer.size(), headerEnd - at));
+        ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+        if (got <= 0) return imageDamaged("its gzip header is cut short");
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+        at += static_cast<unsigned long long>(got);
+    }
+    unsigned char stored[2] = {};
+    if (::pread(fd, stored, 2, static_cast<off_t>(headerEnd)) != 2)
+        return imageDamaged("its gzip header is cut short");
+    if ((static_cast<uLong>(stored[0]) | static_cast<uLong>(stored[1]) << 8) != (crc & 0xffff))
+        return imageDamaged("the gzip header checksum does not match");
+    return {};
+}
+
 /// Reads the one gzip member the file must be, with zlib, before libarchive sees it: its header
 /// here, field by field, so that no name or comment is taken whole into memory (libarchive would
 /// take it in one read, deaf to the stop hook); then its deflate stream to its end, within what it
@@ -200,7 +273,11 @@ std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageChec
         std::string why = skipGzipField(fd, at, stop);
         if (!why.empty()) return why;
     }
-    if (flags & 0x02) at += 2;  // FHCRC
+    if (flags & 0x02) {  // FHCRC
+        std::string why = gzipHeaderCrcProblem(fd, at, stop);
+        if (!why.empty()) return why;
+        at += 2;
+    }
     if (at >= dataEnd) return imageDamaged("its gzip header is cut short");
 
     z_stream z{};
@@ -257,22 +334,52 @@ std::string readGzipMember(int fd, unsigned long long dataEnd, FirmwareImageChec
     return {};
 }
 
-/// A file read forward from an offset through a buffer, a byte at a time.
+/// A window of the file for walks that take a few bytes at a time: a miss reads the window centred
+/// on what is asked, so a walk either way, or one that starts again a little way back (the next xz
+/// stream's index, before this one's), is served by one read for every half window it moves.
+class ImageWindow {
+public:
+    static constexpr size_t kHalf = kImageReadBlock / 2;
+
+    ImageWindow(int fd, unsigned long long end) : _fd(fd), _end(end) {}
+    /// The `n` bytes at `at` (at most kHalf), or null when they are not all before the end given.
+    unsigned char const* bytes(unsigned long long at, size_t n) {
+        if (at > _end || n > _end - at) return nullptr;
+        if (at < _start || at + n > _start + _filled) {
+            _buffer.resize(2 * kHalf);
+            _start = at > kHalf ? at - kHalf : 0;
+            auto const want =
+                static_cast<size_t>(std::min<unsigned long long>(_buffer.size(), _end - _start));
+            _filled = 0;
+            while (_filled < want) {
+                ssize_t got = ::pread(_fd, _buffer.data() + _filled, want - _filled,
+                                      static_cast<off_t>(_start + _filled));
+                if (got <= 0) break;
+                _filled += static_cast<size_t>(got);
+            }
+            if (at + n > _start + _filled) return nullptr;
+        }
+        return _buffer.data() + (at - _start);
+    }
+
+private:
+    int _fd;
+    unsigned long long _end;
+    std::vector<unsigned char> _buffer;
+    unsigned long long _start = 0;
+    size_t _filled = 0;
+};
+
+/// A part of the file read forward through a window, a byte at a time.
 class ImageByteReader {
 public:
-    ImageByteReader(int fd, unsigned long long at, unsigned long long end)
-        : _fd(fd), _at(at), _end(end), _buffer(kImageReadBlock) {}
+    ImageByteReader(ImageWindow& window, unsigned long long at, unsigned long long end)
+        : _window(window), _at(at), _end(end) {}
     bool byte(unsigned char& out) {
-        if (_next == _filled) {
-            if (_at >= _end) return false;
-            size_t want = static_cast<size_t>(std::min<unsigned long long>(_buffer.size(), _end - _at));
-            ssize_t got = ::pread(_fd, _buffer.data(), want, static_cast<off_t>(_at));
-            if (got <= 0) return false;
-            _at += static_cast<unsigned long long>(got);
-            _next = 0;
-            _filled = static_cast<size_t>(got);
-        }
-        out = _buffer[_next++];
+        unsigned char const* b = _at < _end ? _window.bytes(_at, 1) : nullptr;
+        if (!b) return false;
+        out = *b;
+        ++_at;
         return true;
     }
     /// An xz variable-length integer: 7 bits a byte, least significant first, at most 9 bytes.
@@ -288,18 +395,10 @@ public:
     }
 
 private:
-    int _fd;
+    ImageWindow& _window;
     unsigned long long _at;
     unsigned long long _end;
-    std::vector<unsigned char> _buffer;
-    size_t _next = 0;
-    size_t _filled = 0;
 };
-
-uint32_t littleEndian32(unsigned char const* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 /// The compressed data of the xz streams that end at `dataEnd`: every block's data without its
 /// header and check, as each stream's footer and index give them, walking back stream by stream
@@ -307,20 +406,21 @@ uint32_t littleEndian32(unsigned char const* bytes) {
 /// likes, so they must not raise what the image may unpack to. False when the file is not such
 /// streams (libarchive's passes then say what it is) or the stop hook said stop; `compressed` is
 /// set only when they are.
+/// The walk back, the index and the block headers each have a window of their own: each moves one
+/// way within a stream, so however small the streams and blocks are cut, the file is read a few
+/// times over, a window at a time, and never a read for each field.
 bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
                        unsigned long long& compressed) {
+    ImageWindow walk(fd, dataEnd);
+    ImageWindow indexWindow(fd, dataEnd);
+    ImageWindow blockWindow(fd, dataEnd);
     unsigned long long data = 0;
     unsigned long long end = dataEnd;
     while (end > 0) {
-        unsigned char footer[12];
-        if (end < 24 || end % 4 != 0 ||
-            ::pread(fd, footer, sizeof footer, static_cast<off_t>(end - 12)) != 12 || footer[10] != 'Y' ||
-            footer[11] != 'Z' || footer[8] != 0 || footer[9] > 0x0f) {
-            return false;
-        }
-        boost::crc_32_type footerCrc;
-        footerCrc.process_bytes(footer + 4, 6);
-        if (littleEndian32(footer) != footerCrc.checksum()) return false;
+        if (imageCheckStopped(stop)) return false;
+        unsigned char const* footer = end >= 24 && end % 4 == 0 ? walk.bytes(end - 12, 12) : nullptr;
+        if (!footer || !isXzFooter(footer)) return false;
+        unsigned char const flags[2] = {footer[8], footer[9]};
         unsigned const checkType = footer[9];
         unsigned long long const checkSize = checkType == 0 ? 0 : 4ull << ((checkType - 1) / 3);
         unsigned long long const indexSize =
@@ -331,7 +431,7 @@ bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::S
         unsigned long long records = 0;
         unsigned long long blocksSize = 0;
         {
-            ImageByteReader index(fd, indexStart, end - 12);
+            ImageByteReader index(indexWindow, indexStart, end - 12);
             unsigned char indicator = 1;
             if (!index.byte(indicator) || indicator != 0 || !index.number(records)) return false;
             for (unsigned long long i = 0; i < records; ++i) {
@@ -347,13 +447,13 @@ bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::S
         }
         if (blocksSize + 12 > indexStart) return false;
         unsigned long long const streamStart = indexStart - blocksSize - 12;
-        unsigned char header[12];
-        if (::pread(fd, header, sizeof header, static_cast<off_t>(streamStart)) != 12 ||
-            !std::equal(header, header + 6, kXzMagic) || header[6] != footer[8] || header[7] != footer[9])
+        unsigned char const* header = walk.bytes(streamStart, 12);
+        if (!header || !std::equal(header, header + 6, kXzMagic) || header[6] != flags[0] ||
+            header[7] != flags[1])
             return false;
         // Each block's header size is its first byte's: through the index again (read well above),
         // block by block.
-        ImageByteReader index(fd, indexStart, end - 12);
+        ImageByteReader index(indexWindow, indexStart, end - 12);
         unsigned char indicator = 0;
         index.byte(indicator);
         index.number(records);
@@ -364,15 +464,26 @@ bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::S
             unsigned long long unpacked = 0;
             index.number(unpadded);
             index.number(unpacked);
-            unsigned char sizeByte = 0;
-            if (::pread(fd, &sizeByte, 1, static_cast<off_t>(block)) != 1 || sizeByte == 0) return false;
-            unsigned long long const headerSize = (static_cast<unsigned long long>(sizeByte) + 1) * 4;
+            unsigned char const* sizeByte = blockWindow.bytes(block, 1);
+            if (!sizeByte || *sizeByte == 0) return false;
+            unsigned long long const headerSize = (static_cast<unsigned long long>(*sizeByte) + 1) * 4;
             if (headerSize + checkSize > unpadded) return false;
             data += unpadded - headerSize - checkSize;
             block += (unpadded + 3) & ~3ull;
         }
         // Stream padding before this stream: zeros, in fours, back to the previous stream's footer.
-        if (!imageDataEnd(fd, streamStart, stop, end) || (streamStart - end) % 4 != 0) return false;
+        end = streamStart;
+        while (end > 0) {
+            if (imageCheckStopped(stop)) return false;
+            auto const n = static_cast<size_t>(std::min<unsigned long long>(end, ImageWindow::kHalf));
+            unsigned char const* zeros = walk.bytes(end - n, n);
+            if (!zeros) return false;
+            size_t kept = n;
+            while (kept > 0 && zeros[kept - 1] == 0) --kept;
+            end -= n - kept;
+            if (kept > 0) break;
+        }
+        if ((streamStart - end) % 4 != 0) return false;
     }
     compressed = data;
     return true;
@@ -392,11 +503,12 @@ struct ImageTarFacts {
 std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::Stop const& stop,
                          ImageTarFacts& facts) {
     unsigned long long const dataEnd = facts.dataEnd;
-    ImageArchivePass pass(true);
+    ImageArchivePass pass(true, stop);
     if (!pass.get()) return "the archive library failed";
     if (!pass.open(fd)) {
+        if (pass.stopped()) return FirmwareImageCheck::kStoppedText;
         std::string why = pass.error();
-        if (why != "Unrecognized archive format") return imageDamagedOrTrailed(pass, fd, dataEnd);
+        if (why != "Unrecognized archive format") return imageDamagedOrTrailed(pass, fd, dataEnd, stop);
         // A compression libarchive recognised stays in its list: then only what it holds is no tar.
         return archive_filter_count(pass.get()) > 1 ? "what it holds is not a tar archive"
                                                     : "it is neither a tar archive nor a compressed one";
@@ -414,7 +526,7 @@ std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::St
         if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
         int result = archive_read_next_header(pass.get(), &entry);
         if (result == ARCHIVE_EOF) break;
-        if (result != ARCHIVE_OK) return imageDamagedOrTrailed(pass, fd, dataEnd);
+        if (result != ARCHIVE_OK) return imageDamagedOrTrailed(pass, fd, dataEnd, stop);
         ++members;
         if (archive_entry_filetype(entry) == AE_IFREG) ++regularFiles;
         // What a header declares is what the unit will write out, holes of a sparse member included,
@@ -432,7 +544,7 @@ std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::St
             if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
             if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
         }
-        if (result != ARCHIVE_EOF) return imageDamagedOrTrailed(pass, fd, dataEnd);
+        if (result != ARCHIVE_EOF) return imageDamagedOrTrailed(pass, fd, dataEnd, stop);
         if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
         lastDataEnd = pass.unpacked();
     }
@@ -449,10 +561,10 @@ std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::St
 /// in the unpacked stream. A gzip stream's own checksum and length, which libarchive reads past
 /// without comparing, are compared here (the image is one gzip member, as gzip writes it).
 std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageCheck::Stop const& stop) {
-    ImageArchivePass pass(false);
+    ImageArchivePass pass(false, stop);
     archive_entry* entry = nullptr;
     if (!pass.open(fd) || archive_read_next_header(pass.get(), &entry) != ARCHIVE_OK) {
-        return imageDamagedOrTrailed(pass, fd, facts.dataEnd);
+        return imageDamagedOrTrailed(pass, fd, facts.dataEnd, stop);
     }
     // The file itself is one layer; more than one compression over it is no image anybody makes.
     if (archive_filter_count(pass.get()) > 2) return "it is compressed more than once";
@@ -462,7 +574,7 @@ std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageChe
     for (;;) {
         if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
         la_ssize_t got = archive_read_data(pass.get(), buffer.data(), buffer.size());
-        if (got < 0) return imageDamagedOrTrailed(pass, fd, facts.dataEnd);
+        if (got < 0) return imageDamagedOrTrailed(pass, fd, facts.dataEnd, stop);
         if (got == 0) break;
         auto n = static_cast<size_t>(got);
         if (total + n > facts.cap) return imageUnpacksTooFar(facts.cap);
@@ -516,7 +628,10 @@ unsigned long long FirmwareImageCheck::unpackedCap(unsigned long long compressed
     return std::min(kMaxUnpackedBytes, std::max(kMinUnpackedCap, byRatio));
 }
 
-std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& stop) {
+std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& callersStop) {
+    // Once the hook said stop, every pass that asks again hears stop without asking it.
+    bool said = false;
+    Stop const stop = [&callersStop, &said] { return said || (said = imageCheckStopped(callersStop)); };
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "it is no regular file";
     auto size = static_cast<unsigned long long>(info.st_size);

@@ -9,10 +9,14 @@
 // The check is bounded in what it admits and what it costs: what an image may unpack to is a
 // multiple of its compressed stream alone (a gzip header's fields, xz's headers and indexes, the
 // zeros between xz streams and after the stream do not count), every member counts with the size
-// its header declares (a sparse member's holes included), a gzip header's name or comment is read a
-// block at a time and refused past 64 KiB rather than taken into memory whole, and the caller's
-// stop hook is asked at every block, so a cancel ends even the check of a large image within a
-// moment.
+// its header declares (a sparse member's holes included), and a gzip header's name or comment is
+// read a block at a time and refused past 64 KiB rather than taken into memory whole. Each pass
+// reads the file in blocks of 64 KiB (libarchive's too, through a callback of ours), the whole file
+// a few times over at most however its bytes are laid out, so the check takes time linear in the
+// image. The caller's stop hook is asked before every block read or unpacked, every xz stream and
+// every 4096 xz index records; once it says stop, the check returns kStoppedText having read at
+// most one block more of the file (and unpacked no more than that block holds), and never asks the
+// hook again.
 // Stateless; any thread.
 #pragma once
 
