@@ -677,6 +677,7 @@ TEST(HostileFirmware, APasswordInTheUpdateListNeverShowsInTheOutput) {
 
 // "FWUpdateAvailable" on in the settings with no update known: the update button goes straight to
 // a download that has nothing to fetch; the screen says so and the menu bar works again.
+// The failure holds the screen and the menu bar until its OK; then the rest of the application is free.
 TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlocks) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     FirmwareRun run{"settings-key",
@@ -686,7 +687,7 @@ TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlo
                     {},
                     std::string("touch-id updateWithCheckButton\nwait-text ") +
                         FirmwareUpdate::kNoImageUrlText +
-                        "\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
+                        "\nwait-update\ntouch-id OKButton\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
     run.prepare();
     fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
     fw::CCUserDefault::sharedUserDefault()->flush();
