@@ -173,7 +173,6 @@ size_t occurrences(std::string const& text, std::string const& part) {
     return count;
 }
 
-
 /// How a run ends once its steps are done.
 enum class Ending {
     Quit,         ///< a screenshot, then the script's quit
@@ -251,9 +250,9 @@ struct FirmwareRun {
     std::filesystem::path scratch;
     std::string output;
     std::vector<std::string> ftpCommands;
-    bool stored = false;      ///< the unit's FTP folder holds "updRZ4Tar"
-    std::string storedImage;  ///< and this is what it holds
-    bool rebooted = false;    ///< the unit's "Reboot" was set
+    bool stored = false;              ///< the unit's FTP folder holds "updRZ4Tar"
+    std::string storedImage;          ///< and this is what it holds
+    bool rebooted = false;            ///< the unit's "Reboot" was set
     std::vector<std::string> onUnit;  ///< the names in the unit's FTP folder at the end
     std::vector<std::string> leftInCache;
 
@@ -327,62 +326,79 @@ struct FirmwareRun {
 };
 
 // Each way of handing over something that is no whole firmware image: the screen says why, no
-// STOR reaches the unit, no reboot, and no image is left in the cache.
-TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot) {
-    ASSERT_TRUE(testsupport::enterOwnNetwork());
-    const std::string valid = tarOf("rootfs.img", noise(300000, 1));
-    std::string blockedTar = tarOf("rootfs.img", noise(300000, 2), /*plain=*/true);
-    blockedTar.resize(307200, '\0');
-    const std::string tarHeaderThenJunk =
-        tarOf("empty", "", /*plain=*/true).substr(0, 512) + noise(300000, 3);
+// STOR reaches the unit, no reboot, and no image is left in the cache. Each way is a run of the
+// application and a case of its own, so that the ways run side by side.
+struct JunkImage {
+    std::string image;
+    std::vector<std::string> rules;  ///< how the store sends it (hostilestore.py)
+    std::string says;                ///< empty: the image check's own words for it
+};
+
+/// The way named `name`; only its own image is made.
+JunkImage junkImage(std::string const& name) {
+    auto valid = [] { return tarOf("rootfs.img", noise(300000, 1)); };
     // A tar of 64 MiB of zeros packs to some 64 kB.
-    const std::string bomb = tarOf("zeros", std::string(64u << 20, '\0'));
+    auto bomb = [] { return tarOf("zeros", std::string(64u << 20, '\0')); };
     const std::string notDownloaded = "The firmware did not download: the store answered with status ";
-    struct Case {
-        std::string name;
-        std::string image;
-        std::vector<std::string> rules;  ///< how the store sends it (hostilestore.py)
-        std::string says;                ///< empty: the image check's own words for it
-    };
-    const std::vector<Case> cases = {
-        {"gzip-magic", std::string("\x1f\x8b", 2) + noise(300000, 4), {}, ""},
-        {"xz-magic",
-         std::string("\xfd"
-                     "7zXZ\0",
-                     6) +
-             noise(300000, 5),
-         {},
-         ""},
-        {"bzip2-magic", "BZh91AY&SY" + noise(300000, 6), {}, ""},
-        {"tar-header-then-junk", tarHeaderThenJunk, {}, ""},
-        {"tar-head", blockedTar.substr(0, 1536), {}, ""},
-        {"cut-at-half", valid, {"/image.tar=cut"}, ""},
-        {"partial", valid, {"/image.tar=partial"}, notDownloaded + "206 instead of the file"},
-        {"choices", valid, {"/image.tar=choices"}, "The firmware did not download: HTTP error 300"},
-        {"gzip-bomb", bomb, {}, ""},
-        // Zeros after the stream once made a bomb look small enough to unpack.
-        {"padded-gzip-bomb", bomb + std::string(2u << 20, '\0'), {}, ""},
-        {"sparse-member", sparseBomb(), {}, ""},
-        {"folders-only", foldersOnly(), {}, ""},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        FirmwareRun run{"junk-" + c.name, "127.0.42.11", c.image, c.rules, {}, ""};
-        run.prepare();
-        std::string says = c.says;
-        if (says.empty())
-            says = refusalOf(run.scratch,
-                             c.name == "cut-at-half" ? c.image.substr(0, c.image.size() / 2) : c.image);
-        ASSERT_FALSE(says.empty()) << "the image check takes it";
-        std::printf("%s: %s\n", c.name.c_str(), says.c_str());
-        run.steps = "touch-id updateWithCheckButton\nwait-text " + says + "\n";
-        ASSERT_NO_FATAL_FAILURE(run.run());
-        EXPECT_FALSE(anyStartsWith(run.ftpCommands, "STOR")) << ::testing::PrintToString(run.ftpCommands);
-        EXPECT_FALSE(run.stored);
-        EXPECT_FALSE(run.rebooted);
-        EXPECT_EQ(run.leftInCache, std::vector<std::string>{"update.xml"}) << "an image was left behind";
+    if (name == "gzip_magic") return {std::string("\x1f\x8b", 2) + noise(300000, 4), {}, ""};
+    if (name == "xz_magic")
+        return {std::string("\xfd"
+                            "7zXZ\0",
+                            6) +
+                    noise(300000, 5),
+                {},
+                ""};
+    if (name == "bzip2_magic") return {"BZh91AY&SY" + noise(300000, 6), {}, ""};
+    if (name == "tar_header_then_junk")
+        return {tarOf("empty", "", /*plain=*/true).substr(0, 512) + noise(300000, 3), {}, ""};
+    if (name == "tar_head") {
+        std::string blockedTar = tarOf("rootfs.img", noise(300000, 2), /*plain=*/true);
+        blockedTar.resize(307200, '\0');
+        return {blockedTar.substr(0, 1536), {}, ""};
     }
+    if (name == "cut_at_half") return {valid(), {"/image.tar=cut"}, ""};
+    if (name == "partial")
+        return {valid(), {"/image.tar=partial"}, notDownloaded + "206 instead of the file"};
+    if (name == "choices")
+        return {valid(), {"/image.tar=choices"}, "The firmware did not download: HTTP error 300"};
+    if (name == "gzip_bomb") return {bomb(), {}, ""};
+    // Zeros after the stream once made a bomb look small enough to unpack.
+    if (name == "padded_gzip_bomb") return {bomb() + std::string(2u << 20, '\0'), {}, ""};
+    if (name == "sparse_member") return {sparseBomb(), {}, ""};
+    if (name == "folders_only") return {foldersOnly(), {}, ""};
+    ADD_FAILURE() << "no way named " << name;
+    return {};
 }
+
+class HostileFirmwareImage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileFirmwareImage, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string name = GetParam();
+    const JunkImage c = junkImage(name);
+    FirmwareRun run{"junk-" + name, "127.0.42.11", c.image, c.rules, {}, ""};
+    run.prepare();
+    std::string says = c.says;
+    if (says.empty())
+        says =
+            refusalOf(run.scratch, name == "cut_at_half" ? c.image.substr(0, c.image.size() / 2) : c.image);
+    ASSERT_FALSE(says.empty()) << "the image check takes it";
+    std::printf("%s: %s\n", name.c_str(), says.c_str());
+    run.steps = "touch-id updateWithCheckButton\nwait-text " + says + "\n";
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    EXPECT_FALSE(anyStartsWith(run.ftpCommands, "STOR")) << ::testing::PrintToString(run.ftpCommands);
+    EXPECT_FALSE(run.stored);
+    EXPECT_FALSE(run.rebooted);
+    EXPECT_EQ(run.leftInCache, std::vector<std::string>{"update.xml"}) << "an image was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, HostileFirmwareImage,
+                         ::testing::Values("gzip_magic", "xz_magic", "bzip2_magic", "tar_header_then_junk",
+                                           "tar_head", "cut_at_half", "partial", "choices", "gzip_bomb",
+                                           "padded_gzip_bomb", "sparse_member", "folders_only"),
+                         [](::testing::TestParamInfo<const char*> const& info) {
+                             return std::string(info.param);
+                         });
 
 // A whole image still goes to the unit byte for byte, the unit is rebooted and the start screen
 // follows.
@@ -680,14 +696,14 @@ TEST(HostileFirmware, APasswordInTheUpdateListNeverShowsInTheOutput) {
 // The failure holds the screen and the menu bar until its OK; then the rest of the application is free.
 TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlocks) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    FirmwareRun run{"settings-key",
-                    "127.0.42.15",
-                    tarOf("rootfs.img", noise(1000, 10)),
-                    {},
-                    {},
-                    std::string("touch-id updateWithCheckButton\nwait-text ") +
-                        FirmwareUpdate::kNoImageUrlText +
-                        "\nwait-update\ntouch-id OKButton\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
+    FirmwareRun run{
+        "settings-key",
+        "127.0.42.15",
+        tarOf("rootfs.img", noise(1000, 10)),
+        {},
+        {},
+        std::string("touch-id updateWithCheckButton\nwait-text ") + FirmwareUpdate::kNoImageUrlText +
+            "\nwait-update\ntouch-id OKButton\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n"};
     run.prepare();
     fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
     fw::CCUserDefault::sharedUserDefault()->flush();
@@ -702,7 +718,6 @@ TEST(HostileFirmware, TheUpdateAvailableSettingWithoutAKnownUpdateReportsAndUnlo
 // --- A gzip header that pads, and texts of the update list that would drive the terminal ---
 
 namespace hostile_firmware {
-
 
 /// A run against a store that serves `list` as the update list (each "IMAGE" replaced by the image's
 /// address) and the image by `imageRule` (a hostilestore.py mode on "/image.tar"). The script goes

@@ -79,38 +79,69 @@ std::vector<std::string> writableFiles(std::filesystem::path const& scratch) {
 
 // Every way a store can hand over something that is no firmware image, or an update list that
 // never ends: the utilities screen says why, nothing is stored on the unit, no reboot is sent, and
-// no image and no partial list is left on disk.
-TEST(HostileStore, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
-    ASSERT_TRUE(testsupport::enterOwnNetwork());
-    const std::string host = "127.0.41.11";
+// no image and no partial list is left on disk. Each way is a run of the application and a case of
+// its own, so that the ways run side by side.
+namespace {
+
+struct StoreImageRun {
+    std::string name;
+    std::string image;               ///< the image the store holds
+    std::vector<std::string> rules;  ///< how the store misbehaves (hostilestore.py)
+    std::string limits;              ///< RZ4_TRANSFER_LIMITS for the run
+    std::string says;
+    bool listKept;  ///< the update list was whole and read, so it may stay
+};
+
+std::vector<StoreImageRun> storeImageRuns() {
     std::string gzipped = "\x1f\x8b";
     gzipped.resize(10000, '\0');
-    struct Run {
-        std::string name;
-        std::string image;             ///< the image the store holds
-        std::vector<std::string> rules;  ///< how the store misbehaves (hostilestore.py)
-        std::string limits;            ///< RZ4_TRANSFER_LIMITS for the run
-        std::string says;
-        bool listKept;  ///< the update list was whole and read, so it may stay
-    };
-    const std::vector<Run> runs = {
+    return {
         {"empty", "", {}, "", "The firmware image is not valid: the file is empty", true},
         {"html",
          "<html><body><h1>Not here, but status 200</h1></body></html>",
          {},
          "",
-         "The firmware image is not valid: it is neither a tar archive nor a compressed one", true},
-        {"oversized", gzipped, {}, "maxBytes=4096", "The firmware did not download: the answer is larger than 4096 bytes",
+         "The firmware image is not valid: it is neither a tar archive nor a compressed one",
          true},
-        {"endless-image", gzipped, {"/image.tar=endless"}, "maxBytes=65536",
-         "The firmware did not download: the answer is larger than 65536 bytes", true},
-        {"endless-list", gzipped, {"/" + kUpdateList + "=endless"}, "",
-         "The check failed: the answer is larger than 1048576 bytes", false},
-        {"dripping-list", gzipped, {"/" + kUpdateList + "=drip"}, "deadline=3",
-         "The check failed: not done within 3 s", false},
+        {"oversized",
+         gzipped,
+         {},
+         "maxBytes=4096",
+         "The firmware did not download: the answer is larger than 4096 bytes",
+         true},
+        {"endless_image",
+         gzipped,
+         {"/image.tar=endless"},
+         "maxBytes=65536",
+         "The firmware did not download: the answer is larger than 65536 bytes",
+         true},
+        {"endless_list",
+         gzipped,
+         {"/" + kUpdateList + "=endless"},
+         "",
+         "The check failed: the answer is larger than 1048576 bytes",
+         false},
+        {"dripping_list",
+         gzipped,
+         {"/" + kUpdateList + "=drip"},
+         "deadline=3",
+         "The check failed: not done within 3 s",
+         false},
     };
-    for (Run const& run : runs) {
-        SCOPED_TRACE(run.name);
+}
+
+}  // namespace
+
+class HostileStoreImage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileStoreImage, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.41.11";
+    StoreImageRun run;
+    for (StoreImageRun const& each : storeImageRuns())
+        if (each.name == GetParam()) run = each;
+    ASSERT_EQ(run.name, GetParam());
+    {
         const std::filesystem::path scratch = prepareRun("hostile-store-firmware-" + run.name);
         const std::filesystem::path store = scratch / "store";
         std::filesystem::create_directories(store / "vexo-rz4-update");
@@ -148,6 +179,13 @@ TEST(HostileStore, NoImageThatIsNotOneReachesTheUnitAndTheScreenSaysWhy) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EachWay, HostileStoreImage,
+                         ::testing::Values("empty", "html", "oversized", "endless_image", "endless_list",
+                                           "dripping_list"),
+                         [](::testing::TestParamInfo<const char*> const& info) {
+                             return std::string(info.param);
+                         });
+
 // A store whose update list redirects to an FTP address: the check fails without a connection to
 // the FTP server named.
 TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
@@ -158,9 +196,10 @@ TEST(HostileStore, ARedirectToFtpIsRefusedWithoutConnectingToItsTarget) {
     std::filesystem::create_directories(scratch / "store");
     std::filesystem::create_directories(scratch / "target");
     rz4test::FtpPeer trap(target, (scratch / "target").string(), {});
-    const std::string ftpUrl = "ftp://rz4ftp:wokrunel%40907@" + target + ":" + std::to_string(trap.port()) + "/list";
-    rz4test::HttpPeer http =
-        rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(), {"/" + kUpdateList + "=redirect:" + ftpUrl});
+    const std::string ftpUrl =
+        "ftp://rz4ftp:wokrunel%40907@" + target + ":" + std::to_string(trap.port()) + "/list";
+    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, (scratch / "store").string(),
+                                                             {"/" + kUpdateList + "=redirect:" + ftpUrl});
     const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
     const std::string script = (scratch / "script.txt").string();
@@ -195,9 +234,10 @@ TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScre
     const std::string script = (scratch / "script.txt").string();
     // The changed flag is subscribed last (the name cannot be waited for by its text): the home
     // screen has the unit's state, and its update runs with the name in place.
-    std::ofstream(script) << apptest::kToHomeScreen
-                          << "wait-value \\\\Storage\\Presets\\SV\\Changed Unchanged\nwait-update\nscreenshot "
-                          << (scratch / "home.png").string() << "\nwait-update\nsay home\nquit\n";
+    std::ofstream(script)
+        << apptest::kToHomeScreen
+        << "wait-value \\\\Storage\\Presets\\SV\\Changed Unchanged\nwait-update\nscreenshot "
+        << (scratch / "home.png").string() << "\nwait-update\nsay home\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfbWithErrors({"--interface", options.address, "--script", script}), "home"));
 }
@@ -225,12 +265,16 @@ const std::string kUpdated = "wait-shown TuningsTable 60\n";
 /// The demonstration unit at `address` with its FTP server serving `folders`/ftp (started with
 /// `ftpOptions`): the unit of the tunings cases.
 struct TuningsUnit {
-    TuningsUnit(std::string address_, std::string const& folders, std::vector<std::string> const& ftpOptions = {})
-        : address(std::move(address_)), unit(startDemoUnit(address)), ftp(address, folders + "/ftp", ftpOptions) {}
+    TuningsUnit(std::string address_, std::string const& folders,
+                std::vector<std::string> const& ftpOptions = {})
+        : address(std::move(address_)),
+          unit(startDemoUnit(address)),
+          ftp(address, folders + "/ftp", ftpOptions) {}
 
     /// The command that runs `script` against this unit, and against the store at `storeUrl` unless "".
     std::vector<std::string> command(std::string const& storeUrl, std::string const& script) const {
-        std::vector<std::string> arguments = {"--interface", address, "--ftp-port", std::to_string(ftp.port())};
+        std::vector<std::string> arguments = {"--interface", address, "--ftp-port",
+                                              std::to_string(ftp.port())};
         if (!storeUrl.empty()) arguments.insert(arguments.end(), {"--store-url", storeUrl});
         arguments.insert(arguments.end(), {"--script", script});
         return underXvfbWithErrors(arguments);
@@ -256,13 +300,14 @@ TEST(HostileStore, AUnitListingWithRepeatedOrCrSplitNamesNeverMakesTheApplicatio
         rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
         const std::string script = (scratch / "script.txt").string();
-        std::ofstream(script) << kToManageTunings << kListed << "screenshot " << (scratch / "tunings.png").string()
-                              << "\nsay done\nquit\n";
+        std::ofstream(script) << kToManageTunings << kListed << "screenshot "
+                              << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
         ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
         const std::vector<std::string> commands = unit.ftp.commands();
         EXPECT_TRUE(anyStartsWith(commands, "NLST")) << ::testing::PrintToString(commands);
         EXPECT_FALSE(anyStartsWith(commands, "DELE")) << ::testing::PrintToString(commands);
-        EXPECT_TRUE(std::filesystem::exists(folders + "/ftp/SpeakerTunings/Lanterne_Arc_A12_2026_10_05_09_30.zmt"));
+        EXPECT_TRUE(
+            std::filesystem::exists(folders + "/ftp/SpeakerTunings/Lanterne_Arc_A12_2026_10_05_09_30.zmt"));
     }
 }
 
@@ -285,7 +330,8 @@ TEST(HostileStore, ADrippingOrEndlessStoreFileEndsByItsDeadlineOnEscapeOrAtItsCa
     for (Run const& run : std::vector<Run>{
              {"deadline", "deadline=4", "", "drip", "failed: not done within 4 s", kFailed},
              {"escape", "", "key-after 3 escape\n", "drip", "failed: cancelled", kFailed},
-             {"endless", "maxBytes=65536", "", "endless", "failed: the answer is larger than 65536 bytes", kUpdated},
+             {"endless", "maxBytes=65536", "", "endless", "failed: the answer is larger than 65536 bytes",
+              kUpdated},
          }) {
         SCOPED_TRACE(run.name);
         const std::filesystem::path scratch = prepareRun("hostile-store-drip-" + run.name);
@@ -332,7 +378,8 @@ std::string demoFoldersChanged(std::filesystem::path const& scratch,
     std::filesystem::copy(RZ4_FIXTURES_DIR "/demo", fixture, std::filesystem::copy_options::recursive);
     change(fixture);
     const std::string folders = (scratch / "demo").string();
-    const std::string command = RZ4_BINARY_DIR "/tools/demofiles/demofiles " + fixture.string() + " " + folders;
+    const std::string command =
+        RZ4_BINARY_DIR "/tools/demofiles/demofiles " + fixture.string() + " " + folders;
     return std::system(command.c_str()) == 0 ? folders : std::string();
 }
 
@@ -352,21 +399,24 @@ TEST(HostileStore, AStoreRedirectToAnotherPortNeverConnectsThere) {
     ASSERT_FALSE(folders.empty());
     TuningsUnit unit("127.0.41.17", folders);
     std::filesystem::create_directories(scratch / "bystander");
-    rz4test::HttpPeer bystander = rz4test::HttpPeer::hostileStore(unit.address, (scratch / "bystander").string(), {});
+    rz4test::HttpPeer bystander =
+        rz4test::HttpPeer::hostileStore(unit.address, (scratch / "bystander").string(), {});
     const std::string redirected = "Borrow_Mini_M5_2026_11_20_08_15.zmt";
     rz4test::HttpPeer store = rz4test::HttpPeer::hostileStore(
         unit.address, folders + "/store",
         {"/vexo-speaker-tunings/" + redirected + "=redirect:" + bystander.url() + "x"});
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated << "say done\nquit\n";
+    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
+                          << "say done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
     unit.unit->stop();
     ASSERT_TRUE(done) << app.output();
     EXPECT_EQ(code, 0) << app.output();
-    EXPECT_NE(app.output().find("a redirect outside the store was refused"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("a redirect outside the store was refused"), std::string::npos)
+        << app.output();
     EXPECT_EQ(bystander.requests(), std::vector<std::string>{}) << "the other port was reached";
     EXPECT_FALSE(std::filesystem::exists(scratch / "data/rz4control/SpeakerTunings" / redirected));
 }
@@ -396,10 +446,12 @@ TEST(HostileStore, AnEmptyNewerFileOnTheUnitNeverRemovesTheOlderLocalCopy) {
     unit.unit->stop();
     ASSERT_TRUE(done) << app.output();
     EXPECT_EQ(code, 0) << app.output();
-    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "RETR " + newer)) << ::testing::PrintToString(unit.ftp.commands());
+    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "RETR " + newer))
+        << ::testing::PrintToString(unit.ftp.commands());
     EXPECT_EQ(readWhole(local / kUnitTuning), kept) << "the older copy was lost";
     EXPECT_FALSE(std::filesystem::exists(local / newer)) << "an empty file was kept";
-    EXPECT_NE(app.output().find("not fetched: " + newer + " (not a data file)"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("not fetched: " + newer + " (not a data file)"), std::string::npos)
+        << app.output();
     EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
 }
 
@@ -420,8 +472,8 @@ TEST(HostileStore, AUnitFileThatIsNoDataFileOrComesCutByItsDeclaredSizeCostsOnly
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << "screenshot " << (scratch / "tunings.png").string()
-                          << "\nsay done\nquit\n";
+    std::ofstream(script) << kToManageTunings << kListed << "screenshot "
+                          << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -435,7 +487,8 @@ TEST(HostileStore, AUnitFileThatIsNoDataFileOrComesCutByItsDeclaredSizeCostsOnly
         << "the amplifier data";
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / noise));
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
-    EXPECT_NE(app.output().find("not fetched: " + noise + " (not a data file)"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("not fetched: " + noise + " (not a data file)"), std::string::npos)
+        << app.output();
     EXPECT_NE(app.output().find("not fetched: " + kUnitTuning + " (the unit declared " + declared +
                                 " bytes and sent " + std::to_string(length) + ")"),
               std::string::npos)
@@ -507,11 +560,13 @@ TEST(HostileStore, AStoreFileWithANameOf255BytesIsSaved) {
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated << "say done\nquit\n";
+    std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
+                          << "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
     const std::filesystem::path saved = scratch / "data/rz4control/SpeakerTunings" / name;
     EXPECT_EQ(readWhole(saved), readWhole(folders + "/store/vexo-speaker-tunings/" + name));
-    EXPECT_TRUE(std::filesystem::exists(scratch / "data/rz4control/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"))
+    EXPECT_TRUE(std::filesystem::exists(scratch /
+                                        "data/rz4control/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"))
         << "the other store files came too";
 }
 
@@ -562,15 +617,16 @@ TEST(HostileStore, AnImageAddressOutsideTheStoreIsNeverAsked) {
     const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToUtilities
-                          << "touch-id updateWithCheckButton\n"
-                             "wait-text The firmware did not download: an address outside the store was refused\n"
-                             "say done\nquit\n";
-    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit,
-                                     underXvfbWithErrors({"--interface", host, "--ftp-port",
-                                                          std::to_string(ftp.port()), "--store-url", http.url(),
-                                                          "--script", script}),
-                                     "done"));
+    std::ofstream(script)
+        << kToUtilities
+        << "touch-id updateWithCheckButton\n"
+           "wait-text The firmware did not download: an address outside the store was refused\n"
+           "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(*unit,
+                 underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
+                                      "--store-url", http.url(), "--script", script}),
+                 "done"));
     EXPECT_EQ(bystander.requests(), std::vector<std::string>{}) << "the other port was reached";
     EXPECT_FALSE(anyStartsWith(ftp.commands(), "STOR")) << ::testing::PrintToString(ftp.commands());
     EXPECT_FALSE(rebootSent(*unit));
@@ -659,8 +715,8 @@ TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
 
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToManageTunings << kListed << "screenshot " << (scratch / "tunings.png").string()
-                          << "\nsay done\nquit\n";
+    std::ofstream(script) << kToManageTunings << kListed << "screenshot "
+                          << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
     Application app(unit.command(store.url(), script));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -725,13 +781,15 @@ TEST(HostileStore, ASecondStartWhileAFirmwareImageDownloadsLeavesTheFirstUpdateW
     std::ofstream(store / "image.tar", std::ios::binary) << image;
     // The store sends half the image, then holds the rest back until the gate opens.
     const std::string gate = (scratch / "gate").string();
-    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), {"/image.tar=gate:" + gate});
+    rz4test::HttpPeer http =
+        rz4test::HttpPeer::hostileStore(host, store.string(), {"/image.tar=gate:" + gate});
     std::ofstream(store / kUpdateList) << updateList(http.url() + "image.tar");
     rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
     const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
 
     const std::string script = (scratch / "first.txt").string();
-    std::ofstream(script) << kToUtilities << "touch-id updateWithCheckButton\nwait-screen 1 120\nsay done\nquit\n";
+    std::ofstream(script) << kToUtilities
+                          << "touch-id updateWithCheckButton\nwait-screen 1 120\nsay done\nquit\n";
     Application first(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
                                            "--store-url", http.url(), "--script", script}));
     const auto guard = std::chrono::steady_clock::now() + kReachGuard;
@@ -748,7 +806,8 @@ TEST(HostileStore, ASecondStartWhileAFirmwareImageDownloadsLeavesTheFirstUpdateW
     const int secondCode = second.wait(kEndGuard);
     ASSERT_TRUE(secondSaid) << second.output();
     EXPECT_EQ(secondCode, 0) << second.output();
-    EXPECT_EQ(apptest::temporaryFilesIn(scratch), inFlight) << "the second start removed the first copy's download";
+    EXPECT_EQ(apptest::temporaryFilesIn(scratch), inFlight)
+        << "the second start removed the first copy's download";
 
     std::ofstream(gate).flush();
     const bool done = first.waitForLine("script: done", kReachGuard);
@@ -761,4 +820,3 @@ TEST(HostileStore, ASecondStartWhileAFirmwareImageDownloadsLeavesTheFirstUpdateW
     EXPECT_TRUE(storedImage == image) << "the unit got " << storedImage.size() << " bytes";
     EXPECT_TRUE(rebootSent(*unit));
 }
-
