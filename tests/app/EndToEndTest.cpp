@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,8 +53,10 @@ using apptest::underXvfb;
 /// On the home screen: until it shows the unit's signal chain and the switches of its blocks.
 const std::string kHomeChainSettled =
     "wait-shown Content      # the chain, once the unit's configuration has come\n"
-    R"(wait-value \\Preset\RoomEQ\SV\ParametricEQ On)" "\n"
-    R"(wait-value \\Preset\SubharmonicSynth\SV\SubharmonicSynth Off)" "\n"
+    R"(wait-value \\Preset\RoomEQ\SV\ParametricEQ On)"
+    "\n"
+    R"(wait-value \\Preset\SubharmonicSynth\SV\SubharmonicSynth Off)"
+    "\n"
     "wait-update\n";
 
 // As root, the run's fixed addresses and the fake units' port are the test process's own.
@@ -94,9 +96,7 @@ TEST(EndToEnd, StartDiscoverLogInShowHomeThenLoseTheUnitAndReturnToDiscovery) {
                           << "\n"
                              "touch-node 1000\n"
                              "wait-screen 3 30\n"
-                          << kHomeChainSettled
-                          << "screenshot "
-                          << home
+                          << kHomeChainSettled << "screenshot " << home
                           << "\n"
                              "say at-home\n"
                              "wait-screen 2 30\n"
@@ -418,41 +418,47 @@ TEST(EndToEnd, WalkTheWizardFromTheMainMenuThroughRoomMeasurementAndSetUpBackToT
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToTheWizardMenu << "wait-update\n"
                           << "screenshot " << shot << "menu.png\n"
-                          << "touch-id WizardSelectAutoEQ\n" << reach("StartAutoEQ")
+                          << "touch-id WizardSelectAutoEQ\n"
+                          << reach("StartAutoEQ")
                           // The unit's pages of work move on by themselves: a touch there could land on
                           // the page after.
-                          << reach("PromptAutoEQChoice") << answer("PromptRtaMic")
-                          << "touch-id NextButton\n" << reach("GetReference")
+                          << reach("PromptAutoEQChoice") << answer("PromptRtaMic") << "touch-id NextButton\n"
+                          << reach("GetReference")
                           // The light follows the streamed output meters: no one value marks it.
                           << "wait 1\nscreenshot " << shot << "light.png\n"
-                          << next("GetReferenceAdjust") << next("MatchReference") << next("MatchReferenceAdjust")
-                          << next("LevelAssistComplete") << next("PromptAutoEQMeasurements")
-                          << "touch-id Choice2\n" << reach("MicPosition1") << next("SetChirpLevel")
-                          << "touch-id NextButton\n" << reach("AutoEQPlaceMic")
-                          << "wait-value " << wizard << "CurrentMicPosition One\nwait-update\n"
+                          << next("GetReferenceAdjust") << next("MatchReference")
+                          << next("MatchReferenceAdjust") << next("LevelAssistComplete")
+                          << next("PromptAutoEQMeasurements") << "touch-id Choice2\n"
+                          << reach("MicPosition1") << next("SetChirpLevel") << "touch-id NextButton\n"
+                          << reach("AutoEQPlaceMic") << "wait-value " << wizard
+                          << "CurrentMicPosition One\nwait-update\n"
                           << "screenshot " << shot << "map.png\n"
-                          << next("AutoEQMeasuring") << "touch-id NextButton\n" << reach("AutoEQResult")
-                          << "wait-update\nscreenshot " << shot << "result.png\n"
-                          << "touch-id NextButton\n" << reach("AutoEQComplete")
+                          << next("AutoEQMeasuring") << "touch-id NextButton\n"
+                          << reach("AutoEQResult") << "wait-update\nscreenshot " << shot << "result.png\n"
+                          << "touch-id NextButton\n"
+                          << reach("AutoEQComplete")
                           << "touch-id NextButton\nwait-wizard Inactive 30\nwait-page MainMenu\nwait-update\n"
                           << "screenshot " << shot << "menu-again.png\n"
                           << "touch-id WizardSelectSetup\nwait-page SetupMenu\n"
-                             "touch-id SetupSelectSpeakerAmp\n" << reach("StartSpeaker")
-                          << next("SelectMainSpeaker") << next("SelectMainSpeakerMode")
-                          << answer("PromptUsingSubs") << answer("SelectSubSpeaker") << next("SelectSubSpeakerMode")
+                             "touch-id SetupSelectSpeakerAmp\n"
+                          << reach("StartSpeaker") << next("SelectMainSpeaker")
+                          << next("SelectMainSpeakerMode") << answer("PromptUsingSubs")
+                          << answer("SelectSubSpeaker") << next("SelectSubSpeakerMode")
                           << answer("SelectHighAmplifier") << next("PoweredHighAmplifier")
                           << next("SelectHighAmplifierSensitivity") << next("SelectHighAmplifierLevel")
-                          << R"(wait-value \\Node\SetupWizardCurrentChoices\SV\HighAmplifierLevel 70)" "\n"
+                          << R"(wait-value \\Node\SetupWizardCurrentChoices\SV\HighAmplifierLevel 70)"
+                             "\n"
                           << "wait-update\nscreenshot " << shot << "knob.png\n"
-                          << next("SelectHighAmplifierMaxAnalogInputQarvo") << next("SelectHighAmplifierSensitivityQarvo")
-                          << next("SelectMidAmplifier") << next("SelectMidAmplifierSensitivity")
-                          << next("SelectMidAmplifierLevel") << next("SelectMidAmplifierMaxAnalogInputQarvo")
+                          << next("SelectHighAmplifierMaxAnalogInputQarvo")
+                          << next("SelectHighAmplifierSensitivityQarvo") << next("SelectMidAmplifier")
+                          << next("SelectMidAmplifierSensitivity") << next("SelectMidAmplifierLevel")
+                          << next("SelectMidAmplifierMaxAnalogInputQarvo")
                           << next("SelectMidAmplifierSensitivityQarvo") << next("SelectLowAmplifier")
                           << next("PoweredLowAmplifier") << next("SelectLowAmplifierSensitivity")
                           << next("SelectLowAmplifierLevel") << next("SelectLowAmplifierMaxAnalogInputQarvo")
                           << next("SelectLowAmplifierSensitivityQarvo") << next("SelectLowAmpBridgeMode")
-                          << answer("SpeakerComplete") << next("PromptApplySetup")
-                          << "touch-id NextButton\n" << reach("DisplayError")
+                          << answer("SpeakerComplete") << next("PromptApplySetup") << "touch-id NextButton\n"
+                          << reach("DisplayError")
                           // The load status's text is the unit's own list of what it lacks.
                           << "wait 1\nscreenshot " << shot << "error.png\n"
                           << "touch-id NextButton\n"
@@ -562,13 +568,15 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     std::vector<std::string> stored;
     for (std::string const& command : ftp.commands())
         if (command.rfind("RNTO ", 0) == 0) stored.push_back(command);
-    EXPECT_NE(std::find(stored.begin(), stored.end(), "RNTO Borrow_Mini_M5_2026_11_20_08_15.zmt"), stored.end())
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "RNTO Borrow_Mini_M5_2026_11_20_08_15.zmt"),
+              stored.end())
         << ::testing::PrintToString(ftp.commands());
 
     // The selected rows in the tables' red: the chooser's and the filter's, then the tunings group's.
     const fw::FrameImage chooser = fw::FrameImage::loadPng(shot + "chooser.png");
     ASSERT_EQ(chooser.width(), 1024);
-    EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000) << "no selected speaker row";
+    EXPECT_GT(countColour(chooser, 300, 768 - 360, 900, 768 - 330, 0xa60d0d), 1000)
+        << "no selected speaker row";
     EXPECT_GT(countColour(chooser, 50, 768 - 395, 200, 768 - 365, 0xa60d0d), 500) << "no selected brand row";
     const fw::FrameImage action = fw::FrameImage::loadPng(shot + "action.png");
     EXPECT_GT(countColour(action, 300, 768 - 335, 900, 768 - 308, 0xa60d0d), 1000) << "no selected group row";
@@ -592,7 +600,8 @@ void runFromHome(fakeunit::FakeUnit& unit, std::string const& name, std::string 
 
 /// Script steps: until each state variable of the unit's object `object` (virtual device Preset)
 /// holds its text, as the unit formats it; then until the shown screen has updated with them.
-std::string valuesShown(std::string const& object, std::vector<std::pair<std::string, std::string>> const& values) {
+std::string valuesShown(std::string const& object,
+                        std::vector<std::pair<std::string, std::string>> const& values) {
     std::string steps;
     for (auto const& [name, text] : values)
         steps += "wait-value \"\\\\Preset\\" + object + "\\SV\\" + name + "\" \"" + text + "\"\n";
@@ -602,12 +611,13 @@ std::string valuesShown(std::string const& object, std::vector<std::pair<std::st
 /// Opens the graphic-EQ screen from the home block `block`, waits for the bands `values` to show,
 /// writes a screenshot of it to `shot`, then runs the script steps `then`.
 void showGraphicEqualiser(fakeunit::FakeUnit& unit, std::string const& block,
-                          std::vector<std::pair<std::string, std::string>> const& values, std::string const& shot,
-                          std::string const& then = "") {
+                          std::vector<std::pair<std::string, std::string>> const& values,
+                          std::string const& shot, std::string const& then = "") {
     std::remove(shot.c_str());
     runFromHome(unit, block,
-                "touch-id " + block + "\nwait-screen 9\n" + valuesShown(block == "GEQStereo" ? "StereoGEQ" : block, values) +
-                    "screenshot " + shot + "\n" + then);
+                "touch-id " + block + "\nwait-screen 9\n" +
+                    valuesShown(block == "GEQStereo" ? "StereoGEQ" : block, values) + "screenshot " + shot +
+                    "\n" + then);
 }
 
 // The graph spans (32, 120) to (992, 620); its plot runs from x 77 to 962 (31 slots of 28.55
@@ -730,7 +740,6 @@ TEST(EndToEnd, HomeOpensTheSubHarmonicSynthesiserWithFadedSlidersUntilItIsSwitch
     }
 }
 
-
 }  // namespace
 
 namespace {
@@ -785,8 +794,8 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
     const std::string room = kOutputFolder + "/end-to-end-peq-room.png";
     // The measurements' curves come as texts of the unit's whole response: no value to wait for.
     ASSERT_NO_FATAL_FAILURE(showFromHome(
-        "REQ", 8, valuesShown("RoomEQ", {{"Band_1_Gain", "4.5 dB"}, {"Band_2_Gain", "-3.0 dB"}}) + "wait 1.5\n",
-        room));
+        "REQ", 8,
+        valuesShown("RoomEQ", {{"Band_1_Gain", "4.5 dB"}, {"Band_2_Gain", "-3.0 dB"}}) + "wait 1.5\n", room));
     const fw::FrameImage req = fw::FrameImage::loadPng(room);
     ASSERT_EQ(req.width(), 1024);
     // Band 1 (63 Hz, +4.5 dB), selected: its red handle.
@@ -798,10 +807,12 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
                          [](auto p) { return p.r > 200 && p.g > 200 && p.b > 100 && p.b < 190; }),
               60);
     // The target in yellow and the result in green run across the plot.
-    EXPECT_GT(countWhere(req, 57, 349, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 300);
-    EXPECT_GT(countWhere(req, 57, 349, 982, 608,
-                         [](auto p) { return p.g > 200 && p.r > 100 && p.r < 160 && p.b > 100 && p.b < 160; }),
+    EXPECT_GT(countWhere(req, 57, 349, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }),
               300);
+    EXPECT_GT(
+        countWhere(req, 57, 349, 982, 608,
+                   [](auto p) { return p.g > 200 && p.r > 100 && p.r < 160 && p.b > 100 && p.b < 160; }),
+        300);
     // The low end below 35 Hz is shaded: darker than the plot beside it at the same height.
     const auto shaded = req.pixel(peqX(25.f), req.height() - 1 - roomY(17.f));
     const auto open = req.pixel(peqX(300.f), req.height() - 1 - roomY(17.f));
@@ -821,7 +832,8 @@ TEST(EndToEnd, HomeOpensTheRoomAndTheMidOutputParametricEqualisersWithBandsAndMe
                          [](auto p) { return p.r > 200 && p.g < 110 && p.b < 110; }),
               100);
     // No measurement on an output: no target line.
-    EXPECT_LT(countWhere(out, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }), 20);
+    EXPECT_LT(countWhere(out, 57, 311, 982, 608, [](auto p) { return p.r > 220 && p.g > 220 && p.b < 60; }),
+              20);
 }
 
 /// What a dynamics graph screen shows: the graph spans (20, 90) to (540, 610) and its plot runs
@@ -852,7 +864,8 @@ TEST(EndToEnd, HomeOpensTheCompressorWithItsCurveShadingAndMeter) {
     // The input level and the meter are streamed readings: they need a moment after the figures.
     ASSERT_NO_FATAL_FAILURE(showFromHome(
         "Compressor", 14,
-        valuesShown("Compressor", {{"Threshold", "-24.0 dB"}, {"Ratio", "4.0:1"}, {"Gain", "3.0 dB"}}) + "wait 1\n",
+        valuesShown("Compressor", {{"Threshold", "-24.0 dB"}, {"Ratio", "4.0:1"}, {"Gain", "3.0 dB"}}) +
+            "wait 1\n",
         shot));
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(image.width(), 1024);
@@ -883,8 +896,8 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
     const std::filesystem::path scratch = prepareRun("end-to-end-redraw");
 
     // Each pair: the frame on screen as drawn only on change, and the same state drawn afresh.
-    const std::vector<std::string> stages = {"start",      "discovery", "connecting", "home",
-                                             "home-later", "back"};
+    const std::vector<std::string> stages = {"start", "discovery",  "connecting",
+                                             "home",  "home-later", "back"};
     auto pair = [&](std::string const& stage) {
         return "screenshot-pair " + (scratch / (stage + "-shown.png")).string() + " " +
                (scratch / (stage + "-full.png")).string() + "\n";
@@ -918,21 +931,24 @@ TEST(EndToEnd, WhatIsOnScreenIsWhatAFullRedrawDrawsAtEveryStage) {
                   0)
             << stage;
     // The meters moved between the two home pictures, so the pair there compared a changing screen.
-    EXPECT_GT(differingPixels((scratch / "home-shown.png").string(), (scratch / "home-later-shown.png").string()),
-              0);
+    EXPECT_GT(
+        differingPixels((scratch / "home-shown.png").string(), (scratch / "home-later-shown.png").string()),
+        0);
 }
 
 }  // namespace
 
 TEST(EndToEnd, HomeOpensTheMidOutputLimiterWithItsTitleCurveShadingAndMeter) {
     const std::string shot = kOutputFolder + "/end-to-end-limiter-mid.png";
-    ASSERT_NO_FATAL_FAILURE(showFromHome(
-        "LimiterMid", 18, valuesShown("Mid Outputs Limiter", {{"Threshold", "-14.0 dB"}}) + "wait 1\n", shot));
+    ASSERT_NO_FATAL_FAILURE(
+        showFromHome("LimiterMid", 18,
+                     valuesShown("Mid Outputs Limiter", {{"Threshold", "-14.0 dB"}}) + "wait 1\n", shot));
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);
     ASSERT_EQ(image.width(), 1024);
     // The title "Limiter Mid Output" in light grey above the graph.
-    EXPECT_GT(countWhere(image, 312, 645, 712, 685, [](auto p) { return p.r > 150 && p.g > 150 && p.b > 150; }),
-              150);
+    EXPECT_GT(
+        countWhere(image, 312, 645, 712, 685, [](auto p) { return p.r > 150 && p.g > 150 && p.b > 150; }),
+        150);
     // The demonstration's mid limiter: T -14, K 6, input at -3 dB; the reduction lies between the
     // threshold and the diagonal.
     expectDynamicsPicture(image, {-5.f, -9.f}, {-1.f, -45.f});
@@ -944,8 +960,8 @@ TEST(EndToEnd, HomeOpensTheCrossoverLockedAndItsWarningUnlocksIt) {
     const std::string unlocked = outputFile("end-to-end-crossover-unlocked.png");
     // The dialog's "OK" sits left of the middle, near the bottom of the warning: it has no id.
     ASSERT_NO_FATAL_FAILURE(showFromHome(
-        "Crossover", 16,
-        valuesShown("Crossover", {{"Band_1_Gain", "0.0 dB"}, {"Band_3_Gain", "-2.0 dB"}}), locked,
+        "Crossover", 16, valuesShown("Crossover", {{"Band_1_Gain", "0.0 dB"}, {"Band_3_Gain", "-2.0 dB"}}),
+        locked,
         "touch-id LockUnlockButton\nwait-dialog\nscreenshot " + warning +
             "\ntouch 434 318\nwait-no-dialog\nwait-update\nscreenshot " + unlocked + "\n"));
     // The graph spans (12, 330) to (1012, 620); its plot runs from 16 Hz at x 57 to 20 kHz at x 982
@@ -1041,7 +1057,9 @@ TEST(EndToEnd, HomeOpensTheAnalyserWithItsBandsAsRampColouredBarsUnderTheirPeakT
 TEST(EndToEnd, HomeOpensFeedbackSuppressionWithItsNotchesHangingFromZeroInTheirColours) {
     const std::string shot = kOutputFolder + "/end-to-end-zrn.png";
     ASSERT_NO_FATAL_FAILURE(showFromHome(
-        "ZRN", 10, valuesShown("Zrn", {{"Band_1_Gain", "-9.0 dB"}, {"Band_2_Gain", "-12.0 dB"}, {"Band_3_Gain", "-15.0 dB"}}),
+        "ZRN", 10,
+        valuesShown("Zrn",
+                    {{"Band_1_Gain", "-9.0 dB"}, {"Band_2_Gain", "-12.0 dB"}, {"Band_3_Gain", "-15.0 dB"}}),
         shot));
 
     // The graph spans (32, 120) to (992, 620); its plot runs from 20 Hz at x 77 to 20 kHz at x 962
@@ -1087,26 +1105,33 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     const std::string script = (scratch / "script.txt").string();
     // The level's and the frequency's texts are their laws' own; the type, asked for after them,
     // comes last.
-    const std::string controls = valuesShown("SignalGenerator", {{"Signal Generator", "Off"}, {"Type", "White Noise"}});
-    std::ofstream(script) << kToHomeSettled << kHomeChainSettled
-                          << "screenshot " << homeBefore << "\n"
+    const std::string controls =
+        valuesShown("SignalGenerator", {{"Signal Generator", "Off"}, {"Type", "White Noise"}});
+    std::ofstream(script) << kToHomeSettled << kHomeChainSettled << "screenshot " << homeBefore
+                          << "\n"
                              "touch-id SignalGenerator\n"
                              "wait-screen 12\n"
                           << controls << "screenshot " << generator << "\n"
                           << "touch-id Type\n"
                              "wait-update\n"
-                             "screenshot " << typeList << "\n"
+                             "screenshot "
+                          << typeList
+                          << "\n"
                              "touch 900 600         # outside the list (no id): it closes\n"
                              "wait-update\n"
                              "touch-id Type\n"
                              "wait-update\n"
                              "key escape            # closes the list again, choosing nothing\n"
                              "wait-update\n"
-                             "screenshot " << typeEscaped << "\n"
+                             "screenshot "
+                          << typeEscaped
+                          << "\n"
                              "touch-tile Info\n"
                              "wait-screen 4\n"
                              "wait-update\n"
-                             "screenshot " << help << "\n"
+                             "screenshot "
+                          << help
+                          << "\n"
                              "touch-id BackButton\n"
                              "wait-screen 12\n"
                           << controls << "touch-id OnOffButton\n"
@@ -1115,7 +1140,8 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
                              "wait-screen 3\n"
                              "wait-shown Content\n"
                              "wait-update\n"
-                             "screenshot " << homeAfter << "\nquit\n";
+                             "screenshot "
+                          << homeAfter << "\nquit\n";
 
     Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const int code = app.wait(kReachGuard);
@@ -1157,7 +1183,9 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
         for (int y = y0; y < y1; ++y)
             for (int x = 390; x < 670; ++x) {
                 const auto p = image.pixelFromBottom(x, y);
-                count += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
+                count += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12)
+                             ? 1
+                             : 0;
             }
         return count;
     };
@@ -1185,7 +1213,8 @@ TEST(EndToEnd, HomeOpensTheSignalGeneratorTheInfoTileItsHelpAndTheHomeBlockFollo
     for (int y = 60; y < 600; ++y)
         for (int x = 32; x < 992; ++x) {
             const auto p = helpShot.pixelFromBottom(x, y);
-            accent += (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
+            accent +=
+                (std::abs(p.r - 0x92) < 12 && std::abs(p.g - 0xd4) < 12 && std::abs(p.b - 0xca) < 12) ? 1 : 0;
         }
     EXPECT_GT(accent, 1500) << "four callout marks";
 
@@ -1227,8 +1256,8 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
     std::ofstream(script) << kToHomeSettled
                           << "touch-id PreDelay\n"
                              "wait-screen 15\n"
-                          << valuesShown("Back Line Delay", {{"Amount", "10.00/11.25/3.43"}})
-                          << "screenshot " << input << "\n"
+                          << valuesShown("Back Line Delay", {{"Amount", "10.00/11.25/3.43"}}) << "screenshot "
+                          << input << "\n"
                           << "touch-tile Home\n"
                              "wait-screen 3\n"
                              "wait-shown DelayMid\n"
@@ -1236,12 +1265,13 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
                              "wait-screen 19\n"
                           << valuesShown("High Outputs Delay", {{"Amount", "2.50/2.81/0.86"}})
                           << valuesShown("Mid Outputs Delay", {{"Amount", "5.00/5.63/1.72"}})
-                          << valuesShown("Low Outputs Delay", {{"Amount", "7.50/8.44/2.57"}})
-                          << "screenshot " << output << "\n"
+                          << valuesShown("Low Outputs Delay", {{"Amount", "7.50/8.44/2.57"}}) << "screenshot "
+                          << output << "\n"
                           << "touch-tile Meters\n"
                              "wait-screen 7\n"
                              "wait 1                # meter readings, polled: no value to wait for\n"
-                             "screenshot " << meters << "\nquit\n";
+                             "screenshot "
+                          << meters << "\nquit\n";
 
     Application app(underXvfb({"--interface", unit.address(), "--script", script}));
     const int code = app.wait(kReachGuard);
@@ -1286,7 +1316,8 @@ TEST(EndToEnd, HomeOpensTheDelaysWithTheUnitsFiguresAndTheMetersTileTheLights) {
         for (int y = row.y + 50; y < row.y + 90; ++y)
             for (int x = 20; x < 140; ++x) {
                 const auto p = out.pixelFromBottom(x, y);
-                coloured += std::abs(p.r - row.r) < 40 && std::abs(p.g - row.g) < 40 && std::abs(p.b - row.b) < 40;
+                coloured +=
+                    std::abs(p.r - row.r) < 40 && std::abs(p.g - row.g) < 40 && std::abs(p.b - row.b) < 40;
             }
         EXPECT_GT(coloured, 30);
         EXPECT_GT(light(out, 100, row.y - 80, 230, row.y - 40), 30) << "milliseconds";
@@ -1416,48 +1447,67 @@ TEST(EndToEnd, ThePresetScreenStoresAndTransfersPresetsBothWays) {
     EXPECT_FALSE(std::filesystem::exists(scratch / "data/rz4control/Presets/Jazz Trio"));
 }
 
-TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
-    const std::string host = "127.0.31.11";
-    // Only a whole archive is sent to the unit: a gzipped tar of one small member, "rz4/firmware.txt".
-    const std::vector<unsigned char> image = {
-        0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xed, 0xd1, 0x31, 0x0a, 0xc2, 0x50, 0x0c,
-        0x80, 0xe1, 0xcc, 0x9e, 0x22, 0x17, 0xa8, 0xa6, 0xf4, 0xa1, 0xf7, 0x70, 0x74, 0x2b, 0xf8, 0x8a, 0x0e,
-        0xb6, 0x10, 0x53, 0x14, 0x4f, 0xef, 0xa3, 0x52, 0x84, 0xee, 0x8a, 0xe0, 0xff, 0x2d, 0x3f, 0x24, 0x43,
-        0x86, 0xf8, 0x23, 0x6d, 0xba, 0xb3, 0x5f, 0x6e, 0xad, 0xe7, 0x75, 0xdc, 0x43, 0x3e, 0xc0, 0x8a, 0x6d,
-        0x4a, 0x53, 0x8b, 0x65, 0xcd, 0xde, 0xbb, 0xd7, 0xbc, 0xae, 0xad, 0xd9, 0x89, 0x9a, 0x7c, 0xc1, 0x78,
-        0x8d, 0xd6, 0xcb, 0x79, 0xf9, 0x4f, 0xfb, 0x43, 0xd2, 0xf9, 0xff, 0xda, 0x0d, 0xae, 0x71, 0xca, 0x9a,
-        0xfb, 0x63, 0x15, 0x43, 0x55, 0xa2, 0x3e, 0xf6, 0x2b, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xfc, 0x9c, 0x27, 0x72, 0xc9, 0xef, 0x6a, 0x00, 0x28, 0x00, 0x00};
-    struct Run {
-        std::string name;
-        std::string newest;  // the store's newest version; empty: no store at all
-        std::string list;    // "": a list offering `newest`; "missing"; "garbage"
-        std::vector<std::string> ftpOptions;
-        std::string says;  // the outcome's line on the screen
-        bool updates;
-    };
+namespace {
+
+// Only a whole archive is sent to the unit: a gzipped tar of one small member, "rz4/firmware.txt".
+const std::vector<unsigned char> kSmallImage = {
+    0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xed, 0xd1, 0x31, 0x0a, 0xc2, 0x50, 0x0c,
+    0x80, 0xe1, 0xcc, 0x9e, 0x22, 0x17, 0xa8, 0xa6, 0xf4, 0xa1, 0xf7, 0x70, 0x74, 0x2b, 0xf8, 0x8a, 0x0e,
+    0xb6, 0x10, 0x53, 0x14, 0x4f, 0xef, 0xa3, 0x52, 0x84, 0xee, 0x8a, 0xe0, 0xff, 0x2d, 0x3f, 0x24, 0x43,
+    0x86, 0xf8, 0x23, 0x6d, 0xba, 0xb3, 0x5f, 0x6e, 0xad, 0xe7, 0x75, 0xdc, 0x43, 0x3e, 0xc0, 0x8a, 0x6d,
+    0x4a, 0x53, 0x8b, 0x65, 0xcd, 0xde, 0xbb, 0xd7, 0xbc, 0xae, 0xad, 0xd9, 0x89, 0x9a, 0x7c, 0xc1, 0x78,
+    0x8d, 0xd6, 0xcb, 0x79, 0xf9, 0x4f, 0xfb, 0x43, 0xd2, 0xf9, 0xff, 0xda, 0x0d, 0xae, 0x71, 0xca, 0x9a,
+    0xfb, 0x63, 0x15, 0x43, 0x55, 0xa2, 0x3e, 0xf6, 0x2b, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xfc, 0x9c, 0x27, 0x72, 0xc9, 0xef, 0x6a, 0x00, 0x28, 0x00, 0x00};
+
+struct UtilitiesRun {
+    std::string name;
+    std::string newest;  // the store's newest version; empty: no store at all
+    std::string list;    // "": a list offering `newest`; "missing"; "garbage"
+    std::vector<std::string> ftpOptions;
+    std::string says;  // the outcome's line on the screen
+    bool updates;
+};
+
+std::vector<UtilitiesRun> utilitiesRuns() {
     const std::string restarting = "The unit restarts with its new firmware";
-    for (Run const& run : std::vector<Run>{
-             {"update", "9.0.0.0", "", {}, restarting, true},
-             {"current", "2.4.1.0", "", {}, "The unit's firmware is up to date", false},
-             {"no-store", "", "", {}, "The check failed: no connection", false},
-             {"list-missing", "9.0.0.0", "missing", {}, "The check failed: HTTP error 404", false},
-             {"list-garbage", "9.0.0.0", "garbage", {}, "The update list is not readable", false},
-             {"unit-refuses", "9.0.0.0", "", {"--fail-stor", "1"}, "The unit refused the firmware", false},
-         }) {
-        SCOPED_TRACE(run.name);
+    return {
+        {"update", "9.0.0.0", "", {}, restarting, true},
+        {"current", "2.4.1.0", "", {}, "The unit's firmware is up to date", false},
+        {"no_store", "", "", {}, "The check failed: no connection", false},
+        {"list_missing", "9.0.0.0", "missing", {}, "The check failed: HTTP error 404", false},
+        {"list_garbage", "9.0.0.0", "garbage", {}, "The update list is not readable", false},
+        {"unit_refuses", "9.0.0.0", "", {"--fail-stor", "1"}, "The unit refused the firmware", false},
+    };
+}
+
+}  // namespace
+
+// Each outcome of "Check and Update" is a run of the application and a case of its own, so that
+// they run side by side.
+class EndToEndUtilities : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EndToEndUtilities, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
+    const std::string host = "127.0.31.11";
+    const std::vector<unsigned char>& image = kSmallImage;
+    UtilitiesRun run;
+    for (UtilitiesRun const& each : utilitiesRuns())
+        if (each.name == GetParam()) run = each;
+    ASSERT_EQ(run.name, GetParam());
+    {
         const std::filesystem::path scratch = prepareRun("end-to-end-utilities-" + run.name);
         const std::filesystem::path store = scratch / "store";
         std::filesystem::create_directories(store / "vexo-rz4-update");
         std::filesystem::create_directories(scratch / "ftp");
-        std::ofstream(store / "image.tar", std::ios::binary).write(reinterpret_cast<char const*>(image.data()),
-                                                                   std::streamsize(image.size()));
+        std::ofstream(store / "image.tar", std::ios::binary)
+            .write(reinterpret_cast<char const*>(image.data()), std::streamsize(image.size()));
         rz4test::HttpPeer http = rz4test::HttpPeer::serveFolder(host, store.string());
         if (run.list == "garbage") {
             std::ofstream(store / "vexo-rz4-update/update.xml") << "\x01\x02 PK not a list \xff\n";
         } else if (run.list.empty()) {
             std::ofstream(store / "vexo-rz4-update/update.xml")
-                << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 Firmware\">\n"
+                << "<?xml version=\"1.0\"?>\n<xml><config><Maker Name=\"kov\"><Product Name=\"RZ4 "
+                   "Firmware\">\n"
                    "<Revision Version=\""
                 << run.newest << "\" ImageUrl=\"" << http.url()
                 << "image.tar\"/>\n</Product></Maker></config></xml>\n";
@@ -1522,6 +1572,13 @@ TEST(EndToEnd, TheUtilitiesScreenUpdatesTheFirmwareOrSaysWhyNot) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EachOutcome, EndToEndUtilities,
+                         ::testing::Values("update", "current", "no_store", "list_missing", "list_garbage",
+                                           "unit_refuses"),
+                         [](::testing::TestParamInfo<const char*> const& info) {
+                             return std::string(info.param);
+                         });
+
 TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswersAtOnce) {
     const std::string host = "127.0.31.12";
     const std::filesystem::path scratch = prepareRun("end-to-end-connect-offer");
@@ -1542,11 +1599,12 @@ TEST(EndToEnd, TheCheckAtConnectOffersTheUpdateOnTheHomeScreenWhenTheStoreAnswer
 
     const std::string shot = outputFile("end-to-end-connect-offer.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
-                          << "wait-text A new version of firmware is available for your RZ4. Would you like to "
-                             "install it ?\n"
-                             "screenshot "
-                          << shot << "\nsay offered\nquit\n";
+    std::ofstream(script)
+        << kToHomeSettled
+        << "wait-text A new version of firmware is available for your RZ4. Would you like to "
+           "install it ?\n"
+           "screenshot "
+        << shot << "\nsay offered\nquit\n";
     Application app(underXvfb({"--interface", host, "--store-url", http.url(), "--script", script}));
     const bool offered = app.waitForLine("script: offered", kReachGuard);
     const int code = app.wait(kEndGuard);
@@ -1573,7 +1631,8 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
     const std::string shot = outputFile("end-to-end-stalled-transfer.png");
     const std::string during = outputFile("end-to-end-stalled-transfer-during.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
+    std::ofstream(script) << kToTheWizardMenu
+                          << "touch-id WizardSelectSetup\n"
                              "wait-page SetupMenu\n"
                              "say-transfer-frames\n"
                              "screenshot-transfer "
