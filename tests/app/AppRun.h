@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -155,6 +156,24 @@ inline void runToEnd(fakeunit::FakeUnit& unit, std::vector<std::string> const& c
     unit.stop();
     ASSERT_TRUE(reached) << app.output();
     EXPECT_EQ(code, 0) << app.output();
+}
+
+/// A frame as the script's "frames" step writes it: design points, origin top-left.
+struct Frame {
+    float x = 0.f, y = 0.f, w = 0.f, h = 0.f;
+};
+
+inline std::map<std::string, Frame> readFrames(std::string const& file) {
+    std::map<std::string, Frame> frames;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        Frame f;
+        if (fields >> name >> f.x >> f.y >> f.w >> f.h) frames[name] = f;
+    }
+    return frames;
 }
 
 }  // namespace apptest

@@ -24,9 +24,11 @@
 namespace {
 
 using apptest::demoUnit;
+using apptest::Frame;
 using apptest::kToHomeSettled;
 using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::readFrames;
 using apptest::runToEnd;
 using apptest::underXvfb;
 
@@ -114,24 +116,6 @@ TEST(KeyboardEndToEnd, ChordsTypeNothingCtrlAReplacesAProposedNameAndTheClipboar
 
     EXPECT_EQ(namesSent(unit, 5),
               (std::vector<std::string>{"Test Store", "Test Store-B", "LateTest Store-B", "Caf Night2"}));
-}
-
-/// A frame as the script's "frames" step writes it: design points, origin top-left.
-struct Frame {
-    float x = 0.f, y = 0.f, w = 0.f, h = 0.f;
-};
-
-std::map<std::string, Frame> readFrames(std::string const& file) {
-    std::map<std::string, Frame> frames;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        Frame f;
-        if (fields >> name >> f.x >> f.y >> f.w >> f.h) frames[name] = f;
-    }
-    return frames;
 }
 
 TEST(KeyboardEndToEnd, CtrlAShowsTheSelectionTabWalksTheProxyBoxesSavingEachAndAPasswordIsNeverCopied) {

@@ -22,10 +22,12 @@
 namespace {
 
 using apptest::demoUnit;
+using apptest::Frame;
 using apptest::kToHomeScreen;
 using apptest::kToHomeSettled;
 using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::readFrames;
 using apptest::runToEnd;
 using apptest::underXvfb;
 
@@ -41,7 +43,8 @@ TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachT
 
     // The dialog's panel is centred at (512, 268) in view points, 450 wide: its left edge at 287.
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToPasswordDialog << "type wrong-one\n"
+    std::ofstream(script) << apptest::kToPasswordDialog
+                          << "type wrong-one\n"
                              "key return\n"
                              "wait-message Attempting login\n"
                              "touch-node 1000      # the unit's tile\n"
@@ -75,24 +78,6 @@ TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachT
                                                 "connect administrator wrong-one",
                                                 "connect administrator st4ge-left"}));
     EXPECT_EQ(unit.loginsAccepted(), 1);
-}
-
-/// A frame as the script's "frames" step writes it: design points, origin top-left.
-struct Frame {
-    float x = 0.f, y = 0.f, w = 0.f, h = 0.f;
-};
-
-std::map<std::string, Frame> readFrames(std::string const& file) {
-    std::map<std::string, Frame> frames;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        Frame f;
-        if (fields >> name >> f.x >> f.y >> f.w >> f.h) frames[name] = f;
-    }
-    return frames;
 }
 
 TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalComma) {
