@@ -70,7 +70,8 @@ public:
     // --- The user's figures ---
     /// A unit button: sends its box's edited figure and unit, then ends keyboard input on the box.
     void handleButton(fw::CCObject* sender, unsigned int event);
-    /// A box's enter: sends its figure and unit, or says that the box refused what was typed.
+    /// A box's enter: sends its figure and unit when the box holds an edit (an untouched box's
+    /// figure is the unit's, rounded for show), or says that the box refused what was typed.
     void onEnterPressed(fw::CCObject* sender, unsigned int event);
     /// A box's focus loss: sends its figure and unit when the box holds an edit (none after an
     /// enter that sent it, or after Escape took it back), or says that the box refused it.
