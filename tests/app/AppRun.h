@@ -147,13 +147,15 @@ inline std::filesystem::path prepareRun(std::string const& name) {
     return scratch;
 }
 
-/// Runs `command` until its script says `said` and to its end, stops `unit`; fails with the run's output.
+/// Runs `command` until its script says `said` and to its end, stops `unit`; fails with the run's output,
+/// which `output` (unless null) receives.
 inline void runToEnd(fakeunit::FakeUnit& unit, std::vector<std::string> const& command,
-                     std::string const& said) {
+                     std::string const& said, std::string* output = nullptr) {
     Application app(command);
     const bool reached = app.waitForLine("script: " + said, kReachGuard);
     const int code = app.wait(kEndGuard);
     unit.stop();
+    if (output) *output = app.output();
     ASSERT_TRUE(reached) << app.output();
     EXPECT_EQ(code, 0) << app.output();
 }

@@ -21,6 +21,7 @@
 #include "tests/app/HostileRun.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
+#include "tests/presets/ImageMaking.h"
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
 
@@ -45,15 +46,11 @@ const std::string kUpdateList = "vexo-rz4-update/update.xml";
 /// takes, far below what the check of the image took when it did not listen.
 const std::chrono::seconds kQuitGuard{10};
 
-/// The xz magic, then "YZ" over and over: every second byte could end a stream footer. 16 MiB took
-/// the check some 15 s when it read each one.
+/// The xz magic, then "YZ" over and over (16 MiB, which took the check some 15 s when it read each
+/// candidate footer on its own).
 std::string xzMagicThenYz() {
-    std::string image(16u << 20, 'Y');
-    for (size_t at = 1; at < image.size(); at += 2) image[at] = 'Z';
-    return image.replace(0, 6,
-                         std::string("\xfd"
-                                     "7zXZ\0",
-                                     6));
+    const rz4test::Bytes bytes = rz4test::xzMagicThenYz(16u << 20);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 /// A whole gzipped tar whose header says it carries its checksum (FHCRC) and carries a wrong one.

@@ -409,14 +409,9 @@ TEST(HostileStore, AStoreRedirectToAnotherPortNeverConnectsThere) {
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
                           << "say done\nquit\n";
-    Application app(unit.command(store.url(), script));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.unit->stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
-    EXPECT_NE(app.output().find("a redirect outside the store was refused"), std::string::npos)
-        << app.output();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
+    EXPECT_NE(output.find("a redirect outside the store was refused"), std::string::npos) << output;
     EXPECT_EQ(bystander.requests(), std::vector<std::string>{}) << "the other port was reached";
     EXPECT_FALSE(std::filesystem::exists(scratch / "data/rz4control/SpeakerTunings" / redirected));
 }
@@ -440,19 +435,14 @@ TEST(HostileStore, AnEmptyNewerFileOnTheUnitNeverRemovesTheOlderLocalCopy) {
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToManageTunings << kListed << "say done\nquit\n";
-    Application app(unit.command(store.url(), script));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.unit->stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
     EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "RETR " + newer))
         << ::testing::PrintToString(unit.ftp.commands());
     EXPECT_EQ(readWhole(local / kUnitTuning), kept) << "the older copy was lost";
     EXPECT_FALSE(std::filesystem::exists(local / newer)) << "an empty file was kept";
-    EXPECT_NE(app.output().find("not fetched: " + newer + " (not a data file)"), std::string::npos)
-        << app.output();
-    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
+    EXPECT_NE(output.find("not fetched: " + newer + " (not a data file)"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
 }
 
 // The unit lists a validly named file of 259 random bytes, and declares another tuning's size
@@ -474,12 +464,8 @@ TEST(HostileStore, AUnitFileThatIsNoDataFileOrComesCutByItsDeclaredSizeCostsOnly
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToManageTunings << kListed << "screenshot "
                           << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
-    Application app(unit.command(store.url(), script));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.unit->stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
     const std::filesystem::path local = scratch / "data/rz4control";
     EXPECT_TRUE(std::filesystem::exists(local / "SpeakerTunings/Lanterne_Arc_S18_2026_10_05_09_30.zmt"))
         << "the other tuning";
@@ -487,13 +473,12 @@ TEST(HostileStore, AUnitFileThatIsNoDataFileOrComesCutByItsDeclaredSizeCostsOnly
         << "the amplifier data";
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / noise));
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
-    EXPECT_NE(app.output().find("not fetched: " + noise + " (not a data file)"), std::string::npos)
-        << app.output();
-    EXPECT_NE(app.output().find("not fetched: " + kUnitTuning + " (the unit declared " + declared +
-                                " bytes and sent " + std::to_string(length) + ")"),
+    EXPECT_NE(output.find("not fetched: " + noise + " (not a data file)"), std::string::npos) << output;
+    EXPECT_NE(output.find("not fetched: " + kUnitTuning + " (the unit declared " + declared +
+                          " bytes and sent " + std::to_string(length) + ")"),
               std::string::npos)
-        << app.output();
-    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
+        << output;
+    EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
 }
 
 // The unit answers "450 Folder busy" to every name list, which the transfer library would read as
@@ -512,15 +497,11 @@ TEST(HostileStore, AListingTheUnitRefusesWith450IsSaidAsItsRefusal) {
                           // The box holds the start of it; the whole reason stands beneath.
                           << "wait-text The unit refused: 450 Folder busy\nwait-update\n"
                           << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
-    Application app(unit.command(store.url(), script));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.unit->stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
     EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "NLST")) << ::testing::PrintToString(unit.ftp.commands());
     EXPECT_FALSE(anyStartsWith(unit.ftp.commands(), "RETR")) << ::testing::PrintToString(unit.ftp.commands());
-    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
+    EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
 }
 
 // Each listed name is followed by a lone CR and an older version of the same name: half a line
@@ -670,12 +651,8 @@ TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheO
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
                           << "say done\nquit\n";
-    Application app(unit.command(store.url(), script));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.unit->stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
     const std::filesystem::path local = scratch / "data/rz4control";
     // The unit's other tuning was fetched (the update may have replaced it by the store's newer one).
     bool otherTuning = false;
@@ -686,13 +663,11 @@ TEST(HostileStore, AFileTheUnitCannotServeIsNamedAndNoPeerControlByteReachesTheO
         << "the amplifier data was not fetched";
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / refused));
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / redirected));
-    EXPECT_NE(app.output().find(refused + " failed: the unit refused: 550 Gone"), std::string::npos)
-        << app.output();
-    EXPECT_NE(app.output().find("not fetched: " + refused + " (refused: 550 Gone\\x1b[2J"), std::string::npos)
-        << app.output();
-    EXPECT_NE(app.output().find("Gone\\x1b[2J\\x1b]0;owned\\x07\\x0dover"), std::string::npos)
-        << app.output();
-    EXPECT_FALSE(holdsControlBytes(app.output())) << app.output();
+    EXPECT_NE(output.find(refused + " failed: the unit refused: 550 Gone"), std::string::npos) << output;
+    EXPECT_NE(output.find("not fetched: " + refused + " (refused: 550 Gone\\x1b[2J"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Gone\\x1b[2J\\x1b]0;owned\\x07\\x0dover"), std::string::npos) << output;
+    EXPECT_FALSE(holdsControlBytes(output)) << output;
 }
 
 // The unit lists three tunings and its amplifier data; it answers "450 File busy" to one tuning's
@@ -717,22 +692,18 @@ TEST(HostileStore, AFileTheUnitRefusesWith450OrDeclaresPastTheCapCostsOnlyItself
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToManageTunings << kListed << "screenshot "
                           << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
-    Application app(unit.command(store.url(), script));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.unit->stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
     const std::filesystem::path local = scratch / "data/rz4control";
     EXPECT_TRUE(std::filesystem::exists(local / "SpeakerTunings" / (third + ".zmt"))) << "the third tuning";
     EXPECT_TRUE(std::filesystem::exists(local / "AmpData/Ferrow_Drive_D2400_2026_09_14_16_00.zmt"))
         << "the amplifier data";
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / refused));
     EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
-    EXPECT_NE(app.output().find("not fetched: " + refused + " (refused: 450 File busy)"), std::string::npos)
-        << app.output();
-    EXPECT_NE(app.output().find("not fetched: " + kUnitTuning + " (larger than 16 MiB)"), std::string::npos)
-        << app.output();
+    EXPECT_NE(output.find("not fetched: " + refused + " (refused: 450 File busy)"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("not fetched: " + kUnitTuning + " (larger than 16 MiB)"), std::string::npos)
+        << output;
 }
 
 // The unit answers "450 File busy" to every upload: applying a group the store brought says the
@@ -753,16 +724,12 @@ TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
            "touch-id Action1\nwait-update\ntouch-id MenuApply\n"
            "wait-message The unit refused: 450 File busy\nwait-update\n"
         << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
-    Application app(unit.command(store.url(), script));
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.unit->stop();
-    ASSERT_TRUE(done) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
-    EXPECT_NE(app.output().find("not changed: Borrow_Mini_M5_2026_11_20_08_15.zmt (refused: 450 File busy)"),
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
+    EXPECT_NE(output.find("not changed: Borrow_Mini_M5_2026_11_20_08_15.zmt (refused: 450 File busy)"),
               std::string::npos)
-        << app.output();
-    EXPECT_EQ(app.output().find("Network error"), std::string::npos) << app.output();
+        << output;
+    EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
     EXPECT_FALSE(
         std::filesystem::exists(folders + "/ftp/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"));
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "presets/FirmwareImageCheck.h"
+#include "tests/presets/ImageMaking.h"
 #include "tests/presets/PresetTestSupport.h"
 
 // A namespace of its own, not an unnamed one: the unity build puts this file beside the firmware
@@ -29,6 +30,9 @@
 namespace image_check_test {
 
 using rz4test::Bytes;
+using rz4test::noise;
+using rz4test::tarOf;
+using rz4test::xzMagicThenYz;
 
 /// What this process has read so far, as the kernel counts it: read and pread calls, and bytes.
 struct ReadCount {
@@ -53,15 +57,6 @@ ReadCount operator-(ReadCount a, ReadCount b) {
 const unsigned long long kCap = 64ull << 20;
 const size_t kBlock = 64 * 1024;
 
-/// The xz magic, then "YZ" over and over: every second byte ends what could be a stream footer.
-Bytes xzMagicThenYz(size_t size) {
-    Bytes bytes(size, 'Y');
-    for (size_t at = 1; at < size; at += 2) bytes[at] = 'Z';
-    const unsigned char magic[] = {0xfd, '7', 'z', 'X', 'Z', 0};
-    std::copy(std::begin(magic), std::end(magic), bytes.begin());
-    return bytes;
-}
-
 void putLittleEndian32(Bytes& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
@@ -85,41 +80,6 @@ Bytes emptyXzStream() {
     out.push_back('Y');
     out.push_back('Z');
     return out;
-}
-
-/// A tar of one member (libarchive's writer) in `compression` ("none" or "xz").
-Bytes tarOf(std::string const& name, Bytes const& content, std::string const& compression) {
-    Bytes out;
-    archive* a = archive_write_new();
-    archive_write_set_format_pax_restricted(a);
-    if (compression == "xz") archive_write_add_filter_xz(a);
-    if (compression != "none") archive_write_set_bytes_in_last_block(a, 1);
-    auto write = [](archive*, void* data, void const* bytes, size_t n) -> la_ssize_t {
-        auto* target = static_cast<Bytes*>(data);
-        target->insert(target->end(), static_cast<unsigned char const*>(bytes),
-                       static_cast<unsigned char const*>(bytes) + n);
-        return static_cast<la_ssize_t>(n);
-    };
-    if (archive_write_open(a, &out, nullptr, write, nullptr) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error_string(a));
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-    archive_write_header(a, entry);
-    archive_write_data(a, content.data(), content.size());
-    archive_entry_free(entry);
-    archive_write_close(a);
-    archive_write_free(a);
-    return out;
-}
-
-Bytes noise(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes) b = static_cast<unsigned char>(random());
-    return bytes;
 }
 
 /// Header fields of a gzip member, as zlib's writer puts them.
@@ -203,7 +163,7 @@ TEST_F(FirmwareImageCheckTest, AnImageCostsReadsInProportionToItsSizeAndTheHookI
     Bytes streams;
     streams.reserve(size + 32768);
     while (streams.size() < size) streams.insert(streams.end(), empty.begin(), empty.end());
-    const Bytes tail = tarOf("rootfs.img", noise(20000, 1), "xz");
+    const Bytes tail = tarOf({{"rootfs.img", noise(20000, 1)}}, "xz");
     streams.insert(streams.end(), tail.begin(), tail.end());
     struct Case {
         const char* name;
@@ -262,7 +222,7 @@ TEST_F(FirmwareImageCheckTest, AStopDuringTheScanOfAnXzImageEndsTheCheckWithinAB
 // header's (the low 16 bits of its CRC-32), whatever other fields the header holds, as gzip and zlib
 // refuse it otherwise.
 TEST_F(FirmwareImageCheckTest, AGzipHeaderChecksumIsTakenOnlyWhenItMatchesTheHeader) {
-    const Bytes tar = tarOf("rootfs.img", noise(20000, 2), "none");
+    const Bytes tar = tarOf({{"rootfs.img", noise(20000, 2)}}, "none");
     const std::string mismatch = "it is damaged: the gzip header checksum does not match";
     struct Case {
         const char* name;

@@ -32,6 +32,7 @@
 #include "shell/ProxySettings.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
+#include "tests/presets/ImageMaking.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/ClosedPort.h"
 #include "transfer/TransferLimits.h"
@@ -39,6 +40,8 @@
 namespace fs = std::filesystem;
 using rz4test::Bytes;
 using rz4test::HttpPeer;
+using rz4test::noise;
+using rz4test::tarOf;
 
 namespace {
 
@@ -78,59 +81,6 @@ std::string updateList(std::vector<std::pair<std::string, std::string>> const& r
 
 Bytes text(std::string const& s) {
     return Bytes(s.begin(), s.end());
-}
-
-/// Bytes that do not compress, the same for the same seed.
-Bytes noise(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes) b = static_cast<unsigned char>(random());
-    return bytes;
-}
-
-/// A tar archive (libarchive's writer) of the members (name, content; a name ending in "/" is a
-/// folder), in `compression`: "none", "gzip", "bzip2", "xz", or "xz+gzip" (gzip inside xz). With
-/// `raw`, the one member's content alone.
-Bytes tarOf(std::vector<std::pair<std::string, Bytes>> const& members,
-            std::string const& compression = "gzip", bool raw = false) {
-    Bytes out;
-    archive* a = archive_write_new();
-    if (raw) {
-        archive_write_set_format_raw(a);
-    } else {
-        archive_write_set_format_pax_restricted(a);
-    }
-    if (compression == "gzip") archive_write_add_filter_gzip(a);
-    if (compression == "bzip2") archive_write_add_filter_bzip2(a);
-    if (compression == "xz") archive_write_add_filter_xz(a);
-    if (compression == "xz+gzip") {
-        archive_write_add_filter_xz(a);
-        archive_write_add_filter_gzip(a);
-    }
-    // A compressed stream ends where its compressor ends it, as gzip and xz write it.
-    if (compression != "none") archive_write_set_bytes_in_last_block(a, 1);
-    auto write = [](archive*, void* data, void const* bytes, size_t n) -> la_ssize_t {
-        auto* target = static_cast<Bytes*>(data);
-        target->insert(target->end(), static_cast<unsigned char const*>(bytes),
-                       static_cast<unsigned char const*>(bytes) + n);
-        return static_cast<la_ssize_t>(n);
-    };
-    if (archive_write_open(a, &out, nullptr, write, nullptr) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error_string(a));
-    for (auto const& member : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, member.first.c_str());
-        bool folder = !member.first.empty() && member.first.back() == '/';
-        archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(entry, folder ? 0755 : 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(member.second.size()));
-        archive_write_header(a, entry);
-        archive_write_data(a, member.second.data(), member.second.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return out;
 }
 
 /// An image the check takes: a gzipped tar of one member of about `size` bytes of noise.
@@ -1082,8 +1032,11 @@ TEST_F(FirmwareUpdateTest, AListOrImagePastItsCapFailsAndLeavesNoFile) {
 TEST_F(FirmwareUpdateTest, TheSweepAtStartRemovesOnlyOurLeftoverTemporaryFiles) {
     fs::path folder = fs::path(_update->getImagePath()).parent_path();
     const std::vector<std::string> ours = {".rz4-0123456789abcdef", ".rz4-fedcba9876543210"};
-    const std::vector<std::string> others = {".rz4-0123456789abcde", ".rz4-0123456789abcdefa",
-                                             ".rz4-0123456789abcdeg", ".rz4-FEDCBA9876543210", ".hidden",
+    const std::vector<std::string> others = {".rz4-0123456789abcde",
+                                             ".rz4-0123456789abcdefa",
+                                             ".rz4-0123456789abcdeg",
+                                             ".rz4-FEDCBA9876543210",
+                                             ".hidden",
                                              "update.xml"};
     for (auto const& name : ours) rz4test::writeBytes(folder / name, text("half an image"));
     for (auto const& name : others) rz4test::writeBytes(folder / name, text("keep"));
