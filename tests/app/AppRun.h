@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -176,6 +177,21 @@ inline std::map<std::string, Frame> readFrames(std::string const& file) {
         if (fields >> name >> f.x >> f.y >> f.w >> f.h) frames[name] = f;
     }
     return frames;
+}
+
+/// The ids of the components the frames file says show, among `ids`.
+inline std::set<std::string> shownAmong(std::string const& framesFile, std::set<std::string> const& ids) {
+    std::set<std::string> out;
+    std::ifstream in(framesFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id;
+        float x, y, w, h;
+        int shows;
+        if (fields >> id >> x >> y >> w >> h >> shows && shows == 1 && ids.count(id)) out.insert(id);
+    }
+    return out;
 }
 
 }  // namespace apptest

@@ -32,6 +32,7 @@ using apptest::demoUnit;
 using apptest::kToHomeSettled;
 using apptest::prepareRun;
 using apptest::runToEnd;
+using apptest::shownAmong;
 using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
@@ -75,21 +76,6 @@ std::map<std::string, std::vector<std::string>> textsByComponent(std::string con
         if (!(fields >> word >> x >> y >> w >> h >> shows >> owner) || word != "text" || shows != 1) continue;
         std::getline(fields >> std::ws, shown);
         out[owner].push_back(shown);
-    }
-    return out;
-}
-
-/// The ids of the components the frames file says show, among `ids`.
-std::set<std::string> shownAmong(std::string const& framesFile, std::set<std::string> const& ids) {
-    std::set<std::string> out;
-    std::ifstream in(framesFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id;
-        float x, y, w, h;
-        int shows;
-        if (fields >> id >> x >> y >> w >> h >> shows && shows == 1 && ids.count(id)) out.insert(id);
     }
     return out;
 }

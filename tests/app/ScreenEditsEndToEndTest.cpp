@@ -36,6 +36,7 @@ using apptest::demoUnit;
 using apptest::kToHomeSettled;
 using apptest::prepareRun;
 using apptest::runToEnd;
+using apptest::shownAmong;
 using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
@@ -396,21 +397,6 @@ TEST(ScreenEditsEndToEnd, AQuickCurveTheBandsHoldIsLitAfterAReconnectUntilABandI
     EXPECT_EQ(unit.loginsAccepted(), 2);
 }
 
-/// The ids of the components the frames file says show, among `ids`.
-std::set<std::string> shownAmong(std::string const& framesFile, std::set<std::string> const& ids) {
-    std::set<std::string> out;
-    std::ifstream in(framesFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id;
-        float x, y, w, h;
-        int shows;
-        if (fields >> id >> x >> y >> w >> h >> shows && shows == 1 && ids.count(id)) out.insert(id);
-    }
-    return out;
-}
-
 // The touch that ends an edit with a port no proxy can have lands on "Check and Update": the
 // refusal shows alone and the check does not start; after OK the screen is as it was, and the next
 // touch on the button checks (the one update list the store is asked for).
@@ -431,7 +417,8 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
     const std::string dismissed = apptest::outputFile("end-to-end-proxy-port-dismissed.txt");
     const std::string upToDate = apptest::outputFile("end-to-end-proxy-port-up-to-date.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+    std::ofstream(script) << apptest::kToUtilities
+                          << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
                           << "touch-id ProxyPort\n"
                           << apptest::keyPresses("backspace", 4) << "type 99999\nwait-text 99999\n"
                           << "touch-id updateWithCheckButton\n"
