@@ -44,6 +44,15 @@ Options:
   --one-session      serve one session per client address at a time: a second one, opened while
                      the first is still open, is greeted with "421 Too many connections..." and
                      closed (a unit that takes one session per client)
+  --plain            a unit that knows only what every unit does: log in, change folder, list,
+                     RETR, STOR, DELE (with TYPE, PASV/EPSV, PORT, PWD, NOOP, QUIT to carry them);
+                     every other command (RNFR, RNTO, SIZE, REST, MDTM, FEAT, ...) is answered
+                     "502 Command not implemented."
+  --mute-quit        never answer QUIT and keep the connection open (a unit that drops off the
+                     network as it reboots)
+  --hold-final SECONDS
+                     take every STOR's data whole, keep the file, and answer its 226 only SECONDS
+                     later (a unit writing a large image to flash)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -88,6 +97,9 @@ def parse_args():
     p.add_argument("--refuse-stored")
     p.add_argument("--read-limit", type=int, default=0)
     p.add_argument("--one-session", action="store_true")
+    p.add_argument("--plain", action="store_true")
+    p.add_argument("--mute-quit", action="store_true")
+    p.add_argument("--hold-final", type=float, default=0)
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -114,6 +126,14 @@ def watch_stdin():
     threading.Thread(target=run, daemon=True).start()
 
 
+# What a plain unit answers; anything else is 502.
+PLAIN_COMMANDS = {
+    "USER", "PASS", "ACCT", "QUIT", "NOOP", "SYST", "CWD", "XCWD", "CDUP", "XCUP", "PWD", "XPWD",
+    "TYPE", "MODE", "STRU", "PASV", "EPSV", "PORT", "EPRT", "LIST", "NLST", "RETR", "STOR", "DELE",
+    "ABOR",
+}
+
+
 def make_handler(args):
     class Handler(FTPHandler):
         failures = {"RETR": args.fail_retr, "STOR": args.fail_stor, "NLST": args.fail_nlst}
@@ -130,12 +150,21 @@ def make_handler(args):
         nlst_form = args.nlst_form
         refuse_stored = args.refuse_stored.split(":") if args.refuse_stored else None
         stored_path = None
+        plain = args.plain
+        mute_quit = args.mute_quit
+        hold_final = args.hold_final
+        holding = False
 
         def pre_process_command(self, line, cmd, arg):
             if self.log_path:
                 with open(self.log_path, "a") as f:
                     f.write(line + "\n")
             if self.stalled:
+                return
+            if self.plain and cmd not in PLAIN_COMMANDS:
+                self.respond("502 Command not implemented.")
+                return
+            if cmd == "QUIT" and self.mute_quit:
                 return
             if cmd == self.stall:
                 self.stalled = True
@@ -158,9 +187,15 @@ def make_handler(args):
                 return
             if cmd == "STOR" and self.refuse_stored:
                 self.stored_path = self.fs.ftp2fs(self.fs.ftpnorm(arg))
+            if cmd == "STOR" and self.hold_final > 0:
+                self.holding = True
             super().pre_process_command(line, cmd, arg)
 
         def respond(self, resp, logfun=logging.debug):
+            if self.holding and resp.startswith("226"):
+                self.holding = False
+                self.ioloop.call_later(self.hold_final, super().respond, resp)
+                return
             if self.stored_path and resp.startswith("226"):
                 path, self.stored_path = self.stored_path, None
                 code, delay = self.refuse_stored
