@@ -63,6 +63,7 @@ protected:
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        setenv("XDG_STATE_HOME", home.c_str(), 1);
         const std::string command = "env -u SDL_VIDEODRIVER " + quoted(kOnOwnDisplay) + " " +
                                     quoted(kExecutable) + " --frames 30 --screenshot " +
                                     quoted(screenshot) + " > " + quoted(stdoutFile);
