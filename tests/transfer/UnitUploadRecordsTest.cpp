@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -161,18 +162,26 @@ TEST_F(UnitUploadRecordsTest, OnlyTheRecordsOfTheUnitAskedForAreLeftovers) {
 // and once it is killed (nothing of it runs any more) its record is.
 TEST_F(UnitUploadRecordsTest, AnotherProcesssUploadIsNoLeftoverUntilThatProcessIsKilled) {
     std::string const name = UnitUploadRecords::newTemporaryName();
+    // `ready` says the child holds its record; `hold` keeps it holding until it is killed, or ends
+    // it when this process goes first.
     int ready[2];
+    int hold[2];
     ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
     pid_t const child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);
+        ::close(hold[1]);
         std::unique_ptr<Record> upload = UnitUploadRecords::begin(kHost, kPort, "update/", name);
-        char const said = upload ? 'y' : 'n';
+        char said = upload ? 'y' : 'n';
         if (::write(ready[1], &said, 1) != 1) ::_exit(1);
-        for (;;) ::pause();
+        while (::read(hold[0], &said, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
     }
     ::close(ready[1]);
+    ::close(hold[0]);
     char said = 0;
     ASSERT_EQ(::read(ready[0], &said, 1), 1);
     ::close(ready[0]);
@@ -182,6 +191,7 @@ TEST_F(UnitUploadRecordsTest, AnotherProcesssUploadIsNoLeftoverUntilThatProcessI
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(hold[1]);
     std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0]->unitFolder(), "update/");
