@@ -339,6 +339,9 @@ void WizardLayer::onLoad() {
     }
 
     for (auto const& binding : boundSVs) binding->enable(true);
+    // What the unit has already said shows from the page's first frame, not a tick later: the error
+    // page's reason above all, which must never be missing under its title.
+    if (!chooserPage(pageState) && pageState != MainScene::WIZARD_MANAGE_TUNINGS) updateTexts();
 }
 
 void WizardLayer::onUnload() {
