@@ -247,13 +247,8 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     const Status failed = with({"errorLabel", "OKButton"});
     // An outcome with "OK" holds the menu bar until it is pressed, as a refusal does.
     // The button shows the overlays and the meter at once and starts the check 0.05 s later.
-    const Steps checks = {{"button",
-                           pressUpdate,
-                           with({"genericProgressLabel", "progressMeter", "CancelButton"}),
-                           0,
-                           0,
-                           false,
-                           {}},
+    const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0,
+                           false, {}},
                           {"after the delay", nothing, checking, 0, 1, true, C}};
     const Step newer = {"newer", [&] { firmware.answer(true); }, downloading, 0, 3, true, CD};
     const Step downloaded = {"downloaded", [&] { firmware.progress(100); }, uploading, 0, 4, true, CDU};
@@ -354,9 +349,9 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             EXPECT_EQ(firmware.started, s.started);
         }
         EXPECT_EQ(firmware.cancels, script.name.find("ancel") != std::string::npos ||
-                                            script.name.find("Escape while") != std::string::npos
-                                        ? 1
-                                        : 0);
+                                        script.name.find("Escape while") != std::string::npos
+                                    ? 1
+                                    : 0);
         mainScene->requestScreen(3);
         frames(3);
         EXPECT_FALSE(barLocked()) << "leaving the screen unlocks the bar";
@@ -725,8 +720,6 @@ TEST_F(UtilitiesLayerTest, FifteenTapsOnTheFirmwareTitleSwitchTheTestModeCountin
     EXPECT_EQ(text("FirmwareUpdateLabel"), "Firmware Update");
 }
 
-}  // namespace
-
 // An address no transfer can use is never saved, and the proxy is not turned on with one saved
 // before it was checked: each is said on the dimmed panel until its OK.
 TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNeverTurnsTheProxyOn) {
@@ -775,3 +768,5 @@ TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNev
     EXPECT_FALSE(ProxySettings().proxyEnable);
     tapOn("OKButton");
 }
+
+}  // namespace

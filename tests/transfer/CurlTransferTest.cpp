@@ -496,8 +496,7 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
             });
         EXPECT_EQ(transfer->perform(), c.outcome) << c.name << ": " << transfer->failureText();
         // The window keeps drawing while the removal runs: it reports through the same function.
-        if (cut)
-            EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
+        if (cut) EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
         EXPECT_EQ(fileCommands(), c.commands) << c.name;
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << c.name;
         std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
