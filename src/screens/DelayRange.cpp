@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr double kExample = 12.5;
+constexpr double kDelayExampleFigure = 12.5;
 
 // The part's leading number and the place of its last digit (0.01 for "11.26"); false when it does
 // not begin with a number. Read with a '.', as the unit writes it, whatever the locale.
-bool readFigure(std::string const& part, double& value, double& lastPlace) {
+bool readReportedFigure(std::string const& part, double& value, double& lastPlace) {
     std::istringstream in(part);
     in.imbue(std::locale::classic());
     if (!(in >> value)) return false;
@@ -39,7 +39,7 @@ std::vector<std::optional<DelayRange::Highest>> DelayRange::fromReport(std::stri
     for (std::string const& part : parts) {
         if (out.size() == 3) break;
         double value = 0.0, lastPlace = 0.0;
-        if (!(percent > 0.0) || !std::isfinite(percent) || !readFigure(part, value, lastPlace) ||
+        if (!(percent > 0.0) || !std::isfinite(percent) || !readReportedFigure(part, value, lastPlace) ||
             !(value > 0.0) || !std::isfinite(value)) {
             out.emplace_back();
             continue;
@@ -66,7 +66,7 @@ std::string DelayRange::figureText(double value) {
 
 DelayRange::Refusal DelayRange::refusal(std::optional<Highest> const& highest, std::string const& unit) {
     if (!highest) return {kNoRangeText, ""};
-    const double example = kExample <= highest->shown ? kExample : highest->shown / 2.0;
+    const double example = kDelayExampleFigure <= highest->shown ? kDelayExampleFigure : highest->shown / 2.0;
     return {"A delay is 0 to " + figureText(highest->shown) + (unit.empty() ? "" : " " + unit),
             "Type a figure in that range, like " + figureText(example)};
 }

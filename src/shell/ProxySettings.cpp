@@ -53,16 +53,16 @@ bool ProxySettings::isPortText(std::string const& text) {
 
 namespace {
 
-bool isAsciiLetterOrDigit(char c) {
+bool isHostLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool isHexDigit(char c) {
+bool isIPv6HexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Why a host name or IPv4 address (no brackets, no port) cannot be used.
-std::string hostRefusal(std::string const& host) {
+std::string proxyHostRefusal(std::string const& host) {
     if (host.empty()) return ProxySettings::kAddressHost;
     if (host.size() > ProxySettings::kLongestHost) return ProxySettings::kAddressTooLong;
     // A name's labels: one or more letters, digits and inner '-', between single dots. A final dot
@@ -92,7 +92,7 @@ std::string ProxySettings::addressRefusal(std::string const& address) {
     // Each character first, so that the reason names what the user sees as wrong.
     for (char c : address) {
         if (c == ' ' || c == '\t') return kAddressBlank;
-        if (!isAsciiLetterOrDigit(c) && c != '-' && c != '.' && c != ':' && c != '[' && c != ']')
+        if (!isHostLetterOrDigit(c) && c != '-' && c != '.' && c != ':' && c != '[' && c != ']')
             return kAddressCharacters;
     }
     std::string host, port;
@@ -103,7 +103,7 @@ std::string ProxySettings::addressRefusal(std::string const& address) {
         host = address.substr(1, close - 1);
         if (host.empty() || host.find(':') == std::string::npos) return kAddressHost;
         for (char c : host)
-            if (!isHexDigit(c) && c != ':' && c != '.') return kAddressIPv6;
+            if (!isIPv6HexDigit(c) && c != ':' && c != '.') return kAddressIPv6;
         const std::string rest = address.substr(close + 1);
         if (!rest.empty()) {
             if (rest.front() != ':') return kAddressPort;
@@ -120,7 +120,7 @@ std::string ProxySettings::addressRefusal(std::string const& address) {
             hasPort = true;
             port = address.substr(colon + 1);
         }
-        const std::string reason = hostRefusal(host);
+        const std::string reason = proxyHostRefusal(host);
         if (!reason.empty()) return reason;
     }
     if (hasPort && (port.empty() || !isPortText(port))) return kAddressPort;

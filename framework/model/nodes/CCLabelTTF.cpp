@@ -57,14 +57,14 @@ private:
 
 // A character the face lacks is drawn as the face's own shape for one (glyph 0, a box in DejaVu),
 // or, where that shape is blank, as this drawn box: never left out.
-struct MissingBox {
+struct MissingCharacterBox {
     int stroke, width, height, advance;  // whole pixels
 };
 
-MissingBox missingBox(FT_Face face) {
+MissingCharacterBox missingCharacterBox(FT_Face face) {
     const int em = int(face->size->metrics.y_ppem);
     const int ascender = int((face->size->metrics.ascender + 63) >> 6);
-    MissingBox box;
+    MissingCharacterBox box;
     box.stroke = std::max(1, em / 12);
     box.width = std::max(3 * box.stroke, em / 2);
     box.height = std::max(3 * box.stroke, ascender * 3 / 4);
@@ -73,7 +73,7 @@ MissingBox missingBox(FT_Face face) {
 }
 
 // Whether the face's shape for a missing character has no ink.
-bool blankMissingShape(FT_Face face) {
+bool faceMissingShapeIsBlank(FT_Face face) {
     return FT_Load_Glyph(face, 0, FT_LOAD_DEFAULT) != 0 || face->glyph->metrics.width == 0 ||
            face->glyph->metrics.height == 0;
 }
@@ -82,12 +82,12 @@ bool blankMissingShape(FT_Face face) {
 int measureLine(FT_Face face, const ccTextLine& line) {
     long pen = 0, right = 0;
     FT_UInt prev = 0;
-    const bool drawnBox = blankMissingShape(face);
+    const bool drawnBox = faceMissingShapeIsBlank(face);
     for (uint32_t c : line) {
         if (c == '\r') continue;  // the end of a line, like '\n'
         FT_UInt index = FT_Get_Char_Index(face, c);
         if (index == 0 && drawnBox) {
-            pen += long(missingBox(face).advance) << 6;
+            pen += long(missingCharacterBox(face).advance) << 6;
             right = std::max(right, pen);
             prev = 0;
             continue;
@@ -232,7 +232,7 @@ void CCLabelTTF::updateTexture() {
     if (m_vAlignment == kCCVerticalTextAlignmentCenter) top = (height - textHeight) / 2;
     if (m_vAlignment == kCCVerticalTextAlignmentBottom) top = height - textHeight;
 
-    const bool drawnBox = blankMissingShape(face);
+    const bool drawnBox = faceMissingShapeIsBlank(face);
     // White ink; the coverage is the alpha.
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
     for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
@@ -247,7 +247,7 @@ void CCLabelTTF::updateTexture() {
             if (c == '\r') continue;
             FT_UInt index = FT_Get_Char_Index(face, c);
             if (index == 0 && drawnBox) {
-                const MissingBox box = missingBox(face);
+                const MissingCharacterBox box = missingCharacterBox(face);
                 const int left = int(pen >> 6) + box.stroke;
                 for (int row = 0; row < box.height; ++row) {
                     const int y = baseline - box.height + row;
