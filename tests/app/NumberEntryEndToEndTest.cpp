@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "framework/model/resources/CCUserDefault.h"
-#include "screens/DelayLayer.h"
 #include "shell/ProxySettings.h"
 #include "tests/app/AppRun.h"
 #include "tests/peers/HttpPeer.h"
