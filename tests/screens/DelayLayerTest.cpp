@@ -606,6 +606,12 @@ TEST_F(DelayUnitTest, AFigureBeyondTheUnitsRangeIsRefusedUnsentAndEscapeTakesAnE
     ms->setContentText("");
     type(ms, "100\r");
     ASSERT_TRUE(frameUntil([&] { return boxes()[0] == "100.00"; }));
+    // The range comes with the report's percent, which may follow its text by a frame.
+    ASSERT_TRUE(frameUntil([&] {
+        for (const char* id : {"TextBoxMS", "TextBoxFT", "TextBoxMT"})
+            if (component<RZ4TextBox>(id)->getNumberRule().highest == HUGE_VAL) return false;
+        return true;
+    }));
     const std::vector<std::string> atMaximum = boxes();
 
     // Past the maximum nothing goes to the unit: the box shows the unit's figure again and the
