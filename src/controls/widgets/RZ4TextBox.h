@@ -301,7 +301,7 @@ public:
     /// The highlight behind a selected text.
     fw::CCSprite* getSelectionHighlight() const { return m_selection; }
     /// The note that shows a refusal's reason; null before the first refusal.
-    fw::CCNode* getRefusalNote() const { return m_note; }
+    fw::CCSprite* getRefusalNote() const { return m_note; }
 
 private:
     struct Handler {
