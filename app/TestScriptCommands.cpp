@@ -261,7 +261,7 @@ std::vector<ScriptCommand> const& TestScript::commands() {
          }},
         {"wait-selected", "TARGET yes|no [SECONDS]", 2, 3, C::WAITS, 2,
          "until the control or text box TARGET of the shown screen (as for wait-enabled) shows and is lit "
-         "(selected; a text box: its whole text) with yes, or shows and is not with no",
+         "(selected; a text box: some of its text) with yes, or shows and is not with no",
          [](TestScript& s, ScriptStep const& step) {
              fw::CCNode* node = ScreenProbe::target(step.arguments[0]);
              bool selected = false;
