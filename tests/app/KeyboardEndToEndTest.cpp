@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/RZ4TextBox.h"
 #include "framework/gl/FrameImage.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "shell/ProxySettings.h"
@@ -268,6 +269,28 @@ TEST(KeyboardEndToEnd, CaretKeysEditWhereTheCaretStandsShiftSelectsAndTabIntoAFi
             highlighted += p.r == 40 && p.g == 112 && p.b == 118;
         }
     EXPECT_GT(highlighted, 100) << "the Shift selection is drawn";
+}
+
+TEST(KeyboardEndToEnd, ANameTypedPastItsLongestStopsThereAndTheBoxSaysSoWithTheCaretInView) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-keyboard-name-limit-dirs");
+    const std::string shot = outputFile("end-to-end-keyboard-name-limit.png");
+    const std::string script = (scratch / "script.txt").string();
+    const std::string name(120, 'n');
+    std::ofstream(script) << kToHomeSettled
+                          << "touch-tile Presets\n"
+                             "wait-screen 6 30\n"
+                             "wait-text Club Night\n"
+                             "touch-row 1 5\n"
+                             "wait-row 1 5\n"
+                          << openSlot5Dialog(12, "Rename preset 05") << "key ctrl+a\ntype " << name
+                          << "\ntype 0123456789\n"
+                          << "wait-text " << RZ4TextBox::kNameTooLong << "\nscreenshot " << shot
+                          << "\nkey escape\nwait-no-dialog\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+    EXPECT_TRUE(namesSent(unit, 5).empty());
 }
 
 }  // namespace
