@@ -150,6 +150,12 @@ TEST_F(RZ4TextBoxCaretTest, TheCaretAndTheSelectionAreDrawnWhereTheyStand) {
     EXPECT_NEAR(highlight->getContentSize().width, widthOf("Club Ni") - club, 0.5f) << "\" Ni\" only";
     keys({"R"});
     EXPECT_FALSE(highlight->isVisible());
+
+    // A password's caret stands between the stars of its mask, one per character.
+    box->setSecureTextEntry(true);
+    box->setContentText("p\xC3\xA4ss");
+    keys({"L", "L"});
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + widthOf("**"), 0.5f);
     box->setFocus(false);
 }
 
