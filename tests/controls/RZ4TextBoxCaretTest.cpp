@@ -190,11 +190,15 @@ TEST_F(RZ4TextBoxCaretTest, ATouchPlacesTheCaretAndEndsASelectionAndADoubleClick
     keys({"Day"});
     EXPECT_EQ(box->getContentText(), std::string("xClubs Day"));
 
-    // Too far apart in time, the second touch only places the caret.
+    // Too far apart in time, or with a key between them, the second touch only places the caret.
     tap(kTextLeft + 1.f, kBoxY);
     run(1.f);
     tap(kTextLeft + 1.f, kBoxY);
     EXPECT_FALSE(box->hasSelection());
+    keys({"E"});
+    tap(kTextLeft + 1.f, kBoxY);
+    EXPECT_FALSE(box->hasSelection());
+    EXPECT_EQ(box->getCaret(), 0u);
     box->setFocus(false);
 }
 

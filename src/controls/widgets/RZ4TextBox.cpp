@@ -638,7 +638,7 @@ void RZ4TextBox::setFocus(bool on) {
         hasFocus = nullptr;
         watchTouches(false);
         showFocusLook(false);
-        clearRefusal();
+        keyArrived();
         endSelection();
         settleFigure();
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
@@ -737,7 +737,7 @@ bool RZ4TextBox::canDetachWithIME() {
 void RZ4TextBox::insertText(const char* text, int len) {
     if (!m_label || !text || len < 0) return;
     RetainScope keep(this);
-    clearRefusal();
+    keyArrived();
     std::string typed(text, static_cast<size_t>(len));
     size_t end = typed.find('\n');
     if (end == std::string::npos) end = typed.find('\r');
@@ -808,7 +808,7 @@ bool RZ4TextBox::insertAtCaret(std::string const& typed) {
 
 void RZ4TextBox::deleteBackward() {
     if (!m_label) return;
-    clearRefusal();
+    keyArrived();
     if (hasSelection()) {
         deleteSelection();
         return;
@@ -830,7 +830,7 @@ void RZ4TextBox::deleteBackward() {
 
 void RZ4TextBox::deleteForward() {
     if (!m_label) return;
-    clearRefusal();
+    keyArrived();
     if (hasSelection()) {
         deleteSelection();
         return;
@@ -850,7 +850,7 @@ void RZ4TextBox::deleteForward() {
 
 void RZ4TextBox::moveCaret(CCIMECaretMove move, bool extend) {
     if (!m_label || hasFocus != this) return;
-    clearRefusal();
+    keyArrived();
     size_t to = m_caret;
     const bool collapse = !extend && hasSelection();
     switch (move) {
@@ -876,7 +876,7 @@ void RZ4TextBox::moveCaret(CCIMECaretMove move, bool extend) {
 
 void RZ4TextBox::pasteText(std::string const& line) {
     if (!m_label) return;
-    clearRefusal();
+    keyArrived();
     if (line.empty()) return;
     // Counted in characters, as the reason says; no box holds a line this long, and its rules, tried
     // on it, could take very long. Refused whole: a cut of it would be a text nobody copied.
@@ -934,6 +934,12 @@ void RZ4TextBox::refuse(const char* reason) {
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
 }
 
+void RZ4TextBox::keyArrived() {
+    clearRefusal();
+    // A double click is two touches with nothing between them.
+    m_lastTouchTime = -1.f;
+}
+
 void RZ4TextBox::clearRefusal() {
     if (m_refusal.empty()) return;
     m_refusal.clear();
@@ -944,7 +950,7 @@ void RZ4TextBox::clearRefusal() {
 
 void RZ4TextBox::selectAll() {
     if (!m_label || hasFocus != this) return;
-    clearRefusal();
+    keyArrived();
     m_anchor = 0;
     m_caret = m_text.size();
     showCaret();

@@ -23,12 +23,12 @@
 // character, Home and End to the text's ends; with Shift they select from where the selection
 // began (the anchor), without Shift they end a selection (Left at its start, Right at its end). A
 // touch places the caret at the character boundary nearest to it, also the touch that gives the
-// box the focus; a second touch at the same place within kDoubleClickSeconds selects the word under
-// it. Focus given otherwise puts the caret after the text, except Tab, which selects the whole text
-// so that typing replaces it. Typing or a paste replaces a selection, Backspace and Delete remove
-// it; select all, copy, cut and paste go through the framework's clipboard (a pasted text passes
-// the same rules as a typed one; a secure box lets nothing out). The view scrolls sideways to keep
-// the caret in sight.
+// box the focus; a second touch at the same place within kDoubleClickSeconds, with no key between,
+// selects the word under it. Focus given otherwise puts the caret after the text, except Tab,
+// which selects the whole text so that typing replaces it. Typing or a paste replaces a selection,
+// Backspace and Delete remove it; select all, copy, cut and paste go through the framework's
+// clipboard (a pasted text passes the same rules as a typed one; a secure box lets nothing out).
+// The view scrolls sideways to keep the caret in sight.
 //
 // Refusals are said. Input the box does not take in whole or in part (a key or paste its mode
 // refuses, a name past kLongestName characters or with characters a name cannot hold, a pasted
@@ -335,6 +335,8 @@ private:
     void refuse(const char* reason);
     /// Hides a refusal's note.
     void clearRefusal();
+    /// A key (or the end of the focus): the note goes, and the next touch is a first one.
+    void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
     void commitText();
     /// A number box's edited text, as the input ends: its figure's shown form, or refused whole
