@@ -7,6 +7,7 @@
 
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBox.h"
+#include "controls/widgets/RZ4TextBoxDelegate.h"
 #include "framework/model/input/Clipboard.h"
 #include "framework/model/nodes/CCLabelTTF.h"
 #include "tests/controls/WidgetTestSupport.h"
@@ -134,6 +135,28 @@ TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
         EXPECT_EQ(box->isEdited(), c.after != c.text);
         box->setFocus(false);
     }
+}
+
+TEST_F(RZ4TextBoxCaretTest, ADelegateIsAskedAboutTheCharacterEachDeleteWouldTake) {
+    struct Refuser : RZ4TextBoxDelegate {
+        bool onTextBoxAttachWithIME(RZ4TextBox*) override { return false; }
+        bool onTextBoxDetachWithIME(RZ4TextBox*) override { return false; }
+        bool onTextBoxInsertText(RZ4TextBox*, const char*, int) override { return false; }
+        bool onTextBoxDeleteBackward(RZ4TextBox*, const char* text, int len) override {
+            asked.emplace_back(text, size_t(len));
+            return true;
+        }
+        std::vector<std::string> asked;
+    } refuser;
+    RZ4TextBox* box = addBox("box");
+    box->setContentText("a\xC3\xA9z");
+    box->setFocus(true);
+    box->setDelegate(&refuser);
+    keys({"L", "<", ">"});
+    EXPECT_EQ(refuser.asked, (std::vector<std::string>{"\xC3\xA9", "z"}));
+    EXPECT_EQ(box->getContentText(), std::string("a\xC3\xA9z")) << "both refused";
+    box->setDelegate(nullptr);
+    box->setFocus(false);
 }
 
 TEST_F(RZ4TextBoxCaretTest, TheCaretAndTheSelectionAreDrawnWhereTheyStand) {
