@@ -34,8 +34,8 @@ public:
 
     // --- Keys and text ---
     /// Whether `name` is a key a script can press: return, escape, tab, backspace, insert, delete,
-    /// left, right, home, end or a letter a to z, after any of the modifiers ctrl, shift, alt, altgr and super, each with a '+'
-    /// ("ctrl+a", "shift+tab").
+    /// left, right, home, end or a letter a to z, after any of the modifiers ctrl, shift, alt,
+    /// altgr and super, each with a '+' ("ctrl+a", "shift+tab").
     static bool namesKey(std::string const& name);
     /// A press and release of the key `name`, one namesKey accepts; a letter's press brings the text
     /// event of the plain letter (a capital with Shift), also in a chord, as some systems send it.
