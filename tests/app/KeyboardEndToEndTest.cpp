@@ -247,6 +247,12 @@ TEST(KeyboardEndToEnd, CaretKeysEditWhereTheCaretStandsShiftSelectsAndTabIntoAFi
            "key left\nwait-selected TextBoxMS no\n"
            "key delete\nwait-text 0.50\nkey return\n"
         << awaitDelay(0.5)
+        << "wait-text 0.50\n"
+        // Two quick taps on its leading "0" (the box's left end on the screen): that word only,
+        // which "25" replaces.
+        << "touch 125 518\ntouch 125 518\nwait-selected TextBoxMS yes\n"
+           "type 25\nwait-text 25.50\nkey return\n"
+        << awaitDelay(25.5)
         // Tab from the milliseconds to the feet, which it selects: "3" replaces the feet, not appended.
         << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
            "key tab\nwait-focus TextBoxFT\nwait-selected TextBoxFT yes\n"
@@ -255,7 +261,7 @@ TEST(KeyboardEndToEnd, CaretKeysEditWhereTheCaretStandsShiftSelectsAndTabIntoAFi
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
-    EXPECT_EQ(delaysSent(unit), (std::vector<std::string>{"30.0ms", "30.5ms", "0.50ms", "3ft"}));
+    EXPECT_EQ(delaysSent(unit), (std::vector<std::string>{"30.0ms", "30.5ms", "0.50ms", "25.50ms", "3ft"}));
 
     // The caret stands inside the figure, and the selection lies on the last two digits: both are
     // looked at by eye too (the output folder keeps the pictures).
