@@ -23,7 +23,8 @@ public:
     SyntheticInput& operator=(SyntheticInput const&) = delete;
 
     // --- Touch ---
-    /// A tap at view points (origin top-left, y down).
+    /// A tap at view points (origin top-left, y down). Two taps at one place in quick succession
+    /// (consecutive script steps) are a double click.
     void tap(float viewX, float viewY);
     /// A tap on the centre of the node's content rectangle.
     void tapNode(fw::CCNode& node);
@@ -32,9 +33,9 @@ public:
     bool dragFrame(float x1, float y1, float x2, float y2, int moves);
 
     // --- Keys and text ---
-    /// Whether `name` is a key a script can press: return, escape, tab, backspace, insert, delete, up, down
-    /// or a letter a to z, after any of the modifiers ctrl, shift, alt, altgr and super, each with a '+'
-    /// ("ctrl+a", "shift+tab").
+    /// Whether `name` is a key a script can press: return, escape, tab, backspace, insert, delete,
+    /// left, right, home, end, up, down or a letter a to z, after any of the modifiers ctrl, shift,
+    /// alt, altgr and super, each with a '+' ("ctrl+a", "shift+tab").
     static bool namesKey(std::string const& name);
     /// A press and release of the key `name`, one namesKey accepts; a letter's press brings the text
     /// event of the plain letter (a capital with Shift), also in a chord, as some systems send it.

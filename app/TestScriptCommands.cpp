@@ -261,7 +261,7 @@ std::vector<ScriptCommand> const& TestScript::commands() {
          }},
         {"wait-selected", "TARGET yes|no [SECONDS]", 2, 3, C::WAITS, 2,
          "until the control or text box TARGET of the shown screen (as for wait-enabled) shows and is lit "
-         "(selected; a text box: its whole text) with yes, or shows and is not with no",
+         "(selected; a text box: some of its text) with yes, or shows and is not with no",
          [](TestScript& s, ScriptStep const& step) {
              fw::CCNode* node = ScreenProbe::target(step.arguments[0]);
              bool selected = false;
@@ -394,9 +394,9 @@ std::vector<ScriptCommand> const& TestScript::commands() {
              return true;
          }},
         {"key", "NAME", 1, 1, C::AT_ONCE, kNoSeconds,
-         "a press of return, escape, tab, backspace, insert, delete, up, down or a letter a to z, and its "
-         "release, each after any of the modifiers ctrl, shift, alt, altgr and super with a '+' (ctrl+a, "
-         "shift+tab); "
+         "a press of return, escape, tab, backspace, insert, delete, left, right, home, end, up, down or a "
+         "letter a to z, and its release, each after any of the modifiers ctrl, shift, alt, altgr and super "
+         "with a '+' (ctrl+a, shift+tab); "
          "a letter's press brings the text event of the plain letter, also in a chord, as some systems send "
          "it",
          [](TestScript&, ScriptStep const& step) {

@@ -61,6 +61,12 @@ void EAGLView::dispatch(const InputEvent& input) {
         case InputEvent::Kind::DeleteBackward:
             CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
             break;
+        case InputEvent::Kind::DeleteForward:
+            CCIMEDispatcher::sharedDispatcher()->dispatchDeleteForward();
+            break;
+        case InputEvent::Kind::MoveCaret:
+            CCIMEDispatcher::sharedDispatcher()->dispatchMoveCaret(input.caret, input.extend);
+            break;
         case InputEvent::Kind::Return:
             // A text field with the keyboard takes Return as the end of its entry; only without
             // one is it a key (a dialog's OK).

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "framework/model/input/CCIMEDelegate.h"
+
 namespace fw {
 
 struct InputEvent {
@@ -11,7 +13,9 @@ struct InputEvent {
         TouchMoved,      ///< dragged with the left button held: touchId, x, y
         TouchEnded,      ///< left button released: touchId, x, y
         InsertText,      ///< text: one or more whole UTF-8 characters, never a control character
-        DeleteBackward,  ///< Backspace or Delete
+        DeleteBackward,  ///< Backspace: the character before the caret
+        DeleteForward,   ///< Delete: the character after the caret
+        MoveCaret,       ///< Left, Right, Home or End: caret, extend (Shift held)
         Return,          ///< Return or the keypad's Enter
         Escape,          ///< the Escape key
         Up,              ///< the Up arrow
@@ -36,6 +40,9 @@ struct InputEvent {
     std::string text;
     /// Wheel notches, positive away from the user (whatever the system's "natural" setting).
     float lines = 0.f;
+    /// Where a caret key moves the caret, and whether it extends the selection.
+    CCIMECaretMove caret = CCIMECaretMove::Left;
+    bool extend = false;
 };
 
 }  // namespace fw

@@ -103,8 +103,25 @@ void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEven
     switch (sym) {
         case SDLK_BACKSPACE:
         case SDLK_KP_BACKSPACE:
-        case SDLK_DELETE:
             input(InputEvent::Kind::DeleteBackward);
+            return;
+        case SDLK_DELETE:
+            input(InputEvent::Kind::DeleteForward);
+            return;
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+        case SDLK_HOME:
+        case SDLK_END:
+            // Ctrl+Left and the like are chords of other meanings (a word, the desktop): nothing here.
+            if (plain) {
+                InputEvent e{InputEvent::Kind::MoveCaret, 0, 0.f, 0.f, {}};
+                e.caret = sym == SDLK_LEFT    ? CCIMECaretMove::Left
+                          : sym == SDLK_RIGHT ? CCIMECaretMove::Right
+                          : sym == SDLK_HOME  ? CCIMECaretMove::Home
+                                              : CCIMECaretMove::End;
+                e.extend = mod & KMOD_SHIFT;
+                out.push_back(std::move(e));
+            }
             return;
         case SDLK_RETURN:
         case SDLK_RETURN2:

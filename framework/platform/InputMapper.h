@@ -1,13 +1,14 @@
 // InputMapper: turns SDL events into the framework's input, without touching SDL or a display.
 //
 // The left mouse button is one touch: press, drag and release become began, moved and ended, with a
-// fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete
-// delete backward; Return (and the keypad's Enter), Escape, Up and Down are keys of their own; Tab and
-// Shift+Tab move the focus; Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V (and Ctrl+Insert, Shift+Insert) are
-// the editing commands; the other keys without text give nothing. Typed text comes from the window
-// system's text events as UTF-8 and is inserted whole (a composed character, an input method's
-// commit), with control characters and broken sequences left out, so a control character never
-// becomes text.
+// fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace deletes
+// before the caret and Delete after it; Left, Right, Home and End move the caret, with Shift
+// extending the selection (with Ctrl, Alt or Super they do nothing); Return (and the keypad's
+// Enter), Escape, Up and Down are keys of their own; Tab and Shift+Tab move the focus; Ctrl+A,
+// Ctrl+C, Ctrl+X and Ctrl+V (and Ctrl+Insert, Shift+Insert) are the editing commands; the other
+// keys without text give nothing. Typed text comes from the window system's text events as UTF-8
+// and is inserted whole (a composed character, an input method's commit), with control characters
+// and broken sequences left out, so a control character never becomes text.
 // A key chord never types: while a key is held with Ctrl, the left Alt or Super (and no AltGr), the
 // text events SDL sends for it (some systems send the plain letter) are dropped. AltGr types: X11
 // reports it as the right Alt (or Mode), and the characters it makes ("€", "@" on many layouts)

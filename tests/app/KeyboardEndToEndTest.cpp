@@ -2,10 +2,13 @@
 // by a fake unit on its own loopback address: a key chord never types its letter, Ctrl+A selects what
 // a box holds so that a typed name replaces it, copy, cut and paste go through the window system's
 // clipboard (what is pasted passing the box's own rules, a password never leaving its box), and Tab
-// walks the utilities screen's proxy boxes, saving each as it leaves it. What the unit was sent is
-// read from the fake unit, the proxy settings from the run's settings file.
+// walks the utilities screen's proxy boxes, saving each as it leaves it; the caret keys edit where
+// the caret stands, Shift selects, and Tab into a filled box selects its text so that typing
+// replaces it. What the unit was sent is read from the fake unit, the proxy settings from the run's
+// settings file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/RZ4TextBox.h"
 #include "framework/gl/FrameImage.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "shell/ProxySettings.h"
@@ -20,6 +24,7 @@
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
 #include "tools/fakeunit/UnitTable.h"
+#include "tools/fakeunit/UnitVariable.h"
 
 namespace {
 
@@ -180,6 +185,118 @@ TEST(KeyboardEndToEnd, CtrlAShowsTheSelectionTabWalksTheProxyBoxesSavingEachAndA
         for (int y : {int(box.y) - 3, int(box.y + box.h) + 2}) outside += isSelection(image.pixel(x, y));
     EXPECT_GT(inside, 200) << "the highlight shows";
     EXPECT_EQ(outside, 0);
+}
+
+const std::string kBackLine = R"(\\Preset\Back Line Delay\SV\Amount)";
+
+/// The unit's text of a delay of `ms` milliseconds: milliseconds, feet and metres.
+std::string delayText(double ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", ms, ms * fakeunit::UnitVariable::kFeetPerMs,
+                  ms * fakeunit::UnitVariable::kMetresPerMs);
+    return text;
+}
+
+/// The figures the unit was sent for the back-line delay, each with its unit ("30.0ms").
+std::vector<std::string> delaysSent(fakeunit::FakeUnit const& unit) {
+    std::vector<std::string> sent;
+    for (auto const& line : unit.receivedLines()) {
+        if (line.text.rfind("set \"" + kBackLine, 0) != 0) continue;
+        const size_t close = line.text.rfind('"');
+        const size_t open =
+            close == std::string::npos || close == 0 ? close : line.text.rfind('"', close - 1);
+        if (open != std::string::npos) sent.push_back(line.text.substr(open + 1, close - open - 1));
+    }
+    return sent;
+}
+
+TEST(KeyboardEndToEnd, CaretKeysEditWhereTheCaretStandsShiftSelectsAndTabIntoAFilledBoxReplacesItsText) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-keyboard-caret-dirs");
+    const std::string caretShot = outputFile("end-to-end-keyboard-caret.png");
+    const std::string selectionShot = outputFile("end-to-end-keyboard-shift-selection.png");
+    const std::string script = (scratch / "script.txt").string();
+    auto awaitDelay = [](double ms) {
+        return "wait-value \"" + kBackLine + "\" \"" + delayText(ms) + "\" 60\n";
+    };
+    std::ofstream(script)
+        << kToHomeSettled << "wait-shown PreDelay\ntouch-id PreDelay\nwait-screen 15 30\n"
+        << awaitDelay(10.0)
+        << "wait-text 10.00\n"
+        // "10.00": Home, Delete, "3" gives "30.00"; End, Left, Backspace takes the last but one
+        // character: "30.0", the caret before its last digit.
+        << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
+           "key home\nkey delete\ntype 3\nkey end\nkey left\nkey backspace\n"
+           "wait-text 30.0\n"
+           "screenshot "
+        << caretShot << "\nkey return\n"
+        << awaitDelay(30.0)
+        << "wait-text 30.00\n"
+        // Shift+Left twice selects the last two digits, which the typed one replaces.
+        << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
+           "key end\nkey shift+left\nkey shift+left\n"
+           "wait-selected TextBoxMS yes\n"
+           "screenshot "
+        << selectionShot << "\ntype 5\nwait-text 30.5\nkey return\n"
+        << awaitDelay(30.5)
+        << "wait-text 30.50\n"
+        // Ctrl+A, then Left: no selection left, the caret at the start, where Delete takes the "3".
+        << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
+           "key ctrl+a\nwait-selected TextBoxMS yes\n"
+           "key left\nwait-selected TextBoxMS no\n"
+           "key delete\nwait-text 0.50\nkey return\n"
+        << awaitDelay(0.5)
+        << "wait-text 0.50\n"
+        // Two quick taps on its leading "0" (the box's left end on the screen): that word only,
+        // which "25" replaces.
+        << "touch 125 518\ntouch 125 518\nwait-selected TextBoxMS yes\n"
+           "type 25\nwait-text 25.50\nkey return\n"
+        << awaitDelay(25.5)
+        // Tab from the milliseconds to the feet, which it selects: "3" replaces the feet, not appended.
+        << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
+           "key tab\nwait-focus TextBoxFT\nwait-selected TextBoxFT yes\n"
+           "type 3\nwait-text 3\nkey return\n"
+        << awaitDelay(3.0 / fakeunit::UnitVariable::kFeetPerMs) << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    EXPECT_EQ(delaysSent(unit), (std::vector<std::string>{"30.0ms", "30.5ms", "0.50ms", "25.50ms", "3ft"}));
+
+    // The caret stands inside the figure, and the selection lies on the last two digits: both are
+    // looked at by eye too (the output folder keeps the pictures).
+    const fw::FrameImage caret = fw::FrameImage::loadPng(caretShot);
+    const fw::FrameImage selection = fw::FrameImage::loadPng(selectionShot);
+    EXPECT_GT(caret.width(), 0);
+    int highlighted = 0;
+    for (int x = 0; x < selection.width(); ++x)
+        for (int y = 0; y < selection.height(); ++y) {
+            const fw::FrameImage::Pixel p = selection.pixel(x, y);
+            highlighted += p.r == 40 && p.g == 112 && p.b == 118;
+        }
+    EXPECT_GT(highlighted, 100) << "the Shift selection is drawn";
+}
+
+TEST(KeyboardEndToEnd, ANameTypedPastItsLongestStopsThereAndTheBoxSaysSoWithTheCaretInView) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-keyboard-name-limit-dirs");
+    const std::string shot = outputFile("end-to-end-keyboard-name-limit.png");
+    const std::string script = (scratch / "script.txt").string();
+    const std::string name(120, 'n');
+    std::ofstream(script) << kToHomeSettled
+                          << "touch-tile Presets\n"
+                             "wait-screen 6 30\n"
+                             "wait-text Club Night\n"
+                             "touch-row 1 5\n"
+                             "wait-row 1 5\n"
+                          << openSlot5Dialog(12, "Rename preset 05") << "key ctrl+a\ntype " << name
+                          << "\ntype 0123456789\n"
+                          << "wait-text " << RZ4TextBox::kNameTooLong << "\nscreenshot " << shot
+                          << "\nkey escape\nwait-no-dialog\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+    EXPECT_TRUE(namesSent(unit, 5).empty());
 }
 
 }  // namespace

@@ -760,8 +760,10 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     const float view = box->getTextView()->getViewSize().width;
     const float text = box->getLabel()->getContentSize().width;
     ASSERT_GT(text, view);
-    EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - text, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + view, 0.01f) << "at the view's right edge";
+    const float caret = box->getCursor()->getContentSize().width;
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - caret - text, 0.01f);
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + view - caret, 0.01f)
+        << "the whole bar inside the view's right edge";
     EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f, 0.01f) << "on the box's middle line";
 
     box->setFocus(false);

@@ -3,8 +3,8 @@
 // The dispatcher asks canAttachWithIME() before making a delegate the one that receives text,
 // then calls didAttachWithIME(); detaching likewise asks canDetachWithIME() and then calls
 // didDetachWithIME(). A delegate registers itself on construction and leaves on destruction.
-// Editing commands (select all, copy, cut, paste, Tab) reach the attached delegate through the
-// dispatcher too; a delegate that has no use for them ignores them.
+// Editing commands (caret moves, forward delete, select all, copy, cut, paste, Tab) reach the
+// attached delegate through the dispatcher too; a delegate that has no use for them ignores them.
 #pragma once
 
 #include <string>
@@ -12,6 +12,9 @@
 #include "framework/model/base/CCGeometry.h"
 
 namespace fw {
+
+/// Where a caret key moves the caret: one character left or right, or to the text's start or end.
+enum class CCIMECaretMove { Left, Right, Home, End };
 
 /// What the platform reports about an on-screen keyboard, in window coordinates.
 struct CCIMEKeyboardNotificationInfo {
@@ -36,7 +39,13 @@ public:
     virtual void didDetachWithIME() {}
     /// Text typed: len bytes (not NUL-terminated).
     virtual void insertText(const char* text, int len) { (void)text, (void)len; }
+    /// Deletes the character before the caret (or the selection).
     virtual void deleteBackward() {}
+    /// Deletes the character after the caret (or the selection).
+    virtual void deleteForward() {}
+    /// Moves the caret; with extend (Shift held) the text passed over is selected from where the
+    /// selection began, else a selection ends.
+    virtual void moveCaret(CCIMECaretMove move, bool extend) { (void)move, (void)extend; }
     virtual const char* getContentText() { return ""; }
     /// Selects the whole text (what typing, deleting, copying and cutting then act on).
     virtual void selectAll() {}
@@ -45,6 +54,11 @@ public:
     virtual std::string selectedText() { return {}; }
     /// Removes the selected text (the second half of a cut).
     virtual void deleteSelection() {}
+    /// A paste: the clipboard's first line as it is, control characters and all. By default its
+    /// printable characters are inserted as typed text, and a line longer than
+    /// CCIMEDispatcher::kLongestPaste bytes pastes nothing; a field that says why it refuses a paste
+    /// overrides this.
+    virtual void pasteText(const std::string& line);
     /// Tab: hands the keyboard to the next field of the same screen (the one before, backwards).
     virtual void focusNextField(bool backwards) { (void)backwards; }
     virtual void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }

@@ -25,6 +25,15 @@ bool CCIMEDelegate::detachWithIME() {
     return CCIMEDispatcher::sharedDispatcher()->detachDelegateWithIME(this);
 }
 
+void CCIMEDelegate::pasteText(const std::string& line) {
+    // No field holds a line this long; a field's rules, tried on it, could take very long. Refused
+    // whole, as a cut of it would be a text nobody copied.
+    if (line.size() > CCIMEDispatcher::kLongestPaste) return;
+    // A tab or other control character pasted is no more typed than a typed one is.
+    const std::string text = utf8Printable(line);
+    if (!text.empty()) insertText(text.data(), int(text.size()));
+}
+
 // --- CCIMEDispatcher ---
 
 CCIMEDispatcher* CCIMEDispatcher::sharedDispatcher() {
@@ -38,6 +47,14 @@ void CCIMEDispatcher::dispatchInsertText(const char* text, int len) {
 
 void CCIMEDispatcher::dispatchDeleteBackward() {
     if (m_attached) m_attached->deleteBackward();
+}
+
+void CCIMEDispatcher::dispatchDeleteForward() {
+    if (m_attached) m_attached->deleteForward();
+}
+
+void CCIMEDispatcher::dispatchMoveCaret(CCIMECaretMove move, bool extend) {
+    if (m_attached) m_attached->moveCaret(move, extend);
 }
 
 void CCIMEDispatcher::dispatchSelectAll() {
@@ -61,14 +78,10 @@ void CCIMEDispatcher::dispatchCut() {
 void CCIMEDispatcher::dispatchPaste() {
     if (!m_attached) return;
     // A field is one line: text copied with its line break (from a terminal, a list) gives its first
-    // line, and a tab or other control character pasted is no more typed than a typed one is.
+    // line.
     std::string text = Clipboard::shared()->text();
     text.erase(std::min(text.find_first_of("\r\n"), text.size()));
-    // No field holds a line this long; a field's rules, tried on it, could take very long. Refused
-    // whole, as a cut of it would be a text nobody copied.
-    if (text.size() > kLongestPaste) return;
-    text = utf8Printable(text);
-    if (!text.empty()) m_attached->insertText(text.data(), int(text.size()));
+    m_attached->pasteText(text);
 }
 
 void CCIMEDispatcher::dispatchFocusNext(bool backwards) {

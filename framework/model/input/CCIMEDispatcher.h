@@ -1,9 +1,9 @@
 // CCIMEDispatcher: routes typed text to the one attached CCIMEDelegate.
 //
 // Every live delegate is registered (by its constructor); at most one is attached and receives
-// insertText/deleteBackward and the editing commands (copy, cut and paste go through the shared
-// Clipboard). Keyboard notifications go to every registered delegate. The
-// dispatcher never owns a delegate. Main thread only.
+// insertText, the deletions, the caret moves and the editing commands (copy, cut and paste go through the
+// shared Clipboard). Keyboard notifications go to every registered delegate. The dispatcher never owns a
+// delegate. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -22,15 +22,18 @@ public:
     /// Hands len bytes of text to the attached delegate; dropped when none is attached.
     void dispatchInsertText(const char* text, int len);
     void dispatchDeleteBackward();
+    void dispatchDeleteForward();
+    /// A caret key (Left, Right, Home, End), with extend while Shift is held.
+    void dispatchMoveCaret(CCIMECaretMove move, bool extend);
     // --- Editing commands of the attached delegate ---
     void dispatchSelectAll();
     /// The selection's text goes to the clipboard (when there is any that may leave the field).
     void dispatchCopy();
     /// As a copy, then the selection is removed; a field that keeps its text to itself keeps it.
     void dispatchCut();
-    /// The clipboard's first line, its printable characters, is inserted as if typed, so it passes
-    /// the field's own rules; a line break never becomes an enter. A first line longer than
-    /// kLongestPaste bytes pastes nothing.
+    /// The clipboard's first line goes to the field (CCIMEDelegate::pasteText), which inserts its
+    /// printable characters as if typed, so it passes the field's own rules; a line break never
+    /// becomes an enter. A first line longer than kLongestPaste bytes pastes nothing.
     void dispatchPaste();
     static constexpr size_t kLongestPaste = 4096;
     /// Tab (or Shift+Tab, backwards).

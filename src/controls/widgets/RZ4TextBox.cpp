@@ -15,8 +15,9 @@
 #include "framework/model/actions/CCRepeatForever.h"
 #include "framework/model/actions/CCSequence.h"
 #include "framework/model/base/CCArray.h"
-#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccUTF8.h"
+#include "framework/model/input/CCIMEDispatcher.h"
 #include "framework/model/input/CCTouch.h"
 #include "framework/model/input/CCTouchDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -36,6 +37,7 @@ constexpr int kZTextBoxBackground = 100000;
 constexpr int kZFocusFrame = 100001;
 constexpr int kZTextBoxView = 100002;
 constexpr int kZCursor = 100003;
+constexpr int kZNote = 100004;
 constexpr float kCaretInterval = 0.1f;
 // The caret is a solid bar that stays lit most of each second and dips briefly: a thin glyph
 // fading half the time was hard to find.
@@ -50,6 +52,13 @@ constexpr float kFocusFrameWidth = 2.f;
 // A selected text lies on a band of the accent's hue, dark enough for the white letters to read.
 constexpr ccColor3B kSelectionColour{40, 112, 118};
 constexpr unsigned int kFlagCount = 7;
+// A refusal's note: light letters on a dark red band, just off the box's edge.
+constexpr ccColor3B kNoteColour{120, 30, 30};
+constexpr float kNoteFontSize = 14.f;
+constexpr float kNotePadding = 4.f;
+constexpr float kNoteGap = 2.f;
+// Two touches further apart than this are no double click.
+constexpr float kDoubleClickDistance = 6.f;
 
 // The patterns exactly as the panels and dialogs know them, by mode 1 to 9.
 const char* const kPatterns[] = {
@@ -74,6 +83,13 @@ size_t lastCharacterStart(std::string const& text, size_t end) {
     while (start > 0 && fw::isUTF8Continuation(text[start]) && back < 3) --start, ++back;
     if (fw::isUTF8Continuation(text[start])) return end - 1;
     return start;
+}
+
+// End of the character that starts at `at` (< text.size()): the byte after its last continuation.
+size_t nextCharacterEnd(std::string const& text, size_t at) {
+    size_t end = at + 1;
+    for (size_t n = 0; end < text.size() && n < 3 && fw::isUTF8Continuation(text[end]); ++n) ++end;
+    return end;
 }
 
 size_t characterCount(std::string const& text) {
@@ -175,6 +191,7 @@ RZ4TextBox::~RZ4TextBox() {
     }
     setKeyboardEnabled(false);
     CC_SAFE_RELEASE(m_blink);
+    CC_SAFE_RELEASE(m_measure);
 }
 
 bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTextAlignment alignment,
@@ -200,6 +217,23 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
         m_labelText = nullptr;
         return false;
     }
+    // Widths of parts of the text (where the caret stands, what a selection covers) are measured on
+    // a second label of the same font, so the shown one is never disturbed.
+    if (fntFile) {
+        CCLabelBMFont* measure =
+            CCLabelBMFont::create("", fntFile, kCCLabelAutomaticWidth, kCCTextAlignmentLeft);
+        m_measure = measure;
+        m_measureText = measure;
+    } else {
+        CCLabelTTF* measure = CCLabelTTF::create("", ttfFont, fontSize, CCSizeZero, kCCTextAlignmentLeft);
+        m_measure = measure;
+        m_measureText = measure;
+    }
+    if (!m_measure) {
+        m_measureText = nullptr;
+        return false;
+    }
+    m_measure->retain();
 
     setContentSize(size);
     const float w = size.width, h = size.height;
@@ -346,15 +380,10 @@ bool RZ4TextBox::setContentText(const char* text) {
     if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
     if (!value.empty() && !fullMatch(value)) return false;
     m_text = value;
-    setSelected(false);
+    m_caret = m_anchor = m_text.size();
     commitText();
+    // A focused box shows the caret after the new text at once.
     displayString();
-    const float viewWidth = m_textView->getViewSize().width;
-    const float textWidth = m_label->getContentSize().width;
-    if (hasFocus == this && textWidth > viewWidth) {
-        m_scrollTarget = CCPoint(viewWidth - textWidth, textRise());
-        m_textView->setContentOffset(m_scrollTarget);
-    }
     return true;
 }
 
@@ -379,10 +408,12 @@ void RZ4TextBox::settleFigure() {
     if (NumberEntry::read(m_text, m_numberRule, figure)) {
         // "5." is 5 and "080" is 80, whether Return or a touch elsewhere ends the entry.
         m_text = figure;
+        m_caret = m_anchor = m_text.size();
     } else {
         // Never a number made of some of what was typed: the box shows what it held before the
         // edit, which is no edit, and its owner says why.
         m_text = m_committedText;
+        m_caret = m_anchor = m_text.size();
         m_edited = false;
         m_figureRefused = true;
     }
@@ -401,18 +432,128 @@ void RZ4TextBox::displayString() {
         m_labelText->setString(m_text.c_str());
         m_label->setColor(m_textColour);
     }
-    // The mask switched on or off changes the text's width under a selection.
-    if (m_allSelected) setSelected(true);
+    // The mask switched on or off, or a new text, moves the caret and the selection's ends.
+    showCaret();
 }
 
-void RZ4TextBox::setSelected(bool all) {
-    m_allSelected = all && !m_text.empty();
-    if (!m_selection) return;
-    m_selection->setVisible(m_allSelected);
-    if (!m_allSelected) return;
-    const CCSize text = m_label->getContentSize();
-    m_selection->setTextureRect(CCRect(0.f, 0.f, text.width, text.height));
-    m_selection->setPosition(CCPointZero);
+void RZ4TextBox::endSelection() {
+    if (m_anchor == m_caret) return;
+    m_anchor = m_caret;
+    showCaret();
+}
+
+float RZ4TextBox::caretX(size_t at) {
+    if (!m_measure || at == 0) return 0.f;
+    const std::string part = m_text.substr(0, at);
+    const std::string shown = m_secureTextEntry ? std::string(characterCount(part), '*') : part;
+    m_measureText->setString(shown.c_str());
+    return m_measure->getContentSize().width;
+}
+
+void RZ4TextBox::showCaret() {
+    if (!m_label) return;
+    // Whatever changed the text left the caret and the anchor on it.
+    m_caret = std::min(m_caret, m_text.size());
+    m_anchor = std::min(m_anchor, m_text.size());
+    if (m_selection) {
+        const bool selected = hasSelection();
+        m_selection->setVisible(selected);
+        if (selected) {
+            const float left = caretX(getSelectionStart()), right = caretX(getSelectionEnd());
+            m_selection->setTextureRect(
+                CCRect(0.f, 0.f, std::max(0.f, right - left), m_label->getContentSize().height));
+            m_selection->setPosition(CCPoint(left, 0.f));
+        }
+    }
+    m_caretX = caretX(m_caret);
+    placeCaret();
+    // The caret is lit the moment it moves, so that the eye finds it where it went.
+    if (m_cursor && m_blink && hasFocus == this) {
+        m_cursor->stopAction(m_blink);
+        m_cursor->setOpacity(255);
+        m_cursor->runAction(m_blink);
+    }
+}
+
+void RZ4TextBox::placeCaret() {
+    if (!m_label || !m_textView || !m_cursor) return;
+    const float w = getContentSize().width;
+    const float h = getContentSize().height;
+    const float viewWidth = m_textView->getViewSize().width;
+    const float textWidth = m_label->getContentSize().width;
+    const float margin = (w - viewWidth) / 2;
+    // The line sits in the middle of the view; only sideways does the view scroll.
+    CCPoint offset(0.f, textRise());
+    if (!m_text.empty()) {
+        if (hasFocus == this) {
+            // The least scroll that shows the whole caret bar within the view, and no blank beyond
+            // the text's end while the text fills the view.
+            const float room = std::max(0.f, viewWidth - m_cursor->getContentSize().width);
+            float x = std::min(0.f, m_scrollTarget.x);
+            if (m_caretX + x > room) x = room - m_caretX;
+            if (m_caretX + x < 0.f) x = -m_caretX;
+            x = std::max(x, std::min(0.f, room - textWidth));
+            offset.x = std::min(0.f, x);
+        }
+        m_cursor->setPosition(margin + m_caretX + offset.x, h / 2);
+    } else {
+        m_cursor->setPosition(w - viewWidth, h / 2);
+        // The caret stands before the placeholder instead of on its first letter.
+        if (hasFocus == this) offset.x = m_cursor->getContentSize().width + margin;
+    }
+    // The caret is placed for this offset: the view takes it at once, not in an animation.
+    if (!offset.equals(m_scrollTarget)) {
+        m_scrollTarget = offset;
+        m_textView->setContentOffset(offset, false);
+    }
+}
+
+size_t RZ4TextBox::boundaryNear(float x) {
+    std::vector<size_t> stops{0};
+    for (size_t at = 0; at < m_text.size();) stops.push_back(at = nextCharacterEnd(m_text, at));
+    if (x <= 0.f) return 0;
+    // Widths grow with the part measured: the first stop at or right of x, or the one before it.
+    size_t low = 0, high = stops.size() - 1;
+    if (caretX(stops[high]) <= x) return stops[high];
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (caretX(stops[middle]) < x)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == 0) return 0;
+    const float right = caretX(stops[low]), left = caretX(stops[low - 1]);
+    return x - left <= right - x ? stops[low - 1] : stops[low];
+}
+
+void RZ4TextBox::selectWordAt(float x) {
+    if (m_text.empty()) return;
+    // A password's words would tell where its blanks are: the whole of it is taken.
+    if (m_secureTextEntry) {
+        m_anchor = 0;
+        m_caret = m_text.size();
+        return;
+    }
+    // The character under x: the one that starts at the nearest boundary when x lies right of it.
+    size_t at = boundaryNear(x);
+    if (at == m_text.size() || (at > 0 && x < caretX(at))) at = lastCharacterStart(m_text, at);
+    auto kind = [&](size_t i) {
+        const unsigned char c = static_cast<unsigned char>(m_text[i]);
+        if (c >= 0x80 || std::isalnum(c) || c == '_') return 0;  // letters of any script, digits
+        if (c == ' ') return 1;
+        return 2;
+    };
+    const int k = kind(at);
+    size_t start = at, end = nextCharacterEnd(m_text, at);
+    while (start > 0) {
+        const size_t before = lastCharacterStart(m_text, start);
+        if (kind(before) != k) break;
+        start = before;
+    }
+    while (end < m_text.size() && kind(end) == k) end = nextCharacterEnd(m_text, end);
+    m_anchor = start;
+    m_caret = end;
 }
 
 bool RZ4TextBox::acceptsPrefix(std::string const& t) const {
@@ -490,11 +631,15 @@ void RZ4TextBox::setFocus(bool on) {
         watchTouches(true);
         showFocusLook(true);
         attachWithIME();
+        // The caret after the text; a touch or Tab places it otherwise right after this.
+        m_caret = m_anchor = m_text.size();
+        showCaret();
     } else if (!on && hasFocus == this) {
         hasFocus = nullptr;
         watchTouches(false);
         showFocusLook(false);
-        setSelected(false);
+        keyArrived();
+        endSelection();
         settleFigure();
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
         m_figureRefused = false;
@@ -592,6 +737,7 @@ bool RZ4TextBox::canDetachWithIME() {
 void RZ4TextBox::insertText(const char* text, int len) {
     if (!m_label || !text || len < 0) return;
     RetainScope keep(this);
+    keyArrived();
     std::string typed(text, static_cast<size_t>(len));
     size_t end = typed.find('\n');
     if (end == std::string::npos) end = typed.find('\r');
@@ -605,20 +751,7 @@ void RZ4TextBox::insertText(const char* text, int len) {
         if (m_delegate &&
             m_delegate->onTextBoxInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
             return;
-        // Typing over a selected text replaces it; refused, the text and its selection stay.
-        const std::string kept = m_allSelected ? std::string() : m_text;
-        std::string candidate = kept + typed;
-        if (!acceptsPrefix(candidate)) {
-            // A name drops only the characters it cannot hold and keeps the rest of what was typed.
-            if (m_inputMode != kRZ4TextBoxInputModeFileName) return;
-            candidate = kept + allowedPart(kept, typed);
-            if (m_allSelected && candidate.empty()) return;
-        }
-        m_text = candidate;
-        setSelected(false);
-        m_edited = true;
-        displayString();
-        sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+        if (!insertAtCaret(typed)) return;
     }
     if (!enter) return;
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
@@ -633,45 +766,212 @@ void RZ4TextBox::insertText(const char* text, int len) {
     if (!m_holdsFocus) setFocus(false);
 }
 
+bool RZ4TextBox::insertAtCaret(std::string const& typed) {
+    // Typing over a selected text replaces it; refused, the text and its selection stay.
+    const size_t start = getSelectionStart(), end = getSelectionEnd();
+    const std::string before = m_text.substr(0, start), after = m_text.substr(end);
+    std::string taken = typed;
+    const char* leftOut = nullptr;
+    if (m_inputMode == kRZ4TextBoxInputModeFileName) {
+        // A name drops only the characters it cannot hold and keeps the rest of what was typed, as
+        // far as its longest length; what it left out is said.
+        taken.clear();
+        for (size_t i = 0; i < typed.size();) {
+            const size_t next = nextCharacterEnd(typed, i);
+            const std::string character = typed.substr(i, next - i);
+            if (acceptsPrefix(character)) taken += character;
+            i = next;
+        }
+        if (taken.size() < typed.size()) leftOut = kNameCharacters;
+        // Every character a name holds is one byte.
+        const size_t room = kLongestName - std::min(kLongestName, before.size() + after.size());
+        if (taken.size() > room) {
+            taken.resize(room);
+            leftOut = kNameTooLong;
+        }
+        if (taken.empty()) {
+            refuse(leftOut ? leftOut : kNameCharacters);
+            return false;
+        }
+    } else if (!acceptsPrefix(before + typed + after)) {
+        refuse(m_inputMode == kRZ4TextBoxInputModeIPv4 ? kAddressRefused : kInputRefused);
+        return false;
+    }
+    m_text = before + taken + after;
+    m_caret = m_anchor = start + taken.size();
+    m_edited = true;
+    displayString();
+    sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+    if (leftOut) refuse(leftOut);
+    return true;
+}
+
 void RZ4TextBox::deleteBackward() {
-    if (!m_label || m_text.empty()) return;
-    if (m_allSelected) {
+    if (!m_label) return;
+    keyArrived();
+    if (hasSelection()) {
         deleteSelection();
         return;
     }
+    if (m_caret == 0) return;
     // Text from setContentText may hold multi-byte characters; cutting inside one would leave
     // invalid UTF-8 behind.
-    const size_t start = lastCharacterStart(m_text, m_text.size());
-    if (m_delegate && m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + start,
-                                                          static_cast<int>(m_text.size() - start)))
+    const size_t start = lastCharacterStart(m_text, m_caret);
+    if (m_delegate &&
+        m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + start, static_cast<int>(m_caret - start)))
         return;
-    m_text.erase(start);
+    RetainScope keep(this);
+    m_text.erase(start, m_caret - start);
+    m_caret = m_anchor = start;
     m_edited = true;
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }
 
+void RZ4TextBox::deleteForward() {
+    if (!m_label) return;
+    keyArrived();
+    if (hasSelection()) {
+        deleteSelection();
+        return;
+    }
+    if (m_caret >= m_text.size()) return;
+    const size_t end = nextCharacterEnd(m_text, m_caret);
+    if (m_delegate &&
+        m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + m_caret, static_cast<int>(end - m_caret)))
+        return;
+    RetainScope keep(this);
+    m_text.erase(m_caret, end - m_caret);
+    m_anchor = m_caret;
+    m_edited = true;
+    displayString();
+    sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+}
+
+void RZ4TextBox::moveCaret(CCIMECaretMove move, bool extend) {
+    if (!m_label || hasFocus != this) return;
+    keyArrived();
+    size_t to = m_caret;
+    const bool collapse = !extend && hasSelection();
+    switch (move) {
+        case CCIMECaretMove::Left:
+            to = collapse ? getSelectionStart() : m_caret > 0 ? lastCharacterStart(m_text, m_caret) : 0;
+            break;
+        case CCIMECaretMove::Right:
+            to = collapse                  ? getSelectionEnd()
+                 : m_caret < m_text.size() ? nextCharacterEnd(m_text, m_caret)
+                                           : m_text.size();
+            break;
+        case CCIMECaretMove::Home:
+            to = 0;
+            break;
+        case CCIMECaretMove::End:
+            to = m_text.size();
+            break;
+    }
+    m_caret = to;
+    if (!extend) m_anchor = to;
+    showCaret();
+}
+
+void RZ4TextBox::pasteText(std::string const& line) {
+    if (!m_label) return;
+    keyArrived();
+    if (line.empty()) return;
+    // Counted in characters, as the reason says; no box holds a line this long, and its rules, tried
+    // on it, could take very long. Refused whole: a cut of it would be a text nobody copied.
+    if (characterCount(line) > CCIMEDispatcher::kLongestPaste) {
+        refuse(kPasteTooLong);
+        return;
+    }
+    std::string text = fw::utf8Printable(line);
+    // Blanks copied along with an address or a figure (from a table, a mail) are no part of it: a
+    // box that admits none drops them at the ends, and a name never starts with one.
+    const bool noBlanks = m_inputMode != kRZ4TextBoxInputModeAny &&
+                          m_inputMode != kRZ4TextBoxInputModeCustom &&
+                          m_inputMode != kRZ4TextBoxInputModeFileName;
+    const bool atNameStart = m_inputMode == kRZ4TextBoxInputModeFileName && getSelectionStart() == 0;
+    if (noBlanks || atNameStart) text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    if (noBlanks) text.erase(text.find_last_not_of(' ') + 1);
+    if (text.empty()) {
+        refuse(kPasteEmpty);
+        return;
+    }
+    insertText(text.data(), static_cast<int>(text.size()));
+}
+
+void RZ4TextBox::refuse(const char* reason) {
+    RetainScope keep(this);
+    m_refusal = reason;
+    if (!m_note) {
+        m_note = CCSprite::create();
+        CCLabelTTF* label = CCLabelTTF::create("", "Arial", kNoteFontSize, CCSizeZero, kCCTextAlignmentLeft);
+        if (m_note && label) {
+            m_note->setColor(kNoteColour);
+            m_note->setAnchorPoint(CCPointZero);
+            label->setAnchorPoint(CCPointZero);
+            label->setPosition(CCPoint(kNotePadding, kNotePadding / 2));
+            m_note->addChild(label);
+            m_noteLabel = label;
+            m_noteText = label;
+            addChild(m_note, kZNote);
+        } else {
+            m_note = nullptr;
+        }
+    }
+    if (m_note) {
+        m_noteText->setString(reason);
+        const CCSize text = m_noteLabel->getContentSize();
+        const CCSize band(text.width + 2 * kNotePadding, text.height + kNotePadding);
+        m_note->setTextureRect(CCRect(0.f, 0.f, band.width, band.height));
+        // Below the box where the screen has room for it, else above.
+        const float bottom = convertToWorldSpace(CCPointZero).y;
+        const bool below = bottom - kNoteGap - band.height >= 0.f;
+        m_note->setPosition(
+            CCPoint(0.f, below ? -kNoteGap - band.height : getContentSize().height + kNoteGap));
+        m_note->setVisible(true);
+    }
+    sendActionsForEvents(kRZ4TextBoxEventInputRefused);
+}
+
+void RZ4TextBox::keyArrived() {
+    clearRefusal();
+    // A double click is two touches with nothing between them.
+    m_lastTouchTime = -1.f;
+}
+
+void RZ4TextBox::clearRefusal() {
+    if (m_refusal.empty()) return;
+    m_refusal.clear();
+    if (m_note) m_note->setVisible(false);
+}
+
 // --- Selection, clipboard and Tab ---
 
 void RZ4TextBox::selectAll() {
-    if (m_label && hasFocus == this) setSelected(true);
+    if (!m_label || hasFocus != this) return;
+    keyArrived();
+    m_anchor = 0;
+    m_caret = m_text.size();
+    showCaret();
 }
 
 std::string RZ4TextBox::selectedText() {
     // A password is typed in, never copied out.
-    if (!m_allSelected || m_secureTextEntry) return {};
-    return m_text;
+    if (!hasSelection() || m_secureTextEntry) return {};
+    return m_text.substr(getSelectionStart(), getSelectionEnd() - getSelectionStart());
 }
 
 void RZ4TextBox::deleteSelection() {
-    if (!m_label || !m_allSelected) return;
+    if (!m_label || !hasSelection()) return;
+    const size_t start = getSelectionStart(), end = getSelectionEnd();
     if (m_delegate &&
-        m_delegate->onTextBoxDeleteBackward(this, m_text.c_str(), static_cast<int>(m_text.size())))
+        m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + start, static_cast<int>(end - start)))
         return;
     RetainScope keep(this);
-    m_text.clear();
+    m_text.erase(start, end - start);
+    m_caret = m_anchor = start;
     m_edited = true;
-    setSelected(false);
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }
@@ -710,6 +1010,8 @@ void RZ4TextBox::focusNextField(bool backwards) {
     RZ4TextBox* next = boxes[backwards ? (i + n - 1) % n : (i + 1) % n];
     RetainScope keep(next);
     next->setFocus(true);
+    // Reached by Tab, a box offers its whole text for replacing, as desktop fields do.
+    if (hasFocus == next) next->selectAll();
 }
 
 void RZ4TextBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info) {
@@ -735,31 +1037,8 @@ void RZ4TextBox::keyboardDimensionChanged(float width, float height) {
 // --- Layer ---
 
 void RZ4TextBox::update(float dt) {
-    CC_UNUSED_PARAM(dt);
-    if (!m_label) return;
-    const float w = getContentSize().width;
-    const float h = getContentSize().height;
-    const float viewWidth = m_textView->getViewSize().width;
-    const float textWidth = m_label->getContentSize().width;
-    const float margin = (w - viewWidth) / 2;
-    // The line sits in the middle of the view; only sideways does the view scroll.
-    CCPoint offset(0.f, textRise());
-    if (!m_text.empty()) {
-        if (textWidth > viewWidth && hasFocus == this) offset.x = viewWidth - textWidth;
-        // Right after the last letter, not over it.
-        m_cursor->setPosition(margin + std::min(viewWidth, textWidth), h / 2);
-    } else {
-        m_cursor->setPosition(w - viewWidth, h / 2);
-        // The caret stands before the placeholder instead of on its first letter.
-        if (hasFocus == this) offset.x = m_cursor->getContentSize().width + margin;
-    }
-    // Restarting the animation every call would keep it from ever arriving; a new height of the
-    // line (a label whose text changed its height) is taken at once.
-    if (!offset.equals(m_scrollTarget)) {
-        const bool sideways = offset.y == m_scrollTarget.y;
-        m_scrollTarget = offset;
-        m_textView->setContentOffset(offset, sideways);
-    }
+    m_clock += dt;
+    placeCaret();
 }
 
 bool RZ4TextBox::containsTouch(CCTouch* touch) {
@@ -788,9 +1067,26 @@ void RZ4TextBox::keyEscapeClicked() {
 
 bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     CC_UNUSED_PARAM(event);
+    RetainScope keep(this);
+    clearRefusal();
     const bool inside = containsTouch(touch);
     // A box that holds the focus for an open dialog keeps it whatever else is touched.
     if (inside || !m_holdsFocus) setFocus(inside);
+    if (!inside || hasFocus != this || !m_label) return false;
+    // The caret goes where the touch landed, also when the touch gave the focus; a second touch at
+    // the same place soon after takes the word there.
+    const CCPoint at = touch->getLocation();
+    const bool twice = m_lastTouchTime >= 0.f && m_clock - m_lastTouchTime <= kDoubleClickSeconds &&
+                       ccpDistance(at, m_lastTouchAt) <= kDoubleClickDistance;
+    m_lastTouchTime = twice ? -1.f : m_clock;
+    m_lastTouchAt = at;
+    const float x = m_label->convertTouchToNodeSpace(touch).x;
+    if (twice) {
+        selectWordAt(x);
+    } else {
+        m_caret = m_anchor = boundaryNear(x);
+    }
+    showCaret();
     return false;
 }
 

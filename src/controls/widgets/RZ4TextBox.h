@@ -1,30 +1,47 @@
 // RZ4TextBox: the one-line text entry field of panels and dialogs.
 //
 // Draws a solid background, the text (or its placeholder while empty) on the middle line of a
-// horizontally scrolling view, and while focused a blinking caret bar after the text and an
-// accent frame on a lifted background. Its input mode names a regular expression: typed input
-// is kept only while the whole text can still become a match (an IPv4 address takes any digits and
-// dots up to its longest length, so a mistyped number stays visible rather than losing a digit),
-// and a box that loses the focus with a text that is not a full match is emptied. The numeric and
-// decimal modes make a number box: it keeps every key typed and, as the entry ends, takes the text
-// whole as one figure or refuses it whole (NumberEntry), never making another number of its digits;
-// a refused text gives way to the text from before the edit, and the owner says why. The decimal
-// mode takes a typed ',' as its decimal point, so a figure typed the German way means what it says.
+// horizontally scrolling view, and while focused a blinking caret bar and an accent frame on a
+// lifted background. Its input mode names a regular expression: typed input is kept only while
+// the whole text can still become a match (an IPv4 address takes any digits and dots up to its
+// longest length, so a mistyped number stays visible rather than losing a digit), and a box that
+// loses the focus with a text that is not a full match is emptied. The numeric and decimal modes
+// make a number box: it keeps every key typed and, as the entry ends, takes the text whole as one
+// figure or refuses it whole (NumberEntry), never making another number of its digits; a refused
+// text gives way to the text from before the edit, and the owner says why. The decimal mode takes
+// a typed ',' as its decimal point, so a figure typed the German way means what it says.
 // The box is placed by its centre and draws inside its content rectangle. At most one box
 // of the program holds the focus (hasFocus); typed text reaches it through the framework's
 // text-input dispatcher. A touch outside the focused box ends its focus before any other handler
-// acts on the touch, so what was typed is reported first. What happens is reported to handlers registered per
-// event flag. Owned by its parent node; GUI thread only.
+// acts on the touch, so what was typed is reported first. What happens is reported to handlers
+// registered per event flag. Owned by its parent node; GUI thread only.
 //
-// Text is UTF-8. The character count is in bytes; deleting removes one whole character, and the
-// secure mask shows one '*' per character.
+// Text is UTF-8. The character count is in bytes; the caret and the selection always stand
+// between whole characters, and the secure mask shows one '*' per character.
 //
-// What a desktop user reaches for: select all (the whole text, highlighted, which typing replaces and
-// deleting removes), copy, cut and paste through the framework's clipboard (a pasted text passes the
-// same rules as a typed one; a secure box lets nothing out), and Tab to the next box of the screen,
-// which ends this box's edit as a touch on that box would.
+// Editing as on a desktop: typing, pasting and deleting act at the caret. Left and Right move it a
+// character, Home and End to the text's ends; with Shift they select from where the selection
+// began (the anchor), without Shift they end a selection (Left at its start, Right at its end). A
+// touch places the caret at the character boundary nearest to it, also the touch that gives the
+// box the focus; a second touch at the same place within kDoubleClickSeconds, with no key between,
+// selects the word under it. Focus given otherwise puts the caret after the text, except Tab,
+// which selects the whole text so that typing replaces it. Typing or a paste replaces a selection,
+// Backspace and Delete remove it; select all, copy, cut and paste go through the framework's
+// clipboard (a pasted text passes the same rules as a typed one; a secure box lets nothing out).
+// The view scrolls sideways to keep the caret in sight.
+//
+// Refusals are said. Input the box does not take in whole or in part (a key or paste its mode
+// refuses, a name past kLongestName characters or with characters a name cannot hold, a pasted
+// line of more than CCIMEDispatcher::kLongestPaste characters, a paste of which nothing is left)
+// sets refusalText() and sends kRZ4TextBoxEventInputRefused; the box itself shows the reason in a
+// note next to it (below, or above where there is no room below) until the next key or touch or
+// the end of the focus, so every owner's screen says it without code of its own. A paste's blanks
+// at its ends are dropped where the box admits none (addresses, numbers) and before a name's start.
+// A number box's figure refused as the entry ends is not such a refusal: its owner says why
+// (figureRefused).
 #pragma once
 
+#include <algorithm>
 #include <boost/regex.hpp>
 #include <climits>
 #include <map>
@@ -70,7 +87,22 @@ public:
         kRZ4TextBoxEventFocusLost = 8,        ///< the box is losing the focus
         kRZ4TextBoxEventKeyboardShown = 16,   ///< the keyboard was attached or is about to show
         kRZ4TextBoxEventKeyboardHidden = 32,  ///< the keyboard was detached or went away
+        kRZ4TextBoxEventInputRefused = 64,    ///< input was refused in whole or in part: refusalText()
     };
+
+    // The reasons a refusal gives, as the note shows them.
+    static constexpr const char* kNameTooLong = "A name has at most 128 characters";
+    static constexpr const char* kNameCharacters =
+        "A name holds only letters A to Z, digits, blanks and ! # $ % & ' ( ) + , - . = @ [ ] ^ _ ` { } ~";
+    static constexpr const char* kAddressRefused =
+        "An address is four numbers from 0 to 255, like 192.168.1.20";
+    static constexpr const char* kInputRefused = "This box does not take that";
+    static constexpr const char* kPasteTooLong = "A pasted line has at most 4096 characters";
+    static constexpr const char* kPasteEmpty = "The pasted text holds nothing this box takes";
+    /// The longest name of the file-name mode, in characters (each one byte).
+    static constexpr size_t kLongestName = 128;
+    /// Two touches at one place this close in time are a double click.
+    static constexpr float kDoubleClickSeconds = 0.5f;
 
     // --- Creation ---
     /// A box of size on a solid background, anchored at its centre; autoreleased, or null when
@@ -181,19 +213,34 @@ public:
     /// Calls the handlers of each flag set, lowest flag first, in registration order.
     virtual void sendActionsForEvents(unsigned int flags);
 
-    // --- Selection, clipboard and Tab (called by the text-input dispatcher) ---
+    // --- Caret, selection, clipboard and Tab (called by the text-input dispatcher) ---
+    /// The caret, in bytes from the text's start (always between whole characters).
+    size_t getCaret() const { return m_caret; }
+    /// The selection: the bytes from its start to its end (both equal to the caret without one).
+    size_t getSelectionStart() const { return std::min(m_anchor, m_caret); }
+    size_t getSelectionEnd() const { return std::max(m_anchor, m_caret); }
+    /// While the box holds the focus: one character left or right, or to the start or end; with
+    /// extend the selection runs from the anchor to the new caret, else a selection ends (Left at
+    /// its start, Right at its end).
+    void moveCaret(fw::CCIMECaretMove move, bool extend) override;
     /// While the box holds the focus and has text: all of it is selected, and shown so.
     void selectAll() override;
-    bool hasSelection() const { return m_allSelected; }
+    bool hasSelection() const { return m_anchor != m_caret; }
     /// The selected text; "" without a selection and always for secure text entry.
     std::string selectedText() override;
-    /// Empties a selected text (the box's delegate may refuse, as for a deletion): 1 is sent.
+    /// Removes a selected text (the box's delegate may refuse, as for a deletion): 1 is sent.
     void deleteSelection() override;
+    /// The clipboard's first line, its printable characters, as typed at the caret, with blanks at
+    /// its ends dropped where the box admits none; a line of more than kLongestPaste characters, or
+    /// one of which nothing is left, changes nothing and is refused with its reason.
+    void pasteText(std::string const& line) override;
     /// Gives the focus to the next box (the one before, backwards) of those that show on the stage
     /// and take touches, in reading order (rows from the top, each from the left), round to the
-    /// first; as a touch on that box would, which ends this box's edit first. Nothing for a box held
-    /// for a dialog, or alone on the stage.
+    /// first, with its whole text selected; as a touch on that box would, which ends this box's edit
+    /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
+    /// Why the last input was refused, while its note shows; "" otherwise.
+    std::string const& refusalText() const { return m_refusal; }
 
     // --- Keyboard (called by the text-input dispatcher) ---
     bool attachWithIME() override;
@@ -203,18 +250,20 @@ public:
     virtual bool isAttachedWithIME();
     bool canAttachWithIME() override;
     bool canDetachWithIME() override;
-    /// Appends len bytes (in place of a selected text) while the text can still become a match (a
-    /// number box keeps them all); a line feed, carriage return or end-of-text ends the input there
-    /// and counts as an enter: 2 is sent, a complete text (in a number box, whatever the text) is
-    /// committed, and unless the focus is held the focus is lost whatever the text (8: finding no
-    /// edit after a committed text, else as after a touch elsewhere). In the decimal mode a ',' is
-    /// taken as '.'. A number box reads its edited text as the input ends, by an enter or a focus
-    /// loss alike: a figure takes its shown form ("5." becomes 5, "080" 80), anything else is
+    /// Inserts len bytes at the caret (in place of a selected text) while the text can still become
+    /// a match (a number box keeps them all), else refuses them (kRZ4TextBoxEventInputRefused); a line feed,
+    /// carriage return or end-of-text ends the input there and counts as an enter: 2 is sent, a complete text
+    /// (in a number box, whatever the text) is committed, and unless the focus is held the focus is lost
+    /// whatever the text (8: finding no edit after a committed text, else as after a touch elsewhere). In the
+    /// decimal mode a ',' is taken as '.'. A number box reads its edited text as the input ends, by an enter
+    /// or a focus loss alike: a figure takes its shown form ("5." becomes 5, "080" 80), anything else is
     /// refused (figureRefused). In the file-name mode an insertion that cannot be taken whole keeps
-    /// the characters that can.
+    /// the characters that can, up to kLongestName, and says what it left out.
     void insertText(const char* text, int len) override;
-    /// Removes the last character, or the selected text.
+    /// Removes the character before the caret, or the selected text.
     void deleteBackward() override;
+    /// Removes the character after the caret, or the selected text.
+    void deleteForward() override;
     /// While the box holds the focus: records the notification's rectangles and duration, then
     /// sends 16.
     void keyboardWillShow(fw::CCIMEKeyboardNotificationInfo& info) override;
@@ -225,10 +274,11 @@ public:
     void keyboardDimensionChanged(float width, float height) override;
 
     // --- Layer ---
-    /// Every 0.1 s: keeps the end of a long text in view while focused, and places the cursor (before
-    /// the placeholder while the box is focused and empty).
+    /// Every 0.1 s: keeps the caret in view while focused (the text's start otherwise), and places
+    /// the cursor (before the placeholder while the box is focused and empty).
     void update(float dt) override;
-    /// A touch inside takes the focus, one outside gives it up unless held; never claimed.
+    /// A touch inside takes the focus and places the caret (a double click selects a word), one
+    /// outside gives the focus up unless held; never claimed. Every touch ends a refusal's note.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority 1, swallowing (it never claims).
     void registerWithTouchDispatcher() override;
@@ -250,6 +300,8 @@ public:
     fw::CCNode* getFocusFrame() const { return m_focusFrame; }
     /// The highlight behind a selected text.
     fw::CCSprite* getSelectionHighlight() const { return m_selection; }
+    /// The note that shows a refusal's reason; null before the first refusal.
+    fw::CCSprite* getRefusalNote() const { return m_note; }
 
 private:
     struct Handler {
@@ -265,8 +317,26 @@ private:
     /// How far the label is raised in the view so that its line sits in the middle.
     float textRise() const;
     void displayString();
-    /// Selects the whole text or nothing, and shows it.
-    void setSelected(bool all);
+    /// Ends a selection, leaving the caret where it is.
+    void endSelection();
+    /// Draws the selection's highlight and the caret where they are now, scrolling to the caret.
+    void showCaret();
+    /// Places the cursor and scrolls the view for the caret's x as last measured.
+    void placeCaret();
+    /// How far from the label's left the caret stands at byte position `at`.
+    float caretX(size_t at);
+    /// The character boundary nearest to x (label space).
+    size_t boundaryNear(float x);
+    /// Selects the run of word characters (or of blanks, or of other marks) under x (label space).
+    void selectWordAt(float x);
+    /// Inserts what the mode takes of `typed` at the caret; false (nothing changed) when refused.
+    bool insertAtCaret(std::string const& typed);
+    /// Says why input was refused: the note, and the event.
+    void refuse(const char* reason);
+    /// Hides a refusal's note.
+    void clearRefusal();
+    /// A key (or the end of the focus): the note goes, and the next touch is a first one.
+    void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
     void commitText();
     /// A number box's edited text, as the input ends: its figure's shown form, or refused whole
@@ -288,7 +358,18 @@ private:
     bool m_solidBackground = false;
     fw::CCNode* m_focusFrame = nullptr;
     fw::CCSprite* m_selection = nullptr;  // a child of the label, behind its letters
-    bool m_allSelected = false;
+    size_t m_caret = 0;                   // byte position in m_text
+    size_t m_anchor = 0;                  // where the selection began; m_caret without one
+    float m_caretX = 0.f;                 // the caret's x in the label, as last measured
+    fw::CCNode* m_measure = nullptr;      // a label of the box's font, retained, for widths of parts
+    fw::CCLabelProtocol* m_measureText = nullptr;
+    float m_clock = 0.f;           // seconds of updates, for double clicks
+    float m_lastTouchTime = -1.f;  // when the last touch inside placed the caret; < 0: none
+    fw::CCPoint m_lastTouchAt;
+    std::string m_refusal;           // the reason the note shows
+    fw::CCSprite* m_note = nullptr;  // the note: a band with the reason's label
+    fw::CCLabelProtocol* m_noteText = nullptr;
+    fw::CCNode* m_noteLabel = nullptr;
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;

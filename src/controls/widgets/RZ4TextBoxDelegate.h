@@ -13,9 +13,10 @@ public:
     virtual bool onTextBoxAttachWithIME(RZ4TextBox* sender) = 0;
     /// The box is about to give the keyboard up.
     virtual bool onTextBoxDetachWithIME(RZ4TextBox* sender) = 0;
-    /// len bytes of text are about to be appended (a lone "\n" for an enter).
+    /// len bytes of text are about to be inserted at the caret, in place of a selection (a lone "\n"
+    /// for an enter).
     virtual bool onTextBoxInsertText(RZ4TextBox* sender, const char* text, int len) = 0;
-    /// The len bytes at deleted (the last character of the text, or the whole text when it is
-    /// selected) are about to be removed.
+    /// The len bytes at deleted (the character before the caret for Backspace, the one after it for
+    /// Delete, or the selected text) are about to be removed.
     virtual bool onTextBoxDeleteBackward(RZ4TextBox* sender, const char* deleted, int len) = 0;
 };

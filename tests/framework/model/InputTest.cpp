@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/model/input/Clipboard.h"
 #include "tests/framework/model/FwTestSupport.h"
 
 using namespace fw;
@@ -23,6 +24,10 @@ public:
     void insertText(const char* t, int len) override { text.append(t, size_t(len)); }
     void deleteBackward() override {
         if (!text.empty()) text.pop_back();
+    }
+    void deleteForward() override { log.push_back("forward"); }
+    void moveCaret(CCIMECaretMove move, bool extend) override {
+        log.push_back(std::string(extend ? "extend " : "move ") + "LRHE"[int(move)]);
     }
     const char* getContentText() override { return text.c_str(); }
     void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) override {
@@ -50,6 +55,27 @@ TEST_F(InputTest, OnlyTheAttachedDelegateReceivesText) {
     EXPECT_FALSE(a.detachWithIME()) << "a is no longer attached";
     EXPECT_TRUE(b.detachWithIME());
     EXPECT_EQ(ime->attachedDelegate(), nullptr);
+}
+
+TEST_F(InputTest, CaretKeysAndPastesReachOnlyTheAttachedDelegate) {
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    Field a, b;
+    a.attachWithIME();
+    ime->dispatchMoveCaret(CCIMECaretMove::Home, false);
+    ime->dispatchMoveCaret(CCIMECaretMove::Right, true);
+    ime->dispatchDeleteForward();
+    EXPECT_EQ(a.log, (std::vector<std::string>{"attached", "move H", "extend R", "forward"}));
+    EXPECT_TRUE(b.log.empty());
+
+    // A field that takes the default paste gets the first line's printable characters as typed text,
+    // and nothing of a line longer than any field holds.
+    Clipboard::shared()->setText("a\tb\nsecond line");
+    ime->dispatchPaste();
+    EXPECT_EQ(a.text, "ab");
+    Clipboard::shared()->setText(std::string(CCIMEDispatcher::kLongestPaste + 1, 'x'));
+    ime->dispatchPaste();
+    EXPECT_EQ(a.text, "ab");
+    a.detachWithIME();
 }
 
 TEST_F(InputTest, RefusalsLeaveTheReceiverAsItWas) {

@@ -86,7 +86,8 @@ SDL_Event wheel(float y = 1.f, int mouseX = 0, int mouseY = 0, Uint32 direction 
 }
 
 // The typed text of a run of inputs: each insertion in brackets (so one insertion of "ab" differs
-// from two of "a" and "b"), deletions as '<', the other keys and commands by name.
+// from two of "a" and "b"), deletions as '<' (backward) and '>' (forward), caret moves as L, R, H
+// and E (lower case when they extend the selection), the other keys and commands by name.
 std::string typed(const std::vector<InputEvent>& inputs) {
     std::string out;
     for (const auto& in : inputs) {
@@ -94,6 +95,10 @@ std::string typed(const std::vector<InputEvent>& inputs) {
             out += "[" + in.text + "]";
         else if (in.kind == Kind::DeleteBackward)
             out += '<';
+        else if (in.kind == Kind::DeleteForward)
+            out += '>';
+        else if (in.kind == Kind::MoveCaret)
+            out += std::string(1, "LRHE"[int(in.caret)] + (in.extend ? 'a' - 'A' : 0));
         else if (in.kind == Kind::Return)
             out += "RETURN";
         else if (in.kind == Kind::Escape)
@@ -134,7 +139,7 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
     };
     const Case cases[] = {
         {"backspace deletes backward", {keyDown(SDLK_BACKSPACE)}, "<"},
-        {"forward delete deletes backward too", {keyDown(SDLK_DELETE)}, "<"},
+        {"delete deletes forward", {keyDown(SDLK_DELETE)}, ">"},
         {"return is a key of its own", {keyDown(SDLK_RETURN)}, "RETURN"},
         {"the keypad's enter is return", {keyDown(SDLK_KP_ENTER)}, "RETURN"},
         {"escape is a key of its own, never text", {keyDown(SDLK_ESCAPE)}, "ESCAPE"},
@@ -162,8 +167,19 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
         {"a buffer without its NUL is read to its end only",
          {unterminatedText()},
          "[" + std::string(32, 'z') + "]"},
-        {"arrow and function keys give nothing",
-         {keyDown(SDLK_LEFT), keyDown(SDLK_F5), keyDown(SDLK_HOME)},
+        {"left, right, home and end move the caret",
+         {keyDown(SDLK_LEFT), keyDown(SDLK_RIGHT), keyDown(SDLK_HOME), keyDown(SDLK_END)},
+         "LRHE"},
+        {"with shift they select",
+         {keyDown(SDLK_LEFT, KMOD_LSHIFT), keyDown(SDLK_RIGHT, KMOD_RSHIFT), keyDown(SDLK_HOME, KMOD_LSHIFT),
+          keyDown(SDLK_END, KMOD_LSHIFT)},
+         "lrhe"},
+        {"with ctrl, alt or super they are chords that do nothing",
+         {keyDown(SDLK_LEFT, KMOD_LCTRL), keyDown(SDLK_RIGHT, KMOD_LALT), keyDown(SDLK_HOME, KMOD_LGUI),
+          keyDown(SDLK_END, KMOD_LCTRL | KMOD_LSHIFT)},
+         ""},
+        {"other arrows and function keys give nothing",
+         {keyDown(SDLK_UP), keyDown(SDLK_F5), keyDown(SDLK_PAGEUP)},
          ""},
         {"key up gives nothing", {keyUp(SDLK_a), keyUp(SDLK_RETURN)}, ""},
     };

@@ -1,0 +1,355 @@
+// The text box's caret: keys that move it and edit where it stands, Shift selections, touches and
+// double clicks, a long text scrolled to keep it in sight, Tab selecting the next box's text, and
+// input refused with its reason in a note every screen shows.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controls/widgets/RZ4ScrollView.h"
+#include "controls/widgets/RZ4TextBox.h"
+#include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "framework/model/input/Clipboard.h"
+#include "framework/model/nodes/CCLabelTTF.h"
+#include "tests/controls/WidgetTestSupport.h"
+
+using namespace fw;
+
+namespace {
+
+using Mode = RZ4TextBox::RZ4TextBoxInputMode;
+constexpr float kBoxX = 300.f, kBoxY = 300.f;     // the box's centre; it is 200 x 30
+constexpr float kTextLeft = kBoxX - 100.f + 2.f;  // where the view (and an unscrolled text) starts
+
+class RZ4TextBoxCaretTest : public widgettest::WidgetTest {
+protected:
+    void TearDown() override {
+        log->release();
+        WidgetTest::TearDown();
+    }
+
+    RZ4TextBox* addBox(const char* name, float y = kBoxY) {
+        RZ4TextBox* box = RZ4TextBox::create(ccBLACK, "Name", CCSize(200.f, 30.f), kCCTextAlignmentLeft,
+                                             nullptr, "Arial", 15.f, 2.f, ccWHITE, ccGRAY);
+        EXPECT_NE(box, nullptr);
+        box->setPosition(kBoxX, y);
+        scene->addChild(box);
+        box->addTargetWithActionForEvents(log, cccontrol_selector(widgettest::EventLog::onEvent), 127);
+        log->name(box, name);
+        return box;
+    }
+
+    /// Keys as the dispatcher hands them on: L R H E move the caret (l r h e with Shift), < and >
+    /// delete backward and forward, A selects all, V pastes; any other step is typed text.
+    static void keys(std::vector<std::string> const& steps) {
+        CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+        const std::string moves = "LRHElrhe";
+        for (std::string const& step : steps) {
+            const size_t move = step.size() == 1 ? moves.find(step[0]) : std::string::npos;
+            if (move != std::string::npos)
+                ime->dispatchMoveCaret(CCIMECaretMove(move % 4), move >= 4);
+            else if (step == "<")
+                ime->dispatchDeleteBackward();
+            else if (step == ">")
+                ime->dispatchDeleteForward();
+            else if (step == "A")
+                ime->dispatchSelectAll();
+            else if (step == "V")
+                ime->dispatchPaste();
+            else
+                ime->dispatchInsertText(step.c_str(), int(step.size()));
+        }
+    }
+
+    /// How wide the box's font draws `text`.
+    static float widthOf(const char* text) {
+        return CCLabelTTF::create(text, "Arial", 15.f)->getContentSize().width;
+    }
+
+    widgettest::EventLog* log = new widgettest::EventLog();
+};
+
+TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool secure;
+        std::string text;  // the owner's; the focus puts the caret after it
+        std::vector<std::string> steps;
+        std::string after;
+        size_t caret;
+        size_t anchor;  // the selection's other end (the caret without one)
+        const char* refusal;
+    };
+    const std::string ip = "127.0.0.2";
+    const std::string euro = "\xE2\x82\xAC", e = "\xC3\xA9";  // three and two bytes
+    const std::string name127(127, 'n');
+    // clang-format off
+    const Case cases[] = {
+        {"home then a digit inserts at the start", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "1"}, "1" + ip, 1, 1, ""},
+        {"backspace removes the character before the caret", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"L", "L", "<"},
+         "127.0..2", 6, 6, ""},
+        {"delete removes the one after it", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "R", ">"}, "17.0.0.2", 1, 1, ""},
+        {"neither deletes past an end", Mode::kRZ4TextBoxInputModeAny, false, "ab", {">", "H", "<", "L"}, "ab", 0, 0, ""},
+        {"right stops at the end", Mode::kRZ4TextBoxInputModeAny, false, "ab", {"R", "x"}, "abx", 3, 3, ""},
+        {"shift+left twice selects, typing replaces", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"l", "l", "5"},
+         "127.0.05", 8, 8, ""},
+        {"shift selects from the anchor both ways", Mode::kRZ4TextBoxInputModeAny, false, "abcd", {"L", "h", "r"}, "abcd",
+         1, 3, ""},
+        {"shift+end from home selects all", Mode::kRZ4TextBoxInputModeAny, false, "abcd", {"H", "e"}, "abcd", 4, 0, ""},
+        {"left ends a selection at its start", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"A", "L", "1"}, "1" + ip, 1, 1,
+         ""},
+        {"right ends it at its end", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "r", "r", "R", "x"}, ip, 2, 2,
+         RZ4TextBox::kAddressRefused},
+        {"delete removes a selection", Mode::kRZ4TextBoxInputModeAny, false, "abcd", {"H", "R", "r", "r", ">"}, "ad", 1, 1,
+         ""},
+        {"a refused key leaves text and caret and says why", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "x"}, ip, 0,
+         0, RZ4TextBox::kAddressRefused},
+        {"moves step over whole characters", Mode::kRZ4TextBoxInputModeAny, false, "a" + e + euro, {"L", "<"}, "a" + euro,
+         1, 1, ""},
+        {"and delete takes a whole one", Mode::kRZ4TextBoxInputModeAny, false, "a" + e + euro, {"H", "R", "R", ">"},
+         "a" + e, 3, 3, ""},
+        {"a selection ends between characters", Mode::kRZ4TextBoxInputModeAny, false, e + euro, {"H", "r"}, e + euro, 2,
+         0, ""},
+        {"a password's caret moves over its mask", Mode::kRZ4TextBoxInputModeAny, true, "secret", {"H", ">", "5"},
+         "5ecret", 1, 1, ""},
+        {"a name stops at its longest and says so", Mode::kRZ4TextBoxInputModeFileName, false, name127, {"H", "12"},
+         "1" + name127, 1, 1, RZ4TextBox::kNameTooLong},
+        {"a name leaves out what it cannot hold and says so", Mode::kRZ4TextBoxInputModeFileName, false, "ab",
+         {"L", "C" + e + "d"}, "aCdb", 3, 3, RZ4TextBox::kNameCharacters},
+    };
+    // clang-format on
+    RZ4TextBox* box = addBox("box");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setInputMode(c.mode);
+        box->setSecureTextEntry(c.secure);
+        ASSERT_TRUE(box->setContentText(c.text.c_str()));
+        box->setFocus(true);
+        EXPECT_EQ(box->getCaret(), c.text.size()) << "the focus puts the caret after the text";
+        keys(c.steps);
+        EXPECT_EQ(box->getContentText(), c.after);
+        EXPECT_EQ(box->getCaret(), c.caret);
+        EXPECT_EQ(box->hasSelection() ? box->getSelectionStart() + box->getSelectionEnd() - c.caret : c.caret,
+                  c.anchor);
+        EXPECT_EQ(box->refusalText(), c.refusal);
+        EXPECT_EQ(box->isEdited(), c.after != c.text);
+        box->setFocus(false);
+    }
+}
+
+TEST_F(RZ4TextBoxCaretTest, ADelegateIsAskedAboutTheCharacterEachDeleteWouldTake) {
+    struct Refuser : RZ4TextBoxDelegate {
+        bool onTextBoxAttachWithIME(RZ4TextBox*) override { return false; }
+        bool onTextBoxDetachWithIME(RZ4TextBox*) override { return false; }
+        bool onTextBoxInsertText(RZ4TextBox*, const char*, int) override { return false; }
+        bool onTextBoxDeleteBackward(RZ4TextBox*, const char* text, int len) override {
+            asked.emplace_back(text, size_t(len));
+            return true;
+        }
+        std::vector<std::string> asked;
+    } refuser;
+    RZ4TextBox* box = addBox("box");
+    box->setContentText("a\xC3\xA9z");
+    box->setFocus(true);
+    box->setDelegate(&refuser);
+    keys({"L", "<", ">"});
+    EXPECT_EQ(refuser.asked, (std::vector<std::string>{"\xC3\xA9", "z"}));
+    EXPECT_EQ(box->getContentText(), std::string("a\xC3\xA9z")) << "both refused";
+    box->setDelegate(nullptr);
+    box->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxCaretTest, TheCaretAndTheSelectionAreDrawnWhereTheyStand) {
+    RZ4TextBox* box = addBox("box");
+    box->setContentText("Club Night");
+    box->setFocus(true);
+    keys({"H", "R", "R", "R", "R"});
+    const float club = widthOf("Club");
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + club, 0.5f) << "after \"Club\", not after the text";
+    keys({"r", "r", "r"});
+    CCSprite* highlight = box->getSelectionHighlight();
+    ASSERT_TRUE(highlight->isVisible());
+    EXPECT_NEAR(highlight->getPositionX(), club, 0.5f);
+    EXPECT_NEAR(highlight->getContentSize().width, widthOf("Club Ni") - club, 0.5f) << "\" Ni\" only";
+    keys({"R"});
+    EXPECT_FALSE(highlight->isVisible());
+
+    // A password's caret stands between the stars of its mask, one per character.
+    box->setSecureTextEntry(true);
+    box->setContentText("p\xC3\xA4ss");
+    keys({"L", "L"});
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + widthOf("**"), 0.5f);
+    box->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxCaretTest, ATouchPlacesTheCaretAndEndsASelectionAndADoubleClickTakesAWord) {
+    RZ4TextBox* box = addBox("box");
+    box->setContentText("Club Night");
+    const float afterClub = kTextLeft + widthOf("Club");
+    tap(afterClub + 1.f, kBoxY);
+    EXPECT_EQ(RZ4TextBox::hasFocus, box);
+    EXPECT_EQ(box->getCaret(), 4u) << "the touch that gives the focus places the caret";
+    keys({"s"});
+    EXPECT_EQ(box->getContentText(), std::string("Clubs Night"));
+
+    run(1.f);
+    keys({"A"});
+    tap(kTextLeft + 1.f, kBoxY);
+    EXPECT_FALSE(box->hasSelection()) << "a touch ends the selection";
+    EXPECT_EQ(box->getCaret(), 0u);
+    keys({"x"});
+    EXPECT_EQ(box->getContentText(), std::string("xClubs Night")) << "typed at the caret, not over the text";
+
+    run(1.f);
+    tap(kBoxX + 90.f, kBoxY);
+    EXPECT_EQ(box->getCaret(), 12u) << "right of the text: its end";
+
+    // Two touches on "Night" close together: the word.
+    const float inNight = kTextLeft + widthOf("xClubs Ni");
+    run(1.f);
+    tap(inNight, kBoxY);
+    tap(inNight + 1.f, kBoxY);
+    EXPECT_EQ(box->selectedText(), "Night");
+    keys({"Day"});
+    EXPECT_EQ(box->getContentText(), std::string("xClubs Day"));
+
+    // Too far apart in time, or with a key between them, the second touch only places the caret.
+    tap(kTextLeft + 1.f, kBoxY);
+    run(1.f);
+    tap(kTextLeft + 1.f, kBoxY);
+    EXPECT_FALSE(box->hasSelection());
+    keys({"E"});
+    tap(kTextLeft + 1.f, kBoxY);
+    EXPECT_FALSE(box->hasSelection());
+    EXPECT_EQ(box->getCaret(), 0u);
+    box->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxCaretTest, ALongTextScrollsToKeepTheCaretInView) {
+    RZ4TextBox* box = addBox("box");
+    box->setFocus(true);
+    keys({"a fairly long text that will never fit in the box"});
+    const float view = box->getTextView()->getViewSize().width;
+    ASSERT_GT(box->getLabel()->getContentSize().width, view);
+    auto caretInView = [&] {
+        const float x = box->getCursor()->getPositionX();
+        return x >= 2.f - 0.01f && x + box->getCursor()->getContentSize().width <= 2.f + view + 0.01f;
+    };
+    EXPECT_TRUE(caretInView());
+    keys({"H"});
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, 0.f, 0.01f) << "home shows the start";
+    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f, 0.01f);
+    for (int i = 0; i < 60; ++i) {
+        keys({"R"});
+        ASSERT_TRUE(caretInView()) << "after " << i + 1 << " steps right";
+    }
+    keys({"E"});
+    EXPECT_TRUE(caretInView());
+    for (int i = 0; i < 60; ++i) {
+        keys({"L"});
+        ASSERT_TRUE(caretInView()) << "after " << i + 1 << " steps left";
+    }
+    run(1.f);
+    EXPECT_TRUE(caretInView()) << "the update keeps it there";
+    box->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxCaretTest, TabIntoAFilledBoxSelectsItsTextSoTypingReplacesIt) {
+    RZ4TextBox* ms = addBox("ms", 400.f);
+    RZ4TextBox* ft = addBox("ft", 300.f);
+    for (RZ4TextBox* b : {ms, ft}) b->setInputMode(Mode::kRZ4TextBoxInputModeDecimal);
+    ft->setContentText("7.88");
+    ms->setFocus(true);
+    CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(false);
+    ASSERT_EQ(RZ4TextBox::hasFocus, ft);
+    EXPECT_EQ(ft->selectedText(), "7.88");
+    keys({"3\r"});
+    EXPECT_EQ(ft->getContentText(), std::string("3"));
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+}
+
+TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::string text;
+        std::vector<std::string> steps;  // before the paste
+        std::string clipboard;
+        std::string after;
+        const char* refusal;
+    };
+    const std::string tooLong(CCIMEDispatcher::kLongestPaste + 1, 'x');
+    std::string longest;
+    for (size_t i = 0; i < CCIMEDispatcher::kLongestPaste; ++i) longest += "\xC3\xA9";
+    // clang-format off
+    const Case cases[] = {
+        {"an address drops the blanks at its ends", Mode::kRZ4TextBoxInputModeIPv4, "", {}, " 127.0.0.2 ", "127.0.0.2", ""},
+        {"a number too", Mode::kRZ4TextBoxInputModeNumeric, "1", {"H"}, "\t42 ", "421", ""},
+        {"a name never starts with a blank", Mode::kRZ4TextBoxInputModeFileName, "x", {"H"}, "  Live ", "Live x", ""},
+        {"but keeps one inside", Mode::kRZ4TextBoxInputModeFileName, "ab", {"L"}, " c", "a cb", ""},
+        {"any text keeps its blanks", Mode::kRZ4TextBoxInputModeAny, "", {}, " a ", " a ", ""},
+        {"blanks only, where none are taken", Mode::kRZ4TextBoxInputModeIPv4, "1.2.3.4", {"A"}, "   ", "1.2.3.4",
+         RZ4TextBox::kPasteEmpty},
+        {"a line over the longest", Mode::kRZ4TextBoxInputModeAny, "ab", {}, tooLong, "ab", RZ4TextBox::kPasteTooLong},
+        {"the longest counted in characters", Mode::kRZ4TextBoxInputModeAny, "", {}, longest, longest, ""},
+        {"a name of nothing a name holds", Mode::kRZ4TextBoxInputModeFileName, "ab", {"A"}, "\xF0\x9F\x98\x80", "ab",
+         RZ4TextBox::kNameCharacters},
+        {"a name that would grow too long", Mode::kRZ4TextBoxInputModeFileName, std::string(128, 'n'), {"H"}, "x",
+         std::string(128, 'n'), RZ4TextBox::kNameTooLong},
+        {"an address with a letter", Mode::kRZ4TextBoxInputModeIPv4, "", {}, "10.0.0.x", "", RZ4TextBox::kAddressRefused},
+    };
+    // clang-format on
+    RZ4TextBox* box = addBox("box");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setInputMode(c.mode);
+        ASSERT_TRUE(box->setContentText(c.text.c_str()));
+        box->setFocus(true);
+        keys(c.steps);
+        const bool selected = box->hasSelection();
+        Clipboard::shared()->setText(c.clipboard);
+        log->entries.clear();
+        keys({"V"});
+        EXPECT_EQ(box->getContentText(), c.after);
+        EXPECT_EQ(box->refusalText(), c.refusal);
+        const bool refused = *c.refusal != '\0';
+        EXPECT_EQ(std::count(log->entries.begin(), log->entries.end(), "box:64"), refused ? 1 : 0);
+        ASSERT_NE(refused, box->getRefusalNote() == nullptr || !box->getRefusalNote()->isVisible());
+        if (refused && c.after == c.text)
+            EXPECT_EQ(box->hasSelection(), selected) << "a refusal keeps the selection";
+        box->setFocus(false);
+    }
+}
+
+TEST_F(RZ4TextBoxCaretTest, TheNoteShowsTheReasonNextToTheBoxUntilTheNextKeyOrTouch) {
+    RZ4TextBox* box = addBox("box");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
+    box->setFocus(true);
+    keys({"x"});
+    CCNode* note = box->getRefusalNote();
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_LT(note->getPositionY() + note->getContentSize().height, 0.f) << "below the box";
+    EXPECT_GT(note->getContentSize().width, 100.f) << "a readable line";
+    keys({"L"});
+    EXPECT_FALSE(note->isVisible()) << "a key ends it";
+    EXPECT_EQ(box->refusalText(), "");
+
+    keys({"x"});
+    tap(kBoxX, kBoxY);
+    EXPECT_FALSE(note->isVisible()) << "a touch ends it";
+    keys({"x"});
+    box->setFocus(false);
+    EXPECT_FALSE(note->isVisible()) << "and so does the end of the entry";
+
+    // At the screen's foot there is no room below: it shows above the box.
+    RZ4TextBox* low = addBox("low", 16.f);
+    low->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
+    low->setFocus(true);
+    keys({"x"});
+    ASSERT_NE(low->getRefusalNote(), nullptr);
+    EXPECT_GE(low->getRefusalNote()->getPositionY(), low->getContentSize().height);
+    low->setFocus(false);
+}
+
+}  // namespace
