@@ -178,8 +178,8 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
          {keyDown(SDLK_LEFT, KMOD_LCTRL), keyDown(SDLK_RIGHT, KMOD_LALT), keyDown(SDLK_HOME, KMOD_LGUI),
           keyDown(SDLK_END, KMOD_LCTRL | KMOD_LSHIFT)},
          ""},
-        {"other arrows and function keys give nothing",
-         {keyDown(SDLK_UP), keyDown(SDLK_F5), keyDown(SDLK_PAGEUP)},
+        {"function keys and paging give nothing",
+         {keyDown(SDLK_F5), keyDown(SDLK_PAGEUP)},
          ""},
         {"key up gives nothing", {keyUp(SDLK_a), keyUp(SDLK_RETURN)}, ""},
     };
