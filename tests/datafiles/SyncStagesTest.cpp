@@ -511,7 +511,7 @@ TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMiss
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    EXPECT_EQ(apply(), uploadCommands(at(kY, 1)));
+    EXPECT_EQ(apply(), firstUploadCommands("SpeakerTunings", at(kY, 1)));
     EXPECT_EQ(readBytes(unitTunings() / at(kY, 1)), readBytes(factoryTunings() / at(kY, 1)));
 }
 
@@ -524,7 +524,7 @@ TEST_F(SyncStagesTest, AnItemOlderOnTheUnitIsUploadedBeforeTheOlderUnitFileIsDel
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    std::vector<std::string> expected = uploadCommands(at(kX, 2));
+    std::vector<std::string> expected = firstUploadCommands("SpeakerTunings", at(kX, 2));
     expected.push_back("DELE SpeakerTunings/" + at(kX, 1));
     EXPECT_EQ(apply(), expected);
     EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 2)});
@@ -664,15 +664,18 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
         const char* what;
         TransferLimits limits;
         bool store;
+        std::string says;  ///< the failure text when it is the cap, said as such; else empty
     };
     TransferLimits fewNames;
     fewNames.maxEntries = 3;
     TransferLimits fewBytes;
     fewBytes.maxBytes = 64;
-    const Case cases[] = {{"unit, names", fewNames, false},
-                          {"unit, bytes", fewBytes, false},
-                          {"store, names", fewNames, true},
-                          {"store, bytes", fewBytes, true}};
+    const Case cases[] = {
+        {"unit, names", fewNames, false, "more than 3 names in SpeakerTunings"},
+        {"unit, bytes", fewBytes, false, ""},
+        {"store, names", fewNames, true,
+         "more than 3 names in " + FTPFileManager::getStoreUrl() + "vexo-speaker-tunings/Manifest"},
+        {"store, bytes", fewBytes, true, ""}};
     for (auto const& c : cases) {
         TransferLimits::setOverride(c.limits);
         Outcome before = outcome;
@@ -688,6 +691,9 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
                                  [](std::string const& line) { return line.rfind("RETR", 0) == 0; }))
             << c.what;
         EXPECT_FALSE(fs::exists(localTunings() / at(kY, 1))) << c.what;
+        // A listing past its names was answered: the screen says the cap, not a network error.
+        if (!c.says.empty()) EXPECT_EQ(manager().failureText, c.says) << c.what;
+        EXPECT_EQ(manager().failureIsRefusal, !c.says.empty()) << c.what;
     }
 }
 

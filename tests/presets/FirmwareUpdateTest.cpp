@@ -502,9 +502,11 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
     for (const char* command : {"USER rz4ftp", "PASS wokrunel@907"}) {
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     }
-    // Sent under a name of its own, renamed when whole, and its size confirmed before the reboot.
-    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>",
-                                                        "RNTO updRZ4Tar", "SIZE updRZ4Tar"}));
+    // Asked whether the unit renames, sent under a name of its own, renamed when whole, and its
+    // size confirmed before the reboot.
+    EXPECT_EQ(fileCommands(),
+              (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "RNFR <temporary>",
+                                        "RNTO updRZ4Tar", "SIZE updRZ4Tar"}));
     EXPECT_NE(std::find(_commandsAtReboot.begin(), _commandsAtReboot.end(), "SIZE updRZ4Tar"),
               _commandsAtReboot.end())
         << "the size was confirmed before the reboot";
@@ -603,7 +605,8 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedA
         EXPECT_TRUE(p.empty() || p.back() == 99) << refusal << ": " << ::testing::PrintToString(p);
         EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kUnitRefusedText) << refusal;
         EXPECT_FALSE(saw("screen 1")) << refusal;
-        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "DELE <temporary>"}))
+        EXPECT_EQ(fileCommands(),
+                  (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "DELE <temporary>"}))
             << refusal;
         EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << refusal;
     }
@@ -711,6 +714,77 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
     EXPECT_EQ(_update->getErrorText(),
               std::string(FirmwareUpdate::kNotConfirmedText) + "another image replaced the one sent (" +
                   std::to_string(second.size()) + " bytes instead of " + std::to_string(first.size()) + ")");
+}
+
+// What the unit answers when asked for its image's size decides the reboot. A unit without SIZE
+// (one that lacks only it, and a plain unit that lacks rename too) is rebooted after its whole
+// upload, as any unit would be; a size that is not the one sent, or an answer that is no size, is
+// not, and the text never shows a size the unit did not give.
+TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverOptions;
+        const char* says;  ///< how the error text begins after kNotConfirmedText; null: rebooted
+    };
+    const Bytes image = imageBytes(60000, 21);
+    const std::string sentSize = std::to_string(image.size());
+    const std::string otherSize =
+        "another image replaced the one sent (4096 bytes instead of " + sentSize + ")";
+    const Case cases[] = {
+        {"no SIZE",
+         {"--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."},
+         nullptr},
+        {"plain unit", {"--plain"}, nullptr},
+        {"another size", {"--declare-size", "updRZ4Tar=4096"}, otherSize.c_str()},
+        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, "the unit did not confirm the image: "},
+    };
+    int n = 80;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(_temp / "unit/updRZ4Tar");
+        serveUnit(n++, c.serverOptions);
+        rz4test::writeBytes(_update->getImagePath(), image);
+        _events.clear();
+        const size_t rebootsBefore = reboots().size();
+        run(PHASE_UPLOAD);
+        ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
+        EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image) << "the upload is whole";
+        if (!c.says) {
+            EXPECT_FALSE(saw("error")) << _update->getErrorText();
+            EXPECT_EQ(reboots().size(), rebootsBefore + 1);
+            EXPECT_TRUE(saw("screen 1"));
+            continue;
+        }
+        EXPECT_EQ(reboots().size(), rebootsBefore);
+        EXPECT_FALSE(saw("screen 1"));
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        const std::string says = std::string(FirmwareUpdate::kNotConfirmedText) + c.says;
+        EXPECT_EQ(_update->getErrorText().rfind(says, 0), 0u) << _update->getErrorText();
+        EXPECT_EQ(_update->getErrorText().find("-1"), std::string::npos) << _update->getErrorText();
+    }
+}
+
+// A unit that drops off as it takes the reboot never answers QUIT: no session's closing, the one
+// that asked for the image's size included, may stand before the reboot.
+TEST_F(FirmwareUpdateTest, TheRebootWaitsForNoSessionToClose) {
+    serveUnit(86, {"--mute-quit"});
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(60000, 22));
+    _update->start(PHASE_UPLOAD);
+    ASSERT_TRUE(waitFor([this] { return !reboots().empty(); }));
+    std::vector<std::string> before;
+    {
+        std::lock_guard<std::mutex> lock(_rebootMutex);
+        before = _commandsAtReboot;
+    }
+    // The session that asked for the size is the last one opened: its QUIT would follow its SIZE.
+    auto size = std::find(before.rbegin(), before.rend(), "SIZE updRZ4Tar");
+    ASSERT_NE(size, before.rend()) << "the size was asked before the reboot";
+    EXPECT_EQ(std::count(before.rbegin(), size, "QUIT"), 0) << "the reboot waited for a QUIT";
+    _unit.reset();  // the unit is gone: the sessions close at once
+    _update->waitForWorkers();
+    _update->deliverReports(*this);
+    EXPECT_TRUE(saw("screen 1"));
 }
 
 // --- Image check and limits ---
