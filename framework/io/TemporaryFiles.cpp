@@ -29,6 +29,12 @@ unsigned long long mixTemporaryNameBits(unsigned long long value) {
     return value ^ (value >> 31);
 }
 
+std::atomic<SweepRaceHook> sweepRaceHook{nullptr};
+
+void atSweepRace(std::string const& name) {
+    if (SweepRaceHook hook = sweepRaceHook.load()) hook(name);
+}
+
 /// Folders below the swept one are followed this deep at most: our files lie one or two down.
 const int kSweepDepth = 8;
 
@@ -54,6 +60,7 @@ size_t sweepTemporaryFilesIn(int folder, int depth) {
         if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(info.st_mode)) {
             if (depth >= kSweepDepth) continue;
+            atSweepRace(name);
             // O_NOFOLLOW: a folder swapped for a link since the look above is not entered.
             int const below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (below < 0) continue;
@@ -113,6 +120,10 @@ size_t sweepTemporaryFiles(std::string const& folder) {
     return removed;
 }
 
+void setSweepRaceHookForTests(SweepRaceHook hook) {
+    sweepRaceHook = hook;
+}
+
 size_t sweepTemporaryFilesAt(int folder) {
     return sweepTemporaryFilesIn(folder, 0);
 }
@@ -126,6 +137,7 @@ FolderClaim::FolderClaim(std::string const& folder) {
     // starting meanwhile waits below for its shared one and writes nothing here before the sweep ends.
     if (flockUninterrupted(descriptor, LOCK_EX | LOCK_NB) == 0) {
         // The folder locked is the one swept, whatever its path names meanwhile.
+        atSweepRace(folder);
         _removed = sweepTemporaryFilesAt(descriptor);
         _swept = true;
     }

@@ -62,6 +62,15 @@ private:
     size_t _removed = 0;
 };
 
+// --- Tests only ---
+
+/// Called, when set, at the moments another process could change what a name names: by a
+/// FolderClaim once it has locked its folder and before it sweeps it (with the folder's path), and
+/// by a sweep once it has looked at a folder below and before it opens it (with that folder's name).
+using SweepRaceHook = void (*)(std::string const& name);
+/// Sets the hook (null: none); tests only.
+void setSweepRaceHookForTests(SweepRaceHook hook);
+
 /// A FolderClaim on `folder` kept until the process ends: what a start does for each folder it may
 /// leave temporary files in. Returns how many leftovers were removed.
 size_t claimFolderForThisRun(std::string const& folder);

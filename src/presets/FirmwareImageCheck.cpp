@@ -62,7 +62,10 @@ public:
                ARCHIVE_OK;
     }
     archive* get() const { return _archive; }
-    /// Whether the pass failed because the stop hook said stop as it read.
+    /// Asks the stop hook, unless it said stop during this pass already (libarchive may hand back
+    /// what it holds, or read again, after a read of ours failed on a stop): true once it has.
+    bool stopAsked() { return _stopped || (_stopped = imageCheckStopped(_stop)); }
+    /// Whether the hook said stop during this pass.
     bool stopped() const { return _stopped; }
     std::string error() const {
         char const* text = _archive ? archive_error_string(_archive) : nullptr;
@@ -81,8 +84,7 @@ public:
 private:
     static la_ssize_t readBlock(archive* a, void* data, void const** buffer) {
         auto* self = static_cast<ImageArchivePass*>(data);
-        if (imageCheckStopped(self->_stop)) {
-            self->_stopped = true;
+        if (self->stopAsked()) {
             archive_set_error(a, ECANCELED, "%s", FirmwareImageCheck::kStoppedText);
             return ARCHIVE_FATAL;
         }
@@ -400,93 +402,107 @@ private:
     unsigned long long _end;
 };
 
+/// What the walk over an image's xz streams found.
+enum class XzScan {
+    Counted,  ///< the file is whole xz streams; their compressed data is counted
+    NotXz,    ///< it is not (libarchive's passes then say what it is)
+    Stopped,  ///< the stop hook said stop
+};
+
+/// Walks the records of the xz index in [start, end) of a stream whose blocks carry checks of
+/// `checkSize` bytes, handing each block's unpadded size (header, data and check) to `record`, which
+/// answers false for a record the stream cannot hold. Every field must read whole; the hook is asked
+/// every 4096 records.
+template <class Record>
+XzScan walkXzIndex(ImageWindow& window, unsigned long long start, unsigned long long end,
+                   unsigned long long checkSize, unsigned long long dataEnd,
+                   FirmwareImageCheck::Stop const& stop, Record record) {
+    ImageByteReader index(window, start, end);
+    unsigned char indicator = 1;
+    unsigned long long records = 0;
+    if (!index.byte(indicator) || indicator != 0 || !index.number(records)) return XzScan::NotXz;
+    for (unsigned long long i = 0; i < records; ++i) {
+        if (i % 4096 == 0 && imageCheckStopped(stop)) return XzScan::Stopped;
+        unsigned long long unpadded = 0;
+        unsigned long long unpacked = 0;
+        if (!index.number(unpadded) || !index.number(unpacked) || unpadded < 5 + checkSize ||
+            unpadded > dataEnd || !record(unpadded))
+            return XzScan::NotXz;
+    }
+    return XzScan::Counted;
+}
+
 /// The compressed data of the xz streams that end at `dataEnd`: every block's data without its
 /// header and check, as each stream's footer and index give them, walking back stream by stream
 /// over the zeros between them. Headers, indexes and stream padding are free to make as large as one
-/// likes, so they must not raise what the image may unpack to. False when the file is not such
-/// streams (libarchive's passes then say what it is) or the stop hook said stop; `compressed` is
-/// set only when they are.
+/// likes, so they must not raise what the image may unpack to. `compressed` is set only when the
+/// file is such streams.
 /// The walk back, the index and the block headers each have a window of their own: each moves one
 /// way within a stream, so however small the streams and blocks are cut, the file is read a few
-/// times over, a window at a time, and never a read for each field.
-bool xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
-                       unsigned long long& compressed) {
+/// times over, a window at a time, and never a read for each field. A stream's index is walked
+/// twice: once for where its blocks start, once for each block's header size there; holding its
+/// records instead would take memory that grows with the image.
+XzScan xzCompressedBytes(int fd, unsigned long long dataEnd, FirmwareImageCheck::Stop const& stop,
+                         unsigned long long& compressed) {
     ImageWindow walk(fd, dataEnd);
     ImageWindow indexWindow(fd, dataEnd);
     ImageWindow blockWindow(fd, dataEnd);
     unsigned long long data = 0;
     unsigned long long end = dataEnd;
     while (end > 0) {
-        if (imageCheckStopped(stop)) return false;
+        if (imageCheckStopped(stop)) return XzScan::Stopped;
         unsigned char const* footer = end >= 24 && end % 4 == 0 ? walk.bytes(end - 12, 12) : nullptr;
-        if (!footer || !isXzFooter(footer)) return false;
+        if (!footer || !isXzFooter(footer)) return XzScan::NotXz;
         unsigned char const flags[2] = {footer[8], footer[9]};
         unsigned const checkType = footer[9];
         unsigned long long const checkSize = checkType == 0 ? 0 : 4ull << ((checkType - 1) / 3);
         unsigned long long const indexSize =
             (static_cast<unsigned long long>(littleEndian32(footer + 4)) + 1) * 4;
-        if (indexSize > end - 24) return false;
+        if (indexSize > end - 24) return XzScan::NotXz;
         unsigned long long const indexStart = end - 12 - indexSize;
-        // The index's records: each block's unpadded size (header, data and check).
-        unsigned long long records = 0;
+        // The blocks lie before the index, padded to fours, with the stream's header before them.
         unsigned long long blocksSize = 0;
-        {
-            ImageByteReader index(indexWindow, indexStart, end - 12);
-            unsigned char indicator = 1;
-            if (!index.byte(indicator) || indicator != 0 || !index.number(records)) return false;
-            for (unsigned long long i = 0; i < records; ++i) {
-                if (i % 4096 == 0 && imageCheckStopped(stop)) return false;
-                unsigned long long unpadded = 0;
-                unsigned long long unpacked = 0;
-                if (!index.number(unpadded) || !index.number(unpacked) || unpadded < 5 + checkSize ||
-                    unpadded > dataEnd)
-                    return false;
-                blocksSize += (unpadded + 3) & ~3ull;
-                if (blocksSize > indexStart) return false;
-            }
-        }
-        if (blocksSize + 12 > indexStart) return false;
+        XzScan scan = walkXzIndex(indexWindow, indexStart, end - 12, checkSize, dataEnd, stop,
+                                  [&blocksSize, indexStart](unsigned long long unpadded) {
+                                      blocksSize += (unpadded + 3) & ~3ull;
+                                      return blocksSize <= indexStart;
+                                  });
+        if (scan != XzScan::Counted) return scan;
+        if (blocksSize + 12 > indexStart) return XzScan::NotXz;
         unsigned long long const streamStart = indexStart - blocksSize - 12;
         unsigned char const* header = walk.bytes(streamStart, 12);
         if (!header || !std::equal(header, header + 6, kXzMagic) || header[6] != flags[0] ||
             header[7] != flags[1])
-            return false;
-        // Each block's header size is its first byte's: through the index again (read well above),
-        // block by block.
-        ImageByteReader index(indexWindow, indexStart, end - 12);
-        unsigned char indicator = 0;
-        index.byte(indicator);
-        index.number(records);
+            return XzScan::NotXz;
+        // Each block's header size is its first byte's.
         unsigned long long block = streamStart + 12;
-        for (unsigned long long i = 0; i < records; ++i) {
-            if (i % 4096 == 0 && imageCheckStopped(stop)) return false;
-            unsigned long long unpadded = 0;
-            unsigned long long unpacked = 0;
-            index.number(unpadded);
-            index.number(unpacked);
-            unsigned char const* sizeByte = blockWindow.bytes(block, 1);
-            if (!sizeByte || *sizeByte == 0) return false;
-            unsigned long long const headerSize = (static_cast<unsigned long long>(*sizeByte) + 1) * 4;
-            if (headerSize + checkSize > unpadded) return false;
-            data += unpadded - headerSize - checkSize;
-            block += (unpadded + 3) & ~3ull;
-        }
+        scan = walkXzIndex(
+            indexWindow, indexStart, end - 12, checkSize, dataEnd, stop, [&](unsigned long long unpadded) {
+                unsigned char const* sizeByte = blockWindow.bytes(block, 1);
+                if (!sizeByte || *sizeByte == 0) return false;
+                unsigned long long const headerSize = (static_cast<unsigned long long>(*sizeByte) + 1) * 4;
+                if (headerSize + checkSize > unpadded) return false;
+                data += unpadded - headerSize - checkSize;
+                block += (unpadded + 3) & ~3ull;
+                return true;
+            });
+        if (scan != XzScan::Counted) return scan;
         // Stream padding before this stream: zeros, in fours, back to the previous stream's footer.
         end = streamStart;
         while (end > 0) {
-            if (imageCheckStopped(stop)) return false;
+            if (imageCheckStopped(stop)) return XzScan::Stopped;
             auto const n = static_cast<size_t>(std::min<unsigned long long>(end, ImageWindow::kHalf));
             unsigned char const* zeros = walk.bytes(end - n, n);
-            if (!zeros) return false;
+            if (!zeros) return XzScan::NotXz;
             size_t kept = n;
             while (kept > 0 && zeros[kept - 1] == 0) --kept;
             end -= n - kept;
             if (kept > 0) break;
         }
-        if ((streamStart - end) % 4 != 0) return false;
+        if ((streamStart - end) % 4 != 0) return XzScan::NotXz;
     }
     compressed = data;
-    return true;
+    return XzScan::Counted;
 }
 
 /// What the first pass learns for the second.
@@ -523,7 +539,7 @@ std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::St
     unsigned long long declared = 0;
     unsigned long long lastDataEnd = 0;
     for (;;) {
-        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        if (pass.stopAsked()) return FirmwareImageCheck::kStoppedText;
         int result = archive_read_next_header(pass.get(), &entry);
         if (result == ARCHIVE_EOF) break;
         if (result != ARCHIVE_OK) return imageDamagedOrTrailed(pass, fd, dataEnd, stop);
@@ -542,7 +558,7 @@ std::string readImageTar(int fd, unsigned long long size, FirmwareImageCheck::St
         la_int64_t offset = 0;
         while ((result = archive_read_data_block(pass.get(), &block, &blockSize, &offset)) == ARCHIVE_OK) {
             if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
-            if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+            if (pass.stopAsked()) return FirmwareImageCheck::kStoppedText;
         }
         if (result != ARCHIVE_EOF) return imageDamagedOrTrailed(pass, fd, dataEnd, stop);
         if (pass.unpacked() > cap) return imageUnpacksTooFar(cap);
@@ -572,7 +588,7 @@ std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageChe
     boost::crc_32_type crc;
     unsigned long long total = 0;
     for (;;) {
-        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        if (pass.stopAsked()) return FirmwareImageCheck::kStoppedText;
         la_ssize_t got = archive_read_data(pass.get(), buffer.data(), buffer.size());
         if (got < 0) return imageDamagedOrTrailed(pass, fd, facts.dataEnd, stop);
         if (got == 0) break;
@@ -590,7 +606,7 @@ std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageChe
     unsigned long long const streamEnd = pass.packed();
     off_t at = static_cast<off_t>(streamEnd);
     for (;;) {
-        if (imageCheckStopped(stop)) return FirmwareImageCheck::kStoppedText;
+        if (pass.stopAsked()) return FirmwareImageCheck::kStoppedText;
         ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
         if (got < 0) return imageDamaged("cannot read the file again");
         if (got == 0) break;
@@ -606,12 +622,8 @@ std::string readImageStream(int fd, ImageTarFacts const& facts, FirmwareImageChe
                 static_cast<ssize_t>(sizeof trailer)) {
             return imageDamaged("cannot read the gzip trailer");
         }
-        auto word = [&trailer](size_t at) {
-            return static_cast<uint32_t>(trailer[at]) | static_cast<uint32_t>(trailer[at + 1]) << 8 |
-                   static_cast<uint32_t>(trailer[at + 2]) << 16 |
-                   static_cast<uint32_t>(trailer[at + 3]) << 24;
-        };
-        if (word(0) != crc.checksum() || word(4) != static_cast<uint32_t>(total))
+        if (littleEndian32(trailer) != crc.checksum() ||
+            littleEndian32(trailer + 4) != static_cast<uint32_t>(total))
             return imageDamaged("the gzip checksum does not match");
     }
     return {};
@@ -628,10 +640,7 @@ unsigned long long FirmwareImageCheck::unpackedCap(unsigned long long compressed
     return std::min(kMaxUnpackedBytes, std::max(kMinUnpackedCap, byRatio));
 }
 
-std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& callersStop) {
-    // Once the hook said stop, every pass that asks again hears stop without asking it.
-    bool said = false;
-    Stop const stop = [&callersStop, &said] { return said || (said = imageCheckStopped(callersStop)); };
+std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& stop) {
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "it is no regular file";
     auto size = static_cast<unsigned long long>(info.st_size);
@@ -644,10 +653,10 @@ std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Sto
     facts.dataEnd = dataEnd;
     facts.stream = dataEnd;
     std::string found = readGzipMember(fd, dataEnd, stop, facts.stream);
-    if (found.empty() && imageIsXz(fd) && !xzCompressedBytes(fd, dataEnd, stop, facts.stream) &&
-        imageCheckStopped(stop)) {
+    // Every pass returns as soon as the hook says stop, so the hook is never asked again after it.
+    if (found.empty() && imageIsXz(fd) &&
+        xzCompressedBytes(fd, dataEnd, stop, facts.stream) == XzScan::Stopped)
         found = kStoppedText;
-    }
     if (found.empty()) found = readImageTar(fd, size, stop, facts);
     if (found.empty()) found = readImageStream(fd, facts, stop);
     ::lseek(fd, 0, SEEK_SET);

@@ -572,8 +572,10 @@ void FirmwareUpdate::runUpload(Job& job) {
     // reboot at once: the screen said it, and the unit must not keep an image it never flashes.
     waitBeforeReboot(job.restartDelay);
     // Another copy may have put its own image in place meanwhile: the reboot is sent only for the
-    // image this one sent, whole.
-    const std::string unconfirmed = unitImageProblem(job);
+    // image this one sent, whole. The session that asked is closed only after the reboot, so a unit
+    // slow to answer its QUIT never holds the reboot back.
+    std::unique_ptr<CurlTransfer> sizeSession;
+    const std::string unconfirmed = unitImageProblem(job, sizeSession);
     if (!unconfirmed.empty()) {
         diag::errorf("No reboot is sent: %s\n", PeerText::escaped(unconfirmed).c_str());
         queueNetworkError(job, kNotConfirmedText + unconfirmed);
@@ -589,16 +591,22 @@ void FirmwareUpdate::runUpload(Job& job) {
     queueFor(job, {Report::ReturnToStart, 0, false, {}});
 }
 
-std::string FirmwareUpdate::unitImageProblem(Job const& job) const {
+std::string FirmwareUpdate::unitImageProblem(Job const& job, std::unique_ptr<CurlTransfer>& session) const {
     // A command's limits (5 s in all): this also runs while the application ends.
-    auto size = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort), kUnitImageName,
-                                   TransferLimits::listing());
-    size->askSizeOnly();
-    if (size->perform() != CurlTransfer::Outcome::Done)
-        return "the unit did not confirm the image: " + size->failureText();
-    if (size->unitFileSize() != job.imageSize) {
-        return "another image replaced the one sent (" + std::to_string(size->unitFileSize()) +
-               " bytes instead of " + std::to_string(job.imageSize) + ")";
+    session = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort), kUnitImageName,
+                                 TransferLimits::listing());
+    session->askSizeOnly();
+    if (session->perform() != CurlTransfer::Outcome::Done)
+        return "the unit did not confirm the image: " + session->failureText();
+    const long long unitSize = session->unitFileSize();
+    if (unitSize < 0) {
+        // A unit without SIZE has only its 226 to say that it has the whole image, and it said so.
+        if (session->unitLacksCommand()) return {};
+        return "the unit did not confirm the image: it gave no size";
+    }
+    if (unitSize != job.imageSize) {
+        return "another image replaced the one sent (" + std::to_string(unitSize) + " bytes instead of " +
+               std::to_string(job.imageSize) + ")";
     }
     return {};
 }

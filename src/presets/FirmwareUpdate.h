@@ -10,7 +10,8 @@
 // unit's image name only when whole, so two copies of the application updating one unit never mix
 // their images. The image is removed once the unit has it; after a successful upload, and a pause
 // that leaves the screen's success text readable, the unit is asked for the size of its image and,
-// only when that is the size sent (no other copy replaced it), to reboot, and the scene is sent back
+// only when that is the size sent (no other copy replaced it), or the unit has no command to give
+// it (its answer to the whole upload is then all there is), to reboot, and the scene is sent back
 // to the start screen. A failed upload, or an image the unit does not confirm, leaves the unit
 // alone. Each failure is reported with a text that says what went wrong ("refused" only when the
 // unit refused), and every phase ends with a report: 100 percent for a download or an upload only
@@ -40,6 +41,8 @@
 #include <vector>
 
 #include "shell/FirmwareService.h"
+
+class CurlTransfer;
 
 /// A firmware version of the update list, with the image it comes from.
 struct firmwareVersion {
@@ -178,8 +181,9 @@ private:
     /// Waits the pause before the reboot, or less when the application ends meanwhile.
     void waitBeforeReboot(double seconds);
     /// Why the unit's image is not the one the upload sent (its size as the unit gives it); empty
-    /// when it is.
-    std::string unitImageProblem(Job const& job) const;
+    /// when it is, or when the unit has no command to tell it (its 226 is then all there is).
+    /// `session` keeps the connection that asked, for the caller to close when it suits it.
+    std::string unitImageProblem(Job const& job, std::unique_ptr<CurlTransfer>& session) const;
 
     std::string _xmlPath;
     std::string _imagePath;

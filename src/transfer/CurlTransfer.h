@@ -151,6 +151,13 @@ public:
     bool succeeded() const { return _outcome == Outcome::Done; }
     /// After askSizeOnly: the size the unit gave for the file; -1 when it gave none.
     long long unitFileSize() const { return _unitFileSize; }
+    /// After askSizeOnly: true when the unit does not implement SIZE (it gave no size and the
+    /// transfer is Done).
+    bool unitLacksCommand() const {
+        return _sizeOnly && _outcome == Outcome::Done && _unitFileSize < 0 &&
+               (_negativeReply.rfind("500", 0) == 0 || _negativeReply.rfind("502", 0) == 0 ||
+                _negativeReply.rfind("504", 0) == 0);
+    }
     /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
     long status() const { return _status; }
     /// Bytes received (also those of a refused file).

@@ -218,6 +218,40 @@ TEST_F(FirmwareImageCheckTest, AStopDuringTheScanOfAnXzImageEndsTheCheckWithinAB
     }
 }
 
+// libarchive may read far for one call of ours: thousands of empty bzip2 streams (as `bzip2` writes
+// an empty file) come before the first byte of the archive. A stop asked while it reads them ends the
+// check within a block: the hook is asked at every block libarchive reads (its reads are the only
+// ones that move the file's offset), not only when libarchive hands something back.
+TEST_F(FirmwareImageCheckTest, AStopWhileLibarchiveReadsEndsTheCheckWithinABlock) {
+    const Bytes empty = {'B', 'Z', 'h', '1', 0x17, 0x72, 0x45, 0x38, 0x50, 0x90, 0, 0, 0, 0};
+    Bytes bytes;
+    bytes.reserve((1u << 20) + 32768);
+    while (bytes.size() < (1u << 20)) bytes.insert(bytes.end(), empty.begin(), empty.end());
+    const Bytes tail = tarOf({{"rootfs.img", noise(20000, 3)}}, "bzip2");
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    const std::string file = image(bytes);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const off_t stopFrom = 3 * kBlock;
+    off_t offsetAtStop = -1;
+    unsigned long long askedAfter = 0;
+    ReadCount atStop;
+    const std::string problem = FirmwareImageCheck::problem(fd, kCap, [&] {
+        if (offsetAtStop >= 0) return ++askedAfter, true;
+        const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+        if (offset < stopFrom) return false;
+        offsetAtStop = offset;
+        atStop = readsSoFar();
+        return true;
+    });
+    const ReadCount after = readsSoFar() - atStop;
+    ::close(fd);
+    EXPECT_EQ(problem, FirmwareImageCheck::kStoppedText);
+    EXPECT_LE(offsetAtStop, stopFrom + static_cast<off_t>(kBlock)) << "libarchive read on deaf to the hook";
+    EXPECT_EQ(askedAfter, 0u) << "the hook was asked again after it said stop";
+    EXPECT_LE(after.bytes, kBlock + 64) << "the check read on after it was told to stop";
+}
+
 // A gzip header that says it carries its checksum (FHCRC) is taken only when the checksum is the
 // header's (the low 16 bits of its CRC-32), whatever other fields the header holds, as gzip and zlib
 // refuse it otherwise.

@@ -713,6 +713,74 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
                   std::to_string(second.size()) + " bytes instead of " + std::to_string(first.size()) + ")");
 }
 
+// What the unit answers when asked for its image's size decides the reboot. A unit without SIZE
+// (one that lacks only it, and a plain unit that lacks rename too) is rebooted after its whole
+// upload, as any unit would be; a size that is not the one sent, or an answer that is no size, is
+// not, and the text never shows a size the unit did not give.
+TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverOptions;
+        const char* says;  ///< how the error text goes on after kNotConfirmedText; null: rebooted
+    };
+    const Bytes image = imageBytes(60000, 21);
+    const std::string sentSize = std::to_string(image.size());
+    const std::string otherSize =
+        "another image replaced the one sent (4096 bytes instead of " + sentSize + ")";
+    const Case cases[] = {
+        {"no SIZE",
+         {"--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."},
+         nullptr},
+        {"another size", {"--declare-size", "updRZ4Tar=4096"}, otherSize.c_str()},
+        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, ""},
+    };
+    int n = 80;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(_temp / "unit/updRZ4Tar");
+        serveUnit(n++, c.serverOptions);
+        rz4test::writeBytes(_update->getImagePath(), image);
+        _events.clear();
+        const size_t rebootsBefore = reboots().size();
+        run(PHASE_UPLOAD);
+        ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
+        EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image) << "the upload is whole";
+        if (!c.says) {
+            EXPECT_FALSE(saw("error")) << _update->getErrorText();
+            EXPECT_EQ(reboots().size(), rebootsBefore + 1);
+            EXPECT_TRUE(saw("screen 1"));
+            continue;
+        }
+        EXPECT_EQ(reboots().size(), rebootsBefore);
+        EXPECT_FALSE(saw("screen 1"));
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        const std::string says = std::string(FirmwareUpdate::kNotConfirmedText) + c.says;
+        EXPECT_EQ(_update->getErrorText().rfind(says, 0), 0u) << _update->getErrorText();
+        EXPECT_EQ(_update->getErrorText().find("-1"), std::string::npos) << _update->getErrorText();
+    }
+}
+
+// A unit that drops off as it takes the reboot never answers QUIT: no session's closing, the one
+// that asked for the image's size included, may stand before the reboot.
+TEST_F(FirmwareUpdateTest, TheRebootWaitsForNoSessionToClose) {
+    serveUnit(86, {"--mute-quit"});
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(60000, 22));
+    _update->start(PHASE_UPLOAD);
+    ASSERT_TRUE(waitFor([this] { return !reboots().empty(); }));
+    std::vector<std::string> before;
+    {
+        std::lock_guard<std::mutex> lock(_rebootMutex);
+        before = _commandsAtReboot;
+    }
+    EXPECT_NE(std::find(before.begin(), before.end(), "SIZE updRZ4Tar"), before.end());
+    EXPECT_EQ(std::count(before.begin(), before.end(), "QUIT"), 0) << "the reboot waited for a QUIT";
+    _unit.reset();  // the unit is gone: the sessions close at once
+    _update->waitForWorkers();
+    _update->deliverReports(*this);
+    EXPECT_TRUE(saw("screen 1"));
+}
+
 // --- Image check and limits ---
 
 /// The bytes with `more` after them.

@@ -113,6 +113,68 @@ TEST(TemporaryFiles, TheSweepOfAnOpenFolderTouchesOnlyThatFolderWhateverItsPathN
     }
 }
 
+/// What the race hook does to the folder named `raceOn` (once): renames it to `movedTo` and puts
+/// `replacement` in its place, a folder or a link to one, holding a leftover.
+struct SweepRace {
+    std::string raceOn;
+    fs::path path;
+    fs::path movedTo;
+    fs::path replacement;
+    bool link = false;
+    bool done = false;
+};
+SweepRace sweepRace;
+
+void raceTheSweep(std::string const& name) {
+    if (sweepRace.done || name != sweepRace.raceOn) return;
+    sweepRace.done = true;
+    fs::rename(sweepRace.path, sweepRace.movedTo);
+    fs::create_directories(sweepRace.replacement);
+    std::ofstream(sweepRace.replacement / ".rz4-00112233445566bb") << "x";
+    if (sweepRace.link) fs::create_directory_symlink(sweepRace.replacement, sweepRace.path);
+}
+
+// What a name names may change between the look and the act: a claimed folder renamed away and
+// another put at its path once the claim holds it, or a folder below swapped for a link to one
+// elsewhere once the sweep has looked at it. The sweep removes only what lies in the folders it
+// looked at and opened; what now stands at their paths keeps its leftovers.
+TEST(TemporaryFiles, AClaimSweepsOnlyTheFoldersItOpenedWhateverTheirPathsNameMeanwhile) {
+    struct Case {
+        const char* what;
+        bool claimedFolder;  ///< the claimed folder itself is replaced, else the folder below
+        bool link;
+    };
+    const Case cases[] = {
+        {"the claimed folder, by a folder", true, false},
+        {"the claimed folder, by a link", true, true},
+        {"a folder below, by a link", false, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        char pattern[] = "/tmp/rz4raceXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const fs::path root = pattern;
+        const std::string leftover = ".rz4-00112233445566aa";
+        fs::create_directories(root / "data/Presets");
+        std::ofstream(root / "data/Presets" / leftover) << "x";
+        const fs::path raced = c.claimedFolder ? root / "data" : root / "data/Presets";
+        sweepRace = {c.claimedFolder ? raced.string() : "Presets", raced, root / "moved",
+                     c.link || !c.claimedFolder ? root / "elsewhere" : raced, c.link};
+        fw::setSweepRaceHookForTests(&raceTheSweep);
+        {
+            fw::FolderClaim claim((root / "data").string());
+            EXPECT_TRUE(claim.swept());
+        }
+        fw::setSweepRaceHookForTests(nullptr);
+        ASSERT_TRUE(sweepRace.done) << "the hook never ran";
+        if (c.claimedFolder)
+            EXPECT_FALSE(fs::exists(root / "moved/Presets" / leftover)) << "the folder opened was not swept";
+        EXPECT_TRUE(fs::exists(sweepRace.replacement / ".rz4-00112233445566bb"))
+            << "the sweep went into what stands at the path now";
+        fs::remove_all(root);
+    }
+}
+
 TEST(TemporaryFiles, AnAtomicFilesTemporaryIsOneTheSweepRecognises) {
     char pattern[] = "/tmp/rz4sweepXXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
