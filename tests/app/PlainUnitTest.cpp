@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ void expectSentOnceAs(Unit unit, std::vector<std::string> const& commands, std::
     const std::vector<std::string> renames = {"RNFR " + temporary, "RNTO " + name};
     auto at = std::search(commands.begin(), commands.end(), renames.begin(), renames.end());
     EXPECT_NE(at, commands.end()) << "no rename of the whole file: " << shown(commands);
+}
+
+void PrintTo(Case const& c, std::ostream* out) {
+    *out << nameOf(c);
 }
 
 class PlainUnit : public ::testing::TestWithParam<Case> {};

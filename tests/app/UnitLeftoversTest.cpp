@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -200,52 +201,64 @@ TEST(UnitLeftovers, AnUploadCutWhileTheUnitHoldsItsFinalReplySendsNothingMoreOnT
     EXPECT_FALSE(unitupload::rebooted(*unit));
 }
 
+/// When the close comes in a run against a unit that never answers QUIT.
+struct MuteCase {
+    const char* name;
+    const char* restartDelay;  ///< RZ4_RESTART_DELAY: the pause before the reboot
+    const char* steps;         ///< after the update has started, up to the close
+};
+
+void PrintTo(MuteCase const& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MuteQuitUnit : public ::testing::TestWithParam<MuteCase> {};
+
 // A unit that never answers QUIT and keeps the session open: once it holds the whole image it is
 // told to reboot without the application waiting for those answers, and a close of the window ends
 // the process, whether it comes after the reboot or while the screen says the unit restarts (the
 // reboot then goes at once).
-TEST(UnitLeftovers, AUnitThatNeverAnswersQuitDelaysNeitherTheRebootNorTheEnd) {
+TEST_P(MuteQuitUnit, NeitherTheRebootNorTheEndWaitsForTheAnswerToQuit) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    struct Case {
-        const char* name;
-        const char* restartDelay;  ///< RZ4_RESTART_DELAY: the pause before the reboot
-        const char* steps;         ///< after the update has started, up to the close
-    };
-    const Case cases[] = {
-        {"after-reboot", "0", "wait-screen 1 120\n"},
-        {"while-restarting", "600", "wait-text The unit restarts with its new firmware\n"},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string host = "127.0.57.14";
-        const unitupload::RunFolders run =
-            unitupload::freshRunFolders(std::string("unit-leftovers-mute-") + c.name);
-        ASSERT_FALSE(run.demo.empty());
-        rz4test::FtpPeer ftp(host, run.ftp().string(), {"--mute-quit"});
-        rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(host, run.store().string());
-        const std::string image = apptest::tarOf("rootfs.img", apptest::noise(300000, 64));
-        unitupload::offerImage(run.store(), store, image);
-        const std::unique_ptr<fakeunit::FakeUnit> unit = unitupload::startUnit(host, run.ftp());
+    const MuteCase c = GetParam();
+    const std::string host = "127.0.57.14";
+    const unitupload::RunFolders run =
+        unitupload::freshRunFolders(std::string("unit-leftovers-mute-") + c.name);
+    ASSERT_FALSE(run.demo.empty());
+    rz4test::FtpPeer ftp(host, run.ftp().string(), {"--mute-quit"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(host, run.store().string());
+    const std::string image = apptest::tarOf("rootfs.img", apptest::noise(300000, 64));
+    unitupload::offerImage(run.store(), store, image);
+    const std::unique_ptr<fakeunit::FakeUnit> unit = unitupload::startUnit(host, run.ftp());
 
-        const std::filesystem::path script = run.scratch / "script.txt";
-        std::ofstream(script) << unitupload::kStartFirmwareUpdate << c.steps << "say closing\nclose-window\n";
-        setenv("RZ4_RESTART_DELAY", c.restartDelay, 1);
-        Application app(unitupload::commandOf(host, ftp, store, script));
-        unsetenv("RZ4_RESTART_DELAY");
-        const bool closing = app.waitForLine("script: closing", kReachGuard);
-        const int code = app.wait(kCloseGuard);
-        if (code == -1) app.wait(kEndGuard);
-        const bool reboot = unitupload::waitFor([&] { return unitupload::rebooted(*unit); }, kEndGuard);
-        unit->stop();
-        const std::vector<std::string> commands = ftp.commands();
-        ASSERT_TRUE(closing) << app.output() << shown(commands);
-        EXPECT_NE(code, -1) << "the process outlived the close by " << kCloseGuard.count() << " s\n"
-                            << app.output() << shown(commands);
-        if (code != -1) EXPECT_EQ(code, 0) << app.output();
-        EXPECT_TRUE(reboot) << app.output() << shown(commands);
-        EXPECT_TRUE(unitupload::contentOf(run.ftp() / "updRZ4Tar") == image);
-        std::printf("%s: %zu QUIT left unanswered\n", c.name, commandsStarting(commands, "QUIT").size());
-    }
+    const std::filesystem::path script = run.scratch / "script.txt";
+    std::ofstream(script) << unitupload::kStartFirmwareUpdate << c.steps << "say closing\nclose-window\n";
+    setenv("RZ4_RESTART_DELAY", c.restartDelay, 1);
+    Application app(unitupload::commandOf(host, ftp, store, script));
+    unsetenv("RZ4_RESTART_DELAY");
+    const bool closing = app.waitForLine("script: closing", kReachGuard);
+    const int code = app.wait(kCloseGuard);
+    if (code == -1) app.wait(kEndGuard);
+    const bool reboot = unitupload::waitFor([&] { return unitupload::rebooted(*unit); }, kEndGuard);
+    unit->stop();
+    const std::vector<std::string> commands = ftp.commands();
+    ASSERT_TRUE(closing) << app.output() << shown(commands);
+    EXPECT_NE(code, -1) << "the process outlived the close by " << kCloseGuard.count() << " s\n"
+                        << app.output() << shown(commands);
+    if (code != -1) EXPECT_EQ(code, 0) << app.output();
+    EXPECT_TRUE(reboot) << app.output() << shown(commands);
+    EXPECT_TRUE(unitupload::contentOf(run.ftp() / "updRZ4Tar") == image);
+    std::printf("%s: %zu QUIT left unanswered\n", c.name, commandsStarting(commands, "QUIT").size());
 }
+
+// The close comes after the reboot (the start screen shows again), or while the screen says the
+// unit restarts, before the pause that keeps it readable is over (the reboot then goes at once).
+INSTANTIATE_TEST_SUITE_P(EachMoment, MuteQuitUnit,
+                         ::testing::Values(MuteCase{"AfterTheReboot", "0", "wait-screen 1 120\n"},
+                                           MuteCase{"WhileTheScreenSaysTheUnitRestarts", "600",
+                                                    "wait-text The unit restarts with its new firmware\n"}),
+                         [](::testing::TestParamInfo<MuteCase> const& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace unit_leftovers
