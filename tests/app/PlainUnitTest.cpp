@@ -137,6 +137,7 @@ TEST_P(PlainUnit, AnUploadLandsWholeUnderItsNameAndTheScreenSaysNoError) {
             for (std::string const& command : named) {
                 const std::string name = command.substr(5);
                 borrowMini = borrowMini || name == "Borrow_Mini_M5_2026_11_20_08_15.zmt";
+                EXPECT_FALSE(contentOf(run.store() / "vexo-speaker-tunings" / name).empty()) << name;
                 EXPECT_EQ(contentOf(run.ftp() / "SpeakerTunings" / name),
                           contentOf(run.store() / "vexo-speaker-tunings" / name))
                     << name;
