@@ -6,7 +6,8 @@
 // searched. --script drives the application from a file of steps (TestScript) for the end-to-end
 // tests; a failed step makes the exit code 3. A wrong command line exits 2, a failed start 1.
 // SIGTERM, SIGINT and SIGHUP end the application as closing its window does; either way every worker
-// is stopped and joined before main returns, within 10 s (AppServices::shutdown).
+// is stopped and joined before main returns, within 10 s (AppServices::shutdown). SIGPIPE is ignored:
+// a peer that drops the connection fails the write, never ends the process mid-upload.
 // Resources are found as AppController::resourceRoot says. Help, version and a wrong command line are
 // the program's own output and written here directly; everything else reports through the diagnostics
 // sink (Diagnostics.h), which also receives the framework's log.
@@ -30,6 +31,7 @@
 #include "framework/platform/TerminationSignals.h"
 #include "link/ControllerManager.h"
 #include "shell/discovery/NetworkInterfaces.h"
+#include "transfer/UnitUploadRecords.h"
 
 // The framework's shared application, made before main runs.
 static AppDelegate s_sharedApplication;
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
     if (!options.storeUrl.empty()) FTPFileManager::setStoreUrl(options.storeUrl);
 
     // From here a SIGTERM, SIGINT or SIGHUP (its terminal closed) ends the application as closing
-    // its window does.
+    // its window does, and a write to a dropped connection is an error it returns.
     fw::TerminationSignals::install();
     // The framework cannot see the sink, so its log is handed on here, once, before anything draws.
     fw::setLogHandler([](std::string const& line) { diag::error(line); });
@@ -85,6 +87,17 @@ int main(int argc, char** argv) {
         // other copy holds it. The folders are made first, so that a claim always has one to hold.
         for (std::string const& folder : {fw::UserFolders::data(), fw::UserFolders::cache()})
             if (!folder.empty() && fw::UserFolders::makeFolders(folder)) fw::claimFolderForThisRun(folder);
+        // What this run puts on a unit under a temporary name is recorded until it is gone again,
+        // so that the next transfer to that unit, in this run or a later one, removes what a killed
+        // run left there; the records' own half-written files are swept like the other folders'.
+        if (std::string const state = fw::UserFolders::state();
+            !state.empty() && fw::UserFolders::makeFolders(state)) {
+            std::string const records = state + "/unit-uploads";
+            if (fw::UserFolders::makeFolders(records)) {
+                fw::claimFolderForThisRun(records);
+                UnitUploadRecords::setFolder(records);
+            }
+        }
         AppServices::install();
         TestScript* script = nullptr;
         if (!options.script.empty()) {

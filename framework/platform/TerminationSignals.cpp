@@ -32,6 +32,11 @@ bool TerminationSignals::install() {
     bool installed = true;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         installed = sigaction(signal, &action, nullptr) == 0 && installed;
+    // Ignored for every thread: a socket or pipe whose peer went away only fails the write.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    installed = sigaction(SIGPIPE, &ignore, nullptr) == 0 && installed;
     return installed;
 }
 

@@ -138,9 +138,11 @@ inline std::filesystem::path prepareRun(std::string const& name) {
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "data");
     std::filesystem::create_directories(scratch / "cache");
+    std::filesystem::create_directories(scratch / "state");
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (scratch / "state").c_str(), 1);
     rz4test::clearProxyVariables();
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("RZ4_FULL_REDRAW");

@@ -42,6 +42,7 @@ protected:
         const std::string environment = "XDG_CONFIG_HOME=" + shellQuoted(work.path()) +
                                         " XDG_DATA_HOME=" + shellQuoted(work.path()) +
                                         " XDG_CACHE_HOME=" + shellQuoted(work.path()) +
+                                        " XDG_STATE_HOME=" + shellQuoted(work.path()) +
                                         (resources.empty() ? "" : " RZ4_RESOURCES=" + shellQuoted(resources));
         return runCommand("cd " + shellQuoted(work.path()) + " && env -u RZ4_RESOURCES -u DISPLAY " +
                           "SDL_VIDEODRIVER=offscreen " + environment + " " + shellQuoted(program) + " " +

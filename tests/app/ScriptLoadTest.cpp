@@ -22,7 +22,8 @@ testsupport::CommandResult runWithoutDisplay(const std::string& steps) {
     std::ofstream(script) << steps;
     return runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME=" +
                       shellQuoted(scratch.path()) + " XDG_DATA_HOME=" + shellQuoted(scratch.path()) +
-                      " XDG_CACHE_HOME=" + shellQuoted(scratch.path()) + " " +
+                      " XDG_CACHE_HOME=" + shellQuoted(scratch.path()) +
+                      " XDG_STATE_HOME=" + shellQuoted(scratch.path()) + " " +
                       shellQuoted(kScriptLoadExecutable) + " --script " + shellQuoted(script));
 }
 

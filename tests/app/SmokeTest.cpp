@@ -63,6 +63,7 @@ protected:
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        setenv("XDG_STATE_HOME", home.c_str(), 1);
         const std::string command = "env -u SDL_VIDEODRIVER " + quoted(kOnOwnDisplay) + " " +
                                     quoted(kExecutable) + " --frames 30 --screenshot " +
                                     quoted(screenshot) + " > " + quoted(stdoutFile);
@@ -89,6 +90,11 @@ TEST(NoDisplay, WithoutAReachableDisplayTheApplicationSaysSoOnOneLineAndExits1) 
     mkdir(kOutputFolder.c_str(), 0755);
     const std::string errors = kOutputFolder + "/no-display-stderr.txt";
     setenv("LSAN_OPTIONS", "suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp", 1);
+    // The folders the start makes stay in the output folder, as the smoke runs' do.
+    const std::string home = kOutputFolder + "/no-display-home";
+    mkdir(home.c_str(), 0755);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        setenv(variable, home.c_str(), 1);
     struct Case {
         const char* environment;  // for env(1), after no driver was asked for by name
         const char* said;

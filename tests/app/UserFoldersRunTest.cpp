@@ -1,7 +1,8 @@
 // The executable's own folders, from runs with the offscreen driver: an earlier version's files move
-// out of the cache folder at start, once; without HOME the password database names the home and
-// nothing lands under /tmp; a read-only home starts, and the start screen's notice says why nothing
-// is saved. The runs without HOME or with a read-only home need a mount namespace (root).
+// out of the cache folder at start, once; the folder of upload records is made private, and what a
+// start killed while writing a record left there is swept; without HOME the password database names
+// the home and nothing lands under /tmp; a read-only home starts, and the start screen's notice says
+// why nothing is saved. The runs without HOME or with a read-only home need a mount namespace (root).
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -31,8 +32,8 @@ protected:
     /// `mountFirst`, when given, runs first in a mount namespace of the run's own.
     static CommandResult start(std::string const& environment, std::string const& mountFirst = "") {
         const std::string run = "env -u DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME "
-                                "-u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY "
-                                "-u all_proxy SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=suppressions=" RZ4_SOURCE_DIR
+                                "-u XDG_STATE_HOME -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY "
+                                "-u ALL_PROXY -u all_proxy SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=suppressions=" RZ4_SOURCE_DIR
                                 "/tests/lsan-gl.supp " +
                                 environment + " " + shellQuoted(kExecutable) + " --frames 5";
         if (mountFirst.empty()) return runCommand(run);
@@ -64,6 +65,11 @@ TEST_F(UserFoldersRun, AnEarlierVersionsFilesMoveOutOfTheCacheAtTheFirstStartWit
     write(cache / "SpeakerTunings/a.lua", "tuning");
     write(cache / "update.xml", "list");
     write(data / "Presets/Jazz Trio", "new jazz");
+    // The folder of the records of uploads to a unit: an earlier start left it open, and a start
+    // killed while writing a record left that half-written file.
+    const fs::path records = home / ".local/state/rz4control/unit-uploads";
+    write(records / ".rz4-0123456789abcdef", "half");
+    fs::permissions(home / ".local/state/rz4control", fs::perms(0755));
 
     for (int run = 1; run <= 2; ++run) {
         const CommandResult result = start("HOME=" + shellQuoted(home.string()));
@@ -76,6 +82,9 @@ TEST_F(UserFoldersRun, AnEarlierVersionsFilesMoveOutOfTheCacheAtTheFirstStartWit
         EXPECT_FALSE(fs::exists(cache / "Presets/Club Night")) << "run " << run;
         EXPECT_FALSE(fs::exists(cache / "SpeakerTunings")) << "run " << run;
         EXPECT_EQ(modeOf(home / ".config/rz4control"), 0700u) << "run " << run;
+        EXPECT_EQ(modeOf(home / ".local/state/rz4control"), 0700u) << "run " << run;
+        EXPECT_EQ(modeOf(records), 0700u) << "run " << run;
+        EXPECT_FALSE(fs::exists(records / ".rz4-0123456789abcdef")) << "run " << run;
     }
 }
 
@@ -91,12 +100,15 @@ TEST_F(UserFoldersRun, WithoutHomeTheOwnHomeIsUsedAndNothingGoesToAFixedFolderUn
         "unshare -m sh -c " +
         shellQuoted("mount --make-rprivate / && mount -t tmpfs tmpfs " + shellQuoted(own) +
                     " && env -u HOME -u DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME "
+                    "-u XDG_STATE_HOME "
                     "SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=suppressions=" RZ4_SOURCE_DIR "/tests/lsan-gl.supp " +
                     shellQuoted(kExecutable) + " --frames 5 >/dev/null 2>&1" + list));
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // The cache folder appears too once something is fetched; every folder of ours is the owner's.
     EXPECT_NE(result.out.find("700 .config/rz4control\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("700 .local/share/rz4control\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("700 .local/state/rz4control/unit-uploads\n"), std::string::npos)
+        << result.out;
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("700 ", 0), 0u) << line;
     if (!tmpTaken) {

@@ -60,6 +60,10 @@ std::string UserFolders::cache() {
     return inApplication(base("XDG_CACHE_HOME", ".cache"));
 }
 
+std::string UserFolders::state() {
+    return inApplication(base("XDG_STATE_HOME", ".local/state"));
+}
+
 bool UserFolders::makeFolders(std::string const& path) {
     if (path.empty()) {
         errno = ENOENT;

@@ -1,7 +1,8 @@
 // UserFolders: where the application keeps the user's things, per the XDG base-directory rules.
 //
 // Settings go to $XDG_CONFIG_HOME/rz4control, the user's own files (presets, data files) to
-// $XDG_DATA_HOME/rz4control, and only what can be fetched again to $XDG_CACHE_HOME/rz4control;
+// $XDG_DATA_HOME/rz4control, only what can be fetched again to $XDG_CACHE_HOME/rz4control, and what
+// one run leaves for the next (the records of uploads to a unit) to $XDG_STATE_HOME/rz4control;
 // each variable, when unset or empty, defaults to a folder under the home folder. The home folder is
 // $HOME when it is an absolute path, else the password database's entry for the real user. Every
 // answer is empty when neither
@@ -28,6 +29,8 @@ public:
     static std::string data();
     /// What can be fetched again.
     static std::string cache();
+    /// What a run keeps for the next one, which a cleaner must not empty and the user does not edit.
+    static std::string state();
 
     // --- Creating ---
     /// Creates the folder and any missing parents with mode 0700 (the umask may only take bits

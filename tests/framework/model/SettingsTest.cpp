@@ -278,6 +278,7 @@ TEST_F(FileUtilsTest, WithoutHomeTheFoldersComeFromThePasswordDatabaseNeverFromT
     fwtest::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     fwtest::ScopedEnv data("XDG_DATA_HOME", "relative/ignored");
     fwtest::ScopedEnv cache("XDG_CACHE_HOME", "");
+    fwtest::ScopedEnv state("XDG_STATE_HOME", nullptr);
     const struct passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr) << "the test runs as a user the password database knows";
     const std::string own = entry->pw_dir;
@@ -285,7 +286,30 @@ TEST_F(FileUtilsTest, WithoutHomeTheFoldersComeFromThePasswordDatabaseNeverFromT
     EXPECT_EQ(UserFolders::config(), own + "/.config/rz4control");
     EXPECT_EQ(UserFolders::data(), own + "/.local/share/rz4control");
     EXPECT_EQ(UserFolders::cache(), own + "/.cache/rz4control");
+    EXPECT_EQ(UserFolders::state(), own + "/.local/state/rz4control");
     EXPECT_EQ(CCUserDefault::getXMLFilePath(), own + "/.config/rz4control/UserDefault.xml");
+}
+
+// What one run leaves for the next: in the variable's folder when it names an absolute one, else
+// under the home, as the other folders are.
+TEST_F(FileUtilsTest, TheStateFolderIsTheVariablesWhenAbsoluteElseUnderTheHome) {
+    fwtest::ScopedEnv home("HOME", dir.file("home"));
+    struct Case {
+        const char* name;
+        const char* variable;  ///< XDG_STATE_HOME, nullptr unset
+        std::string state;
+    };
+    const Case cases[] = {
+        {"absolute", "/var/lib/somewhere", "/var/lib/somewhere/rz4control"},
+        {"unset", nullptr, dir.file("home/.local/state/rz4control")},
+        {"empty", "", dir.file("home/.local/state/rz4control")},
+        {"relative", "state", dir.file("home/.local/state/rz4control")},
+    };
+    for (const Case& c : cases) {
+        fwtest::ScopedEnv state("XDG_STATE_HOME", nullptr);
+        if (c.variable) ::setenv("XDG_STATE_HOME", c.variable, 1);
+        EXPECT_EQ(UserFolders::state(), c.state) << c.name;
+    }
 }
 
 TEST_F(FileUtilsTest, ARelativeHomeIsRefusedLikeAnUnsetOne) {

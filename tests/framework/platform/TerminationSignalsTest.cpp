@@ -1,7 +1,12 @@
 // The signals that end the application: each of SIGTERM, SIGINT and SIGHUP (its terminal closed) is
-// one request, taken once, whichever thread it reaches; the process itself lives on.
+// one request, taken once, whichever thread it reaches; the process itself lives on. A write to a
+// peer that went away fails instead of ending the process.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <thread>
@@ -37,6 +42,33 @@ TEST(TerminationSignals, SignalsHandledOnAnotherThreadReachTheMainThread) {
         EXPECT_FALSE(fw::TerminationSignals::takeRequest()) << signal;
     }
     for (int signal : kSignals) std::signal(signal, SIG_DFL);
+}
+
+// Without the ignore, SIGPIPE's default action ends this test's process at the first write.
+TEST(TerminationSignals, AWriteToAConnectionThePeerClosedFailsOnAnyThreadAndTheProcessLivesOn) {
+    ASSERT_TRUE(fw::TerminationSignals::install());
+    struct Case {
+        const char* what;
+        bool socket;
+    };
+    const Case cases[] = {{"pipe", false}, {"socket", true}};
+    for (Case const& c : cases) {
+        int ends[2];
+        ASSERT_EQ(c.socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends), 0) << c.what;
+        ::close(c.socket ? ends[1] : ends[0]);
+        int const open = c.socket ? ends[0] : ends[1];
+        ssize_t written = 0;
+        int error = 0;
+        std::thread worker([&] {
+            written = ::write(open, "x", 1);
+            error = errno;
+        });
+        worker.join();
+        EXPECT_EQ(written, -1) << c.what;
+        EXPECT_EQ(error, EPIPE) << c.what;
+        ::close(open);
+    }
+    std::signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace

@@ -1,0 +1,304 @@
+#include "transfer/UnitUploadRecords.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/io/TemporaryFiles.h"
+
+namespace {
+
+const char* const kUnitUploadPrefix = ".rz4-upload-";
+/// A record file's name: this and 16 hex digits. Never the sweep's temporary pattern, which a
+/// record is written under until it is whole.
+const char* const kRecordPrefix = "upload-";
+/// The first line of every record: a file of another form is no record of ours.
+const char* const kRecordHeader = "rz4control unit upload 1";
+/// Far more than any record of a real host and folder needs; a longer file is not read.
+const off_t kMaxRecordBytes = 4096;
+
+std::mutex recordFolderGuard;
+std::string recordFolder;  ///< guarded by recordFolderGuard
+
+bool endsInSixteenHexDigits(std::string const& text, size_t from) {
+    if (text.size() != from + 16) return false;
+    for (size_t i = from; i < text.size(); ++i) {
+        char const c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool hasRecordBreakingCharacter(std::string const& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+bool isRecordFileName(std::string const& name) {
+    std::string const prefix = kRecordPrefix;
+    return name.compare(0, prefix.size(), prefix) == 0 && endsInSixteenHexDigits(name, prefix.size());
+}
+
+int flockRecordUninterrupted(int descriptor, int operation) {
+    int result;
+    do {
+        result = ::flock(descriptor, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+bool writeWholeRecord(int descriptor, std::string const& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t const n = ::write(descriptor, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+/// What a record holds, as parsed; valid only when every part passed its check.
+struct RecordText {
+    std::string host;
+    long port = 0;
+    std::string unitFolder;
+    std::string name;
+};
+
+std::string recordTextOf(RecordText const& record) {
+    return std::string(kRecordHeader) + "\nhost=" + record.host + "\nport=" + std::to_string(record.port) +
+           "\nfolder=" + record.unitFolder + "\nname=" + record.name + "\n";
+}
+
+bool isRecordPort(long port) {
+    return port >= 1 && port <= 65535;
+}
+
+/// Parses a record's bytes; false for anything but the exact form recordTextOf() writes with
+/// values that pass the same checks begin() makes.
+bool parseRecord(std::string const& text, RecordText& record) {
+    if (text.find('\0') != std::string::npos || text.find('\r') != std::string::npos) return false;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start != text.size() || lines.size() != 5 || lines[0] != kRecordHeader) return false;
+    std::string values[4];
+    char const* const keys[4] = {"host=", "port=", "folder=", "name="};
+    for (int i = 0; i < 4; ++i) {
+        std::string const key = keys[i];
+        if (lines[i + 1].compare(0, key.size(), key) != 0) return false;
+        values[i] = lines[i + 1].substr(key.size());
+    }
+    std::string const& port = values[1];
+    if (port.empty() || port.size() > 5 || port[0] == '0') return false;
+    for (char c : port)
+        if (c < '0' || c > '9') return false;
+    record.host = values[0];
+    record.port = std::stol(port);
+    record.unitFolder = values[2];
+    record.name = values[3];
+    return !record.host.empty() && isRecordPort(record.port) &&
+           UnitUploadRecords::isUnitFolder(record.unitFolder) &&
+           UnitUploadRecords::isTemporaryName(record.name);
+}
+
+/// Reads at most `limit` bytes of the file open at `descriptor`; false on an error or a longer file.
+bool readRecordBounded(int descriptor, off_t limit, std::string& text) {
+    text.clear();
+    char buffer[1024];
+    for (;;) {
+        ssize_t const n = ::read(descriptor, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buffer, size_t(n));
+        if (off_t(text.size()) > limit) return false;
+    }
+}
+
+/// True while `descriptor` is the file named `name` in the folder open at `folder`: a record another
+/// sweep removed after this one opened it is no record any more.
+bool recordStillNamed(int folder, std::string const& name, int descriptor) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(descriptor, &held) == 0 && held.st_nlink > 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+}  // namespace
+
+// --- Names ---
+
+std::string UnitUploadRecords::newTemporaryName() {
+    return kUnitUploadPrefix + fw::temporarySuffix();
+}
+
+bool UnitUploadRecords::isTemporaryName(std::string const& name) {
+    std::string const prefix = kUnitUploadPrefix;
+    return name.compare(0, prefix.size(), prefix) == 0 && endsInSixteenHexDigits(name, prefix.size());
+}
+
+bool UnitUploadRecords::isUnitFolder(std::string const& folder) {
+    if (folder.empty()) return true;
+    if (folder.back() != '/' || hasRecordBreakingCharacter(folder)) return false;
+    // A part "." or ".." would let a record reach outside the folder it names.
+    size_t start = 0;
+    for (size_t end; (end = folder.find('/', start)) != std::string::npos; start = end + 1) {
+        std::string const part = folder.substr(start, end - start);
+        if (part == "." || part == "..") return false;
+    }
+    return true;
+}
+
+// --- The folder ---
+
+void UnitUploadRecords::setFolder(std::string const& folder) {
+    std::lock_guard<std::mutex> held(recordFolderGuard);
+    recordFolder = folder;
+}
+
+std::string UnitUploadRecords::folder() {
+    std::lock_guard<std::mutex> held(recordFolderGuard);
+    return recordFolder;
+}
+
+// --- Record ---
+
+UnitUploadRecords::Record::Record(int descriptor, std::string path, std::string host, long port,
+                                  std::string unitFolder, std::string name)
+    : _descriptor(descriptor),
+      _path(std::move(path)),
+      _host(std::move(host)),
+      _port(port),
+      _unitFolder(std::move(unitFolder)),
+      _name(std::move(name)) {}
+
+UnitUploadRecords::Record::~Record() {
+    if (_descriptor >= 0) ::close(_descriptor);
+}
+
+void UnitUploadRecords::Record::gone() {
+    if (_descriptor < 0) return;
+    // Removed while still locked, so no sweep can take the record between its removal and the unlock.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(_descriptor, &held) == 0 && ::lstat(_path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(_path.c_str());
+    ::close(_descriptor);
+    _descriptor = -1;
+}
+
+// --- Records ---
+
+std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string const& host, long port,
+                                                                    std::string const& unitFolder,
+                                                                    std::string const& name) {
+    std::string const where = folder();
+    if (where.empty() || host.empty() || hasRecordBreakingCharacter(host) || !isRecordPort(port) ||
+        !isUnitFolder(unitFolder) || !isTemporaryName(name))
+        return nullptr;
+    RecordText const record{host, port, unitFolder, name};
+    std::string const text = recordTextOf(record);
+    if (off_t(text.size()) > kMaxRecordBytes) return nullptr;
+
+    std::string const base = where.back() == '/' ? where : where + "/";
+    // Written under the sweep's temporary pattern and locked before it is renamed to a record's
+    // name: no sweep ever sees a record half written, nor one of a live upload without its lock.
+    std::string temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = base + fw::temporaryFileName();
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno != EEXIST) return nullptr;
+    }
+    if (descriptor < 0) return nullptr;
+    std::string const path = base + kRecordPrefix + fw::temporarySuffix();
+    // A power cut must not lose the record of a file already on its way to the unit: the record is
+    // on disk, under its name, before the upload starts.
+    bool const written = flockRecordUninterrupted(descriptor, LOCK_EX) == 0 &&
+                         ::fchmod(descriptor, 0600) == 0 && writeWholeRecord(descriptor, text) &&
+                         ::fsync(descriptor) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!written) {
+        ::unlink(temporary.c_str());
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (int const folderDescriptor = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folderDescriptor >= 0) {
+        ::fsync(folderDescriptor);
+        ::close(folderDescriptor);
+    }
+    return std::unique_ptr<Record>(new Record(descriptor, path, host, port, unitFolder, name));
+}
+
+std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::leftovers(std::string const& host,
+                                                                                     long port) {
+    std::vector<std::unique_ptr<Record>> found;
+    std::string const where = folder();
+    if (where.empty()) return found;
+    std::string const base = where.back() == '/' ? where : where + "/";
+    int const folderDescriptor = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor < 0) return found;
+    // A descriptor of its own for the listing; closedir closes it.
+    int const listed = ::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* directory = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!directory) {
+        if (listed >= 0) ::close(listed);
+        ::close(folderDescriptor);
+        return found;
+    }
+    uid_t const user = ::geteuid();
+    while (dirent* entry = ::readdir(directory)) {
+        std::string const name = entry->d_name;
+        if (!isRecordFileName(name)) continue;
+        // O_NOFOLLOW: a link in a record's place is never read through; O_NONBLOCK: nor does a fifo
+        // there hold the sweep.
+        int const descriptor = ::openat(folderDescriptor, name.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0) continue;
+        struct stat info {};
+        if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != user) {
+            ::close(descriptor);
+            continue;
+        }
+        std::string text;
+        RecordText record;
+        // A record is written whole before it gets its name, so it can be read before it is locked;
+        // only the records of this unit are locked at all, so a sweep of another unit never makes
+        // this one's sweep pass over a leftover.
+        bool const valid = info.st_size <= kMaxRecordBytes &&
+                           readRecordBounded(descriptor, kMaxRecordBytes, text) && parseRecord(text, record);
+        if (valid && (record.host != host || record.port != port)) {
+            ::close(descriptor);
+            continue;
+        }
+        if (flockRecordUninterrupted(descriptor, LOCK_EX | LOCK_NB) != 0 ||
+            !recordStillNamed(folderDescriptor, name, descriptor)) {
+            ::close(descriptor);
+            continue;
+        }
+        if (!valid) {
+            // Nothing a damaged record says can be trusted; it is ours and nobody holds it.
+            ::unlinkat(folderDescriptor, name.c_str(), 0);
+            ::close(descriptor);
+            continue;
+        }
+        found.push_back(std::unique_ptr<Record>(
+            new Record(descriptor, base + name, record.host, record.port, record.unitFolder, record.name)));
+    }
+    ::closedir(directory);
+    ::close(folderDescriptor);
+    return found;
+}

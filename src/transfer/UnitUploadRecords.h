@@ -1,0 +1,81 @@
+// UnitUploadRecords: what we put on a unit under a temporary name, kept in a local folder until the
+// file is gone from the unit again, so that what a killed run left there is removed by a later one.
+//
+// Each upload to a temporary name has a record: one small file (0600, in a 0700 folder) naming the
+// unit's host and port, the folder on the unit and the temporary name. The record is written whole
+// (a temporary name, then a rename) and held with an exclusive flock for as long as its Record
+// lives, so the lock ends with the upload's owner however that ends (a return, SIGKILL, a crash).
+// A record nobody holds is therefore a leftover: the file it names may still be on the unit, and no
+// live upload, of this copy or of another one sharing the folder, writes it. flock conflicts between
+// two descriptors of one process as well, so a sweep never takes this process's upload in flight.
+// Records are read as untrusted: only a temporary name in a plain folder ever comes out of one, so
+// nothing read from this folder can name a user's file. Any thread; the folder is shared under a
+// mutex, and a Record is used by one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class UnitUploadRecords {
+public:
+    // --- Names ---
+    /// ".rz4-upload-" followed by 16 lowercase hex digits (fw::temporarySuffix()): unique per process.
+    static std::string newTemporaryName();
+    /// True for a name made by newTemporaryName(): the prefix and exactly 16 lowercase hex digits.
+    static bool isTemporaryName(std::string const& name);
+    /// True for a folder on the unit a record may name: empty, or ending in "/", with no "." or ".."
+    /// among its parts and no CR, LF or NUL.
+    static bool isUnitFolder(std::string const& folder);
+
+    // --- The folder ---
+    /// Where records are kept from now on; "" (the default) keeps none. The folder must exist; it
+    /// should be the user's own (0700).
+    static void setFolder(std::string const& folder);
+    /// The folder set, "" when none.
+    static std::string folder();
+
+    /// One upload's record, locked while this object lives. Not copyable; one thread at a time.
+    class Record {
+    public:
+        /// Unlocks; the record stays unless gone() was called.
+        ~Record();
+        Record(Record const&) = delete;
+        Record& operator=(Record const&) = delete;
+
+        /// The file is no longer on the unit: the record is removed, then unlocked.
+        void gone();
+        /// The unit's host as the transfer names it.
+        std::string const& host() const { return _host; }
+        /// The unit's FTP port.
+        long port() const { return _port; }
+        /// The folder on the unit: "" or ending in "/".
+        std::string const& unitFolder() const { return _unitFolder; }
+        /// The temporary name in that folder (isTemporaryName()).
+        std::string const& name() const { return _name; }
+
+    private:
+        friend class UnitUploadRecords;
+        Record(int descriptor, std::string path, std::string host, long port, std::string unitFolder,
+               std::string name);
+
+        int _descriptor;    ///< open on the record file, holding its exclusive lock; -1 once gone
+        std::string _path;  ///< the record file
+        std::string _host;
+        long _port;
+        std::string _unitFolder;
+        std::string _name;
+    };
+
+    // --- Records ---
+    /// Writes and locks the record of an upload to `unitFolder` + `name` on host:port, before the
+    /// STOR of that name. Null when no folder is set, when the record cannot be written, or when
+    /// the name is no temporary name, the folder no isUnitFolder() or the host holds CR, LF or NUL.
+    static std::unique_ptr<Record> begin(std::string const& host, long port, std::string const& unitFolder,
+                                         std::string const& name);
+    /// The records of host:port that no live upload holds, each now locked for the caller, who
+    /// removes the file from the unit and calls gone(), or drops the Record to try again later.
+    /// Empty when no folder is set. A damaged record (no regular file of ours, too long, not in the
+    /// record's form) is never returned; one that is a regular file of ours is removed.
+    static std::vector<std::unique_ptr<Record>> leftovers(std::string const& host, long port);
+};

@@ -1,0 +1,299 @@
+// The records of uploads to temporary names on a unit: a record a live upload holds, in this
+// process or another, is never a leftover; one whose holder let go or was killed is, once, for its
+// own unit only; a damaged or hostile record never names anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "transfer/UnitUploadRecords.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Record = UnitUploadRecords::Record;
+
+const char* const kHost = "127.0.0.61";
+const long kPort = 2121;
+
+class UnitUploadRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override { UnitUploadRecords::setFolder(dir.path()); }
+    void TearDown() override { UnitUploadRecords::setFolder(""); }
+
+    /// The names of the folder's entries.
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    /// The temporary names of host:port's leftovers, their records dropped again.
+    static std::set<std::string> leftoverNames(std::string const& host = kHost, long port = kPort) {
+        std::set<std::string> names;
+        for (auto const& record : UnitUploadRecords::leftovers(host, port)) names.insert(record->name());
+        return names;
+    }
+    static std::string read(std::string const& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void write(std::string const& path, std::string const& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST(UnitUploadRecordsNames, OnlyTheUploadPrefixWithSixteenLowercaseHexDigitsIsATemporaryName) {
+    std::string const made = UnitUploadRecords::newTemporaryName();
+    EXPECT_TRUE(UnitUploadRecords::isTemporaryName(made)) << made;
+    EXPECT_NE(UnitUploadRecords::newTemporaryName(), made);
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {".rz4-upload-0123456789abcdef", true},
+        {".rz4-upload-0123456789ABCDEF", false},
+        {".rz4-upload-0123456789abcde", false},
+        {".rz4-upload-0123456789abcdef0", false},
+        {".rz4-upload-0123456789abcdeg", false},
+        {".rz4-0123456789abcdef", false},
+        {"Club Night", false},
+        {"../.rz4-upload-0123456789abcdef", false},
+        {"", false},
+    };
+    for (Case const& c : cases) EXPECT_EQ(UnitUploadRecords::isTemporaryName(c.name), c.temporary) << c.name;
+}
+
+TEST(UnitUploadRecordsNames, AUnitFolderIsEmptyOrEndsInASlashAndNeverClimbsOrBreaksALine) {
+    struct Case {
+        std::string folder;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"Presets/", true},
+        {"/update/", true},
+        {"a..b/", true},
+        {"Presets", false},
+        {"../", false},
+        {"Presets/../", false},
+        {"./", false},
+        {"Pre\nsets/", false},
+        {"Pre\rsets/", false},
+        {std::string("Pre\0sets/", 9), false},
+    };
+    for (Case const& c : cases) EXPECT_EQ(UnitUploadRecords::isUnitFolder(c.folder), c.valid) << c.folder;
+}
+
+TEST(UnitUploadRecordsNames, WithoutAFolderNothingIsKept) {
+    UnitUploadRecords::setFolder("");
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", UnitUploadRecords::newTemporaryName()), nullptr);
+    EXPECT_TRUE(UnitUploadRecords::leftovers(kHost, kPort).empty());
+}
+
+// The whole life of one record in one process: held, it is no leftover (the sweep's own descriptor
+// conflicts with the upload's); released, it is one, with what begin() was told; taken by one sweep,
+// no other sweep gets it; gone, nothing is left in the folder.
+TEST_F(UnitUploadRecordsTest, ARecordIsALeftoverOnlyWhileNobodyHoldsItAndGoneRemovesIt) {
+    std::string const name = UnitUploadRecords::newTemporaryName();
+    std::unique_ptr<Record> upload = UnitUploadRecords::begin(kHost, kPort, "Presets/", name);
+    ASSERT_NE(upload, nullptr);
+    std::set<std::string> const files = entries();
+    ASSERT_EQ(files.size(), 1u) << "no temporary file of the record's writing is left";
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file(*files.begin()).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_TRUE(leftoverNames().empty());
+
+    upload.reset();
+    std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0]->host(), kHost);
+    EXPECT_EQ(taken[0]->port(), kPort);
+    EXPECT_EQ(taken[0]->unitFolder(), "Presets/");
+    EXPECT_EQ(taken[0]->name(), name);
+    EXPECT_TRUE(leftoverNames().empty()) << "a leftover one sweep holds is not another's";
+
+    taken.clear();
+    EXPECT_EQ(leftoverNames(), std::set<std::string>{name}) << "a sweep that let go leaves it for the next";
+
+    taken = UnitUploadRecords::leftovers(kHost, kPort);
+    ASSERT_EQ(taken.size(), 1u);
+    taken[0]->gone();
+    taken.clear();
+    EXPECT_TRUE(leftoverNames().empty());
+    EXPECT_TRUE(entries().empty());
+
+    upload = UnitUploadRecords::begin(kHost, kPort, "", UnitUploadRecords::newTemporaryName());
+    ASSERT_NE(upload, nullptr);
+    upload->gone();
+    upload.reset();
+    EXPECT_TRUE(entries().empty()) << "an upload that ended well leaves no record";
+}
+
+TEST_F(UnitUploadRecordsTest, OnlyTheRecordsOfTheUnitAskedForAreLeftovers) {
+    std::string const own = UnitUploadRecords::newTemporaryName();
+    ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "", own), nullptr);
+    ASSERT_NE(UnitUploadRecords::begin(kHost, 21, "", UnitUploadRecords::newTemporaryName()), nullptr);
+    ASSERT_NE(UnitUploadRecords::begin("127.0.0.62", kPort, "", UnitUploadRecords::newTemporaryName()),
+              nullptr);
+    EXPECT_EQ(leftoverNames(), std::set<std::string>{own});
+    EXPECT_EQ(leftoverNames(kHost, 21).size(), 1u);
+    EXPECT_EQ(leftoverNames("127.0.0.62", kPort).size(), 1u);
+    EXPECT_TRUE(leftoverNames("127.0.0.6", kPort).empty());
+}
+
+// Another copy of the application sharing the folder: its upload in flight is never a leftover,
+// and once it is killed (nothing of it runs any more) its record is.
+TEST_F(UnitUploadRecordsTest, AnotherProcesssUploadIsNoLeftoverUntilThatProcessIsKilled) {
+    std::string const name = UnitUploadRecords::newTemporaryName();
+    // `ready` says the child holds its record; `hold` keeps it holding until it is killed, or ends
+    // it when this process goes first.
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        std::unique_ptr<Record> upload = UnitUploadRecords::begin(kHost, kPort, "update/", name);
+        char said = upload ? 'y' : 'n';
+        if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+        while (::read(hold[0], &said, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(said, 'y');
+    EXPECT_TRUE(leftoverNames().empty()) << "the other copy still uploads";
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(hold[1]);
+    std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0]->unitFolder(), "update/");
+    EXPECT_EQ(taken[0]->name(), name);
+}
+
+// Sweeps on several threads at once share the leftovers out: each goes to exactly one of them.
+TEST_F(UnitUploadRecordsTest, SweepsRunningAtOnceTakeEachLeftoverOnce) {
+    std::set<std::string> made;
+    for (int i = 0; i < 24; ++i) {
+        std::string const name = UnitUploadRecords::newTemporaryName();
+        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "", name), nullptr);
+        made.insert(name);
+    }
+    std::vector<std::vector<std::unique_ptr<Record>>> taken(4);
+    std::vector<std::thread> sweeps;
+    for (auto& share : taken)
+        sweeps.emplace_back([&share] { share = UnitUploadRecords::leftovers(kHost, kPort); });
+    for (auto& sweep : sweeps) sweep.join();
+    std::multiset<std::string> names;
+    for (auto const& share : taken)
+        for (auto const& record : share) names.insert(record->name());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), made);
+    EXPECT_EQ(names.size(), made.size());
+}
+
+// Records are read as untrusted. Each hostile variant of a genuine record lies in the folder beside
+// one sound leftover, which alone comes back; nothing outside the folder is touched.
+TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
+    std::string const sound = UnitUploadRecords::newTemporaryName();
+    ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "Presets/", sound), nullptr);
+    ASSERT_EQ(entries().size(), 1u);
+    std::string const soundFile = *entries().begin();
+    std::string const genuine = read(dir.file(soundFile));
+    ASSERT_FALSE(genuine.empty());
+    auto replaced = [&](std::string const& what, std::string const& with) {
+        std::string text = genuine;
+        size_t const at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return at == std::string::npos ? text : text.replace(at, what.size(), with);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a user's file", replaced(sound, "Club Night")},
+        {"a path that climbs", replaced(sound, "../" + UnitUploadRecords::newTemporaryName())},
+        {"a folder that climbs", replaced("Presets/", "../")},
+        {"a folder that climbs inside", replaced("Presets/", "Presets/../")},
+        {"a folder with a line break", replaced("Presets/", "Pre\r\nsets/")},
+        {"a folder with a NUL", replaced("Presets/", std::string("Pre\0sets/", 9))},
+        {"port 0", replaced(std::to_string(kPort), "0")},
+        {"a port too large", replaced(std::to_string(kPort), "70000")},
+        {"a second name", genuine + genuine.substr(genuine.rfind('\n', genuine.size() - 2) + 1)},
+        {"cut short", genuine.substr(0, genuine.size() / 2)},
+        {"empty", ""},
+        {"huge", genuine + std::string(1 << 20, 'x')},
+    };
+    // Named as records are: the sound one's name with other hex digits.
+    std::string const recordPrefix = soundFile.substr(0, soundFile.size() - 16);
+    auto recordName = [&](unsigned number) {
+        char digits[17];
+        std::snprintf(digits, sizeof digits, "%016x", number);
+        return recordPrefix + digits;
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        write(dir.file(recordName(unsigned(i))), cases[i].text);
+    // A link in a record's place, to a sound record outside the folder; a fifo, which must not hold
+    // the sweep; a sound record under a name no record has.
+    testsupport::TempDir outside;
+    write(outside.file("record"), replaced(sound, UnitUploadRecords::newTemporaryName()));
+    std::string const linkName = recordName(0xfff1);
+    fs::create_symlink(outside.file("record"), dir.file(linkName));
+    ASSERT_EQ(::mkfifo(dir.file(recordName(0xfff2)).c_str(), 0600), 0);
+    write(dir.file("notes.txt"), replaced(sound, UnitUploadRecords::newTemporaryName()));
+
+    std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0]->name(), sound);
+    EXPECT_EQ(taken[0]->unitFolder(), "Presets/");
+    EXPECT_NE(read(outside.file("record")), "") << "what a link names is never removed";
+    EXPECT_TRUE(fs::is_symlink(dir.file(linkName)));
+    EXPECT_TRUE(fs::exists(dir.file("notes.txt"))) << "a file that is no record is not ours to remove";
+    taken.clear();
+    EXPECT_EQ(leftoverNames(), std::set<std::string>{sound}) << "the damaged ones stay out on every sweep";
+}
+
+// A record names the folder and name it was given, and nothing else: one that could not be read
+// back as given is refused when the upload begins.
+TEST_F(UnitUploadRecordsTest, AnUploadWhoseRecordCouldNotBeReadBackGetsNone) {
+    std::string const name = UnitUploadRecords::newTemporaryName();
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "../", name), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", "Club Night"), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin("127.0.0.61\nport=21", kPort, "", name), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, 0, "", name), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(std::string(8192, 'h'), kPort, "", name), nullptr);
+    EXPECT_TRUE(entries().empty());
+
+    UnitUploadRecords::setFolder(dir.file("missing"));
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", name), nullptr);
+    EXPECT_TRUE(UnitUploadRecords::leftovers(kHost, kPort).empty());
+}
+
+}  // namespace
