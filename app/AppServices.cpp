@@ -1,25 +1,13 @@
 #include "app/AppServices.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "controls/binding/ControlServices.h"
 #include "controls/table/DeviceDefinition.h"
-#include "core/Diagnostics.h"
-#include "core/values/KivValue.h"
 #include "datafiles/FTPFileManager.h"
 #include "formats/presets/FileSystem.h"
-#include "framework/model/base/CCObject.h"
 #include "framework/model/resources/CCFileUtils.h"
-#include "framework/model/runtime/CCDirector.h"
-#include "framework/model/runtime/CCScheduler.h"
 #include "graphs/GraphRegistration.h"
-#include "link/ControllerManager.h"
-#include "link/GuiSV.h"
-#include "link/NetPath.h"
 #include "presets/FirmwareUpdate.h"
 #include "presets/PresetLayer.h"
 #include "presets/UtilitiesLayer.h"
@@ -44,70 +32,6 @@
 #include "shell/discovery/DiscoLayer.h"
 #include "wizard/WizardLayer.h"
 #include "wizard/WizardWidgets.h"
-
-namespace {
-
-/// The "Reboot" mirror of the latest reboot still owed an answer, and its unit; written on the
-/// upload's worker, read and cleared on the main thread, always under the manager's lock.
-struct SentReboot {
-    std::shared_ptr<Tarnhollow::GuiSV> mirror;
-    Tarnhollow::NetPath unit;
-};
-
-SentReboot& sentReboot() {
-    static SentReboot sent;
-    return sent;
-}
-
-/// True once the reboot sent no longer needs the application: the unit answered it (its reply
-/// comes back as the new value) or its connection dropped (the unit restarts; a connection made
-/// since is another one, to a unit that has restarted). The manager's lock is held.
-bool rebootSettled(SentReboot const& sent, Tarnhollow::ControllerManager& manager) {
-    return (sent.mirror->isCurrentValueValid(Tarnhollow::SV_ASPECT_STRING) &&
-            sent.mirror->getCurrentValue(Tarnhollow::SV_ASPECT_STRING).toString() == "Yes") ||
-           !manager.isConnected(sent.unit);
-}
-
-/// Forgets the reboot sent as soon as it is settled, each frame on the main thread: a later exit
-/// then waits for nothing it does not owe.
-class RebootWatch : public fw::CCObject {
-public:
-    void update(float) override {
-        Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
-        std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
-        SentReboot& sent = sentReboot();
-        if (sent.mirror && rebootSettled(sent, manager)) sent = SentReboot();
-    }
-};
-
-/// The link's output thread writes the reboot a moment after it is queued, and stopping the link
-/// closes the socket at once: the application ends only once the reboot is settled, or the wait is
-/// over.
-void waitForTheRebootToLeave() {
-    Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(AppServices::REBOOT_ANSWER_SECONDS);
-    for (;;) {
-        {
-            std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
-            SentReboot& sent = sentReboot();
-            if (!sent.mirror) return;
-            manager.process();
-            if (rebootSettled(sent, manager)) {
-                sent = SentReboot();
-                return;
-            }
-            if (std::chrono::steady_clock::now() >= until) {
-                diag::error("rz4control: the unit did not answer the reboot");
-                sent = SentReboot();
-                return;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-}  // namespace
 
 void AppServices::install() {
     ScreenTable::setCreator(1, [] { return StartLayer::create(); });
@@ -154,26 +78,5 @@ void AppServices::install() {
             firmware->setRestartDelay(seconds);
     }
     FirmwareService::setInstance(firmware);
-    // Made once and kept for the run, as the scheduler's target.
-    static RebootWatch* watch = new RebootWatch();
-    fw::CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(watch, 0, false);
-}
-
-void AppServices::sendReboot(std::string const& address) {
-    Tarnhollow::ControllerManager& manager = *ControlLayer::getCtrlMgr();
-    Tarnhollow::NetPath path;
-    path.setNode(address);
-    path.setVD("Node");
-    path.setSV("Reboot");
-    std::lock_guard<std::recursive_mutex> lock(manager.getMutex());
-    std::shared_ptr<Tarnhollow::GuiSV> reboot = manager.getSV(path, 0, Tarnhollow::GuiSV::kKeepRawDataType);
-    reboot->setValue(Tarnhollow::SV_ASPECT_STRING, OV4::KivValue(OV4::KivString("Yes")));
-    Tarnhollow::NetPath unit;
-    unit.setNode(address);
-    sentReboot() = SentReboot{reboot, unit};
-}
-
-void AppServices::shutdown() {
-    if (FirmwareService* firmware = FirmwareService::getInstance()) firmware->shutdown();
-    waitForTheRebootToLeave();
+    watchReboots();
 }

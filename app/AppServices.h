@@ -16,6 +16,9 @@ public:
     /// schedules the per-frame check that forgets a reboot once it is settled. RZ4_RESTART_DELAY
     /// in the environment (seconds, 0 to 3600) sets the pause before the reboot, for tests.
     static void install();
+    /// Schedules the per-frame check that forgets a reboot once it is settled (install() does);
+    /// once per process. A frame that owes no reboot takes no lock.
+    static void watchReboots();
     /// How long an ending application waits for the unit to answer a reboot it still owes.
     static constexpr double REBOOT_ANSWER_SECONDS = 3.0;
 

@@ -406,7 +406,10 @@ void FTPFileManager::process() {
         }
         if (!succeeded) {
             failureText = action->failureText;
-            failureIsRefusal = unitRefused(*action);
+            // A listing past its cap of names reached its peer and was answered: the screen says
+            // the cap, as it says a refusal, not a network error.
+            failureIsRefusal = unitRefused(*action) || (action->actionType == FTPAction::FTP_LISTING &&
+                                                        static_cast<FTPListing const&>(*action).pastNameCap);
             diag::errorf("Data files: %s\n", PeerText::escaped(failureText).c_str());
             // One file that cannot be had costs only itself, named with its cause: a store file
             // (gone, too large, no data file, outside the store), a unit file the unit lists but

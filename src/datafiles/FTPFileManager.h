@@ -175,8 +175,9 @@ public:
     /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
     /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
     std::string failureText;
-    /// That failure was the unit's refusal (a negative reply other than one about the connection):
-    /// said as such ("the unit refused: 450 File busy"), not as a network error.
+    /// That failure was the peer's own answer, said as such and not as a network error: the unit's
+    /// refusal (a negative reply other than one about the connection: "the unit refused: 450 File
+    /// busy"), or a listing with more names than its cap ("more than 10000 names in SpeakerTunings").
     bool failureIsRefusal = false;
     /// Store files an update could not fetch, and unit files the unit refused to serve, declared
     /// past the cap or handed over unfit to keep, each "NAME (CAUSE)" ("refused: 450 File busy",

@@ -18,6 +18,7 @@ FTPListing::~FTPListing() {
 void FTPListing::_perform() {
     text.str(std::string());
     text.clear();
+    pastNameCap = false;
     bool ok = true;
     switch (mode) {
         case CLOUD:
@@ -92,6 +93,7 @@ bool FTPListing::withinEntryCap(std::string const& body, size_t maxEntries) {
     }
     if (lines <= maxEntries) return true;
     outcome = CurlTransfer::Outcome::TooLarge;
+    pastNameCap = true;
     failureText = "more than " + std::to_string(maxEntries) + " names in " + path;
     return false;
 }

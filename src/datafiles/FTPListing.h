@@ -36,6 +36,9 @@ public:
     std::string path;    ///< a folder name for modes 0 to 2, a full URL for mode 3
     std::string result;  ///< the text of the last successful run
     Mode mode = UNIT;
+    /// The last run failed because the listing named more than the cap allows: the peer's answer,
+    /// no network error ("more than 10000 names in SpeakerTunings").
+    bool pastNameCap = false;
     std::ostringstream text;    ///< collects the text while a run is under way
     std::thread listingThread;  ///< set only by _start()
 

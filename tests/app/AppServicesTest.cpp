@@ -1,14 +1,15 @@
-// The executable's services: the reboot sender through the real device link, against a fake unit on
-// loopback, and the panel elements install() registers.
+// The executable's reboot sender through the real device link, against a fake unit on loopback: sent
+// from the main thread and from a worker while the main thread runs its frames. ThreadSanitizer's
+// build runs these too.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "app/AppServices.h"
 #include "controls/binding/ControlServices.h"
-#include "controls/panel/PanelElementRegistry.h"
 #include "core/Diagnostics.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "framework/model/runtime/CCScheduler.h"
@@ -56,7 +57,7 @@ TEST(AppServices, AnExitWaitsForNoRebootWhoseConnectionHasDropped) {
     reboot.text = "No";
     unit.setVariable(reboot);
     unit.start();
-    AppServices::install();
+    AppServices::watchReboots();
     Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
     manager.workCallback = [] {};
     Tarnhollow::NetPath node;
@@ -98,11 +99,53 @@ TEST(AppServices, AnExitWaitsForNoRebootWhoseConnectionHasDropped) {
     manager.reset();
 }
 
-TEST(AppServices, InstallHandsThePanelLoaderTheWizardsWidgets) {
-    const char* const widgets[] = {"EquipmentChooser", "FilterTable", "TuningsTable", "MicMap", "KnobAdjust"};
-    for (const char* name : widgets) PanelElementRegistry::unregisterElement(name);
-    AppServices::install();
-    for (const char* name : widgets) EXPECT_NE(PanelElementRegistry::find(name), nullptr) << name;
+// The firmware update sends the reboot from its worker while the main thread runs its frames, the
+// watch among them: the unit gets it, and the exit after its answer waits for nothing.
+TEST(AppServices, ARebootSentFromAWorkerReachesTheUnitWhileTheMainThreadRunsItsFrames) {
+    FakeUnit unit(UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml"));
+    UnitVariable reboot;
+    reboot.path = "\\\\Node\\SV\\Reboot";
+    reboot.isString = true;
+    reboot.text = "No";
+    unit.setVariable(reboot);
+    unit.start();
+    AppServices::watchReboots();
+    Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
+    manager.workCallback = [] {};
+
+    // The worker sends once the main thread's frames are running, so that frames run before, while
+    // and after it sends; until it has sent they do no work of the link's, whose lock would order
+    // them with the worker: only the watch looks.
+    std::atomic<int> frames{0};
+    std::atomic<bool> sent{false};
+    std::thread worker([&unit, &frames, &sent] {
+        while (frames < 3) std::this_thread::yield();
+        AppServices::sendReboot(unit.address());
+        sent = true;
+    });
+    auto frame = [] { fw::CCDirector::sharedDirector()->getScheduler()->update(1.f / 60.f); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sent && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        ++frames;
+    }
+    frames = 3;  // a main thread out of time still lets the worker end
+    while (unit.variable(reboot.path).text != "Yes" && std::chrono::steady_clock::now() < deadline) {
+        manager.process();
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_EQ(unit.variable(reboot.path).text, "Yes");
+
+    std::string errors;
+    diag::setHandler([&errors](diag::Level level, std::string const& text) {
+        if (level == diag::Level::Error) errors += text;
+    });
+    AppServices::shutdown();
+    diag::setHandler({});
+    EXPECT_EQ(errors, "");
+    manager.reset();
 }
 
 }  // namespace

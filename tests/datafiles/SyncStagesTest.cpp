@@ -664,15 +664,18 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
         const char* what;
         TransferLimits limits;
         bool store;
+        std::string says;  ///< the failure text when it is the cap, said as such; else empty
     };
     TransferLimits fewNames;
     fewNames.maxEntries = 3;
     TransferLimits fewBytes;
     fewBytes.maxBytes = 64;
-    const Case cases[] = {{"unit, names", fewNames, false},
-                          {"unit, bytes", fewBytes, false},
-                          {"store, names", fewNames, true},
-                          {"store, bytes", fewBytes, true}};
+    const Case cases[] = {
+        {"unit, names", fewNames, false, "more than 3 names in SpeakerTunings"},
+        {"unit, bytes", fewBytes, false, ""},
+        {"store, names", fewNames, true,
+         "more than 3 names in " + FTPFileManager::getStoreUrl() + "vexo-speaker-tunings/Manifest"},
+        {"store, bytes", fewBytes, true, ""}};
     for (auto const& c : cases) {
         TransferLimits::setOverride(c.limits);
         Outcome before = outcome;
@@ -688,6 +691,9 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
                                  [](std::string const& line) { return line.rfind("RETR", 0) == 0; }))
             << c.what;
         EXPECT_FALSE(fs::exists(localTunings() / at(kY, 1))) << c.what;
+        // A listing past its names was answered: the screen says the cap, not a network error.
+        if (!c.says.empty()) EXPECT_EQ(manager().failureText, c.says) << c.what;
+        EXPECT_EQ(manager().failureIsRefusal, !c.says.empty()) << c.what;
     }
 }
 

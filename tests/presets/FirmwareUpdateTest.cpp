@@ -773,8 +773,10 @@ TEST_F(FirmwareUpdateTest, TheRebootWaitsForNoSessionToClose) {
         std::lock_guard<std::mutex> lock(_rebootMutex);
         before = _commandsAtReboot;
     }
-    EXPECT_NE(std::find(before.begin(), before.end(), "SIZE updRZ4Tar"), before.end());
-    EXPECT_EQ(std::count(before.begin(), before.end(), "QUIT"), 0) << "the reboot waited for a QUIT";
+    // The session that asked for the size is the last one opened: its QUIT would follow its SIZE.
+    auto size = std::find(before.rbegin(), before.rend(), "SIZE updRZ4Tar");
+    ASSERT_NE(size, before.rend()) << "the size was asked before the reboot";
+    EXPECT_EQ(std::count(before.rbegin(), size, "QUIT"), 0) << "the reboot waited for a QUIT";
     _unit.reset();  // the unit is gone: the sessions close at once
     _update->waitForWorkers();
     _update->deliverReports(*this);
