@@ -11,7 +11,7 @@
 #include "shell/StoreProxy.h"
 #include "shell/TransferProgress.h"
 
-CURL* FTPAction::curl = nullptr;
+CurlHandle FTPAction::curl;
 
 FTPAction::FTPAction()
     : host(ControlServices::_deviceDefinition.address),
@@ -74,7 +74,7 @@ bool FTPAction::folderIsSafe(std::string const& folder) {
 // --- Transfers ---
 
 std::unique_ptr<CurlTransfer> FTPAction::unitTransfer(std::string const& path, TransferLimits const& limits) {
-    auto transfer = CurlTransfer::unit(curl, host, port, path, limits);
+    auto transfer = CurlTransfer::unit(curl.get(), host, port, path, limits);
     transfer->onProgress([this](long long done, long long total) { return reportProgress(done, total); });
     return transfer;
 }
@@ -82,7 +82,7 @@ std::unique_ptr<CurlTransfer> FTPAction::unitTransfer(std::string const& path, T
 std::unique_ptr<CurlTransfer> FTPAction::storeTransfer(std::string const& url, TransferLimits const& limits) {
     // A fresh handle: nothing of a unit transfer (its login above all) may reach the store.
     renewHandle();
-    auto transfer = CurlTransfer::store(curl, url, FTPFileManager::getStoreUrl(),
+    auto transfer = CurlTransfer::store(curl.get(), url, FTPFileManager::getStoreUrl(),
                                         storeProxyFromSettings(*ProxySettings::getInstance()), limits);
     transfer->onProgress([this](long long done, long long total) { return reportProgress(done, total); });
     return transfer;
@@ -102,9 +102,8 @@ void FTPAction::failWith(std::string text) {
 }
 
 bool FTPAction::renewHandle() {
-    CurlTransfer::releaseHandle(curl);
-    curl = curl_easy_init();
-    return curl != nullptr;
+    curl = CurlHandle::make();
+    return static_cast<bool>(curl);
 }
 
 // --- Received files ---

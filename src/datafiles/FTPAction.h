@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 
@@ -59,8 +60,8 @@ public:
     bool reportProgress(long long done, long long total);
 
     // --- Shared state ---
-    /// The handle all actions share; null until the manager makes one.
-    static CURL* curl;
+    /// The handle all actions share; empty until the manager makes one.
+    static CurlHandle curl;
 
     // --- Fields ---
     std::string host;    ///< the unit's address when the action was made

@@ -300,8 +300,7 @@ void FTPFileManager::abandon() {
 }
 
 void FTPFileManager::releaseHandle() {
-    CurlTransfer::releaseHandle(FTPAction::curl);
-    FTPAction::curl = nullptr;
+    FTPAction::curl.reset();
 }
 
 bool FTPFileManager::unitRefused(FTPAction const& action) {
@@ -373,7 +372,7 @@ std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
 
 void FTPFileManager::process() {
     if (queue.empty()) return;
-    if (!FTPAction::curl) FTPAction::curl = curl_easy_init();
+    if (!FTPAction::curl) FTPAction::curl = CurlHandle::make();
     std::unique_ptr<FTPAction> action = std::move(queue.front());
     queue.pop_front();
     if (action && action->actionType == FTPAction::FTP_DELETE) {
@@ -394,8 +393,7 @@ void FTPFileManager::process() {
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (attempt > 0) {
                 // A fresh handle drops a connection the failure may have left in a bad state.
-                releaseHandle();
-                FTPAction::curl = curl_easy_init();
+                FTPAction::curl = CurlHandle::make();
             }
             bool doneFlag = false;
             bool errorFlag = false;

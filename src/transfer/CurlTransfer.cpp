@@ -1,19 +1,26 @@
 #include "transfer/CurlTransfer.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "core/Diagnostics.h"
 #include "core/PeerText.h"
 #include "framework/io/AtomicFile.h"
 #include "framework/io/TemporaryFiles.h"
+#include "transfer/CurlHandle.h"
 #include "transfer/CurlTranscript.h"
+#include "transfer/UnitUploadRecords.h"
 
 namespace {
 
@@ -22,8 +29,6 @@ const char* const kStoreProtocols = "http,https";
 const char* const kUnitLogin = "rz4ftp:wokrunel@907";
 const long kMaxRedirects = 5;
 const long kHighestProxyPort = 65535;
-/// Where an upload lands before its rename: hidden, of fixed length, and no data file's name.
-const char* const kUploadPrefix = ".rz4-upload-";
 /// The longest the library is left waiting with no socket and no timer to wake it. Its own loop
 /// waits a whole second there, and it does so on an FTP data connection whose passive reply came
 /// early: a file that cannot be had then cost a second instead of a millisecond.
@@ -31,14 +36,85 @@ const int kLibraryPollMilliseconds = 5;
 
 /// The transfer engine (a multi handle) of each handle, kept with its open connections between
 /// transfers as the library's own perform keeps them, until releaseHandle() (for a handle of the
-/// transfer's own, when the transfer ends).
+/// transfer's own, when the transfer ends). It knows the sockets of its connections, which it opens
+/// and closes itself, so that it can cut them before the library closes them: the library waits
+/// for the reply to the QUIT it sends then, and a unit may never send one.
+struct Engine {
+    CURLM* multi = nullptr;
+    std::mutex socketsLock;
+    std::set<curl_socket_t> sockets;
+};
+/// Never destroyed: a handle released while the process ends (a static owner) still finds it.
 std::mutex& enginesLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
-std::map<CURL*, CURLM*>& handleEngines() {
-    static std::map<CURL*, CURLM*> engines;
-    return engines;
+std::map<CURL*, std::unique_ptr<Engine>>& handleEngines() {
+    static auto* engines = new std::map<CURL*, std::unique_ptr<Engine>>;
+    return *engines;
+}
+
+/// The user pointer is the engine: a kept connection is closed after its transfer has gone.
+curl_socket_t openEngineSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& engine = *static_cast<Engine*>(user);
+    curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket == CURL_SOCKET_BAD) return socket;
+    std::lock_guard<std::mutex> hold(engine.socketsLock);
+    engine.sockets.insert(socket);
+    return socket;
+}
+
+int closeEngineSocket(void* user, curl_socket_t socket) {
+    auto& engine = *static_cast<Engine*>(user);
+    {
+        std::lock_guard<std::mutex> hold(engine.socketsLock);
+        engine.sockets.erase(socket);
+    }
+    return ::close(socket);
+}
+
+/// Closes the engine with its connections. Their sockets are shut first for `how`: SHUT_RD lets a
+/// QUIT go out while its reply reads as the end at once; SHUT_RDWR sends nothing more on them.
+void closeEngine(std::unique_ptr<Engine> engine, int how) {
+    if (!engine) return;
+    {
+        std::lock_guard<std::mutex> hold(engine->socketsLock);
+        for (curl_socket_t socket : engine->sockets) ::shutdown(socket, how);
+    }
+    if (engine->multi) curl_multi_cleanup(engine->multi);
+}
+
+/// The engine of `handle`, taken out of the map; null when it has none.
+std::unique_ptr<Engine> takeEngine(CURL* handle) {
+    std::lock_guard<std::mutex> hold(enginesLock());
+    auto found = handleEngines().find(handle);
+    if (found == handleEngines().end()) return nullptr;
+    std::unique_ptr<Engine> engine = std::move(found->second);
+    handleEngines().erase(found);
+    return engine;
+}
+
+/// What this process learned of a unit (host:port): whether it renames, and whether the first
+/// transfer to it removed what earlier uploads left there.
+struct UnitKnowledge {
+    enum class Rename { Unknown, Yes, No } rename = Rename::Unknown;
+    bool swept = false;
+};
+std::mutex& unitsLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::map<std::string, UnitKnowledge>& knownUnits() {
+    static auto* units = new std::map<std::string, UnitKnowledge>;
+    return *units;
+}
+std::string unitKey(std::string const& host, long port) {
+    return host + ":" + std::to_string(port > 0 ? port : 21);
+}
+
+/// A reply by which the server says that it has no such command (not that it refused this one).
+bool lacksCommand(long code) {
+    return code == 500 || code == 502 || code == 504;
 }
 
 std::string secondsText(double value) {
@@ -85,11 +161,6 @@ std::string schemeOfUrl(std::string const& url) {
     curl_free(text);
     curl_url_cleanup(parsed);
     return scheme;
-}
-
-/// A name for the upload's temporary file, from the one generator every temporary name uses.
-std::string temporaryUploadName() {
-    return kUploadPrefix + fw::temporarySuffix();
 }
 
 /// The unit's address of "/" + `path`, built by libcurl's URL API so that every character of a
@@ -329,8 +400,8 @@ bool CurlTransfer::setOptions(std::string const& url) {
         }
     }
     if (_namesOnly) setOption(CURLOPT_DIRLISTONLY, 1L);
-    // FTP without a body is SIZE (and REST 0) alone.
-    if (_sizeOnly && _peer == Peer::Unit) setOption(CURLOPT_NOBODY, 1L);
+    // FTP without a body is SIZE (and REST 0) alone, and of a folder nothing but its commands.
+    if ((_sizeOnly || _commandsOnly) && _peer == Peer::Unit) setOption(CURLOPT_NOBODY, 1L);
     if (_readToTheEnd) setOption(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     return !_optionRefused;
 }
@@ -373,6 +444,11 @@ CurlTransfer::Outcome CurlTransfer::perform() {
     _peerAnswered = false;
     _openedConnection = false;
     _unitFileSize = -1;
+    _unitLacksCommand = false;
+    _replies.clear();
+    _sizeReply.clear();
+    _storeBegan = false;
+    _engineError.clear();
     if (!_handle) {
         fail(Outcome::Failed, "no transfer handle");
         return _outcome;
@@ -399,12 +475,18 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         return _outcome;
     }
     _temporaryName.clear();
-    if (uploadToUnit) {
-        _temporaryName = temporaryUploadName();
+    bool renames = true;
+    if (!prepareUnit(uploadToUnit, renames)) return _outcome;
+    std::unique_ptr<UnitUploadRecords::Record> record;
+    if (uploadToUnit && renames) {
+        _temporaryName = UnitUploadRecords::newTemporaryName();
         url = unitUrlOf(_unitHost, _port, _unitFolder + _temporaryName);
+        // Written before the name reaches the unit: a run killed from here on leaves the record.
+        record = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _temporaryName);
     }
-    if (!makeCommands(uploadToUnit)) {
+    if (!makeCommands(uploadToUnit && renames)) {
         fail(Outcome::Failed, "a transfer option was refused");
+        if (record) record->gone();
         return _outcome;
     }
     if (_sink == Sink::File && !openFile()) return _outcome;
@@ -473,12 +555,37 @@ CurlTransfer::Outcome CurlTransfer::perform() {
         url = next;
     }
     if (_sink == Sink::File) finishFile();
-    // A cut upload must never pass for the unit's file, nor stay on the unit under its own name.
-    if (uploadToUnit && _outcome != Outcome::Done) removeCutUpload(_temporaryName);
+    if (uploadToUnit && _outcome == Outcome::Done) {
+        if (record) record->gone();
+    } else if (uploadToUnit) {
+        // The session is good for another command only when the unit's refusal ended the upload:
+        // after a cancel, a stall, a deadline or a cut connection a reply may still be due on it
+        // (the 226 of a unit still writing), which would be read as the answer to the next one.
+        bool const sessionClean =
+            !_cancelled && isUnitRefusal(_status) &&
+            (code == CURLE_UPLOAD_FAILED || code == CURLE_QUOTE_ERROR || code == CURLE_REMOTE_ACCESS_DENIED);
+        // A cut upload must never pass for the unit's file, nor stay on the unit. Under the target's
+        // own name only what the unit began to write is removed: a STOR it refused left the unit's
+        // file as it was.
+        if (renames || _storeBegan) {
+            if (removeCutUpload(renames ? _temporaryName : _unitName, sessionClean) && record) record->gone();
+        } else if (record) {
+            record->gone();
+        }
+    }
     if (_sizeOnly && _outcome == Outcome::Done) {
-        curl_off_t size = -1;
-        if (curl_easy_getinfo(_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK) size = -1;
-        _unitFileSize = static_cast<long long>(size);
+        long const answer = replyTo("SIZE ");
+        if (answer == 213) {
+            _unitFileSize = sizeOfReply(_sizeReply);
+            if (_unitFileSize < 0)
+                fail(Outcome::Failed,
+                     "the unit's size reply was not understood:" + replyTextOf(_sizeReply, 213));
+        } else if (lacksCommand(answer)) {
+            _unitLacksCommand = true;
+        } else if (isUnitRefusal(answer)) {
+            fail(answer >= 500 ? Outcome::Refused : Outcome::Failed,
+                 "the unit refused: " + std::to_string(answer) + replyTextOf(_negativeReply, answer));
+        }
     }
     if (_outcome != Outcome::Done) {
         // The library's text may quote the peer: its control bytes are shown escaped.
@@ -492,53 +599,64 @@ CurlTransfer::Outcome CurlTransfer::perform() {
 
 CURLcode CurlTransfer::runEngine() {
     // A handle of our own keeps its engine until the transfer ends too: the removal of a cut upload
-    // runs on the same handle and so finds the upload's session, if the library kept it.
-    CURLM* engine = nullptr;
+    // runs on the same handle and so finds the upload's session, if it is still good for a command.
+    Engine* engine = nullptr;
     {
         std::lock_guard<std::mutex> hold(enginesLock());
-        CURLM*& kept = handleEngines()[_handle];
-        if (!kept) kept = curl_multi_init();
-        engine = kept;
+        std::unique_ptr<Engine>& kept = handleEngines()[_handle];
+        if (!kept) {
+            kept = std::make_unique<Engine>();
+            kept->multi = curl_multi_init();
+        }
+        engine = kept.get();
     }
-    if (!engine || curl_multi_add_handle(engine, _handle) != CURLM_OK) return curl_easy_perform(_handle);
+    if (!engine->multi) {
+        _engineError = "no transfer engine";
+        return CURLE_OUT_OF_MEMORY;
+    }
+    setOption(CURLOPT_OPENSOCKETFUNCTION, &openEngineSocket);
+    setOption(CURLOPT_OPENSOCKETDATA, static_cast<void*>(engine));
+    setOption(CURLOPT_CLOSESOCKETFUNCTION, &closeEngineSocket);
+    setOption(CURLOPT_CLOSESOCKETDATA, static_cast<void*>(engine));
+    if (CURLMcode added = curl_multi_add_handle(engine->multi, _handle); added != CURLM_OK) {
+        _engineError = curl_multi_strerror(added);
+        return added == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    }
     CURLcode result = CURLE_OK;
     for (bool finished = false; !finished;) {
         int running = 0;
-        if (curl_multi_perform(engine, &running) != CURLM_OK) {
-            result = CURLE_OUT_OF_MEMORY;
-            break;
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(engine, &left)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == _handle) {
-                result = message->data.result;
-                finished = true;
+        CURLMcode state = curl_multi_perform(engine->multi, &running);
+        if (state == CURLM_OK) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(engine->multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == _handle) {
+                    result = message->data.result;
+                    finished = true;
+                }
             }
+            if (finished || running == 0) break;
+            state = curl_multi_poll(engine->multi, nullptr, 0, kLibraryPollMilliseconds, nullptr);
         }
-        if (finished || running == 0) break;
-        if (curl_multi_poll(engine, nullptr, 0, kLibraryPollMilliseconds, nullptr) != CURLM_OK) {
-            result = CURLE_OUT_OF_MEMORY;
+        if (state != CURLM_OK) {
+            _engineError = curl_multi_strerror(state);
+            result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
             break;
         }
     }
-    curl_multi_remove_handle(engine, _handle);
+    curl_multi_remove_handle(engine->multi, _handle);
     return result;
 }
 
 void CurlTransfer::releaseHandle(CURL* handle) {
     if (!handle) return;
-    CURLM* engine = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(enginesLock());
-        auto found = handleEngines().find(handle);
-        if (found != handleEngines().end()) {
-            engine = found->second;
-            handleEngines().erase(found);
-        }
-    }
-    // The engine holds the connections: closing it ends them, before the handle goes.
-    if (engine) curl_multi_cleanup(engine);
+    // The engine holds the connections: closing it ends them, before the handle goes. The QUIT it
+    // sends goes out, and its reply is not waited for.
+    closeEngine(takeEngine(handle), SHUT_RD);
     curl_easy_cleanup(handle);
+}
+
+void CurlHandle::reset() {
+    CurlTransfer::releaseHandle(std::exchange(_handle, nullptr));
 }
 
 CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSeconds) {
@@ -549,6 +667,8 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         fail(Outcome::TooLarge, "the answer is larger than " + limit + " bytes");
     } else if (!_fileError.empty()) {
         fail(Outcome::LocalFile, _fileError);
+    } else if (!_engineError.empty()) {
+        fail(Outcome::Failed, "the transfer library failed: " + _engineError);
     } else if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
                code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
         fail(Outcome::CertificateRefused, "the store's certificate was refused");
@@ -614,34 +734,147 @@ bool CurlTransfer::peerReached() const {
     return _peerAnswered || !_openedConnection;
 }
 
-void CurlTransfer::removeCutUpload(std::string const& name) {
-    // Nothing reached a unit that was never reached.
-    if (!peerReached()) return;
-    // On the upload's own handle: the library either kept the upload's session, which is still
-    // good for a command (a refused rename leaves it so), or closed it when the failure left it in
-    // doubt. A session beside one still open would be refused by a unit that takes one session per
-    // client, and leave the cut file behind. The folder's listing only carries the command.
-    auto cleanup = unit(_handle, _unitHost, _port, _unitFolder, TransferLimits::listing());
-    cleanup->discardReceived();
-    cleanup->commandAfter("DELE " + name);
-    // The window keeps drawing through the removal. A cancel asked for meanwhile lets the removal
-    // end within its own limits (it is what a cancel leaves to do), then ends the transfer as
-    // cancelled, so that nobody tries it again.
+bool CurlTransfer::prepareUnit(bool uploadToUnit, bool& renames) {
+    if (_peer != Peer::Unit || _auxiliary || _unitHost.empty()) return true;
+    std::string const key = unitKey(_unitHost, _port);
+    bool sweep = false;
+    UnitKnowledge::Rename known = UnitKnowledge::Rename::Unknown;
+    {
+        std::lock_guard<std::mutex> hold(unitsLock());
+        UnitKnowledge& unit = knownUnits()[key];
+        sweep = !unit.swept;
+        known = unit.rename;
+    }
+    renames = known != UnitKnowledge::Rename::No;
+    bool const ask = uploadToUnit && known == UnitKnowledge::Rename::Unknown;
+    std::vector<std::unique_ptr<UnitUploadRecords::Record>> leftovers;
+    if (sweep) leftovers = UnitUploadRecords::leftovers(_unitHost, _port);
+    if (!ask && leftovers.empty()) {
+        if (sweep) {
+            std::lock_guard<std::mutex> hold(unitsLock());
+            knownUnits()[key].swept = true;
+        }
+        return true;
+    }
+    // From the unit's first folder, in one session with the transfer: what was left there goes
+    // first, then the question, RNFR of a name that is not there. A unit that renames answers that
+    // there is no such file; one that cannot says it has no such command.
+    std::vector<std::string> commands;
+    for (auto const& leftover : leftovers)
+        commands.push_back("DELE " + leftover->unitFolder() + leftover->name());
+    if (ask) commands.push_back("RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName());
+    std::vector<long> replies;
+    std::string failure;
+    Outcome const ran = runUnitCommands("", commands, replies, failure);
+    for (size_t i = 0; i < leftovers.size(); ++i) {
+        // 550: it is gone already. Any other answer leaves the record for a later try.
+        if (replies[i] == 250 || replies[i] == 550) leftovers[i]->gone();
+    }
+    bool const answered = !replies.empty() && replies.back() != 0;
+    if (answered) {
+        std::lock_guard<std::mutex> hold(unitsLock());
+        UnitKnowledge& unit = knownUnits()[key];
+        unit.swept = true;
+        if (ask) {
+            unit.rename =
+                lacksCommand(replies.back()) ? UnitKnowledge::Rename::No : UnitKnowledge::Rename::Yes;
+            renames = unit.rename == UnitKnowledge::Rename::Yes;
+        }
+    }
+    if (ran == Outcome::Cancelled) {
+        _cancelled = true;
+        fail(Outcome::Cancelled, "cancelled");
+        return false;
+    }
+    // A unit that could not be asked would not take the upload either: that failure is the
+    // upload's. One that was asked and said nothing to it gets a temporary name, this time.
+    if (ask && !answered && ran != Outcome::Done) {
+        fail(ran, failure);
+        return false;
+    }
+    return true;
+}
+
+CurlTransfer::Outcome CurlTransfer::runUnitCommands(std::string const& folder,
+                                                    std::vector<std::string> const& commands,
+                                                    std::vector<long>& replies, std::string& failure) {
+    auto run = unit(_handle, _unitHost, _port, folder, TransferLimits::listing());
+    run->_auxiliary = true;
+    run->_commandsOnly = true;
+    run->discardReceived();
+    // Each may fail without failing the others: its answer is read from its reply.
+    for (std::string const& command : commands) run->commandAfter("*" + command);
+    // The window keeps drawing through them. A cancel asked for meanwhile lets them end within
+    // their own limits (what a cancel leaves to do), then ends the transfer as cancelled.
     bool cancelAsked = false;
     if (_progress) {
         long long const sent = static_cast<long long>(_sent);
         long long const total = static_cast<long long>(_sendSize);
         Progress const& progress = _progress;
-        cleanup->onProgress([&progress, &cancelAsked, sent, total](long long, long long) {
+        run->onProgress([&progress, &cancelAsked, sent, total](long long, long long) {
             if (!progress(sent, total)) cancelAsked = true;
             return true;
         });
     }
-    cleanup->perform();
-    if (cancelAsked) {
+    Outcome const outcome = run->perform();
+    replies.clear();
+    for (std::string const& command : commands) replies.push_back(run->replyTo(command));
+    failure = run->failureText();
+    return cancelAsked ? Outcome::Cancelled : outcome;
+}
+
+bool CurlTransfer::removeCutUpload(std::string const& name, bool sessionClean) {
+    // Nothing reached a unit that was never reached.
+    if (!peerReached()) return true;
+    // A session that may still owe a reply is dropped, unheard: the removal then opens one of its
+    // own, never beside it, so a unit that takes one session per client takes it too.
+    if (!sessionClean) closeEngine(takeEngine(_handle), SHUT_RDWR);
+    std::vector<long> replies;
+    std::string failure;
+    // The upload's failure is what the caller learns, not the removal's.
+    if (runUnitCommands(_unitFolder, {"DELE " + name}, replies, failure) == Outcome::Cancelled) {
         _cancelled = true;
         fail(Outcome::Cancelled, "cancelled");
     }
+    return replies[0] == 250 || replies[0] == 550;
+}
+
+long CurlTransfer::replyTo(std::string const& command) const {
+    for (auto entry = _replies.rbegin(); entry != _replies.rend(); ++entry) {
+        if (entry->first.compare(0, command.size(), command) == 0) return entry->second;
+    }
+    return 0;
+}
+
+long long CurlTransfer::sizeOfReply(std::string const& reply) {
+    size_t at = 0;
+    auto blanks = [&] {
+        while (at < reply.size() && (reply[at] == ' ' || reply[at] == '\t')) ++at;
+    };
+    if (reply.compare(0, 3, "213") != 0) return -1;
+    at = 3;
+    blanks();
+    long long size = 0;
+    size_t const first = at;
+    for (; at < reply.size() && reply[at] >= '0' && reply[at] <= '9'; ++at) {
+        int const digit = reply[at] - '0';
+        if (size > (std::numeric_limits<long long>::max() - digit) / 10) return -1;
+        size = size * 10 + digit;
+    }
+    if (at == first) return -1;
+    // A whole number written with a fraction of zero.
+    if (at < reply.size() && reply[at] == '.') {
+        ++at;
+        while (at < reply.size() && reply[at] == '0') ++at;
+    }
+    blanks();
+    if (reply.compare(at, 5, "bytes") == 0 || reply.compare(at, 5, "Bytes") == 0 ||
+        reply.compare(at, 5, "BYTES") == 0) {
+        at += 5;
+        blanks();
+    }
+    while (at < reply.size() && (reply[at] == '\r' || reply[at] == '\n')) ++at;
+    return at == reply.size() ? size : -1;
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {
@@ -693,6 +926,32 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
         size_t length = std::min(size, CurlTransfer::kReplyTextBytes * 2);
         while (length > 0 && (data[length - 1] == '\n' || data[length - 1] == '\r')) --length;
         self._negativeReply.assign(data, length);
+    }
+    if (self._peer == Peer::Unit && type == CURLINFO_HEADER_OUT) {
+        std::string command(data, size);
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+        if (command.compare(0, 5, "PASS ") == 0) command = "PASS";
+        self._replies.emplace_back(std::move(command), 0);
+    }
+    // The final line of a reply ("213 ..." after any "213-..." lines) answers the last command.
+    if (self._peer == Peer::Unit && type == CURLINFO_HEADER_IN && size >= 4 && data[3] == ' ' &&
+        std::isdigit(static_cast<unsigned char>(data[0])) &&
+        std::isdigit(static_cast<unsigned char>(data[1])) &&
+        std::isdigit(static_cast<unsigned char>(data[2])) && !self._replies.empty() &&
+        self._replies.back().second == 0) {
+        long const code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
+        std::string const& command = self._replies.back().first;
+        if (code < 200) {
+            // Preliminary: the unit opens the file and takes the data.
+            if (command.compare(0, 5, "STOR ") == 0) self._storeBegan = true;
+        } else {
+            self._replies.back().second = code;
+            if (command.compare(0, 5, "SIZE ") == 0) {
+                size_t length = std::min(size, CurlTransfer::kReplyTextBytes * 2);
+                while (length > 0 && (data[length - 1] == '\n' || data[length - 1] == '\r')) --length;
+                self._sizeReply.assign(data, length);
+            }
+        }
     }
     if (type == CURLINFO_DATA_IN && self._sink == Sink::Listing) {
         // The bytes before the library's line-end conversion; the write callback caps their count.

@@ -6,10 +6,15 @@
 // its progress function, and the redacted transcript (CurlTranscript):
 // - the unit: FTP only, its fixed login, never a proxy (the unit is on the local network and a
 //   proxy would see the login), no redirect; its addresses are built with libcurl's URL API, so a
-//   name is the one file in a transfer, a listing, a rename and a delete; an upload goes to a
-//   hidden temporary name in the target's folder and is renamed over the target only once whole,
-//   and the partial file under that name is removed after a failure, so a cut upload never passes
-//   for the unit's current file, and two uploads of one name never write into the same file;
+//   name is the one file in a transfer, a listing, a rename and a delete. The unit's server is
+//   only known to log in, change folder, list, RETR, STOR and DELE: whether it renames is asked
+//   once per host:port and process, before the first upload (RNFR of a name that is not there).
+//   A unit that renames gets an upload under a hidden temporary name in the target's folder,
+//   recorded (UnitUploadRecords) until it is renamed over the target once whole or removed; a
+//   plain unit gets it under the target's own name. A cut upload is removed at once, on a session
+//   of its own when the upload's may still owe a reply, so it never passes for the unit's current
+//   file; what cannot be removed then is removed by the next run's first transfer to that unit.
+//   A connection is closed without waiting for the reply to QUIT;
 // - the download store: HTTP and HTTPS only, the proxy of the settings (else the environment's),
 //   at most five redirects, each to the store's own scheme, host and port (an address outside the
 //   store is refused before it is asked), an error status fails.
@@ -128,7 +133,8 @@ public:
     /// Uploads `size` bytes read from `file` (the caller's, open until perform returns).
     void sendFile(FILE* file, long long size);
     /// A unit transfer of a file asks only for its size (SIZE) and moves none of its bytes;
-    /// unitFileSize() then holds the answer. A file the unit does not have fails the transfer.
+    /// unitFileSize() then holds the answer, or unitLacksCommand() says that the unit has no SIZE.
+    /// A file the unit does not have fails the transfer.
     void askSizeOnly() { _sizeOnly = true; }
     /// The progress function; without one the transfer runs to its end or its limits.
     void onProgress(Progress progress) { _progress = std::move(progress); }
@@ -151,13 +157,11 @@ public:
     bool succeeded() const { return _outcome == Outcome::Done; }
     /// After askSizeOnly: the size the unit gave for the file; -1 when it gave none.
     long long unitFileSize() const { return _unitFileSize; }
-    /// After askSizeOnly: true when the unit does not implement SIZE (it gave no size and the
-    /// transfer is Done).
-    bool unitLacksCommand() const {
-        return _sizeOnly && _outcome == Outcome::Done && _unitFileSize < 0 &&
-               (_negativeReply.rfind("500", 0) == 0 || _negativeReply.rfind("502", 0) == 0 ||
-                _negativeReply.rfind("504", 0) == 0);
-    }
+    /// After askSizeOnly: the unit answered that it does not implement SIZE (500, 502, 504).
+    bool unitLacksCommand() const { return _unitLacksCommand; }
+    /// The size an FTP "213" reply gives ("213 4003840", "213 4003840 bytes", "213 4003840.0",
+    /// blanks around), -1 when it gives none that reads so.
+    static long long sizeOfReply(std::string const& reply);
     /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
     long status() const { return _status; }
     /// Bytes received (also those of a refused file).
@@ -201,9 +205,19 @@ private:
     void finishFile();
     /// True unless a connection of this transfer's own never heard from its peer.
     bool peerReached() const;
-    /// Deletes `name` in the target's folder on the upload's handle (its session, or a new one
-    /// once that one is closed), the window kept drawing.
-    void removeCutUpload(std::string const& name);
+    /// Before a unit transfer: the first one to a unit removes what earlier uploads left there, and
+    /// the first upload asks whether the unit renames. False when the transfer ends here.
+    bool prepareUnit(bool uploadToUnit, bool& renames);
+    /// Runs `commands` (each may fail) in the unit's folder `folder` on this handle, within the
+    /// limits of a unit delete, the window kept drawing: how that ended (Cancelled when a cancel
+    /// was asked meanwhile) and its failure text, and the reply code to each (0 when none came).
+    Outcome runUnitCommands(std::string const& folder, std::vector<std::string> const& commands,
+                            std::vector<long>& replies, std::string& failure);
+    /// Deletes `name` in the target's folder after a failed upload, on the upload's session when
+    /// that ended on a reply, else on a session of its own; true when it is gone from the unit.
+    bool removeCutUpload(std::string const& name, bool sessionClean);
+    /// The code of the final reply to the last command sent that starts with `command`, 0 when none.
+    long replyTo(std::string const& command) const;
     void fail(Outcome outcome, std::string text);
     static int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* transfer);
     static int socketCallback(void* transfer, curl_socket_t socket, curlsocktype purpose);
@@ -225,6 +239,9 @@ private:
     bool _namesOnly = false;
     bool _sizeOnly = false;
     long long _unitFileSize = -1;
+    bool _unitLacksCommand = false;
+    bool _auxiliary = false;     ///< a removal or a unit's first commands: prepares nothing itself
+    bool _commandsOnly = false;  ///< moves nothing: only the commands after it, in its folder
     bool _readToTheEnd = false;
     std::vector<std::string> _afterCommands;
     curl_slist* _commands = nullptr;  ///< the commands after the transfer, as libcurl takes them
@@ -250,6 +267,13 @@ private:
     long long _declaredSize = -1;
     /// Unit: the last negative reply line (4xx, 5xx) as the unit sent it, without its line end.
     std::string _negativeReply;
+    /// Unit: each command sent (the password left out) and the code of its final reply (0 until
+    /// it came), in order, with the reply line to SIZE.
+    std::vector<std::pair<std::string, long>> _replies;
+    std::string _sizeReply;
+    bool _storeBegan = false;  ///< the unit answered a STOR with a preliminary reply: it writes
+    /// The transfer engine's own error, empty when none.
+    std::string _engineError;
     bool _tooLarge = false;
     bool _cancelled = false;
     Outcome _outcome = Outcome::Failed;

@@ -107,6 +107,14 @@ inline std::vector<std::string> uploadCommands(std::string const& name) {
     return {"STOR <temporary>", "RNFR <temporary>", "RNTO " + name};
 }
 
+/// What the first upload to a unit sends: the question whether it renames (RNFR of a name that is
+/// not there, in `folder`), then the upload of `name`.
+inline std::vector<std::string> firstUploadCommands(std::string const& folder, std::string const& name) {
+    std::vector<std::string> commands = {"RNFR " + folder + "/<temporary>"};
+    for (std::string const& command : uploadCommands(name)) commands.push_back(command);
+    return commands;
+}
+
 /// A test's folders, file utilities, settings and peers. Subclasses call startUnit / startStore.
 class DataFilesTest : public ::testing::Test {
 protected:
@@ -142,8 +150,7 @@ protected:
 
     void TearDown() override {
         TransferLimits::setOverride(TransferLimits());
-        CurlTransfer::releaseHandle(FTPAction::curl);
-        FTPAction::curl = nullptr;
+        FTPAction::curl.reset();
         _store.reset();
         _unit.reset();
         fw::CCFileUtils::setSharedFileUtils(nullptr);
@@ -180,6 +187,13 @@ protected:
     /// Every command the unit received so far.
     std::vector<std::string> unitLog() const {
         return _unit ? _unit->commands() : std::vector<std::string>();
+    }
+    /// How many commands the unit received so far but the QUITs: a session's QUIT goes out as its
+    /// handle is released, unawaited, and may reach the unit's log after the step that ended it.
+    size_t unitRequestCount() const {
+        std::vector<std::string> const log = unitLog();
+        return static_cast<size_t>(
+            std::count_if(log.begin(), log.end(), [](std::string const& line) { return line != "QUIT"; }));
     }
     /// The unit's STOR, RETR, DELE and NLST commands so far.
     std::vector<std::string> unitCommands() const { return fileCommands(unitLog()); }

@@ -116,7 +116,7 @@ TEST_F(FileManagerTest, ListingsWithNothingToTransferReportSevenStepsAndEndInThe
     EXPECT_FALSE(manager().busy);
     EXPECT_TRUE(manager().queue.empty());
     EXPECT_TRUE(manager().itemGroups.empty());
-    EXPECT_EQ(FTPAction::curl, nullptr) << "the handle is released when the operation ends";
+    EXPECT_FALSE(FTPAction::curl) << "the handle is released when the operation ends";
 }
 
 // The page's call: the opening empty steps one a call, so the page shows the operation first,
@@ -169,12 +169,12 @@ TEST_F(FileManagerTest, ProcessWithAnEmptyQueueDoesNothing) {
     getListings();
     pump();
     Outcome before = outcome;
-    size_t commands = unitLog().size();
+    size_t commands = unitRequestCount();
     for (int i = 0; i < 3; ++i) manager().process();
     EXPECT_EQ(outcome.done, before.done);
     EXPECT_EQ(outcome.error, before.error);
     EXPECT_EQ(outcome.progress, before.progress);
-    EXPECT_EQ(unitLog().size(), commands);
+    EXPECT_EQ(unitRequestCount(), commands);
     EXPECT_FALSE(manager().busy);
 }
 
@@ -199,11 +199,11 @@ TEST_F(FileManagerTest, ThreeFailuresAbandonTheOperationWithOneError) {
     EXPECT_EQ(outcome.done, 0);
     EXPECT_FALSE(manager().busy);
     EXPECT_TRUE(manager().queue.empty());
-    EXPECT_EQ(FTPAction::curl, nullptr);
+    EXPECT_FALSE(FTPAction::curl);
     EXPECT_TRUE(manager().networkError);
-    size_t commands = unitLog().size();
+    size_t commands = unitRequestCount();
     manager().process();
-    EXPECT_EQ(unitLog().size(), commands) << "nothing of the abandoned operation runs later";
+    EXPECT_EQ(unitRequestCount(), commands) << "nothing of the abandoned operation runs later";
 
     // The next operation starts clean and succeeds (the peer's failures are spent).
     getListings();
@@ -230,12 +230,12 @@ TEST_F(FileManagerTest, EachListingIsStoredUnderTheTypeItsPathShows) {
 
     getListings();
     pump();
-    size_t commands = unitLog().size();
+    size_t commands = unitRequestCount();
     updateFromCloud();
     int calls = pump();
     ASSERT_EQ(outcome.done, 2);
     EXPECT_EQ(calls, 4) << "two empty steps and two manifests, then the cloud update ends";
-    EXPECT_EQ(unitLog().size(), commands) << "nothing newer in the store: no listing again";
+    EXPECT_EQ(unitRequestCount(), commands) << "nothing newer in the store: no listing again";
 
     // The unit-only items were downloaded during getListings, so the re-listings hold them too.
     const std::string expected[8] = {named("SpkUnit"),  named("SpkFactory"), named("SpkLocal"),
@@ -306,7 +306,7 @@ TEST_F(FileManagerTest, ApplyingWithNoChangeRunsTwoEmptyStepsThenEnds) {
     getListings();
     pump();
     ASSERT_NE(group("BrandA.SeriesB"), nullptr);
-    size_t commands = unitLog().size();
+    size_t commands = unitRequestCount();
     outcome = Outcome();
     applyChanges();
     EXPECT_EQ(manager().operation, Manager::APPLY_CHANGES);
@@ -316,7 +316,7 @@ TEST_F(FileManagerTest, ApplyingWithNoChangeRunsTwoEmptyStepsThenEnds) {
     EXPECT_EQ(outcome.done, 1);
     EXPECT_EQ(outcome.progress, (std::vector<float>{1.f, 1.f}));
     EXPECT_FALSE(manager().busy);
-    EXPECT_EQ(unitLog().size(), commands);
+    EXPECT_EQ(unitRequestCount(), commands);
 }
 
 TEST_F(FileManagerTest, TheOperationStaysACloudUpdateWhileItListsAgain) {

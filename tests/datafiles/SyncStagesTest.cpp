@@ -511,7 +511,7 @@ TEST_F(SyncStagesTest, AGroupPartlyOnTheUnitHasAnUpdateAndApplyingUploadsTheMiss
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    EXPECT_EQ(apply(), uploadCommands(at(kY, 1)));
+    EXPECT_EQ(apply(), firstUploadCommands("SpeakerTunings", at(kY, 1)));
     EXPECT_EQ(readBytes(unitTunings() / at(kY, 1)), readBytes(factoryTunings() / at(kY, 1)));
 }
 
@@ -524,7 +524,7 @@ TEST_F(SyncStagesTest, AnItemOlderOnTheUnitIsUploadedBeforeTheOlderUnitFileIsDel
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state, Group::HAS_UPDATE);
     EXPECT_EQ(g->resolution, Group::LOAD);
-    std::vector<std::string> expected = uploadCommands(at(kX, 2));
+    std::vector<std::string> expected = firstUploadCommands("SpeakerTunings", at(kX, 2));
     expected.push_back("DELE SpeakerTunings/" + at(kX, 1));
     EXPECT_EQ(apply(), expected);
     EXPECT_EQ(namesIn(unitTunings()), std::set<std::string>{at(kX, 2)});

@@ -20,7 +20,7 @@ class TransferActionsTest : public DataFilesTest {
 protected:
     void SetUp() override {
         DataFilesTest::SetUp();
-        FTPAction::curl = curl_easy_init();
+        FTPAction::curl = CurlHandle::make();
     }
 
     /// Runs the action once and records which callbacks it called.
@@ -288,7 +288,7 @@ TEST_F(TransferActionsTest, OneHandleCarriesNoOptionFromOneRunIntoTheNext) {
     run(*removal("gone.zmt", false, "SpeakerTunings"));
     run(*listing(FTPListing::UNIT, "SpeakerTunings"));
     run(*download("down.zmt"));
-    std::vector<std::string> expected = uploadCommands("up.zmt");
+    std::vector<std::string> expected = firstUploadCommands("SpeakerTunings", "up.zmt");
     expected.push_back("RETR down.zmt");
     for (auto const& command : uploadCommands("up.zmt")) expected.push_back(command);
     expected.insert(expected.end(), {"DELE SpeakerTunings/gone.zmt", "NLST", "RETR down.zmt"});
@@ -450,8 +450,7 @@ TEST_F(TransferActionsTest, WithoutAHandleEveryUnitTransferFailsAndSendsNothing)
     startUnit(13);
     writeText(localFolder("SpeakerTunings") / kTuning, "x");
     writeText(unitFolder("SpeakerTunings") / kTuning, "x");
-    CurlTransfer::releaseHandle(FTPAction::curl);
-    FTPAction::curl = nullptr;
+    FTPAction::curl.reset();
     auto list = listing(FTPListing::UNIT, "SpeakerTunings");
     list->result = "earlier";
     std::unique_ptr<FTPAction> actions[] = {std::move(list), upload(kTuning), download(kTuning),

@@ -502,9 +502,11 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
     for (const char* command : {"USER rz4ftp", "PASS wokrunel@907"}) {
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     }
-    // Sent under a name of its own, renamed when whole, and its size confirmed before the reboot.
-    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>",
-                                                        "RNTO updRZ4Tar", "SIZE updRZ4Tar"}));
+    // Asked whether the unit renames, sent under a name of its own, renamed when whole, and its
+    // size confirmed before the reboot.
+    EXPECT_EQ(fileCommands(),
+              (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "RNFR <temporary>",
+                                        "RNTO updRZ4Tar", "SIZE updRZ4Tar"}));
     EXPECT_NE(std::find(_commandsAtReboot.begin(), _commandsAtReboot.end(), "SIZE updRZ4Tar"),
               _commandsAtReboot.end())
         << "the size was confirmed before the reboot";
@@ -603,7 +605,8 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedA
         EXPECT_TRUE(p.empty() || p.back() == 99) << refusal << ": " << ::testing::PrintToString(p);
         EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kUnitRefusedText) << refusal;
         EXPECT_FALSE(saw("screen 1")) << refusal;
-        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"STOR <temporary>", "DELE <temporary>"}))
+        EXPECT_EQ(fileCommands(),
+                  (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "DELE <temporary>"}))
             << refusal;
         EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << refusal;
     }

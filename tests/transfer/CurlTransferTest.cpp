@@ -435,15 +435,17 @@ TEST_F(UnitTransferTest, AnUploadGoesToATemporaryNameAndIsRenamedOverTheTargetWh
     std::string bytes(70000, 'p');
     auto transfer = upload("Preset_7.preset", bytes);
     EXPECT_EQ(transfer->perform(), Outcome::Done) << transfer->failureText();
-    EXPECT_EQ(fileCommands(),
-              (std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>", "RNTO Preset_7.preset"}));
+    // The first upload to a unit asks whether it renames: RNFR of a name that is not there.
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"RNFR presets/<temporary>", "STOR <temporary>",
+                                                        "RNFR <temporary>", "RNTO Preset_7.preset"}));
     std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
     EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
 }
 
-// The removal of a cut upload runs on the upload's own session, or once the library closed it: a
-// unit that takes one session per client would refuse a second one and keep the temporary file.
+// The removal of a cut upload runs on the upload's own session when the unit's refusal ended it,
+// else on a new one once the upload's is closed: never beside it, since a unit that takes one
+// session per client would refuse a second one and keep the temporary file.
 TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedTarget) {
     struct Case {
         const char* name;
@@ -452,9 +454,11 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
         Outcome outcome;
         std::vector<std::string> commands;
     };
-    const std::vector<std::string> cancelled = {"STOR <temporary>", "DELE <temporary>"};
-    const std::vector<std::string> renameRefused = {"STOR <temporary>", "RNFR <temporary>",
-                                                    "RNTO Preset_7.preset", "DELE <temporary>"};
+    const std::vector<std::string> cancelled = {"RNFR presets/<temporary>", "STOR <temporary>",
+                                                "DELE <temporary>"};
+    const std::vector<std::string> renameRefused = {"RNFR presets/<temporary>", "STOR <temporary>",
+                                                    "RNFR <temporary>", "RNTO Preset_7.preset",
+                                                    "DELE <temporary>"};
     const Case cases[] = {
         {"cancelled", "127.0.26.21", {}, Outcome::Cancelled, cancelled},
         {"cancelled, one session", "127.0.26.30", {"--one-session"}, Outcome::Cancelled, cancelled},
@@ -480,7 +484,8 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
             });
         EXPECT_EQ(transfer->perform(), c.outcome) << c.name << ": " << transfer->failureText();
         // The window keeps drawing while the removal runs: it reports through the same function.
-        if (cut) EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
+        if (cut)
+            EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
         EXPECT_EQ(fileCommands(), c.commands) << c.name;
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << c.name;
         std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
