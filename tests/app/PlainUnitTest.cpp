@@ -21,7 +21,6 @@
 #include "tests/peers/HttpPeer.h"
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
-#include "tools/fakeunit/PresetNames.h"
 
 namespace plain_unit {
 
