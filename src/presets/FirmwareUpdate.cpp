@@ -541,9 +541,10 @@ void FirmwareUpdate::runUpload(Job& job) {
     // The application ended while this worker waited for the one before it: nothing was sent.
     if (isEnding()) return;
 
-    // The image goes to a name of its own and is renamed to the unit's name only when whole: a
-    // second copy updating the same unit never writes into this one's file, and a cut upload
-    // leaves nothing under the name the unit flashes.
+    // On a unit that renames, the image goes to a name of its own and is renamed to the unit's
+    // name only when whole: a second copy updating the same unit never writes into this one's
+    // file, and a cut upload leaves nothing under the name the unit flashes. A cut upload is
+    // removed either way.
     auto transfer = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort),
                                        kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
     transfer->sendFile(image.get(), job.imageSize);

@@ -6,19 +6,20 @@
 // the image. A list or an image that fails or is refused leaves no file; an image is checked once
 // (FirmwareImageCheck, read through to its end as the archive it is) and the very bytes checked are
 // sent: the download keeps the checked file open for the upload, and an upload without one checks
-// the file it opened. The upload goes to a name of its own on the unit and is renamed to the
-// unit's image name only when whole, so two copies of the application updating one unit never mix
-// their images. The image is removed once the unit has it; after a successful upload, and a pause
-// that leaves the screen's success text readable, the unit is asked for the size of its image and,
-// only when that is the size sent (no other copy replaced it), or the unit has no command to give
-// it (its answer to the whole upload is then all there is), to reboot, and the scene is sent back
-// to the start screen. A failed upload, or an image the unit does not confirm, leaves the unit
-// alone. Each failure is reported with a text that says what went wrong ("refused" only when the
-// unit refused), and every phase ends with a report: 100 percent for a download or an upload only
-// once it ended well (the percents before stop at 99), else a network error. cancel() stops a check
-// or a download, the image check included, within a second; an upload, once its first byte is sent,
-// runs to its end unless the application ends (shutdown()), which cuts it and deletes the partial
-// image on the unit, all within 6 s (shutdown()).
+// the file it opened. On a unit that renames, the upload goes to a name of its own and is renamed
+// to the unit's image name only when whole, so two copies of the application updating one unit
+// never mix their images; a unit that does not gets it under its image name. The image is removed
+// once the unit has it; after a successful upload, and a pause that leaves the screen's success
+// text readable, the unit is asked for the size of its image and, only when that is the size sent
+// (no other copy replaced it), or the unit has no command to give it (its answer to the whole
+// upload is then all there is), to reboot, and the scene is sent back to the start screen. A failed
+// upload, or an image the unit does not confirm, leaves the unit alone. Each failure is reported
+// with a text that says what went wrong ("refused" only when the unit refused), and every phase
+// ends with a report: 100 percent for a download or an upload only once it ended well (the percents
+// before stop at 99), else a network error. cancel() stops a check or a download, the image check
+// included, within a second; an upload, once its first byte is sent, runs to its end unless the
+// application ends (shutdown()), which cuts it and deletes the partial image on the unit, all
+// within 6 s (shutdown()).
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.

@@ -724,7 +724,7 @@ TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
     struct Case {
         const char* name;
         std::vector<std::string> serverOptions;
-        const char* says;  ///< how the error text goes on after kNotConfirmedText; null: rebooted
+        const char* says;  ///< how the error text begins after kNotConfirmedText; null: rebooted
     };
     const Bytes image = imageBytes(60000, 21);
     const std::string sentSize = std::to_string(image.size());
@@ -734,8 +734,9 @@ TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
         {"no SIZE",
          {"--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."},
          nullptr},
+        {"plain unit", {"--plain"}, nullptr},
         {"another size", {"--declare-size", "updRZ4Tar=4096"}, otherSize.c_str()},
-        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, ""},
+        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, "the unit did not confirm the image: "},
     };
     int n = 80;
     for (Case const& c : cases) {
