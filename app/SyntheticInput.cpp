@@ -24,8 +24,8 @@ struct Key {
     SDL_Keycode code;
 };
 constexpr Key kKeys[] = {
-    {"return", SDLK_RETURN},       {"escape", SDLK_ESCAPE}, {"tab", SDLK_TAB},
-    {"backspace", SDLK_BACKSPACE}, {"insert", SDLK_INSERT}, {"delete", SDLK_DELETE},
+    {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"tab", SDLK_TAB}, {"backspace", SDLK_BACKSPACE},
+    {"insert", SDLK_INSERT}, {"delete", SDLK_DELETE}, {"up", SDLK_UP},   {"down", SDLK_DOWN},
 };
 
 // The modifiers a key's name may start with ("ctrl+shift+a"), each as its left-hand key reports it;

@@ -32,8 +32,8 @@ public:
     bool dragFrame(float x1, float y1, float x2, float y2, int moves);
 
     // --- Keys and text ---
-    /// Whether `name` is a key a script can press: return, escape, tab, backspace, insert, delete or
-    /// a letter a to z, after any of the modifiers ctrl, shift, alt, altgr and super, each with a '+'
+    /// Whether `name` is a key a script can press: return, escape, tab, backspace, insert, delete, up, down
+    /// or a letter a to z, after any of the modifiers ctrl, shift, alt, altgr and super, each with a '+'
     /// ("ctrl+a", "shift+tab").
     static bool namesKey(std::string const& name);
     /// A press and release of the key `name`, one namesKey accepts; a letter's press brings the text

@@ -394,8 +394,9 @@ std::vector<ScriptCommand> const& TestScript::commands() {
              return true;
          }},
         {"key", "NAME", 1, 1, C::AT_ONCE, kNoSeconds,
-         "a press of return, escape, tab, backspace, insert, delete or a letter a to z, and its release, "
-         "each after any of the modifiers ctrl, shift, alt, altgr and super with a '+' (ctrl+a, shift+tab); "
+         "a press of return, escape, tab, backspace, insert, delete, up, down or a letter a to z, and its "
+         "release, each after any of the modifiers ctrl, shift, alt, altgr and super with a '+' (ctrl+a, "
+         "shift+tab); "
          "a letter's press brings the text event of the plain letter, also in a chord, as some systems send "
          "it",
          [](TestScript&, ScriptStep const& step) {

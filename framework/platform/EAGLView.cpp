@@ -89,6 +89,12 @@ void EAGLView::dispatch(const InputEvent& input) {
         case InputEvent::Kind::Escape:
             CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeEscapeClicked);
             break;
+        case InputEvent::Kind::Up:
+            CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeUpClicked);
+            break;
+        case InputEvent::Kind::Down:
+            CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeDownClicked);
+            break;
         case InputEvent::Kind::Quit:
             closed_ = true;
             CCDirector::sharedDirector()->end();

@@ -4,7 +4,7 @@
 // size (so a high-density screen gets its full resolution). Each tick the run loop (MainLoop) asks
 // it for the platform's events and hands them over: the left mouse button as touches to CCEGLView's
 // touch handlers, the wheel to its wheel handler, typed text, deletions and the editing commands
-// (select all, copy, cut, paste, Tab) to CCIMEDispatcher, Escape (and Return while no text field
+// (select all, copy, cut, paste, Tab) to CCIMEDispatcher, Escape, Up, Down (and Return while no text field
 // has the keyboard) to the director's CCKeypadDispatcher, minimising and restoring to the
 // application's background and foreground hooks, exposure as a redraw of the next frame, closing
 // the window (or SIGTERM, SIGINT: TerminationSignals) as the end of the director. While it lives,

@@ -14,6 +14,8 @@ struct InputEvent {
         DeleteBackward,  ///< Backspace or Delete
         Return,          ///< Return or the keypad's Enter
         Escape,          ///< the Escape key
+        Up,              ///< the Up arrow
+        Down,            ///< the Down arrow
         SelectAll,       ///< Ctrl+A
         Copy,            ///< Ctrl+C or Ctrl+Insert
         Cut,             ///< Ctrl+X

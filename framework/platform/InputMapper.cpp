@@ -114,6 +114,12 @@ void InputMapper::mapKeyDown(const SDL_KeyboardEvent& key, std::vector<InputEven
         case SDLK_ESCAPE:
             input(InputEvent::Kind::Escape);
             return;
+        case SDLK_UP:
+            input(InputEvent::Kind::Up);
+            return;
+        case SDLK_DOWN:
+            input(InputEvent::Kind::Down);
+            return;
         case SDLK_TAB:
             // Alt+Tab and the like belong to the window manager.
             if (plain)

@@ -2,7 +2,7 @@
 //
 // The left mouse button is one touch: press, drag and release become began, moved and ended, with a
 // fresh id per press, at the pointer's position in drawable pixels. Keys: Backspace and Delete
-// delete backward; Return (and the keypad's Enter) and Escape are keys of their own; Tab and
+// delete backward; Return (and the keypad's Enter), Escape, Up and Down are keys of their own; Tab and
 // Shift+Tab move the focus; Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V (and Ctrl+Insert, Shift+Insert) are
 // the editing commands; the other keys without text give nothing. Typed text comes from the window
 // system's text events as UTF-8 and is inserted whole (a composed character, an input method's

@@ -1,6 +1,7 @@
 #include "link/TarnhollowConsoleGuiSV.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 
 #include "core/Diagnostics.h"
@@ -20,6 +21,13 @@ TarnhollowConsoleGuiSV::SVAspect& stepRecord() {
 
 const OV4::KivString kEmpty;
 const char kRefusedText[] = ": a field holds a double quote, CR, LF or NUL\n";
+
+// A number as the unit writes it, with a '.': atof would stop at the point in a locale whose
+// decimal mark is a comma, and read "5.25" as 5.
+double numberAsTheUnitWritesIt(std::string const& text) {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    return c ? strtod_l(text.c_str(), nullptr, c) : std::atof(text.c_str());
+}
 
 }  // namespace
 
@@ -370,7 +378,7 @@ void TarnhollowConsoleGuiSV::convertValue(int aspect, ConsoleString const& token
             break;
         case SV_ASPECT_UNITS:
         case SV_ASPECT_PERCENT:
-            out.set(std::atof(token.toString().c_str()));
+            out.set(numberAsTheUnitWritesIt(token.toString()));
             break;
         case SV_ASPECT_RAW:
             out = _aspects[SV_ASPECT_RAW].value;

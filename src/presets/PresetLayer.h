@@ -177,14 +177,16 @@ private:
     /// state; any other state stays.
     static State confirmedState(State waiting);
     void showNameDialog(std::string const& title, std::string const& text);
-    /// The name dialog's text (its input mode admits no reserved character).
+    /// The name the dialog's text stands for: without blanks at its ends (its input mode admits no
+    /// reserved character).
     std::string typedText() const;
     /// The typed name when the name rule takes it; else says why in the dialog and returns false.
     bool acceptTypedName(std::string& name);
     /// The same, and the name must be free in "Presets".
     bool acceptTypedFileName(std::string& name);
-    /// True, saying why in the dialog, while the dialog's text is incomplete (empty): the file
-    /// steps wait on it and act once a name is typed.
+    /// True, saying the rule's reason in the dialog, while the dialog's text is incomplete (empty,
+    /// or longer than a name) and no name the rule takes: the file steps wait on it and act once a
+    /// name is typed.
     bool waitForTypedText();
     /// Shows text in the message box, with its cause (empty: none) under it.
     void message(std::string const& text, unsigned int flags = 0, std::string const& cause = std::string());

@@ -166,10 +166,16 @@ void PresetLayer::step() {
             state = STATE_NAME_DIALOG_DONE;
             break;
         }
-        case STATE_FILE_RENAME_REQUESTED:
-            showNameDialog("Rename preset ", getSelectedFile().name);
+        case STATE_FILE_RENAME_REQUESTED: {
+            std::string const& name = getSelectedFile().name;
+            showNameDialog("Rename preset ", name);
+            // A file named outside the application may hold what no name may: the box shows no
+            // such name, and the dialog says why.
+            const std::string reason = PresetNameRules::refusal(name);
+            if (!reason.empty()) refuseName(reason);
             state = STATE_FILE_RENAME_NAMING;
             break;
+        }
         case STATE_FILE_RENAME_CONFIRMED:
             if (waitForTypedText()) break;
             state = renameFileTyped() ? STATE_NAME_DIALOG_DONE : STATE_FILE_RENAME_NAMING;
@@ -193,8 +199,9 @@ void PresetLayer::step() {
             try {
                 // A slot with nothing of its name left is still told apart from the others.
                 const std::string unnamed = "Slot " + slotLabel(getSelectedPresetSlot()) + " preset";
-                showNameDialog(PresetNameRules::refusal(slotName).empty() ? kDownloadTakenTitle
-                                                                          : kDownloadRefusedTitle,
+                showNameDialog(PresetNameRules::refusal(PresetNameRules::nameOf(slotName)).empty()
+                                   ? kDownloadTakenTitle
+                                   : kDownloadRefusedTitle,
                                PresetNameRules::proposedName(slotName, unnamed, PRESETS_FOLDER));
                 refuseName(downloadRefusal);
                 state = STATE_DOWNLOAD_NAMING;
@@ -230,7 +237,8 @@ void PresetLayer::showNameDialog(std::string const& title, std::string const& te
 
 std::string PresetLayer::typedText() const {
     if (!nameDialog) return "";
-    std::string name = nameDialog->getString();
+    // " Show" names the preset "Show": blanks at the ends are easily typed and never seen.
+    std::string name = PresetNameRules::nameOf(nameDialog->getString());
     // The dialog's input mode admits no reserved character.
     assert(FileSystem::stripReservedCharacters(name) == name);
     return FileSystem::stripReservedCharacters(name);
@@ -238,8 +246,9 @@ std::string PresetLayer::typedText() const {
 
 bool PresetLayer::acceptTypedName(std::string& name) {
     name = typedText();
-    std::string reason = PresetNameRules::refusal(name);
-    if (reason.empty() && !(nameDialog && nameDialog->isComplete())) reason = PresetNameRules::kEmpty;
+    // The rule, not the text box's pattern, decides: a name set or pasted past 128 characters is
+    // refused for its length, and one the rule takes once its end blanks are gone is taken.
+    std::string reason = nameDialog ? PresetNameRules::refusal(name) : PresetNameRules::kEmpty;
     if (reason.empty()) return true;
     refuseName(reason);
     return false;
@@ -254,9 +263,13 @@ bool PresetLayer::acceptTypedFileName(std::string& name) {
 }
 
 bool PresetLayer::waitForTypedText() {
-    if (nameDialog && nameDialog->isComplete()) return false;
-    // The step runs again on every update and acts once a name is typed; until then it says why.
-    if (nameDialog && nameDialog->getReason() != PresetNameRules::kEmpty) refuseName(PresetNameRules::kEmpty);
+    if (!nameDialog) return true;
+    // The step runs again on every update and acts once a name is typed; until then it says why
+    // (no name yet, or one longer than a name may be). A complete text the rule refuses is judged
+    // by the step, which says why and waits for another OK.
+    const std::string reason = PresetNameRules::refusal(typedText());
+    if (nameDialog->isComplete() || reason.empty()) return false;
+    if (nameDialog->getReason() != reason) refuseName(reason);
     return true;
 }
 
@@ -366,14 +379,15 @@ void PresetLayer::downloadSelectedSlot() {
     std::string slotName;
     try {
         slotName = getSelectedDevicePreset().name;
-        // The unit's name becomes a file's only as the rule takes it: a name it refuses (an empty
-        // one, one holding a reserved, control or non-ASCII character) or one that is taken asks
-        // for another, saying why.
-        downloadRefusal = PresetNameRules::refusalInFolder(slotName, PRESETS_FOLDER);
+        // The unit's name becomes a file's only as the rule takes it, without blanks at its ends:
+        // a name it refuses (an empty one, one holding a reserved, control or non-ASCII character)
+        // or one that is taken asks for another, saying why.
+        const std::string name = PresetNameRules::nameOf(slotName);
+        downloadRefusal = PresetNameRules::refusalInFolder(name, PRESETS_FOLDER);
         if (!downloadRefusal.empty())
             state = STATE_DOWNLOAD_NAME_REFUSED;
         else
-            transfer.downloadPreset(getSelectedPresetSlot(), slotName);
+            transfer.downloadPreset(getSelectedPresetSlot(), name);
     } catch (std::exception const&) {
         failure("Error transferring " + slotName);
     }

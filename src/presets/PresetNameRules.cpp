@@ -47,9 +47,16 @@ std::string PresetNameRules::refusal(std::string const& name) {
         return cannotHoldText(*outside);
     }
     if (isOnlyBlanks(name)) return kOnlyBlanks;
+    if (name.front() == ' ' || name.back() == ' ') return kBlankAtAnEnd;
     if (name[0] == '.') return kStartsWithDot;
     if (name.size() > kLongestName) return kTooLong;
     return "";
+}
+
+std::string PresetNameRules::nameOf(std::string const& text) {
+    if (isOnlyBlanks(text)) return text;
+    const size_t first = text.find_first_not_of(' ');
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string PresetNameRules::cannotHoldText(char c) {

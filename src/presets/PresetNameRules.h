@@ -8,8 +8,10 @@
 // ! # $ % & ' ( ) + , - . = @ [ ] ^ _ ` { } ~ (the set the dialog's text box admits); it is not
 // empty, not only blanks, does not start with "." (".", ".." and hidden files are no preset files)
 // and has at most 128 characters. The set being ASCII, a character is one byte: the length is
-// counted once every other character has been refused. Static only; the folder checks read the
-// local file store, GUI thread only.
+// counted once every other character has been refused. Blanks at a name's ends are no part of it:
+// a typed name, or a slot's on its way into a file, is taken through nameOf, and the rule refuses
+// a name that still has them. Static only; the folder checks read the local file store, GUI thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +28,17 @@ public:
     static constexpr const char* kBeyondAscii = "A name cannot hold a character beyond ASCII";
     static constexpr const char* kOnlyBlanks = "A name cannot be only blanks";
     static constexpr const char* kStartsWithDot = "A name cannot start with \".\"";
+    static constexpr const char* kBlankAtAnEnd = "A name cannot start or end with a blank";
     static constexpr const char* kTooLong = "A name cannot be longer than 128 characters";
 
     // --- The rule ---
+    /// The name a typed or reported text stands for: the text without the blanks at its ends. A
+    /// text of blanks only is kept as it is, so that the rule says why it is no name.
+    static std::string nameOf(std::string const& text);
     /// Why `name` cannot name a preset, or the empty text when it can. Checked in this order:
     /// empty, a character outside the set (the first one is named: a control byte, a byte beyond
-    /// ASCII, or cannotHoldText of any other), only blanks, a leading ".", more than 128 characters.
+    /// ASCII, or cannotHoldText of any other), only blanks, a blank at either end, a leading ".",
+    /// more than 128 characters.
     static std::string refusal(std::string const& name);
     /// "A name cannot hold \"C\"", for a printable ASCII character outside the set.
     static std::string cannotHoldText(char c);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr float kUpdateInterval = 0.02f;
 constexpr float kStartDelay = 0.05f;
-constexpr int kStartActionTag = 2;  ///< the short delay before the update starts
+constexpr int kStartActionTag = 2;      ///< the short delay before the update starts
 constexpr float kOutcomeMargin = 40.f;  ///< left and right of the outcome's lines, inside the panel
 constexpr float kOutcomeGap = 10.f;     ///< above the outcome's lines, to the panel's edge and to OK
 const char* const kCheckOnStart = "checkOnstart";
@@ -310,9 +310,15 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
             button->setSelected(on);
             settings.proxyAuthentication = on;
         } else if (button->getTag() == TAG_PROXY_ENABLE) {
-            // Without an address the transfers would go direct, unasked.
+            // Without an address the transfers would go direct, unasked; with one no transfer can
+            // use (saved before it was checked), every transfer would fail on it.
             if (on && blank(settings.proxyIP)) {
                 showMessage(kAddressNeeded);
+                return;
+            }
+            const std::string refusal = ProxySettings::addressRefusal(settings.proxyIP);
+            if (on && !refusal.empty()) {
+                showMessage(refusal);
                 return;
             }
             button->setSelected(on);
@@ -335,14 +341,19 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
     if (box && !box->isEdited()) return;
     const std::string text = box ? box->getContentText() : "";
     switch (box ? box->getTag() : 0) {
-        case TAG_PROXY_IP:
-            if (settings.proxyEnable && blank(text)) {
+        case TAG_PROXY_IP: {
+            const std::string address = ProxySettings::trimmedAddress(text);
+            std::string refusal = ProxySettings::addressRefusal(address);
+            if (refusal.empty() && settings.proxyEnable && address.empty()) refusal = kAddressNeeded;
+            if (!refusal.empty()) {
                 box->setContentText(settings.proxyIP.c_str());
-                showMessage(kAddressNeeded);
+                showMessage(refusal);
                 return;
             }
-            settings.proxyIP = text;
+            if (address != text) box->setContentText(address.c_str());
+            settings.proxyIP = address;
             break;
+        }
         case TAG_PROXY_PORT:
             if (!ProxySettings::isPortText(text)) {
                 box->setContentText(settings.proxyPort.c_str());
@@ -388,8 +399,8 @@ void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {
     const fw::CCPoint world =
         box->getParent() ? box->getParent()->convertToWorldSpace(box->getPosition()) : box->getPosition();
     if (!keyboard.containsPoint(world)) return;
-    fw::CCAction* move =
-        fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPoint(0.f, keyboard.size.height) - getPosition());
+    fw::CCAction* move = fw::CCMoveBy::create(box->getKeyboardDuration(),
+                                              fw::CCPoint(0.f, keyboard.size.height) - getPosition());
     move->setTag(kMoveActionTag);
     runAction(move);
 }
@@ -398,8 +409,7 @@ void UtilitiesLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
     auto* box = dynamic_cast<RZ4TextBox*>(sender);
     if (!box) return;
     stopActionByTag(kMoveActionTag);
-    fw::CCAction* move =
-        fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPointZero - getPosition());
+    fw::CCAction* move = fw::CCMoveBy::create(box->getKeyboardDuration(), fw::CCPointZero - getPosition());
     move->setTag(kMoveActionTag);
     runAction(move);
 }

@@ -65,14 +65,17 @@ public:
     /// shows, only it and "Cancel" act.
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// The proxy toggles (tags 1 and 4); every tag saves the settings. Nothing while "OK" shows.
-    /// The proxy is not turned on without an address (said as a refusal is).
+    /// The proxy is not turned on without an address, nor with one ProxySettings::addressRefusal
+    /// refuses (said as a refusal is).
     void proxyHandleButton(fw::CCObject* sender, unsigned int event);
     /// The proxy text boxes (tags 2, 3, 5, 6) on Enter or focus lost: a box holding an edit stores
     /// it and saves the settings, as any other sender does; a box without one (after Escape, or
     /// after the enter that saved it) saves nothing. The port box is a number box: a text that is
     /// no number from 1 to 65535 is refused by it whole (it shows the saved port again), an empty
-    /// one saved as no port (its placeholder shows the default port that stands for). A refused port,
-    /// or an emptied address while the proxy is on, is said on the dimmed panel, which holds the
+    /// one saved as no port (its placeholder shows the default port that stands for). The address is
+    /// taken without blanks at its ends, and only as ProxySettings::addressRefusal takes it; a
+    /// refused one shows the saved address again. A refused port or address, or an emptied address
+    /// while the proxy is on, is said on the dimmed panel, which holds the
     /// menu bar and the screen's other controls until its "OK", as an update's outcome does.
     void proxyOnEnterPressed(fw::CCObject* sender, unsigned int event);
     /// Moves the screen up to the keyboard's height when the box lies inside the keyboard.

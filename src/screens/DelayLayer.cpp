@@ -1,5 +1,6 @@
 #include "screens/DelayLayer.h"
 
+#include <algorithm>
 #include <boost/tokenizer.hpp>
 #include <iomanip>
 #include <locale>
@@ -73,7 +74,7 @@ std::string twoDecimals(double value) {
 
 }  // namespace
 
-const char* const DelayLayer::kFigureRefused = "A delay is 0 or more, like 12.5";
+const char* const DelayLayer::kFigureRefused = DelayRange::kNoRangeText;
 const char* const DelayLayer::contexts[3] = {"High", "Mid", "Low"};
 const char* const DelayLayer::objects[3] = {"High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"};
 
@@ -142,12 +143,10 @@ void DelayLayer::onLoad() {
         if (button)
             button->addTargetWithActionForControlEvents(this, cccontrol_selector(DelayLayer::handleButton),
                                                         fw::extension::CCControlEventTouchUpInside);
-    // A delay is never negative; the unit keeps it within its own range.
-    NumberEntry::Rule delay;
-    delay.lowest = 0.0;
-    for (RZ4TextBox* box : textBoxes) {
+    for (size_t i = 0; i < textBoxes.size(); ++i) {
+        RZ4TextBox* box = textBoxes[i];
         if (!box) continue;
-        box->setNumberRule(delay);
+        applyRange(i);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
                                           RZ4TextBox::kRZ4TextBoxEventEnter);
         // An enter on a complete figure also ends the focus; the box has committed the figure by
@@ -187,7 +186,12 @@ void DelayLayer::bindAmount(int k, std::string const& object, OV4GuiSVPercent<fl
 // ============================================================================================
 
 void DelayLayer::stringSVChanged(int k, std::string text) {
-    if (textBoxes.empty() || k < 0) return;
+    if (k < 0) return;
+    if (amountReports.size() <= size_t(k)) amountReports.resize(size_t(k) + 1);
+    amountReports[size_t(k)].text = text;
+    amountReports[size_t(k)].textNew = true;
+    learnRange(size_t(k));
+    if (textBoxes.empty()) return;
     const boost::char_separator<char> slash("/");  // drops the empty pieces
     const boost::tokenizer<boost::char_separator<char>> parts(text, slash);
     size_t j = 0;
@@ -198,7 +202,38 @@ void DelayLayer::stringSVChanged(int k, std::string text) {
     }
 }
 
+void DelayLayer::learnRange(size_t k) {
+    if (k >= amountReports.size()) return;
+    AmountReport& report = amountReports[k];
+    // The unit reports the text and the percent of one change separately: a text with the percent
+    // of the change before would give a wrong range. Only a pair both of whose halves are new is read.
+    if (!report.textNew || !report.percentNew) return;
+    report.textNew = report.percentNew = false;
+    const auto ranges = DelayRange::fromReport(report.text, double(report.percent));
+    if (boxRanges.size() < textBoxes.size()) boxRanges.resize(textBoxes.size());
+    for (size_t j = 0; j < ranges.size(); ++j) {
+        const size_t i = k * 3 + j;
+        // A delay at 0 tells nothing of the range: the last one learned stays.
+        if (i >= boxRanges.size() || !ranges[j]) continue;
+        boxRanges[i] = ranges[j];
+        applyRange(i);
+    }
+}
+
+void DelayLayer::applyRange(size_t i) {
+    if (i >= textBoxes.size() || !textBoxes[i]) return;
+    // A delay is never negative; until its range is known, the unit keeps a figure within it.
+    NumberEntry::Rule rule;
+    rule.lowest = 0.0;
+    if (i < boxRanges.size() && boxRanges[i]) rule.highest = boxRanges[i]->taken;
+    textBoxes[i]->setNumberRule(rule);
+}
+
 void DelayLayer::moveSpeaker(size_t k, float percent) {
+    if (amountReports.size() <= k) amountReports.resize(k + 1);
+    amountReports[k].percent = percent;
+    amountReports[k].percentNew = true;
+    learnRange(k);
     // A value delivered while the binding is still being made finds no entry yet.
     if (k >= speakerSprites.size() || k >= amountPercentControls.size()) return;
     fw::CCSprite* speaker = speakerSprites[k];
@@ -236,7 +271,12 @@ void DelayLayer::sendFigure(size_t i) {
 
 bool DelayLayer::saidRefusal(size_t i) {
     if (!textBoxes[i]->figureRefused()) return false;
-    if (messageBox) messageBox->displayMessage(kFigureRefused, RZ4MessageBox::kUntilDismissed);
+    std::string unit = unitLabels[i]->getString();
+    unit.erase(0, std::min(unit.find_first_not_of(' '), unit.size()));
+    unit.erase(std::min(unit.find_last_not_of(' ') + 1, unit.size()));
+    const std::optional<DelayRange::Highest> range = i < boxRanges.size() ? boxRanges[i] : std::nullopt;
+    const DelayRange::Refusal said = DelayRange::refusal(range, unit);
+    if (messageBox) messageBox->displayMessage(said.text, RZ4MessageBox::kUntilDismissed, said.cause);
     return true;
 }
 

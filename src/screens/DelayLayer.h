@@ -5,21 +5,25 @@
 // amount in milliseconds, feet and metres exactly as the unit reports them in its "Amount" text
 // ("ms/ft/m"). A typed figure goes to the unit followed by its unit label's text ("12.5ms") once
 // per entry: on enter, or on leaving an edited box or pressing its unit button; the unit converts.
-// A box takes a figure of 0 or more whole or refuses it whole (NumberEntry): a refused entry (no
-// figure, "1e3", a negative one, an empty box) sends nothing, the box shows the unit's figure again
-// and the screen's message box says what a box takes until a touch, Return or Escape; an entry
-// Escape took back sends nothing either. Figures are
+// A box takes a figure within the delay's range whole or refuses it whole (NumberEntry): a refused
+// entry (no figure, "1e3", a negative one, one beyond the range, an empty box) sends nothing, the
+// box shows the unit's figure again and the screen's message box says what a box takes ("A delay is
+// 0 to 100 ms, like 12.5") until a touch, Return or Escape; an entry Escape took back sends nothing
+// either. The range of each unit is learned from the unit's reports (DelayRange); until a report
+// with a delay above 0 tells it, a box takes any figure of 0 or more. Figures are
 // read and written with a '.' whatever the process's locale. The output screen also
 // rebinds each object's on/off, step buttons and slider, and shows the band layouts the crossover
 // has. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/binding/OV4GuiSVPercent.h"
 #include "controls/binding/OV4GuiSVString.h"
+#include "screens/DelayRange.h"
 #include "shell/ControlLayer.h"
 
 class RZ4ControlButton;
@@ -37,7 +41,8 @@ public:
     float updateInterval() const override { return kUpdateInterval; }
     /// The tag of the screen's keyboard slide.
     static constexpr int kSlideTag = 1;
-    /// What the screen says of a typed text that is no figure a delay box takes.
+    /// What the screen says of a typed text that is no figure a delay box takes, while the delay's
+    /// range is not known; once it is, the text names it (DelayRange::refusalText).
     static const char* const kFigureRefused;
 
     /// The output panel's id suffixes and delay objects, in object order.
@@ -103,7 +108,19 @@ protected:
     void onLoad() override;
 
 private:
+    /// The unit's last report of an object's amount, text and percent, from which the range comes.
+    struct AmountReport {
+        std::string text;
+        float percent = 0.f;
+        bool textNew = false;     ///< the text came after the range was last read
+        bool percentNew = false;  ///< the percent came after the range was last read
+    };
+
     bool isInputScreen() const;
+    /// Reads object k's boxes' ranges from its last report, once both its halves have come.
+    void learnRange(size_t k);
+    /// Box i's number rule: a figure from 0 to the highest its range takes (any, while unknown).
+    void applyRange(size_t i);
     /// Appends object k's speaker, boxes, labels and buttons (ids followed by `suffix`).
     void addObjectComponents(std::string const& suffix);
     /// Binds the object's "Amount" as text and percent.
@@ -116,4 +133,7 @@ private:
     /// The index of the box that sent an event, or npos.
     size_t boxIndex(fw::CCObject* sender) const;
     fw::CCNode* find(std::string const& id) const;
+
+    std::vector<AmountReport> amountReports;                    ///< by object
+    std::vector<std::optional<DelayRange::Highest>> boxRanges;  ///< by box; none while unknown
 };

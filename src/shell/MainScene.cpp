@@ -507,6 +507,7 @@ void MainScene::subscribe() {
     text(wizardStateSV, "Node", "Wizard", "WizardState", &MainScene::wizardStateSVChanged, CT_SUBSCRIBE);
     text(wizardExitSV, "Node", "Wizard", "WizardExit", &MainScene::wizardExitSVChanged, CT_SUBSCRIBE);
     text(wizardEventSV, "Node", "Wizard", "WizardEvent", nullptr, CT_SUBSCRIBE);
+    text(lastLoadStatusSV, "Node", "Wizard", "LastLoadStatus", nullptr, CT_SUBSCRIBE);
     if (!currentPresetSV) {
         currentPresetSV.reset(OV4GuiSVUnits<int>::create(
             manager, unitPath("Storage", "Presets", "CurrentPreset"),
@@ -524,6 +525,7 @@ void MainScene::unsubscribe() {
     wizardStateSV.reset();
     wizardExitSV.reset();
     wizardEventSV.reset();
+    lastLoadStatusSV.reset();
     changedSV.reset();
     currentPresetSV.reset();
     presetNameSV.reset();

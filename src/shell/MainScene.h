@@ -218,6 +218,9 @@ private:
     std::unique_ptr<OV4GuiSVString> wizardExitSV;
     bool wizardExit = false;                        ///< the last "WizardExit" was "Yes"
     std::unique_ptr<OV4GuiSVString> wizardEventSV;  ///< write only
+    /// Held so that the unit's reason, which it sets before it goes to its error step, is here by
+    /// the time that step's page is made (the page's own binding shows it at once).
+    std::unique_ptr<OV4GuiSVString> lastLoadStatusSV;
     std::unique_ptr<OV4GuiSVUnits<int>> currentPresetSV;
     int presetNumber = -1;  ///< -1 until the unit reports one
     std::unique_ptr<OV4GuiSVString> changedSV;

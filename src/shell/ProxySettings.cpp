@@ -50,3 +50,79 @@ bool ProxySettings::isPortText(std::string const& text) {
     const long port = std::stol(text);
     return port >= 1 && port <= kHighestPort;
 }
+
+namespace {
+
+bool isHostLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isIPv6HexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Why a host name or IPv4 address (no brackets, no port) cannot be used.
+std::string proxyHostRefusal(std::string const& host) {
+    if (host.empty()) return ProxySettings::kAddressHost;
+    if (host.size() > ProxySettings::kLongestHost) return ProxySettings::kAddressTooLong;
+    // A name's labels: one or more letters, digits and inner '-', between single dots. A final dot
+    // (the root) is a complete name.
+    const std::string name = host.back() == '.' ? host.substr(0, host.size() - 1) : host;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = name.find('.', start);
+        const std::string label =
+            name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (label.empty() || label.front() == '-' || label.back() == '-') return ProxySettings::kAddressLabel;
+        if (dot == std::string::npos) return "";
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
+std::string ProxySettings::trimmedAddress(std::string const& typed) {
+    const size_t first = typed.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+}
+
+std::string ProxySettings::addressRefusal(std::string const& address) {
+    if (address.empty()) return "";
+    // Each character first, so that the reason names what the user sees as wrong.
+    for (char c : address) {
+        if (c == ' ' || c == '\t') return kAddressBlank;
+        if (!isHostLetterOrDigit(c) && c != '-' && c != '.' && c != ':' && c != '[' && c != ']')
+            return kAddressCharacters;
+    }
+    std::string host, port;
+    bool hasPort = false;
+    if (address.front() == '[') {
+        const size_t close = address.find(']');
+        if (close == std::string::npos) return kAddressIPv6;
+        host = address.substr(1, close - 1);
+        if (host.empty() || host.find(':') == std::string::npos) return kAddressHost;
+        for (char c : host)
+            if (!isIPv6HexDigit(c) && c != ':' && c != '.') return kAddressIPv6;
+        const std::string rest = address.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return kAddressPort;
+            hasPort = true;
+            port = rest.substr(1);
+        }
+    } else {
+        if (address.find_first_of("[]") != std::string::npos) return kAddressIPv6;
+        const size_t colon = address.find(':');
+        if (colon != std::string::npos && address.find(':', colon + 1) != std::string::npos)
+            return kAddressIPv6;
+        host = address.substr(0, colon);
+        if (colon != std::string::npos) {
+            hasPort = true;
+            port = address.substr(colon + 1);
+        }
+        const std::string reason = proxyHostRefusal(host);
+        if (!reason.empty()) return reason;
+    }
+    if (hasPort && (port.empty() || !isPortText(port))) return kAddressPort;
+    return "";
+}

@@ -22,6 +22,29 @@ public:
     /// 1 to 65535 in decimal digits.
     static bool isPortText(std::string const& text);
     static constexpr long kHighestPort = 65535;
+
+    // --- The proxy's address ---
+    /// Why `address` cannot be saved as the proxy's address, or the empty text when it can. An
+    /// address is empty (none given), a host name (ASCII letters, digits, '-' and '.', in labels that
+    /// neither start nor end with '-'), an IPv4 address, or an IPv6 address in brackets, optionally
+    /// followed by ':' and a port from 1 to 65535. Nothing else reaches a transfer: a blank, a letter
+    /// beyond ASCII or an emoji would only come back as the transfer library's own complaint.
+    static std::string addressRefusal(std::string const& address);
+    /// The address as typed without the blanks at its ends.
+    static std::string trimmedAddress(std::string const& typed);
+    static constexpr const char* kAddressBlank = "The proxy's address cannot hold a blank";
+    static constexpr const char* kAddressCharacters =
+        "The proxy's address can hold only the letters a to z, digits, \"-\", \".\" and \":\" (an IPv6 "
+        "address goes in brackets)";
+    static constexpr const char* kAddressHost = "The proxy's address needs a host name or an IP address";
+    static constexpr const char* kAddressLabel =
+        "The proxy's address cannot have \"..\", nor a part that starts or ends with \"-\" or \".\"";
+    static constexpr const char* kAddressIPv6 = "The proxy's IPv6 address goes in brackets, like [::1]";
+    static constexpr const char* kAddressPort =
+        "The port after the proxy's address must be a number from 1 to 65535";
+    static constexpr const char* kAddressTooLong = "The proxy's address cannot be longer than 253 characters";
+    /// The longest host name the name system takes.
+    static constexpr size_t kLongestHost = 253;
     /// The port a transfer asks the proxy on when none is saved and the address names none.
     static constexpr long kDefaultPort = 8080;
 

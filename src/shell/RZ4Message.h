@@ -1,4 +1,4 @@
-// RZ4Message: one message of the message box, as shown (already cut to the box's length).
+// RZ4Message: one message of the message box: its whole text, which the box fits to its width.
 #pragma once
 
 #include <string>

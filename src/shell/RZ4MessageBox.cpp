@@ -1,6 +1,5 @@
 #include "shell/RZ4MessageBox.h"
 
-#include <climits>
 #include <cstdio>
 
 #include "controls/widgets/nsGuiSpecification.h"
@@ -12,7 +11,6 @@
 #include "framework/model/actions/CCSequence.h"
 #include "framework/model/base/CCString.h"
 #include "framework/model/base/ccCreate.h"
-#include "framework/model/base/ccUTF8.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/input/CCTouchDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -30,7 +28,10 @@ constexpr int kBusyFrames = 12;
 // middle), from just under the text's baseline down to the box's lower edge less a margin.
 constexpr float kCauseTop = 0.42f;     ///< of the box's height
 constexpr float kCauseBottom = 0.08f;  ///< of the box's height
+// The cause's lines keep this far from the box's sides; the text, in its larger font, a little less,
+// so that a sentence of a message ("Nothing needed changing on the unit") still shows whole.
 constexpr float kCauseSideMargin = 24.f;
+constexpr float kTextSideMargin = 12.f;
 constexpr float kBusyFrameTime = 0.125f;
 
 /// A nine-slice sprite of the image, or an empty one (drawing nothing) when it cannot be loaded.
@@ -99,12 +100,6 @@ RZ4MessageBox::~RZ4MessageBox() {
 // Messages
 // ============================================================================================
 
-std::string RZ4MessageBox::shownText(std::string const& text) {
-    if (text.size() <= kMaxTextBytes) return text;
-    // Never cut inside a character: the label would show a broken sequence.
-    return text.substr(0, fw::utf8CutBefore(text, kMaxTextBytes)) + "...";
-}
-
 void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags) {
     displayMessage(text, flags, std::string());
 }
@@ -117,7 +112,16 @@ void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags, 
     _active = true;
     setBackgroundSpriteForState((flags & kTransparent) ? _transparent : _background, CCControlStateNormal);
     _busy->setVisible((flags & kBusy) != 0);
-    enqueue(RZ4Message{shownText(text), (flags & kStays) == 0, cause}, (flags & kQueue) != 0);
+    if (_untilDismissed || _modal) answerFirst();
+    enqueue(RZ4Message{text, (flags & kStays) == 0, cause}, (flags & kQueue) != 0);
+}
+
+void RZ4MessageBox::answerFirst() {
+    // Lists' scroll bars and dialogs share the box's priority, and among equals the one registered
+    // last is asked first: one made after the box would take a touch meant for the message drawn
+    // over it. The message shown last is asked before them.
+    fw::CCTouchDispatcher* dispatcher = fw::CCDirector::sharedDirector()->getTouchDispatcher();
+    if (dispatcher->isRegistered(this)) dispatcher->setPriority(kTouchPriority, this);
 }
 
 void RZ4MessageBox::enqueue(RZ4Message const& message, bool queue) {
@@ -139,8 +143,19 @@ void RZ4MessageBox::show(RZ4Message const& message) {
         fade->setTag(kFadeActionTag);
         runAction(fade);
     }
-    setTitleForState(fw::CCString::create(message.text), CCControlStateNormal);
+    showTitle(message.text);
     showCause(message.cause);
+}
+
+void RZ4MessageBox::showTitle(std::string const& text) {
+    std::string shown = text;
+    // A name in the text (a file, a unit) may be any length: the text keeps its start and its end,
+    // as names do in the lists, and never runs past the box over the screen behind.
+    if (auto* label = dynamic_cast<fw::CCLabelBMFont*>(getTitleLabelForState(CCControlStateNormal))) {
+        LabelFit::fitWidthKeepingEnds(*label, text, getPreferredSize().width - 2.f * kTextSideMargin);
+        shown = label->getString();
+    }
+    setTitleForState(fw::CCString::create(shown), CCControlStateNormal);
 }
 
 void RZ4MessageBox::showCause(std::string const& cause) {
@@ -148,7 +163,7 @@ void RZ4MessageBox::showCause(std::string const& cause) {
         if (_cause) _cause->setVisible(false);
         return;
     }
-    const fw::CCSize size = getContentSize();
+    const fw::CCSize size = getPreferredSize();
     const float width = size.width - 2.f * kCauseSideMargin;
     if (!_cause) {
         _cause =
@@ -205,8 +220,12 @@ bool RZ4MessageBox::isFading() {
 
 bool RZ4MessageBox::ccTouchBegan(fw::CCTouch*, fw::CCEvent*) {
     if (awaitsDismissal() && !_modal) {
-        if (_shownInFrame != fw::CCDirector::sharedDirector()->getTotalFrames()) endMessage(false);
-        return false;
+        // The touch that brought the message is still being handed round: it goes on.
+        if (_shownInFrame == fw::CCDirector::sharedDirector()->getTotalFrames()) return false;
+        // A touch that ends the message is spent on it: what lies beneath never sees it, so a
+        // tap meant to close a failure cannot press the button under it.
+        endMessage(false);
+        return true;
     }
     return _active && _modal;
 }
@@ -228,5 +247,5 @@ void RZ4MessageBox::keyReturnClicked() {
 }
 
 void RZ4MessageBox::registerWithTouchDispatcher() {
-    fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, INT_MIN + 1, true);
+    fw::CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
 }

@@ -4,13 +4,14 @@
 // it; others stay until the screen ends them, optionally
 // with a turning busy indicator under the text; modal ones take every touch of the system while
 // they are shown. A failure the user must read stays until the user acts: a touch anywhere (which
-// then goes on to what it touched), Return or Escape ends it; not the touch that brought it (one
-// that ended an edit the message refuses). A message may wait for a running fade
+// is spent on it and reaches nothing beneath), Return or Escape ends it; not the touch that brought
+// it (one that ended an edit the message refuses). A message may wait for a running fade
 // instead of replacing it. A button with a background and a title but no targets. A screen creates
 // one, adds it to itself (which owns it) and calls displayMessage; GUI thread only, the fade's end
 // included (it runs from the actions).
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,8 @@ public:
         kTransparent = 16,    ///< shown on the transparent background
         kUntilDismissed = 32  ///< stays until a touch, Return or Escape ends it (implies kStays)
     };
-    /// The longest text shown whole, in bytes.
+    /// The length, in bytes, that screens keep their texts to: most such texts fit the box whole.
+    /// The box itself fits any text to its width, keeping its start and end.
     static constexpr size_t kMaxTextBytes = 32;
     /// The opacity a message is shown at: opaque, since the screen's own text must not show
     /// through the box's (a fading message fades from it).
@@ -43,6 +45,8 @@ public:
     static constexpr int kFadeActionTag = 1;
     /// Tag of the cause's label among the box's children.
     static constexpr int kCauseTag = 2;
+    /// Ahead of every other handler of the system (the lowest integer plus one).
+    static constexpr int kTouchPriority = INT_MIN + 1;
     /// The longest cause shown, in bytes, before it is fitted to its lines.
     static constexpr size_t kMaxCauseBytes = 512;
 
@@ -56,21 +60,19 @@ public:
 
     // --- Messages ---
     /// Shows text with the flags above. Modal, background and busy indicator change at once, also
-    /// when the message has to wait. A text longer than 32 bytes is cut there (back to the start of
-    /// a UTF-8 character) and followed by "...".
+    /// when the message has to wait. A text wider than the box (less its margins) shows its start
+    /// and its end with "..." between them, cut between whole UTF-8 characters.
     void displayMessage(std::string const& text, unsigned int flags);
     /// The same, with `cause` said whole under the text in a smaller font, in lines across the
     /// box (cut with "..." only past the lines the box has room for, or past kMaxCauseBytes). A
     /// failure names so what went wrong ("Error downloading User 13" over "the unit has no preset
-    /// in slot 13"), which the text's 32 bytes could not hold.
+    /// in slot 13"), which the text's one line could not hold.
     void displayMessage(std::string const& text, unsigned int flags, std::string const& cause);
     /// Hides the box and makes it inactive; with `waitForFade` and a fade running, only once that
     /// fade has ended. A waiting message is not touched.
     void endMessage(bool waitForFade);
     /// The normal background becomes the box's own (true) or the transparent one (false).
     void setShowBackground(bool show);
-    /// The text as the box shows it: cut to 32 bytes on a character boundary, "..." added when cut.
-    static std::string shownText(std::string const& text);
     /// The cause as the box now shows it under the text; empty for none.
     std::string shownCause();
 
@@ -86,9 +88,9 @@ public:
     bool isFading();
 
     // --- Touch ---
-    /// Claims the touch exactly while the box is active and modal. A touch ends a message that
-    /// waits for dismissal, and goes on to what it touched; a touch of the frame the message was
-    /// shown in does not (the touch that caused it is still being handed round).
+    /// Claims the touch while the box is active and modal. A touch ends a message that waits for
+    /// dismissal and is claimed, so nothing beneath acts on it; a touch of the frame the message
+    /// was shown in does neither (the touch that caused it is still being handed round).
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// While the wheel turns behind a modal message nothing scrolls.
     bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
@@ -97,7 +99,8 @@ public:
     /// Return and Escape end a message that waits for dismissal (its only button).
     void keyEscapeClicked() override;
     void keyReturnClicked() override;
-    /// Targeted at priority -2147483647, ahead of every other handler, swallowing what it claims.
+    /// Targeted at kTouchPriority, swallowing what it claims; a message the user must answer puts
+    /// the box first among the handlers of that priority.
     void registerWithTouchDispatcher() override;
 
 private:
@@ -105,10 +108,14 @@ private:
     template <typename T, typename Init, typename... Args>
     friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     bool initWithTitleAndBackground(std::string const& title, fw::extension::CCScale9Sprite* background);
+    /// Puts the box first among the handlers of its priority, for a message the user must answer.
+    void answerFirst();
     /// Shows the message now unless `queue` is set and a fade runs, in which case it waits.
     void enqueue(RZ4Message const& message, bool queue);
     /// Shows the message now, restarting the fade when it fades.
     void show(RZ4Message const& message);
+    /// Shows the text as its title, fitted to the box's width.
+    void showTitle(std::string const& text);
     /// Shows the cause's lines under the text, or hides them for an empty one.
     void showCause(std::string const& cause);
     /// Runs from the fade sequence once its fade-out has ended.

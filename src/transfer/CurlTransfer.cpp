@@ -708,6 +708,9 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         fail(Outcome::Failed, storeGoesThroughProxy(_proxy.enabled, _url)
                                   ? "the proxy's answer was not understood"
                                   : "the store's answer was not understood");
+    } else if (_peer == Peer::Store && _proxy.enabled && code == CURLE_URL_MALFORMAT) {
+        // The store's URL is built by the URL API; what the library could not read is the proxy's.
+        fail(Outcome::Failed, "the proxy's address is no host name or IP address");
     } else {
         fail(Outcome::Failed, curl_easy_strerror(code));
     }

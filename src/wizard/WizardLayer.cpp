@@ -303,8 +303,13 @@ void WizardLayer::onLoad() {
     pageState = ScreenHost::current() ? ScreenHost::current()->getCurrentWizardState() : 0;
     // An apply returns to the set-up menu: that page says what the apply did, and only the page
     // shown next, never a later one.
-    if (!appliedNotice.empty() && messageBox && pageState == MainScene::WIZARD_SETUP_MENU)
-        messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed, appliedNotice);
+    if (!appliedNotice.empty() && messageBox && pageState == MainScene::WIZARD_SETUP_MENU) {
+        // An apply that changed nothing did not apply anything: it says so alone.
+        if (appliedNotice == changesDoneText(0, 0))
+            messageBox->displayMessage(kNothingChangedText, RZ4MessageBox::kUntilDismissed);
+        else
+            messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed, appliedNotice);
+    }
     appliedNotice.clear();
     lastChoiceValue.clear();
     chooserPath.clear();
@@ -334,6 +339,9 @@ void WizardLayer::onLoad() {
     }
 
     for (auto const& binding : boundSVs) binding->enable(true);
+    // What the unit has already said shows from the page's first frame, not a tick later: the error
+    // page's reason above all, which must never be missing under its title.
+    if (!chooserPage(pageState) && pageState != MainScene::WIZARD_MANAGE_TUNINGS) updateTexts();
 }
 
 void WizardLayer::onUnload() {

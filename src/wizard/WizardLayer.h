@@ -159,9 +159,11 @@ public:
     /// The words for that many files loaded onto and removed from the unit.
     static std::string changesDoneText(int loaded, int removed);
     /// An apply ended well: the set-up menu it returns to says so, kAppliedText over
-    /// appliedChangesText, until the user acts (the next page only, and only that page).
+    /// appliedChangesText (kNothingChangedText alone when it changed nothing), until the user acts
+    /// (the next page only, and only that page).
     static void noteChangesApplied();
     static constexpr char const* kAppliedText = "Changes applied";
+    static constexpr char const* kNothingChangedText = "Nothing needed changing on the unit";
     /// The tunings page's notice of what the message box cannot hold. `wrapped`: a failure's
     /// reason, in lines under the box while the tables are hidden, at most kNoticeBytes of it;
     /// otherwise one line between the tables and the buttons, cut to its width (and kNoticeBytes)

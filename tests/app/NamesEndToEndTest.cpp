@@ -89,6 +89,7 @@ TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
                           << "\n"
                              "say direct\n"
                              "key escape\n"
+                             "wait-update               # closed by Escape, not the next touch\n"
                              // Slot 14 has an empty name: the file is to take the proposed one.
                              "touch-row 1 14\n"
                              "wait-row 1 14\n"

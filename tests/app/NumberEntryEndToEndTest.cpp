@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "framework/model/resources/CCUserDefault.h"
-#include "screens/DelayLayer.h"
 #include "shell/ProxySettings.h"
 #include "tests/app/AppRun.h"
 #include "tests/peers/HttpPeer.h"
@@ -103,14 +102,14 @@ TEST(NumberEntryEndToEnd, ADelayFigureTheBoxCannotReadIsRefusedAndSaidAndNeverSe
         // "1e3" key by key and Return: refused whole, said, and the unit's figure shows again.
         << "touch-id TextBoxMS\n"
         << clear << keyByKey("1e3") << "wait-text 1e3\nkey return\n"
-        << "wait-message " << DelayLayer::kFigureRefused << "\nwait-text 10.00\nwait-focus\n"
+        << "wait-message A delay is 0 to 100 ms\nwait-text 10.00\nwait-focus\n"
         << "screenshot " << shot
         << "\nkey escape\nwait-update     # keys come a frame after taps\n"
         // A negative figure left by a touch on another box: the touch that ended it shows the
         // message, which stays for the next touch, Return or Escape.
         << "touch-id TextBoxFT\n"
         << clear << keyByKey("-5") << "wait-text -5\ntouch-id TextBoxMT\n"
-        << "wait-message " << DelayLayer::kFigureRefused << "\nwait-update\nwait-update\n"
+        << "wait-message A delay is 0 to 112.5 ft\nwait-update\nwait-update\n"
         << "frames " << left
         << "\nkey escape\nwait-focus\n"
         // A figure it can read goes out, whole.

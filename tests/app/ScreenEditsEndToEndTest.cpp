@@ -218,8 +218,9 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
                           << waitValue(backLine, atMaximum) << "wait-text 100.00\n"
                           << "touch-id TextBoxMS\n"
                           << clear << "type 150\nwait-text 150\nkey return\n"
-                          << "wait-text 100.00     # the unit kept its maximum, and the box says so\n"
-                          << "frames " << refused << "\n"
+                          << "wait-message A delay is 0 to 100 ms\n"
+                          << "wait-text 100.00     # the unit's maximum, and the box says so\n"
+                          << "frames " << refused << "\nkey escape\nwait-update\n"
                           << "touch-id TextBoxMS\n"
                           << clear << "type 42\nwait-text 42\nkey escape\n"
                           << "wait-text 100.00\n"
@@ -239,12 +240,11 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
     std::sscanf(atMaximum.c_str(), "%15[^/]/%15[^/]/%15s", expected[0], expected[1], expected[2]);
     EXPECT_EQ(figures, (std::vector<std::string>{expected[0], expected[1], expected[2]}));
 
-    // The refused figure went out, the one taken back by Escape never did, the last one did.
+    // The figure past the range never went out, nor the one taken back by Escape; the last one did.
     std::vector<std::string> writes;
     for (auto const& line : unit.receivedLines())
         if (line.text.rfind("set \"" + backLine, 0) == 0) writes.push_back(line.text);
-    EXPECT_EQ(writes, (std::vector<std::string>{"set \"" + backLine + "\\$\" \"150ms\"",
-                                                "set \"" + backLine + "\\$\" \"20ms\""}));
+    EXPECT_EQ(writes, (std::vector<std::string>{"set \"" + backLine + "\\$\" \"20ms\""}));
     EXPECT_DOUBLE_EQ(unit.variable(backLine).units, 20.0);
 }
 

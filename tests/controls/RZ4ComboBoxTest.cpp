@@ -1,5 +1,6 @@
 // The combo box: the shown item, opening and closing the list (Escape and Return too), its geometry, the mark
-// on the current choice, choosing a row and the disabled state.
+// on the current choice and the arrow keys that move it, choosing a row and the disabled state.
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +79,13 @@ void pressEscapeOnTheKeypad() {
 
 void pressReturnOnTheKeypad() {
     CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeReturnClicked);
+}
+
+/// U up, D down, R return, E escape.
+void pressOnTheKeypad(char key) {
+    const std::map<char, ccKeypadMSGType> keys = {
+        {'U', kTypeUpClicked}, {'D', kTypeDownClicked}, {'R', kTypeReturnClicked}, {'E', kTypeEscapeClicked}};
+    CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(keys.at(key));
 }
 
 class RZ4ComboBoxTest : public widgettest::WidgetTest {
@@ -292,39 +300,60 @@ TEST_F(RZ4ComboBoxTest, EscapeClosesAnOpenListAndLeavesTheChoiceAsItWas) {
     EXPECT_TRUE(box->isTableVisible()) << "a tap on the box still opens it after an Escape";
 }
 
-TEST_F(RZ4ComboBoxTest, ReturnOnAnOpenListChoosesTheMarkedRowAsATapOnItWould) {
+// Keys on the open list over A, B, C (labels a, b), B shown: Up and Down move the mark within the
+// list, Return chooses the marked row as a tap on it would, Escape closes choosing nothing. The row
+// the box already shows is no choice: nothing goes to setValue.
+TEST_F(RZ4ComboBoxTest, KeysOnAnOpenListMoveTheMarkAndChooseOnlyANewRow) {
     struct Case {
         const char* what;
-        const char* shown;  // given to setLabel before opening; null: as made (item B)
-        const char* label;  // shown after Return
+        const char* shown;                 // given to setLabel before opening; null: as made (item B)
+        const char* keys;                  // U up, D down, R return, E escape
+        std::vector<unsigned int> marked;  // before the last key
+        const char* label;                 // shown after the keys
         int index;
-        const char* value;
+        const char* value;  // what reached setValue; empty: nothing
         std::vector<std::string> calls;
     };
+    const std::vector<std::string> none;
     const Case cases[] = {
-        {"the item made selected", nullptr, "b", 1, "B", {"1 '' box"}},
-        {"an item without a label shows its empty row", "C", "", 2, "C", {"2 '' box"}},
-        {"a value of no row: nothing is marked, nothing chosen", "X", "X", 1, "", {}},
+        {"Return on the current row", nullptr, "R", {1}, "b", 1, "", {"1 '' box"}},
+        {"Down, Return", nullptr, "DR", {2}, "", 2, "C", {"2 '' box"}},
+        {"Up, Return", nullptr, "UR", {0}, "a", 0, "A", {"0 '' box"}},
+        {"Down stops at the last row", nullptr, "DDDR", {2}, "", 2, "C", {"2 '' box"}},
+        {"Up stops at the first row", nullptr, "UUUR", {0}, "a", 0, "A", {"0 '' box"}},
+        {"down and back up to the current row", nullptr, "DUR", {1}, "b", 1, "", {"1 '' box"}},
+        {"Escape after a move chooses nothing", nullptr, "DE", {2}, "b", 1, "", none},
+        {"from no marked row Down marks the first", "X", "DR", {0}, "a", 0, "A", {"0 '' box"}},
+        {"from no marked row Up marks the last", "X", "UR", {2}, "", 2, "C", {"2 '' box"}},
+        {"Return with no row marked only closes", "X", "R", {}, "X", 1, "", none},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " (" + c.keys + ")");
         RZ4ComboBox* box = addBox(1);
         Listener listener;
         box->setEventListener(&listener);
         if (c.shown) box->setLabel(c.shown);
         tap(350.f, 315.f);
-        ASSERT_TRUE(box->isTableVisible()) << c.what;
+        ASSERT_TRUE(box->isTableVisible());
         step();
-        pressReturnOnTheKeypad();
-        pressReturnOnTheKeypad();  // a second one before the list closes chooses nothing more
-        EXPECT_EQ(box->getLabel(), c.label) << c.what;
-        EXPECT_EQ(box->getSelectedIndex(), c.index) << c.what;
-        EXPECT_EQ(box->getValue(), c.value) << c.what;
+        for (const char* key = c.keys; *key; ++key) {
+            if (!key[1]) EXPECT_EQ(markedRows(box->getTableView(), 3), c.marked);
+            pressOnTheKeypad(*key);
+        }
+        if (c.keys[std::strlen(c.keys) - 1] == 'R') {
+            pressOnTheKeypad('R');  // a second one before the list closes chooses nothing more
+            pressOnTheKeypad('U');  // nor does the mark move while it closes
+        }
+        EXPECT_EQ(box->getLabel(), c.label);
+        EXPECT_EQ(box->getSelectedIndex(), c.index);
+        EXPECT_EQ(box->getValue(), c.value);
         run(0.1f);
-        EXPECT_FALSE(box->isTableVisible()) << c.what;
-        EXPECT_EQ(listener.calls, c.calls) << c.what;
-        pressReturnOnTheKeypad();
-        EXPECT_EQ(listener.calls, c.calls) << c.what << ": a closed list hears no Return";
-        EXPECT_FALSE(box->isTableVisible()) << c.what << ": Return does not open the list";
+        EXPECT_FALSE(box->isTableVisible());
+        EXPECT_EQ(listener.calls, c.calls);
+        pressOnTheKeypad('R');
+        pressOnTheKeypad('D');
+        EXPECT_EQ(listener.calls, c.calls) << "a closed list hears no keys";
+        EXPECT_FALSE(box->isTableVisible()) << "no key opens the list";
         box->removeFromParent();
     }
 }
@@ -542,7 +571,9 @@ TEST_F(OV4ComboBoxTest, TheOpenListMarksTheUnitsCurrentValue) {
     EXPECT_TRUE(sent().empty()) << "opening and Escape send nothing";
 }
 
-TEST_F(OV4ComboBoxTest, ReturnOnAnOpenListSendsTheMarkedRowsValue) {
+// Choosing the unit's current value again, by Return or by a tap on its row, sends nothing (the unit
+// would take the preset for edited); a new row, by the arrow keys and Return, sends its value once.
+TEST_F(OV4ComboBoxTest, OnlyANewChoiceIsSentByKeysOrTouch) {
     OV4ComboBox* box = addBound();
     receive("subr " + MODE_Q + R"(\*" "B" "1" "50" "1")");
     receive("set " + MODE_Q + R"(\$" "C")");
@@ -550,8 +581,21 @@ TEST_F(OV4ComboBoxTest, ReturnOnAnOpenListSendsTheMarkedRowsValue) {
     tap(350.f, 315.f);
     step();
     pressReturnOnTheKeypad();
+    run(0.1f);
+    EXPECT_FALSE(box->isTableVisible());
+    tap(350.f, 315.f);
+    tap(350.f, 330.f + 92.f - 75.f);  // row 2, C
+    run(0.1f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_TRUE(sent().empty()) << "the current value is not sent again";
+
+    tap(350.f, 315.f);
+    step();
+    pressOnTheKeypad('U');
+    pressReturnOnTheKeypad();
+    EXPECT_EQ(box->getLabel(), "b");
     EXPECT_EQ(sent(), ctltest::Lines{"set " + MODE_Q +
-                                     R"(\$" "C")"
+                                     R"(\$" "B")"
                                      "\n"});
     run(0.1f);
     EXPECT_FALSE(box->isTableVisible());

@@ -627,10 +627,8 @@ TEST_F(PresetLayerTest, ASlotsNameIsProposedAsTheRuleKeepsIt) {
         std::string proposed;
     };
     const Case cases[] = {
-        {PresetLayer::TAG_DEVICE_RENAME, 11, "Caf"},
-        {PresetLayer::TAG_DEVICE_RENAME, 15, "hidden"},
-        {PresetLayer::TAG_DEVICE_RENAME, 16, "TabKey"},
-        {PresetLayer::TAG_DEVICE_RENAME, 9, ""},
+        {PresetLayer::TAG_DEVICE_RENAME, 11, "Caf"},    {PresetLayer::TAG_DEVICE_RENAME, 15, "hidden"},
+        {PresetLayer::TAG_DEVICE_RENAME, 16, "TabKey"}, {PresetLayer::TAG_DEVICE_RENAME, 9, ""},
         {PresetLayer::TAG_STORE, 17, "hidden"},
     };
     for (Case const& c : cases) {
@@ -656,7 +654,9 @@ TEST_F(PresetLayerTest, TheNameDialogAdmitsExactlyTheCharactersTheRuleTakes) {
         const std::string name = std::string("a") + static_cast<char>(byte);
         box->setContentText(name.c_str());
         const bool admitted = std::string(box->getContentText()) == name;
-        EXPECT_EQ(admitted, PresetNameRules::refusal(name).empty()) << "byte " << byte;
+        // "a " is admitted: the name it stands for is "a".
+        EXPECT_EQ(admitted, PresetNameRules::refusal(PresetNameRules::nameOf(name)).empty())
+            << "byte " << byte;
     }
 }
 
@@ -768,6 +768,70 @@ TEST_F(PresetLayerTest, ARefusedNameIsSaidInTheOpenDialogAndNothingIsDone) {
     tick(2);
     EXPECT_EQ(files(), (std::set<std::string>{"A", "B", "C"}));
     EXPECT_FALSE(screen->getNameDialog()->isShown());
+}
+
+// Blanks at a typed name's ends are no part of it, on the unit and in the folder alike; a name the
+// rule refuses for its length is refused by OK whatever put it into the box.
+TEST_F(PresetLayerTest, ATypedNameIsTakenWithoutItsEndBlanksAndOneOver128CharactersIsRefused) {
+    makeFile("A");
+    connect();
+    enter();
+    struct Case {
+        int tag;
+        std::string typed, name;
+    };
+    const Case cases[] = {
+        {PresetLayer::TAG_STORE, " Show", "Show"},
+        {PresetLayer::TAG_DEVICE_RENAME, "Late Show  ", "Late Show"},
+        {PresetLayer::TAG_COPY, "  Copy of A ", "Copy of A"},
+        {PresetLayer::TAG_FILE_RENAME, " " + std::string(128, 'r') + " ", std::string(128, 'r')},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tag << " \"" << c.typed << '"');
+        selectFile(c.tag == PresetLayer::TAG_FILE_RENAME ? "Copy of A" : "A");
+        selectDevice(7);
+        tick();
+        press(c.tag);
+        tick();
+        ASSERT_TRUE(screen->getNameDialog()->isShown());
+        // The box's own pattern holds 128 characters: a name with its end blanks is put in past it.
+        RZ4TextBox* box = screen->getNameDialog()->getTextBox();
+        box->setInputMode(RZ4TextBox::kRZ4TextBoxInputModeAny);
+        type(c.typed);
+        box->setInputMode(RZ4TextBox::kRZ4TextBoxInputModeFileName);
+        press(PresetLayer::TAG_NAME_OK);
+        tick(3);
+        EXPECT_EQ(screen->getNameDialog()->getReason(), "");
+        EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
+        if (c.tag == PresetLayer::TAG_STORE || c.tag == PresetLayer::TAG_DEVICE_RENAME) {
+            ASSERT_TRUE(pump([&] { return unitText("Name_7") == c.name; })) << unitText("Name_7");
+        } else {
+            EXPECT_EQ(files().count(c.name), 1u);
+        }
+    }
+    EXPECT_EQ(files(), (std::set<std::string>{"A", std::string(128, 'r')}));
+
+    const std::string tooLong = "A name cannot be longer than 128 characters";
+    for (int tag : {PresetLayer::TAG_STORE, PresetLayer::TAG_COPY}) {
+        SCOPED_TRACE(tag);
+        selectFile("A");
+        tick();
+        press(tag);
+        tick();
+        RZ4TextBox* box = screen->getNameDialog()->getTextBox();
+        box->setInputMode(RZ4TextBox::kRZ4TextBoxInputModeAny);
+        type(std::string(129, 'x'));
+        box->setInputMode(RZ4TextBox::kRZ4TextBoxInputModeFileName);
+        press(PresetLayer::TAG_NAME_OK);
+        tick(3);
+        EXPECT_EQ(screen->getNameDialog()->getReason(), tooLong);
+        EXPECT_TRUE(screen->getNameDialog()->isShown());
+        press(PresetLayer::TAG_NAME_CANCEL);
+        tick();
+    }
+    link->manager().process();
+    EXPECT_EQ(unitText("Name_7"), "Late Show");
+    EXPECT_EQ(files(), (std::set<std::string>{"A", std::string(128, 'r')}));
 }
 
 TEST_F(PresetLayerTest, ProposedNamesAreFreeAndNeverHidden) {

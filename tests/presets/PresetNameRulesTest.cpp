@@ -59,13 +59,38 @@ TEST_F(PresetNameRulesTest, EachRefusedNameSaysWhyAndOrdinaryNamesPass) {
         {std::string(129, 'x'), "A name cannot be longer than 128 characters"},
         {std::string(128, 'x'), ""},
         {"Live 02", ""},
-        {" Live", ""},
+        {" Live", "A name cannot start or end with a blank"},
+        {"Live ", "A name cannot start or end with a blank"},
         {"Live.", ""},
         {"v1.2 (copy)", ""},
         {"!", ""},
         {"a-z (A-Z) 0-9 !#$%&'+,.=@[]^_`{}~", ""},
     };
     for (Case const& c : cases) EXPECT_EQ(PresetNameRules::refusal(c.name), c.reason) << '"' << c.name << '"';
+}
+
+TEST_F(PresetNameRulesTest, ATextStandsForTheNameWithoutTheBlanksAtItsEndsWithin128Characters) {
+    struct Case {
+        std::string text;
+        std::string name;
+        std::string reason;  // of the name
+    };
+    const Case cases[] = {
+        {" Show", "Show", ""},
+        {"Show  ", "Show", ""},
+        {"  Late Show  ", "Late Show", ""},
+        {"", "", "A name cannot be empty"},
+        {"   ", "   ", "A name cannot be only blanks"},  // kept, so that the rule says why
+        {" .hidden", ".hidden", "A name cannot start with \".\""},
+        {" " + std::string(128, 'x') + " ", std::string(128, 'x'), ""},
+        {" " + std::string(129, 'x'), std::string(129, 'x'), "A name cannot be longer than 128 characters"},
+        {"\tTab", "\tTab", "A name cannot hold a tab or another control character"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(PresetNameRules::nameOf(c.text), c.name) << '"' << c.text << '"';
+        EXPECT_EQ(PresetNameRules::refusal(PresetNameRules::nameOf(c.text)), c.reason)
+            << '"' << c.text << '"';
+    }
 }
 
 TEST_F(PresetNameRulesTest, ANameIsTakenByAnyEntryOfTheFolderAfterTheRuleItself) {

@@ -720,4 +720,53 @@ TEST_F(UtilitiesLayerTest, FifteenTapsOnTheFirmwareTitleSwitchTheTestModeCountin
     EXPECT_EQ(text("FirmwareUpdateLabel"), "Firmware Update");
 }
 
+// An address no transfer can use is never saved, and the proxy is not turned on with one saved
+// before it was checked: each is said on the dimmed panel until its OK.
+TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNeverTurnsTheProxyOn) {
+    const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    ProxySettings& shared = *ProxySettings::getInstance();
+    shared = ProxySettings();
+    shared.proxyIP = "10.0.0.8";
+    shared.save();
+    show();
+    auto* address = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));
+    struct Case {
+        const char* typed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"proxy example.com", "The proxy's address cannot hold a blank"},
+        {"\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", ProxySettings::kAddressCharacters},
+        {"\xf0\x9f\x98\x80.example", ProxySettings::kAddressCharacters},
+    };
+    for (const Case& c : cases) {
+        typeInto("ProxyIP", std::string(c.typed) + "\r");
+        frames();
+        EXPECT_EQ(shownStatus(), refusal) << c.typed;
+        EXPECT_EQ(text("errorLabel"), c.said) << c.typed;
+        EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << c.typed;
+        EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8") << c.typed;
+        tapOn("OKButton");
+        frames();
+    }
+
+    // Blanks at the ends are dropped, from the box too.
+    typeInto("ProxyIP", "  proxy.example.com \r");
+    frames();
+    EXPECT_EQ(shownStatus(), std::set<std::string>{});
+    EXPECT_EQ(std::string(address->getContentText()), "proxy.example.com");
+    EXPECT_EQ(ProxySettings().proxyIP, "proxy.example.com");
+
+    // An address saved by an earlier version, which no transfer could use.
+    shared.proxyIP = "proxy example.com";
+    shared.save();
+    tapOn("ProxyEnable");
+    frames();
+    EXPECT_EQ(shownStatus(), refusal);
+    EXPECT_EQ(text("errorLabel"), "The proxy's address cannot hold a blank");
+    EXPECT_FALSE(dynamic_cast<RZ4ControlButton*>(node("ProxyEnable"))->isSelected());
+    EXPECT_FALSE(ProxySettings().proxyEnable);
+    tapOn("OKButton");
+}
+
 }  // namespace

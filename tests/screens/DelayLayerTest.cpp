@@ -460,7 +460,8 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
                 EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure again";
                 EXPECT_EQ(
                     std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
-                    DelayLayer::kFigureRefused);
+                    "A delay is 0 to 100 ms");
+                EXPECT_EQ(said->shownCause(), "Type a figure in that range, like 12.5");
                 EXPECT_TRUE(said->awaitsDismissal());
             }
             said->endMessage(false);
@@ -599,20 +600,47 @@ TEST_F(DelayUnitTest, TheInputScreenWritesTheBackLineDelayAndABoxWithoutALabelNe
     EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"probe"}));
 }
 
-TEST_F(DelayUnitTest, AFigureTheUnitRefusesGivesWayToItsValueAndEscapeTakesAnEditBackUnsent) {
+TEST_F(DelayUnitTest, AFigureBeyondTheUnitsRangeIsRefusedUnsentAndEscapeTakesAnEditBackUnsent) {
     openShown(kInput, 0);
     RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
     ms->setContentText("");
     type(ms, "100\r");
     ASSERT_TRUE(frameUntil([&] { return boxes()[0] == "100.00"; }));
+    // The range comes with the report's percent, which may follow its text by a frame.
+    ASSERT_TRUE(frameUntil([&] {
+        for (const char* id : {"TextBoxMS", "TextBoxFT", "TextBoxMT"})
+            if (component<RZ4TextBox>(id)->getNumberRule().highest == HUGE_VAL) return false;
+        return true;
+    }));
     const std::vector<std::string> atMaximum = boxes();
 
-    // Past the maximum the unit keeps its 100 and answers with it, unchanged.
-    for (const char* refused : {"150\r", "100,01\r"}) {
-        SCOPED_TRACE(refused);
-        ms->setContentText("");
-        type(ms, refused);
-        ASSERT_TRUE(frameUntil([&] { return boxes() == atMaximum; })) << boxes()[0];
+    // Past the maximum nothing goes to the unit: the box shows the unit's figure again and the
+    // screen names the range, in the box's own unit.
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"TextBoxMS", "150\r", "A delay is 0 to 100 ms"},
+        {"TextBoxMS", "100,01\r", "A delay is 0 to 100 ms"},
+        {"TextBoxMS", "99999\r", "A delay is 0 to 100 ms"},
+        {"TextBoxMS", "123456789012345678901234567890\r", "A delay is 0 to 100 ms"},
+        {"TextBoxFT", "113\r", "A delay is 0 to 112.53 ft"},
+        {"TextBoxMT", "34.31\r", "A delay is 0 to 34.3 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        RZ4TextBox* box = component<RZ4TextBox>(c.box);
+        erase(box);
+        typeKeys(box, c.typed);
+        EXPECT_EQ(boxes(), atMaximum);
+        RZ4MessageBox* said = screen()->messageBox;
+        ASSERT_TRUE(said->isActive());
+        EXPECT_EQ(std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
+                  c.said);
+        EXPECT_EQ(said->shownCause(), "Type a figure in that range, like 12.5");
+        said->endMessage(false);
     }
 
     // Escape takes the typed figure back; the touch that would have sent it sends nothing.
@@ -625,9 +653,42 @@ TEST_F(DelayUnitTest, AFigureTheUnitRefusesGivesWayToItsValueAndEscapeTakesAnEdi
     screenstest::tapAt(centreOf(component<RZ4TextBox>("TextBoxFT")));
     component<RZ4TextBox>("TextBoxFT")->setFocus(false);
     settle(0);
-    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"100ms", "150ms", "100.01ms"}));
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"100ms"}));
 }
 
+// The range comes with the unit's reports of the delay: a delay at 0 tells nothing of it, so a box
+// takes any figure until a report above 0 has come; the range learned stays when the delay goes
+// back to 0. Figures at the bounds are taken.
+TEST_F(DelayUnitTest, TheRangeIsLearnedFromTheUnitsReportsAndItsBoundsAreTaken) {
+    openShown(kInput, 0);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
+    struct Step {
+        const char* typed;  // then Return
+        const char* sent;   // null: refused
+        const char* shows;  // the milliseconds box once the unit has answered
+    };
+    const Step steps[] = {
+        {"0", "0ms", "0.00"},                // the lower bound
+        {"100", "100ms", "100.00"},          // the upper bound, learned from the start's 10 ms
+        {"100.001", "100.001ms", "100.00"},  // within the unit's rounding: the unit makes it 100
+        {"-1", nullptr, "100.00"},
+        {"0", "0ms", "0.00"},
+        {"250", nullptr, "0.00"},  // a delay at 0 keeps the range learned before
+        {"12.5", "12.5ms", "12.50"},
+    };
+    std::vector<std::string> sent;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed);
+        erase(ms);
+        typeKeys(ms, std::string(s.typed) + "\r");
+        EXPECT_EQ(screen()->messageBox->isActive(), !s.sent);
+        screen()->messageBox->endMessage(false);
+        if (s.sent) sent.push_back(s.sent);
+        ASSERT_TRUE(frameUntil([&] { return boxes()[0] == s.shows; })) << boxes()[0];
+    }
+    settle(0);
+    EXPECT_EQ(written("Back Line Delay"), sent);
+}
 TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsReport) {
     openShown(kOutput, 3);
     for (int k = 0; k < 3; ++k) {

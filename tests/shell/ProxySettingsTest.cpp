@@ -125,3 +125,57 @@ TEST(ProxyPortText, NoPortSavedIsTheDefaultPortATransferAsksForUnlessTheAddressN
 }
 
 }  // namespace
+
+// An address is saved only as something a transfer can reach; any other says why in our words.
+TEST(ProxyAddress, OnlyAHostNameOrAnIpAddressWithAnOptionalPortMayBeSaved) {
+    struct Case {
+        const char* address;
+        const char* refusal;  // "" when taken
+    };
+    const Case cases[] = {
+        {"", ""},  // no address given
+        {"proxy.example.com", ""},
+        {"proxy.example.com.", ""},  // the root's dot
+        {"Proxy-1.example.com", ""},
+        {"10.0.0.1", ""},
+        {"10.0.0.1:3128", ""},
+        {"localhost:8080", ""},
+        {"[::1]", ""},
+        {"[2001:db8::7]:3128", ""},
+        {"[::ffff:10.0.0.1]", ""},
+        {"proxy example.com", ProxySettings::kAddressBlank},
+        {"proxy.example.com\t", ProxySettings::kAddressBlank},
+        {"\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a.example", ProxySettings::kAddressCharacters},  // Arabic
+        {"\xf0\x9f\x98\x80.example", ProxySettings::kAddressCharacters},                  // an emoji
+        {"http://proxy.example.com", ProxySettings::kAddressCharacters},
+        {"user@proxy", ProxySettings::kAddressCharacters},
+        {"proxy_1", ProxySettings::kAddressCharacters},
+        {"proxy\x01", ProxySettings::kAddressCharacters},
+        {":8080", ProxySettings::kAddressHost},
+        {"[]", ProxySettings::kAddressHost},
+        {"[10.0.0.1]", ProxySettings::kAddressHost},
+        {"proxy..example", ProxySettings::kAddressLabel},
+        {".proxy", ProxySettings::kAddressLabel},
+        {"-proxy.example", ProxySettings::kAddressLabel},
+        {"proxy-.example", ProxySettings::kAddressLabel},
+        {"::1", ProxySettings::kAddressIPv6},
+        {"[::1", ProxySettings::kAddressIPv6},
+        {"[::g]", ProxySettings::kAddressIPv6},
+        {"proxy]", ProxySettings::kAddressIPv6},
+        {"proxy:", ProxySettings::kAddressPort},
+        {"proxy:0", ProxySettings::kAddressPort},
+        {"proxy:65536", ProxySettings::kAddressPort},
+        {"proxy:80a", ProxySettings::kAddressPort},
+        {"[::1]3128", ProxySettings::kAddressPort},
+        {"[::1]:x", ProxySettings::kAddressPort},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProxySettings::addressRefusal(c.address), c.refusal) << c.address;
+    EXPECT_EQ(ProxySettings::addressRefusal(std::string(254, 'a')), ProxySettings::kAddressTooLong);
+    EXPECT_EQ(ProxySettings::addressRefusal(std::string(63, 'a') + "." + std::string(63, 'b')), "");
+}
+
+TEST(ProxyAddress, BlanksAtTheEndsAreNoPartOfIt) {
+    EXPECT_EQ(ProxySettings::trimmedAddress("  proxy.example.com \t"), "proxy.example.com");
+    EXPECT_EQ(ProxySettings::trimmedAddress(" \t "), "");
+    EXPECT_EQ(ProxySettings::trimmedAddress("a b"), "a b");
+}

@@ -13,8 +13,8 @@
 
 namespace {
 
-using shelltest::Catcher;
 using fw::extension::CCControlStateNormal;
+using shelltest::Catcher;
 
 class RZ4MessageBoxTest : public shelltest::OverlayTest {
 protected:
@@ -40,29 +40,49 @@ protected:
     RZ4MessageBox* box = nullptr;
 };
 
-TEST_F(RZ4MessageBoxTest, TextsLongerThan32BytesAreCutOnACharacterBoundaryAndGetAnEllipsis) {
+// A name in a message may be any length: the text keeps its start and its end, cut between whole
+// characters, and its label never runs past the box over the screen behind.
+TEST_F(RZ4MessageBoxTest, ATextWiderThanTheBoxShowsItsStartAndEndWithinTheBox) {
     const std::string e = "\xC3\xA9";
+    std::string accents;
+    for (int i = 0; i < 80; ++i) accents += e;
     struct Case {
         std::string text;
-        std::string shown;
+        std::string start, end;  ///< empty: the text shows whole
     };
     const Case cases[] = {
-        {"Connecting", "Connecting"},
-        {std::string(32, 'x'), std::string(32, 'x')},
-        {std::string(33, 'x'), std::string(32, 'x') + "..."},
-        // Byte 32 is the second half of a two-byte character: that character goes whole.
-        {std::string(31, 'x') + e + "y", std::string(31, 'x') + "..."},
-        {std::string(30, 'x') + e + "y", std::string(30, 'x') + e + "..."},
-        {"", ""},
+        {"Connecting", "", ""},
+        {"", "", ""},
+        {"Nothing needed changing on the unit", "", ""},
+        {"Error downloading Club Night Friday Late Session Extended Mix 2", "Error downloading Club",
+         "Mix 2"},
+        {accents, e + e, e + e},
     };
+    auto* label = dynamic_cast<fw::CCLabelBMFont*>(box->getTitleLabelForState(CCControlStateNormal));
+    ASSERT_NE(label, nullptr);
     for (const Case& c : cases) {
-        EXPECT_EQ(RZ4MessageBox::shownText(c.text), c.shown) << c.text;
-        box->displayMessage(c.text, RZ4MessageBox::kStays);
-        EXPECT_EQ(title(), c.shown) << c.text;
+        box->displayMessage(c.text, RZ4MessageBox::kUntilDismissed);
+        const std::string shown = title();
+        if (c.start.empty()) {
+            EXPECT_EQ(shown, c.text);
+        } else {
+            EXPECT_EQ(shown.rfind(c.start, 0), 0u) << shown;
+            ASSERT_GE(shown.size(), c.end.size());
+            EXPECT_EQ(shown.substr(shown.size() - c.end.size()), c.end) << shown;
+            const size_t dots = shown.find("...");
+            ASSERT_NE(dots, std::string::npos) << shown;
+            EXPECT_EQ(c.text.find(shown.substr(0, dots)), 0u) << "whole characters from the start";
+            EXPECT_NE(c.text.find(shown.substr(dots + 3)), std::string::npos) << "and from the end";
+        }
+        const fw::CCRect text = label->boundingBox();
+        const fw::CCSize panel = box->getContentSize();
+        EXPECT_GE(text.getMinX(), 0.f) << c.text;
+        EXPECT_LE(text.getMaxX(), panel.width) << c.text;
+        EXPECT_FLOAT_EQ(panel.width, box->getPreferredSize().width) << "the panel did not grow round it";
     }
 }
 
-// What the text's 32 bytes cannot hold goes under it: said whole in lines across the box, cut with
+// What the text's one line cannot hold goes under it: said whole in lines across the box, cut with
 // "..." only past the lines the box has room for; a message without one shows none.
 TEST_F(RZ4MessageBoxTest, ACauseIsSaidWholeUnderTheTextInLinesWithinTheBox) {
     box->displayMessage("Error downloading User 13", RZ4MessageBox::kUntilDismissed,
@@ -241,8 +261,7 @@ TEST_F(RZ4MessageBoxTest, AFailureStaysUntilATouchReturnOrEscapeAndOnlyItGoesTha
                 break;
             case Act::Touch:
                 tap(100, 100);
-                // The touch that dismisses goes on to what it touched.
-                EXPECT_EQ(other->touches, touchesBefore + 1);
+                EXPECT_EQ(other->touches, touchesBefore) << "the touch was spent on the message";
                 break;
         }
         EXPECT_EQ(!box->isActive(), c.ended);
@@ -250,6 +269,56 @@ TEST_F(RZ4MessageBoxTest, AFailureStaysUntilATouchReturnOrEscapeAndOnlyItGoesTha
         EXPECT_FALSE(box->awaitsDismissal());
         box->endMessage(false);
     }
+}
+
+// Whatever the message and whoever waits beneath (the menu bar, a screen, a control, a list's
+// scroll bar registered after the box), the touch that closes it presses nothing; the next one does.
+TEST_F(RZ4MessageBoxTest, ATouchThatClosesAMessageReachesNoHandlerBeneath) {
+    const unsigned int failure = RZ4MessageBox::kUntilDismissed;
+    struct Case {
+        const char* name;
+        unsigned int flags;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a failure", failure, ""},
+        {"a failure over its cause", failure, "the unit has no preset in slot 13"},
+        {"a notice on the transparent background", failure | RZ4MessageBox::kTransparent,
+         "2 files loaded onto the unit"},
+        {"a failure queued behind a fading text", failure | RZ4MessageBox::kQueue, ""},
+    };
+    const int priorities[] = {Catcher::kMenuBarPriority, Catcher::kScreenPriority, 0, INT_MIN + 1};
+    // A screen that lowers its box's priority (the wizard's pages) still has it answer first.
+    box->setTouchPriority(1000);
+    for (int priority : priorities) {
+        Catcher* beneath = Catcher::create(priority);
+        scene->addChild(beneath);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " over a handler of priority " + std::to_string(priority));
+            if (c.flags & RZ4MessageBox::kQueue) box->displayMessage("Recalled", 0);
+            box->displayMessage("Error downloading User 13", c.flags, c.cause);
+            run(1.2f);
+            ASSERT_TRUE(shown());
+            const int before = beneath->touches;
+            tap(512.f, 384.f);  // on the message
+            EXPECT_FALSE(box->isActive());
+            EXPECT_EQ(beneath->touches, before);
+            tap(512.f, 384.f);
+            EXPECT_EQ(beneath->touches, before + 1) << "with the message gone, touches reach it again";
+        }
+        scene->removeChild(beneath, true);
+    }
+}
+
+// The touch that brought a message (one that ended an edit the message refuses) is still being
+// handed round: it goes on, and the message stays for the user to read.
+TEST_F(RZ4MessageBoxTest, TheTouchOfTheFrameThatShowedAMessageGoesOnAndLeavesIt) {
+    Catcher* other = Catcher::create();
+    scene->addChild(other);
+    box->displayMessage("A delay is 0 or more, like 12.5", RZ4MessageBox::kUntilDismissed);
+    tap(100, 100);
+    EXPECT_EQ(other->touches, 1);
+    EXPECT_TRUE(box->awaitsDismissal());
 }
 
 TEST_F(RZ4MessageBoxTest, AQueuedMessageWaitsForTheRunningFadeAndThenShows) {

@@ -333,6 +333,22 @@ TEST_F(CurlTransferTest, AProxyAnsweringWithSomethingOtherThanHttpIsSaidToBeNotU
     ::close(listener);
 }
 
+TEST_F(CurlTransferTest, AProxyAddressTheLibraryCannotReadIsNamedAsTheProxysNotTheUrls) {
+    // The library refuses these before it asks any name server or opens any connection.
+    for (const char* host : {"\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", "\xf0\x9f\x98\x80.example"}) {
+        CurlTransfer::StoreProxy proxy;
+        proxy.enabled = true;
+        proxy.host = host;
+        proxy.port = "8080";
+        std::string body;
+        auto transfer = CurlTransfer::store(nullptr, "http://127.0.26.34/Manifest", "http://127.0.26.34/",
+                                            proxy, limits(1000, 10, 5));
+        transfer->receiveInto(body);
+        EXPECT_EQ(transfer->perform(), Outcome::Failed) << host;
+        EXPECT_EQ(transfer->failureText(), "the proxy's address is no host name or IP address") << host;
+    }
+}
+
 TEST(CurlTransferRules, OnlyWhatASecondTryMayMendIsWorthRetrying) {
     const std::pair<Outcome, bool> cases[] = {
         {Outcome::NoConnection, true},

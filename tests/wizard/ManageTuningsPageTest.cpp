@@ -353,6 +353,32 @@ TEST(ManageTuningsWordsTest, AnApplySaysHowManyFilesItLoadedAndRemoved) {
         EXPECT_EQ(WizardLayer::changesDoneText(c.loaded, c.removed), c.said) << c.loaded << " " << c.removed;
 }
 
+// The set-up menu an apply returns to says what it did: "Changes applied" over the files it moved,
+// or, when nothing needed changing, that alone; and only on that menu, only once.
+TEST_F(ManageTuningsPageTest, TheSetUpMenuSaysWhatAnApplyDidAndThatNothingChangedAlone) {
+    struct Case {
+        int loaded, removed;
+        const char* title;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {0, 0, WizardLayer::kNothingChangedText, ""},
+        {2, 1, WizardLayer::kAppliedText, "2 files loaded onto the unit, 1 removed from it"},
+        {0, 1, WizardLayer::kAppliedText, "1 file removed from the unit"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.title);
+        WizardLayer::appliedNotice = WizardLayer::changesDoneText(c.loaded, c.removed);
+        show(MainScene::WIZARD_SETUP_MENU);
+        ASSERT_NE(page()->messageBox, nullptr);
+        EXPECT_TRUE(page()->messageBox->awaitsDismissal());
+        EXPECT_EQ(message(), c.title);
+        EXPECT_EQ(page()->messageBox->shownCause(), c.cause);
+        show(MainScene::WIZARD_MAIN_MENU);
+        EXPECT_FALSE(page()->messageBox->isActive()) << "said once";
+    }
+}
+
 TEST_F(ManageTuningsPageTest, ThreeRefusalsShowTheNetworkErrorAndFreezeThePageUntilMenuBack) {
     openTunings();
     runOperation();

@@ -283,6 +283,17 @@ TEST_F(WizardLayerTest, TheErrorPageCutsAReasonPastItsLimitOnACharacterAndEndsIt
     }
 }
 
+// The unit sets its reason before it goes to its error step: the page of that step shows it from its
+// first frame, before the page has ticked once.
+TEST_F(WizardLayerTest, TheErrorPageShowsTheUnitsReasonFromItsFirstFrame) {
+    show(86);
+    const std::string reason = "The speaker file 'Lanterne Arc C8' of the main speakers is missing";
+    unit->unit.changeValue(wizardPath("LastLoadStatus"), "", {reason});
+    unitStep("DisplayError");
+    ASSERT_EQ(page()->pageState, 88);
+    EXPECT_EQ(label("ErrorMessage"), reason);
+}
+
 TEST_F(WizardLayerTest, TheErrorPageShowsTheLastLoadStatusAndTheKnobPagesTheAmplifierLevel) {
     show(88);
     ASSERT_TRUE(pump([&] { return hasValue(*page()->boundSVs[0]); }));

@@ -63,10 +63,9 @@ FontAtlas::FontAtlas(const std::string& ttfPath, int pixelSize, const std::vecto
 
     std::vector<Bitmap> bitmaps;
     std::vector<FT_UInt> indices;
-    for (uint32_t id : codepoints) {
-        FT_UInt index = FT_Get_Char_Index(face.get(), id);
-        if (index == 0) continue;
-        if (FT_Load_Glyph(face.get(), index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL)) continue;
+    // Renders glyph `index` of the face under `id`; false when FreeType cannot load it.
+    auto render = [&](FT_UInt index, long id) {
+        if (FT_Load_Glyph(face.get(), index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL)) return false;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& src = slot->bitmap;
         if (src.pixel_mode != FT_PIXEL_MODE_GRAY && src.width > 0)
@@ -89,6 +88,24 @@ FontAtlas::FontAtlas(const std::string& ttfPath, int pixelSize, const std::vecto
         glyphs_.push_back(glyph);
         bitmaps.push_back(std::move(bitmap));
         indices.push_back(index);
+        return true;
+    };
+    for (uint32_t id : codepoints) {
+        const FT_UInt index = FT_Get_Char_Index(face.get(), id);
+        if (index != 0) render(index, long(id));
+    }
+    // Glyph 0 is the face's own shape for a character it lacks.
+    const bool inked = render(0, kMissingGlyphId) &&
+                       std::any_of(bitmaps.back().coverage.begin(), bitmaps.back().coverage.end(),
+                                   [](uint8_t a) { return a != 0; });
+    if (!inked) {
+        if (!glyphs_.empty() && glyphs_.back().id == kMissingGlyphId) {
+            glyphs_.pop_back();
+            bitmaps.pop_back();
+            indices.pop_back();
+        }
+        addDrawnBox(bitmaps);
+        indices.push_back(0);
     }
 
     bool packed = false;
@@ -100,9 +117,9 @@ FontAtlas::FontAtlas(const std::string& ttfPath, int pixelSize, const std::vecto
     // Only the legacy kerning table is read: pairs among printable ASCII, where labels need them.
     if (FT_HAS_KERNING(face.get())) {
         for (size_t a = 0; a < glyphs_.size(); ++a) {
-            if (glyphs_[a].id > 0x7E) continue;
+            if (glyphs_[a].id < 0x20 || glyphs_[a].id > 0x7E) continue;
             for (size_t b = 0; b < glyphs_.size(); ++b) {
-                if (glyphs_[b].id > 0x7E) continue;
+                if (glyphs_[b].id < 0x20 || glyphs_[b].id > 0x7E) continue;
                 FT_Vector delta{};
                 if (FT_Get_Kerning(face.get(), indices[a], indices[b], FT_KERNING_DEFAULT, &delta)) continue;
                 const int amount = roundedPixels(delta.x);
@@ -110,6 +127,30 @@ FontAtlas::FontAtlas(const std::string& ttfPath, int pixelSize, const std::vecto
             }
         }
     }
+}
+
+void FontAtlas::addDrawnBox(std::vector<Bitmap>& bitmaps) {
+    // A hollow box half an em wide and as tall as the capitals, its strokes a twelfth of an em.
+    const int stroke = std::max(1, pixelSize_ / 12);
+    const int width = std::max(3 * stroke, pixelSize_ / 2);
+    const int height = std::max(3 * stroke, base_ * 3 / 4);
+    Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.coverage.assign(size_t(width) * size_t(height), 0);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            if (row < stroke || row >= height - stroke || col < stroke || col >= width - stroke)
+                bitmap.coverage[size_t(row) * size_t(width) + size_t(col)] = 255;
+    Glyph glyph;
+    glyph.id = kMissingGlyphId;
+    glyph.width = width;
+    glyph.height = height;
+    glyph.xoffset = stroke;
+    glyph.yoffset = base_ - height;
+    glyph.xadvance = width + 2 * stroke;
+    glyphs_.push_back(glyph);
+    bitmaps.push_back(std::move(bitmap));
 }
 
 bool FontAtlas::pack(const std::vector<Bitmap>& bitmaps, int width, int height) {

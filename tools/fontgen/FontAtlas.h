@@ -2,7 +2,9 @@
 //
 // Renders a fixed character set with FreeType, packs the glyphs into the smallest power-of-two page
 // that holds them, and describes the result as an AngelCode text .fnt file. The page is white with the
-// glyph coverage in alpha, so a label's colour is a plain tint. Used by the fontgen tool only.
+// glyph coverage in alpha, so a label's colour is a plain tint. Besides the characters asked for, the
+// font carries the mark a label draws for any character it lacks: the face's own missing-glyph shape
+// (a box, in DejaVu), or a drawn box when that shape has no ink. Used by the fontgen tool only.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +15,17 @@ namespace fontgen {
 
 class FontAtlas {
 public:
+    /// The .fnt id of the mark for characters the font lacks.
+    static constexpr long kMissingGlyphId = -1;
+
     /// One packed glyph, in page pixels and pen offsets as the .fnt file states them.
     struct Glyph {
-        uint32_t id = 0;
+        long id = 0;  ///< a code point, or kMissingGlyphId
         int x = 0, y = 0, width = 0, height = 0;
         int xoffset = 0, yoffset = 0, xadvance = 0;
     };
     struct Kerning {
-        uint32_t first = 0, second = 0;
+        long first = 0, second = 0;
         int amount = 0;
     };
 
@@ -48,6 +53,8 @@ private:
         int width = 0, height = 0;
         std::vector<uint8_t> coverage;
     };
+    /// Appends the drawn box that marks a character the font lacks, for a face whose own shape is blank.
+    void addDrawnBox(std::vector<Bitmap>& bitmaps);
     bool pack(const std::vector<Bitmap>& bitmaps, int width, int height);
 
     std::string faceName_;

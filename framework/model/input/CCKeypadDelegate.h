@@ -1,8 +1,8 @@
 // CCKeypadDelegate: receiver of the device's back and menu keys, and of the keyboard's Escape and
-// Return where no text field takes them.
+// Return where no text field takes them, and of its Up and Down arrows.
 //
-// The desktop platform sends no back or menu key; it sends Escape always and Return while no text
-// field has the keyboard (there Return ends the entry instead).
+// The desktop platform sends no back or menu key; it sends Escape, Up and Down always and Return
+// while no text field has the keyboard (there Return ends the entry instead).
 #pragma once
 
 namespace fw {
@@ -14,6 +14,8 @@ public:
     virtual void keyMenuClicked() {}
     virtual void keyEscapeClicked() {}
     virtual void keyReturnClicked() {}
+    virtual void keyUpClicked() {}
+    virtual void keyDownClicked() {}
 };
 
 }  // namespace fw

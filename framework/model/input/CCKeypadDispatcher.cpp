@@ -64,6 +64,12 @@ void CCKeypadDispatcher::dispatch(ccKeypadMSGType msgType) {
             case kTypeReturnClicked:
                 d->keyReturnClicked();
                 break;
+            case kTypeUpClicked:
+                d->keyUpClicked();
+                break;
+            case kTypeDownClicked:
+                d->keyDownClicked();
+                break;
         }
     }
 }

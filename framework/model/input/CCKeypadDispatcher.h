@@ -1,4 +1,5 @@
-// CCKeypadDispatcher: hands back, menu, Escape and Return key presses to every registered delegate.
+// CCKeypadDispatcher: hands back, menu, Escape, Return, Up and Down key presses to every registered
+// delegate.
 //
 // Registration changes made during a dispatch take effect when it ends. Delegates that are
 // CCObjects are retained while registered. Main thread only.
@@ -13,7 +14,14 @@ namespace fw {
 
 class CCKeypadDelegate;
 
-enum ccKeypadMSGType { kTypeBackClicked = 1, kTypeMenuClicked, kTypeEscapeClicked, kTypeReturnClicked };
+enum ccKeypadMSGType {
+    kTypeBackClicked = 1,
+    kTypeMenuClicked,
+    kTypeEscapeClicked,
+    kTypeReturnClicked,
+    kTypeUpClicked,
+    kTypeDownClicked
+};
 
 class CCKeypadDispatcher : public CCObject {
 public:
@@ -23,8 +31,8 @@ public:
     void addDelegate(CCKeypadDelegate* delegate);
     void removeDelegate(CCKeypadDelegate* delegate);
     bool isRegistered(CCKeypadDelegate* delegate) const;
-    /// Calls the hook of the key (keyBackClicked, keyMenuClicked, keyEscapeClicked or
-    /// keyReturnClicked) on every delegate; false when there was none.
+    /// Calls the hook of the key (keyBackClicked, keyMenuClicked, keyEscapeClicked,
+    /// keyReturnClicked, keyUpClicked or keyDownClicked) on every delegate; false when there was none.
     bool dispatchKeypadMSG(ccKeypadMSGType msgType);
 
 private:

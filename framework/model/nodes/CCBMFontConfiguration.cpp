@@ -97,6 +97,7 @@ bool CCBMFontConfiguration::parse(const std::string& text) {
     m_kerning.clear();
     m_pages.clear();
     m_commonHeight = m_base = 0;
+    m_hasMissingGlyph = false;
     std::istringstream in(text);
     std::string line;
     bool sawCommon = false;
@@ -107,6 +108,7 @@ bool CCBMFontConfiguration::parse(const std::string& text) {
             m_glyphs.clear();
             m_kerning.clear();
             m_pages.clear();
+            m_hasMissingGlyph = false;
             return false;
         }
     }
@@ -130,7 +132,7 @@ bool CCBMFontConfiguration::parseLine(const std::string& line) {
     } else if (tag == "char") {
         ccBMFontDef def;
         long id, x, y, w, h, xo, yo, xa, page = 0;
-        if (!readInt(pairs, "id", 0, kMaxCodePoint, id) || !readInt(pairs, "x", 0, kMaxCoordinate, x) ||
+        if (!readInt(pairs, "id", -1, kMaxCodePoint, id) || !readInt(pairs, "x", 0, kMaxCoordinate, x) ||
             !readInt(pairs, "y", 0, kMaxCoordinate, y) || !readInt(pairs, "width", 0, kMaxCoordinate, w) ||
             !readInt(pairs, "height", 0, kMaxCoordinate, h) ||
             !readInt(pairs, "xoffset", -kMaxCoordinate, kMaxCoordinate, xo) ||
@@ -138,13 +140,18 @@ bool CCBMFontConfiguration::parseLine(const std::string& line) {
             !readInt(pairs, "xadvance", -kMaxCoordinate, kMaxCoordinate, xa))
             return false;
         if (pairs.count("page") && !readInt(pairs, "page", 0, 255, page)) return false;
-        def.charID = uint32_t(id);
+        def.charID = id < 0 ? kMissingGlyphID : uint32_t(id);
         def.rect = CCRect(float(x), float(y), float(w), float(h));
         def.xOffset = int(xo);
         def.yOffset = int(yo);
         def.xAdvance = int(xa);
         def.page = int(page);
-        m_glyphs[def.charID] = def;
+        if (id < 0) {
+            m_missingGlyph = def;
+            m_hasMissingGlyph = true;
+        } else {
+            m_glyphs[def.charID] = def;
+        }
     } else if (tag == "kerning") {
         long first, second, amount;
         if (!readInt(pairs, "first", 0, kMaxCodePoint, first) ||
@@ -160,6 +167,11 @@ bool CCBMFontConfiguration::parseLine(const std::string& line) {
 const ccBMFontDef* CCBMFontConfiguration::glyph(uint32_t charID) const {
     auto it = m_glyphs.find(charID);
     return it == m_glyphs.end() ? nullptr : &it->second;
+}
+
+const ccBMFontDef* CCBMFontConfiguration::glyphOrMark(uint32_t charID) const {
+    const ccBMFontDef* found = glyph(charID);
+    return found ? found : missingGlyph();
 }
 
 int CCBMFontConfiguration::kerning(uint32_t first, uint32_t second) const {

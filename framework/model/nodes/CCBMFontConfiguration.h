@@ -2,7 +2,8 @@
 //
 // parse() is pure: it reads the text of a .fnt file and fills the glyph table, the kerning pairs,
 // the line height and the page file names; the file is untrusted and a malformed line makes the
-// whole parse fail. createWithFNTFile() looks the file up, parses it once and caches the result.
+// whole parse fail. A glyph with the id -1 is the font's mark for the characters it lacks.
+// createWithFNTFile() looks the file up, parses it once and caches the result.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
     bool parse(const std::string& text);
 
     const ccBMFontDef* glyph(uint32_t charID) const;
+    /// The mark drawn for a character the font lacks (the glyph of id -1), or nullptr.
+    const ccBMFontDef* missingGlyph() const { return m_hasMissingGlyph ? &m_missingGlyph : nullptr; }
+    /// The glyph of the character, or the mark when the font lacks it (nullptr without one).
+    const ccBMFontDef* glyphOrMark(uint32_t charID) const;
+    /// The charID the mark carries: no character's, so no kerning pair names it.
+    static constexpr uint32_t kMissingGlyphID = 0xFFFFFFFFu;
     /// Extra advance between two characters (0 when the pair has none).
     int kerning(uint32_t first, uint32_t second) const;
     int getCommonHeight() const { return m_commonHeight; }
@@ -50,6 +57,8 @@ private:
     std::map<uint32_t, ccBMFontDef> m_glyphs;
     std::map<uint64_t, int> m_kerning;
     std::map<int, std::string> m_pages;
+    ccBMFontDef m_missingGlyph;
+    bool m_hasMissingGlyph = false;
     int m_commonHeight = 0;
     int m_base = 0;
     std::string m_fntPath;

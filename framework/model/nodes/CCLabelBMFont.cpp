@@ -22,12 +22,18 @@ std::string folderOf(const std::string& path) {
 
 typedef ccTextLine Line;
 
+// What a character is drawn with: its glyph, or the font's mark when the font lacks it, so that
+// no character the label holds is silently left out. A carriage return ends a line like '\n'.
+const ccBMFontDef* glyphOrMarkFor(const CCBMFontConfiguration& font, uint32_t c) {
+    return c == '\r' ? nullptr : font.glyphOrMark(c);
+}
+
 // Width of a line in font pixels: its advances, or its rightmost glyph edge when further.
 float measure(const CCBMFontConfiguration& font, const Line& line) {
     float x = 0.f, right = 0.f;
     const ccBMFontDef* prev = nullptr;
     for (uint32_t c : line) {
-        const ccBMFontDef* g = font.glyph(c);
+        const ccBMFontDef* g = glyphOrMarkFor(font, c);
         if (!g) continue;
         float k = prev ? float(font.kerning(prev->charID, c)) : 0.f;
         if (g->rect.size.width > 0.f) right = std::max(right, x + k + float(g->xOffset) + g->rect.size.width);
@@ -168,7 +174,7 @@ void CCLabelBMFont::updateLabel() {
         const float top = totalHeight - lineHeight * float(i);
         const ccBMFontDef* prev = nullptr;
         for (uint32_t c : lines[i]) {
-            const ccBMFontDef* g = font.glyph(c);
+            const ccBMFontDef* g = glyphOrMarkFor(font, c);
             if (!g) continue;
             const float k = prev ? float(font.kerning(prev->charID, c)) : 0.f;
             const CCSize size = g->rect.size;

@@ -3,7 +3,8 @@
 // Layout happens on the CPU, so the content size is known without GL: each line is as wide as
 // the sum of its advances (with kerning), or as far as its rightmost glyph reaches when that is
 // further; the content width is the widest line, the height the number of lines times the font's
-// line height (empty text: zero size). Characters the font lacks are skipped.
+// line height (empty text: zero size). A character the font lacks is drawn as the font's mark for
+// one (the glyph of id -1), so a text of such characters is never an empty label.
 // A width > 0 wraps at spaces (or anywhere, with setLineBreakWithoutSpace). Alignment places
 // each line within the content width. imageOffset shifts every glyph's rectangle in the page image.
 #pragma once

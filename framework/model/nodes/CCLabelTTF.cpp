@@ -55,12 +55,43 @@ private:
     std::map<std::string, FT_Face> m_faces;
 };
 
+// A character the face lacks is drawn as the face's own shape for one (glyph 0, a box in DejaVu),
+// or, where that shape is blank, as this drawn box: never left out.
+struct MissingCharacterBox {
+    int stroke, width, height, advance;  // whole pixels
+};
+
+MissingCharacterBox missingCharacterBox(FT_Face face) {
+    const int em = int(face->size->metrics.y_ppem);
+    const int ascender = int((face->size->metrics.ascender + 63) >> 6);
+    MissingCharacterBox box;
+    box.stroke = std::max(1, em / 12);
+    box.width = std::max(3 * box.stroke, em / 2);
+    box.height = std::max(3 * box.stroke, ascender * 3 / 4);
+    box.advance = box.width + 2 * box.stroke;
+    return box;
+}
+
+// Whether the face's shape for a missing character has no ink.
+bool faceMissingShapeIsBlank(FT_Face face) {
+    return FT_Load_Glyph(face, 0, FT_LOAD_DEFAULT) != 0 || face->glyph->metrics.width == 0 ||
+           face->glyph->metrics.height == 0;
+}
+
 // Width of a line in whole pixels: advances with kerning, or the rightmost ink when further.
 int measureLine(FT_Face face, const ccTextLine& line) {
     long pen = 0, right = 0;
     FT_UInt prev = 0;
+    const bool drawnBox = faceMissingShapeIsBlank(face);
     for (uint32_t c : line) {
+        if (c == '\r') continue;  // the end of a line, like '\n'
         FT_UInt index = FT_Get_Char_Index(face, c);
+        if (index == 0 && drawnBox) {
+            pen += long(missingCharacterBox(face).advance) << 6;
+            right = std::max(right, pen);
+            prev = 0;
+            continue;
+        }
         if (prev && index && FT_HAS_KERNING(face)) {
             FT_Vector k;
             if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
@@ -201,6 +232,7 @@ void CCLabelTTF::updateTexture() {
     if (m_vAlignment == kCCVerticalTextAlignmentCenter) top = (height - textHeight) / 2;
     if (m_vAlignment == kCCVerticalTextAlignmentBottom) top = height - textHeight;
 
+    const bool drawnBox = faceMissingShapeIsBlank(face);
     // White ink; the coverage is the alpha.
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
     for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
@@ -212,7 +244,25 @@ void CCLabelTTF::updateTexture() {
         long pen = long(x0) << 6;
         FT_UInt prev = 0;
         for (uint32_t c : lines[l]) {
+            if (c == '\r') continue;
             FT_UInt index = FT_Get_Char_Index(face, c);
+            if (index == 0 && drawnBox) {
+                const MissingCharacterBox box = missingCharacterBox(face);
+                const int left = int(pen >> 6) + box.stroke;
+                for (int row = 0; row < box.height; ++row) {
+                    const int y = baseline - box.height + row;
+                    for (int col = 0; col < box.width; ++col) {
+                        const int x = left + col;
+                        const bool edge = row < box.stroke || row >= box.height - box.stroke ||
+                                          col < box.stroke || col >= box.width - box.stroke;
+                        if (edge && x >= 0 && x < width && y >= 0 && y < height)
+                            pixels[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3] = 255;
+                    }
+                }
+                pen += long(box.advance) << 6;
+                prev = 0;
+                continue;
+            }
             if (prev && index && FT_HAS_KERNING(face)) {
                 FT_Vector k;
                 if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;

@@ -5,7 +5,9 @@
 // folder; a name ending in ".ttf" is a file looked up through CCFileUtils. The text is white
 // coverage; the sprite's colour tints it. With dimensions (w, 0) lines wrap at w and the height
 // fits the text; with (w, h) the text is placed in that box by the alignments; with (0, 0) the
-// size fits the text. Measuring and rasterising need no GL. Main thread only.
+// size fits the text. A character the face lacks is drawn as the face's shape for one (a box in
+// DejaVu), or as a drawn box where that shape is blank. Measuring and rasterising need no GL. Main
+// thread only.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "controls/widgets/RZ4ComboBox.h"
 
+#include <algorithm>
+
 #include "controls/widgets/RZ4ComboBoxEventListener.h"
 #include "controls/widgets/RZ4ComboBoxTableViewLayer.h"
 #include "controls/widgets/RZ4ScrollView.h"
@@ -237,6 +239,7 @@ void RZ4ComboBox::setTableVisible(bool visible) {
     if (visible && !wasOpen) {
         m_savedZOrder = getZOrder();
         // The value may have changed since the rows were made: mark the one shown now.
+        m_markedRow = getCurrentRow();
         m_tableView->reloadData();
     }
     const int z = visible ? kZOpen : m_savedZOrder;
@@ -325,14 +328,36 @@ void RZ4ComboBox::keyEscapeClicked() {
 void RZ4ComboBox::keyReturnClicked() {
     // A second Return while the chosen list waits to close must not send the choice again.
     if (!isTableVisible() || getActionByTag(kCloseActionTag)) return;
-    const int row = getCurrentRow();
-    if (row < 0) {
+    const int row = m_markedRow;
+    if (row < 0 || row >= static_cast<int>(m_items.size())) {
         setTableVisible(false);
         return;
     }
     // The same choice as a tap on the marked row, whose text is the item's label or empty.
     const auto found = m_labels.find(m_items[static_cast<size_t>(row)]);
     chooseRow(static_cast<unsigned int>(row), found != m_labels.end() ? found->second : std::string());
+}
+
+void RZ4ComboBox::keyUpClicked() {
+    moveMark(-1);
+}
+
+void RZ4ComboBox::keyDownClicked() {
+    moveMark(1);
+}
+
+void RZ4ComboBox::moveMark(int rows) {
+    const int count = static_cast<int>(m_items.size());
+    if (!isTableVisible() || getActionByTag(kCloseActionTag) || count == 0 || !m_tableView) return;
+    int row = m_markedRow;
+    if (row < 0 || row >= count)
+        row = rows > 0 ? 0 : count - 1;
+    else
+        row = std::max(0, std::min(count - 1, row + rows));
+    if (row == m_markedRow) return;
+    m_markedRow = row;
+    // The list is as tall as its rows, so the marked row is always in view.
+    m_tableView->reloadData();
 }
 
 // --- The list's reports ---
@@ -347,10 +372,14 @@ void RZ4ComboBox::tableCellTouched(CCTableView* table, CCTableViewCell* cell) {
 }
 
 void RZ4ComboBox::chooseRow(unsigned int idx, std::string const& shownText) {
+    // The row the box already shows is no new choice: sent again, the unit would take the preset
+    // for edited.
+    const bool current = static_cast<int>(idx) == getCurrentRow();
     m_labelText->setString(shownText.c_str());
     m_shownValue = m_items[idx];
     m_selectedIndex = static_cast<int>(idx);
-    setValue(m_items[idx]);
+    m_markedRow = static_cast<int>(idx);
+    if (!current) setValue(m_items[idx]);
     CCAction* close = CCSequence::createWithTwoActions(
         CCDelayTime::create(kCloseDelay),
         CCCallFunc::create(this, callfunc_selector(RZ4ComboBox::cellTouchCallback)));

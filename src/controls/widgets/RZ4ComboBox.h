@@ -4,8 +4,10 @@
 // opens below or above it when the box is touched. Each item is a text value with an optional
 // display label (the label map). Choosing a row shows its label at once, stores its index and
 // hands its value to setValue, which the bound form (OV4ComboBox) sends to the unit; the list
-// closes 0.05 s later. The open list marks the row of the item the box shows; Return chooses that
-// row and Escape closes the list without choosing. Owned by its parent node; GUI thread only.
+// closes 0.05 s later. Choosing the row the box already shows only closes the list: nothing is
+// sent. The open list marks the row of the item the box shows; Up and Down move the mark, Return
+// chooses the marked row and Escape closes the list without choosing. Owned by its parent node; GUI
+// thread only.
 #pragma once
 
 #include <map>
@@ -78,6 +80,9 @@ public:
     /// The row of the item the box shows (the selected index when that item is the one shown,
     /// else the first row holding the shown value, else the first whose label is shown), or -1.
     int getCurrentRow() const;
+    /// The row the open list marks: the current row as it opens, then where Up and Down move it;
+    /// -1 for none.
+    int getMarkedRow() const { return m_markedRow; }
     /// Null leaves the current listener in place.
     void setEventListener(RZ4ComboBoxEventListener* listener);
 
@@ -103,10 +108,14 @@ public:
     /// Return chooses the marked row as a tap on it would (an open list with no row marked just
     /// closes). Heard only while the list is open.
     void keyReturnClicked() override;
+    /// Up and Down move the mark a row, within the list (from no mark, Down marks the first row and
+    /// Up the last). Heard only while the list is open.
+    void keyUpClicked() override;
+    void keyDownClicked() override;
 
     // --- The list's reports ---
     /// A row was tapped: its label shows at once, its index is selected, its value goes to
-    /// setValue, and the list closes 0.05 s later.
+    /// setValue (unless it is the current row), and the list closes 0.05 s later.
     void tableCellTouched(fw::extension::CCTableView* table, fw::extension::CCTableViewCell* cell) override;
     void scrollViewDidScroll(fw::extension::CCScrollView* view) override { CC_UNUSED_PARAM(view); }
     void scrollViewDidZoom(fw::extension::CCScrollView* view) override { CC_UNUSED_PARAM(view); }
@@ -127,12 +136,16 @@ protected:
 private:
     /// Whether touch lies within node's own rectangle.
     static bool hits(fw::CCNode* node, fw::CCTouch* touch);
-    /// Shows shownText, selects row idx, hands its value to setValue and closes the list soon.
+    /// Shows shownText, selects row idx, hands its value to setValue unless it is the current row
+    /// already, and closes the list soon.
     void chooseRow(unsigned int idx, std::string const& shownText);
+    /// Moves the mark by `rows` (from none: to the first row going down, the last going up).
+    void moveMark(int rows);
 
     int m_selectedIndex = -1;
+    int m_markedRow = -1;
     std::string m_value;
-    std::string m_shownValue;  // the value (or, from some callers, the label) the box shows
+    std::string m_shownValue;           // the value (or, from some callers, the label) the box shows
     fw::CCNodeRGBA* m_label = nullptr;  // retained
     fw::CCLabelProtocol* m_labelText = nullptr;
     fw::extension::CCScale9Sprite* m_mainBackground = nullptr;  // retained

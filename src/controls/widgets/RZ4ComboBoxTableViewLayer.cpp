@@ -87,7 +87,7 @@ CCTableViewCell* RZ4ComboBoxTableViewLayer::tableCellAtIndex(CCTableView* table,
         if (found != m_labels->end()) text = found->second;
     }
 
-    const bool marked = m_box && m_box->getCurrentRow() == static_cast<int>(idx);
+    const bool marked = m_box && m_box->getMarkedRow() == static_cast<int>(idx);
 
     if (CCTableViewCell* reused = table->dequeueCell()) {
         if (auto* label = dynamic_cast<CCLabelProtocol*>(reused->getChildByTag(TAG_LABEL)))

@@ -1,8 +1,9 @@
 // RZ4ComboBoxTableViewLayer: the data source of a combo box's list, one row per item.
 //
 // Reads the box's items and label map through pointers (the box owns both and outlives the layer's
-// use); each row shows its item's label on a nine-slice cell image, the box's current choice marked
-// in the accent colour. Retained by its combo box. GUI thread only.
+// use); each row shows its item's label on a nine-slice cell image, the box's marked row (its current
+// choice as the list opens, then where the arrow keys move it) in the accent colour. Retained by its combo
+// box. GUI thread only.
 #pragma once
 
 #include <map>
@@ -18,7 +19,7 @@ class RZ4ComboBoxTableViewLayer : public fw::CCLayer, public fw::extension::CCTa
 public:
     /// Tag of a row's label.
     static constexpr int TAG_LABEL = 100;
-    /// Tag of the accent panel that marks the current choice's row (shown on that row only).
+    /// Tag of the accent panel that marks the box's marked row (shown on that row only).
     static constexpr int TAG_MARK = 101;
 
     /// Autoreleased; null when init fails. box names the row to mark (null: none); cellSize is the
@@ -38,7 +39,7 @@ public:
     /// (box width - 4) by box height.
     fw::CCSize cellSizeForTable(fw::extension::CCTableView* table) override;
     /// A row showing item idx's label (empty for an item without one), marked when it is the box's
-    /// current choice: a reused cell takes the new text and mark, a new cell gets the cell image, the
+    /// marked row: a reused cell takes the new text and mark, a new cell gets the cell image, the
     /// mark and a label.
     fw::extension::CCTableViewCell* tableCellAtIndex(fw::extension::CCTableView* table,
                                                      unsigned int idx) override;

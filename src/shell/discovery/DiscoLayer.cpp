@@ -619,7 +619,7 @@ std::string DiscoLayer::passwordProblem(std::string const& password) {
 }
 
 std::string DiscoLayer::connectionLostText(std::string const& unit) {
-    // The message box shows 32 bytes: a long name gives way, so that "lost" is always read.
+    // The text keeps to the message box's 32 bytes: a long name gives way, so that "lost" is always read.
     const std::string before = "Connection to ", after = " lost";
     const size_t room = RZ4MessageBox::kMaxTextBytes - before.size() - after.size();
     std::string name = unit;

@@ -1,5 +1,7 @@
 // Bitmap-font parsing and layout, and FreeType labels.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "framework/model/base/ccUTF8.h"
 #include "tests/framework/model/FwTestSupport.h"
@@ -35,7 +37,7 @@ TEST_F(LabelTest, BitmapLabelSizeMatchesAHandCalculation) {
         {"W", 13.f, 12.f},      // the glyph reaches past its advance
         {"A A", 22.f, 12.f},    // 9 + 4 + 9
         {"A\nBB", 16.f, 24.f},  // widest line, two lines
-        {"A?", 9.f, 12.f},      // characters the font lacks are skipped
+        {"A?", 9.f, 12.f},      // a font without a mark has nothing to draw for '?'
         {"", 0.f, 0.f},
     };
     for (const Case& c : cases) {
@@ -103,7 +105,7 @@ TEST(TextWrapTest, LinesBreakAtTheLastSpaceThatFitsAndLongWordsStayWholeUnlessBr
         {"abcde ? ! ef", false, {"abcde ? !", "ef"}},
         {"a b ? c", false, {"a b ?", "c"}},
         {"abcd: ef", false, {"abcd:", "ef"}},  // a mark at a word's end needs nothing
-        {"ab ?x", false, {"ab ?x"}},  // nor a word that only starts with one
+        {"ab ?x", false, {"ab ?x"}},           // nor a word that only starts with one
         {"ab ?x ab", false, {"ab ?x", "ab"}},
         {"aaaaa?bb", true, {"aaaa", "a?bb"}},  // broken inside a word, the mark keeps a letter
         {"? ab", false, {"? ab"}},
@@ -145,6 +147,49 @@ TEST_F(LabelTest, BitmapLabelsDrawOneBatchOfTintedGlyphQuads) {
     EXPECT_EQ(renderer.commands()[0].vertices[0].color, ccc4f(0.f, 0.f, 1.f, 1.f));
 }
 
+// The tiny font with a mark for missing characters: 6 wide, advances 8.
+class MarkedLabelTest : public LabelTest {
+protected:
+    void SetUp() override {
+        LabelTest::SetUp();
+        std::ofstream(dir.file("tiny.fnt"), std::ios::app)
+            << "char id=-1 x=40 y=0 width=6 height=10 xoffset=1 yoffset=2 xadvance=8 page=0 chnl=15\n";
+        CCBMFontConfiguration::purgeCachedData();
+    }
+};
+
+TEST_F(MarkedLabelTest, EveryCharacterTheFontLacksIsDrawnAsTheMark) {
+    struct Case {
+        const char* text;
+        float width;
+        size_t quads, marks;
+    };
+    const Case cases[] = {
+        {"\xd9\xa0\xd9\xa1", 16.f, 2u, 2u},  // two Arabic-Indic digits
+        {"\xf0\x9f\x98\x80"
+         "A",
+         17.f, 2u, 1u},                                      // an emoji before a letter the font has
+        {"A?B", 25.f, 3u, 1u},                               // 9 + 8 + 8, no kerning across the mark
+        {"\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", 32.f, 4u, 4u},  // a word in Arabic script
+    };
+    for (const Case& c : cases) {
+        CCLabelBMFont* label = CCLabelBMFont::create(c.text, fnt.c_str());
+        ASSERT_NE(label, nullptr);
+        EXPECT_FLOAT_EQ(label->getContentSize().width, c.width) << c.text;
+        ASSERT_EQ(label->getGlyphs().size(), c.quads) << c.text;
+        const auto& glyphs = label->getGlyphs();
+        const auto isMark = [](const CCLabelBMFont::Glyph& g) { return g.source.origin.x == 40.f; };
+        EXPECT_EQ(size_t(std::count_if(glyphs.begin(), glyphs.end(), isMark)), c.marks) << c.text;
+    }
+
+    CCScene* scene = runScene();
+    CCLabelBMFont* marks = CCLabelBMFont::create("\xd9\xa0\xd9\xa1\xd9\xa2", fnt.c_str());
+    scene->addChild(marks);
+    step();
+    ASSERT_EQ(renderer.commands().size(), 1u);
+    EXPECT_EQ(renderer.commands()[0].vertices.size(), 18u);  // three quads
+}
+
 TEST_F(LabelTest, MalformedFontFilesAreRefused) {
     const char* good =
         "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=1 height=1 "
@@ -162,6 +207,8 @@ TEST_F(LabelTest, MalformedFontFilesAreRefused) {
         "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=99999999 x=0 y=0 width=1 height=1 "
         "xoffset=0 yoffset=0 xadvance=1\n",                                  // beyond Unicode
         "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=65 x=0\n",  // fields missing
+        "common lineHeight=12\npage id=0 file=\"p.png\"\nchar id=-2 x=0 y=0 width=1 height=1 "
+        "xoffset=0 yoffset=0 xadvance=1\n",  // no id below the mark's
     };
     for (const char* text : bad) {
         EXPECT_FALSE(config.parse(text)) << text;
@@ -200,6 +247,21 @@ TEST_F(LabelTest, TtfLabelsAreMeasuredAndRasterisedWithoutGl) {
     EXPECT_GE(boxed->getContentSize().height, 3.f * hello.height - 1.f);
 }
 
+TEST_F(LabelTest, ATtfLabelOfCharactersTheFaceLacksDrawsAMarkForEach) {
+    // Private-use code points: no face of ours has a shape for them.
+    CCLabelTTF* one = CCLabelTTF::create("\xee\x80\x80", "Arial", 16.f);
+    CCLabelTTF* three = CCLabelTTF::create("\xee\x80\x80\xee\x80\x81\xf3\xbf\xbf\xbd", "Arial", 16.f);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(three, nullptr);
+    EXPECT_GT(one->getContentSize().width, 4.f);
+    EXPECT_GT(three->getContentSize().width, 2.5f * one->getContentSize().width);
+    ASSERT_NE(three->getTexture(), nullptr);
+    int inked = 0;
+    const auto& pixels = three->getTexture()->getData();
+    for (size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 128;
+    EXPECT_GT(inked, 30);
+}
+
 TEST_F(LabelTest, AnEmptyTtfLabelDrawsNothing) {
     CCScene* scene = runScene();
     CCLabelTTF* label = CCLabelTTF::create("", "Arial", 16.f);
@@ -212,7 +274,9 @@ TEST_F(LabelTest, AnEmptyTtfLabelDrawsNothing) {
 }  // namespace
 
 TEST(UTF8CutTest, ACutMovesBackToTheStartOfTheCharacterItWouldSplit) {
-    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC";  // a, e-acute (2 bytes), b, euro sign (3 bytes)
+    const std::string text =
+        "a\xC3\xA9"
+        "b\xE2\x82\xAC";  // a, e-acute (2 bytes), b, euro sign (3 bytes)
     struct Case {
         size_t at, cut;
     };

@@ -188,16 +188,18 @@ TEST_F(EAGLViewTest, KeysReachTheAttachedTextDelegateAndNothingWhenNoneIsAttache
     box.detachWithIME();
 }
 
-// Counts the Escape and Return keys it is handed.
+// Counts the Escape, Return and arrow keys it is handed.
 class KeyRecorder : public fw::CCLayer {
 public:
     void keyEscapeClicked() override { keys += 'E'; }
     void keyReturnClicked() override { keys += 'R'; }
+    void keyUpClicked() override { keys += 'U'; }
+    void keyDownClicked() override { keys += 'D'; }
     void keyBackClicked() override { keys += 'B'; }
     std::string keys;
 };
 
-TEST_F(EAGLViewTest, EscapeIsAlwaysAKeyAndReturnIsOneOnlyWhileNoTextFieldHasTheKeyboard) {
+TEST_F(EAGLViewTest, EscapeAndTheArrowsAreAlwaysKeysAndReturnIsOneOnlyWhileNoTextFieldHasTheKeyboard) {
     auto* recorder = stage<KeyRecorder>();
     recorder->setKeypadEnabled(true);
     auto key = [](SDL_Keycode sym) {
@@ -210,15 +212,18 @@ TEST_F(EAGLViewTest, EscapeIsAlwaysAKeyAndReturnIsOneOnlyWhileNoTextFieldHasTheK
     push(key(SDLK_ESCAPE));
     push(key(SDLK_RETURN));
     push(key(SDLK_KP_ENTER));
+    push(key(SDLK_UP));
+    push(key(SDLK_DOWN));
     deliver();
-    EXPECT_EQ(recorder->keys, "ERR");
+    EXPECT_EQ(recorder->keys, "ERRUD");
 
     TextRecorder box;
     ASSERT_TRUE(box.attachWithIME());
     push(key(SDLK_ESCAPE));
     push(key(SDLK_RETURN));
+    push(key(SDLK_DOWN));
     deliver();
-    EXPECT_EQ(recorder->keys, "ERRE") << "Return went to the text field";
+    EXPECT_EQ(recorder->keys, "ERRUDED") << "Return went to the text field";
     EXPECT_EQ(box.typed, "\r");
     box.detachWithIME();
 }

@@ -98,6 +98,10 @@ std::string typed(const std::vector<InputEvent>& inputs) {
             out += "RETURN";
         else if (in.kind == Kind::Escape)
             out += "ESCAPE";
+        else if (in.kind == Kind::Up)
+            out += "UP";
+        else if (in.kind == Kind::Down)
+            out += "DOWN";
         else if (in.kind == Kind::SelectAll)
             out += "ALL";
         else if (in.kind == Kind::Copy)
@@ -134,6 +138,7 @@ TEST(InputMapper, KeysAndTextEventsMapToWholeTextKeysAndDeletion) {
         {"return is a key of its own", {keyDown(SDLK_RETURN)}, "RETURN"},
         {"the keypad's enter is return", {keyDown(SDLK_KP_ENTER)}, "RETURN"},
         {"escape is a key of its own, never text", {keyDown(SDLK_ESCAPE)}, "ESCAPE"},
+        {"the up and down arrows are keys of their own", {keyDown(SDLK_UP), keyDown(SDLK_DOWN)}, "UPDOWN"},
         {"a letter arrives through its text event", {keyDown(SDLK_a), text("a")}, "[a]"},
         {"shift gives the capital from the text event", {keyDown(SDLK_a, KMOD_LSHIFT), text("A")}, "[A]"},
         {"a u with umlaut arrives whole", {keyDown(SDLK_UNKNOWN), text("\xC3\xBC")}, "[\xC3\xBC]"},

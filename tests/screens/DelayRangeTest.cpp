@@ -1,0 +1,72 @@
+// What a delay box takes, learned from the unit's report of the delay: its figures in each unit
+// and its percent of the range.
+#include <gtest/gtest.h>
+
+#include "screens/DelayRange.h"
+
+namespace {
+
+TEST(DelayRangeTest, EachUnitsHighestFigureIsItsFigureScaledFromItsPercentTo100) {
+    struct Case {
+        const char* text;
+        double percent;
+        const char* shown[3];  // null: unknown
+        double taken[3];       // the largest figure taken, where known
+    };
+    const Case cases[] = {
+        // 10 ms of 100: the two-decimal figures leave 0.05 open once scaled by ten.
+        {"10.00/11.26/3.43", 10.0, {"100", "112.6", "34.3"}, {100.05, 112.65, 34.35}},
+        // At the top the figures are the bounds, give or take half their last place.
+        {"100.00/112.54/34.30", 100.0, {"100", "112.54", "34.3"}, {100.005, 112.545, 34.305}},
+        // A unit writing fewer decimals leaves more open.
+        {"50/56.3/17.2", 50.0, {"100", "112.6", "34.4"}, {101.0, 112.7, 34.5}},
+        // A delay at 0 tells nothing, in any unit.
+        {"0.00/0.00/0.00", 0.0, {nullptr, nullptr, nullptr}, {}},
+        {"0.00/0.00/0.00", 12.0, {nullptr, nullptr, nullptr}, {}},
+        // A part that is no number says nothing of its unit; a missing one is no unit at all.
+        {"25.00/abc/8.58", 25.0, {"100", nullptr, "34.32"}, {100.02, 0.0, 34.34}},
+        {"25.00", 25.0, {"100", nullptr, nullptr}, {100.02}},
+        {"1/2/3/4", 1.0, {"100", "200", "300"}, {150.0, 250.0, 350.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.percent) + "%");
+        const auto ranges = DelayRange::fromReport(c.text, c.percent);
+        for (size_t j = 0; j < 3; ++j) {
+            if (!c.shown[j]) {
+                EXPECT_TRUE(j >= ranges.size() || !ranges[j]) << "unit " << j;
+                continue;
+            }
+            ASSERT_LT(j, ranges.size());
+            ASSERT_TRUE(ranges[j].has_value()) << "unit " << j;
+            EXPECT_EQ(DelayRange::figureText(ranges[j]->shown), c.shown[j]) << "unit " << j;
+            EXPECT_NEAR(ranges[j]->taken, c.taken[j], 1e-9) << "unit " << j;
+        }
+    }
+}
+
+TEST(DelayRangeTest, TheRefusalNamesTheRangeInTheBoxsUnitWithAnExampleInsideIt) {
+    const auto ranges = DelayRange::fromReport("10.00/11.26/3.43", 10.0);
+    ASSERT_EQ(ranges.size(), 3u);
+    struct Case {
+        std::optional<DelayRange::Highest> highest;
+        const char* unit;
+        const char* text;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {ranges[0], "ms", "A delay is 0 to 100 ms", "Type a figure in that range, like 12.5"},
+        {ranges[1], "ft", "A delay is 0 to 112.6 ft", "Type a figure in that range, like 12.5"},
+        {ranges[2], "m", "A delay is 0 to 34.3 m", "Type a figure in that range, like 12.5"},
+        {DelayRange::fromReport("1.00", 10.0)[0], "m", "A delay is 0 to 10 m",
+         "Type a figure in that range, like 5"},
+        {std::nullopt, "ms", "A delay is 0 or more, like 12.5", ""},
+    };
+    for (const Case& c : cases) {
+        const DelayRange::Refusal said = DelayRange::refusal(c.highest, c.unit);
+        EXPECT_EQ(said.text, c.text);
+        EXPECT_EQ(said.cause, c.cause) << c.text;
+        EXPECT_LE(said.text.size(), 32u) << "the message box shows 32 bytes whole";
+    }
+}
+
+}  // namespace
