@@ -207,6 +207,21 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
     }
 }
 
+// A unit that never answers the question would not take the upload either: nothing is sent, and
+// the failure says why.
+TEST_F(UnitPeerTest, AnUploadToAUnitThatNeverAnswersWhetherItRenamesSendsNothing) {
+    serve("127.0.27.15", {"--stall", "RNFR"});
+    std::string const bytes = "a preset";
+    auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
+    upload->send(bytes.data(), bytes.size());
+    EXPECT_NE(upload->perform(), Outcome::Done);
+    EXPECT_FALSE(upload->failureText().empty());
+    upload.reset();
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>"}));
+    EXPECT_TRUE(onUnit().empty());
+    EXPECT_TRUE(recordsLeft().empty());
+}
+
 TEST(UnitSizeReplyTest, TheFormsUnitsSendReadAsTheSizeAndNothingElseDoes) {
     struct Case {
         const char* reply;
