@@ -423,8 +423,11 @@ TEST_F(UnitPeerTest, AUnitThatNeverAnswersQuitHoldsNoTransferNorTheReleaseOfItsH
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(50)), std::future_status::ready)
         << "a QUIT reply was waited for";
     EXPECT_TRUE(finished.get());
-    std::vector<std::string> const commands = _peer->commands();
-    EXPECT_GE(std::count(commands.begin(), commands.end(), "QUIT"), 1) << "the unit is told goodbye";
+    // The goodbye went out all the same; the unit logs it when it reads it.
+    EXPECT_TRUE(rz4test::waitUntilPeerListens([this] {
+        std::vector<std::string> const commands = _peer->commands();
+        return std::count(commands.begin(), commands.end(), "QUIT") == 3;
+    })) << ::testing::PrintToString(_peer->commands());
 }
 
 // What an earlier run left under a temporary name goes at the first transfer to that unit, before
