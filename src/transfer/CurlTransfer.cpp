@@ -565,9 +565,13 @@ CurlTransfer::Outcome CurlTransfer::perform() {
             !_cancelled && isUnitRefusal(_status) &&
             (code == CURLE_UPLOAD_FAILED || code == CURLE_QUOTE_ERROR || code == CURLE_REMOTE_ACCESS_DENIED);
         // A cut upload must never pass for the unit's file, nor stay on the unit. Under the target's
-        // own name only what the unit began to write is removed: a STOR it refused left the unit's
-        // file as it was.
-        if (renames || _storeBegan) {
+        // own name the file goes once the STOR went out, unless the unit refused it outright: then
+        // the unit's file is as it was.
+        bool const storeSent = std::any_of(_replies.begin(), _replies.end(), [](auto const& entry) {
+            return entry.first.compare(0, 5, "STOR ") == 0;
+        });
+        bool const storeRefused = !_storeBegan && replyTo("STOR ") >= 400;
+        if (renames || (storeSent && !storeRefused)) {
             if (removeCutUpload(renames ? _temporaryName : _unitName, sessionClean) && record) record->gone();
         } else if (record) {
             record->gone();
@@ -820,6 +824,8 @@ CurlTransfer::Outcome CurlTransfer::runUnitCommands(std::string const& folder,
         });
     }
     Outcome const outcome = run->perform();
+    // Cut short, the session may still owe a reply: the transfer after these must not read it.
+    if (outcome != Outcome::Done) closeEngine(takeEngine(_handle), SHUT_RDWR);
     replies.clear();
     for (std::string const& command : commands) replies.push_back(run->replyTo(command));
     failure = run->failureText();

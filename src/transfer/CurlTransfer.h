@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transfer/TransferLimits.h"
@@ -97,8 +98,9 @@ public:
     /// The transfer library's global set-up; call on the GUI thread before any worker transfers
     /// (later calls do nothing).
     static void initLibrary();
-    /// Closes `handle` (a handle lent to transfers) with the connections its transfers kept open;
-    /// a lent handle is released this way only. Null does nothing.
+    /// Closes `handle` (a handle lent to transfers) with the connections its transfers kept open,
+    /// sending QUIT on each but waiting for no reply; a lent handle is released this way only, as
+    /// CurlHandle does. Null does nothing.
     static void releaseHandle(CURL* handle);
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);

@@ -246,34 +246,56 @@ TEST_F(TransferActionsTest, AStoreListingFailsOnAnErrorStatusOrAnAnswerThatIsNoM
 
 // --- Uploads and downloads ---
 
+// On a unit that renames and on a plain one (which knows no rename, SIZE nor REST), each upload
+// lands under its own name whole, sent once.
 TEST_F(TransferActionsTest, UploadsAndDownloadsMoveTheBytesExactly) {
-    startUnit(4);
-    Bytes local = pattern(70000, 1);
-    Bytes factory = pattern(1000, 2);
-    writeBytes(localFolder("SpeakerTunings") / "local.zmt", local);
-    writeBytes(factoryFolder("SpeakerTunings") / "factory.zmt", factory);
-    writeDataFile(unitFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
-    Bytes unit = readBytes(unitFolder("SpeakerTunings") / kTuning);
+    struct Case {
+        int unit;
+        std::vector<std::string> options;
+        std::vector<std::string> commands;
+    };
+    std::vector<std::string> renamed = firstUploadCommands("SpeakerTunings", "local.zmt");
+    for (auto const& command : uploadCommands("factory.zmt")) renamed.push_back(command);
+    renamed.push_back("RETR " + std::string(kTuning));
+    const Case cases[] = {
+        {4, {}, renamed},
+        {24,
+         {"--plain"},
+         {"RNFR SpeakerTunings/<temporary>", "STOR local.zmt", "STOR factory.zmt",
+          "RETR " + std::string(kTuning)}},
+    };
+    for (Case const& c : cases) {
+        startUnit(c.unit, c.options);
+        fs::remove_all(unitFolder("SpeakerTunings"));
+        fs::remove_all(localFolder("SpeakerTunings"));
+        Bytes local = pattern(70000, 1);
+        Bytes factory = pattern(1000, 2);
+        writeBytes(localFolder("SpeakerTunings") / "local.zmt", local);
+        writeBytes(factoryFolder("SpeakerTunings") / "factory.zmt", factory);
+        writeDataFile(unitFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+        Bytes unit = readBytes(unitFolder("SpeakerTunings") / kTuning);
 
-    auto fromLocal = upload("local.zmt");
-    run(*fromLocal);
-    expectDone("upload from the local folder");
-    auto fromFactory = upload("factory.zmt", true);
-    run(*fromFactory);
-    expectDone("upload from the factory files");
-    auto fetch = download(kTuning);
-    run(*fetch);
-    expectDone("download");
+        auto fromLocal = upload("local.zmt");
+        run(*fromLocal);
+        expectDone("upload from the local folder");
+        auto fromFactory = upload("factory.zmt", true);
+        run(*fromFactory);
+        expectDone("upload from the factory files");
+        auto fetch = download(kTuning);
+        run(*fetch);
+        expectDone("download");
 
-    EXPECT_EQ(readBytes(unitFolder("SpeakerTunings") / "local.zmt"), local);
-    EXPECT_EQ(readBytes(unitFolder("SpeakerTunings") / "factory.zmt"), factory);
-    EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), unit);
-    EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), (std::set<std::string>{"local.zmt", kTuning}))
-        << "no temporary file stays behind";
-    EXPECT_EQ(namesIn(unitFolder("SpeakerTunings")),
-              (std::set<std::string>{"local.zmt", "factory.zmt", kTuning}))
-        << "no temporary file stays behind on the unit";
-    EXPECT_TRUE(fromLocal->data.bytes.empty()) << "the upload's buffer is released";
+        EXPECT_EQ(unitCommands(), c.commands);
+        EXPECT_EQ(readBytes(unitFolder("SpeakerTunings") / "local.zmt"), local);
+        EXPECT_EQ(readBytes(unitFolder("SpeakerTunings") / "factory.zmt"), factory);
+        EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), unit);
+        EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), (std::set<std::string>{"local.zmt", kTuning}))
+            << "no temporary file stays behind";
+        EXPECT_EQ(namesIn(unitFolder("SpeakerTunings")),
+                  (std::set<std::string>{"local.zmt", "factory.zmt", kTuning}))
+            << "no temporary file stays behind on the unit";
+        EXPECT_TRUE(fromLocal->data.bytes.empty()) << "the upload's buffer is released";
+    }
 }
 
 TEST_F(TransferActionsTest, OneHandleCarriesNoOptionFromOneRunIntoTheNext) {

@@ -24,6 +24,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/peers/PeerProcess.h"
+#include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 
@@ -515,10 +516,10 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
 // never a stall; a session of its own may pass later. 425 and 426 remain the network's trouble.
 TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
     serve("127.0.26.33", {"--one-session"});
-    CURL* held = curl_easy_init();
-    ASSERT_NE(held, nullptr);
+    CurlHandle held = CurlHandle::make();
+    ASSERT_TRUE(held);
     std::string top;
-    auto first = CurlTransfer::unit(held, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+    auto first = CurlTransfer::unit(held.get(), _peer->host(), _peer->port(), "", limits(1000, 10, 5));
     first->listNamesOnly();
     first->receiveListingInto(top);
     ASSERT_EQ(first->perform(), Outcome::Done) << first->failureText();
@@ -530,7 +531,6 @@ TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
     EXPECT_EQ(second->perform(), Outcome::Failed);
     EXPECT_EQ(second->failureText(), "the unit refused: 421 Too many connections from the same IP address.");
     EXPECT_TRUE(CurlTransfer::worthRetrying(second->outcome()));
-    CurlTransfer::releaseHandle(held);
     EXPECT_TRUE(CurlTransfer::isUnitRefusal(421));
     EXPECT_TRUE(CurlTransfer::isUnitRefusal(450));
     EXPECT_TRUE(CurlTransfer::isUnitRefusal(550));
@@ -585,23 +585,23 @@ TEST_F(UnitTransferTest, AUnitThatAnsweredOnAKeptConnectionAndThenStalledIsNoLos
     // The first transfer leaves its connection open on the handle; the second reuses it, opens no
     // connection of its own, and the unit never answers its CWD.
     serve("127.0.26.26", {"--stall", "CWD"});
-    CURL* handle = curl_easy_init();
-    ASSERT_NE(handle, nullptr);
+    CurlHandle handle = CurlHandle::make();
+    ASSERT_TRUE(handle);
     std::string top;
-    auto first = CurlTransfer::unit(handle, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+    auto first = CurlTransfer::unit(handle.get(), _peer->host(), _peer->port(), "", limits(1000, 10, 5));
     first->listNamesOnly();
     first->receiveListingInto(top);
     ASSERT_EQ(first->perform(), Outcome::Done) << first->failureText();
     first.reset();
     std::string presets;
-    auto second = CurlTransfer::unit(handle, _peer->host(), _peer->port(), "presets/", limits(1000, 1.5, 30));
+    auto second =
+        CurlTransfer::unit(handle.get(), _peer->host(), _peer->port(), "presets/", limits(1000, 1.5, 30));
     second->listNamesOnly();
     second->receiveListingInto(presets);
     EXPECT_EQ(second->perform(), Outcome::Deadline) << second->failureText();
     EXPECT_EQ(second->failureText(), "not done within 1.5 s");
     EXPECT_FALSE(CurlTransfer::worthRetrying(second->outcome()));
     second.reset();
-    CurlTransfer::releaseHandle(handle);
 }
 
 TEST_F(UnitTransferTest, ANameThatAnAddressWouldReadAsSyntaxNamesOneFileThroughout) {

@@ -207,6 +207,21 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
     }
 }
 
+// A unit that never answers the question would not take the upload either: nothing is sent, and
+// the failure says why.
+TEST_F(UnitPeerTest, AnUploadToAUnitThatNeverAnswersWhetherItRenamesSendsNothing) {
+    serve("127.0.27.15", {"--stall", "RNFR"});
+    std::string const bytes = "a preset";
+    auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
+    upload->send(bytes.data(), bytes.size());
+    EXPECT_NE(upload->perform(), Outcome::Done);
+    EXPECT_FALSE(upload->failureText().empty());
+    upload.reset();
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>"}));
+    EXPECT_TRUE(onUnit().empty());
+    EXPECT_TRUE(recordsLeft().empty());
+}
+
 TEST(UnitSizeReplyTest, TheFormsUnitsSendReadAsTheSizeAndNothingElseDoes) {
     struct Case {
         const char* reply;
@@ -408,8 +423,11 @@ TEST_F(UnitPeerTest, AUnitThatNeverAnswersQuitHoldsNoTransferNorTheReleaseOfItsH
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(50)), std::future_status::ready)
         << "a QUIT reply was waited for";
     EXPECT_TRUE(finished.get());
-    std::vector<std::string> const commands = _peer->commands();
-    EXPECT_GE(std::count(commands.begin(), commands.end(), "QUIT"), 1) << "the unit is told goodbye";
+    // The goodbye went out all the same; the unit logs it when it reads it.
+    EXPECT_TRUE(rz4test::waitUntilPeerListens([this] {
+        std::vector<std::string> const commands = _peer->commands();
+        return std::count(commands.begin(), commands.end(), "QUIT") == 3;
+    })) << ::testing::PrintToString(_peer->commands());
 }
 
 // What an earlier run left under a temporary name goes at the first transfer to that unit, before
