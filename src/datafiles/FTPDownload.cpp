@@ -23,9 +23,13 @@ void FTPDownload::_perform() {
             reportDone();
             return;
         }
-        // An empty file declared empty is read once.
-        if (outcome == CurlTransfer::Outcome::Refused && transfer->declaredSize() > 0 &&
-            transfer->received() == static_cast<unsigned long long>(transfer->declaredSize()))
+        // An empty file declared empty is read once. The library closes the file's data connection
+        // at the declared size: a unit that had sent it all by then answers as for a whole file (and
+        // the cut file fails its check), one still sending says the transfer was aborted (426).
+        bool const stoppedAtDeclared =
+            transfer->declaredSize() > 0 &&
+            transfer->received() == static_cast<unsigned long long>(transfer->declaredSize());
+        if (stoppedAtDeclared && (outcome == CurlTransfer::Outcome::Refused || transfer->status() == 426))
             declared = transfer->declaredSize();
     }
     if (declared > 0) tellShortTransfer(declared);
@@ -49,6 +53,8 @@ void FTPDownload::tellShortTransfer(long long declared) {
     if (read != CurlTransfer::Outcome::Done) return;
     auto const sent = whole->received();
     if (sent <= static_cast<unsigned long long>(declared)) return;
+    // The unit's word on the size failed, not the network: the file costs only itself.
+    outcome = CurlTransfer::Outcome::Refused;
     failureText = "the unit declared " + std::to_string(declared) + " bytes and sent " + std::to_string(sent);
 }
 

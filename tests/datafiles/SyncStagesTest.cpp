@@ -292,6 +292,8 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
     const std::string cut = at("BrandA_SeriesB_Short", 2);
     const std::string exact = at("BrandA_SeriesB_Exact", 2);
     const std::string over = at("BrandA_SeriesB_Over", 2);
+    const std::string sending = at("BrandA_SeriesB_Sending", 2);
+    const size_t large = 8u << 20;  // far past what the sockets buffer, so the unit is still sending
     Bytes damaged = readBytes(unitTunings() / at(kY, 1));
     damaged.back() ^= 0x20;
     const Case cases[] = {
@@ -309,6 +311,12 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
          readBytes(unitTunings() / at(kY, 1)),
          {"--declare-size", over + "=" + std::to_string(whole + 100)},
          "the unit declared " + std::to_string(whole + 100) + " bytes and sent " + std::to_string(whole)},
+        // Cut at its declared size while the unit still sends: the unit says the transfer was
+        // aborted (426), which is its size's fault, not the network's.
+        {sending,
+         pattern(large, 11),
+         {"--declare-size", sending + "=" + std::to_string(whole)},
+         "the unit declared " + std::to_string(whole) + " bytes and sent " + std::to_string(large)},
     };
     std::vector<std::string> options;
     for (Case const& c : cases) {
