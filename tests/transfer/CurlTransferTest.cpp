@@ -24,6 +24,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
@@ -424,23 +425,10 @@ protected:
         return transfer;
     }
     /// The names in the served presets folder, hidden ones included.
-    std::vector<std::string> onUnit() const {
-        std::vector<std::string> names;
-        for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets"))
-            names.push_back(entry.path().filename());
-        return names;
-    }
+    std::vector<std::string> onUnit() const { return unitpeer::namesIn(_temp / "ftp/presets"); }
     /// The log's commands that name a file, a temporary name written as "<temporary>".
     std::vector<std::string> fileCommands() const {
-        std::vector<std::string> out;
-        for (std::string line : _peer->commands()) {
-            std::string verb = line.substr(0, 4);
-            if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE") continue;
-            size_t at = line.find(".rz4-upload-");
-            if (at != std::string::npos) line.replace(at, 28, "<temporary>");
-            out.push_back(line);
-        }
-        return out;
+        return unitpeer::commandsOf(_peer->commands(), {"STOR", "RNFR", "RNTO", "DELE"});
     }
     std::unique_ptr<rz4test::FtpPeer> _peer;
     std::string _bytes;

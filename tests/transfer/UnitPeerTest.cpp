@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/peers/FtpPeer.h"
+#include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
@@ -71,27 +72,11 @@ protected:
         return CurlTransfer::unit(handle, _peer->host(), _peer->port(), path, l);
     }
     /// The names in the served presets folder, hidden ones included.
-    std::vector<std::string> onUnit() const {
-        std::vector<std::string> names;
-        for (auto const& entry : fs::directory_iterator(_temp / "ftp/presets"))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> onUnit() const { return unitpeer::namesIn(_temp / "ftp/presets"); }
     /// The log's commands that start a session or name a file, a temporary name written as
     /// "<temporary>".
     std::vector<std::string> fileCommands() const {
-        std::vector<std::string> out;
-        for (std::string line : _peer->commands()) {
-            std::string verb = line.substr(0, 4);
-            if (verb != "USER" && verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE" &&
-                verb != "SIZE")
-                continue;
-            size_t at = line.find(".rz4-upload-");
-            if (at != std::string::npos) line.replace(at, 28, "<temporary>");
-            out.push_back(line);
-        }
-        return out;
+        return unitpeer::commandsOf(_peer->commands(), {"USER", "STOR", "RNFR", "RNTO", "DELE", "SIZE"});
     }
     std::vector<std::string> recordsLeft() const {
         std::vector<std::string> names;

@@ -1,0 +1,35 @@
+// What the unit's FTP peer holds and was sent, read the same way by every suite of transfers to it.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace unitpeer {
+
+/// The names in `folder`, hidden ones included, sorted: the folder's own order is no order.
+inline std::vector<std::string> namesIn(std::filesystem::path const& folder) {
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The commands of a peer's log whose verb is among `verbs`, a temporary upload's name (which
+/// differs from run to run) written as "<temporary>".
+inline std::vector<std::string> commandsOf(std::vector<std::string> const& log,
+                                           std::set<std::string> const& verbs) {
+    std::vector<std::string> out;
+    for (std::string line : log) {
+        if (!verbs.count(line.substr(0, 4))) continue;
+        const size_t at = line.find(".rz4-upload-");
+        if (at != std::string::npos) line.replace(at, 28, "<temporary>");
+        out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace unitpeer
