@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -23,26 +24,34 @@ using fakeunit::FakeUnit;
 using fakeunit::UnitTable;
 using fakeunit::UnitVariable;
 
-TEST(AppServices, TheRebootSenderSetsTheUnitsRebootVariableToYes) {
-    FakeUnit unit(UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml"));
+const std::string kReboot = "\\\\Node\\SV\\Reboot";
+
+/// The test unit, started, its reboot variable at "No".
+std::unique_ptr<FakeUnit> startUnit() {
+    auto unit = std::make_unique<FakeUnit>(UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml"));
     UnitVariable reboot;
-    reboot.path = "\\\\Node\\SV\\Reboot";
+    reboot.path = kReboot;
     reboot.isString = true;
     reboot.text = "No";
-    unit.setVariable(reboot);
-    unit.start();
+    unit->setVariable(reboot);
+    unit->start();
+    return unit;
+}
+
+TEST(AppServices, TheRebootSenderSetsTheUnitsRebootVariableToYes) {
+    const std::unique_ptr<FakeUnit> unit = startUnit();
     Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
     manager.workCallback = [] {};
 
-    AppServices::sendReboot(unit.address());
+    AppServices::sendReboot(unit->address());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (unit.variable(reboot.path).text != "Yes" && std::chrono::steady_clock::now() < deadline) {
+    while (unit->variable(kReboot).text != "Yes" && std::chrono::steady_clock::now() < deadline) {
         manager.process();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(unit.variable(reboot.path).text, "Yes");
-    EXPECT_TRUE(unit.waitForLine("set \"\\\\Node\\SV\\Reboot\\$\" \"Yes\""));
-    EXPECT_EQ(unit.loginsAccepted(), 1);
+    EXPECT_EQ(unit->variable(kReboot).text, "Yes");
+    EXPECT_TRUE(unit->waitForLine("set \"\\\\Node\\SV\\Reboot\\$\" \"Yes\""));
+    EXPECT_EQ(unit->loginsAccepted(), 1);
     manager.reset();
 }
 
@@ -50,18 +59,12 @@ TEST(AppServices, TheRebootSenderSetsTheUnitsRebootVariableToYes) {
 // ends the application: nothing is owed to that unit any more, so the exit neither waits for an
 // answer nor says that none came.
 TEST(AppServices, AnExitWaitsForNoRebootWhoseConnectionHasDropped) {
-    FakeUnit unit(UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml"));
-    UnitVariable reboot;
-    reboot.path = "\\\\Node\\SV\\Reboot";
-    reboot.isString = true;
-    reboot.text = "No";
-    unit.setVariable(reboot);
-    unit.start();
+    const std::unique_ptr<FakeUnit> unit = startUnit();
     AppServices::watchReboots();
     Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
     manager.workCallback = [] {};
     Tarnhollow::NetPath node;
-    node.setNode(unit.address());
+    node.setNode(unit->address());
     // One frame: the link's lines, then the scheduled updates.
     auto frame = [&manager] {
         manager.process();
@@ -74,8 +77,8 @@ TEST(AppServices, AnExitWaitsForNoRebootWhoseConnectionHasDropped) {
         return done();
     };
 
-    AppServices::sendReboot(unit.address());
-    ASSERT_TRUE(frameUntil([&] { return unit.variable(reboot.path).text == "Yes"; }));
+    AppServices::sendReboot(unit->address());
+    ASSERT_TRUE(frameUntil([&] { return unit->variable(kReboot).text == "Yes"; }));
     // The unit drops its connections as it restarts, and the link sees it gone.
     ASSERT_TRUE(frameUntil([&] { return !manager.isConnected(node); }));
     // Connecting anew, as the discovery screen does, until the restarted unit listens again.
@@ -102,13 +105,7 @@ TEST(AppServices, AnExitWaitsForNoRebootWhoseConnectionHasDropped) {
 // The firmware update sends the reboot from its worker while the main thread runs its frames, the
 // watch among them: the unit gets it, and the exit after its answer waits for nothing.
 TEST(AppServices, ARebootSentFromAWorkerReachesTheUnitWhileTheMainThreadRunsItsFrames) {
-    FakeUnit unit(UnitTable::load(RZ4_FIXTURES_DIR "/unit.xml"));
-    UnitVariable reboot;
-    reboot.path = "\\\\Node\\SV\\Reboot";
-    reboot.isString = true;
-    reboot.text = "No";
-    unit.setVariable(reboot);
-    unit.start();
+    const std::unique_ptr<FakeUnit> unit = startUnit();
     AppServices::watchReboots();
     Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
     manager.workCallback = [] {};
@@ -120,7 +117,7 @@ TEST(AppServices, ARebootSentFromAWorkerReachesTheUnitWhileTheMainThreadRunsItsF
     std::atomic<bool> sent{false};
     std::thread worker([&unit, &frames, &sent] {
         while (frames < 3) std::this_thread::yield();
-        AppServices::sendReboot(unit.address());
+        AppServices::sendReboot(unit->address());
         sent = true;
     });
     auto frame = [] { fw::CCDirector::sharedDirector()->getScheduler()->update(1.f / 60.f); };
@@ -130,13 +127,13 @@ TEST(AppServices, ARebootSentFromAWorkerReachesTheUnitWhileTheMainThreadRunsItsF
         ++frames;
     }
     frames = 3;  // a main thread out of time still lets the worker end
-    while (unit.variable(reboot.path).text != "Yes" && std::chrono::steady_clock::now() < deadline) {
+    while (unit->variable(kReboot).text != "Yes" && std::chrono::steady_clock::now() < deadline) {
         manager.process();
         frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.join();
-    EXPECT_EQ(unit.variable(reboot.path).text, "Yes");
+    EXPECT_EQ(unit->variable(kReboot).text, "Yes");
 
     std::string errors;
     diag::setHandler([&errors](diag::Level level, std::string const& text) {
