@@ -1,6 +1,7 @@
 // What every run of the real executable in these suites shares: where it is, where its runs keep
 // their files, the process that runs it, the command that puts it on a virtual X server, the
-// environment a run starts from, the way to the home screen, and the demonstration unit and files.
+// environment a run starts from, the ways to the home screen and on to the screens, the demonstration
+// unit and files, and readers of what a run sent the unit and of the frames it wrote.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/peers/FtpPeer.h"
@@ -66,6 +68,33 @@ inline fakeunit::UnitTable demoUnit() {
 inline const std::string kToUtilities =
     kToHomeSettled + "touch-tile Utilities\nwait-screen 5 30\nwait-update\n";
 
+/// Then on to the preset screen by the menu bar's tile, until the unit's names fill its table.
+inline const std::string kToPresets =
+    kToHomeSettled + "touch-tile Presets\nwait-screen 6 30\nwait-text Club Night\n";
+
+/// Then on to the unit's slot 13 there (User 13: named, but no file on the unit) chosen, with its
+/// "Transfer >" enabled.
+inline const std::string kToSlot13 =
+    kToPresets +
+    "drag 218 560 218 380 60   # the unit's table, up by five rows and a little\n"
+    "touch-row 1 13\n"
+    "wait-row 1 13\n"
+    "wait-enabled 1001         # Transfer >\n";
+
+/// Then on to the wizard's set-up menu by the menu bar's tile.
+inline const std::string kToSetUpMenu = kToHomeSettled +
+                                        "touch-tile Wizard\nwait-screen 20 30\nwait-page MainMenu\n"
+                                        "touch-id WizardSelectSetup\nwait-page SetupMenu\n";
+
+/// Then on to the manage-tunings page, whose operation (listings, fetches, and any removal) then runs.
+inline const std::string kToManageTunings =
+    kToSetUpMenu + "touch-id SetupManageTunings\nwait-page ManageTunings\n";
+
+/// Script steps until the unit's wizard is at `step` and the screen shows that step's page.
+inline std::string reach(char const* step) {
+    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
+}
+
 /// A fake unit serving the demonstration unit's table at `address`, started.
 inline std::unique_ptr<fakeunit::FakeUnit> startDemoUnit(std::string const& address) {
     auto unit = std::make_unique<fakeunit::FakeUnit>(demoUnit());
@@ -81,6 +110,28 @@ inline std::string demoUnitText() {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+/// The demonstration unit's table with each text of `edits` (the first of each pair) made the other.
+inline fakeunit::UnitTable demoUnitEdited(std::vector<std::pair<std::string, std::string>> const& edits) {
+    std::string text = demoUnitText();
+    for (auto const& [was, now] : edits) {
+        const size_t at = text.find(was);
+        EXPECT_NE(at, std::string::npos) << was;
+        if (at != std::string::npos) text.replace(at, was.size(), now);
+    }
+    return fakeunit::UnitTable::parse(text, "demo-unit.xml");
+}
+
+/// The values the application wrote to the unit's variable, in order.
+inline std::vector<std::string> writesTo(fakeunit::FakeUnit const& unit, std::string const& path) {
+    std::vector<std::string> values;
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
+        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
+        if (tokens.size() >= 3 && tokens[0] == "set" && fakeunit::splitSuffix(tokens[1]).first == path)
+            values.push_back(tokens[2]);
+    }
+    return values;
 }
 
 /// The command that runs the executable with `arguments` on a virtual X server of its own.
@@ -192,6 +243,23 @@ inline std::set<std::string> shownAmong(std::string const& framesFile, std::set<
         float x, y, w, h;
         int shows;
         if (fields >> id >> x >> y >> w >> h >> shows && shows == 1 && ids.count(id)) out.insert(id);
+    }
+    return out;
+}
+
+/// The texts the frames file says show, by the id of the component each belongs to ("-" for none).
+inline std::map<std::string, std::vector<std::string>> textsByComponent(std::string const& framesFile) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::ifstream in(framesFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word, owner, text;
+        float x, y, w, h;
+        int shows;
+        if (!(fields >> word >> x >> y >> w >> h >> shows >> owner) || word != "text" || shows != 1) continue;
+        std::getline(fields >> std::ws, text);
+        out[owner].push_back(text);
     }
     return out;
 }

@@ -20,21 +20,11 @@ using apptest::kToHomeSettled;
 using apptest::prepareRun;
 using apptest::runToEnd;
 using apptest::underXvfb;
+using apptest::writesTo;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
 const std::string kType = "\\\\Preset\\SignalGenerator\\SV\\Type";
-
-/// The values the application wrote to the unit's variable, in order.
-std::vector<std::string> writesTo(fakeunit::FakeUnit const& unit, std::string const& path) {
-    std::vector<std::string> values;
-    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
-        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
-        if (tokens.size() >= 3 && tokens[0] == "set" && fakeunit::splitSuffix(tokens[1]).first == path)
-            values.push_back(tokens[2]);
-    }
-    return values;
-}
 
 TEST(DropDownEndToEnd, TheArrowKeysMoveTheMarkAndOnlyANewChoiceIsSent) {
     fakeunit::FakeUnit unit(demoUnit());  // the type is "White Noise", of Pink Noise, White Noise, Sine

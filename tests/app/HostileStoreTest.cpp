@@ -36,7 +36,7 @@ using apptest::demoFolders;
 using apptest::demoUnitText;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
-using apptest::kToHomeSettled;
+using apptest::kToManageTunings;
 using apptest::kToUtilities;
 using apptest::peakMemoryKiB;
 using apptest::prepareRun;
@@ -243,13 +243,6 @@ TEST(HostileStore, APresetNameOfTwoHundredThousandCharactersStillLetsTheHomeScre
 }
 
 namespace {
-
-/// Script steps to the manage-tunings page, whose operation (listings, fetches, and any removal)
-/// then runs.
-const std::string kToManageTunings = kToHomeSettled +
-                                     "touch-tile Wizard\nwait-screen 20 30\nwait-page MainMenu\n"
-                                     "touch-id WizardSelectSetup\nwait-page SetupMenu\n"
-                                     "touch-id SetupManageTunings\nwait-page ManageTunings\n";
 
 /// Until the page's operation has ended well: the brand filter's rows are made then.
 const std::string kListed = "wait-text Show All\n";

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,47 +22,21 @@ namespace {
 using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnit;
-using apptest::demoUnitText;
+using apptest::demoUnitEdited;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
-using apptest::kToHomeSettled;
+using apptest::kToManageTunings;
+using apptest::kToSetUpMenu;
+using apptest::kToSlot13;
 using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::reach;
 using apptest::runToEnd;
+using apptest::textsByComponent;
 using apptest::underXvfb;
+using apptest::writesTo;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
-
-/// The demonstration unit's table with the text `was` made `now`.
-fakeunit::UnitTable demoUnitWith(std::string const& was, std::string const& now) {
-    std::string text = demoUnitText();
-    const size_t at = text.find(was);
-    EXPECT_NE(at, std::string::npos) << was;
-    if (at != std::string::npos) text.replace(at, was.size(), now);
-    return fakeunit::UnitTable::parse(text, "demo-unit.xml");
-}
-
-/// Until the unit's wizard is at `step` and the screen shows that step's page.
-std::string reach(char const* step) {
-    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
-}
-
-/// The texts a frames file says show, by the id of the component each belongs to ("-" for none).
-std::map<std::string, std::vector<std::string>> textsByComponent(std::string const& framesFile) {
-    std::map<std::string, std::vector<std::string>> out;
-    std::ifstream in(framesFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string word, owner, text;
-        float x, y, w, h;
-        int shows;
-        if (!(fields >> word >> x >> y >> w >> h >> shows >> owner) || word != "text" || shows != 1) continue;
-        std::getline(fields >> std::ws, text);
-        out[owner].push_back(text);
-    }
-    return out;
-}
 
 /// Every text a frames file says shows, whatever it belongs to.
 std::vector<std::string> shownTexts(std::string const& framesFile) {
@@ -71,17 +44,6 @@ std::vector<std::string> shownTexts(std::string const& framesFile) {
     for (auto const& [owner, texts] : textsByComponent(framesFile))
         out.insert(out.end(), texts.begin(), texts.end());
     return out;
-}
-
-/// The values the application wrote to the unit's variable, in order.
-std::vector<std::string> writesTo(fakeunit::FakeUnit const& unit, std::string const& path) {
-    std::vector<std::string> values;
-    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
-        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
-        if (tokens.size() >= 3 && tokens[0] == "set" && fakeunit::splitSuffix(tokens[1]).first == path)
-            values.push_back(tokens[2]);
-    }
-    return values;
 }
 
 /// The colour of the pixel at design point (x, y), y upward, as 0xRRGGBB.
@@ -114,15 +76,8 @@ TEST(MessageTapsEndToEnd, ATapOnAFailedTransfersMessageSelectsNoSlotBeneathIt) {
     const std::string shot = outputFile("message-taps-preset.png");
     const std::string closed = outputFile("message-taps-preset-closed.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Presets\n"
-                             "wait-screen 6 30\n"
-                             "wait-text Club Night\n"
-                             "drag 218 560 218 380 60   # the unit's table, up by five rows and a little\n"
-                             "touch-row 1 13\n"
-                             "wait-row 1 13\n"
-                             "wait-enabled 1001         # Transfer >\n"
-                             "touch-node 1001\n"
+    std::ofstream(script) << kToSlot13
+                          << "touch-node 1001\n"
                              "wait-message Error downloading User 13\n"
                              "wait-update\n"
                              "screenshot "
@@ -155,7 +110,7 @@ TEST(MessageTapsEndToEnd, ATapOnAFailedTransfersMessageSelectsNoSlotBeneathIt) {
 // end within the panel, which covers the table behind it only between its own edges.
 TEST(MessageTapsEndToEnd, AMessageNamingALongFileKeepsItsTextWithinItsPanel) {
     const std::string longName = "User 13 Club Night Friday Late Session Extended";
-    fakeunit::FakeUnit unit(demoUnitWith("text=\"User 13\"", "text=\"" + longName + "\""));
+    fakeunit::FakeUnit unit(demoUnitEdited({{"text=\"User 13\"", "text=\"" + longName + "\""}}));
     unit.start();
     const std::filesystem::path scratch = prepareRun("message-taps-long-dirs");
     const std::string folders = demoFolders(scratch);
@@ -166,15 +121,8 @@ TEST(MessageTapsEndToEnd, AMessageNamingALongFileKeepsItsTextWithinItsPanel) {
     const std::string shot = outputFile("message-taps-long.png");
     const std::string frames = outputFile("message-taps-long-frames.txt");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Presets\n"
-                             "wait-screen 6 30\n"
-                             "wait-text Club Night\n"
-                             "drag 218 560 218 380 60\n"
-                             "touch-row 1 13\n"
-                             "wait-row 1 13\n"
-                             "wait-enabled 1001\n"
-                             "wait-update\n"
+    std::ofstream(script) << kToSlot13
+                          << "wait-update\n"
                              "screenshot "
                           << before
                           << "\n"
@@ -184,13 +132,10 @@ TEST(MessageTapsEndToEnd, AMessageNamingALongFileKeepsItsTextWithinItsPanel) {
                              "screenshot "
                           << shot << "\nframes " << frames << "\nsay shown\nquit\n";
 
-    Application app(underXvfb(
-        {"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script}));
-    const bool shown = app.waitForLine("script: shown", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(shown) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(runToEnd(unit,
+                                     underXvfb({"--interface", unit.address(), "--ftp-port",
+                                                std::to_string(ftp.port()), "--script", script}),
+                                     "shown"));
 
     // The text keeps the slot's start and the name's end, "..." between them.
     std::string title;
@@ -225,15 +170,8 @@ TEST(MessageTapsEndToEnd, ATapOnTheSetUpMenusMessageStartsNoPartOfTheSetUp) {
     const std::string script = (scratch / "script.txt").string();
     // The menu's buttons "Inputs" and "Graphic EQ" lie at 348 and 428 down the window, under the
     // message's panel (264 to 504).
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Wizard\n"
-                             "wait-screen 20 30\n"
-                             "wait-page MainMenu\n"
-                             "touch-id WizardSelectSetup\n"
-                             "wait-page SetupMenu\n"
-                             "touch-id SetupManageTunings\n"
-                             "wait-page ManageTunings\n"
-                             "wait-shown TuningsTable\n"
+    std::ofstream(script) << kToManageTunings
+                          << "wait-shown TuningsTable\n"
                              "wait-update\n"
                              "touch-id MenuApply\n"
                              "wait-page SetupMenu\n"
@@ -249,13 +187,10 @@ TEST(MessageTapsEndToEnd, ATapOnTheSetUpMenusMessageStartsNoPartOfTheSetUp) {
                              "say started\n"
                              "quit\n";
 
-    Application app(underXvfb(
-        {"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script}));
-    const bool started = app.waitForLine("script: started", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(started) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(runToEnd(unit,
+                                     underXvfb({"--interface", unit.address(), "--ftp-port",
+                                                std::to_string(ftp.port()), "--script", script}),
+                                     "started"));
 
     // Alone: no "Changes applied" over it.
     std::vector<std::string> said;
@@ -271,8 +206,8 @@ TEST(MessageTapsEndToEnd, ATapOnTheSetUpMenusMessageStartsNoPartOfTheSetUp) {
 // says why and goes to its error page, which names the file from the first frame it shows.
 TEST(MessageTapsEndToEnd, TheErrorPageShowsTheUnitsReasonFromItsFirstFrame) {
     // The speaker part goes straight to applying, so the walk is short.
-    fakeunit::UnitTable table = demoUnitWith("<step name=\"StartSpeaker\" next=\"SelectMainSpeaker\"",
-                                             "<step name=\"StartSpeaker\" next=\"SetupApply\"");
+    fakeunit::UnitTable table = demoUnitEdited({{"<step name=\"StartSpeaker\" next=\"SelectMainSpeaker\"",
+                                                 "<step name=\"StartSpeaker\" next=\"SetupApply\""}});
     table.find("\\\\Node\\SetupWizardCurrentChoices\\SV\\MainSpeaker")
         ->apply("", {"<Speaker Brand='Lanterne' Series='Arc' Model='C8'/>"});
     fakeunit::FakeUnit unit(std::move(table));
@@ -283,13 +218,7 @@ TEST(MessageTapsEndToEnd, TheErrorPageShowsTheUnitsReasonFromItsFirstFrame) {
     const std::string first = outputFile("message-taps-error-page-first.txt");
     const std::string shot = outputFile("message-taps-error-page.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Wizard\n"
-                             "wait-screen 20 30\n"
-                             "wait-page MainMenu\n"
-                             "touch-id WizardSelectSetup\n"
-                             "wait-page SetupMenu\n"
-                             "touch-id SetupSelectSpeakerAmp\n"
+    std::ofstream(script) << kToSetUpMenu << "touch-id SetupSelectSpeakerAmp\n"
                           << reach("StartSpeaker") << "touch-id NextButton\n"
                           << reach("SetupApply") << reach("DisplayError") << "frames " << first
                           << "\nwait-update\nscreenshot " << shot << "\nsay error-page\nquit\n";

@@ -26,12 +26,15 @@ namespace {
 using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnit;
-using apptest::demoUnitText;
+using apptest::demoUnitEdited;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
 using apptest::kToHomeSettled;
+using apptest::kToManageTunings;
+using apptest::kToSlot13;
 using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::reach;
 using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
@@ -42,22 +45,6 @@ std::set<std::string> filesIn(std::filesystem::path const& folder) {
     for (auto const& entry : std::filesystem::directory_iterator(folder))
         files.insert(entry.path().filename().string());
     return files;
-}
-
-/// The demonstration unit's table with each text of `edits` (the first of each pair) made the other.
-fakeunit::UnitTable demoUnitEdited(std::vector<std::pair<std::string, std::string>> const& edits) {
-    std::string text = demoUnitText();
-    for (auto const& [was, now] : edits) {
-        const size_t at = text.find(was);
-        EXPECT_NE(at, std::string::npos) << was;
-        if (at != std::string::npos) text.replace(at, was.size(), now);
-    }
-    return fakeunit::UnitTable::parse(text, "demo-unit.xml");
-}
-
-/// Until the unit's wizard is at `step` and the screen shows that step's page.
-std::string reach(char const* step) {
-    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
 }
 
 TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
@@ -73,15 +60,8 @@ TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
     const std::string directShot = outputFile("names-empty-slot.png");
     const std::string proposedShot = outputFile("names-empty-slot-proposed.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Presets\n"
-                             "wait-screen 6 30\n"
-                             "wait-text Club Night      # slot 12's name: the unit's names fill the table\n"
-                             "drag 218 560 218 380 60   # the unit's table, up by five rows and a little\n"
-                             "touch-row 1 13            # User 13: named, but no file on the unit\n"
-                             "wait-row 1 13\n"
-                             "wait-enabled 1001         # Transfer >\n"
-                             "touch-node 1001\n"
+    std::ofstream(script) << kToSlot13
+                          << "touch-node 1001\n"
                              "wait-message Error downloading User 13\n"
                              "wait-text the unit has no preset in slot 13\n"
                              "screenshot "
@@ -215,15 +195,8 @@ TEST(NamesEndToEnd, AnApplyOfTheTuningsSaysWhatItLoadedOntoTheUnit) {
     const std::string tuningsShot = outputFile("names-tunings.png");
     const std::string script = (scratch / "script.txt").string();
     // On the tunings page table 2 holds the groups; the first, Borrow.Mini, only the store has.
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Wizard\n"
-                             "wait-screen 20 30\n"
-                             "wait-page MainMenu\n"
-                             "touch-id WizardSelectSetup\n"
-                             "wait-page SetupMenu\n"
-                             "touch-id SetupManageTunings\n"
-                             "wait-page ManageTunings\n"
-                             "wait-shown TuningsTable\n"
+    std::ofstream(script) << kToManageTunings
+                          << "wait-shown TuningsTable\n"
                              "touch-id UpdateFromCloud\n"
                              "wait-text Borrow Mini\n"
                              "wait-shown TuningsTable\n"

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@ using apptest::kToHomeSettled;
 using apptest::prepareRun;
 using apptest::runToEnd;
 using apptest::shownAmong;
+using apptest::textsByComponent;
 using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
@@ -60,23 +60,6 @@ std::vector<std::string> delayWrites(fakeunit::FakeUnit const& unit) {
     for (auto const& line : unit.receivedLines())
         if (line.text.rfind("set \"" + kBackLine, 0) == 0) writes.push_back(line.text);
     return writes;
-}
-
-/// The texts the frames file says each component draws, by the component's id.
-std::map<std::string, std::vector<std::string>> textsByComponent(std::string const& framesFile) {
-    std::map<std::string, std::vector<std::string>> out;
-    std::ifstream in(framesFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string word, owner, shown;
-        float x, y, w, h;
-        int shows;
-        if (!(fields >> word >> x >> y >> w >> h >> shows >> owner) || word != "text" || shows != 1) continue;
-        std::getline(fields >> std::ws, shown);
-        out[owner].push_back(shown);
-    }
-    return out;
 }
 
 /// The proxy settings the run left in its settings file (prepareRun pointed the folder at it).

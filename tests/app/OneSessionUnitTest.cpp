@@ -23,7 +23,7 @@ using apptest::demoFolders;
 using apptest::demoUnit;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
-using apptest::kToHomeSettled;
+using apptest::kToPresets;
 using apptest::prepareRun;
 using apptest::underXvfbWithErrors;
 
@@ -50,11 +50,8 @@ TEST(OneSessionUnit, ACutPresetUploadLeavesNoTemporaryFileOnTheUnit) {
     // Slot 12 is fetched into a local file, which then goes back to slot 5: the unit takes its data
     // and refuses the rename.
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Presets\n"
-                             "wait-screen 6 30\n"
-                             "wait-text Club Night\n"
-                             "touch-row 1 12\n"
+    std::ofstream(script) << kToPresets
+                          << "touch-row 1 12\n"
                              "wait-row 1 12\n"
                              "wait-enabled 1001\n"
                              "touch-node 1001\n"

@@ -99,10 +99,7 @@ inline std::vector<std::string> commandOf(std::string const& address, rz4test::F
 
 /// The local preset "Club Night" sent into slot 5 by "< Transfer"; done once the unit reloaded the
 /// slot from the file it now holds.
-inline const std::string kPresetIntoSlot5 = apptest::kToHomeSettled +
-                                            "touch-tile Presets\n"
-                                            "wait-screen 6 30\n"
-                                            "wait-text Club Night\n"
+inline const std::string kPresetIntoSlot5 = apptest::kToPresets +
                                             "touch-row 2 1\n"
                                             "wait-row 2 1\n"
                                             "touch-row 1 5\n"
@@ -115,14 +112,7 @@ inline const std::string kPresetIntoSlot5 = apptest::kToHomeSettled +
                                             "wait-value \\\\Storage\\Presets\\SV\\Name_5 \"Club Night\"\n";
 
 /// On the tunings page the group only the store has (Borrow Mini) chosen and the changes applied.
-inline const std::string kApplyTunings = apptest::kToHomeSettled +
-                                         "touch-tile Wizard\n"
-                                         "wait-screen 20 30\n"
-                                         "wait-page MainMenu\n"
-                                         "touch-id WizardSelectSetup\n"
-                                         "wait-page SetupMenu\n"
-                                         "touch-id SetupManageTunings\n"
-                                         "wait-page ManageTunings\n"
+inline const std::string kApplyTunings = apptest::kToManageTunings +
                                          "wait-shown TuningsTable\n"
                                          "touch-id UpdateFromCloud\n"
                                          "wait-text Borrow Mini\n"

@@ -20,20 +20,19 @@ namespace {
 
 using apptest::demoUnit;
 using apptest::kToHomeSettled;
+using apptest::kToSetUpMenu;
 using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::reach;
 using apptest::runToEnd;
 using apptest::underXvfb;
+using apptest::writesTo;
 
 // As root, the run's addresses and the fake unit's port are the test process's own.
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
 const std::string kChoices = "\\\\Node\\SetupWizardCurrentChoices\\SV\\";
 
-/// Until the unit's wizard is at `step` and the screen shows that step's page.
-std::string reach(char const* step) {
-    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
-}
 /// Next on a page, then the unit's step that follows.
 std::string next(char const* step) {
     return "touch-id NextButton\n" + reach(step);
@@ -45,15 +44,11 @@ std::string answer(int choice, char const* step) {
 
 /// The set-up from the set-up menu's "Run Whole Set-up" to the subwoofer question.
 std::string toTheSubwooferQuestion() {
-    return kToHomeSettled +
-           "touch-tile Wizard\n"
-           "wait-screen 20 30\nwait-page MainMenu\n"
-           "touch-id WizardSelectSetup\nwait-page SetupMenu\n"
-           "touch-id SetupSelectRunAll\n" + reach("StartSetupWizard") +
-           next("StartFromWhat") + answer(1, "ConfirmStartNew") + next("StartInput") + next("SelectInput") +
-           answer(2, "StartGEQ") + next("SelectGEQ") + answer(2, "StartCompressor") +
-           next("SelectCompressor") + answer(1, "StartSpeaker") + next("SelectMainSpeaker") +
-           next("SelectMainSpeakerMode") + answer(1, "PromptUsingSubs");
+    return kToSetUpMenu + "touch-id SetupSelectRunAll\n" + reach("StartSetupWizard") + next("StartFromWhat") +
+           answer(1, "ConfirmStartNew") + next("StartInput") + next("SelectInput") + answer(2, "StartGEQ") +
+           next("SelectGEQ") + answer(2, "StartCompressor") + next("SelectCompressor") +
+           answer(1, "StartSpeaker") + next("SelectMainSpeaker") + next("SelectMainSpeakerMode") +
+           answer(1, "PromptUsingSubs");
 }
 
 /// From the first amplifier page to "Apply" pressed on the page that asks for it.
@@ -81,17 +76,6 @@ std::string unitFolder(std::filesystem::path const& scratch) {
     const std::string folders = apptest::demoFolders(scratch);
     EXPECT_FALSE(folders.empty());
     return folders + "/ftp";
-}
-
-/// The values the application wrote to a variable of the unit, in order.
-std::vector<std::string> writesTo(fakeunit::FakeUnit const& unit, std::string const& path) {
-    std::vector<std::string> values;
-    for (fakeunit::ReceivedLine const& line : unit.receivedLines()) {
-        std::vector<std::string> tokens = fakeunit::tokenise(line.text);
-        if (tokens.size() >= 3 && tokens[0] == "set" && fakeunit::splitSuffix(tokens[1]).first == path)
-            values.push_back(tokens[2]);
-    }
-    return values;
 }
 
 /// Whether any line the application sent names the variable (a page that showed binds it).
