@@ -10,62 +10,23 @@
 #include "controls/widgets/RZ4TextBoxDelegate.h"
 #include "framework/model/input/Clipboard.h"
 #include "framework/model/nodes/CCLabelTTF.h"
-#include "tests/controls/WidgetTestSupport.h"
+#include "tests/controls/TextBoxTestSupport.h"
 
 using namespace fw;
 
 namespace {
 
 using Mode = RZ4TextBox::RZ4TextBoxInputMode;
-constexpr float kBoxX = 300.f, kBoxY = 300.f;     // the box's centre; it is 200 x 30
+using textboxtest::kBoxX;
+using textboxtest::kBoxY;
 constexpr float kTextLeft = kBoxX - 100.f + 2.f;  // where the view (and an unscrolled text) starts
 
-class RZ4TextBoxCaretTest : public widgettest::WidgetTest {
+class RZ4TextBoxCaretTest : public textboxtest::TextBoxTest {
 protected:
-    void TearDown() override {
-        log->release();
-        WidgetTest::TearDown();
-    }
-
-    RZ4TextBox* addBox(const char* name, float y = kBoxY) {
-        RZ4TextBox* box = RZ4TextBox::create(ccBLACK, "Name", CCSize(200.f, 30.f), kCCTextAlignmentLeft,
-                                             nullptr, "Arial", 15.f, 2.f, ccWHITE, ccGRAY);
-        EXPECT_NE(box, nullptr);
-        box->setPosition(kBoxX, y);
-        scene->addChild(box);
-        box->addTargetWithActionForEvents(log, cccontrol_selector(widgettest::EventLog::onEvent), 127);
-        log->name(box, name);
-        return box;
-    }
-
-    /// Keys as the dispatcher hands them on: L R H E move the caret (l r h e with Shift), < and >
-    /// delete backward and forward, A selects all, V pastes; any other step is typed text.
-    static void keys(std::vector<std::string> const& steps) {
-        CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
-        const std::string moves = "LRHElrhe";
-        for (std::string const& step : steps) {
-            const size_t move = step.size() == 1 ? moves.find(step[0]) : std::string::npos;
-            if (move != std::string::npos)
-                ime->dispatchMoveCaret(CCIMECaretMove(move % 4), move >= 4);
-            else if (step == "<")
-                ime->dispatchDeleteBackward();
-            else if (step == ">")
-                ime->dispatchDeleteForward();
-            else if (step == "A")
-                ime->dispatchSelectAll();
-            else if (step == "V")
-                ime->dispatchPaste();
-            else
-                ime->dispatchInsertText(step.c_str(), int(step.size()));
-        }
-    }
-
     /// How wide the box's font draws `text`.
     static float widthOf(const char* text) {
         return CCLabelTTF::create(text, "Arial", 15.f)->getContentSize().width;
     }
-
-    widgettest::EventLog* log = new widgettest::EventLog();
 };
 
 TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
@@ -255,8 +216,8 @@ TEST_F(RZ4TextBoxCaretTest, ALongTextScrollsToKeepTheCaretInView) {
 }
 
 TEST_F(RZ4TextBoxCaretTest, TabIntoAFilledBoxSelectsItsTextSoTypingReplacesIt) {
-    RZ4TextBox* ms = addBox("ms", 400.f);
-    RZ4TextBox* ft = addBox("ft", 300.f);
+    RZ4TextBox* ms = addBox("ms", kBoxX, 400.f);
+    RZ4TextBox* ft = addBox("ft", kBoxX, 300.f);
     for (RZ4TextBox* b : {ms, ft}) b->setInputMode(Mode::kRZ4TextBoxInputModeDecimal);
     ft->setContentText("7.88");
     ms->setFocus(true);
@@ -343,7 +304,7 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteShowsTheReasonNextToTheBoxUntilTheNextKeyOrTo
     EXPECT_FALSE(note->isVisible()) << "and so does the end of the entry";
 
     // At the screen's foot there is no room below: it shows above the box.
-    RZ4TextBox* low = addBox("low", 16.f);
+    RZ4TextBox* low = addBox("low", kBoxX, 16.f);
     low->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
     low->setFocus(true);
     keys({"x"});

@@ -8,44 +8,30 @@
 #include "controls/widgets/RZ4TextBox.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
 #include "framework/model/input/Clipboard.h"
-#include "tests/controls/WidgetTestSupport.h"
+#include "tests/controls/TextBoxTestSupport.h"
 
 using namespace fw;
 
 namespace {
 
 using Mode = RZ4TextBox::RZ4TextBoxInputMode;
-const ccColor3B kPlaceHolderGrey = ccc3(111, 111, 111);
-const ccColor3B kTextGreen = ccc3(0, 200, 0);
-constexpr unsigned int kAllFlags = 127;
+using textboxtest::kAllFlags;
+using textboxtest::kPlaceHolderGrey;
+using textboxtest::kTextGreen;
 
-class RZ4TextBoxTest : public widgettest::WidgetTest {
+class RZ4TextBoxTest : public textboxtest::TextBoxTest {
 protected:
     void TearDown() override {
-        log->release();
-        WidgetTest::TearDown();
+        TextBoxTest::TearDown();
         EXPECT_EQ(RZ4TextBox::hasFocus, nullptr) << "a destroyed box gave the focus up";
     }
 
-    /// A 200 x 30 box centred at (x, y) on the scene, reporting every event to the log.
-    RZ4TextBox* addBox(const char* name, float x = 300.f, float y = 300.f) {
-        RZ4TextBox* box = RZ4TextBox::create(ccBLACK, "Name", CCSize(200.f, 30.f), kCCTextAlignmentLeft,
-                                             nullptr, "Arial", 15.f, 2.f, kTextGreen, kPlaceHolderGrey);
-        EXPECT_NE(box, nullptr);
-        box->setPosition(x, y);
-        scene->addChild(box);
-        box->addTargetWithActionForEvents(log, cccontrol_selector(widgettest::EventLog::onEvent), kAllFlags);
-        log->name(box, name);
-        return box;
-    }
     static void type(std::string const& text) {
         CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), static_cast<int>(text.size()));
     }
     static std::string shown(RZ4TextBox* box) {
         return dynamic_cast<CCLabelProtocol*>(box->getLabel())->getString();
     }
-
-    widgettest::EventLog* log = new widgettest::EventLog();
 };
 
 TEST_F(RZ4TextBoxTest, EachInputModeKeepsOnlyKeysThatCanStillCompleteTheText) {
@@ -878,27 +864,6 @@ TEST_F(RZ4TextBoxTest, ABoxWhoseFontDoesNotLoadIsNotMade) {
 
 // --- Select all, copy, cut, paste ---
 
-// Runs editing steps on the focused box: 'A' select all, 'C' copy, 'X' cut, 'V' paste, '<' delete
-// backward; any other run of characters up to the next command letter is typed ("'..." types the
-// rest of the step).
-void edit(std::vector<std::string> const& steps) {
-    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
-    for (std::string const& step : steps) {
-        if (step == "A")
-            ime->dispatchSelectAll();
-        else if (step == "C")
-            ime->dispatchCopy();
-        else if (step == "X")
-            ime->dispatchCut();
-        else if (step == "V")
-            ime->dispatchPaste();
-        else if (step == "<")
-            ime->dispatchDeleteBackward();
-        else
-            ime->dispatchInsertText(step.c_str(), int(step.size()));
-    }
-}
-
 TEST_F(RZ4TextBoxTest, SelectAllCopyCutAndPasteActAsOnADesktopAndPastedTextPassesTheBoxsRules) {
     struct Case {
         const char* name;
@@ -971,7 +936,7 @@ TEST_F(RZ4TextBoxTest, SelectAllCopyCutAndPasteActAsOnADesktopAndPastedTextPasse
         ASSERT_TRUE(box->setContentText(c.text.c_str()));
         Clipboard::shared()->setText(c.clipboard);
         box->setFocus(true);
-        edit(c.steps);
+        keys(c.steps);
         EXPECT_EQ(box->getContentText(), c.after);
         EXPECT_EQ(Clipboard::shared()->text(), c.clipboardAfter);
         EXPECT_EQ(box->hasSelection(), c.selected);
@@ -996,15 +961,15 @@ TEST_F(RZ4TextBoxTest, ACutOrADeletedSelectionIsOneChangeThatADelegateMayRefuse)
     box->setContentText("abc");
     box->setFocus(true);
     log->entries.clear();
-    edit({"A", "X"});
+    keys({"A", "X"});
     EXPECT_EQ(log->entries, (std::vector<std::string>{"box:1"}));
     box->setDelegate(&refuser);
-    edit({"A", "<"});
+    keys({"A", "<"});
     EXPECT_EQ(box->getContentText(), std::string()) << "nothing left to ask about";
     box->setDelegate(nullptr);
-    edit({"xyz", "A"});
+    keys({"xyz", "A"});
     box->setDelegate(&refuser);
-    edit({"<"});
+    keys({"<"});
     EXPECT_EQ(refuser.asked, "xyz") << "the whole selection is what would go";
     EXPECT_EQ(box->getContentText(), std::string("xyz"));
     box->setDelegate(nullptr);
