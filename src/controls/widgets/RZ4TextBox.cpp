@@ -816,16 +816,7 @@ void RZ4TextBox::deleteBackward() {
     if (m_caret == 0) return;
     // Text from setContentText may hold multi-byte characters; cutting inside one would leave
     // invalid UTF-8 behind.
-    const size_t start = lastCharacterStart(m_text, m_caret);
-    if (m_delegate &&
-        m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + start, static_cast<int>(m_caret - start)))
-        return;
-    RetainScope keep(this);
-    m_text.erase(start, m_caret - start);
-    m_caret = m_anchor = start;
-    m_edited = true;
-    displayString();
-    sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+    eraseText(lastCharacterStart(m_text, m_caret), m_caret);
 }
 
 void RZ4TextBox::deleteForward() {
@@ -836,16 +827,7 @@ void RZ4TextBox::deleteForward() {
         return;
     }
     if (m_caret >= m_text.size()) return;
-    const size_t end = nextCharacterEnd(m_text, m_caret);
-    if (m_delegate &&
-        m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + m_caret, static_cast<int>(end - m_caret)))
-        return;
-    RetainScope keep(this);
-    m_text.erase(m_caret, end - m_caret);
-    m_anchor = m_caret;
-    m_edited = true;
-    displayString();
-    sendActionsForEvents(kRZ4TextBoxEventTextChanged);
+    eraseText(m_caret, nextCharacterEnd(m_text, m_caret));
 }
 
 void RZ4TextBox::moveCaret(CCIMECaretMove move, bool extend) {
@@ -964,7 +946,10 @@ std::string RZ4TextBox::selectedText() {
 
 void RZ4TextBox::deleteSelection() {
     if (!m_label || !hasSelection()) return;
-    const size_t start = getSelectionStart(), end = getSelectionEnd();
+    eraseText(getSelectionStart(), getSelectionEnd());
+}
+
+void RZ4TextBox::eraseText(size_t start, size_t end) {
     if (m_delegate &&
         m_delegate->onTextBoxDeleteBackward(this, m_text.c_str() + start, static_cast<int>(end - start)))
         return;

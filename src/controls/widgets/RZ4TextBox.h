@@ -331,6 +331,9 @@ private:
     void selectWordAt(float x);
     /// Inserts what the mode takes of `typed` at the caret; false (nothing changed) when refused.
     bool insertAtCaret(std::string const& typed);
+    /// Takes bytes `start` to `end` out of the text, the caret left there, unless the delegate
+    /// keeps them: every delete, of a selection or a character, asks it alike.
+    void eraseText(size_t start, size_t end);
     /// Says why input was refused: the note, and the event.
     void refuse(const char* reason);
     /// Hides a refusal's note.
