@@ -112,6 +112,25 @@ inline std::string demoUnitText() {
     return text.str();
 }
 
+/// The path of the demonstration unit's back-line delay (milliseconds).
+inline const std::string kBackLine = R"(\\Preset\Back Line Delay\SV\Amount)";
+
+/// The unit's text of a delay of `ms` milliseconds: milliseconds, feet and metres.
+inline std::string delayText(double ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", ms, ms * fakeunit::UnitVariable::kFeetPerMs,
+                  ms * fakeunit::UnitVariable::kMetresPerMs);
+    return text;
+}
+
+/// The "set" lines the unit received for the back-line delay.
+inline std::vector<std::string> delayWrites(fakeunit::FakeUnit const& unit) {
+    std::vector<std::string> writes;
+    for (auto const& line : unit.receivedLines())
+        if (line.text.rfind("set \"" + kBackLine, 0) == 0) writes.push_back(line.text);
+    return writes;
+}
+
 /// The demonstration unit's table with each text of `edits` (the first of each pair) made the other.
 inline fakeunit::UnitTable demoUnitEdited(std::vector<std::pair<std::string, std::string>> const& edits) {
     std::string text = demoUnitText();

@@ -8,7 +8,6 @@
 // settings file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,8 +27,10 @@
 
 namespace {
 
+using apptest::delayText;
 using apptest::demoUnit;
 using apptest::Frame;
+using apptest::kBackLine;
 using apptest::kToHomeSettled;
 using apptest::outputFile;
 using apptest::prepareRun;
@@ -185,16 +186,6 @@ TEST(KeyboardEndToEnd, CtrlAShowsTheSelectionTabWalksTheProxyBoxesSavingEachAndA
         for (int y : {int(box.y) - 3, int(box.y + box.h) + 2}) outside += isSelection(image.pixel(x, y));
     EXPECT_GT(inside, 200) << "the highlight shows";
     EXPECT_EQ(outside, 0);
-}
-
-const std::string kBackLine = R"(\\Preset\Back Line Delay\SV\Amount)";
-
-/// The unit's text of a delay of `ms` milliseconds: milliseconds, feet and metres.
-std::string delayText(double ms) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", ms, ms * fakeunit::UnitVariable::kFeetPerMs,
-                  ms * fakeunit::UnitVariable::kMetresPerMs);
-    return text;
 }
 
 /// The figures the unit was sent for the back-line delay, each with its unit ("30.0ms").

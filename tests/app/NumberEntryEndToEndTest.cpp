@@ -26,7 +26,10 @@
 
 namespace {
 
+using apptest::delayText;
+using apptest::delayWrites;
 using apptest::demoUnit;
+using apptest::kBackLine;
 using apptest::kToHomeSettled;
 using apptest::prepareRun;
 using apptest::runToEnd;
@@ -36,7 +39,6 @@ using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
-const std::string kBackLine = R"(\\Preset\Back Line Delay\SV\Amount)";
 const char* const kPortRefused = "The proxy port must be a number from 1 to 65535";
 
 /// Script steps that type `text` one key at a time, as a keyboard delivers it.
@@ -44,22 +46,6 @@ std::string keyByKey(std::string const& text) {
     std::string steps;
     for (char key : text) steps += std::string("type ") + key + "\n";
     return steps;
-}
-
-/// The unit's text of a delay of `ms` milliseconds: milliseconds, feet and metres.
-std::string delayText(double ms) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", ms, ms * fakeunit::UnitVariable::kFeetPerMs,
-                  ms * fakeunit::UnitVariable::kMetresPerMs);
-    return text;
-}
-
-/// The "set" lines the unit received for the back-line delay's amount.
-std::vector<std::string> delayWrites(fakeunit::FakeUnit const& unit) {
-    std::vector<std::string> writes;
-    for (auto const& line : unit.receivedLines())
-        if (line.text.rfind("set \"" + kBackLine, 0) == 0) writes.push_back(line.text);
-    return writes;
 }
 
 /// The proxy settings the run left in its settings file (prepareRun pointed the folder at it).

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +31,7 @@
 
 namespace {
 
+using apptest::delayText;
 using apptest::demoUnit;
 using apptest::kToHomeSettled;
 using apptest::prepareRun;
@@ -131,14 +131,6 @@ TEST(ScreenEditsEndToEnd, FlatRestoreFlattensAParametricEqualiserAndPutsItsGains
         EXPECT_EQ(setsOf(unit, path), (std::vector<double>{0.0, before[size_t(b)]}));
         EXPECT_EQ(unit.variable(path).units, before[size_t(b)]);
     }
-}
-
-/// The unit's text of a delay of `ms` milliseconds: milliseconds, feet and metres.
-std::string delayText(double ms) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", ms, ms * fakeunit::UnitVariable::kFeetPerMs,
-                  ms * fakeunit::UnitVariable::kMetresPerMs);
-    return text;
 }
 
 TEST(ScreenEditsEndToEnd, AFigureTypedAndNotEnteredReachesTheUnitBeforePlusAndBeforeHome) {

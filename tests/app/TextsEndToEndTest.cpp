@@ -20,14 +20,14 @@
 
 namespace {
 
+using apptest::delayWrites;
 using apptest::demoUnit;
+using apptest::kBackLine;
 using apptest::prepareRun;
 using apptest::runToEnd;
 using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
-
-const std::string kBackLine = R"(\\Preset\Back Line Delay\SV\Amount)";
 
 /// The proxy settings the run left in its settings file (prepareRun pointed the folder at it).
 ProxySettings savedSettings() {
@@ -95,10 +95,7 @@ TEST(TextsEndToEnd, ADelayBeyondTheUnitsRangeIsNeverSentAndTheScreenSaysTheRange
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
-    std::vector<std::string> writes;
-    for (auto const& line : unit.receivedLines())
-        if (line.text.rfind("set \"" + kBackLine, 0) == 0) writes.push_back(line.text);
-    EXPECT_EQ(writes, (std::vector<std::string>{"set \"" + kBackLine + "\\$\" \"100ms\""}))
+    EXPECT_EQ(delayWrites(unit), (std::vector<std::string>{"set \"" + kBackLine + "\\$\" \"100ms\""}))
         << "99999 never went out; the bound did";
 }
 
