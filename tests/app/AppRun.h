@@ -220,17 +220,29 @@ inline std::filesystem::path prepareRun(std::string const& name) {
     return scratch;
 }
 
-/// Runs `command` until its script says `said` and to its end, stops `unit`; fails with the run's output,
-/// which `output` (unless null) receives.
-inline void runToEnd(fakeunit::FakeUnit& unit, std::vector<std::string> const& command,
-                     std::string const& said, std::string* output = nullptr) {
+/// Runs `command` until its script has said each of `said` in turn and to its end, stops `unit`;
+/// fails with the run's output (at once when it never said the first), which `output` (unless null)
+/// receives.
+inline void runSaying(fakeunit::FakeUnit& unit, std::vector<std::string> const& command,
+                      std::vector<std::string> const& said, std::string* output = nullptr) {
     Application app(command);
-    const bool reached = app.waitForLine("script: " + said, kReachGuard);
+    std::vector<bool> reached;
+    for (std::string const& line : said)
+        reached.push_back((reached.empty() || reached.back()) &&
+                          app.waitForLine("script: " + line, kReachGuard));
     const int code = app.wait(kEndGuard);
     unit.stop();
     if (output) *output = app.output();
-    ASSERT_TRUE(reached) << app.output();
+    ASSERT_TRUE(reached.front()) << app.output();
+    for (size_t i = 1; i < said.size(); ++i)
+        EXPECT_TRUE(reached[i]) << "script: " << said[i] << "\n" << app.output();
     EXPECT_EQ(code, 0) << app.output();
+}
+
+/// As runSaying, for a script that says one line.
+inline void runToEnd(fakeunit::FakeUnit& unit, std::vector<std::string> const& command,
+                     std::string const& said, std::string* output = nullptr) {
+    runSaying(unit, command, {said}, output);
 }
 
 /// A frame as the script's "frames" step writes it: design points, origin top-left.

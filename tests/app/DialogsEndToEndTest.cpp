@@ -26,6 +26,7 @@ using apptest::kReachGuard;
 using apptest::kToHomeSettled;
 using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::runSaying;
 using apptest::runToEnd;
 using apptest::underXvfb;
 
@@ -201,14 +202,8 @@ TEST(DialogsEndToEnd, TransferOfASlotWhoseNameIsRefusedSaysWhyAndProposesAFreeNa
                              "screenshot "
                           << reservedShot << "\nsay reserved\nkey escape\nwait-no-dialog\nquit\n";
 
-    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
-    const bool blank = app.waitForLine("script: blank", kReachGuard);
-    const bool reserved = blank && app.waitForLine("script: reserved", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(blank) << app.output();
-    EXPECT_TRUE(reserved) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(runSaying(unit, underXvfb({"--interface", unit.address(), "--script", script}),
+                                      {"blank", "reserved"}));
 
     // Nothing was fetched under either name, and the taken file is as it was.
     std::set<std::string> files;

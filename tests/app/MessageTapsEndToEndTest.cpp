@@ -19,18 +19,16 @@
 
 namespace {
 
-using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnit;
 using apptest::demoUnitEdited;
-using apptest::kEndGuard;
-using apptest::kReachGuard;
 using apptest::kToManageTunings;
 using apptest::kToSetUpMenu;
 using apptest::kToSlot13;
 using apptest::outputFile;
 using apptest::prepareRun;
 using apptest::reach;
+using apptest::runSaying;
 using apptest::runToEnd;
 using apptest::textsByComponent;
 using apptest::underXvfb;
@@ -95,15 +93,10 @@ TEST(MessageTapsEndToEnd, ATapOnAFailedTransfersMessageSelectsNoSlotBeneathIt) {
                              "say selected\n"
                              "quit\n";
 
-    Application app(underXvfb(
-        {"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script}));
-    const bool wasClosed = app.waitForLine("script: closed", kReachGuard);
-    const bool selected = wasClosed && app.waitForLine("script: selected", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(wasClosed) << app.output();
-    EXPECT_TRUE(selected) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    runSaying(unit,
+              underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script",
+                         script}),
+              {"closed", "selected"});
 }
 
 // A slot whose long name the unit holds no file for: the message's text keeps its start and its

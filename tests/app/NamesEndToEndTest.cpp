@@ -23,18 +23,17 @@
 
 namespace {
 
-using apptest::Application;
 using apptest::demoFolders;
 using apptest::demoUnit;
 using apptest::demoUnitEdited;
-using apptest::kEndGuard;
-using apptest::kReachGuard;
 using apptest::kToHomeSettled;
 using apptest::kToManageTunings;
 using apptest::kToSlot13;
 using apptest::outputFile;
 using apptest::prepareRun;
 using apptest::reach;
+using apptest::runSaying;
+using apptest::runToEnd;
 using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
@@ -84,15 +83,10 @@ TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
                              "screenshot "
                           << proposedShot << "\nsay proposed\nquit\n";
 
-    Application app(underXvfb(
-        {"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()), "--script", script}));
-    const bool direct = app.waitForLine("script: direct", kReachGuard);
-    const bool proposed = direct && app.waitForLine("script: proposed", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(direct) << app.output();
-    EXPECT_TRUE(proposed) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(runSaying(unit,
+                                      underXvfb({"--interface", unit.address(), "--ftp-port",
+                                                 std::to_string(ftp.port()), "--script", script}),
+                                      {"direct", "proposed"}));
 
     // The unit was asked for both slots' files (their size first, which it answered 550), and
     // nothing was made of either.
@@ -159,7 +153,7 @@ TEST(NamesEndToEnd, TwoLongNamesThatDifferOnlyAtTheEndShowApartInThePresetTables
                              "screenshot "
                           << chooserShot << "\nsay shown\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
-        apptest::runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "shown"));
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "shown"));
 }
 
 /// The demonstration's folders (as demoFolders) from its sources with two more store tunings, of a
@@ -219,13 +213,11 @@ TEST(NamesEndToEnd, AnApplyOfTheTuningsSaysWhatItLoadedOntoTheUnit) {
                              "screenshot "
                           << shot << "\nsay applied\nquit\n";
 
-    Application app(underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
-                               "--store-url", store.url(), "--script", script}));
-    const bool applied = app.waitForLine("script: applied", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(applied) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit,
+                 underXvfb({"--interface", unit.address(), "--ftp-port", std::to_string(ftp.port()),
+                            "--store-url", store.url(), "--script", script}),
+                 "applied"));
 
     // What it said is what the unit was sent: each file renamed into place when whole.
     std::vector<std::string> stored;
