@@ -46,8 +46,10 @@ using apptest::kOutputFolder;
 using apptest::kReachGuard;
 using apptest::kToHomeScreen;
 using apptest::kToHomeSettled;
+using apptest::kToSetUpMenu;
 using apptest::outputFile;
 using apptest::prepareRun;
+using apptest::reach;
 using apptest::underXvfb;
 
 /// On the home screen: until it shows the unit's signal chain and the switches of its blocks.
@@ -393,11 +395,6 @@ const std::string kToTheWizardMenu = kToHomeSettled +
                                      "wait-screen 20 30\n"
                                      "wait-page MainMenu\n";
 
-/// Until the unit's wizard is at `step` and the screen shows that step's page.
-std::string reach(char const* step) {
-    return std::string("wait-wizard ") + step + " 30\nwait-page " + step + "\n";
-}
-
 // The wizard screen against the demonstration unit's wizard: from the menu bar's wizard tile to the
 // main menu, a room measurement through the level check, the microphone positions and the result
 // back to the menu, then the set-up from its menu through every equipment page (the amplifier
@@ -514,9 +511,7 @@ TEST(EndToEnd, ChooseASpeakerByBrandThenLoadAGroupOfTuningsFromTheStore) {
     const std::string script = (scratch / "script.txt").string();
     // On the equipment and tunings pages table 1 is the brand filter; table 2 the chooser or the
     // tunings groups.
-    std::ofstream(script) << kToTheWizardMenu << "touch-id WizardSelectSetup\n"
-                          << "wait-page SetupMenu\n"
-                          << "touch-id SetupSelectSpeakerAmp\n"
+    std::ofstream(script) << kToSetUpMenu << "touch-id SetupSelectSpeakerAmp\n"
                           << reach("StartSpeaker") << "touch-id NextButton\n"
                           << reach("SelectMainSpeaker")
                           << "touch-row 1 3         # the filter's third row: Tavel\n"
@@ -1631,10 +1626,8 @@ TEST(EndToEnd, AStalledUnitTransferKeepsTheWindowPresentingFramesUntilThePageSay
     const std::string shot = outputFile("end-to-end-stalled-transfer.png");
     const std::string during = outputFile("end-to-end-stalled-transfer-during.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToTheWizardMenu
-                          << "touch-id WizardSelectSetup\n"
-                             "wait-page SetupMenu\n"
-                             "say-transfer-frames\n"
+    std::ofstream(script) << kToSetUpMenu
+                          << "say-transfer-frames\n"
                              "screenshot-transfer "
                           << during
                           << "\n"
