@@ -120,7 +120,10 @@ public:
             const pid_t pid = std::atoi(entry->d_name);
             if (pid <= 0) continue;
             std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // A process that ends between the open and the read fails the read (ESRCH): through
+            // getline that is a failed stream, where a stream buffer iterator would throw.
+            std::string stat;
+            std::getline(in, stat);
             // pid (comm) state ppid pgrp ...; the name may hold blanks and brackets.
             const size_t open = stat.find('('), close = stat.rfind(')');
             if (open == std::string::npos || close == std::string::npos) continue;
