@@ -79,10 +79,10 @@ bool faceMissingShapeIsBlank(FT_Face face) {
 }
 
 // Width of a line in whole pixels: advances with kerning, or the rightmost ink when further.
-int measureLine(FT_Face face, const ccTextLine& line) {
+// `drawnBox`: faceMissingShapeIsBlank, asked once per text by the caller (wrapping measures often).
+int measureLine(FT_Face face, const ccTextLine& line, bool drawnBox) {
     long pen = 0, right = 0;
     FT_UInt prev = 0;
-    const bool drawnBox = faceMissingShapeIsBlank(face);
     for (uint32_t c : line) {
         if (c == '\r') continue;  // the end of a line, like '\n'
         FT_UInt index = FT_Get_Char_Index(face, c);
@@ -207,8 +207,11 @@ void CCLabelTTF::updateTexture() {
     std::vector<ccTextLine> lines = ccSplitLines(ccUTF8ToCodePoints(m_string));
     const int boxWidth = int(std::lround(m_tDimensions.width * scale));
     const int boxHeight = int(std::lround(m_tDimensions.height * scale));
+    const bool drawnBox = faceMissingShapeIsBlank(face);
     if (boxWidth > 0) {
-        auto measure = [face](const ccTextLine& line) { return float(measureLine(face, line)); };
+        auto measure = [face, drawnBox](const ccTextLine& line) {
+            return float(measureLine(face, line, drawnBox));
+        };
         std::vector<ccTextLine> wrapped;
         for (const ccTextLine& line : lines)
             for (ccTextLine& part : ccWrapLine(line, float(boxWidth), false, measure))
@@ -219,7 +222,7 @@ void CCLabelTTF::updateTexture() {
     std::vector<int> widths;
     int textWidth = 0;
     for (const ccTextLine& line : lines) {
-        widths.push_back(measureLine(face, line));
+        widths.push_back(measureLine(face, line, drawnBox));
         textWidth = std::max(textWidth, widths.back());
     }
     const int lineHeight = int((face->size->metrics.height + 63) >> 6);
@@ -232,7 +235,6 @@ void CCLabelTTF::updateTexture() {
     if (m_vAlignment == kCCVerticalTextAlignmentCenter) top = (height - textHeight) / 2;
     if (m_vAlignment == kCCVerticalTextAlignmentBottom) top = height - textHeight;
 
-    const bool drawnBox = faceMissingShapeIsBlank(face);
     // White ink; the coverage is the alpha.
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
     for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
