@@ -312,14 +312,14 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
         } else if (button->getTag() == TAG_PROXY_ENABLE) {
             // Without an address the transfers would go direct, unasked; with one no transfer can
             // use (saved before it was checked), every transfer would fail on it.
-            if (on && blank(settings.proxyIP)) {
-                showMessage(kAddressNeeded);
-                return;
-            }
-            const std::string refusal = ProxySettings::addressRefusal(settings.proxyIP);
-            if (on && !refusal.empty()) {
-                showMessage(refusal);
-                return;
+            if (on) {
+                const std::string refusal = blank(settings.proxyIP)
+                                                ? kAddressNeeded
+                                                : ProxySettings::addressRefusal(settings.proxyIP);
+                if (!refusal.empty()) {
+                    showMessage(refusal);
+                    return;
+                }
             }
             button->setSelected(on);
             settings.proxyEnable = on;
