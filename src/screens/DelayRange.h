@@ -25,7 +25,7 @@ public:
     static std::vector<std::optional<Highest>> fromReport(std::string const& amountText, double percent);
 
     /// What the screen says of a refused figure: the range in the box's unit as the message's
-    /// text, which the message box shows whole up to 32 bytes ("A delay is 0 to 112.53 ft"), and an
+    /// text, kept within RZ4MessageBox::kMaxTextBytes ("A delay is 0 to 112.53 ft"), and an
     /// example inside it as its cause ("Type a figure in that range, like 12.5"; half the highest
     /// where 12.5 lies beyond it). Without a known range the text is kNoRangeText and there is no
     /// cause.

@@ -65,7 +65,7 @@ TEST(DelayRangeTest, TheRefusalNamesTheRangeInTheBoxsUnitWithAnExampleInsideIt) 
         const DelayRange::Refusal said = DelayRange::refusal(c.highest, c.unit);
         EXPECT_EQ(said.text, c.text);
         EXPECT_EQ(said.cause, c.cause) << c.text;
-        EXPECT_LE(said.text.size(), 32u) << "the message box shows 32 bytes whole";
+        EXPECT_LE(said.text.size(), 32u) << "within the length screens keep their messages to";
     }
 }
 
