@@ -74,7 +74,6 @@ std::string twoDecimals(double value) {
 
 }  // namespace
 
-const char* const DelayLayer::kFigureRefused = DelayRange::kNoRangeText;
 const char* const DelayLayer::contexts[3] = {"High", "Mid", "Low"};
 const char* const DelayLayer::objects[3] = {"High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"};
 

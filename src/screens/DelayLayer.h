@@ -41,9 +41,6 @@ public:
     float updateInterval() const override { return kUpdateInterval; }
     /// The tag of the screen's keyboard slide.
     static constexpr int kSlideTag = 1;
-    /// What the screen says of a typed text that is no figure a delay box takes, while the delay's
-    /// range is not known; once it is, the text names it (DelayRange::refusalText).
-    static const char* const kFigureRefused;
 
     /// The output panel's id suffixes and delay objects, in object order.
     static const char* const contexts[3];
