@@ -465,10 +465,13 @@ void RZ4TextBox::showCaret() {
             m_selection->setPosition(CCPoint(left, 0.f));
         }
     }
-    m_caretX = caretX(m_caret);
+    // Only a focused box shows its caret, and gaining the focus places it: an owner's new text in a
+    // box without it (each report of the unit) is measured once, by the shown label, not twice.
+    const bool focused = hasFocus == this;
+    if (focused) m_caretX = caretX(m_caret);
     placeCaret();
     // The caret is lit the moment it moves, so that the eye finds it where it went.
-    if (m_cursor && m_blink && hasFocus == this) {
+    if (m_cursor && m_blink && focused) {
         m_cursor->stopAction(m_blink);
         m_cursor->setOpacity(255);
         m_cursor->runAction(m_blink);
