@@ -134,6 +134,10 @@ TEST_F(RZ4TextBoxCaretTest, TheCaretAndTheSelectionAreDrawnWhereTheyStand) {
     EXPECT_NEAR(highlight->getContentSize().width, widthOf("Club Ni") - club, 0.5f) << "\" Ni\" only";
     keys({"R"});
     EXPECT_FALSE(highlight->isVisible());
+    keys({"l", "l", "l"});
+    ASSERT_TRUE(highlight->isVisible());
+    EXPECT_NEAR(highlight->getPositionX(), club, 0.5f) << "selected leftwards, the caret is its start";
+    EXPECT_NEAR(highlight->getContentSize().width, widthOf("Club Ni") - club, 0.5f);
 
     // A password's caret stands between the stars of its mask, one per character.
     box->setSecureTextEntry(true);

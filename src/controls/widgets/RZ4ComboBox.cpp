@@ -378,7 +378,6 @@ void RZ4ComboBox::chooseRow(unsigned int idx, std::string const& shownText) {
     m_labelText->setString(shownText.c_str());
     m_shownValue = m_items[idx];
     m_selectedIndex = static_cast<int>(idx);
-    m_markedRow = static_cast<int>(idx);
     if (!current) setValue(m_items[idx]);
     CCAction* close = CCSequence::createWithTwoActions(
         CCDelayTime::create(kCloseDelay),

@@ -455,20 +455,25 @@ void RZ4TextBox::showCaret() {
     // Whatever changed the text left the caret and the anchor on it.
     m_caret = std::min(m_caret, m_text.size());
     m_anchor = std::min(m_anchor, m_text.size());
+    // Only a focused box shows its caret, and gaining the focus places it: an owner's new text in a
+    // box without it (each report of the unit) is measured once, by the shown label, not twice.
+    const bool focused = hasFocus == this;
+    const bool selected = hasSelection();
+    if (focused || selected) m_caretX = caretX(m_caret);
     if (m_selection) {
-        const bool selected = hasSelection();
         m_selection->setVisible(selected);
         if (selected) {
-            const float left = caretX(getSelectionStart()), right = caretX(getSelectionEnd());
+            // The caret is one end of the selection; only the anchor is left to measure.
+            const float anchorX = caretX(m_anchor);
+            const float left = std::min(anchorX, m_caretX), right = std::max(anchorX, m_caretX);
             m_selection->setTextureRect(
                 CCRect(0.f, 0.f, std::max(0.f, right - left), m_label->getContentSize().height));
             m_selection->setPosition(CCPoint(left, 0.f));
         }
     }
-    m_caretX = caretX(m_caret);
     placeCaret();
     // The caret is lit the moment it moves, so that the eye finds it where it went.
-    if (m_cursor && m_blink && hasFocus == this) {
+    if (m_cursor && m_blink && focused) {
         m_cursor->stopAction(m_blink);
         m_cursor->setOpacity(255);
         m_cursor->runAction(m_blink);
