@@ -197,6 +197,9 @@ void DelayLayer::stringSVChanged(int k, std::string text) {
     for (auto part = parts.begin(); part != parts.end() && j < 3; ++part, ++j) {
         const size_t i = size_t(k) * 3 + j;
         if (i >= textBoxes.size() || !textBoxes[i]) continue;
+        // A report that arrives while the user types in a box would take the edit away under the
+        // caret; the edit is sent or taken back as it ends, and the next report shows the unit's.
+        if (textBoxes[i]->isAttachedWithIME() && textBoxes[i]->isEdited()) continue;
         textBoxes[i]->setContentText(twoDecimals(double(float(leadingNumber(*part)))).c_str());
     }
 }

@@ -398,6 +398,23 @@ locale_t localeNamed(std::string const& name) {
     return made;
 }
 
+// A report of the unit that comes while the user types in a box of the same delay leaves the edit
+// where it is; the other boxes follow the report, and the edit, entered, is what is sent.
+TEST_F(DelayUnitTest, AReportWhileTheUserTypesLeavesTheEditAndItIsWhatIsSent) {
+    openShown(kOutput, 2);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSMid");
+    ASSERT_NE(ms, nullptr);
+    erase(ms);
+    typeKeys(ms, "7.5");
+    screen()->amountTextControls[1]->setValue("20ms");
+    ASSERT_TRUE(frameUntil([&] { return boxes()[4] == "22.51"; }));
+    EXPECT_EQ(std::string(ms->getContentText()), "7.5");
+    EXPECT_TRUE(ms->isEdited());
+    typeKeys(ms, "\r");
+    ASSERT_TRUE(frameUntil([&] { return boxes()[3] == "7.50"; }));
+    EXPECT_EQ(written("Mid Outputs Delay"), (std::vector<std::string>{"20ms", "7.5ms"}));
+}
+
 TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
     openShown(kOutput, 2);
     RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSMid");
