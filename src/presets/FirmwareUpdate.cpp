@@ -425,13 +425,14 @@ std::shared_ptr<std::FILE> openFirmwareImage(std::string const& path) {
 }
 
 /// True when the unit itself said no to the upload: a refusal, or a negative FTP reply (4xx, 5xx) that
-/// ended it. A unit never reached, gone silent or out of time did not refuse anything.
+/// ended it. A unit never reached, gone silent or out of time did not refuse anything, nor did one
+/// whose data connection failed (425, 426).
 bool unitRefusedFirmware(CurlTransfer const& transfer) {
     switch (transfer.outcome()) {
         case CurlTransfer::Outcome::Refused:
             return true;
         case CurlTransfer::Outcome::Failed:
-            return transfer.status() >= 400 && transfer.status() <= 599;
+            return CurlTransfer::isUnitRefusal(transfer.status());
         default:
             return false;
     }
