@@ -744,6 +744,7 @@ TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
          {"--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."},
          nullptr},
         {"plain unit", {"--plain"}, nullptr},
+        {"one session per client", {"--one-session"}, nullptr},
         {"another size", {"--declare-size", "updRZ4Tar=4096"}, otherSize.c_str()},
         {"no number", {"--declare-size", "updRZ4Tar=unknown"}, "the unit did not confirm the image: "},
     };
