@@ -28,6 +28,7 @@
 #include "shell/FirmwareUpdateListener.h"
 #include "shell/ProxySettings.h"
 #include "shell/StoreProxy.h"
+#include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 
@@ -425,13 +426,14 @@ std::shared_ptr<std::FILE> openFirmwareImage(std::string const& path) {
 }
 
 /// True when the unit itself said no to the upload: a refusal, or a negative FTP reply (4xx, 5xx) that
-/// ended it. A unit never reached, gone silent or out of time did not refuse anything.
+/// ended it. A unit never reached, gone silent or out of time did not refuse anything, nor did one
+/// whose data connection failed (425, 426).
 bool unitRefusedFirmware(CurlTransfer const& transfer) {
     switch (transfer.outcome()) {
         case CurlTransfer::Outcome::Refused:
             return true;
         case CurlTransfer::Outcome::Failed:
-            return transfer.status() >= 400 && transfer.status() <= 599;
+            return CurlTransfer::isUnitRefusal(transfer.status());
         default:
             return false;
     }
@@ -544,8 +546,10 @@ void FirmwareUpdate::runUpload(Job& job) {
     // On a unit that renames, the image goes to a name of its own and is renamed to the unit's
     // name only when whole: a second copy updating the same unit never writes into this one's
     // file, and a cut upload leaves nothing under the name the unit flashes. A cut upload is
-    // removed either way.
-    auto transfer = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort),
+    // removed either way. The size is asked on the upload's session: a unit that takes one session
+    // per client turns a second one away.
+    CurlHandle const session = CurlHandle::make();
+    auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
                                        kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
     transfer->sendFile(image.get(), job.imageSize);
     transfer->onProgress(
@@ -575,8 +579,7 @@ void FirmwareUpdate::runUpload(Job& job) {
     // Another copy may have put its own image in place meanwhile: the reboot is sent only for the
     // image this one sent, whole. The session that asked is closed only after the reboot, so a unit
     // slow to answer its QUIT never holds the reboot back.
-    std::unique_ptr<CurlTransfer> sizeSession;
-    const std::string unconfirmed = unitImageProblem(job, sizeSession);
+    const std::string unconfirmed = unitImageProblem(job, session);
     if (!unconfirmed.empty()) {
         diag::errorf("No reboot is sent: %s\n", PeerText::escaped(unconfirmed).c_str());
         queueNetworkError(job, kNotConfirmedText + unconfirmed);
@@ -592,17 +595,17 @@ void FirmwareUpdate::runUpload(Job& job) {
     queueFor(job, {Report::ReturnToStart, 0, false, {}});
 }
 
-std::string FirmwareUpdate::unitImageProblem(Job const& job, std::unique_ptr<CurlTransfer>& session) const {
+std::string FirmwareUpdate::unitImageProblem(Job const& job, CurlHandle const& session) const {
     // A command's limits (5 s in all): this also runs while the application ends.
-    session = CurlTransfer::unit(nullptr, job.unit.address, static_cast<long>(job.ftpPort), kUnitImageName,
-                                 TransferLimits::listing());
-    session->askSizeOnly();
-    if (session->perform() != CurlTransfer::Outcome::Done)
-        return "the unit did not confirm the image: " + session->failureText();
-    const long long unitSize = session->unitFileSize();
+    auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
+                                    kUnitImageName, TransferLimits::listing());
+    query->askSizeOnly();
+    if (query->perform() != CurlTransfer::Outcome::Done)
+        return "the unit did not confirm the image: " + query->failureText();
+    const long long unitSize = query->unitFileSize();
     if (unitSize < 0) {
         // A unit without SIZE has only its 226 to say that it has the whole image, and it said so.
-        if (session->unitLacksCommand()) return {};
+        if (query->unitLacksCommand()) return {};
         return "the unit did not confirm the image: it gave no size";
     }
     if (unitSize != job.imageSize) {

@@ -43,6 +43,7 @@
 
 #include "shell/FirmwareService.h"
 
+class CurlHandle;
 class CurlTransfer;
 
 /// A firmware version of the update list, with the image it comes from.
@@ -183,8 +184,8 @@ private:
     void waitBeforeReboot(double seconds);
     /// Why the unit's image is not the one the upload sent (its size as the unit gives it); empty
     /// when it is, or when the unit has no command to tell it (its 226 is then all there is).
-    /// `session` keeps the connection that asked, for the caller to close when it suits it.
-    std::string unitImageProblem(Job const& job, std::unique_ptr<CurlTransfer>& session) const;
+    /// Asked on the upload's `session`, which the caller closes when it suits it.
+    std::string unitImageProblem(Job const& job, CurlHandle const& session) const;
 
     std::string _xmlPath;
     std::string _imagePath;

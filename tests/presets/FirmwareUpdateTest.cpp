@@ -568,6 +568,15 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_EQ(_events, Events{"error"});
     EXPECT_EQ(_update->getErrorText(),
               std::string(FirmwareUpdate::kUploadFailedText) + "nothing moved for 1 s");
+
+    // 426: the data connection was lost on the way, which is no answer about the image.
+    serveUnit(64, {"--refuse-stored", "426:0"});
+    _events.clear();
+    run(PHASE_UPLOAD);
+    ASSERT_FALSE(_events.empty());
+    EXPECT_EQ(_events.back(), "error");
+    EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kUploadFailedText, 0), 0u)
+        << _update->getErrorText();
     EXPECT_TRUE(reboots().empty());
 }
 
@@ -735,6 +744,7 @@ TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
          {"--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."},
          nullptr},
         {"plain unit", {"--plain"}, nullptr},
+        {"one session per client", {"--one-session"}, nullptr},
         {"another size", {"--declare-size", "updRZ4Tar=4096"}, otherSize.c_str()},
         {"no number", {"--declare-size", "updRZ4Tar=unknown"}, "the unit did not confirm the image: "},
     };
