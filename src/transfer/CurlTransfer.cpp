@@ -253,6 +253,11 @@ void CurlTransfer::initLibrary() {
     (void)result;
 }
 
+void CurlTransfer::forgetUnit(std::string const& host, long port) {
+    std::lock_guard<std::mutex> hold(unitsLock());
+    knownUnits().erase(unitKey(host, port));
+}
+
 bool CurlTransfer::worthRetrying(Outcome outcome) {
     // A refusal, a file that failed its check, a cap, a deadline or a cancel would end the same
     // way again, and the user waits for each attempt.

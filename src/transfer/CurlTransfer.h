@@ -102,6 +102,9 @@ public:
     /// sending QUIT on each but waiting for no reply; a lent handle is released this way only, as
     /// CurlHandle does. Null does nothing.
     static void releaseHandle(CURL* handle);
+    /// Forgets what this process learned of the unit at `host` on FTP `port` (0: 21), such as
+    /// whether it renames: its firmware was replaced, so its next transfer asks again.
+    static void forgetUnit(std::string const& host, long port);
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
     /// True for an FTP reply by which the unit said no to what was asked (4xx, 5xx, 421 among
