@@ -53,6 +53,24 @@ Options:
   --hold-final SECONDS
                      take every STOR's data whole, keep the file, and answer its 226 only SECONDS
                      later (a unit writing a large image to flash)
+  --refuse-dot-names CODE
+                     answer STOR, APPE, RNFR and RNTO of a name that starts with "." with CODE:
+                     550 "Permission denied." or 553 "Prohibited file name." (a unit set to hide
+                     dot-files)
+  --refuse-rename    answer RNFR and RNTO with "550 Permission denied."
+  --rnto-reply CODE  answer RNFR 350 as usual but RNTO with CODE (502 "Command not implemented.",
+                     otherwise "Rename failed.") and rename nothing
+  --dele-busy N      answer the first N DELEs of each file (counted over all sessions) with
+                     "550 File busy." and keep the file
+  --dele-reply CODE  answer every DELE with "CODE Could not delete file." and keep the file
+  --own-temporary    a STOR writes to a hidden temporary of the server's own (".upload-XXXX.part"
+                     in the same folder) and renames it to the name asked for when the STOR ends,
+                     whole or cut: the file appears under its name only then
+  --slow-end SECONDS after a STOR's data connection ends, whole or cut, keep that session busy
+                     SECONDS before the received data is written out and the STOR answered; the
+                     session's later commands wait too. A session closed meanwhile still counts
+                     against --one-session until then (a unit that takes a cut STOR to the end
+                     while it refuses the client's next session)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -63,6 +81,7 @@ import argparse
 import ipaddress
 import logging
 import os
+import secrets
 import socket
 import sys
 import threading
@@ -100,6 +119,13 @@ def parse_args():
     p.add_argument("--plain", action="store_true")
     p.add_argument("--mute-quit", action="store_true")
     p.add_argument("--hold-final", type=float, default=0)
+    p.add_argument("--refuse-dot-names", choices=["550", "553"])
+    p.add_argument("--refuse-rename", action="store_true")
+    p.add_argument("--rnto-reply")
+    p.add_argument("--dele-busy", type=int, default=0)
+    p.add_argument("--dele-reply")
+    p.add_argument("--own-temporary", action="store_true")
+    p.add_argument("--slow-end", type=float, default=0)
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -133,6 +159,40 @@ PLAIN_COMMANDS = {
     "ABOR",
 }
 
+DOT_NAME_REFUSALS = {"550": "Permission denied.", "553": "Prohibited file name."}
+
+
+class StoredFile:
+    """The file a STOR writes to under --own-temporary or --slow-end. It tells the session when
+    the STOR's data has ended; with `hold` what arrives stays in memory until write_out, so the
+    file on disk reaches what was received only then."""
+
+    def __init__(self, fd, hold, on_end):
+        self._fd = fd
+        self._hold = hold
+        self._chunks = []
+        self._on_end = on_end
+        self.name = fd.name
+        self.closed = False
+
+    def write(self, data):
+        if self._hold:
+            self._chunks.append(data)
+        else:
+            self._fd.write(data)
+        return len(data)
+
+    def close(self):
+        if not self.closed:
+            self.closed = True
+            self._on_end()
+
+    def write_out(self):
+        for chunk in self._chunks:
+            self._fd.write(chunk)
+        self._chunks = []
+        self._fd.close()
+
 
 def make_handler(args):
     class Handler(FTPHandler):
@@ -154,11 +214,31 @@ def make_handler(args):
         mute_quit = args.mute_quit
         hold_final = args.hold_final
         holding = False
+        dot_refusal = args.refuse_dot_names
+        refuse_rename = args.refuse_rename
+        rnto_reply = args.rnto_reply
+        dele_busy = args.dele_busy
+        dele_counts = {}  # shared by all sessions: DELEs refused so far, by path
+        dele_reply = args.dele_reply
+        own_temporary = args.own_temporary
+        slow_end = args.slow_end
+        own_temp = None  # (temporary, target) of this session's STOR under --own-temporary
+        stored = None  # the StoredFile of this session's STOR under way
+        held_ended = False  # its data connection ended: the session is busy
+        held_replies = None
+        held_commands = None
+        held_address = False  # the session closed while busy: its address still counts
 
         def pre_process_command(self, line, cmd, arg):
             if self.log_path:
                 with open(self.log_path, "a") as f:
                     f.write(line + "\n")
+            if self.held_ended:
+                self.held_commands.append((line, cmd, arg))
+                return
+            self.answer_command(line, cmd, arg)
+
+        def answer_command(self, line, cmd, arg):
             if self.stalled:
                 return
             if self.plain and cmd not in PLAIN_COMMANDS:
@@ -185,6 +265,13 @@ def make_handler(args):
             if cmd == "SIZE" and arg.rsplit("/", 1)[-1] in self.declared_sizes:
                 self.respond("213 " + self.declared_sizes[arg.rsplit("/", 1)[-1]])
                 return
+            if (self.dot_refusal and cmd in ("STOR", "APPE", "RNFR", "RNTO")
+                    and arg.rsplit("/", 1)[-1].startswith(".")):
+                self.respond(self.dot_refusal + " " + DOT_NAME_REFUSALS[self.dot_refusal])
+                return
+            if self.refuse_rename and cmd in ("RNFR", "RNTO"):
+                self.respond("550 Permission denied.")
+                return
             if cmd == "STOR" and self.refuse_stored:
                 self.stored_path = self.fs.ftp2fs(self.fs.ftpnorm(arg))
             if cmd == "STOR" and self.hold_final > 0:
@@ -192,6 +279,9 @@ def make_handler(args):
             super().pre_process_command(line, cmd, arg)
 
         def respond(self, resp, logfun=logging.debug):
+            if self.held_ended:
+                self.held_replies.append(resp)
+                return
             if self.holding and resp.startswith("226"):
                 self.holding = False
                 self.ioloop.call_later(self.hold_final, super().respond, resp)
@@ -204,6 +294,98 @@ def make_handler(args):
                 self.ioloop.call_later(float(delay), super().respond, code + " Refused after the data.")
                 return
             super().respond(resp, logfun)
+
+        def ftp_STOR(self, file, mode="w"):
+            target = file
+            if self.own_temporary and mode == "w" and not self._restart_position:
+                name = ".upload-%s.part" % secrets.token_hex(4)
+                file = os.path.join(os.path.dirname(target), name)
+            stored = super().ftp_STOR(file, mode)
+            if stored is None:
+                return None
+            if file != target:
+                self.own_temp = (file, target)
+            if self.own_temp or self.slow_end > 0:
+                self.wrap_stored_file()
+            return stored
+
+        def wrap_stored_file(self):
+            if self._in_dtp_queue is not None:
+                fd, cmd = self._in_dtp_queue
+                self.stored = StoredFile(fd, self.slow_end > 0, self.end_stored)
+                self._in_dtp_queue = (self.stored, cmd)
+            elif self.data_channel is not None and self.data_channel.file_obj is not None:
+                fd = self.data_channel.file_obj
+                self.stored = StoredFile(fd, self.slow_end > 0, self.end_stored)
+                self.data_channel.file_obj = self.stored
+
+        def end_stored(self):
+            # The STOR's data ended, whole or cut, or its session closed under it.
+            if self.slow_end <= 0:
+                self.finish_stored()
+                return
+            self.held_ended = True
+            self.held_replies = []
+            self.held_commands = []
+            self.ioloop.call_later(self.slow_end, self.finish_held)
+
+        def finish_stored(self):
+            stored, self.stored = self.stored, None
+            stored.write_out()
+            if self.own_temp is not None:
+                temporary, target = self.own_temp
+                self.own_temp = None
+                os.replace(temporary, target)
+
+        def finish_held(self):
+            self.finish_stored()
+            self.held_ended = False
+            if self.held_address:
+                self.held_address = False
+                if self.remote_ip in self.server.ip_map:
+                    self.server.ip_map.remove(self.remote_ip)
+            if self._closed:
+                return
+            replies, self.held_replies = self.held_replies, None
+            commands, self.held_commands = self.held_commands, None
+            for resp in replies:
+                self.respond(resp)
+            for line, cmd, arg in commands:
+                if self._closed:
+                    return
+                if self.held_ended:
+                    self.held_commands.append((line, cmd, arg))
+                else:
+                    self.answer_command(line, cmd, arg)
+
+        def close(self):
+            was_closed = self._closed
+            super().close()  # ends a STOR under way, which may leave the session busy
+            if not was_closed and self.held_ended:
+                # Busy until the held STOR is written out, as if the session were still open.
+                self.server.ip_map.append(self.remote_ip)
+                self.held_address = True
+
+        def ftp_RNTO(self, path):
+            if not self.rnto_reply:
+                return super().ftp_RNTO(path)
+            if not self._rnfr:
+                self.respond("503 Bad sequence of commands: use RNFR first.")
+                return None
+            self._rnfr = None
+            text = "Command not implemented." if self.rnto_reply == "502" else "Rename failed."
+            self.respond(self.rnto_reply + " " + text)
+            return None
+
+        def ftp_DELE(self, path):
+            if self.dele_reply:
+                self.respond(self.dele_reply + " Could not delete file.")
+                return None
+            if Handler.dele_counts.get(path, 0) < self.dele_busy:
+                Handler.dele_counts[path] = Handler.dele_counts.get(path, 0) + 1
+                self.respond("550 File busy.")
+                return None
+            return super().ftp_DELE(path)
 
         def ftp_NLST(self, path):
             if not self.nlst_form or not self.fs.isdir(path):
