@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "framework/io/FileLock.h"
+
 namespace fw {
 
 char const* const kTemporaryFilePrefix = ".rz4-";
@@ -73,14 +75,6 @@ size_t sweepTemporaryFilesIn(int folder, int depth) {
     }
     ::closedir(directory);
     return removed;
-}
-
-int flockUninterrupted(int descriptor, int operation) {
-    int result;
-    do {
-        result = ::flock(descriptor, operation);
-    } while (result != 0 && errno == EINTR);
-    return result;
 }
 
 }  // namespace

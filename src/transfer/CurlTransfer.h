@@ -111,8 +111,6 @@ public:
     /// them: the unit will not serve the session), but not for one about a data connection (425,
     /// 426), which is the network's trouble.
     static bool isUnitRefusal(long status);
-    /// The bytes of the unit's reply text a failure text keeps, before escaping.
-    static constexpr size_t kReplyTextBytes = 120;
     /// The proxy port a typed text names (its leading decimal number, blanks before it skipped),
     /// 0 when that is no port 1 to 65535 and the proxy's host text decides.
     static long proxyPortOf(std::string const& text);
@@ -175,7 +173,7 @@ public:
     long long declaredSize() const { return _declaredSize; }
     /// What went wrong, for the screen: "no connection", "HTTP error 404", "the store's certificate
     /// was refused", "cannot write PATH: REASON", "the unit refused: 450 File busy" (the unit's
-    /// reply text escaped, and cut to kReplyTextBytes), ... ; empty after success.
+    /// reply text escaped, and cut to unitftp::kReplyTextBytes), ... ; empty after success.
     std::string const& failureText() const { return _failureText; }
     TransferLimits const& limits() const { return _limits; }
     /// The handle it ran on (its own or the borrowed one).
@@ -201,18 +199,36 @@ private:
         if (!_handle || curl_easy_setopt(_handle, option, value) != CURLE_OK) _optionRefused = true;
     }
     bool setOptions(std::string const& url);
-    bool makeCommands(bool uploadToUnit);
-    /// Runs the handle's transfer to its end; what the library's perform does, but never left
-    /// waiting longer than kLibraryPollMilliseconds for nothing.
-    CURLcode runEngine();
+    /// The commands after the transfer: `commands` (an upload's rename), then commandAfter()'s.
+    bool makeCommands(std::vector<std::string> commands);
     bool openFile();
     Outcome classify(CURLcode code, double elapsedSeconds);
     void finishFile();
     /// True unless a connection of this transfer's own never heard from its peer.
     bool peerReached() const;
+
+    // --- perform's steps (CurlTransfer.cpp) ---
+    void startRun();
+    /// False (and the failure set) when the transfer cannot start: no handle, too large, bad address.
+    bool checkBeforeRun();
+    /// Any transfer but an upload to the unit.
+    void performPlain();
+    /// Runs the transfer of `url` to its end, following the store's redirects; the library's code.
+    CURLcode runTransfer(std::string url);
+    bool isRedirect() const;
+    /// Checks the redirect the store answered with; true with `url` set to it when it may be followed.
+    bool followRedirect(std::string const& origin, long hop, std::string& url);
+    /// After askSizeOnly: reads the unit's answer to SIZE.
+    void readSizeAnswer();
+    /// Logs a failure once, with the library's own text.
+    void logFailure();
+
+    // --- A unit upload's way (CurlTransferUnitUpload.cpp) ---
+    bool isUploadToUnit() const { return _peer == Peer::Unit && _uploading && !_unitName.empty(); }
+    void performUploadToUnit();
     /// Before a unit transfer: the first one to a unit removes what earlier uploads left there, and
-    /// the first upload asks whether the unit renames. False when the transfer ends here.
-    bool prepareUnit(bool uploadToUnit, bool& renames);
+    /// the first upload asks whether the unit renames (_renames). False when the transfer ends here.
+    bool prepareUnit(bool uploadToUnit);
     /// Runs `commands` (each may fail) in the unit's folder `folder` on this handle, within the
     /// limits of a unit delete, the window kept drawing: how that ended (Cancelled when a cancel
     /// was asked meanwhile) and its failure text, and the reply code to each (0 when none came).
@@ -276,7 +292,10 @@ private:
     /// it came), in order, with the reply line to SIZE.
     std::vector<std::pair<std::string, long>> _replies;
     std::string _sizeReply;
-    bool _storeBegan = false;  ///< the unit answered a STOR with a preliminary reply: it writes
+    bool _storeBegan = false;       ///< the unit answered a STOR with a preliminary reply: it writes
+    bool _renames = true;           ///< Unit upload: this one goes under a temporary name and is renamed
+    CURLcode _lastCode = CURLE_OK;  ///< the library's code of the last run
+    bool _logged = false;           ///< the failure went to the log
     /// The transfer engine's own error, empty when none.
     std::string _engineError;
     bool _tooLarge = false;

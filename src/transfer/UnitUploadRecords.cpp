@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/io/FileLock.h"
 #include "framework/io/TemporaryFiles.h"
 
 namespace {
@@ -45,14 +46,6 @@ bool hasRecordBreakingCharacter(std::string const& text) {
 bool isRecordFileName(std::string const& name) {
     std::string const prefix = kRecordPrefix;
     return name.compare(0, prefix.size(), prefix) == 0 && endsInSixteenHexDigits(name, prefix.size());
-}
-
-int flockRecordUninterrupted(int descriptor, int operation) {
-    int result;
-    do {
-        result = ::flock(descriptor, operation);
-    } while (result != 0 && errno == EINTR);
-    return result;
 }
 
 bool writeWholeRecord(int descriptor, std::string const& text) {
@@ -227,7 +220,7 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
     std::string const path = base + kRecordPrefix + fw::temporarySuffix();
     // A power cut must not lose the record of a file already on its way to the unit: the record is
     // on disk, under its name, before the upload starts.
-    bool const written = flockRecordUninterrupted(descriptor, LOCK_EX) == 0 &&
+    bool const written = fw::flockUninterrupted(descriptor, LOCK_EX) == 0 &&
                          ::fchmod(descriptor, 0600) == 0 && writeWholeRecord(descriptor, text) &&
                          ::fsync(descriptor) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!written) {
@@ -284,7 +277,7 @@ std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::lefto
             ::close(descriptor);
             continue;
         }
-        if (flockRecordUninterrupted(descriptor, LOCK_EX | LOCK_NB) != 0 ||
+        if (fw::flockUninterrupted(descriptor, LOCK_EX | LOCK_NB) != 0 ||
             !recordStillNamed(folderDescriptor, name, descriptor)) {
             ::close(descriptor);
             continue;

@@ -1,0 +1,33 @@
+// UnitAbilities: what this process learned of each unit (host:port) it transfers to: whether it
+// takes an upload under a temporary name and renames it (asked once, before the first upload, and
+// learnt again when the unit refuses that name or the rename), and whether the first transfer to it
+// removed what earlier uploads left there. Kept for the process's life, or until forget(): a unit
+// whose firmware was replaced is asked again. Any thread.
+#pragma once
+
+#include <string>
+
+class UnitAbilities {
+public:
+    /// How an upload reaches the unit.
+    enum class Uploads {
+        Unknown,  ///< not asked yet
+        Renamed,  ///< under a temporary name, renamed over the target when whole
+        OwnName,  ///< under the target's own name (a plain unit, or one that refused the other way)
+    };
+    struct Known {
+        Uploads uploads = Uploads::Unknown;
+        bool swept = false;  ///< what earlier uploads left there was removed in this process
+    };
+
+    /// What is known of the unit at `host` on FTP `port` (0: 21).
+    static Known of(std::string const& host, long port);
+    /// The unit takes its uploads this way from now on.
+    static void learnUploads(std::string const& host, long port, Uploads uploads);
+    /// What earlier uploads left on the unit is dealt with for this process.
+    static void markSwept(std::string const& host, long port);
+    /// Forgets all that was learnt of the unit.
+    static void forget(std::string const& host, long port);
+    /// Forgets every unit, as a new process would know them (tests only).
+    static void forgetAllForTests();
+};

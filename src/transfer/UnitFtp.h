@@ -1,0 +1,43 @@
+// UnitFtp: the unit's FTP addresses and the texts its server sends, read without a socket: what a
+// reply line says, a SIZE answer, and whether a listing names a file. Pure functions; any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace unitftp {
+
+/// The bytes of a unit's reply text a failure text keeps, before escaping; a longer text is cut on
+/// a whole character and says so.
+constexpr size_t kReplyTextBytes = 120;
+
+/// The unit's address of "/" + `path`, built by libcurl's URL API so that every character of a
+/// name that a URL would read as its own syntax (a blank, "#", "?", "%") is encoded, and the
+/// transfer names the very file a listing, a rename or a delete names. Empty when libcurl refuses
+/// a part (a host that is no host).
+std::string urlOf(std::string const& host, long port, std::string const& path);
+
+/// A reply by which the server says that it has no such command (not that it refused this one).
+bool lacksCommand(long code);
+/// True when `text` would end an FTP command early or add one (CR, LF, NUL).
+bool breaksCommand(std::string const& text);
+/// One reply line as the debug callback gives it, without its line end, at most twice
+/// kReplyTextBytes long (enough to know that a longer text was cut).
+std::string replyLine(char const* data, size_t size);
+/// " " and the text of `reply` ("450 File busy") when it is the final line of a reply with code
+/// `status`, escaped and, past kReplyTextBytes, cut on a whole character with "... (cut)"; else "".
+std::string replyTextOf(std::string const& reply, long status);
+/// The size an FTP "213" reply gives, -1 when it gives none that reads so.
+long long sizeOfReply(std::string const& reply);
+
+/// What a folder's listing says of one name.
+struct Listed {
+    bool present = false;
+    long long size = -1;  ///< its size where the line gives one, else -1
+};
+/// Looks for `name` in `listing`, the bytes of a long listing (LIST) or a name list (NLST) as the
+/// unit sent them: a line that is the name, or a line of "ls -l" form (its size fifth) or of the
+/// DOS form (date, time, size) ending in a blank and the name.
+Listed findInListing(std::string const& listing, std::string const& name);
+
+}  // namespace unitftp
