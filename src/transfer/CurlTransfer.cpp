@@ -29,6 +29,14 @@ const char* const kStoreProtocols = "http,https";
 const char* const kUnitLogin = "rz4ftp:wokrunel@907";
 const long kHighestProxyPort = 65535;
 
+/// How long a cancelled upload waits for the unit's answer to its STOR: a part of a unit delete's
+/// bound, the rest of which is left for the removal.
+std::chrono::steady_clock::duration kFinalReplyGrace() {
+    double const seconds = std::min(2.0, TransferLimits::listing().deadlineSeconds / 2);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
 std::string secondsText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", value);
@@ -224,6 +232,7 @@ bool CurlTransfer::setOptions(std::string const& url) {
         }
     }
     if (_namesOnly) setOption(CURLOPT_DIRLISTONLY, 1L);
+    if (!_listCommand.empty()) setOption(CURLOPT_CUSTOMREQUEST, _listCommand.c_str());
     // FTP without a body is SIZE (and REST 0) alone, and of a folder nothing but its commands.
     if ((_sizeOnly || _commandsOnly) && _peer == Peer::Unit) setOption(CURLOPT_NOBODY, 1L);
     if (_readToTheEnd) setOption(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
@@ -284,6 +293,13 @@ void CurlTransfer::startRun() {
     _engineError.clear();
     _lastCode = CURLE_OK;
     _logged = false;
+    _storeSent = false;
+    _endData = false;
+    _cancelledAt = {};
+    _removalCancelled = false;
+    _removalReply.clear();
+    _renamesRefused = false;
+    _storeName.clear();
 }
 
 bool CurlTransfer::checkBeforeRun() {
@@ -344,7 +360,8 @@ CURLcode CurlTransfer::runTransfer(std::string url) {
         }
         // The library takes a refused name list (450) for an empty folder: a unit that said no
         // must not pass for a unit without files.
-        if (code == CURLE_OK && _peer == Peer::Unit && _namesOnly && isUnitRefusal(_status))
+        if (code == CURLE_OK && _peer == Peer::Unit && (_namesOnly || !_listCommand.empty()) &&
+            isUnitRefusal(_status))
             code = CURLE_FTP_COULDNT_RETR_FILE;
         if (code != CURLE_OK) {
             classify(code, elapsed);
@@ -403,6 +420,13 @@ void CurlTransfer::logFailure() {
         "Transfer of %s failed: %s (%s)\n", PeerText::escaped(CurlTranscript::redacted(_url)).c_str(),
         PeerText::escaped(_failureText).c_str(),
         PeerText::escaped(_errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(_lastCode)).c_str());
+}
+
+void CurlTransfer::recordOwnNameUpload() {
+    // The unit opened the file for our data: from here on a cut leaves a part of it there.
+    if (!isUploadToUnit() || _storeName != _unitName || _ownNameRecord || _sendSize == 0) return;
+    _ownNameRecord =
+        UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _unitName, static_cast<long long>(_sendSize));
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {
@@ -543,6 +567,7 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
         std::string command(data, size);
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
         if (command.compare(0, 5, "PASS ") == 0) command = "PASS";
+        if (command.compare(0, 5, "STOR ") == 0) self._storeSent = true;
         self._replies.emplace_back(std::move(command), 0);
     }
     // The final line of a reply ("213 ..." after any "213-..." lines) answers the last command.
@@ -555,7 +580,10 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
         std::string const& command = self._replies.back().first;
         if (code < 200) {
             // Preliminary: the unit opens the file and takes the data.
-            if (command.compare(0, 5, "STOR ") == 0) self._storeBegan = true;
+            if (command.compare(0, 5, "STOR ") == 0) {
+                self._storeBegan = true;
+                self.recordOwnNameUpload();
+            }
         } else {
             self._replies.back().second = code;
             if (command.compare(0, 5, "SIZE ") == 0) {
@@ -579,6 +607,7 @@ int CurlTransfer::socketCallback(void* user, curl_socket_t, curlsocktype purpose
 
 size_t CurlTransfer::readCallback(char* buffer, size_t size, size_t count, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
+    if (self._endData) return 0;
     size_t wanted = size * count;
     size_t left = static_cast<size_t>(self._sendSize - std::min(self._sent, self._sendSize));
     size_t n = std::min(wanted, left);
@@ -610,7 +639,19 @@ int CurlTransfer::progressCallback(void* user, curl_off_t dltotal, curl_off_t dl
     } catch (...) {
         goOn = true;
     }
+    if (self._endData) {
+        // Cancelled already: the unit is given a while to end its STOR and answer it.
+        return std::chrono::steady_clock::now() - self._cancelledAt < kFinalReplyGrace() ? 0 : 1;
+    }
     if (goOn) return 0;
     self._cancelled = true;
+    if (self.isUploadToUnit() && self._storeSent) {
+        // Once the STOR went out, the data is ended rather than cut: the library then reads the
+        // unit's answer to the STOR, so the unit has ended it before the removal asks, and with a
+        // short file it never sends the rename.
+        self._endData = true;
+        self._cancelledAt = std::chrono::steady_clock::now();
+        return 0;
+    }
     return 1;
 }

@@ -30,6 +30,7 @@
 #include <curl/curl.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitUploadRecords.h"
 
 namespace fw {
 class AtomicFile;
@@ -162,6 +164,9 @@ public:
     long long unitFileSize() const { return _unitFileSize; }
     /// After askSizeOnly: the unit answered that it does not implement SIZE (500, 502, 504).
     bool unitLacksCommand() const { return _unitLacksCommand; }
+    /// After an upload to the unit: it went under the target's own name (a unit that does not
+    /// rename, or one that refused the temporary name or the rename this time).
+    bool landedUnderOwnName() const { return _storeName == _unitName && !_unitName.empty(); }
     /// The size an FTP "213" reply gives ("213 4003840", "213 4003840 bytes", "213 4003840.0",
     /// blanks around), -1 when it gives none that reads so.
     static long long sizeOfReply(std::string const& reply);
@@ -224,19 +229,58 @@ private:
     void logFailure();
 
     // --- A unit upload's way (CurlTransferUnitUpload.cpp) ---
+    using Clock = std::chrono::steady_clock;
+    /// How one sending of an upload ended.
+    enum class Sent {
+        Done,
+        Failed,      ///< failed; a cut upload removed (or left on record)
+        WayRefused,  ///< the unit refused the temporary name or the rename; nothing of it is left
+    };
+    /// How a removal from the unit ended.
+    enum class Removal {
+        Gone,            ///< the unit's listing no longer shows it
+        Kept,            ///< it may still be there: the record stays for a later try
+        RefusedForGood,  ///< the unit refuses to delete it (a 5xx other than 550, the file still listed)
+    };
     bool isUploadToUnit() const { return _peer == Peer::Unit && _uploading && !_unitName.empty(); }
     void performUploadToUnit();
+    /// Sends the upload once, under a temporary name (renamed when whole) or the target's own.
+    Sent sendOnce(bool temporary);
+    /// Makes the upload ready to go once more from its first byte; false (and the failure) when the
+    /// file cannot be read again.
+    bool rewind();
+    /// Removes the cut upload `name` from the target's folder once the unit has ended its STOR,
+    /// after the library ended the transfer with `code`; settles its record.
+    void removeCutUpload(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
+    /// Deletes `name` in `folder` until the unit's listing no longer shows it or `deadline` passes:
+    /// a unit that turns a session away (421) or answers "550 File busy" is asked again. The last
+    /// size listed for it (-1: none) and the last reply to DELE (0: none).
+    Removal removeFromUnit(std::string const& folder, std::string const& name, Clock::time_point deadline,
+                           long long& listedSize, long& reply);
+    /// Drops or keeps `record` by how its removal ended, saying a refusal for good once.
+    void settleRecord(UnitUploadRecords::Record* record, Removal removal, long long listedSize, long reply,
+                      std::string const& folder, std::string const& name);
+    /// The long listing of `folder` (hidden names too) on this handle; false when none came.
+    bool listUnitFolder(std::string const& folder, Clock::time_point deadline, std::string& listing);
+    /// A unit delete's limits, ending at `deadline` at the latest.
+    TransferLimits limitsUntil(Clock::time_point deadline) const;
+    /// Lets `run` keep the window drawing through this transfer's progress function.
+    void drawThrough(CurlTransfer& run);
+    /// Removes what earlier runs left on the unit (its records), confirmed by the unit's listing.
+    void sweepLeftovers();
+    /// Under the target's own name, once the unit took the STOR: the upload's record.
+    void recordOwnNameUpload();
+    /// True (and the transfer cancelled) when a cancel was asked while the unit was prepared.
+    bool cancelledWhilePreparing();
     /// Before a unit transfer: the first one to a unit removes what earlier uploads left there, and
     /// the first upload asks whether the unit renames (_renames). False when the transfer ends here.
     bool prepareUnit(bool uploadToUnit);
     /// Runs `commands` (each may fail) in the unit's folder `folder` on this handle, within the
-    /// limits of a unit delete, the window kept drawing: how that ended (Cancelled when a cancel
-    /// was asked meanwhile) and its failure text, and the reply code to each (0 when none came).
+    /// limits of a unit delete and `deadline`, the window kept drawing: how that ended, its failure
+    /// text and last status, and the reply code to each (0 when none came).
     Outcome runUnitCommands(std::string const& folder, std::vector<std::string> const& commands,
-                            std::vector<long>& replies, std::string& failure);
-    /// Deletes `name` in the target's folder after a failed upload, on the upload's session when
-    /// that ended on a reply, else on a session of its own; true when it is gone from the unit.
-    bool removeCutUpload(std::string const& name, bool sessionClean);
+                            Clock::time_point deadline, std::vector<long>& replies, std::string& failure,
+                            long& status);
     /// The code of the final reply to the last command sent that starts with `command`, 0 when none.
     long replyTo(std::string const& command) const;
     void fail(Outcome outcome, std::string text);
@@ -251,11 +295,12 @@ private:
     Progress _progress;
     std::string _login;
     long _port = 0;
-    std::string _origin;         ///< Store: where the URL and each redirect must stay
-    std::string _unitHost;       ///< Unit: the address, for removing a cut upload
-    std::string _unitFolder;     ///< Unit: the target's folder ("" or ending in "/")
-    std::string _unitName;       ///< Unit: the target's name
-    std::string _temporaryName;  ///< Unit upload: the name it goes to before the rename
+    std::string _origin;       ///< Store: where the URL and each redirect must stay
+    std::string _unitHost;     ///< Unit: the address, for removing a cut upload
+    std::string _unitFolder;   ///< Unit: the target's folder ("" or ending in "/")
+    std::string _unitName;     ///< Unit: the target's name
+    std::string _storeName;    ///< Unit upload: the name its last STOR went to
+    std::string _listCommand;  ///< Unit listing: the command in place of LIST
     StoreProxy _proxy;
     bool _namesOnly = false;
     bool _sizeOnly = false;
@@ -292,8 +337,19 @@ private:
     /// it came), in order, with the reply line to SIZE.
     std::vector<std::pair<std::string, long>> _replies;
     std::string _sizeReply;
-    bool _storeBegan = false;       ///< the unit answered a STOR with a preliminary reply: it writes
-    bool _renames = true;           ///< Unit upload: this one goes under a temporary name and is renamed
+    bool _storeBegan = false;      ///< the unit answered a STOR with a preliminary reply: it writes
+    bool _renames = true;          ///< Unit upload: this one goes under a temporary name and is renamed
+    bool _renamesRefused = false;  ///< Unit upload: the unit refused the temporary name or the rename
+    bool _storeSent = false;       ///< Unit upload: its STOR went out
+    /// Unit upload: a cancel came once the STOR went out; the data ends (the read callback returns
+    /// 0) so the unit ends the STOR and answers it, and no rename can follow a short file.
+    bool _endData = false;
+    Clock::time_point _cancelledAt{};
+    bool _removalCancelled = false;  ///< a cancel was asked while a removal or the question ran
+    std::string _removalReply;       ///< the last negative reply to a removal's command
+    off_t _sendFileStart = 0;        ///< where the file to send stood at perform
+    /// Unit upload under the target's own name: its record, written once the unit took the STOR.
+    std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;
     CURLcode _lastCode = CURLE_OK;  ///< the library's code of the last run
     bool _logged = false;           ///< the failure went to the log
     /// The transfer engine's own error, empty when none.

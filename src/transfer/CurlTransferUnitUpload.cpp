@@ -1,162 +1,370 @@
-#include "transfer/CurlTransfer.h"
-
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Diagnostics.h"
+#include "core/PeerText.h"
 #include "transfer/CurlEngine.h"
+#include "transfer/CurlTransfer.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitFtp.h"
 #include "transfer/UnitUploadRecords.h"
 
-// A unit upload's way: the question whether the unit renames, the temporary name and its record,
-// the rename, and the removal of a cut upload; with the removal of what earlier runs left there.
+// A unit upload's way, in the order it goes: the removal of what earlier runs left on the unit and
+// the question whether the unit renames (prepareUnit); the upload under a temporary name, renamed
+// when whole, or under the target's own name; once more under its own name when the unit refused
+// the temporary name or the rename; the removal of a cut upload once the unit has ended its STOR,
+// confirmed by the unit's listing.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// Between two tries of a busy unit (a second session turned away, a file still being written).
+const auto kBusyPause = std::chrono::milliseconds(150);
+
+double secondsUntil(Clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - Clock::now()).count();
+}
+
+/// Codes by which a unit refuses a name or a rename it does not allow (rather than a passing
+/// trouble): the upload goes once more under the target's own name.
+bool refusesTheWay(long code) {
+    return code >= 500 && code <= 599;
+}
+
+}  // namespace
+
+// --- The upload ---
 
 void CurlTransfer::performUploadToUnit() {
     if (unitftp::breaksCommand(_unitName) || unitftp::breaksCommand(_unitFolder)) {
         fail(Outcome::Failed, "refused name: " + _unitName);
         return;
     }
-    _temporaryName.clear();
     if (!prepareUnit(true)) return;
-    std::unique_ptr<UnitUploadRecords::Record> record;
-    std::string url = _url;
-    std::vector<std::string> rename;
+    _sendFileStart = _sendFile ? ::ftello(_sendFile) : 0;
     if (_renames) {
-        _temporaryName = UnitUploadRecords::newTemporaryName();
-        url = unitftp::urlOf(_unitHost, _port, _unitFolder + _temporaryName);
-        // Written before the name reaches the unit: a run killed from here on leaves the record.
-        record = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _temporaryName);
-        // The rename runs in the target's folder, where the upload left the connection.
-        rename = {"RNFR " + _temporaryName, "RNTO " + _unitName};
+        Sent const sent = sendOnce(true);
+        if (sent != Sent::WayRefused) return;
+        // The unit takes no temporary name or no rename, though it may take the file under its own
+        // name: that is the way every unit takes it, so the upload goes once more that way.
+        diag::errorf(
+            "The unit at %s:%ld refused the upload's temporary name or its rename (%s); it goes under "
+            "its own name\n",
+            PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
+            PeerText::escaped(_failureText).c_str());
+        if (!rewind()) return;
+        _renamesRefused = true;
     }
+    sendOnce(false);
+}
+
+bool CurlTransfer::rewind() {
+    if (_sendFile && ::fseeko(_sendFile, _sendFileStart, SEEK_SET) != 0) {
+        fail(Outcome::LocalFile, std::string("cannot read the file again: ") + std::strerror(errno));
+        return false;
+    }
+    _sent = 0;
+    _replies.clear();
+    _negativeReply.clear();
+    _status = 0;
+    _storeBegan = false;
+    _storeSent = false;
+    _endData = false;
+    _failureText.clear();
+    _outcome = Outcome::Failed;
+    return true;
+}
+
+CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
+    std::string const name = temporary ? UnitUploadRecords::newTemporaryName() : _unitName;
+    _storeName = name;
+    _ownNameRecord.reset();
+    std::unique_ptr<UnitUploadRecords::Record> record;
+    // A temporary name is recorded before it reaches the unit: a run killed from here on leaves the
+    // record. A name of the target's own is recorded once the unit takes the STOR (debugCallback).
+    if (temporary) record = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, name, -1);
+    // The rename runs in the target's folder, where the upload left the connection.
+    std::vector<std::string> rename;
+    if (temporary) rename = {"RNFR " + name, "RNTO " + _unitName};
     if (!makeCommands(rename)) {
         fail(Outcome::Failed, "a transfer option was refused");
         if (record) record->gone();
-        return;
+        return Sent::Failed;
     }
-    CURLcode const code = runTransfer(url);
+    CURLcode const code = runTransfer(unitftp::urlOf(_unitHost, _port, _unitFolder + name));
+    if (!temporary) {
+        record = std::move(_ownNameRecord);
+        // The unit took its own name's STOR: a unit that refused the other way takes uploads so.
+        if (_renamesRefused && (_storeBegan || _outcome == Outcome::Done))
+            UnitAbilities::learnUploads(_unitHost, _port, UnitAbilities::Uploads::OwnName);
+    }
     if (_outcome == Outcome::Done) {
+        if (record) record->gone();
+        return Sent::Done;
+    }
+    long const storeReply = replyTo("STOR ");
+    // Refused before a byte went: nothing of it is on the unit, and the unit's file is as it was.
+    bool const storeRefused = !_storeBegan && storeReply >= 400;
+    bool const renameRefused =
+        temporary && storeReply >= 200 && storeReply < 300 &&
+        (refusesTheWay(replyTo("RNFR ")) || (replyTo("RNFR ") == 350 && refusesTheWay(replyTo("RNTO "))));
+    if (storeRefused || !_storeSent) {
+        if (record) record->gone();
+        if (temporary && !_cancelled && refusesTheWay(storeReply)) return Sent::WayRefused;
+        return Sent::Failed;
+    }
+    // A cut upload must never pass for the unit's file, nor stay on the unit.
+    removeCutUpload(name, code, record.get());
+    if (renameRefused && !_cancelled && _outcome != Outcome::Cancelled) return Sent::WayRefused;
+    return Sent::Failed;
+}
+
+// --- A cut upload ---
+
+void CurlTransfer::removeCutUpload(std::string const& name, CURLcode code,
+                                   UnitUploadRecords::Record* record) {
+    // Nothing reached a unit that was never reached.
+    if (!peerReached()) {
         if (record) record->gone();
         return;
     }
-    // The session is good for another command only when the unit's refusal ended the upload:
-    // after a cancel, a stall, a deadline or a cut connection a reply may still be due on it
-    // (the 226 of a unit still writing), which would be read as the answer to the next one.
+    // The session is good for another command only when every command on it got its final reply,
+    // the STOR's among them: the unit has ended the STOR, and no reply is still due that would be
+    // read as the answer to the next command. Otherwise (a stall, a deadline, a cut connection, a
+    // cancel that could not wait) the session is dropped, unheard, which ends the STOR; the removal
+    // opens one of its own, never beside it, so a unit that takes one session per client takes it
+    // too, once it has finished with the dropped one.
+    bool const allAnswered =
+        std::none_of(_replies.begin(), _replies.end(), [](auto const& entry) { return entry.second == 0; });
     bool const sessionClean =
-        !_cancelled && isUnitRefusal(_status) &&
-        (code == CURLE_UPLOAD_FAILED || code == CURLE_QUOTE_ERROR || code == CURLE_REMOTE_ACCESS_DENIED);
-    // A cut upload must never pass for the unit's file, nor stay on the unit. Under the target's
-    // own name the file goes once the STOR went out, unless the unit refused it outright: then
-    // the unit's file is as it was.
-    bool const storeSent = std::any_of(_replies.begin(), _replies.end(), [](auto const& entry) {
-        return entry.first.compare(0, 5, "STOR ") == 0;
-    });
-    bool const storeRefused = !_storeBegan && replyTo("STOR ") >= 400;
-    if (_renames || (storeSent && !storeRefused)) {
-        if (removeCutUpload(_renames ? _temporaryName : _unitName, sessionClean) && record) record->gone();
-    } else if (record) {
-        record->gone();
+        allAnswered &&
+        (code == CURLE_PARTIAL_FILE || code == CURLE_UPLOAD_FAILED || code == CURLE_QUOTE_ERROR ||
+         code == CURLE_REMOTE_ACCESS_DENIED || code == CURLE_REMOTE_DISK_FULL);
+    if (!sessionClean) CurlEngine::drop(_handle, SHUT_RDWR);
+    // Within the bound of a unit delete, counted from the cancel when one ended the upload.
+    double const bound = TransferLimits::listing().deadlineSeconds;
+    Clock::time_point const deadline =
+        (_cancelled && _cancelledAt != Clock::time_point{} ? _cancelledAt : Clock::now()) +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
+    long long listedSize = -1;
+    long reply = 0;
+    Removal const removal = removeFromUnit(_unitFolder, name, deadline, listedSize, reply);
+    settleRecord(record, removal, listedSize, reply, _unitFolder, name);
+    if (_removalCancelled) {
+        _cancelled = true;
+        fail(Outcome::Cancelled, "cancelled");
     }
 }
 
-bool CurlTransfer::prepareUnit(bool uploadToUnit) {
-    if (_peer != Peer::Unit || _auxiliary || _unitHost.empty()) return true;
-    UnitAbilities::Known const known = UnitAbilities::of(_unitHost, _port);
-    bool const sweep = !known.swept;
-    _renames = known.uploads != UnitAbilities::Uploads::OwnName;
-    bool const ask = uploadToUnit && known.uploads == UnitAbilities::Uploads::Unknown;
-    std::vector<std::unique_ptr<UnitUploadRecords::Record>> leftovers;
-    if (sweep) leftovers = UnitUploadRecords::leftovers(_unitHost, _port);
-    if (!ask && leftovers.empty()) {
-        if (sweep) UnitAbilities::markSwept(_unitHost, _port);
-        return true;
+void CurlTransfer::settleRecord(UnitUploadRecords::Record* record, Removal removal, long long listedSize,
+                                long reply, std::string const& folder, std::string const& name) {
+    switch (removal) {
+        case Removal::Gone:
+            if (record) record->gone();
+            return;
+        case Removal::RefusedForGood:
+            // Said once, and not asked again at every start: the unit will not remove it.
+            diag::errorf("The unit at %s:%ld will not delete %s%s: %ld%s\n",
+                         PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
+                         PeerText::escaped(folder).c_str(), PeerText::escaped(name).c_str(), reply,
+                         unitftp::replyTextOf(_removalReply, reply).c_str());
+            if (record) record->gone();
+            return;
+        case Removal::Kept:
+            if (!record || record->temporary()) return;
+            // Under the target's own name: what the unit lists is the cut file, unless it is whole.
+            if (listedSize >= record->wholeSize()) {
+                record->gone();
+            } else if (listedSize >= 0) {
+                record->setCutSize(listedSize);
+            }
+            return;
     }
-    // From the unit's first folder, in one session with the transfer: what was left there goes
-    // first, then the question, RNFR of a name that is not there. A unit that renames answers that
-    // there is no such file; one that cannot says it has no such command.
-    std::vector<std::string> commands;
-    for (auto const& leftover : leftovers)
-        commands.push_back("DELE " + leftover->unitFolder() + leftover->name());
-    if (ask) commands.push_back("RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName());
-    std::vector<long> replies;
-    std::string failure;
-    Outcome const ran = runUnitCommands("", commands, replies, failure);
-    for (size_t i = 0; i < leftovers.size(); ++i) {
-        // 550: it is gone already. Any other answer leaves the record for a later try.
-        if (replies[i] == 250 || replies[i] == 550) leftovers[i]->gone();
-    }
-    bool const answered = !replies.empty() && replies.back() != 0;
-    if (answered) {
-        UnitAbilities::markSwept(_unitHost, _port);
-        if (ask) {
-            _renames = !unitftp::lacksCommand(replies.back());
-            UnitAbilities::learnUploads(
-                _unitHost, _port,
-                _renames ? UnitAbilities::Uploads::Renamed : UnitAbilities::Uploads::OwnName);
+}
+
+CurlTransfer::Removal CurlTransfer::removeFromUnit(std::string const& folder, std::string const& name,
+                                                   Clock::time_point deadline, long long& listedSize,
+                                                   long& reply) {
+    listedSize = -1;
+    reply = 0;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            if (secondsUntil(deadline) * 1000 < kBusyPause.count() * 2) return Removal::Kept;
+            std::this_thread::sleep_for(kBusyPause);
         }
+        std::vector<long> replies;
+        std::string failure;
+        long status = 0;
+        runUnitCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
+        if (replies[0] == 0) {
+            // A unit that takes one session per client turns the new one away (421) while it still
+            // ends the STOR of the one dropped; anything else unanswered is no unit to wait for.
+            if (status == 421) continue;
+            return Removal::Kept;
+        }
+        reply = replies[0];
+        std::string listing;
+        if (!listUnitFolder(folder, deadline, listing)) return Removal::Kept;
+        unitftp::Listed const listed = unitftp::findInListing(listing, name);
+        if (!listed.present) return Removal::Gone;
+        listedSize = listed.size;
+        // A 550 ("File busy") or a 4xx while the file is still listed may pass; so may a 250 of a
+        // server that puts the file back as it ends writing it. Another refusal is for good.
+        if (reply >= 500 && reply != 550) return Removal::RefusedForGood;
     }
-    if (ran == Outcome::Cancelled) {
-        _cancelled = true;
-        fail(Outcome::Cancelled, "cancelled");
-        return false;
-    }
-    // A unit that could not be asked would not take the upload either: that failure is the
-    // upload's. One that was asked and said nothing to it gets a temporary name, this time.
-    if (ask && !answered && ran != Outcome::Done) {
-        fail(ran, failure);
-        return false;
-    }
-    return true;
 }
 
 CurlTransfer::Outcome CurlTransfer::runUnitCommands(std::string const& folder,
                                                     std::vector<std::string> const& commands,
-                                                    std::vector<long>& replies, std::string& failure) {
-    auto run = unit(_handle, _unitHost, _port, folder, TransferLimits::listing());
+                                                    Clock::time_point deadline, std::vector<long>& replies,
+                                                    std::string& failure, long& status) {
+    auto run = unit(_handle, _unitHost, _port, folder, limitsUntil(deadline));
     run->_auxiliary = true;
     run->_commandsOnly = true;
     run->discardReceived();
     // Each may fail without failing the others: its answer is read from its reply.
     for (std::string const& command : commands) run->commandAfter("*" + command);
-    // The window keeps drawing through them. A cancel asked for meanwhile lets them end within
-    // their own limits (what a cancel leaves to do), then ends the transfer as cancelled.
-    bool cancelAsked = false;
-    if (_progress) {
-        long long const sent = static_cast<long long>(_sent);
-        long long const total = static_cast<long long>(_sendSize);
-        Progress const& progress = _progress;
-        run->onProgress([&progress, &cancelAsked, sent, total](long long, long long) {
-            if (!progress(sent, total)) cancelAsked = true;
-            return true;
-        });
-    }
+    drawThrough(*run);
     Outcome const outcome = run->perform();
     // Cut short, the session may still owe a reply: the transfer after these must not read it.
     if (outcome != Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
     replies.clear();
     for (std::string const& command : commands) replies.push_back(run->replyTo(command));
     failure = run->failureText();
-    return cancelAsked ? Outcome::Cancelled : outcome;
+    status = run->status();
+    if (!run->_negativeReply.empty()) _removalReply = run->_negativeReply;
+    return outcome;
 }
 
-bool CurlTransfer::removeCutUpload(std::string const& name, bool sessionClean) {
-    // Nothing reached a unit that was never reached.
-    if (!peerReached()) return true;
-    // A session that may still owe a reply is dropped, unheard: the removal then opens one of its
-    // own, never beside it, so a unit that takes one session per client takes it too.
-    if (!sessionClean) CurlEngine::drop(_handle, SHUT_RDWR);
+bool CurlTransfer::listUnitFolder(std::string const& folder, Clock::time_point deadline,
+                                  std::string& listing) {
+    // Hidden names too ("-a"): a temporary name of ours starts with a dot, and so may the server's
+    // own. A unit that does not know the option lists without it.
+    for (char const* command : {"LIST -a", "LIST"}) {
+        listing.clear();
+        auto run = unit(_handle, _unitHost, _port, folder, limitsUntil(deadline));
+        run->_auxiliary = true;
+        run->_listCommand = command;
+        run->receiveListingInto(listing);
+        drawThrough(*run);
+        Outcome const outcome = run->perform();
+        if (outcome == Outcome::Done) return true;
+        if (outcome != Outcome::Refused && outcome != Outcome::Failed) {
+            CurlEngine::drop(_handle, SHUT_RDWR);
+            return false;
+        }
+        if (run->status() < 500 || run->status() > 504) return false;
+    }
+    return false;
+}
+
+TransferLimits CurlTransfer::limitsUntil(Clock::time_point deadline) const {
+    TransferLimits limits = TransferLimits::listing();
+    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, secondsUntil(deadline)));
+    return limits;
+}
+
+void CurlTransfer::drawThrough(CurlTransfer& run) {
+    // The window keeps drawing through a removal. A cancel asked for meanwhile lets it end within
+    // its bound (what a cancel leaves to do), then ends the transfer as cancelled.
+    if (!_progress) return;
+    long long const sent = static_cast<long long>(_sent);
+    long long const total = static_cast<long long>(_sendSize);
+    run.onProgress([this, sent, total](long long, long long) {
+        if (!_progress(sent, total)) _removalCancelled = true;
+        return true;
+    });
+}
+
+// --- Before the first transfer to a unit ---
+
+bool CurlTransfer::prepareUnit(bool uploadToUnit) {
+    if (_peer != Peer::Unit || _auxiliary || _unitHost.empty()) return true;
+    UnitAbilities::Known const known = UnitAbilities::of(_unitHost, _port);
+    _renames = known.uploads != UnitAbilities::Uploads::OwnName;
+    bool const ask = uploadToUnit && known.uploads == UnitAbilities::Uploads::Unknown;
+    if (!known.swept) sweepLeftovers();
+    if (!ask) return !cancelledWhilePreparing();
+    // The question, RNFR of a name that is not there: a unit that renames answers that there is no
+    // such file; one that cannot says it has no such command.
     std::vector<long> replies;
     std::string failure;
-    // The upload's failure is what the caller learns, not the removal's.
-    if (runUnitCommands(_unitFolder, {"DELE " + name}, replies, failure) == Outcome::Cancelled) {
-        _cancelled = true;
-        fail(Outcome::Cancelled, "cancelled");
+    long status = 0;
+    Clock::time_point const deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
+    Outcome const ran = runUnitCommands("", {"RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName()},
+                                        deadline, replies, failure, status);
+    bool const answered = replies[0] != 0;
+    if (answered) {
+        _renames = !unitftp::lacksCommand(replies[0]);
+        UnitAbilities::learnUploads(
+            _unitHost, _port, _renames ? UnitAbilities::Uploads::Renamed : UnitAbilities::Uploads::OwnName);
     }
-    return replies[0] == 250 || replies[0] == 550;
+    if (cancelledWhilePreparing()) return false;
+    // A unit that could not be asked would not take the upload either: that failure is the
+    // upload's. One that was asked and said nothing to it gets a temporary name, this time.
+    if (!answered && ran != Outcome::Done) {
+        fail(ran, failure);
+        return false;
+    }
+    return true;
+}
+
+bool CurlTransfer::cancelledWhilePreparing() {
+    if (!_removalCancelled) return false;
+    _cancelled = true;
+    fail(Outcome::Cancelled, "cancelled");
+    return true;
+}
+
+void CurlTransfer::sweepLeftovers() {
+    std::vector<std::unique_ptr<UnitUploadRecords::Record>> leftovers =
+        UnitUploadRecords::leftovers(_unitHost, _port);
+    if (leftovers.empty()) {
+        UnitAbilities::markSwept(_unitHost, _port);
+        return;
+    }
+    // Before the transfer and on its session, all within the bound of a unit delete.
+    Clock::time_point const deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
+    std::map<std::string, std::vector<UnitUploadRecords::Record*>> byFolder;
+    for (auto const& leftover : leftovers) byFolder[leftover->unitFolder()].push_back(leftover.get());
+    bool reached = false;
+    for (auto const& [folder, records] : byFolder) {
+        std::string listing;
+        // What is not listed now is not there; a folder that cannot be listed keeps its records.
+        if (!listUnitFolder(folder, deadline, listing)) continue;
+        reached = true;
+        for (UnitUploadRecords::Record* record : records) {
+            unitftp::Listed const listed = unitftp::findInListing(listing, record->name());
+            if (!listed.present) {
+                record->gone();
+                continue;
+            }
+            if (!record->mayRemove(listed.size)) {
+                // Under the target's own name, at another size: a file put there since, not ours.
+                record->gone();
+                continue;
+            }
+            long long listedSize = -1;
+            long reply = 0;
+            Removal const removal = removeFromUnit(folder, record->name(), deadline, listedSize, reply);
+            settleRecord(record, removal, listedSize, reply, folder, record->name());
+        }
+    }
+    if (reached) UnitAbilities::markSwept(_unitHost, _port);
 }
 
 long CurlTransfer::replyTo(std::string const& command) const {

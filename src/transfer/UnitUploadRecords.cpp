@@ -22,8 +22,10 @@ const char* const kUnitUploadPrefix = ".rz4-upload-";
 /// A record file's name: this and 16 hex digits. Never the sweep's temporary pattern, which a
 /// record is written under until it is whole.
 const char* const kRecordPrefix = "upload-";
-/// The first line of every record: a file of another form is no record of ours.
-const char* const kRecordHeader = "rz4control unit upload 1";
+/// The first line of every record: a file of another form is no record of ours. A record of the
+/// first form names a temporary name only, with no sizes.
+const char* const kRecordHeader = "rz4control unit upload 2";
+const char* const kFirstRecordHeader = "rz4control unit upload 1";
 /// Far more than any record of a real host and folder needs; a longer file is not read.
 const off_t kMaxRecordBytes = 4096;
 
@@ -65,11 +67,36 @@ struct RecordText {
     long port = 0;
     std::string unitFolder;
     std::string name;
+    long long wholeSize = -1;
+    long long cutSize = -1;
 };
 
 std::string recordTextOf(RecordText const& record) {
     return std::string(kRecordHeader) + "\nhost=" + record.host + "\nport=" + std::to_string(record.port) +
-           "\nfolder=" + record.unitFolder + "\nname=" + record.name + "\n";
+           "\nfolder=" + record.unitFolder + "\nname=" + record.name +
+           "\nwhole=" + std::to_string(record.wholeSize) + "\ncut=" + std::to_string(record.cutSize) + "\n";
+}
+
+/// A size as a record writes it: "-1" or a decimal number without a leading zero, below 2^62.
+bool parseSize(std::string const& text, long long& size) {
+    if (text == "-1") {
+        size = -1;
+        return true;
+    }
+    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
+    size = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        size = size * 10 + (c - '0');
+    }
+    return true;
+}
+
+/// The sizes a record of `name` may hold: none for a temporary name; for a name of the target's
+/// own a whole size above 0 and a cut size unknown or below it.
+bool sizesFit(std::string const& name, long long wholeSize, long long cutSize) {
+    if (UnitUploadRecords::isTemporaryName(name)) return wholeSize == -1 && cutSize == -1;
+    return wholeSize > 0 && cutSize >= -1 && cutSize < wholeSize;
 }
 
 bool isRecordPort(long port) {
@@ -84,10 +111,11 @@ bool parseRecord(std::string const& text, RecordText& record) {
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
-    if (start != text.size() || lines.size() != 5 || lines[0] != kRecordHeader) return false;
-    std::string values[4];
-    char const* const keys[4] = {"host=", "port=", "folder=", "name="};
-    for (int i = 0; i < 4; ++i) {
+    bool const first = lines.size() == 5 && lines[0] == kFirstRecordHeader;
+    if (start != text.size() || (!first && (lines.size() != 7 || lines[0] != kRecordHeader))) return false;
+    std::string values[6] = {"", "", "", "", "-1", "-1"};
+    char const* const keys[6] = {"host=", "port=", "folder=", "name=", "whole=", "cut="};
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
         std::string const key = keys[i];
         if (lines[i + 1].compare(0, key.size(), key) != 0) return false;
         values[i] = lines[i + 1].substr(key.size());
@@ -100,9 +128,27 @@ bool parseRecord(std::string const& text, RecordText& record) {
     record.port = std::stol(port);
     record.unitFolder = values[2];
     record.name = values[3];
-    return !record.host.empty() && isRecordPort(record.port) &&
+    if (!parseSize(values[4], record.wholeSize) || !parseSize(values[5], record.cutSize)) return false;
+    return !record.host.empty() && !hasRecordBreakingCharacter(record.host) && isRecordPort(record.port) &&
            UnitUploadRecords::isUnitFolder(record.unitFolder) &&
-           UnitUploadRecords::isTemporaryName(record.name);
+           UnitUploadRecords::isRecordName(record.name) &&
+           (!first || UnitUploadRecords::isTemporaryName(record.name)) &&
+           sizesFit(record.name, record.wholeSize, record.cutSize);
+}
+
+/// Reads the whole file open at `descriptor` from its start, at most `limit` bytes.
+bool rereadRecord(int descriptor, off_t limit, std::string& text) {
+    text.clear();
+    char buffer[1024];
+    for (off_t at = 0;;) {
+        ssize_t const n = ::pread(descriptor, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buffer, size_t(n));
+        at += n;
+        if (off_t(text.size()) > limit) return false;
+    }
 }
 
 /// Reads at most `limit` bytes of the file open at `descriptor`; false on an error or a longer file.
@@ -142,6 +188,14 @@ bool UnitUploadRecords::isTemporaryName(std::string const& name) {
     return name.compare(0, prefix.size(), prefix) == 0 && endsInSixteenHexDigits(name, prefix.size());
 }
 
+bool UnitUploadRecords::isRecordName(std::string const& name) {
+    if (isTemporaryName(name)) return true;
+    if (name.empty() || name[0] == '.' || name.size() > 255) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 bool UnitUploadRecords::isUnitFolder(std::string const& folder) {
     if (folder.empty()) return true;
     if (folder.back() != '/' || hasRecordBreakingCharacter(folder)) return false;
@@ -169,13 +223,16 @@ std::string UnitUploadRecords::folder() {
 // --- Record ---
 
 UnitUploadRecords::Record::Record(int descriptor, std::string path, std::string host, long port,
-                                  std::string unitFolder, std::string name)
+                                  std::string unitFolder, std::string name, long long wholeSize,
+                                  long long cutSize)
     : _descriptor(descriptor),
       _path(std::move(path)),
       _host(std::move(host)),
       _port(port),
       _unitFolder(std::move(unitFolder)),
-      _name(std::move(name)) {}
+      _name(std::move(name)),
+      _wholeSize(wholeSize),
+      _cutSize(cutSize) {}
 
 UnitUploadRecords::Record::~Record() {
     if (_descriptor >= 0) ::close(_descriptor);
@@ -193,16 +250,37 @@ void UnitUploadRecords::Record::gone() {
     _descriptor = -1;
 }
 
+bool UnitUploadRecords::Record::setCutSize(long long size) {
+    if (_descriptor < 0 || temporary() || !sizesFit(_name, _wholeSize, size) || size < 0) return false;
+    std::string const text = recordTextOf({_host, _port, _unitFolder, _name, _wholeSize, size});
+    // Rewritten in place under the lock the record keeps; a sweep reads it again once it holds the
+    // lock, so it never acts on a text caught half written.
+    ssize_t const written = ::pwrite(_descriptor, text.data(), text.size(), 0);
+    if (written != ssize_t(text.size()) || ::ftruncate(_descriptor, off_t(text.size())) != 0 ||
+        ::fsync(_descriptor) != 0)
+        return false;
+    _cutSize = size;
+    return true;
+}
+
+bool UnitUploadRecords::Record::mayRemove(long long listedSize) const {
+    if (temporary()) return true;
+    if (listedSize < 0) return false;
+    return _cutSize >= 0 ? listedSize == _cutSize : listedSize < _wholeSize;
+}
+
 // --- Records ---
 
 std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string const& host, long port,
                                                                     std::string const& unitFolder,
-                                                                    std::string const& name) {
+                                                                    std::string const& name,
+                                                                    long long wholeSize) {
     std::string const where = folder();
+    long long const whole = isTemporaryName(name) ? -1 : wholeSize;
     if (where.empty() || host.empty() || hasRecordBreakingCharacter(host) || !isRecordPort(port) ||
-        !isUnitFolder(unitFolder) || !isTemporaryName(name))
+        !isUnitFolder(unitFolder) || !isRecordName(name) || !sizesFit(name, whole, -1))
         return nullptr;
-    RecordText const record{host, port, unitFolder, name};
+    RecordText const record{host, port, unitFolder, name, whole, -1};
     std::string const text = recordTextOf(record);
     if (off_t(text.size()) > kMaxRecordBytes) return nullptr;
 
@@ -219,7 +297,7 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
     if (descriptor < 0) return nullptr;
     std::string const path = base + kRecordPrefix + fw::temporarySuffix();
     // A power cut must not lose the record of a file already on its way to the unit: the record is
-    // on disk, under its name, before the upload starts.
+    // on disk, under its name, before the upload's data goes.
     bool const written = fw::flockUninterrupted(descriptor, LOCK_EX) == 0 &&
                          ::fchmod(descriptor, 0600) == 0 && writeWholeRecord(descriptor, text) &&
                          ::fsync(descriptor) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
@@ -233,7 +311,7 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
         ::fsync(folderDescriptor);
         ::close(folderDescriptor);
     }
-    return std::unique_ptr<Record>(new Record(descriptor, path, host, port, unitFolder, name));
+    return std::unique_ptr<Record>(new Record(descriptor, path, host, port, unitFolder, name, whole, -1));
 }
 
 std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::leftovers(std::string const& host,
@@ -258,8 +336,8 @@ std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::lefto
         if (!isRecordFileName(name)) continue;
         // O_NOFOLLOW: a link in a record's place is never read through; O_NONBLOCK: nor does a fifo
         // there hold the sweep.
-        int const descriptor = ::openat(folderDescriptor, name.c_str(),
-                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        int const descriptor =
+            ::openat(folderDescriptor, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (descriptor < 0) continue;
         struct stat info {};
         if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != user) {
@@ -282,14 +360,19 @@ std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::lefto
             ::close(descriptor);
             continue;
         }
-        if (!valid) {
+        // What was read before the lock may have been caught while its holder rewrote it: only the
+        // text read under the lock counts.
+        bool const stillValid = rereadRecord(descriptor, kMaxRecordBytes, text) &&
+                                parseRecord(text, record) && record.host == host && record.port == port;
+        if (!valid || !stillValid) {
             // Nothing a damaged record says can be trusted; it is ours and nobody holds it.
             ::unlinkat(folderDescriptor, name.c_str(), 0);
             ::close(descriptor);
             continue;
         }
-        found.push_back(std::unique_ptr<Record>(
-            new Record(descriptor, base + name, record.host, record.port, record.unitFolder, record.name)));
+        found.push_back(std::unique_ptr<Record>(new Record(descriptor, base + name, record.host, record.port,
+                                                           record.unitFolder, record.name, record.wholeSize,
+                                                           record.cutSize)));
     }
     ::closedir(directory);
     ::close(folderDescriptor);

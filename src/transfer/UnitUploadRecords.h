@@ -1,15 +1,25 @@
-// UnitUploadRecords: what we put on a unit under a temporary name, kept in a local folder until the
+// UnitUploadRecords: what we put on a unit that may stay there cut, kept in a local folder until the
 // file is gone from the unit again, so that what a killed run left there is removed by a later one.
 //
-// Each upload to a temporary name has a record: one small file (0600, in a 0700 folder) naming the
-// unit's host and port, the folder on the unit and the temporary name. The record is written whole
+// Each upload to a temporary name has a record, and so has an upload under the target's own name (a
+// unit that does not rename) once the unit has begun writing it: one small file (0600, in a 0700
+// folder) naming the unit's host and port, the folder on the unit and the name, with, for a name of
+// the target's own, the whole size sent and, once the unit listed it, the size of the cut file. A
+// temporary name is ours alone, so whatever the unit holds under it goes. A name of the target's own
+// may since hold a whole file put there by someone else: it is removed only while the unit lists it
+// at the recorded cut size, or, for a run killed before it listed the file, at less than the whole
+// size. The record is written only once the unit answered the STOR that it takes the data, so the
+// file it names is the one this upload wrote; what could be taken for it is only a file of that name
+// written whole by another client since, and shorter than ours, before this application's next
+// transfer to that unit (which removes leftovers first). The record is written whole
 // (a temporary name, then a rename) and held with an exclusive flock for as long as its Record
 // lives, so the lock ends with the upload's owner however that ends (a return, SIGKILL, a crash).
 // A record nobody holds is therefore a leftover: the file it names may still be on the unit, and no
 // live upload, of this copy or of another one sharing the folder, writes it. flock conflicts between
 // two descriptors of one process as well, so a sweep never takes this process's upload in flight.
-// Records are read as untrusted: only a temporary name in a plain folder ever comes out of one, so
-// nothing read from this folder can name a user's file. Any thread; the folder is shared under a
+// Records are read as untrusted: only a plain name (no "/", no control byte, no leading dot but our
+// temporary prefix) in a plain folder ever comes out of one, and a name of the target's own only with
+// the sizes that keep a whole file from being taken for the cut one. Any thread; the folder is shared under a
 // mutex, and a Record is used by one thread at a time.
 #pragma once
 
@@ -24,6 +34,9 @@ public:
     static std::string newTemporaryName();
     /// True for a name made by newTemporaryName(): the prefix and exactly 16 lowercase hex digits.
     static bool isTemporaryName(std::string const& name);
+    /// True for a name a record may hold: a temporary name, or a plain file name of the target's own
+    /// (not empty, no "/", no control byte, no leading dot, not "." or "..").
+    static bool isRecordName(std::string const& name);
     /// True for a folder on the unit a record may name: empty, or ending in "/", with no "." or ".."
     /// among its parts and no CR, LF or NUL.
     static bool isUnitFolder(std::string const& folder);
@@ -51,13 +64,25 @@ public:
         long port() const { return _port; }
         /// The folder on the unit: "" or ending in "/".
         std::string const& unitFolder() const { return _unitFolder; }
-        /// The temporary name in that folder (isTemporaryName()).
+        /// The name in that folder (isRecordName()).
         std::string const& name() const { return _name; }
+        /// True when the name is a temporary one of ours: whatever it holds on the unit is ours.
+        bool temporary() const { return isTemporaryName(_name); }
+        /// For a name of the target's own: the whole size sent; -1 for a temporary name.
+        long long wholeSize() const { return _wholeSize; }
+        /// For a name of the target's own: the size the unit listed for the cut file, -1 until known.
+        long long cutSize() const { return _cutSize; }
+        /// Records the size the unit lists for the cut file (0 up to below the whole size); false
+        /// when it could not be written or is no cut size.
+        bool setCutSize(long long size);
+        /// True when the unit's file, listed at `listedSize` (-1: no size given), may be taken for the
+        /// cut upload this record names.
+        bool mayRemove(long long listedSize) const;
 
     private:
         friend class UnitUploadRecords;
         Record(int descriptor, std::string path, std::string host, long port, std::string unitFolder,
-               std::string name);
+               std::string name, long long wholeSize, long long cutSize);
 
         int _descriptor;    ///< open on the record file, holding its exclusive lock; -1 once gone
         std::string _path;  ///< the record file
@@ -65,14 +90,18 @@ public:
         long _port;
         std::string _unitFolder;
         std::string _name;
+        long long _wholeSize;
+        long long _cutSize;
     };
 
     // --- Records ---
-    /// Writes and locks the record of an upload to `unitFolder` + `name` on host:port, before the
-    /// STOR of that name. Null when no folder is set, when the record cannot be written, or when
-    /// the name is no temporary name, the folder no isUnitFolder() or the host holds CR, LF or NUL.
+    /// Writes and locks the record of an upload of `wholeSize` bytes to `unitFolder` + `name` on
+    /// host:port: before the STOR of a temporary name, and, for a name of the target's own, once the
+    /// unit took the STOR (its size must be above 0). Null when no folder is set, when the record
+    /// cannot be written, or when the name is no isRecordName(), the folder no isUnitFolder() or the
+    /// host holds CR, LF or NUL.
     static std::unique_ptr<Record> begin(std::string const& host, long port, std::string const& unitFolder,
-                                         std::string const& name);
+                                         std::string const& name, long long wholeSize);
     /// The records of host:port that no live upload holds, each now locked for the caller, who
     /// removes the file from the unit and calls gone(), or drops the Record to try again later.
     /// Empty when no folder is set. A damaged record (no regular file of ours, too long, not in the

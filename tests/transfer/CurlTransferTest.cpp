@@ -448,50 +448,37 @@ TEST_F(UnitTransferTest, AnUploadGoesToATemporaryNameAndIsRenamedOverTheTargetWh
     EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
 }
 
-// The removal of a cut upload runs on the upload's own session when the unit's refusal ended it,
-// else on a new one once the upload's is closed: never beside it, since a unit that takes one
-// session per client would refuse a second one and keep the temporary file.
+// The removal of a cut upload runs on the upload's own session once the unit has answered its STOR
+// (a cancel ends the data, so the unit answers), else on a new one once the upload's is closed:
+// never beside it, since a unit that takes one session per client would refuse a second one and
+// keep the temporary file. A short file is never renamed.
 TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedTarget) {
     struct Case {
         const char* name;
         const char* host;
         std::vector<std::string> options;
-        Outcome outcome;
-        std::vector<std::string> commands;
     };
-    const std::vector<std::string> cancelled = {"RNFR presets/<temporary>", "STOR <temporary>",
-                                                "DELE <temporary>"};
-    const std::vector<std::string> renameRefused = {"RNFR presets/<temporary>", "STOR <temporary>",
-                                                    "RNFR <temporary>", "RNTO Preset_7.preset",
-                                                    "DELE <temporary>"};
     const Case cases[] = {
-        {"cancelled", "127.0.26.21", {}, Outcome::Cancelled, cancelled},
-        {"cancelled, one session", "127.0.26.30", {"--one-session"}, Outcome::Cancelled, cancelled},
-        {"rename refused", "127.0.26.31", {"--refuse-command", "RNTO"}, Outcome::Refused, renameRefused},
-        {"rename refused, one session",
-         "127.0.26.32",
-         {"--refuse-command", "RNTO", "--one-session"},
-         Outcome::Refused,
-         renameRefused},
+        {"cancelled", "127.0.26.21", {}},
+        {"cancelled, one session", "127.0.26.30", {"--one-session"}},
     };
     for (Case const& c : cases) {
         serve(c.host, c.options);
         std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
-        const bool cut = c.outcome == Outcome::Cancelled;
-        auto transfer = upload("Preset_7.preset", cut ? std::string(8 * 1024 * 1024, 'p') : "a preset");
+        auto transfer = upload("Preset_7.preset", std::string(8 * 1024 * 1024, 'p'));
         bool cancelled = false;
         int callsAfterCancel = 0;
-        if (cut)
-            transfer->onProgress([&](long long done, long long) {
-                if (cancelled) ++callsAfterCancel;
-                cancelled = cancelled || done >= 256 * 1024;
-                return !cancelled;
-            });
-        EXPECT_EQ(transfer->perform(), c.outcome) << c.name << ": " << transfer->failureText();
+        transfer->onProgress([&](long long done, long long) {
+            if (cancelled) ++callsAfterCancel;
+            cancelled = cancelled || done >= 256 * 1024;
+            return !cancelled;
+        });
+        EXPECT_EQ(transfer->perform(), Outcome::Cancelled) << c.name << ": " << transfer->failureText();
         // The window keeps drawing while the removal runs: it reports through the same function.
-        if (cut)
-            EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
-        EXPECT_EQ(fileCommands(), c.commands) << c.name;
+        EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
+        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"RNFR presets/<temporary>", "STOR <temporary>",
+                                                            "DELE <temporary>"}))
+            << c.name;
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << c.name;
         std::ifstream in(_temp / "ftp/presets/Preset_7.preset");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the slot before") << c.name;

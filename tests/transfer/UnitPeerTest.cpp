@@ -4,23 +4,32 @@
 // run left on the unit.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Diagnostics.h"
 #include "tests/peers/FtpPeer.h"
 #include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitAbilities.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +52,36 @@ std::string readFile(fs::path const& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/// Ends the test program with a message when a case is not over within `seconds`: a case that
+/// hangs must not hold the suite, and nothing it runs can keep the guard from firing.
+class CaseGuard {
+public:
+    CaseGuard(int seconds, std::string what)
+        : _watch([this, seconds, what = std::move(what)] {
+              std::unique_lock<std::mutex> lock(_mutex);
+              if (_over.wait_for(lock, std::chrono::seconds(seconds), [this] { return _done; })) return;
+              std::fprintf(stderr, "FAILED after %d s: %s\n", seconds, what.c_str());
+              std::fflush(stderr);
+              std::_Exit(1);
+          }) {}
+    ~CaseGuard() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _done = true;
+        }
+        _over.notify_all();
+        _watch.join();
+    }
+    CaseGuard(CaseGuard const&) = delete;
+    CaseGuard& operator=(CaseGuard const&) = delete;
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _over;
+    bool _done = false;
+    std::thread _watch;
+};
+
 class UnitPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +93,7 @@ protected:
     }
     void TearDown() override {
         _peer.reset();
+        diag::setHandler({});
         UnitUploadRecords::setFolder("");
         std::error_code ec;
         fs::remove_all(_temp, ec);
@@ -63,6 +103,8 @@ protected:
         _peer.reset();
         std::error_code ec;
         fs::remove_all(_temp / "ftp", ec);
+        // Each peer is a unit this process has not met yet.
+        UnitAbilities::forgetAllForTests();
         fs::create_directories(_temp / "ftp");
         options.insert(options.begin(), {"--mkdir", "presets"});
         _peer = std::make_unique<rz4test::FtpPeer>(host, (_temp / "ftp").string(), options);
@@ -83,6 +125,21 @@ protected:
         for (auto const& entry : fs::directory_iterator(_temp / "records"))
             names.push_back(entry.path().filename());
         return names;
+    }
+    /// An upload of `bytes` (the caller's) to presets/`name`, cancelled once 256 KiB went.
+    std::unique_ptr<CurlTransfer> cancelledUpload(std::string const& name, std::string const& bytes) {
+        auto upload = unitTransfer(nullptr, "presets/" + name);
+        upload->send(bytes.data(), bytes.size());
+        upload->onProgress([](long long done, long long) { return done < 256 * 1024; });
+        return upload;
+    }
+    /// The first transfer of a run to the unit: a name list of "presets/".
+    void listPresets() {
+        std::string listing;
+        auto list = unitTransfer(nullptr, "presets/");
+        list->listNamesOnly();
+        list->receiveListingInto(listing);
+        EXPECT_EQ(list->perform(), Outcome::Done) << list->failureText();
     }
 
     fs::path _temp;
@@ -153,7 +210,8 @@ TEST_F(UnitPeerTest, EachKindOfUploadLandsUnderItsFinalNameOnAPlainUnitAndOnOneT
 }
 
 // On a plain unit the file goes under its own name: a cut upload must not pass for the unit's
-// file, so it is removed; a STOR the unit refused wrote nothing, and the unit's file stays.
+// file, so it is removed, on the upload's session once the unit has answered the STOR; a STOR the
+// unit refused wrote nothing, and the unit's file stays. Neither leaves a record.
 TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnitsFile) {
     struct Case {
         const char* name;
@@ -168,8 +226,7 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
          "127.0.27.3",
          {"--plain"},
          Outcome::Cancelled,
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
-          "DELE Preset_7.preset"},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset"},
          {}},
         {"refused",
          "127.0.27.4",
@@ -189,6 +246,7 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
         upload.reset();
         EXPECT_EQ(fileCommands(), c.commands) << c.name;
         EXPECT_EQ(onUnit(), c.onUnit) << c.name;
+        EXPECT_TRUE(recordsLeft().empty()) << c.name;
     }
 }
 
@@ -380,7 +438,7 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
 
 // A unit that never answers QUIT costs nothing: the reply is never waited for, neither when a
 // transfer ends nor when its handle is released. The stall limit is far above the guard, which
-// only keeps a regression from hanging the suite.
+// only keeps a regression from hanging the suite: it ends the program, whatever still runs.
 TEST_F(UnitPeerTest, AUnitThatNeverAnswersQuitHoldsNoTransferNorTheReleaseOfItsHandle) {
     serve("127.0.27.12", {"--mute-quit"});
     std::ofstream(_temp / "ftp/presets/updRZ4Tar") << "image";
@@ -404,10 +462,10 @@ TEST_F(UnitPeerTest, AUnitThatNeverAnswersQuitHoldsNoTransferNorTheReleaseOfItsH
         lent.reset();
         return uploaded == Outcome::Done && sized == Outcome::Done && listed == Outcome::Done;
     };
-    auto finished = std::async(std::launch::async, run);
-    ASSERT_EQ(finished.wait_for(std::chrono::seconds(50)), std::future_status::ready)
-        << "a QUIT reply was waited for";
-    EXPECT_TRUE(finished.get());
+    {
+        CaseGuard guard(50, "a QUIT reply was waited for");
+        EXPECT_TRUE(run());
+    }
     // The goodbye went out all the same; the unit logs it when it reads it.
     EXPECT_TRUE(rz4test::waitUntilPeerListens([this] {
         std::vector<std::string> const commands = _peer->commands();
@@ -424,12 +482,13 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
     std::string const unrecorded = UnitUploadRecords::newTemporaryName();
     for (std::string const& name : {dead, live, unrecorded, std::string("Preset_1.preset")})
         std::ofstream(_temp / "ftp/presets" / name) << name;
-    UnitUploadRecords::begin(_peer->host(), static_cast<long>(_peer->port()), "presets/", dead).reset();
+    UnitUploadRecords::begin(_peer->host(), static_cast<long>(_peer->port()), "presets/", dead, -1).reset();
     auto inFlight =
-        UnitUploadRecords::begin(_peer->host(), static_cast<long>(_peer->port()), "presets/", live);
+        UnitUploadRecords::begin(_peer->host(), static_cast<long>(_peer->port()), "presets/", live, -1);
     ASSERT_NE(inFlight, nullptr);
     // Another unit's record is not this one's business.
-    UnitUploadRecords::begin("127.0.27.14", static_cast<long>(_peer->port()), "presets/", unrecorded).reset();
+    UnitUploadRecords::begin("127.0.27.14", static_cast<long>(_peer->port()), "presets/", unrecorded, -1)
+        .reset();
 
     for (int i = 0; i < 2; ++i) {
         std::string listing;
@@ -439,11 +498,12 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
         EXPECT_EQ(list->perform(), Outcome::Done) << list->failureText();
     }
     std::vector<std::string> const commands = _peer->commands();
-    std::vector<std::string> const deletes = {"DELE presets/" + dead};
     std::vector<std::string> sent;
-    std::copy_if(commands.begin(), commands.end(), std::back_inserter(sent),
-                 [](std::string const& line) { return line.rfind("DELE", 0) == 0 || line == "NLST"; });
-    EXPECT_EQ(sent, (std::vector<std::string>{"DELE presets/" + dead, "NLST", "NLST"}))
+    std::copy_if(commands.begin(), commands.end(), std::back_inserter(sent), [](std::string const& line) {
+        return line.rfind("DELE", 0) == 0 || line.rfind("LIST", 0) == 0 || line == "NLST";
+    });
+    // Listed to see what is there, deleted, listed again to see it gone.
+    EXPECT_EQ(sent, (std::vector<std::string>{"LIST -a", "DELE " + dead, "LIST -a", "NLST", "NLST"}))
         << "once, before the first transfer";
     std::vector<std::string> expected = {"Preset_1.preset", live, unrecorded};
     std::sort(expected.begin(), expected.end());
@@ -452,6 +512,238 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
     inFlight.reset();
     EXPECT_EQ(UnitUploadRecords::leftovers(_peer->host(), _peer->port()).size(), 1u)
         << "the upload that was in flight is on record still";
+}
+
+}  // namespace
+
+namespace {
+
+// A unit that refuses the temporary name (a server set to refuse names starting with a dot) or the
+// rename (RNFR or RNTO refused) takes the upload once more under the target's own name, as a plain
+// unit gets it, read again from its first byte; a temporary left whole by a refused rename is
+// deleted first. The unit is remembered: the next upload goes straight under its own name.
+TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAndTheUnitIsRemembered) {
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        std::vector<std::string> firstUpload;
+    };
+    const std::vector<std::string> nameRefused = {"USER rz4ftp", "RNFR presets/<temporary>",
+                                                  "STOR <temporary>", "STOR Preset_7.preset"};
+    const std::vector<std::string> rnfrRefused = {"USER rz4ftp",      "RNFR presets/<temporary>",
+                                                  "STOR <temporary>", "RNFR <temporary>",
+                                                  "DELE <temporary>", "STOR Preset_7.preset"};
+    const std::vector<std::string> rntoRefused = {
+        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>",    "RNFR <temporary>",
+        "RNTO Preset_7.preset", "DELE <temporary>",         "STOR Preset_7.preset"};
+    const Case cases[] = {
+        {"dot name 550", "127.0.27.20", {"--refuse-dot-names", "550"}, nameRefused},
+        {"dot name 553", "127.0.27.21", {"--refuse-dot-names", "553"}, nameRefused},
+        {"rename refused", "127.0.27.22", {"--refuse-rename"}, rnfrRefused},
+        {"rename refused, one session", "127.0.27.23", {"--refuse-rename", "--one-session"}, rnfrRefused},
+        {"RNTO 502", "127.0.27.24", {"--rnto-reply", "502"}, rntoRefused},
+        {"RNTO 550", "127.0.27.25", {"--rnto-reply", "550"}, rntoRefused},
+    };
+    std::string const image(3 * 1024 * 1024 + 17, 'i');
+    fs::path const local = _temp / "image";
+    std::ofstream(local, std::ios::binary) << image;
+    for (Case const& c : cases) {
+        serve(c.host, c.options);
+        std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
+        FILE* file = std::fopen(local.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        auto first = unitTransfer(nullptr, "presets/Preset_7.preset");
+        first->sendFile(file, static_cast<long long>(image.size()));
+        EXPECT_EQ(first->perform(), Outcome::Done) << c.name << ": " << first->failureText();
+        EXPECT_TRUE(first->landedUnderOwnName()) << c.name;
+        first.reset();
+        std::fclose(file);
+        EXPECT_EQ(fileCommands(), c.firstUpload) << c.name;
+
+        std::string const preset = "a preset";
+        auto second = unitTransfer(nullptr, "presets/Preset_8.preset");
+        second->send(preset.data(), preset.size());
+        EXPECT_EQ(second->perform(), Outcome::Done) << c.name << ": " << second->failureText();
+        EXPECT_TRUE(second->landedUnderOwnName()) << c.name;
+        second.reset();
+        std::vector<std::string> const all = fileCommands();
+        EXPECT_EQ(
+            std::vector<std::string>(all.begin() + std::min(all.size(), c.firstUpload.size()), all.end()),
+            (std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}))
+            << c.name << ": the unit is remembered";
+
+        EXPECT_EQ(onUnit(), (std::vector<std::string>{"Preset_7.preset", "Preset_8.preset"})) << c.name;
+        EXPECT_EQ(readFile(_temp / "ftp/presets/Preset_7.preset"), image) << c.name;
+        EXPECT_EQ(readFile(_temp / "ftp/presets/Preset_8.preset"), preset) << c.name;
+        EXPECT_TRUE(recordsLeft().empty()) << c.name;
+    }
+}
+
+// A cancelled upload ends its data, so the unit ends the STOR and answers it before anything is
+// removed; a unit that stays busy past a while is dropped, and its new session, turned away while
+// the unit ends the old one's STOR, is asked again. The file is gone when the unit's listing no
+// longer shows it: a delete answered "550 File busy" is tried again, and a server that writes to a
+// temporary of its own renames it over the name before the delete comes. Never a rename of a part.
+TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingShowsItGone) {
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        std::vector<std::string> commands;
+    };
+    const std::vector<std::string> plain = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
+                                            "DELE Preset_7.preset"};
+    const std::vector<std::string> renamed = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
+                                              "DELE <temporary>"};
+    const std::vector<std::string> plainDropped = {"USER rz4ftp", "RNFR presets/<temporary>",
+                                                   "STOR Preset_7.preset", "USER rz4ftp",
+                                                   "DELE Preset_7.preset"};
+    const std::vector<std::string> renamedDropped = {"USER rz4ftp", "RNFR presets/<temporary>",
+                                                     "STOR <temporary>", "USER rz4ftp", "DELE <temporary>"};
+    const Case cases[] = {
+        {"plain, one session, answered late",
+         "127.0.27.30",
+         {"--plain", "--one-session", "--slow-end", "0.3"},
+         plain},
+        {"plain, one session, busy past the wait",
+         "127.0.27.31",
+         {"--plain", "--one-session", "--slow-end", "3"},
+         plainDropped},
+        {"renames, one session, busy past the wait",
+         "127.0.27.32",
+         {"--one-session", "--slow-end", "3"},
+         renamedDropped},
+        {"plain, delete busy twice",
+         "127.0.27.33",
+         {"--plain", "--dele-busy", "2"},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset",
+          "DELE Preset_7.preset", "DELE Preset_7.preset"}},
+        {"plain, the server's own temporary", "127.0.27.34", {"--plain", "--own-temporary"}, plain},
+        {"renames, the server's own temporary", "127.0.27.35", {"--own-temporary"}, renamed},
+    };
+    std::string const bytes(8 * 1024 * 1024, 'p');
+    for (Case const& c : cases) {
+        serve(c.host, c.options);
+        std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
+        auto upload = cancelledUpload("Preset_7.preset", bytes);
+        EXPECT_EQ(upload->perform(), Outcome::Cancelled) << c.name << ": " << upload->failureText();
+        upload.reset();
+        EXPECT_EQ(fileCommands(), c.commands) << c.name;
+        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"}) << c.name;
+        EXPECT_TRUE(recordsLeft().empty()) << c.name;
+    }
+}
+
+// A delete the unit refuses for good (a 5xx other than 550, the file still listed) is said once,
+// naming the unit, the folder, the name and the reply, and its record dropped: it is not sent again
+// at every start. One answered with a passing refusal (4xx) stays on record, with the size the unit
+// lists for the cut file, for the next start.
+TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusalStaysOnRecord) {
+    std::vector<std::string> said;
+    std::mutex saidLock;
+    diag::setHandler([&](diag::Level, std::string const& text) {
+        std::lock_guard<std::mutex> hold(saidLock);
+        if (text.find("will not delete") != std::string::npos) said.push_back(text);
+    });
+    std::string const bytes(8 * 1024 * 1024, 'p');
+    serve("127.0.27.36", {"--plain", "--dele-reply", "553"});
+    auto refused = cancelledUpload("Preset_7.preset", bytes);
+    EXPECT_EQ(refused->perform(), Outcome::Cancelled) << refused->failureText();
+    refused.reset();
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>",
+                                                        "STOR Preset_7.preset", "DELE Preset_7.preset"}));
+    EXPECT_TRUE(recordsLeft().empty());
+    std::string const unitName = _peer->host() + ":" + std::to_string(_peer->port());
+    EXPECT_EQ(said, std::vector<std::string>{"The unit at " + unitName +
+                                             " will not delete presets/Preset_7.preset: 553 Could not delete "
+                                             "file.\n"});
+
+    serve("127.0.27.37", {"--plain", "--dele-reply", "450"});
+    auto passing = cancelledUpload("Preset_7.preset", bytes);
+    EXPECT_EQ(passing->perform(), Outcome::Cancelled) << passing->failureText();
+    passing.reset();
+    std::vector<std::unique_ptr<UnitUploadRecords::Record>> kept =
+        UnitUploadRecords::leftovers(_peer->host(), _peer->port());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->name(), "Preset_7.preset");
+    EXPECT_EQ(kept[0]->wholeSize(), static_cast<long long>(bytes.size()));
+    EXPECT_EQ(kept[0]->cutSize(),
+              static_cast<long long>(fs::file_size(_temp / "ftp/presets/Preset_7.preset")));
+    EXPECT_LT(kept[0]->cutSize(), static_cast<long long>(bytes.size()));
+}
+
+// What a run left on the unit under the target's own name goes at the next start only while the
+// unit lists it as the cut file (its recorded cut size, else below the whole size); a whole file
+// put there since is spared, and the record dropped either way. A temporary name of ours goes
+// whatever it holds.
+TEST_F(UnitPeerTest, TheNextStartRemovesACutFileUnderItsOwnNameOnlyWhileItIsStillTheCutOne) {
+    struct Case {
+        const char* name;
+        std::string recordName;
+        long long whole;
+        long long cut;
+        size_t onUnit;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"at its cut size", "Preset_7.preset", 1000, 400, 400, true},
+        {"another size since", "Preset_7.preset", 1000, 400, 300, false},
+        {"cut size unknown, below the whole", "Preset_7.preset", 1000, -1, 999, true},
+        {"cut size unknown, whole since", "Preset_7.preset", 1000, -1, 1000, false},
+        {"cut size unknown, larger since", "Preset_7.preset", 1000, -1, 4000, false},
+        {"a temporary name", UnitUploadRecords::newTemporaryName(), -1, -1, 1000, true},
+    };
+    for (Case const& c : cases) {
+        serve("127.0.27.38", {"--plain"});
+        std::ofstream(_temp / "ftp/presets" / c.recordName, std::ios::binary) << std::string(c.onUnit, 'p');
+        std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
+        {
+            auto record =
+                UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", c.recordName, c.whole);
+            ASSERT_NE(record, nullptr) << c.name;
+            if (c.cut >= 0) ASSERT_TRUE(record->setCutSize(c.cut)) << c.name;
+        }
+        listPresets();
+        std::vector<std::string> expected = {"Preset_1.preset"};
+        if (!c.removed) expected.push_back(c.recordName);
+        EXPECT_EQ(onUnit(), expected) << c.name;
+        EXPECT_TRUE(recordsLeft().empty()) << c.name;
+    }
+}
+
+// A run killed outright mid-upload to a plain unit leaves the part sent under the target's own
+// name, and the record written once the unit took the STOR: the next start removes it.
+TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayIsRemovedAtTheNextStart) {
+    serve("127.0.27.39", {"--plain", "--read-limit", "262144"});
+    std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
+    std::string const host = _peer->host();
+    long const port = static_cast<long>(_peer->port());
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string const bytes(16 * 1024 * 1024, 'p');
+        auto upload = CurlTransfer::unit(nullptr, host, port, "presets/Preset_9.preset", limits(600, 100));
+        upload->send(bytes.data(), bytes.size());
+        upload->perform();
+        ::_exit(0);
+    }
+    fs::path const partial = _temp / "ftp/presets/Preset_9.preset";
+    bool const midway = rz4test::waitUntilPeerListens([&] {
+        std::error_code ec;
+        return !recordsLeft().empty() && fs::file_size(partial, ec) > 0 && !ec;
+    });
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(midway) << "the upload never got under way";
+    EXPECT_EQ(recordsLeft().size(), 1u);
+
+    // The next start: a process that knows nothing of the unit yet.
+    UnitAbilities::forgetAllForTests();
+    listPresets();
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"});
+    EXPECT_TRUE(recordsLeft().empty());
 }
 
 }  // namespace

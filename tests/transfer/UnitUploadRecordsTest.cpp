@@ -79,6 +79,63 @@ TEST(UnitUploadRecordsNames, OnlyTheUploadPrefixWithSixteenLowercaseHexDigitsIsA
     for (Case const& c : cases) EXPECT_EQ(UnitUploadRecords::isTemporaryName(c.name), c.temporary) << c.name;
 }
 
+TEST(UnitUploadRecordsNames, ARecordNamesATemporaryNameOrAPlainFileNameOfTheTargetsOwn) {
+    struct Case {
+        std::string name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {".rz4-upload-0123456789abcdef", true},
+        {"Preset_7.preset", true},
+        {"updRZ4Tar", true},
+        {"Club Night", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {".rz4-upload-0123456789ABCDEF", false},
+        {".hidden", false},
+        {"Presets/Preset_7.preset", false},
+        {"Preset\n7", false},
+        {"Preset\x7f", false},
+        {std::string("Pre\0set", 7), false},
+        {std::string(256, 'p'), false},
+    };
+    for (Case const& c : cases) EXPECT_EQ(UnitUploadRecords::isRecordName(c.name), c.valid) << c.name;
+}
+
+// A record of an upload under the target's own name lets its file be taken only while it is the cut
+// one: at the cut size the unit listed, or, before that was known, below the whole size sent.
+TEST_F(UnitUploadRecordsTest, ARecordUnderTheTargetsOwnNameMayRemoveOnlyTheCutFile) {
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", "Preset_7.preset", 0), nullptr) << "nothing to cut";
+    std::unique_ptr<Record> upload =
+        UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 1000);
+    ASSERT_NE(upload, nullptr);
+    EXPECT_FALSE(upload->temporary());
+    EXPECT_EQ(upload->wholeSize(), 1000);
+    EXPECT_EQ(upload->cutSize(), -1);
+    struct Case {
+        long long listed;
+        bool mayRemove;
+    };
+    const Case unknownCut[] = {{0, true}, {999, true}, {1000, false}, {5000, false}, {-1, false}};
+    for (Case const& c : unknownCut) EXPECT_EQ(upload->mayRemove(c.listed), c.mayRemove) << c.listed;
+    EXPECT_FALSE(upload->setCutSize(1000)) << "a whole file is no cut one";
+    ASSERT_TRUE(upload->setCutSize(400));
+    upload.reset();
+    std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0]->name(), "Preset_7.preset");
+    EXPECT_EQ(taken[0]->wholeSize(), 1000);
+    EXPECT_EQ(taken[0]->cutSize(), 400) << "the cut size lasts past the process";
+    const Case knownCut[] = {{400, true}, {399, false}, {401, false}, {1000, false}, {-1, false}};
+    for (Case const& c : knownCut) EXPECT_EQ(taken[0]->mayRemove(c.listed), c.mayRemove) << c.listed;
+    std::unique_ptr<Record> temporary =
+        UnitUploadRecords::begin(kHost, kPort, "presets/", UnitUploadRecords::newTemporaryName(), 1000);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_TRUE(temporary->temporary());
+    EXPECT_TRUE(temporary->mayRemove(-1)) << "whatever a temporary name of ours holds is ours";
+}
+
 TEST(UnitUploadRecordsNames, AUnitFolderIsEmptyOrEndsInASlashAndNeverClimbsOrBreaksALine) {
     struct Case {
         std::string folder;
@@ -102,7 +159,7 @@ TEST(UnitUploadRecordsNames, AUnitFolderIsEmptyOrEndsInASlashAndNeverClimbsOrBre
 
 TEST(UnitUploadRecordsNames, WithoutAFolderNothingIsKept) {
     UnitUploadRecords::setFolder("");
-    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", UnitUploadRecords::newTemporaryName()), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", UnitUploadRecords::newTemporaryName(), -1), nullptr);
     EXPECT_TRUE(UnitUploadRecords::leftovers(kHost, kPort).empty());
 }
 
@@ -111,7 +168,7 @@ TEST(UnitUploadRecordsNames, WithoutAFolderNothingIsKept) {
 // no other sweep gets it; gone, nothing is left in the folder.
 TEST_F(UnitUploadRecordsTest, ARecordIsALeftoverOnlyWhileNobodyHoldsItAndGoneRemovesIt) {
     std::string const name = UnitUploadRecords::newTemporaryName();
-    std::unique_ptr<Record> upload = UnitUploadRecords::begin(kHost, kPort, "Presets/", name);
+    std::unique_ptr<Record> upload = UnitUploadRecords::begin(kHost, kPort, "Presets/", name, -1);
     ASSERT_NE(upload, nullptr);
     std::set<std::string> const files = entries();
     ASSERT_EQ(files.size(), 1u) << "no temporary file of the record's writing is left";
@@ -139,7 +196,7 @@ TEST_F(UnitUploadRecordsTest, ARecordIsALeftoverOnlyWhileNobodyHoldsItAndGoneRem
     EXPECT_TRUE(leftoverNames().empty());
     EXPECT_TRUE(entries().empty());
 
-    upload = UnitUploadRecords::begin(kHost, kPort, "", UnitUploadRecords::newTemporaryName());
+    upload = UnitUploadRecords::begin(kHost, kPort, "", UnitUploadRecords::newTemporaryName(), -1);
     ASSERT_NE(upload, nullptr);
     upload->gone();
     upload.reset();
@@ -148,9 +205,9 @@ TEST_F(UnitUploadRecordsTest, ARecordIsALeftoverOnlyWhileNobodyHoldsItAndGoneRem
 
 TEST_F(UnitUploadRecordsTest, OnlyTheRecordsOfTheUnitAskedForAreLeftovers) {
     std::string const own = UnitUploadRecords::newTemporaryName();
-    ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "", own), nullptr);
-    ASSERT_NE(UnitUploadRecords::begin(kHost, 21, "", UnitUploadRecords::newTemporaryName()), nullptr);
-    ASSERT_NE(UnitUploadRecords::begin("127.0.0.62", kPort, "", UnitUploadRecords::newTemporaryName()),
+    ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "", own, -1), nullptr);
+    ASSERT_NE(UnitUploadRecords::begin(kHost, 21, "", UnitUploadRecords::newTemporaryName(), -1), nullptr);
+    ASSERT_NE(UnitUploadRecords::begin("127.0.0.62", kPort, "", UnitUploadRecords::newTemporaryName(), -1),
               nullptr);
     EXPECT_EQ(leftoverNames(), std::set<std::string>{own});
     EXPECT_EQ(leftoverNames(kHost, 21).size(), 1u);
@@ -173,7 +230,7 @@ TEST_F(UnitUploadRecordsTest, AnotherProcesssUploadIsNoLeftoverUntilThatProcessI
     if (child == 0) {
         ::close(ready[0]);
         ::close(hold[1]);
-        std::unique_ptr<Record> upload = UnitUploadRecords::begin(kHost, kPort, "update/", name);
+        std::unique_ptr<Record> upload = UnitUploadRecords::begin(kHost, kPort, "update/", name, -1);
         char said = upload ? 'y' : 'n';
         if (::write(ready[1], &said, 1) != 1) ::_exit(1);
         while (::read(hold[0], &said, 1) < 0 && errno == EINTR) {
@@ -203,7 +260,7 @@ TEST_F(UnitUploadRecordsTest, SweepsRunningAtOnceTakeEachLeftoverOnce) {
     std::set<std::string> made;
     for (int i = 0; i < 24; ++i) {
         std::string const name = UnitUploadRecords::newTemporaryName();
-        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "", name), nullptr);
+        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "", name, -1), nullptr);
         made.insert(name);
     }
     std::vector<std::vector<std::unique_ptr<Record>>> taken(4);
@@ -222,7 +279,7 @@ TEST_F(UnitUploadRecordsTest, SweepsRunningAtOnceTakeEachLeftoverOnce) {
 // one sound leftover, which alone comes back; nothing outside the folder is touched.
 TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
     std::string const sound = UnitUploadRecords::newTemporaryName();
-    ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "Presets/", sound), nullptr);
+    ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "Presets/", sound, -1), nullptr);
     ASSERT_EQ(entries().size(), 1u);
     std::string const soundFile = *entries().begin();
     std::string const genuine = read(dir.file(soundFile));
@@ -250,6 +307,24 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         {"cut short", genuine.substr(0, genuine.size() / 2)},
         {"empty", ""},
         {"huge", genuine + std::string(1 << 20, 'x')},
+        // A name of the target's own comes out only with the sizes that keep a whole file safe.
+        {"a user's file with a size", replaced(sound + "\nwhole=-1", "Club Night\nwhole=0")},
+        {"a cut size at the whole size",
+         replaced(sound + "\nwhole=-1\ncut=-1", "Club Night\nwhole=9\ncut=9")},
+        {"a cut size below -1", replaced(sound + "\nwhole=-1\ncut=-1", "Club Night\nwhole=9\ncut=-2")},
+        {"a size with a leading zero", replaced(sound + "\nwhole=-1", "Club Night\nwhole=09")},
+        {"a size that is no number", replaced(sound + "\nwhole=-1", "Club Night\nwhole=9 bytes")},
+        {"a size too large", replaced(sound + "\nwhole=-1", "Club Night\nwhole=99999999999999999999")},
+        {"a temporary name with sizes", replaced("whole=-1", "whole=9")},
+        {"a name with a slash", replaced(sound + "\nwhole=-1", "Presets/Club Night\nwhole=9")},
+        {"a name that climbs", replaced(sound + "\nwhole=-1", "..\nwhole=9")},
+        {"a hidden name of another's", replaced(sound + "\nwhole=-1", ".bashrc\nwhole=9")},
+        {"a name with a control byte", replaced(sound + "\nwhole=-1", "Club\x1bNight\nwhole=9")},
+        {"a name with a NUL", replaced(sound + "\nwhole=-1", std::string("Club\0Night\nwhole=9", 19))},
+        {"the first form with a user's file",
+         replaced("rz4control unit upload 2", "rz4control unit upload 1")
+             .replace(genuine.find("name="), std::string::npos, "name=Club Night\n")},
+        {"the first form with sizes", replaced("rz4control unit upload 2", "rz4control unit upload 1")},
     };
     // Named as records are: the sound one's name with other hex digits.
     std::string const recordPrefix = soundFile.substr(0, soundFile.size() - 16);
@@ -284,15 +359,15 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
 // back as given is refused when the upload begins.
 TEST_F(UnitUploadRecordsTest, AnUploadWhoseRecordCouldNotBeReadBackGetsNone) {
     std::string const name = UnitUploadRecords::newTemporaryName();
-    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "../", name), nullptr);
-    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", "Club Night"), nullptr);
-    EXPECT_EQ(UnitUploadRecords::begin("127.0.0.61\nport=21", kPort, "", name), nullptr);
-    EXPECT_EQ(UnitUploadRecords::begin(kHost, 0, "", name), nullptr);
-    EXPECT_EQ(UnitUploadRecords::begin(std::string(8192, 'h'), kPort, "", name), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "../", name, -1), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", "Club Night", -1), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin("127.0.0.61\nport=21", kPort, "", name, -1), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, 0, "", name, -1), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(std::string(8192, 'h'), kPort, "", name, -1), nullptr);
     EXPECT_TRUE(entries().empty());
 
     UnitUploadRecords::setFolder(dir.file("missing"));
-    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", name), nullptr);
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", name, -1), nullptr);
     EXPECT_TRUE(UnitUploadRecords::leftovers(kHost, kPort).empty());
 }
 
