@@ -164,6 +164,8 @@ void CurlTransfer::sendFile(FILE* file, long long size) {
     _uploading = true;
     _sendBytes = nullptr;
     _sendFile = file;
+    // Where a second sending starts again (the unit refused the first way).
+    _sendFileStart = file ? ::ftello(file) : 0;
     _sendSize = size > 0 ? static_cast<unsigned long long>(size) : 0;
 }
 

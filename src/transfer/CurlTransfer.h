@@ -178,7 +178,8 @@ public:
     long long declaredSize() const { return _declaredSize; }
     /// What went wrong, for the screen: "no connection", "HTTP error 404", "the store's certificate
     /// was refused", "cannot write PATH: REASON", "the unit refused: 450 File busy" (the unit's
-    /// reply text escaped, and cut to unitftp::kReplyTextBytes), ... ; empty after success.
+    /// reply line whole, escaped; past unitftp::kReplyTextBytes cut on a whole character and ended
+    /// with "... (cut)"), ... ; empty after success.
     std::string const& failureText() const { return _failureText; }
     TransferLimits const& limits() const { return _limits; }
     /// The handle it ran on (its own or the borrowed one).
@@ -260,8 +261,10 @@ private:
     /// Drops or keeps `record` by how its removal ended, saying a refusal for good once.
     void settleRecord(UnitUploadRecords::Record* record, Removal removal, long long listedSize, long reply,
                       std::string const& folder, std::string const& name);
-    /// The long listing of `folder` (hidden names too) on this handle; false when none came.
-    bool listUnitFolder(std::string const& folder, Clock::time_point deadline, std::string& listing);
+    /// The long listing of `folder` (hidden names too) on this handle; false when none came, with
+    /// `answered` false when the unit did not answer at all.
+    bool listUnitFolder(std::string const& folder, Clock::time_point deadline, std::string& listing,
+                        bool& answered);
     /// A unit delete's limits, ending at `deadline` at the latest.
     TransferLimits limitsUntil(Clock::time_point deadline) const;
     /// Lets `run` keep the window drawing through this transfer's progress function.
@@ -347,7 +350,7 @@ private:
     Clock::time_point _cancelledAt{};
     bool _removalCancelled = false;  ///< a cancel was asked while a removal or the question ran
     std::string _removalReply;       ///< the last negative reply to a removal's command
-    off_t _sendFileStart = 0;        ///< where the file to send stood at perform
+    off_t _sendFileStart = 0;        ///< where the file to send stood at sendFile
     /// Unit upload under the target's own name: its record, written once the unit took the STOR.
     std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;
     CURLcode _lastCode = CURLE_OK;  ///< the library's code of the last run

@@ -51,7 +51,6 @@ void CurlTransfer::performUploadToUnit() {
         return;
     }
     if (!prepareUnit(true)) return;
-    _sendFileStart = _sendFile ? ::ftello(_sendFile) : 0;
     if (_renames) {
         Sent const sent = sendOnce(true);
         if (sent != Sent::WayRefused) return;
@@ -214,7 +213,8 @@ CurlTransfer::Removal CurlTransfer::removeFromUnit(std::string const& folder, st
         }
         reply = replies[0];
         std::string listing;
-        if (!listUnitFolder(folder, deadline, listing)) return Removal::Kept;
+        bool answered = false;
+        if (!listUnitFolder(folder, deadline, listing, answered)) return Removal::Kept;
         unitftp::Listed const listed = unitftp::findInListing(listing, name);
         if (!listed.present) return Removal::Gone;
         listedSize = listed.size;
@@ -246,8 +246,9 @@ CurlTransfer::Outcome CurlTransfer::runUnitCommands(std::string const& folder,
     return outcome;
 }
 
-bool CurlTransfer::listUnitFolder(std::string const& folder, Clock::time_point deadline,
-                                  std::string& listing) {
+bool CurlTransfer::listUnitFolder(std::string const& folder, Clock::time_point deadline, std::string& listing,
+                                  bool& answered) {
+    answered = false;
     // Hidden names too ("-a"): a temporary name of ours starts with a dot, and so may the server's
     // own. A unit that does not know the option lists without it.
     for (char const* command : {"LIST -a", "LIST"}) {
@@ -258,12 +259,14 @@ bool CurlTransfer::listUnitFolder(std::string const& folder, Clock::time_point d
         run->receiveListingInto(listing);
         drawThrough(*run);
         Outcome const outcome = run->perform();
+        answered = answered || run->_peerAnswered;
         if (outcome == Outcome::Done) return true;
-        if (outcome != Outcome::Refused && outcome != Outcome::Failed) {
+        bool const knowsNoOption = run->status() >= 500 && run->status() <= 504;
+        if (!knowsNoOption || outcome != Outcome::Refused) {
+            // Cut short, the session may still owe a reply.
             CurlEngine::drop(_handle, SHUT_RDWR);
             return false;
         }
-        if (run->status() < 500 || run->status() > 504) return false;
     }
     return false;
 }
@@ -344,9 +347,11 @@ void CurlTransfer::sweepLeftovers() {
     bool reached = false;
     for (auto const& [folder, records] : byFolder) {
         std::string listing;
+        bool answered = false;
         // What is not listed now is not there; a folder that cannot be listed keeps its records.
-        if (!listUnitFolder(folder, deadline, listing)) continue;
-        reached = true;
+        bool const haveListing = listUnitFolder(folder, deadline, listing, answered);
+        reached = reached || answered;
+        if (!haveListing) continue;
         for (UnitUploadRecords::Record* record : records) {
             unitftp::Listed const listed = unitftp::findInListing(listing, record->name());
             if (!listed.present) {
@@ -364,6 +369,8 @@ void CurlTransfer::sweepLeftovers() {
             settleRecord(record, removal, listedSize, reply, folder, record->name());
         }
     }
+    // A unit that answered is swept for this process, whatever it let us do: its records wait for
+    // the next start rather than cost every transfer a try.
     if (reached) UnitAbilities::markSwept(_unitHost, _port);
 }
 

@@ -51,7 +51,7 @@ std::string replyTextOf(std::string const& reply, long status) {
     size_t end = kReplyTextBytes;
     // Back to the start of a UTF-8 character, so no sequence is cut in two.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return " " + PeerText::escaped(text.substr(0, end) + "...");
+    return " " + PeerText::escaped(text.substr(0, end)) + "... (cut)";
 }
 
 long long sizeOfReply(std::string const& reply) {

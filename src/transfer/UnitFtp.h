@@ -7,9 +7,9 @@
 
 namespace unitftp {
 
-/// The bytes of a unit's reply text a failure text keeps, before escaping; a longer text is cut on
-/// a whole character and says so.
-constexpr size_t kReplyTextBytes = 120;
+/// The bytes of a unit's reply text a failure text keeps, before escaping: the whole line of any
+/// unit's reply, while a hostile peer's endless line is cut (on a whole character, and said so).
+constexpr size_t kReplyTextBytes = 512;
 
 /// The unit's address of "/" + `path`, built by libcurl's URL API so that every character of a
 /// name that a URL would read as its own syntax (a blank, "#", "?", "%") is encoded, and the

@@ -399,12 +399,12 @@ TEST_F(SyncStagesTest, AReplyAboutTheConnectionItselfStillEndsTheListingWithOneE
 TEST_F(SyncStagesTest, EachRefusalOfTheUnitIsSaidWithItsReasonAndCostsOnlyItsFile) {
     const std::string y = at(kY, 2);
     const std::string w = at("BrandA_SeriesB_W", 1);
-    // 9 bytes, then two-byte characters: the cut at 120 bytes falls inside one, which goes whole.
+    // 9 bytes, then two-byte characters: the cut at 512 bytes falls inside one, which goes whole.
     std::string longReply = "Gone!\x1b[2J";
-    for (int i = 0; i < 200; ++i) longReply += "\xc3\xa9";
+    for (int i = 0; i < 300; ++i) longReply += "\xc3\xa9";
     std::string longShown = "Gone!\\x1b[2J";
-    for (int i = 0; i < 55; ++i) longShown += "\xc3\xa9";
-    longShown += "...";
+    for (int i = 0; i < 251; ++i) longShown += "\xc3\xa9";
+    longShown += "... (cut)";
     struct Case {
         const char* what;
         std::vector<std::string> options;

@@ -746,4 +746,40 @@ TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayIsRemovedAtTheNextStart)
     EXPECT_TRUE(recordsLeft().empty());
 }
 
+// The unit's reason is said whole, escaped: only a line past any real unit's (a hostile peer's) is
+// cut, on a whole character, and says so.
+TEST_F(UnitPeerTest, TheUnitsReasonIsSaidWholeAndOnlyAnEndlessOneIsCut) {
+    std::string const start = "Refused, because: ";                  // 18 bytes
+    std::string const word = "Permission denied \xc3\xa9\x1b[2J ";  // 25 bytes, with a two-byte character
+    std::string const shown = "Permission denied \xc3\xa9\\x1b[2J ";
+    struct Case {
+        const char* name;
+        int words;
+        std::string said;
+    };
+    std::string whole = start;
+    for (int i = 0; i < 19; ++i) whole += shown;
+    whole.pop_back();
+    // 18 + 19 * 25 bytes are 493: the cap of 512 falls inside the next word's two-byte character,
+    // which goes whole.
+    std::string cut = start;
+    for (int i = 0; i < 19; ++i) cut += shown;
+    cut += "Permission denied ... (cut)";
+    const Case cases[] = {
+        {"492 bytes", 19, "the unit refused: 550 " + whole},
+        {"2,518 bytes", 100, "the unit refused: 550 " + cut},
+    };
+    for (Case const& c : cases) {
+        std::string reason = start;
+        for (int i = 0; i < c.words; ++i) reason += word;
+        reason.pop_back();
+        serve("127.0.27.40", {"--plain", "--refuse-command", "STOR", "--refusal", reason});
+        std::string const bytes = "a preset";
+        auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
+        upload->send(bytes.data(), bytes.size());
+        EXPECT_EQ(upload->perform(), Outcome::Refused) << c.name;
+        EXPECT_EQ(upload->failureText(), c.said) << c.name;
+    }
+}
+
 }  // namespace
