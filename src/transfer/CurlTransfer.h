@@ -11,10 +11,17 @@
 //   once per host:port and process, before the first upload (RNFR of a name that is not there).
 //   A unit that renames gets an upload under a hidden temporary name in the target's folder,
 //   recorded (UnitUploadRecords) until it is renamed over the target once whole or removed; a
-//   plain unit gets it under the target's own name. A cut upload is removed at once, on a session
-//   of its own when the upload's may still owe a reply, so it never passes for the unit's current
-//   file; what cannot be removed then is removed by the next run's first transfer to that unit.
-//   A connection is closed without waiting for the reply to QUIT;
+//   plain unit gets it under the target's own name. When the unit refuses the temporary name or
+//   the rename, the upload goes once more under its own name (a refused rename's whole temporary
+//   deleted first), and the unit is remembered as one that takes uploads so (UnitAbilities). A
+//   cancel once the STOR went out ends the data, so the unit ends the STOR and answers it (a short
+//   file is never renamed); a cut upload is removed once the unit has ended its STOR (its answer,
+//   or its session dropped), and is gone only when the unit's listing no longer shows it; a busy
+//   unit is asked again within the bound of a unit delete. What cannot be removed then stays on
+//   record (under the target's own name with its sizes, so a whole file put there since is never
+//   taken for it) for the next run's first transfer to that unit; what the unit refuses to delete
+//   for good is said once and its record dropped. A connection is closed without waiting for the
+//   reply to QUIT;
 // - the download store: HTTP and HTTPS only, the proxy of the settings (else the environment's),
 //   at most five redirects, each to the store's own scheme, host and port (an address outside the
 //   store is refused before it is asked), an error status fails.
@@ -25,6 +32,7 @@
 //
 // A transfer borrows a libcurl handle (reset first, keeping its open connections) or makes its own;
 // one object runs one perform() on one thread. Workers and the GUI thread may each run their own.
+// CurlTransfer.cpp holds the engine's run; CurlTransferUnitUpload.cpp a unit upload's way.
 #pragma once
 
 #include <curl/curl.h>
