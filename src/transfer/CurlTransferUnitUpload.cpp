@@ -56,7 +56,7 @@ void CurlTransfer::performUploadToUnit() {
         if (sent != Sent::WayRefused) return;
         // The unit takes no temporary name or no rename, though it may take the file under its own
         // name: that is the way every unit takes it, so the upload goes once more that way.
-        diag::errorf(
+        diag::infof(
             "The unit at %s:%ld refused the upload's temporary name or its rename (%s); it goes under "
             "its own name\n",
             PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,

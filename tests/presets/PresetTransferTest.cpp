@@ -135,8 +135,11 @@ TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyAndNeverReloads) {
         {"store refused", 4, {"--fail-stor", "1"}, true},
         {"no local file", 5, {}, false},
         // The temporary file is removed on the upload's own session: a unit that takes one session
-        // per client refuses a second.
-        {"rename refused by a one-session unit", 16, {"--refuse-command", "RNTO", "--one-session"}, true},
+        // per client refuses a second. (A rename refused for good sends the file under its own name.)
+        {"rename refused for a while by a one-session unit",
+         16,
+         {"--refuse-command", "RNTO", "--refusal-code", "450", "--one-session"},
+         true},
     };
     for (auto const& c : cases) {
         serve(c.address, c.options);

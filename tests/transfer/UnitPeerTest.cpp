@@ -712,6 +712,28 @@ TEST_F(UnitPeerTest, TheNextStartRemovesACutFileUnderItsOwnNameOnlyWhileItIsStil
     }
 }
 
+// A leftover whose delete the unit refuses for a while (4xx) stays on record for a later start;
+// one it refuses for good (a 5xx other than 550, the file still listed) is dropped, not asked again.
+TEST_F(UnitPeerTest, TheNextStartKeepsALeftoverTheUnitWouldNotDeleteForAWhileAndDropsOneRefusedForGood) {
+    struct Case {
+        const char* reply;
+        bool kept;
+    };
+    const Case cases[] = {{"450", true}, {"553", false}};
+    for (Case const& c : cases) {
+        serve("127.0.27.41", {"--dele-reply", c.reply});
+        std::string const name = UnitUploadRecords::newTemporaryName();
+        std::ofstream(_temp / "ftp/presets" / name) << "a part";
+        UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", name, -1).reset();
+        listPresets();
+        EXPECT_EQ(onUnit(), std::vector<std::string>{name}) << c.reply;
+        EXPECT_EQ(UnitUploadRecords::leftovers(_peer->host(), _peer->port()).size(), c.kept ? 1u : 0u)
+            << c.reply;
+        std::vector<std::string> const commands = fileCommands();
+        EXPECT_GE(std::count(commands.begin(), commands.end(), "DELE <temporary>"), 1) << c.reply;
+    }
+}
+
 // A run killed outright mid-upload to a plain unit leaves the part sent under the target's own
 // name, and the record written once the unit took the STOR: the next start removes it.
 TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayIsRemovedAtTheNextStart) {
