@@ -573,6 +573,16 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
             (std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}))
             << c.name << ": the unit is remembered";
 
+        // A unit whose firmware was replaced is asked again.
+        CurlTransfer::forgetUnit(_peer->host(), static_cast<long>(_peer->port()));
+        auto third = unitTransfer(nullptr, "presets/Preset_8.preset");
+        third->send(preset.data(), preset.size());
+        EXPECT_EQ(third->perform(), Outcome::Done) << c.name << ": " << third->failureText();
+        third.reset();
+        std::vector<std::string> const asked = fileCommands();
+        ASSERT_GE(asked.size(), c.firstUpload.size() + 4) << c.name;
+        EXPECT_EQ(asked[c.firstUpload.size() + 3], "RNFR presets/<temporary>") << c.name;
+
         EXPECT_EQ(onUnit(), (std::vector<std::string>{"Preset_7.preset", "Preset_8.preset"})) << c.name;
         EXPECT_EQ(readFile(_temp / "ftp/presets/Preset_7.preset"), image) << c.name;
         EXPECT_EQ(readFile(_temp / "ftp/presets/Preset_8.preset"), preset) << c.name;
