@@ -132,7 +132,7 @@ Listed findInListing(std::string const& listing, std::string const& name) {
         // Any line ending in the name counts as present: a name that cannot be told apart is kept.
         found.present = true;
         std::vector<std::string> const fields = blankSeparated(line.substr(0, line.size() - name.size()));
-        bool const unixForm = fields.size() >= 8 && !fields[0].empty() && fields[0][0] == '-';
+        bool const unixForm = fields.size() == 8 && !fields[0].empty() && fields[0][0] == '-';
         bool const dosForm = fields.size() == 3 && fields[0].find('-') != std::string::npos;
         long long const size = unixForm ? sizeField(fields[4]) : dosForm ? sizeField(fields[2]) : -1;
         if (size >= 0 && found.size < 0) found.size = size;
