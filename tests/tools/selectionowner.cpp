@@ -53,6 +53,11 @@ int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The display going away (the test's server stopped) ends the program quietly.
+int displayGone(Display*) {
+    std::_Exit(0);
+}
+
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: selectionowner [--incr BYTES] [--silent] [--string-only] TEXT\n"
@@ -273,6 +278,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     XSetErrorHandler(ignoreErrors);
+    XSetIOErrorHandler(displayGone);
     Atoms atoms{};
     atoms.clipboard = XInternAtom(display, "CLIPBOARD", False);
     atoms.utf8 = XInternAtom(display, "UTF8_STRING", False);
