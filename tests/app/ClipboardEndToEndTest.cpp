@@ -1,8 +1,8 @@
 // Pasting what another program copied, into the real executable under a virtual X server, against
 // the demonstration unit served by a fake unit on its own loopback address. The other program
 // (selectionowner) takes the clipboard while the run waits, and a paste right after gives its text:
-// 130 "B"s in a preset's name box after the application's own copy of "aéb" (the box keeps 128 and
-// says why), 4,000 characters handed over in parts whole, 5,000 in parts refused with the box's
+// 130 "B"s offered as Latin-1 only in a preset's name box after an earlier paste and the
+// application's own copy of "aéb" (the box keeps 128 and says why), 4,000 characters handed over in parts whole, 5,000 in parts refused with the box's
 // note, and an owner that never answers a note that the clipboard could not be read, the window going
 // on. What the unit was sent is read from the fake unit, the proxy user from the run's settings.
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ std::vector<std::string> namesSent(fakeunit::FakeUnit const& unit, int slot) {
     return apptest::writesTo(unit, "\\\\Storage\\Presets\\SV\\Name_" + std::to_string(slot));
 }
 
-TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotTheApplicationsEarlierCopy) {
+TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotAnEarlierOne) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::filesystem::path scratch = prepareRun("end-to-end-clipboard-name-dirs");
@@ -93,10 +93,18 @@ TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotTheAp
     std::ofstream(script) << apptest::kToPresets
                           << "touch-row 1 5\n"
                              "wait-row 1 5\n"
+                             "wait-enabled 12\ntouch-node 12\nwait-text Rename preset 05\nwait-dialog\n"
+                          // Another program's "aéb", pasted as the name's rules take it; then the same
+                          // copied by the application itself.
+                          << cue(1)
+                          << "key ctrl+a\n"
+                             "key ctrl+v\n"
+                             "wait-text ab\n"
                              "clipboard a\xC3\xA9" "b\n"
                              "wait-clipboard a\xC3\xA9" "b\n"
-                             "wait-enabled 12\ntouch-node 12\nwait-text Rename preset 05\nwait-dialog\n"
-                          << cue(1)
+                          // A program that offers its text as Latin-1 only copies 130 "B"s: the box
+                          // keeps 128 and says why.
+                          << cue(2)
                           << "key ctrl+a\n"
                              "key ctrl+v\n"
                              "wait-text "
@@ -106,7 +114,7 @@ TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotTheAp
                              "wait-value \\\\Storage\\Presets\\SV\\Name_5 "
                           << b128 << "\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runHandingOver(unit, {"--interface", unit.address(), "--script", script},
-                                           {{std::string(130, 'B')}}));
+                                           {{"a\xC3\xA9" "b"}, {"--string-only", std::string(130, 'B')}}));
     EXPECT_EQ(namesSent(unit, 5), (std::vector<std::string>{b128}));
 }
 
