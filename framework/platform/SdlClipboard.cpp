@@ -22,8 +22,8 @@ std::optional<std::string> SdlClipboard::read() {
     if (m_x11 && !m_reader) {
         // When this process holds the clipboard, SDL answers the request from its own connection:
         // it gets a turn while the reader waits.
-        m_reader = std::make_unique<XSelectionReader>(nullptr, kLongestWait, kLongestText,
-                                                      [] { SDL_PumpEvents(); });
+        m_reader =
+            std::make_unique<XSelectionReader>(nullptr, kLongestWait, kLongestText, [] { SDL_PumpEvents(); });
     }
     if (m_reader && m_reader->connected()) {
         std::optional<XSelectionReader::Reading> reading = m_reader->readClipboard();

@@ -24,10 +24,10 @@ public:
     };
     /// A property as the requestor read (and deleted) it from its window.
     struct Property {
-        unsigned long type = 0;         ///< 0 (None) when there was none
-        int format = 0;                 ///< 8, 16 or 32
-        std::string bytes;              ///< its data as read, at most what was asked for
-        unsigned long bytesAfter = 0;   ///< what the property held beyond that
+        unsigned long type = 0;        ///< 0 (None) when there was none
+        int format = 0;                ///< 8, 16 or 32
+        std::string bytes;             ///< its data as read, at most what was asked for
+        unsigned long bytesAfter = 0;  ///< what the property held beyond that
     };
     /// What the transfer waits for, or how it ended.
     enum class State {

@@ -2,9 +2,10 @@
 // the demonstration unit served by a fake unit on its own loopback address. The other program
 // (selectionowner) takes the clipboard while the run waits, and a paste right after gives its text:
 // 130 "B"s offered as Latin-1 only in a preset's name box after an earlier paste and the
-// application's own copy of "aéb" (the box keeps 128 and says why), 4,000 characters handed over in parts whole, 5,000 in parts refused with the box's
-// note, and an owner that never answers a note that the clipboard could not be read, the window going
-// on. What the unit was sent is read from the fake unit, the proxy user from the run's settings.
+// application's own copy of "aéb" (the box keeps 128 and says why), 4,000 characters handed over in parts
+// whole, 5,000 in parts refused with the box's note, and an owner that never answers a note that the
+// clipboard could not be read, the window going on. What the unit was sent is read from the fake unit, the
+// proxy user from the run's settings.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,8 +41,9 @@ const std::string kCue = R"(\\Storage\Presets\SV\Name_70)";
 
 /// The executable on a virtual X server of its own, saying first which display that is.
 std::vector<std::string> underXvfbSayingDisplay(std::vector<std::string> const& arguments) {
-    std::vector<std::string> command = {apptest::kOnOwnDisplay, "sh", "-c",
-                                        "echo \"display $DISPLAY\"; exec \"$@\"", "sh", apptest::kExecutable};
+    std::vector<std::string> command = {
+        apptest::kOnOwnDisplay, "sh", "-c", "echo \"display $DISPLAY\"; exec \"$@\"", "sh",
+        apptest::kExecutable};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
@@ -100,8 +102,10 @@ TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotAnEar
                           << "key ctrl+a\n"
                              "key ctrl+v\n"
                              "wait-text ab\n"
-                             "clipboard a\xC3\xA9" "b\n"
-                             "wait-clipboard a\xC3\xA9" "b\n"
+                             "clipboard a\xC3\xA9"
+                             "b\n"
+                             "wait-clipboard a\xC3\xA9"
+                             "b\n"
                           // A program that offers its text as Latin-1 only copies 130 "B"s: the box
                           // keeps 128 and says why.
                           << cue(2)
@@ -114,7 +118,9 @@ TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotAnEar
                              "wait-value \\\\Storage\\Presets\\SV\\Name_5 "
                           << b128 << "\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runHandingOver(unit, {"--interface", unit.address(), "--script", script},
-                                           {{"a\xC3\xA9" "b"}, {"--string-only", std::string(130, 'B')}}));
+                                           {{"a\xC3\xA9"
+                                             "b"},
+                                            {"--string-only", std::string(130, 'B')}}));
     EXPECT_EQ(namesSent(unit, 5), (std::vector<std::string>{b128}));
 }
 
@@ -140,10 +146,9 @@ TEST(ClipboardEndToEnd, AClipboardHandedOverInPartsPastesWholeOrIsRefusedWithIts
                              // The window goes on: a key types as ever.
                              "key end\ntype z\nkey return\nwait-focus\n"
                              "say done\nquit\n";
-    ASSERT_NO_FATAL_FAILURE(runHandingOver(unit, {"--interface", unit.address(), "--script", script},
-                                           {{"--incr", "1000", x4000},
-                                            {"--incr", "1000", y5000},
-                                            {"--silent", "never handed over"}}));
+    ASSERT_NO_FATAL_FAILURE(runHandingOver(
+        unit, {"--interface", unit.address(), "--script", script},
+        {{"--incr", "1000", x4000}, {"--incr", "1000", y5000}, {"--silent", "never handed over"}}));
 
     fw::CCUserDefault::purgeSharedUserDefault();
     const ProxySettings saved;

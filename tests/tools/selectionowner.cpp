@@ -114,9 +114,9 @@ std::string latin1(const std::string& utf8) {
 bool nextEvent(Display* display, XEvent& event, int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!XPending(display)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0) return false;
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         poll(&fd, 1, int(left));
@@ -288,8 +288,8 @@ int main(int argc, char** argv) {
     atoms.text = XInternAtom(display, "TEXT", False);
     atoms.stamp = XInternAtom(display, "SELECTIONOWNER_PROPERTY", False);
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    const int code = options.read ? readClipboard(display, window, atoms)
-                                  : Owner(display, window, atoms, options).run();
+    const int code =
+        options.read ? readClipboard(display, window, atoms) : Owner(display, window, atoms, options).run();
     XCloseDisplay(display);
     return code;
 }

@@ -100,12 +100,32 @@ TEST_F(ClipboardX11, APasteReadsTheOwnersTextWholeOrInPartsWithinItsBounds) {
     const Case cases[] = {
         // Before any owner, on the fresh display.
         {"nobody holds it", {}, 100000, fw::XSelectionReader::Reading{"", false}},
-        {"whole", {"a\xC3\xA9" "b"}, 100000, fw::XSelectionReader::Reading{"a\xC3\xA9" "b", false}},
-        {"Latin-1 only", {"--string-only", "a\xC3\xA9" "b"}, 100000,
-         fw::XSelectionReader::Reading{"a\xC3\xA9" "b", false}},
-        {"4,000 in parts of 1,000", {"--incr", "1000", x4000}, 100000, fw::XSelectionReader::Reading{x4000, false}},
-        {"5,000 in parts of 999", {"--incr", "999", x5000}, 100000, fw::XSelectionReader::Reading{x5000, false}},
-        {"in parts, past the bound", {"--incr", "1000", x5000}, 3000,
+        {"whole",
+         {"a\xC3\xA9"
+          "b"},
+         100000,
+         fw::XSelectionReader::Reading{"a\xC3\xA9"
+                                       "b",
+                                       false}},
+        {"Latin-1 only",
+         {"--string-only",
+          "a\xC3\xA9"
+          "b"},
+         100000,
+         fw::XSelectionReader::Reading{"a\xC3\xA9"
+                                       "b",
+                                       false}},
+        {"4,000 in parts of 1,000",
+         {"--incr", "1000", x4000},
+         100000,
+         fw::XSelectionReader::Reading{x4000, false}},
+        {"5,000 in parts of 999",
+         {"--incr", "999", x5000},
+         100000,
+         fw::XSelectionReader::Reading{x5000, false}},
+        {"in parts, past the bound",
+         {"--incr", "1000", x5000},
+         3000,
          fw::XSelectionReader::Reading{x5000.substr(0, 3000), true}},
         {"whole, past the bound", {x5000}, 3000, fw::XSelectionReader::Reading{x5000.substr(0, 3000), true}},
         {"an owner that never answers", {"--silent", "unseen"}, 100000, std::nullopt},
@@ -132,16 +152,23 @@ TEST_F(ClipboardX11, ACopyReachesOtherProgramsAndPastesBack) {
     SdlVideo video;
     ASSERT_TRUE(video.up()) << SDL_GetError();
     fw::SdlClipboard clipboard;
-    clipboard.setText("a\xC3\xA9" "b");
-    EXPECT_EQ(readByAnotherProgram(), "a\xC3\xA9" "b");
-    EXPECT_EQ(clipboard.read(), std::optional<std::string>("a\xC3\xA9" "b"));
+    clipboard.setText(
+        "a\xC3\xA9"
+        "b");
+    EXPECT_EQ(readByAnotherProgram(),
+              "a\xC3\xA9"
+              "b");
+    EXPECT_EQ(clipboard.read(), std::optional<std::string>("a\xC3\xA9"
+                                                           "b"));
 }
 
 TEST_F(ClipboardX11, AnotherProgramsCopyRightAfterOursIsWhatAPasteGivesAndKeeps) {
     SdlVideo video;
     ASSERT_TRUE(video.up()) << SDL_GetError();
     fw::SdlClipboard clipboard;
-    clipboard.setText("a\xC3\xA9" "b");
+    clipboard.setText(
+        "a\xC3\xA9"
+        "b");
     const std::string b130(130, 'B');
     ASSERT_NO_FATAL_FAILURE(own({b130}));
     EXPECT_EQ(clipboard.read(), std::optional<std::string>(b130));
