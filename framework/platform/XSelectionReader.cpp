@@ -74,12 +74,14 @@ std::optional<XSelectionReader::Reading> XSelectionReader::readClipboard() {
     XEvent event;
     auto waitFor = [&](auto matches) {
         for (;;) {
-            while (XPending(display) > 0) {
-                XNextEvent(display, &event);
-                if (event.xany.window == window.id() && matches(event)) return true;
-            }
+            // Asked at every event too: an owner that keeps our window busy must not keep us.
             const Clock::time_point now = Clock::now();
             if (now >= deadline) return false;
+            if (XPending(display) > 0) {
+                XNextEvent(display, &event);
+                if (event.xany.window == window.id() && matches(event)) return true;
+                continue;
+            }
             if (m_whileWaiting) m_whileWaiting();
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
             pollfd connection{ConnectionNumber(display), POLLIN, 0};

@@ -1,11 +1,13 @@
 // selectionowner: another program on the X display, for the clipboard's tests.
 //
-//   selectionowner [--incr BYTES] [--silent] [--string-only] TEXT
+//   selectionowner [--incr BYTES] [--silent] [--endless] [--string-only] TEXT
 //       owns CLIPBOARD with TEXT (its bytes as given, UTF-8) until another client takes it or the
 //       display goes; says "selectionowner: owns CLIPBOARD" on standard output once it does.
 //       --incr BYTES  a text longer than BYTES goes over in parts of BYTES (INCR), as programs do
 //                     with large selections
 //       --silent      never answers a request (a hung or hostile owner)
+//       --endless     with --incr, never ends a transfer: the text's parts come round again and
+//                     again (a hostile owner)
 //       --string-only offers the text as Latin-1 STRING only (as old programs do); UTF8_STRING
 //                     is refused
 //   selectionowner --read
@@ -32,6 +34,7 @@ struct Options {
     std::string text;
     size_t incr = 0;  ///< 0: always whole
     bool silent = false;
+    bool endless = false;
     bool stringOnly = false;
     bool read = false;
 };
@@ -43,6 +46,7 @@ struct Atoms {
 /// One INCR transfer in progress: what remains for a requestor's property.
 struct Transfer {
     Atom type = None;
+    std::string whole;
     std::string rest;
     bool ended = false;  ///< the zero-length part has been written
 };
@@ -60,7 +64,7 @@ int displayGone(Display*) {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: selectionowner [--incr BYTES] [--silent] [--string-only] TEXT\n"
+                 "usage: selectionowner [--incr BYTES] [--silent] [--endless] [--string-only] TEXT\n"
                  "       selectionowner --read\n");
     std::exit(2);
 }
@@ -75,6 +79,8 @@ Options parse(int argc, char** argv) {
             if (options.incr == 0) usage();
         } else if (arg == "--silent") {
             options.silent = true;
+        } else if (arg == "--endless") {
+            options.endless = true;
         } else if (arg == "--string-only") {
             options.stringOnly = true;
         } else if (arg == "--read") {
@@ -235,7 +241,7 @@ private:
             long size = long(bytes.size());
             XChangeProperty(display_, requestor, property, atoms_.incr, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(&size), 1);
-            transfers_[{requestor, property}] = Transfer{type, std::move(bytes), false};
+            transfers_[{requestor, property}] = Transfer{type, bytes, bytes, false};
             return true;
         }
         XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
@@ -252,6 +258,7 @@ private:
             XSelectInput(display_, requestor, NoEventMask);
             return;
         }
+        if (transfer.rest.empty() && options_.endless) transfer.rest = transfer.whole;
         const size_t size = std::min(options_.incr, transfer.rest.size());
         XChangeProperty(display_, requestor, property, transfer.type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(transfer.rest.data()), int(size));

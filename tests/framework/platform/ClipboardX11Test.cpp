@@ -1,7 +1,7 @@
 // The X clipboard against another program on a virtual X server of the test's own: what a paste reads
 // is what the selection's owner holds at that moment, whole or handed over in INCR parts, cut at the
-// bound, and nothing (said as unreadable) from an owner that never answers; a copy reaches other
-// programs, pastes back, and never takes the clipboard back from a program that copied after it.
+// bound, and nothing (said as unreadable) from an owner that never answers or never ends; a copy reaches
+// other programs, pastes back, and never takes the clipboard back from a program that copied after it.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -129,6 +129,15 @@ TEST_F(ClipboardX11, APasteReadsTheOwnersTextWholeOrInPartsWithinItsBounds) {
          fw::XSelectionReader::Reading{x5000.substr(0, 3000), true}},
         {"whole, past the bound", {x5000}, 3000, fw::XSelectionReader::Reading{x5000.substr(0, 3000), true}},
         {"an owner that never answers", {"--silent", "unseen"}, 100000, std::nullopt},
+        {"parts without end, cut at the bound",
+         {"--incr", "1000", "--endless", x4000},
+         3000,
+         fw::XSelectionReader::Reading{x4000.substr(0, 3000), true}},
+        // A bound far beyond what a byte a part can reach in the time allowed.
+        {"parts without end, given up in time",
+         {"--incr", "1", "--endless", "zz"},
+         size_t(1) << 30,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         if (!c.owner.empty()) ASSERT_NO_FATAL_FAILURE(own(c.owner)) << c.name;
