@@ -30,7 +30,8 @@ std::optional<std::string> SdlClipboard::read() {
         if (!reading) return std::nullopt;
         return std::move(reading->text);
     }
-    // SDL answers an empty string (never null) when there is nothing, and the copy is ours to free.
+    // Without a connection of our own (the server refused one) SDL's read is all there is. SDL
+    // answers an empty string (never null) when there is nothing, and the copy is ours to free.
     char* held = SDL_GetClipboardText();
     if (!held) return std::string();
     std::string text = held;

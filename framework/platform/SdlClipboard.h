@@ -2,11 +2,12 @@
 // pasted elsewhere and the other way round.
 //
 // On X11 a paste reads the CLIPBOARD selection from the program that holds it at that moment
-// (XSelectionReader: whole or in parts, within kLongestWait); SDL's own read waits for any answer at
-// all, so it could take an earlier request's, gave up on texts sent in parts, and on a slow owner
-// took the clipboard away from it with an empty text. A copy goes through SDL, which serves the
-// selection to other programs. Elsewhere (Wayland, SDL_VIDEODRIVER=offscreen, where SDL keeps a
-// clipboard of the process) SDL does both.
+// (XSelectionReader: whole or in parts, within kLongestWait). SDL's own read is not used there: when
+// the owner refuses its request it reads what its property still holds from an earlier paste, it
+// gives nothing for a text handed over in parts, and after a second without an answer it takes the
+// clipboard from its owner with an empty text. A copy goes through SDL, which serves the selection
+// to other programs. Elsewhere (Wayland, SDL_VIDEODRIVER=offscreen, where SDL keeps a clipboard of
+// the process) SDL does both.
 //
 // Needs SDL's video subsystem (the window's); EAGLView installs one as the shared Clipboard for as
 // long as its window lives. Main thread only.
