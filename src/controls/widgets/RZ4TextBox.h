@@ -36,8 +36,8 @@
 // a clipboard that could not be read) sets refusalText() and sends kRZ4TextBoxEventInputRefused;
 // the box itself shows the reason in a note next to it (below, or above where there is no room
 // below) until the next key or touch or the end of the focus, so every owner's screen says it
-// without code of its own. A paste's blanks
-// at its ends are dropped where the box admits none (addresses, numbers) and before a name's start.
+// without code of its own. A paste's blanks at its ends are dropped where the box admits none
+// (addresses, numbers) and before a name's start.
 // A number box's figure refused as the entry ends is not such a refusal: its owner says why
 // (figureRefused).
 #pragma once
