@@ -59,6 +59,9 @@ public:
     /// CCIMEDispatcher::kLongestPaste bytes pastes nothing; a field that says why it refuses a paste
     /// overrides this.
     virtual void pasteText(const std::string& line);
+    /// A paste found the clipboard unreadable (its owner did not hand the text over in time); a
+    /// field that says why a paste did nothing says so.
+    virtual void pasteFailed() {}
     /// Tab: hands the keyboard to the next field of the same screen (the one before, backwards).
     virtual void focusNextField(bool backwards) { (void)backwards; }
     virtual void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }

@@ -1,6 +1,7 @@
 #include "framework/model/input/CCIMEDispatcher.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "framework/model/base/ccUTF8.h"
 #include "framework/model/input/Clipboard.h"
@@ -79,9 +80,13 @@ void CCIMEDispatcher::dispatchPaste() {
     if (!m_attached) return;
     // A field is one line: text copied with its line break (from a terminal, a list) gives its first
     // line.
-    std::string text = Clipboard::shared()->text();
-    text.erase(std::min(text.find_first_of("\r\n"), text.size()));
-    m_attached->pasteText(text);
+    std::optional<std::string> text = Clipboard::shared()->read();
+    if (!text) {
+        m_attached->pasteFailed();
+        return;
+    }
+    text->erase(std::min(text->find_first_of("\r\n"), text->size()));
+    m_attached->pasteText(*text);
 }
 
 void CCIMEDispatcher::dispatchFocusNext(bool backwards) {

@@ -34,7 +34,8 @@ public:
     /// The clipboard's first line goes to the field (CCIMEDelegate::pasteText), which inserts its
     /// printable characters as if typed, so it passes the field's own rules; a line break never
     /// becomes an enter. By default a first line longer than kLongestPaste bytes pastes nothing; a
-    /// field that says why it refuses a paste may count it in characters.
+    /// field that says why it refuses a paste may count it in characters. A clipboard that cannot
+    /// be read is the field's CCIMEDelegate::pasteFailed.
     void dispatchPaste();
     static constexpr size_t kLongestPaste = 4096;
     /// Tab (or Shift+Tab, backwards).

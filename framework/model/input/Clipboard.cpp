@@ -6,7 +6,7 @@ namespace {
 
 class ProcessClipboard : public Clipboard {
 public:
-    std::string text() override { return m_text; }
+    std::optional<std::string> read() override { return m_text; }
     void setText(const std::string& text) override { m_text = text; }
 
 private:

@@ -32,11 +32,12 @@
 //
 // Refusals are said. Input the box does not take in whole or in part (a key or paste its mode
 // refuses, a name past kLongestName characters or with characters a name cannot hold, a pasted
-// line of more than CCIMEDispatcher::kLongestPaste characters, a paste of which nothing is left)
-// sets refusalText() and sends kRZ4TextBoxEventInputRefused; the box itself shows the reason in a
-// note next to it (below, or above where there is no room below) until the next key or touch or
-// the end of the focus, so every owner's screen says it without code of its own. A paste's blanks
-// at its ends are dropped where the box admits none (addresses, numbers) and before a name's start.
+// line of more than CCIMEDispatcher::kLongestPaste characters, a paste of which nothing is left,
+// a clipboard that could not be read) sets refusalText() and sends kRZ4TextBoxEventInputRefused;
+// the box itself shows the reason in a note next to it (below, or above where there is no room
+// below) until the next key or touch or the end of the focus, so every owner's screen says it
+// without code of its own. A paste's blanks at its ends are dropped where the box admits none
+// (addresses, numbers) and before a name's start.
 // A number box's figure refused as the entry ends is not such a refusal: its owner says why
 // (figureRefused).
 #pragma once
@@ -99,6 +100,7 @@ public:
     static constexpr const char* kInputRefused = "This box does not take that";
     static constexpr const char* kPasteTooLong = "A pasted line has at most 4096 characters";
     static constexpr const char* kPasteEmpty = "The pasted text holds nothing this box takes";
+    static constexpr const char* kClipboardUnreadable = "The clipboard could not be read";
     /// The longest name of the file-name mode, in characters (each one byte).
     static constexpr size_t kLongestName = 128;
     /// Two touches at one place this close in time are a double click.
@@ -234,6 +236,12 @@ public:
     /// its ends dropped where the box admits none; a line of more than kLongestPaste characters, or
     /// one of which nothing is left, changes nothing and is refused with its reason.
     void pasteText(std::string const& line) override;
+    /// A clipboard that could not be read is refused with its reason, as a paste that gave nothing.
+    void pasteFailed() override {
+        if (!m_label) return;
+        keyArrived();
+        refuse(kClipboardUnreadable);
+    }
     /// Gives the focus to the next box (the one before, backwards) of those that show on the stage
     /// and take touches, in reading order (rows from the top, each from the left), round to the
     /// first, with its whole text selected; as a touch on that box would, which ends this box's edit

@@ -1,4 +1,5 @@
 // Text input and keypad dispatch.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ public:
     void keyboardDimensionChanged(float, float height) override {
         log.push_back("dim " + std::to_string(int(height)));
     }
+    void pasteFailed() override { log.push_back("paste failed"); }
+};
+
+/// The shared clipboard while it lives, answering what it holds (nullopt: unreadable).
+class HeldClipboard : public Clipboard {
+public:
+    HeldClipboard() { Clipboard::install(this); }
+    ~HeldClipboard() override { Clipboard::install(nullptr); }
+    std::optional<std::string> read() override { return held; }
+    void setText(const std::string& text) override { held = text; }
+    std::optional<std::string> held;
 };
 
 TEST_F(InputTest, OnlyTheAttachedDelegateReceivesText) {
@@ -75,6 +87,26 @@ TEST_F(InputTest, CaretKeysAndPastesReachOnlyTheAttachedDelegate) {
     Clipboard::shared()->setText(std::string(CCIMEDispatcher::kLongestPaste + 1, 'x'));
     ime->dispatchPaste();
     EXPECT_EQ(a.text, "ab");
+    a.detachWithIME();
+}
+
+TEST_F(InputTest, AClipboardThatCannotBeReadIsAFailedPasteThatChangesNothing) {
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    HeldClipboard clipboard;
+    Field a;
+    a.attachWithIME();
+    clipboard.held = std::nullopt;
+    ime->dispatchPaste();
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(a.log, (std::vector<std::string>{"attached", "paste failed"}));
+    EXPECT_EQ(clipboard.text(), "");
+    // Readable again, it pastes; an empty clipboard is no failure.
+    clipboard.held = "";
+    ime->dispatchPaste();
+    clipboard.held = "ok";
+    ime->dispatchPaste();
+    EXPECT_EQ(a.text, "ok");
+    EXPECT_EQ(a.log, (std::vector<std::string>{"attached", "paste failed"}));
     a.detachWithIME();
 }
 
