@@ -190,7 +190,7 @@ private:
     bool listening = false;
     int phase = PHASE_IDLE;
     int tapCount = 0;
-    std::string proxyTyped;                   ///< the proxy box text as last typed
-    RZ4TextBox* refusedProxyBox = nullptr;    ///< a child: the box whose refused entry is being mended
-    std::string refusedProxyText;             ///< what it was refused for
+    std::string proxyTyped;                 ///< the proxy box text as last typed
+    RZ4TextBox* refusedProxyBox = nullptr;  ///< a child: the box whose refused entry is being mended
+    std::string refusedProxyText;           ///< what it was refused for
 };
