@@ -2,7 +2,8 @@
 // demonstration unit served by a fake unit on its own loopback address, by key and touch events: a
 // tap beside an open drop-down list only closes it, Escape after another client's change shows the
 // unit's figure as it is then, Tab into the next delay box keeps it selected through the unit's
-// answer, and a refused figure comes back selected in its box with the focus. What the unit received
+// answer, a refused figure comes back selected in its box with the focus, and the discovery grid keeps
+// its units through a login given up. What the unit received
 // is read from the fake unit's log, what the screen showed from frame dumps; each moment is kept as
 // a screenshot in the output folder.
 #include <gtest/gtest.h>
@@ -180,6 +181,54 @@ TEST(EditsEndToEnd, ARefusedFigureLeavesItsTextSelectedInTheFocusedBox) {
 
     EXPECT_EQ(textsByComponent(shown)["TextBoxMS"], std::vector<std::string>{"abc"});
     EXPECT_EQ(delaysSent(unit), std::vector<std::string>{"5ms"}) << "only the mended figure";
+}
+
+// A login to a second unit given up at its password dialog restarts the discovery: the units listed
+// stay in the grid meanwhile, the demonstration unit's tile among them.
+TEST(EditsEndToEnd, TheGridKeepsItsUnitsThroughALoginGivenUpAtThePasswordDialog) {
+    fakeunit::FakeUnit::Options demoAt;
+    demoAt.address = "127.0.47.2";
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start(demoAt);
+    fakeunit::UnitTable lockedTable = demoUnit();
+    lockedTable.password = "st4ge-left";
+    fakeunit::FakeUnit::Options lockedAt;
+    lockedAt.address = "127.0.47.3";
+    fakeunit::FakeUnit locked(std::move(lockedTable));
+    locked.start(lockedAt);
+    const std::filesystem::path scratch = prepareRun("end-to-end-edits-grid-dirs");
+    const std::string during = outputFile("end-to-end-edits-grid-during-login.png");
+    const std::string after = outputFile("end-to-end-edits-grid-after-cancel.png");
+    const std::string afterFrames = outputFile("end-to-end-edits-grid-after-cancel.txt");
+    const std::string script = (scratch / "script.txt").string();
+    // Tiles follow the units' addresses: 1000 the demonstration unit, 1001 the one with a password.
+    std::ofstream(script)
+        << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\n"
+           "wait-node 1001 30\n"
+           "touch-node 1001\n"
+           "wait-text Enter password to login\nwait-dialog\n"
+           "screenshot "
+        << during
+        << "\nkey escape            # Cancel\n"
+           "wait-update           # the login is dropped and the discovery started again\n"
+           "wait-update           # the grid is built anew, before the discovery's first query\n"
+           "frames "
+        << afterFrames << "\nwait-no-dialog\nscreenshot " << after << "\nsay done\nquit\n";
+    Application app(
+        underXvfb({"--interface", demoAt.address, "--interface", lockedAt.address, "--script", script}));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit.stop();
+    locked.stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+
+    // The tiles' texts, by the tag of their tile.
+    auto texts = textsByComponent(afterFrames);
+    EXPECT_EQ(texts["#1000"], (std::vector<std::string>{"Demo RZ4", demoAt.address}))
+        << "the demonstration unit's tile stayed";
+    EXPECT_EQ(texts["#1001"], (std::vector<std::string>{"Demo RZ4", lockedAt.address}));
+    for (std::string const& text : texts["-"]) EXPECT_NE(text, "Searching for devices");
 }
 
 }  // namespace
