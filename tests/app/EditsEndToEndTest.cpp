@@ -2,10 +2,9 @@
 // demonstration unit served by a fake unit on its own loopback address, by key and touch events: a
 // tap beside an open drop-down list only closes it, Escape after another client's change shows the
 // unit's figure as it is then, Tab into the next delay box keeps it selected through the unit's
-// answer, a refused figure comes back selected in its box with the focus, and the discovery grid keeps
-// its units through a login given up. What the unit received
-// is read from the fake unit's log, what the screen showed from frame dumps; each moment is kept as
-// a screenshot in the output folder.
+// answer, a refused figure comes back selected in its box with the focus, and the discovery grid
+// keeps its units through a login given up. What the unit received is read from the fake unit's log,
+// what the screen showed from frame dumps; each moment is kept as a screenshot in the output folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
