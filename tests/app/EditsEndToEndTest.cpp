@@ -2,9 +2,10 @@
 // demonstration unit served by a fake unit on its own loopback address, by key and touch events: a
 // tap beside an open drop-down list only closes it, Escape after another client's change shows the
 // unit's figure as it is then, Tab into the next delay box keeps it selected through the unit's
-// answer, a refused figure comes back selected in its box with the focus, and the discovery grid
-// keeps its units through a login given up. What the unit received is read from the fake unit's log,
-// what the screen showed from frame dumps; each moment is kept as a screenshot in the output folder.
+// answer, a refused figure (or proxy address) comes back selected in its box with the focus, and the
+// discovery grid keeps its units through a login given up. What the unit received is read from the fake
+// unit's log, what the screen showed from frame dumps; each moment is kept as a screenshot in the output
+// folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/model/resources/CCUserDefault.h"
+#include "shell/ProxySettings.h"
 #include "tests/app/AppRun.h"
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
@@ -180,6 +183,29 @@ TEST(EditsEndToEnd, ARefusedFigureLeavesItsTextSelectedInTheFocusedBox) {
 
     EXPECT_EQ(textsByComponent(shown)["TextBoxMS"], std::vector<std::string>{"abc"});
     EXPECT_EQ(delaysSent(unit), std::vector<std::string>{"5ms"}) << "only the mended figure";
+}
+
+// A refused proxy address stays in its box, selected, with the focus, and nothing is saved; one
+// entry mends it.
+TEST(EditsEndToEnd, ARefusedProxyAddressStaysSelectedInItsBoxUntilMended) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("end-to-end-edits-proxy-dirs");
+    const std::string shot = outputFile("end-to-end-edits-proxy-refused-selected.png");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyIP\nwait-focus ProxyIP\n"
+                          << "type my proxy\nwait-text my proxy\nkey return\n"
+                          << "wait-text " << ProxySettings::kAddressBlank << "\n"
+                          << "wait-focus ProxyIP\nwait-selected ProxyIP yes\nwait-text my proxy\n"
+                          << "screenshot " << shot << "\n"
+                          << "type myproxy.lan\nkey return\nwait-focus\nwait-update\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    fw::CCUserDefault::purgeSharedUserDefault();
+    const ProxySettings saved;
+    fw::CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(saved.proxyIP, "myproxy.lan") << "the mended address, and never the refused one";
 }
 
 // A login to a second unit given up at its password dialog restarts the discovery: the units listed
