@@ -202,6 +202,8 @@ void UtilitiesLayer::hookUpProxy() {
             box->setPlaceHolder(std::to_string(ProxySettings::kDefaultPort).c_str());
         }
         box->setContentText(b.text.c_str());
+        box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::proxyOnTextChanged),
+                                          RZ4TextBox::kRZ4TextBoxEventTextChanged);
         box->addTargetWithActionForEvents(
             this, cccontrol_selector(UtilitiesLayer::proxyOnEnterPressed),
             RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
@@ -328,13 +330,53 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
     settings.save();
 }
 
-void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
+void UtilitiesLayer::proxyOnTextChanged(fw::CCObject* sender, unsigned int) {
+    if (auto* box = dynamic_cast<RZ4TextBox*>(sender)) proxyTyped = box->getContentText();
+}
+
+void UtilitiesLayer::refuseProxyEntry(RZ4TextBox* box, std::string const& saved, std::string const& why,
+                                      unsigned int event) {
+    // The box shows what is saved (its placeholder for nothing) until the typed text comes back.
+    box->setContentText(saved.c_str());
+    // A refusal the panel already says, ended by a touch elsewhere (its "OK" among them), is the
+    // user leaving the entry: what is saved stays, and it is not said again.
+    const bool leaving = awaitingOk() && event == RZ4TextBox::kRZ4TextBoxEventFocusLost;
+    if (leaving) {
+        if (box == refusedProxyBox) refusedProxyBox = nullptr;
+        return;
+    }
+    showMessage(why);
+    refusedProxyBox = box;
+    refusedProxyText = proxyTyped;
+    stopActionByTag(kMendActionTag);
+    fw::CCAction* mend = fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::mendProxyEntry));
+    mend->setTag(kMendActionTag);
+    runAction(mend);
+}
+
+void UtilitiesLayer::mendProxyEntry() {
+    RZ4TextBox* box = refusedProxyBox;
+    if (!box || !awaitingOk() || !box->isRunning()) return;
+    // The panel holds the screen's other controls: a box the touch that ended the entry reached
+    // gives the focus back.
+    if (RZ4TextBox::hasFocus && RZ4TextBox::hasFocus != box) RZ4TextBox::hasFocus->setFocus(false);
+    box->setFocus(true);
+    // The typed text comes back as the user's edit in place of the saved one, which Escape gives back.
+    box->selectAll();
+    if (refusedProxyText.empty())
+        box->deleteBackward();
+    else
+        box->insertText(refusedProxyText.c_str(), int(refusedProxyText.size()));
+    box->selectAll();
+}
+
+void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int event) {
     auto* box = dynamic_cast<RZ4TextBox*>(sender);
     ProxySettings& settings = *ProxySettings::getInstance();
     // The port box refused what was typed and shows the saved port again: saved, it would only
     // show up later as a check that finds no connection.
     if (box && box->figureRefused()) {
-        showMessage(kPortRefused);
+        refuseProxyEntry(box, settings.proxyPort, kPortRefused, event);
         return;
     }
     // Escape took the edit back, or the enter before this focus loss saved it: nothing to save.
@@ -346,8 +388,7 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
             std::string refusal = ProxySettings::addressRefusal(address);
             if (refusal.empty() && settings.proxyEnable && address.empty()) refusal = kAddressNeeded;
             if (!refusal.empty()) {
-                box->setContentText(settings.proxyIP.c_str());
-                showMessage(refusal);
+                refuseProxyEntry(box, settings.proxyIP, refusal, event);
                 return;
             }
             if (address != text) box->setContentText(address.c_str());
@@ -356,8 +397,7 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
         }
         case TAG_PROXY_PORT:
             if (!ProxySettings::isPortText(text)) {
-                box->setContentText(settings.proxyPort.c_str());
-                showMessage(kPortRefused);
+                refuseProxyEntry(box, settings.proxyPort, kPortRefused, event);
                 return;
             }
             settings.proxyPort = text;
@@ -372,6 +412,11 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
             break;
     }
     settings.save();
+    // The entry the panel said was refused is mended: what it said is answered.
+    if (box && box == refusedProxyBox) {
+        refusedProxyBox = nullptr;
+        if (awaitingOk()) handleButton(okButton, 0);
+    }
 }
 
 void UtilitiesLayer::showMessage(std::string const& text) {
@@ -443,8 +488,9 @@ void UtilitiesLayer::startUpdate() {
 }
 
 void UtilitiesLayer::update(float) {
-    // A touch that ended an edit with a refused port may have given another box the focus.
-    if (awaitingOk() && RZ4TextBox::hasFocus)
+    // A touch that ended an edit with a refused port may have given another box the focus; only
+    // the refused entry, given back to be mended, keeps it under the panel.
+    if (awaitingOk() && RZ4TextBox::hasFocus && RZ4TextBox::hasFocus != refusedProxyBox)
         for (char const* id : {"ProxyIP", "ProxyPort", "ProxyUser", "ProxyPassword"})
             if (component<RZ4TextBox>(id) == RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
     switch (phase) {

@@ -15,6 +15,7 @@
 #include "controls/widgets/nsGuiSpecification.h"
 #include "core/OV4Exception.h"
 #include "framework/model/actions/CCActionManager.h"
+#include "framework/model/actions/CCCallFunc.h"
 #include "framework/model/actions/CCMoveBy.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/extension/CCControl.h"
@@ -146,6 +147,8 @@ void DelayLayer::onLoad() {
         RZ4TextBox* box = textBoxes[i];
         if (!box) continue;
         applyRange(i);
+        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onTextChanged),
+                                          RZ4TextBox::kRZ4TextBoxEventTextChanged);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
                                           RZ4TextBox::kRZ4TextBoxEventEnter);
         // An enter on a complete figure also ends the focus; the box has committed the figure by
@@ -197,11 +200,34 @@ void DelayLayer::stringSVChanged(int k, std::string text) {
     for (auto part = parts.begin(); part != parts.end() && j < 3; ++part, ++j) {
         const size_t i = size_t(k) * 3 + j;
         if (i >= textBoxes.size() || !textBoxes[i]) continue;
-        // A report that arrives while the user types in a box would take the edit away under the
-        // caret; the edit is sent or taken back as it ends, and the next report shows the unit's.
-        if (textBoxes[i]->isAttachedWithIME() && textBoxes[i]->isEdited()) continue;
-        textBoxes[i]->setContentText(twoDecimals(double(float(leadingNumber(*part)))).c_str());
+        const std::string figure = twoDecimals(double(float(leadingNumber(*part))));
+        if (reportedFigures.size() < textBoxes.size()) reportedFigures.resize(textBoxes.size());
+        reportedFigures[i] = figure;
+        showReported(i, figure);
     }
+}
+
+void DelayLayer::showReported(size_t i, std::string const& figure) {
+    RZ4TextBox* box = textBoxes[i];
+    if (!box->isAttachedWithIME()) {
+        box->setContentText(figure.c_str());
+        return;
+    }
+    // A report that arrives while the user types in a box would take the edit away under the
+    // caret; the edit is sent or taken back as it ends, and Escape then shows this report.
+    if (box->isEdited()) return;
+    // A box the user has just reached (by Tab, all of it selected, so that typing replaces it)
+    // takes the unit's figure and stays so: the answer to the figure Tab sent from the box before
+    // must not turn the next key into an append.
+    const bool selected = box->hasSelection();
+    box->setContentText(figure.c_str());
+    if (selected) box->selectAll();
+}
+
+void DelayLayer::showUnitsFigure(size_t i) {
+    if (i < reportedFigures.size() && !reportedFigures[i].empty() && textBoxes[i] &&
+        reportedFigures[i] != textBoxes[i]->getContentText())
+        textBoxes[i]->setContentText(reportedFigures[i].c_str());
 }
 
 void DelayLayer::learnRange(size_t k) {
@@ -269,10 +295,21 @@ void DelayLayer::sendFigure(size_t i) {
     const size_t k = i / 3;
     if (k < amountTextControls.size() && amountTextControls[k])
         amountTextControls[k]->setValue(figure + unitLabels[i]->getString());
+    // Why an earlier figure was refused is answered by this one.
+    if (messageBox && messageBox->awaitsDismissal()) messageBox->endMessage(false);
 }
 
 bool DelayLayer::saidRefusal(size_t i) {
     if (!textBoxes[i]->figureRefused()) return false;
+    // Until the user mends it the box falls back to the unit's figure as it is now, not as it was
+    // when the edit began; the text refused comes back to be mended once the box's own handling of
+    // this entry is over.
+    showUnitsFigure(i);
+    refused = Refused{i, i < typedTexts.size() ? typedTexts[i] : std::string()};
+    stopActionByTag(kRefocusTag);
+    fw::CCAction* refocus = fw::CCCallFunc::create(this, callfunc_selector(DelayLayer::mendRefused));
+    refocus->setTag(kRefocusTag);
+    runAction(refocus);
     std::string unit = unitLabels[i]->getString();
     unit.erase(0, std::min(unit.find_first_not_of(' '), unit.size()));
     unit.erase(std::min(unit.find_last_not_of(' ') + 1, unit.size()));
@@ -288,20 +325,58 @@ size_t DelayLayer::boxIndex(fw::CCObject* sender) const {
     return std::string::npos;
 }
 
+void DelayLayer::mendRefused() {
+    const Refused what = refused;
+    refused = Refused{};
+    if (what.box >= textBoxes.size()) return;
+    RZ4TextBox* box = textBoxes[what.box];
+    // A touch or Tab that gave another box the focus chose that box; a box no longer shown is not
+    // taken back.
+    if (!box || RZ4TextBox::hasFocus || !box->isRunning() || !box->isVisible() || !box->isTouchEnabled())
+        return;
+    // The text comes back as the user's own edit in place of the unit's figure: entered again
+    // unchanged it is refused again, and Escape leaves the unit's figure.
+    box->setFocus(true);
+    box->selectAll();
+    if (what.text.empty())
+        box->deleteBackward();
+    else
+        box->insertText(what.text.c_str(), int(what.text.size()));
+    box->selectAll();
+}
+
+void DelayLayer::onTextChanged(fw::CCObject* sender, unsigned int) {
+    const size_t i = boxIndex(sender);
+    if (i == std::string::npos) return;
+    if (typedTexts.size() < textBoxes.size()) typedTexts.resize(textBoxes.size());
+    typedTexts[i] = textBoxes[i]->getContentText();
+}
+
 void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
     // "1." reaches here as 1; "-" or "1e3" as refused. A box the user did not edit sends nothing:
     // its figure is the unit's value rounded for show, and sending it back would move the unit by
     // that rounding.
     if (i == std::string::npos || saidRefusal(i)) return;
-    if (textBoxes[i]->isComplete() && textBoxes[i]->isEdited()) sendFigure(i);
+    if (textBoxes[i]->isComplete() && textBoxes[i]->isEdited()) {
+        sendFigure(i);
+        sentByEnter = i;
+    }
 }
 
 void DelayLayer::onFocusLost(fw::CCObject* sender, unsigned int) {
     const size_t i = boxIndex(sender);
+    const bool sent = i != std::string::npos && sentByEnter == i;
+    sentByEnter = std::string::npos;
     // A box whose edit Escape took back, or an enter already sent, holds no edit: nothing is sent.
     if (i == std::string::npos || saidRefusal(i)) return;
-    if (textBoxes[i]->isEdited()) sendFigure(i);
+    if (textBoxes[i]->isEdited()) {
+        sendFigure(i);
+    } else if (!sent) {
+        // Escape, or an entry left unchanged: the box shows what the unit holds now, which reports
+        // that came during the edit left aside.
+        showUnitsFigure(i);
+    }
 }
 
 void DelayLayer::handleButton(fw::CCObject* sender, unsigned int) {

@@ -7,10 +7,14 @@
 // per entry: on enter, or on leaving an edited box or pressing its unit button; the unit converts.
 // A box takes a figure within the delay's range whole or refuses it whole (NumberEntry): a refused
 // entry (no figure, "1e3", a negative one, one beyond the range, an empty box) sends nothing, the
-// box shows the unit's figure again and the screen's message box says what a box takes ("A delay is
-// 0 to 100 ms, like 12.5") until a touch, Return or Escape; an entry Escape took back sends nothing
-// either. The range of each unit is learned from the unit's reports (DelayRange); until a report
-// with a delay above 0 tells it, a box takes any figure of 0 or more. Figures are
+// screen's message box says what a box takes ("A delay is 0 to 100 ms, like 12.5") until a touch,
+// Return or Escape, and the box gets the refused text back, all selected, with the focus (unless
+// the user gave another box the focus), so that one key mends it. An entry Escape took back sends
+// nothing either. A box shows what the unit holds: Escape, or leaving a refused entry, brings back
+// the figure of the unit's latest report, also one that came during the edit. A focused box keeps
+// its edit through a report, and one not yet edited takes the report with its selection whole.
+// The range of each unit is learned from the unit's reports (DelayRange); until a report with a
+// finite delay above 0 tells it, a box takes any figure of 0 or more. Figures are
 // read and written with a '.' whatever the process's locale. The output screen also
 // rebinds each object's on/off, step buttons and slider, and shows the band layouts the crossover
 // has. Made by the scene's switcher (create), owned by the scene graph. GUI thread only.
@@ -41,6 +45,8 @@ public:
     float updateInterval() const override { return kUpdateInterval; }
     /// The tag of the screen's keyboard slide.
     static constexpr int kSlideTag = 1;
+    /// The tag of the step that gives a refused entry back to its box, once the box is done with it.
+    static constexpr int kRefocusTag = 2;
 
     /// The output panel's id suffixes and delay objects, in object order.
     static const char* const contexts[3];
@@ -76,8 +82,15 @@ public:
     /// figure is the unit's, rounded for show), or says that the box refused what was typed.
     void onEnterPressed(fw::CCObject* sender, unsigned int event);
     /// A box's focus loss: sends its figure and unit when the box holds an edit (none after an
-    /// enter that sent it, or after Escape took it back), or says that the box refused it.
+    /// enter that sent it), or says that the box refused it. Without an edit (Escape took it back,
+    /// or nothing was typed) the box shows the unit's figure of the latest report.
     void onFocusLost(fw::CCObject* sender, unsigned int event);
+    /// A box's text changed: what the user typed, kept to give back after a refusal.
+    void onTextChanged(fw::CCObject* sender, unsigned int event);
+    /// The step after a refused entry: unless another box took the focus meanwhile, the box gets
+    /// the focus back with the refused text as its edit, all of it selected, so that one key mends
+    /// it. Until then (and after Escape) the box shows the unit's figure of the latest report.
+    void mendRefused();
     /// Slides the screen up so that a box the keyboard would cover stays in view, and back down.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
@@ -123,14 +136,30 @@ private:
     /// Binds the object's "Amount" as text and percent.
     void bindAmount(int k, std::string const& object, OV4GuiSVPercent<float>::Function percent);
     void moveSpeaker(size_t k, float percent);
-    /// Sends box i's figure followed by its unit label's text through object i / 3's binding.
+    /// Sends box i's figure followed by its unit label's text through object i / 3's binding; a
+    /// refusal still said is answered by it and goes.
     void sendFigure(size_t i);
+    /// Puts a report's figure into box i: always into a box without the focus; into a focused one
+    /// only while it holds no edit, and then a selection there becomes the whole new figure.
+    void showReported(size_t i, std::string const& figure);
+    /// Box i shows the figure of the unit's latest report again (when one came).
+    void showUnitsFigure(size_t i);
     /// Says what a delay box takes, when box i has just refused what was typed; true then.
     bool saidRefusal(size_t i);
     /// The index of the box that sent an event, or npos.
     size_t boxIndex(fw::CCObject* sender) const;
     fw::CCNode* find(std::string const& id) const;
 
+    /// A refused entry waiting to go back to its box.
+    struct Refused {
+        size_t box = std::string::npos;
+        std::string text;  ///< as typed
+    };
+
     std::vector<AmountReport> amountReports;                    ///< by object
     std::vector<std::optional<DelayRange::Highest>> boxRanges;  ///< by box; none while unknown
+    std::vector<std::string> reportedFigures;                   ///< by box: the latest report's figure
+    std::vector<std::string> typedTexts;                        ///< by box: the text as last typed
+    Refused refused;
+    size_t sentByEnter = std::string::npos;  ///< the box whose enter has just sent its figure
 };

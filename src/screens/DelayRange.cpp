@@ -10,6 +10,8 @@
 namespace {
 
 constexpr double kDelayExampleFigure = 12.5;
+/// From here on a figure no longer fits the refusal's message ("A delay is 0 to 999999999.99 ms").
+constexpr double kTooHighToSay = 1e9;
 
 // The part's leading number and the place of its last digit (0.01 for "11.26"); false when it does
 // not begin with a number. Read with a '.', as the unit writes it, whatever the locale.
@@ -49,6 +51,12 @@ std::vector<std::optional<DelayRange::Highest>> DelayRange::fromReport(std::stri
         highest.shown = std::round(value * scale * 100.0) / 100.0;
         // The unit rounded its figure by at most half its last place; scaled up, so may the estimate.
         highest.taken = (value + lastPlace / 2.0) * scale;
+        // A tiny percent scales a figure past every double, or past any figure the message could
+        // say: such a range is none, and would take any figure.
+        if (!std::isfinite(highest.taken) || !(highest.shown > 0.0) || !(highest.shown < kTooHighToSay)) {
+            out.emplace_back();
+            continue;
+        }
         out.emplace_back(highest);
     }
     return out;

@@ -21,7 +21,9 @@ public:
     };
     /// The highest figure of each unit of one report, in the report's order (milliseconds, feet,
     /// metres); none for a unit when the percent is not above 0 or the unit's figure is not above
-    /// 0 (a delay at 0 tells nothing of its range), or its part is missing or no number.
+    /// 0 (a delay at 0 tells nothing of its range), its part is missing or no number, or the
+    /// highest figure comes out endless, not above 0 or too long to say (a billion or more: a
+    /// tiny percent).
     static std::vector<std::optional<Highest>> fromReport(std::string const& amountText, double percent);
 
     /// What the screen says of a refused figure: the range in the box's unit as the message's

@@ -71,7 +71,8 @@ TEST(NumberEntryEndToEnd, ADelayFigureTheBoxCannotReadIsRefusedAndSaidAndNeverSe
         // "1e3" key by key and Return: refused whole, said, and the unit's figure shows again.
         << "touch-id TextBoxMS\n"
         << clear << keyByKey("1e3") << "wait-text 1e3\nkey return\n"
-        << "wait-message A delay is 0 to 100 ms\nwait-text 10.00\nwait-focus\n"
+        << "wait-message A delay is 0 to 100 ms\nwait-focus TextBoxMS\nwait-selected TextBoxMS yes\n"
+        << "wait-text 1e3     # back in its box, to be mended\n"
         << "screenshot " << shot
         << "\nkey escape\nwait-update     # keys come a frame after taps\n"
         // A negative figure left by a touch on another box: the touch that ended it shows the
@@ -108,7 +109,8 @@ TEST(NumberEntryEndToEnd, APortIsTakenWholeALeadingZeroIsTheSameNumberAndEightPo
                           << "touch-id ProxyPort\n"
                           << apptest::keyPresses("backspace", 2) << keyByKey("8.5")
                           << "wait-text 8.5\nkey return\n"
-                          << "wait-text " << kPortRefused << "\nwait-text 80\nwait-focus\n"
+                          << "wait-text " << kPortRefused
+                          << "\nwait-focus ProxyPort\nwait-selected ProxyPort yes\nwait-text 8.5\n"
                           << "screenshot " << shot << "\n"
                           << "touch-id OKButton\nwait-update\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(

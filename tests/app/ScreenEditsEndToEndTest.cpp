@@ -211,7 +211,8 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
                           << "touch-id TextBoxMS\n"
                           << clear << "type 150\nwait-text 150\nkey return\n"
                           << "wait-message A delay is 0 to 100 ms\n"
-                          << "wait-text 100.00     # the unit's maximum, and the box says so\n"
+                          << "wait-focus TextBoxMS  # the refused figure back, to be mended\n"
+                          << "wait-selected TextBoxMS yes\nwait-text 150\n"
                           << "frames " << refused << "\nkey escape\nwait-update\n"
                           << "touch-id TextBoxMS\n"
                           << clear << "type 42\nwait-text 42\nkey escape\n"
@@ -223,14 +224,15 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
-    // After the refused figure all three boxes read the unit's 100 ms.
+    // After the refused figure its box holds it again, to be mended; the others read the unit's
+    // 100 ms.
     const auto texts = textsByComponent(refused);
     std::vector<std::string> figures;
     for (const char* id : {"TextBoxMS", "TextBoxFT", "TextBoxMT"})
         figures.push_back(texts.count(id) ? texts.at(id).front() : std::string("(none)"));
     char expected[3][16];
     std::sscanf(atMaximum.c_str(), "%15[^/]/%15[^/]/%15s", expected[0], expected[1], expected[2]);
-    EXPECT_EQ(figures, (std::vector<std::string>{expected[0], expected[1], expected[2]}));
+    EXPECT_EQ(figures, (std::vector<std::string>{"150", expected[1], expected[2]}));
 
     // The figure past the range never went out, nor the one taken back by Escape; the last one did.
     std::vector<std::string> writes;

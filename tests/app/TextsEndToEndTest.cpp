@@ -87,7 +87,7 @@ TEST(TextsEndToEnd, ADelayBeyondTheUnitsRangeIsNeverSentAndTheScreenSaysTheRange
                           << "wait-value \"" << kBackLine << "\" 10.00/11.25/3.43 60\nwait-text 10.00\n"
                           << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
                           << clear << "type 99999\nwait-text 99999\nkey return\n"
-                          << "wait-message A delay is 0 to 100 ms\nwait-text 10.00\nwait-focus\n"
+                          << "wait-message A delay is 0 to 100 ms\nwait-focus TextBoxMS\nwait-text 99999\n"
                           << "screenshot " << shot << "\nkey escape\nwait-update\n"
                           << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
                           << clear << "type 100\nkey return\n"

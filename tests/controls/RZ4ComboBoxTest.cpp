@@ -152,7 +152,7 @@ TEST_F(RZ4ComboBoxTest, ATapOnTheBoxTogglesTheListAndIsNeverClaimed) {
     EXPECT_EQ(screen->touches, 2);
 }
 
-TEST_F(RZ4ComboBoxTest, ATapOutsideClosesTheListAndGoesOnWhileOneOnTheListIsKept) {
+TEST_F(RZ4ComboBoxTest, ATapOutsideAnOpenListOnlyClosesItWhileOneOnTheListIsKept) {
     RZ4ComboBox* box = addBox();
     tap(350.f, 315.f);
     ASSERT_TRUE(box->isTableVisible());
@@ -162,8 +162,10 @@ TEST_F(RZ4ComboBoxTest, ATapOutsideClosesTheListAndGoesOnWhileOneOnTheListIsKept
 
     tap(700.f, 600.f);
     EXPECT_FALSE(box->isTableVisible());
-    EXPECT_EQ(screen->touches, 2);
+    EXPECT_EQ(screen->touches, 1) << "the tap that closed the list reached nothing beneath";
 
+    tap(700.f, 600.f);
+    EXPECT_EQ(screen->touches, 2) << "with the list closed, a tap elsewhere goes on";
     tap(301.f, 420.f);  // where the closed list would be
     EXPECT_EQ(screen->touches, 3);
 }
@@ -191,16 +193,43 @@ TEST_F(RZ4ComboBoxTest, AnOpenListLiesAboveAndTakesTouchesBeforeAControlDeclared
     EXPECT_FALSE(box->isTableVisible());
     EXPECT_EQ(box->getZOrder(), closedZ) << "back in its place once closed";
 
-    // Closed, the control has its touches again; open, a touch outside closes the list and goes on.
+    // Closed, the control has its touches again; open, a touch on it beside the list only closes
+    // the list, however the control ranks among the handlers of its own priority.
     tap(350.f, 250.f);
     EXPECT_EQ(later->touches, 1);
     tap(350.f, 315.f);
     ASSERT_TRUE(box->isTableVisible());
     tap(600.f, 210.f);
     EXPECT_FALSE(box->isTableVisible());
+    EXPECT_EQ(later->touches, 1) << "the tap that closed the list pressed nothing beneath it";
+    tap(600.f, 210.f);
     EXPECT_EQ(later->touches, 2);
     tap(350.f, 250.f);
     EXPECT_EQ(later->touches, 3);
+}
+
+TEST_F(RZ4ComboBoxTest, ATapBesideAnOpenListReachesNoHandlerOfItsPriorityNorTheMenuBar) {
+    RZ4ComboBox* box = addBox();
+    // Handlers that ask before the screen's controls: one of the open list's own priority, there
+    // before the list opened, and one of the menu bar's.
+    ScreenProbe* rival = ScreenProbe::create();
+    rival->setTouchPriority(-100);
+    scene->addChild(rival);
+    ScreenProbe* menuBar = ScreenProbe::create();
+    menuBar->setTouchPriority(-50);
+    scene->addChild(menuBar);
+    step();
+    tap(350.f, 315.f);
+    ASSERT_TRUE(box->isTableVisible());
+    ASSERT_EQ(rival->touches, 1);
+    ASSERT_EQ(menuBar->touches, 1);
+    tap(700.f, 600.f);
+    EXPECT_FALSE(box->isTableVisible());
+    EXPECT_EQ(menuBar->touches, 1);
+    EXPECT_EQ(screen->touches, 1) << "only the tap that opened the list went on";
+    EXPECT_EQ(rival->touches, 1) << "the open list's box is asked first among its equals";
+    tap(700.f, 600.f);
+    EXPECT_EQ(rival->touches, 2);
 }
 
 TEST_F(RZ4ComboBoxTest, TheListHasOneRowPerItemAboveOrBelowTheBox) {

@@ -619,7 +619,10 @@ TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk
         EXPECT_EQ(shownStatus(), refusal);
         EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
         EXPECT_TRUE(firmware.started.empty());
-        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        // The refused port is back in its box to be mended, whatever box the touch reached.
+        auto* port = dynamic_cast<RZ4TextBox*>(node("ProxyPort"));
+        EXPECT_EQ(RZ4TextBox::hasFocus, port);
+        EXPECT_EQ(std::string(port->getContentText()), "99999");
         EXPECT_TRUE(barLocked());
         EXPECT_FALSE(screen->getCheckButton()->isSelected());
         const ProxySettings read;
@@ -632,6 +635,9 @@ TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk
         frames();
         EXPECT_EQ(shownStatus(), std::set<std::string>{});
         EXPECT_FALSE(barLocked());
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        EXPECT_EQ(std::string(port->getContentText()), "8080") << "OK leaves the saved port";
+        EXPECT_EQ(ProxySettings().proxyPort, "8080");
         tapOn("updateWithCheckButton");
         frames();
         EXPECT_EQ(firmware.started, std::vector<updatePhase>{PHASE_CHECK}) << "the button works again";
@@ -741,14 +747,41 @@ TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNev
     };
     for (const Case& c : cases) {
         typeInto("ProxyIP", std::string(c.typed) + "\r");
+        EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << c.typed;
         frames();
         EXPECT_EQ(shownStatus(), refusal) << c.typed;
         EXPECT_EQ(text("errorLabel"), c.said) << c.typed;
-        EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << c.typed;
+        // What was typed is back, all selected, with the focus: one key mends it.
+        EXPECT_EQ(RZ4TextBox::hasFocus, address) << c.typed;
+        EXPECT_EQ(std::string(address->getContentText()), c.typed);
+        EXPECT_EQ(address->getSelectionStart(), 0u);
+        EXPECT_EQ(address->getSelectionEnd(), std::string(c.typed).size());
         EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8") << c.typed;
         tapOn("OKButton");
         frames();
+        EXPECT_EQ(shownStatus(), std::set<std::string>{}) << c.typed;
+        EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << c.typed;
+        EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8") << c.typed;
     }
+
+    // Refused, then mended in place: saved, and the panel goes. Refused, then Escape: the saved
+    // address, the panel gone, nothing saved.
+    typeInto("ProxyIP", "my proxy\r");
+    frames();
+    ASSERT_EQ(RZ4TextBox::hasFocus, address);
+    typeText("myproxy.lan\r");
+    frames();
+    EXPECT_EQ(shownStatus(), std::set<std::string>{});
+    EXPECT_EQ(ProxySettings().proxyIP, "myproxy.lan");
+    typeInto("ProxyIP", "my proxy\r");
+    frames();
+    ASSERT_EQ(RZ4TextBox::hasFocus, address);
+    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    frames();
+    EXPECT_EQ(shownStatus(), std::set<std::string>{});
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+    EXPECT_EQ(std::string(address->getContentText()), "myproxy.lan");
+    EXPECT_EQ(ProxySettings().proxyIP, "myproxy.lan");
 
     // Blanks at the ends are dropped, from the box too.
     typeInto("ProxyIP", "  proxy.example.com \r");

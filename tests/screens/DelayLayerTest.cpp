@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -147,6 +148,36 @@ TEST_F(DelayLayerTest, TheUnitsAmountTextFillsTheObjectsThreeBoxes) {
     EXPECT_EQ(boxes()[6], "20.00");
     EXPECT_EQ(boxes()[7], "22.51");
     EXPECT_EQ(boxes()[8], "6.86");
+}
+
+// The unit reports a change's text and its percent separately: a range is read only from a text and
+// a percent that are both new, never from one half paired with the other half of an older report.
+TEST_F(DelayLayerTest, TheRangeIsReadOnlyFromATextAndAPercentThatAreBothNew) {
+    ASSERT_NE(open(kInput, 0), nullptr);
+    RZ4TextBox* ms = screen()->textBoxes[0];
+    ASSERT_NE(ms, nullptr);
+    struct Step {
+        const char* text;  ///< null: no text this step
+        float percent;     ///< below 0: no percent this step
+        double highest;    ///< the milliseconds box's highest figure taken after it
+    };
+    const Step steps[] = {
+        {"10.00/11.26/3.43", 10.f, 100.05},
+        {"20.00/22.51/6.86", -1.f, 100.05},  // with the old 10 %: 200.05
+        {nullptr, 20.f, 100.025},
+        {nullptr, 50.f, 100.025},  // with the old 20 ms: 40.01
+        {"50.00/56.27/17.15", -1.f, 100.01},
+    };
+    for (Step const& s : steps) {
+        SCOPED_TRACE(std::string(s.text ? s.text : "-") + " " + std::to_string(s.percent));
+        if (s.text) screen()->stringSVChanged(0, s.text);
+        if (s.percent >= 0.f) screen()->percentCallbackBackline(s.percent);
+        EXPECT_NEAR(ms->getNumberRule().highest, s.highest, 1e-9);
+    }
+    // A percent so small that the range would be endless tells nothing: the range stays.
+    screen()->stringSVChanged(0, "10.00/11.26/3.43");
+    screen()->percentCallbackBackline(1e-40f);
+    EXPECT_NEAR(ms->getNumberRule().highest, 100.01, 1e-9);
 }
 
 TEST_F(DelayLayerTest, TheOutputRowsAreBoundToTheirOwnObjects) {
@@ -344,6 +375,22 @@ protected:
         box->setFocus(true);
         while (*box->getContentText()) box->deleteBackward();
     }
+    /// After a refused entry: the box gets the text back as typed, all selected, with the focus, at
+    /// the next frame; then Escape, which leaves it showing `unitsFigure` and ends the message.
+    void expectMendableThenEscape(RZ4TextBox* box, std::string typed, std::string const& unitsFigure) {
+        ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == box; })) << "the focus came back";
+        std::replace(typed.begin(), typed.end(), ',', '.');  // as the box took it
+        EXPECT_EQ(std::string(box->getContentText()), typed);
+        EXPECT_EQ(box->getSelectionStart(), 0u);
+        EXPECT_EQ(box->getSelectionEnd(), typed.size());
+        escape();
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+        EXPECT_EQ(std::string(box->getContentText()), unitsFigure);
+        EXPECT_FALSE(screen()->messageBox->isActive());
+    }
+    static void escape() {
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    }
     std::set<std::string> probeValues;
     bool isInput() const { return screen()->getContext() == "Back Line Delay"; }
 };
@@ -373,17 +420,34 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:__argz_add_sep\n";
 }
 
+/// A folder of the test's own in the temporary folder, removed with everything in it when the test
+/// process ends (a made locale is some megabytes).
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char name[] = "/tmp/rz4-locale-XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    ScratchFolder(ScratchFolder const&) = delete;
+    ScratchFolder& operator=(ScratchFolder const&) = delete;
+    std::string path;  ///< empty when it could not be made
+};
+
 /// The locale, made where the system has none (the German one, into a folder of the test's own
 /// found through LOCPATH beside the system's); null when it cannot be had.
 locale_t localeNamed(std::string const& name) {
     if (locale_t made = newlocale(LC_ALL_MASK, name.c_str(), locale_t(0))) return made;
+    static ScratchFolder folder;
     static const bool defined = [] {
-        char folder[] = "/tmp/rz4-locale-XXXXXX";
-        if (!mkdtemp(folder)) return false;
+        if (folder.path.empty()) return false;
         const std::string command =
-            std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+            "localedef -i de_DE -f UTF-8 " + folder.path + "/de_DE.UTF-8 >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return false;
-        setenv("LOCPATH", (std::string(folder) + ":/usr/lib/locale").c_str(), 1);
+        setenv("LOCPATH", (folder.path + ":/usr/lib/locale").c_str(), 1);
         return true;
     }();
     if (!defined) return locale_t(0);
@@ -466,21 +530,22 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
                 ms->setFocus(false);
             }
             EXPECT_FALSE(ms->isAttachedWithIME());
-            settle(0);
-            const std::vector<std::string> expected =
-                c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{};
-            EXPECT_EQ(written("Mid Outputs Delay"), expected);
             RZ4MessageBox* said = screen()->messageBox;
             ASSERT_NE(said, nullptr);
             EXPECT_EQ(said->isActive(), !c.sent);
             if (!c.sent) {
-                EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure again";
+                EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure while the refusal is said";
                 EXPECT_EQ(
                     std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
                     "A delay is 0 to 100 ms");
                 EXPECT_EQ(said->shownCause(), "Type a figure in that range, like 12.5");
                 EXPECT_TRUE(said->awaitsDismissal());
+                expectMendableThenEscape(ms, typed.substr(0, leave), "5.25");
             }
+            settle(0);
+            const std::vector<std::string> expected =
+                c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{};
+            EXPECT_EQ(written("Mid Outputs Delay"), expected);
             said->endMessage(false);
         }
     }
@@ -657,14 +722,17 @@ TEST_F(DelayUnitTest, AFigureBeyondTheUnitsRangeIsRefusedUnsentAndEscapeTakesAnE
         EXPECT_EQ(std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
                   c.said);
         EXPECT_EQ(said->shownCause(), "Type a figure in that range, like 12.5");
-        said->endMessage(false);
+        std::string typed = c.typed;
+        typed.pop_back();
+        const size_t at = size_t(box == ms ? 0 : box == component<RZ4TextBox>("TextBoxFT") ? 1 : 2);
+        expectMendableThenEscape(box, typed, atMaximum[at]);
     }
 
     // Escape takes the typed figure back; the touch that would have sent it sends nothing.
     ms->setFocus(true);
     while (*ms->getContentText()) ms->deleteBackward();
     typeKeys(ms, "42");
-    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    escape();
     EXPECT_EQ(boxes(), atMaximum);
     EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
     screenstest::tapAt(centreOf(component<RZ4TextBox>("TextBoxFT")));
@@ -699,13 +767,125 @@ TEST_F(DelayUnitTest, TheRangeIsLearnedFromTheUnitsReportsAndItsBoundsAreTaken) 
         erase(ms);
         typeKeys(ms, std::string(s.typed) + "\r");
         EXPECT_EQ(screen()->messageBox->isActive(), !s.sent);
-        screen()->messageBox->endMessage(false);
+        if (!s.sent) expectMendableThenEscape(ms, s.typed, s.shows);
         if (s.sent) sent.push_back(s.sent);
         ASSERT_TRUE(frameUntil([&] { return boxes()[0] == s.shows; })) << boxes()[0];
     }
     settle(0);
     EXPECT_EQ(written("Back Line Delay"), sent);
 }
+// Another client moves the delay while the user types in a box: Escape, or a refused entry, brings
+// back the unit's figure as it is then, not the one the box held when the edit began.
+TEST_F(DelayUnitTest, EscapeOrARefusalShowsTheUnitsFigureOfTheLatestReport) {
+    struct Case {
+        int screen, index;
+        const char* box;
+        size_t at;          ///< the box's place among the screen's boxes
+        const char* typed;  ///< then the other client's change
+        bool enter;         ///< Return (refused), else Escape
+        const char* moved;  ///< the other client's figure, in ms
+        const char* shows;  ///< the box after Escape
+    };
+    const Case cases[] = {
+        {kOutput, 2, "TextBoxMSMid", 3, "7", false, "60ms", "60.00"},
+        {kOutput, 2, "TextBoxMSMid", 3, "e3", true, "70ms", "70.00"},
+        {kInput, 0, "TextBoxFT", 1, "7", false, "40ms", "45.01"},
+        {kInput, 0, "TextBoxMS", 0, "e3", true, "70ms", "70.00"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed + (c.enter ? " Return" : " Escape"));
+        open(kHome);
+        openShown(c.screen, c.index);
+        const char* object = c.screen == kInput ? "Back Line Delay" : "Mid Outputs Delay";
+        RZ4TextBox* box = component<RZ4TextBox>(c.box);
+        ASSERT_NE(box, nullptr);
+        erase(box);
+        typeKeys(box, c.typed);
+        fake->changeValue(amountOf(object), "\\$", {c.moved});
+        // The other boxes follow the report; the one being typed in keeps the edit.
+        const size_t other = c.at % 3 == 0 ? c.at + 1 : c.at - 1;
+        const std::string before = boxes()[other];
+        ASSERT_TRUE(frameUntil([&] { return boxes()[other] != before; }));
+        EXPECT_EQ(std::string(box->getContentText()), c.typed);
+        if (c.enter) {
+            typeKeys(box, "\r");
+            EXPECT_EQ(boxes()[c.at], c.shows) << "the unit's figure while the refusal is said";
+            expectMendableThenEscape(box, c.typed, c.shows);
+        } else {
+            escape();
+        }
+        EXPECT_EQ(boxes()[c.at], c.shows);
+        step(0.1f);
+        step(0.1f);
+        EXPECT_EQ(boxes()[c.at], c.shows) << "and stays so";
+        settle(c.screen == kInput ? 0 : 1);
+        EXPECT_EQ(written(object), std::vector<std::string>{}) << "nothing was sent";
+    }
+}
+
+// Tab sends the box's figure and selects the next box of the same delay; the unit's answer fills
+// that box too, which keeps it all selected, so the next key replaces it.
+TEST_F(DelayUnitTest, TabIntoTheNextBoxKeepsItsSelectionThroughTheUnitsAnswer) {
+    openShown(kInput, 0);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
+    RZ4TextBox* ft = component<RZ4TextBox>("TextBoxFT");
+    erase(ms);
+    typeKeys(ms, "12.5");
+    ms->focusNextField(false);
+    ASSERT_EQ(RZ4TextBox::hasFocus, ft);
+    ASSERT_TRUE(frameUntil([&] { return boxes()[1] == "14.07"; }));
+    EXPECT_EQ(RZ4TextBox::hasFocus, ft);
+    EXPECT_EQ(ft->getSelectionStart(), 0u);
+    EXPECT_EQ(ft->getSelectionEnd(), 5u) << "all of the unit's figure selected";
+    typeKeys(ft, "3");
+    EXPECT_EQ(std::string(ft->getContentText()), "3");
+    // An edited box keeps its text, and its caret, through a report.
+    fake->changeValue(amountOf("Back Line Delay"), "\\$", {"20ms"});
+    ASSERT_TRUE(frameUntil([&] { return boxes()[0] == "20.00"; }));
+    EXPECT_EQ(std::string(ft->getContentText()), "3");
+    typeKeys(ft, "\r");
+    settle(0);
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"12.5ms", "3ft"}));
+}
+
+// A refused entry goes back to its box, selected, so that one key mends it; a touch or Tab that
+// gave another box the focus keeps it there, and the refused box shows the unit's figure.
+TEST_F(DelayUnitTest, ARefusedEntryComesBackSelectedUnlessAnotherBoxWasChosen) {
+    openShown(kInput, 0);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
+    RZ4TextBox* ft = component<RZ4TextBox>("TextBoxFT");
+    erase(ms);
+    typeKeys(ms, "abc\r");
+    ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
+    EXPECT_EQ(std::string(ms->getContentText()), "abc");
+    EXPECT_TRUE(screen()->messageBox->isActive()) << "the message still says why";
+    typeKeys(ms, "5\r");
+    EXPECT_FALSE(screen()->messageBox->isActive()) << "answered by the figure sent";
+    ASSERT_TRUE(frameUntil([&] { return boxes()[0] == "5.00"; }));
+
+    // Refused again when entered unchanged.
+    erase(ms);
+    typeKeys(ms, "x\r");
+    ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
+    screen()->messageBox->endMessage(false);
+    typeKeys(ms, "\r");
+    EXPECT_TRUE(screen()->messageBox->isActive());
+    expectMendableThenEscape(ms, "x", "5.00");
+
+    // Tab away from a refused entry: the next box keeps the focus.
+    erase(ms);
+    typeKeys(ms, "-1");
+    ms->focusNextField(false);
+    EXPECT_TRUE(screen()->messageBox->isActive());
+    step(0.1f);
+    step(0.1f);
+    EXPECT_EQ(RZ4TextBox::hasFocus, ft);
+    EXPECT_EQ(boxes()[0], "5.00");
+    ft->setFocus(false);
+    settle(0);
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"5ms"}));
+}
+
 TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsReport) {
     openShown(kOutput, 3);
     for (int k = 0; k < 3; ++k) {

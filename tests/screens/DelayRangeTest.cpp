@@ -2,6 +2,8 @@
 // and its percent of the range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "screens/DelayRange.h"
 
 namespace {
@@ -27,6 +29,12 @@ TEST(DelayRangeTest, EachUnitsHighestFigureIsItsFigureScaledFromItsPercentTo100)
         {"25.00/abc/8.58", 25.0, {"100", nullptr, "34.32"}, {100.02, 0.0, 34.34}},
         {"25.00", 25.0, {"100", nullptr, nullptr}, {100.02}},
         {"1/2/3/4", 1.0, {"100", "200", "300"}, {150.0, 250.0, 350.0}},
+        // A percent so small, or a figure so large, that the range comes out endless is no range:
+        // it would take every figure.
+        {"10.00/11.26/3.43", 1e-320, {nullptr, nullptr, nullptr}, {}},
+        {"10.00/11.26/3.43", 1e-40, {nullptr, nullptr, nullptr}, {}},
+        {"1e308/11.26/3.43", 50.0, {nullptr, "22.52", "6.86"}, {0.0, 22.53, 6.87}},
+        {"9.99/10.00", 1e-6, {"999000000", nullptr, nullptr}, {999500000.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.percent) + "%");
@@ -39,7 +47,7 @@ TEST(DelayRangeTest, EachUnitsHighestFigureIsItsFigureScaledFromItsPercentTo100)
             ASSERT_LT(j, ranges.size());
             ASSERT_TRUE(ranges[j].has_value()) << "unit " << j;
             EXPECT_EQ(DelayRange::figureText(ranges[j]->shown), c.shown[j]) << "unit " << j;
-            EXPECT_NEAR(ranges[j]->taken, c.taken[j], 1e-9) << "unit " << j;
+            EXPECT_NEAR(ranges[j]->taken, c.taken[j], 1e-9 * std::max(1.0, c.taken[j])) << "unit " << j;
         }
     }
 }
@@ -60,6 +68,7 @@ TEST(DelayRangeTest, TheRefusalNamesTheRangeInTheBoxsUnitWithAnExampleInsideIt) 
         {DelayRange::fromReport("1.00", 10.0)[0], "m", "A delay is 0 to 10 m",
          "Type a figure in that range, like 5"},
         {std::nullopt, "ms", "A delay is 0 or more, like 12.5", ""},
+        {DelayRange::fromReport("10.00", 1e-320)[0], "ms", "A delay is 0 or more, like 12.5", ""},
     };
     for (const Case& c : cases) {
         const DelayRange::Refusal said = DelayRange::refusal(c.highest, c.unit);

@@ -534,6 +534,39 @@ TEST_F(DiscoLayerTest, ACancelledLoginIsDroppedSoALaterLoginToAnotherUnitIsTheOn
     EXPECT_EQ(ControlServices::_deviceDefinition.address, "127.0.0.3");
 }
 
+// An abandoned login restarts the discovery, which forgets every unit it heard: the grid keeps them
+// while the new discovery hears them again, and lets go of one that no longer answers only once the
+// discovery would have.
+TEST_F(DiscoLayerTest, UnitsHeardBeforeAnAbandonedLoginStayInTheGridWhileTheDiscoveryHearsThemAgain) {
+    hear("127.0.0.2", "Demo RZ4");
+    hear("127.0.0.3", "Stage Right");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; unitButton(screen, row); ++row)
+            out.push_back(DiscoLayer::_discoveredDevices.getAtIndex<DeviceDefinition>(unsigned(row)).name);
+        return out;
+    };
+    ASSERT_EQ(names(), (std::vector<std::string>{"Demo RZ4", "Stage Right"}));
+    refusedAtTheDialog(screen, 1, "127.0.0.3");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Demo RZ4", "Stage Right"}));
+    press(screen, dialogButton(screen->getPasswordDialog(), false));
+    screen->update(0.5f);
+    // What the stopped discovery reports of the units it knew.
+    for (NetPath const& key : heardKeys) units->manager().deviceHasGone(key);
+    screen->update(0.5f);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Demo RZ4", "Stage Right"})) << "no tile left the grid";
+
+    // The demonstration unit answers again; the other no longer does.
+    hear("127.0.0.2", "Demo RZ4");
+    const double forget = (1.0 + 3.0 * Tarnhollow::DiscoveredDeviceInfo::kTimeToLive) / 0.5;
+    for (int call = 0; call < int(forget) - 2; ++call) screen->update(0.5f);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Demo RZ4", "Stage Right"}));
+    for (int call = 0; call < 3; ++call) screen->update(0.5f);
+    EXPECT_EQ(names(), std::vector<std::string>{"Demo RZ4"});
+}
+
 TEST_F(DiscoLayerTest, UnitButtonsActOnlyInTheListState) {
     hear("127.0.0.2", "Stage Left");
     hear("127.0.0.3", "Stage Right");

@@ -251,6 +251,7 @@ void RZ4ComboBox::setTableVisible(bool visible) {
     // until the list closes.
     if (CCNode* parent = getParent()) parent->reorderChild(this, visible ? kZOpen : m_savedZOrder);
     m_tableView->setTouchPriority(visible ? kOpenTouchPriority - 1 : m_listTouchPriority);
+    // Registered anew at its new priority, the box is also the first asked among its equals.
     setTouchPriority(visible ? kOpenTouchPriority : kTouchPriority);
     setKeypadEnabled(visible);
 }
@@ -291,9 +292,12 @@ bool RZ4ComboBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
         setTableVisible(!isTableVisible());
         return false;
     }
-    if (isTableVisible() && hits(m_listBackground, touch)) return true;
+    if (!isTableVisible()) return false;
+    if (hits(m_listBackground, touch)) return true;
+    // A touch beside the open list only closes it: claimed, it reaches nothing beneath, so a stray
+    // tap cannot also press the button under it (and, say, switch the test signal on).
     setTableVisible(false);
-    return false;
+    return true;
 }
 
 void RZ4ComboBox::registerWithTouchDispatcher() {

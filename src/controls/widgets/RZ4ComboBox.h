@@ -74,7 +74,8 @@ public:
     /// Stores the value (the bound form sends it instead).
     virtual void setValue(std::string value);
     /// Opens (z-order 150) or closes the list. While open the box draws above its siblings and the
-    /// list and box take touches before every control of the screen.
+    /// list and box take touches before every control of the screen and the menu bar (first among
+    /// the handlers of their priority).
     void setTableVisible(bool visible);
     bool isTableVisible() const;
     /// The row of the item the box shows (the selected index when that item is the one shown,
@@ -88,7 +89,8 @@ public:
 
     // --- Touch ---
     /// A touch on the box toggles the list and goes on; one on the open list is claimed so it does
-    /// not reach what lies below; any other closes the list and goes on. Disabled: nothing.
+    /// not reach what lies below; one elsewhere while the list is open only closes it (claimed, it
+    /// reaches nothing beneath); one elsewhere while closed goes on. Disabled: nothing.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority 1 (-100 while the list is open), swallowing what it claims.
     void registerWithTouchDispatcher() override;

@@ -10,7 +10,9 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "controls/binding/ControlSV.h"
 #include "controls/binding/OV4GuiAttribute.h"
@@ -428,6 +430,12 @@ void DiscoLayer::populateDevices(bool empty) {
     if (!empty) {
         std::map<NetPath, Tarnhollow::DiscoveredDeviceInfo> heard;
         _manager->getDiscoveredDevices(heard);
+        if (_carryCalls > 0) {
+            --_carryCalls;
+            heard.insert(_carried.begin(), _carried.end());  // what is heard anew comes first
+        } else {
+            _carried.clear();
+        }
         rows = DiscoUnitList::build(_manualDevices, heard);
     }
     switch (_state) {
@@ -592,6 +600,17 @@ bool DiscoLayer::loginRunning() const {
 
 void DiscoLayer::abandonLogin() {
     destroyInfoBindings();
+    // The manager's reset also stops the discovery, which then reports every unit gone: the units
+    // heard so far stay listed until the new discovery has had the rounds to hear them again, and
+    // to forget one that no longer answers.
+    std::map<NetPath, Tarnhollow::DiscoveredDeviceInfo> heard;
+    _manager->getDiscoveredDevices(heard);
+    if (_carryCalls > 0) heard.insert(_carried.begin(), _carried.end());
+    _carried = std::move(heard);
+    Tarnhollow::TarnhollowConsoleDiscovery::Timing const& timing = discoveryTiming();
+    const auto forgetAfter =
+        timing.firstQuery + timing.interval * Tarnhollow::DiscoveredDeviceInfo::kTimeToLive;
+    _carryCalls = int(std::chrono::duration<double>(forgetAfter).count() / kUpdateInterval) + 1;
     _manager->reset();
     _manager->start("");
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -182,6 +183,7 @@ private:
     bool loginRunning() const;
     /// Drops the connection of an abandoned login and starts the discovery again (the manager's
     /// reset stops it too). The bindings go first: nothing may use a dropped connection's mirrors.
+    /// The units heard so far stay in the list while the new discovery hears them again.
     void abandonLogin();
     /// Shows the text in the screen's message box: at the window's centre, or below an open dialog.
     void message(std::string const& text, unsigned int flags);
@@ -213,4 +215,8 @@ private:
     size_t _buttonsFrom = 0;
     /// The data-source row the grid starts at: a whole grid row, moved by the wheel.
     size_t _firstShown = 0;
+    /// The units heard before an abandoned login stopped the discovery, listed for _carryCalls
+    /// more calls (as long as the discovery would keep a unit that stopped answering).
+    std::map<Tarnhollow::NetPath, Tarnhollow::DiscoveredDeviceInfo> _carried;
+    int _carryCalls = 0;
 };
