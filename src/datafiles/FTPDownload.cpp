@@ -11,6 +11,7 @@ FTPDownload::~FTPDownload() {
 }
 
 void FTPDownload::_perform() {
+    abortedAfter = -1;
     if (!curl || !nameIsSafe(name) || !folderIsSafe(localFolder) || !folderIsSafe(remoteFolder)) {
         failWith("refused name: " + name);
         reportError();
@@ -50,8 +51,16 @@ void FTPDownload::tellShortTransfer(long long declared) {
         failureText = whole->failureText();
         return;
     }
-    if (read != CurlTransfer::Outcome::Done) return;
     auto const sent = whole->received();
+    if (read != CurlTransfer::Outcome::Done) {
+        // The same bytes again, and again the unit says it aborted: not a connection cut short by
+        // the library, since this read waited for the unit's end.
+        if (whole->status() == 426 && sent == static_cast<unsigned long long>(declared)) {
+            abortedAfter = declared;
+            failureText = "the unit answered 426 after all " + std::to_string(declared) + " bytes";
+        }
+        return;
+    }
     if (sent <= static_cast<unsigned long long>(declared)) return;
     // The unit's word on the size failed, not the network: the file costs only itself.
     outcome = CurlTransfer::Outcome::Refused;

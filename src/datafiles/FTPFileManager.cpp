@@ -348,6 +348,12 @@ std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
         action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD;
     if (fetched && outcome == Outcome::Refused && !unitRefused(action))
         return action.failureText.rfind("not a data file", 0) == 0 ? "not a data file" : action.failureText;
+    // Every byte the unit declared came, and the unit said the transfer was aborted, try after
+    // try: the file, not the network. The bytes are not kept, on the unit's own word.
+    if (action.actionType == FTPAction::FTP_DOWNLOAD) {
+        if (static_cast<FTPDownload const&>(action).abortedAfter >= 0 && outcome == Outcome::Failed)
+            return action.failureText;
+    }
     if (action.actionType == FTPAction::FTP_DOWNLOAD || action.actionType == FTPAction::FTP_UPLOAD ||
         action.actionType == FTPAction::FTP_DELETE) {
         // The unit answered, and said no: a file it will not serve, take or remove, now or ever.
