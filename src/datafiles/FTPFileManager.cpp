@@ -193,6 +193,7 @@ void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
     networkError = false;
     failureText.clear();
     failureIsRefusal = false;
+    failureIsListingCap = false;
     failedDownloads.clear();
     failedChanges.clear();
     refusedUploads.clear();
@@ -410,10 +411,11 @@ void FTPFileManager::process() {
         }
         if (!succeeded) {
             failureText = action->failureText;
+            failureIsRefusal = unitRefused(*action);
             // A listing past its cap of names reached its peer and was answered: the screen says
-            // the cap, as it says a refusal, not a network error.
-            failureIsRefusal = unitRefused(*action) || (action->actionType == FTPAction::FTP_LISTING &&
-                                                        static_cast<FTPListing const&>(*action).pastNameCap);
+            // the cap, not a network error.
+            failureIsListingCap = action->actionType == FTPAction::FTP_LISTING &&
+                                  static_cast<FTPListing const&>(*action).pastNameCap;
             diag::errorf("Data files: %s\n", PeerText::escaped(failureText).c_str());
             // One file that cannot be had costs only itself, named with its cause: a store file
             // (gone, too large, no data file, outside the store), a unit file the unit lists but
@@ -474,6 +476,7 @@ void FTPFileManager::processSteps() {
             // Stopped between two transfers: what a cancel during one does.
             failureText = "cancelled";
             failureIsRefusal = false;
+            failureIsListingCap = false;
             diag::errorf("Data files: %s\n", failureText.c_str());
             abandon();
             return;
@@ -702,10 +705,12 @@ void FTPFileManager::updateFromCloud2() {
     std::vector<std::string> failed = std::move(failedDownloads);
     std::string failure = failureText;
     bool const refusal = failureIsRefusal;
+    bool const listingCap = failureIsListingCap;
     getListings(done, progress, error);
     failedDownloads = std::move(failed);
     failureText = failure;
     failureIsRefusal = refusal;
+    failureIsListingCap = listingCap;
     // The caller keeps seeing the cloud update until the listing has finished.
     operation = UPDATE_FROM_CLOUD;
 }

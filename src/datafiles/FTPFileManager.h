@@ -175,10 +175,12 @@ public:
     /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
     /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
     std::string failureText;
-    /// That failure was the peer's own answer, said as such and not as a network error: the unit's
-    /// refusal (a negative reply other than one about the connection: "the unit refused: 450 File
-    /// busy"), or a listing with more names than its cap ("more than 10000 names in SpeakerTunings").
+    /// That failure was the unit's refusal, said as such and not as a network error: a negative
+    /// reply other than one about the connection ("the unit refused: 450 File busy").
     bool failureIsRefusal = false;
+    /// That failure was a listing with more names than its cap ("more than 10000 names in
+    /// SpeakerTunings"): its peer answered, so it is no network error either, nor a refusal.
+    bool failureIsListingCap = false;
     /// Store files an update could not fetch, and unit files the unit refused to serve, declared
     /// past the cap or handed over unfit to keep, each "NAME (CAUSE)" ("refused: 450 File busy",
     /// "larger than 16 MiB", "HTTP error 404", "not a data file", "the unit declared 159 bytes and

@@ -740,7 +740,8 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
         EXPECT_FALSE(fs::exists(localTunings() / at(kY, 1))) << c.what;
         // A listing past its names was answered: the screen says the cap, not a network error.
         if (!c.says.empty()) EXPECT_EQ(manager().failureText, c.says) << c.what;
-        EXPECT_EQ(manager().failureIsRefusal, !c.says.empty()) << c.what;
+        EXPECT_EQ(manager().failureIsListingCap, !c.says.empty()) << c.what;
+        EXPECT_FALSE(manager().failureIsRefusal) << c.what << ": no refusal";
     }
 }
 
