@@ -256,13 +256,14 @@ const std::string kUpdateFromCloud = "touch-id UpdateFromCloud\nwait-update\n";
 const std::string kUpdated = "wait-shown TuningsTable 60\n";
 
 /// The demonstration unit at `address` with its FTP server serving `folders`/ftp (started with
-/// `ftpOptions`): the unit of the tunings cases.
+/// `ftpOptions`, by `ftpScript` of tests/peers): the unit of the tunings cases.
 struct TuningsUnit {
     TuningsUnit(std::string address_, std::string const& folders,
-                std::vector<std::string> const& ftpOptions = {})
+                std::vector<std::string> const& ftpOptions = {},
+                std::string const& ftpScript = "ftpserver.py")
         : address(std::move(address_)),
           unit(startDemoUnit(address)),
-          ftp(address, folders + "/ftp", ftpOptions) {}
+          ftp(address, folders + "/ftp", ftpOptions, ftpScript) {}
 
     /// The command that runs `script` against this unit, and against the store at `storeUrl` unless "".
     std::vector<std::string> command(std::string const& storeUrl, std::string const& script) const {
@@ -474,6 +475,36 @@ TEST(HostileStore, AUnitFileThatIsNoDataFileOrComesCutByItsDeclaredSizeCostsOnly
     EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
 }
 
+// The unit sends its Lanterne Arc A12 tuning whole, at the size it declared, and then answers 426
+// (transfer aborted) to every try: the sync names that file with what the unit did, fetches the
+// files before and after it, and ends as usual rather than with "Network error...".
+TEST(HostileStore, ASyncWithOneFileAnswered426AfterItsDeclaredBytesNamesThatFileAndFetchesTheOthers) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-unit-426");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    const auto length = std::filesystem::file_size(folders + "/ftp/SpeakerTunings/" + kUnitTuning);
+    TuningsUnit unit("127.0.41.47", folders, {"--abort-after-data", kUnitTuning}, "abortingftp.py");
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string cause = "the unit answered 426 after all " + std::to_string(length) + " bytes";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << kListed << "wait-update\nscreenshot "
+                          << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
+    const std::filesystem::path local = scratch / "data/rz4control";
+    EXPECT_TRUE(std::filesystem::exists(local / "SpeakerTunings/Lanterne_Arc_S18_2026_10_05_09_30.zmt"))
+        << "the tuning after it";
+    EXPECT_TRUE(std::filesystem::exists(local / "AmpData/Ferrow_Drive_D2400_2026_09_14_16_00.zmt"))
+        << "the amplifier data before it";
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
+    EXPECT_NE(output.find("not fetched: " + kUnitTuning + " (" + cause + ")"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
+    const std::vector<std::string> commands = unit.ftp.commands();
+    EXPECT_GE(std::count(commands.begin(), commands.end(), "RETR " + kUnitTuning), 3) << "tried again";
+}
+
 // The unit answers "450 Folder busy" to every name list, which the transfer library would read as
 // an empty folder: the page says the unit's refusal, and shows no unit without files.
 TEST(HostileStore, AListingTheUnitRefusesWith450IsSaidAsItsRefusal) {
@@ -487,8 +518,8 @@ TEST(HostileStore, AListingTheUnitRefusesWith450IsSaidAsItsRefusal) {
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToManageTunings
-                          // The box holds the start of it; the whole reason stands beneath.
-                          << "wait-text The unit refused: 450 Folder busy\nwait-update\n"
+                          // The box says the refusal over the unit's whole reason.
+                          << "wait-message The unit refused\nwait-text 450 Folder busy\nwait-update\n"
                           << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
     std::string output;
     ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
@@ -715,7 +746,7 @@ TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
         << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
         << "touch-row 2 1\nwait-row 2 1\nwait-shown Action1\n"  // Borrow.Mini, from the store
            "touch-id Action1\nwait-update\ntouch-id MenuApply\n"
-           "wait-message The unit refused: 450 File busy\nwait-update\n"
+           "wait-message The unit refused\nwait-text 450 File busy\nwait-update\n"
         << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
     std::string output;
     ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
