@@ -339,7 +339,8 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
 
 // The unit sends a file whole, at the size it declared, and then answers 426 (transfer aborted) on
 // every try: that file is named with what the unit said, and the files before and after it in the
-// queue are fetched all the same, without a network error.
+// queue are fetched all the same, without a network error. A unit without SIZE that ends every
+// read of a file at the same byte with 426 is said the same way.
 TEST_F(SyncStagesTest, AFileAnswered426AfterItsDeclaredBytesOnEveryTryCostsOnlyItself) {
     const std::string first = at("BrandA_SeriesB_A", 1);
     const std::string middle = at("BrandA_SeriesB_M", 1);
@@ -350,20 +351,26 @@ TEST_F(SyncStagesTest, AFileAnswered426AfterItsDeclaredBytesOnEveryTryCostsOnlyI
     struct Case {
         char const* where;
         std::string aborted;
+        bool plain;  ///< a unit without SIZE, which declares nothing
     };
-    const Case cases[] = {{"first", first}, {"middle", middle}, {"last", last}};
+    const Case cases[] = {{"first", first, false},
+                          {"middle", middle, false},
+                          {"last", last, false},
+                          {"middle, plain", middle, true}};
     int host = 110;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.where);
         std::filesystem::remove_all(localTunings());
         std::filesystem::remove_all(localFolder("AmpData"));
         outcome = Outcome();
-        startUnit(host++, {"--abort-after-data", c.aborted}, "abortingftp.py");
+        std::vector<std::string> options = {"--abort-after-data", c.aborted};
+        if (c.plain) options.push_back("--plain");
+        startUnit(host++, options, "abortingftp.py");
         listAll();
         const auto bytes = readBytes(unitTunings() / c.aborted).size();
         EXPECT_EQ(manager().failedDownloads,
-                  std::vector<std::string>{c.aborted + " (the unit answered 426 after all " +
-                                           std::to_string(bytes) + " bytes)"});
+                  std::vector<std::string>{c.aborted + " (the unit answered 426 after " +
+                                           (c.plain ? "" : "all ") + std::to_string(bytes) + " bytes)"});
         std::set<std::string> fetched = {first, middle, last};
         fetched.erase(c.aborted);
         EXPECT_EQ(namesIn(localTunings()), fetched);
