@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -503,6 +504,66 @@ TEST(HostileStore, ASyncWithOneFileAnswered426AfterItsDeclaredBytesNamesThatFile
     EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
     const std::vector<std::string> commands = unit.ftp.commands();
     EXPECT_GE(std::count(commands.begin(), commands.end(), "RETR " + kUnitTuning), 3) << "tried again";
+}
+
+// The local folder of the tunings is a file, in a home folder deep enough that the reason takes
+// many lines: the listing ends in "Network error..." over the whole reason, which the message box
+// grows to hold, every line within the box's sides and within the screen, under the box's title.
+TEST(HostileStore, AReasonOfManyLinesStaysWholeInsideItsMessageBox) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-long-reason-" + std::string(180, 'd'));
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    const std::filesystem::path local = scratch / "data/rz4control/SpeakerTunings";
+    std::filesystem::create_directories(local.parent_path());
+    std::ofstream(local) << "in the way";
+    TuningsUnit unit("127.0.41.48", folders);
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string frames = (scratch / "frames.txt").string();
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << kFailed << "wait-update\nscreenshot "
+                          << (scratch / "reason.png").string() << "\nframes " << frames
+                          << "\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
+
+    struct Text {
+        std::string text;
+        float left = 0, top = 0, width = 0, height = 0;
+    };
+    std::vector<Text> shown;
+    std::ifstream in(frames);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string word, owner;
+        Text t;
+        int shows = 0;
+        if (!(fields >> word >> t.left >> t.top >> t.width >> t.height >> shows >> owner) || word != "text" ||
+            shows != 1)
+            continue;
+        std::getline(fields >> std::ws, t.text);
+        shown.push_back(t);
+    }
+    auto find = [&](std::string const& start) {
+        for (Text const& t : shown)
+            if (t.text.rfind(start, 0) == 0) return t;
+        return Text();
+    };
+    const Text title = find("Network error...");
+    const Text reason = find("Cannot write ");
+    ASSERT_FALSE(title.text.empty());
+    ASSERT_FALSE(reason.text.empty());
+    EXPECT_NE(reason.text.find("SpeakerTunings/"), std::string::npos) << reason.text;
+    EXPECT_EQ(reason.text.substr(reason.text.size() - 17), ": Not a directory") << "whole, to its end";
+    EXPECT_EQ(reason.text.find("..."), std::string::npos) << reason.text;
+    EXPECT_GT(reason.height, 100.f) << "in many lines";
+    // The box spans 218 to 806 across the window, the reason's lines 24 in from its sides; from
+    // under its title down, within the screen.
+    EXPECT_GE(reason.left, 218.f + 24.f - 1.f);
+    EXPECT_LE(reason.left + reason.width, 806.f - 24.f + 1.f);
+    EXPECT_GE(reason.top, title.top + title.height - 1.f);
+    EXPECT_GE(reason.top, 16.f);
+    EXPECT_LE(reason.top + reason.height, 768.f - 16.f);
 }
 
 // The unit answers "450 Folder busy" to every name list, which the transfer library would read as
