@@ -31,9 +31,10 @@ public:
     std::string name;
     std::string localFolder;
     std::string remoteFolder;
-    /// The last run received every byte the unit declared, twice, and the unit answered 426 to
-    /// both reads: that many bytes; -1 otherwise. The failure may pass (a second try is made), but
-    /// one the unit keeps making is the file's own, not the network's.
+    /// The last run read the file twice and the unit answered 426 to both reads after the same
+    /// bytes, all it declared (a unit without SIZE declares none): that many bytes; -1 otherwise.
+    /// The failure may pass (a second try is made), but one the unit keeps making is the file's
+    /// own, not the network's.
     long long abortedAfter = -1;
 
 private:

@@ -25,6 +25,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/wizard/WizardScreenTestSupport.h"
+#include "transfer/TransferLimits.h"
 #include "wizard/FilterDefinitionBase.h"
 #include "wizard/FilterTable.h"
 #include "wizard/TuningsDefinitionBase.h"
@@ -477,6 +478,23 @@ TEST_F(ManageTuningsPageTest, ARefusedListingIsSaidWholeWithTheUnitsReason) {
     EXPECT_EQ(message(), WizardLayer::kRefusedText);
     EXPECT_EQ(page()->messageBox->shownCause(), "550 " + reason);
     expectCauseInsideTheBoxOnTheScreen();
+    EXPECT_EQ(notice(), "<hidden>");
+}
+
+// The unit lists more names than a listing takes: the box says so, with the count under it, and
+// calls it neither a refusal nor a network error.
+TEST_F(ManageTuningsPageTest, AListingPastItsCapIsSaidAsSuch) {
+    TransferLimits fewNames;
+    fewNames.maxEntries = 1;
+    TransferLimits::setOverride(fewNames);
+    openTunings();
+    for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
+    TransferLimits::setOverride(TransferLimits());
+    ASSERT_TRUE(page()->errorShown);
+    EXPECT_TRUE(files().failureIsListingCap);
+    EXPECT_FALSE(files().failureIsRefusal);
+    EXPECT_EQ(message(), WizardLayer::kListingCapText);
+    EXPECT_EQ(page()->messageBox->shownCause(), "More than 1 names in SpeakerTunings");
     EXPECT_EQ(notice(), "<hidden>");
 }
 
