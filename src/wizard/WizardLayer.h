@@ -187,7 +187,9 @@ public:
     void showFailure(FTPFileManager const& manager);
     /// The files an operation could not fetch or change, each "NAME (CAUSE)", on the notice's line:
     /// "Not fetched (3): NAME (CAUSE), and 2 more", as many whole entries as the line holds after
-    /// their count (one entry longer than the line is cut). Hidden when both are empty.
+    /// their count. When even one entry is longer than the line, the line cuts it and the message
+    /// box says them all whole under "Not fetched (3)", until the user dismisses it. Hidden when
+    /// both are empty.
     void showFileList(std::vector<std::string> const& notFetched, std::vector<std::string> const& notChanged);
     /// "HEADING: NAME, NAME, ..." joined up to about kNoticeBytes; empty for no names.
     static std::string failedFilesText(char const* heading, std::vector<std::string> const& names);

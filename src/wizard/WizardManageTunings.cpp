@@ -229,7 +229,17 @@ void WizardLayer::showFileList(std::vector<std::string> const& notFetched,
         return text;
     };
     showNotice(withFirst(1), false);
-    if (!notice || notice->getString() != withFirst(1)) return;  // even one entry was cut
+    if (!notice) return;
+    if (notice->getString() != withFirst(1)) {
+        // Even one entry is wider than the line, which cuts its cause: the message box says them
+        // all whole, until the user has read them.
+        std::string all;
+        for (std::string const& entry : entries) all += (all.empty() ? "" : ", ") + entry;
+        std::string title = heading;
+        if (count > 1) title += " (" + std::to_string(count) + ")";
+        if (messageBox) messageBox->displayMessage(title, RZ4MessageBox::kUntilDismissed, all);
+        return;
+    }
     const float width = fw::CCDirector::sharedDirector()->getWinSize().width * kReasonWidth;
     // Whole entries while they fit: a longer start never takes less room.
     size_t shown = 1;

@@ -570,7 +570,8 @@ TEST_F(ManageTuningsPageTest, AFailedUpdateKeepsTheNetworkErrorInTheBoxAndSaysWh
 }
 
 // A list of files on the notice's line: their count, as many whole entries as the line holds, and
-// how many more; an entry too long for the line alone is cut, its count still shown.
+// how many more; an entry too long for the line alone is cut there, its count still shown, and
+// the message box says every entry whole.
 TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMore) {
     openTunings();
     runOperation();
@@ -590,6 +591,7 @@ TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMor
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
+        page()->messageBox->endMessage(false);
         page()->showFileList(c.fetched, c.changed);
         const std::string shown = notice();
         EXPECT_EQ(shown.rfind(c.start, 0), 0u) << shown;
@@ -597,8 +599,13 @@ TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMor
         const size_t count = c.fetched.size() + c.changed.size();
         if (!c.whole) {
             EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            // The line cuts the entry; the message box says every entry whole until it is read.
+            EXPECT_TRUE(page()->messageBox->awaitsDismissal());
+            EXPECT_EQ(message(), "Not fetched or changed (2)");
+            EXPECT_EQ(page()->messageBox->shownCause(), c.fetched[0] + ", " + c.changed[0]);
             continue;
         }
+        EXPECT_FALSE(page()->messageBox->isActive()) << "the line holds them";
         EXPECT_EQ(shown.find("..."), std::string::npos) << shown;
         // Whole entries, then what they leave: "and N more" adds up to the count.
         size_t listed = 0;
