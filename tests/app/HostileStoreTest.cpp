@@ -819,6 +819,30 @@ TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
         std::filesystem::exists(folders + "/ftp/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"));
 }
 
+// The unit takes no file into its preset folder ("550 Permission denied."): an upload of a local
+// preset says "Error uploading NAME" over the unit's reason with the slot, not the message alone.
+TEST(HostileStore, APresetUploadTheUnitRefusesSaysTheUnitsReasonUnderItsMessage) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-preset-denied");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    TuningsUnit unit("127.0.41.49", folders, {"--refuse-command", "STOR", "--refusal", "Permission denied."});
+
+    // Slot 12 is fetched into a local file, which then goes back to slot 5.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script)
+        << apptest::kToPresets
+        << "touch-row 1 12\nwait-row 1 12\nwait-enabled 1001\ntouch-node 1001\nwait-row 2 1\n"
+           "touch-row 1 5\nwait-row 1 5\nwait-enabled 1000\ntouch-node 1000\n"
+           "wait-text Overwrite preset 05\nkey return\n"
+           "wait-message Error uploading Club Night\n"
+           "wait-text slot 5: the unit refused: 550 Permission denied.\nwait-update\n"
+        << "screenshot " << (scratch / "denied.png").string() << "\nsay done\nquit\n";
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command("", script), "done", &output));
+    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "STOR")) << ::testing::PrintToString(unit.ftp.commands());
+}
+
 // While the first copy downloads a firmware image into the cache folder, a second copy starts with
 // the same folders and ends: the first copy's download stays whole, the image is stored on the unit
 // and the unit rebooted.
