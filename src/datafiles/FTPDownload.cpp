@@ -11,12 +11,14 @@ FTPDownload::~FTPDownload() {
 }
 
 void FTPDownload::_perform() {
+    abortedAfter = -1;
     if (!curl || !nameIsSafe(name) || !folderIsSafe(localFolder) || !folderIsSafe(remoteFolder)) {
         failWith("refused name: " + name);
         reportError();
         return;
     }
     long long declared = -1;
+    long long abortedWithoutSize = -1;  ///< a unit without SIZE sent that many bytes, then 426
     {
         auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
         if (receiveDataFile(*transfer, localFolder, name)) {
@@ -31,15 +33,20 @@ void FTPDownload::_perform() {
             transfer->received() == static_cast<unsigned long long>(transfer->declaredSize());
         if (stoppedAtDeclared && (outcome == CurlTransfer::Outcome::Refused || transfer->status() == 426))
             declared = transfer->declaredSize();
+        else if (transfer->declaredSize() < 0 && transfer->status() == 426 && transfer->received() > 0)
+            abortedWithoutSize = static_cast<long long>(transfer->received());
     }
-    if (declared > 0) tellShortTransfer(declared);
+    if (declared > 0) tellShortTransfer(declared, true);
+    if (abortedWithoutSize > 0) tellShortTransfer(abortedWithoutSize, false);
     reportError();
 }
 
-void FTPDownload::tellShortTransfer(long long declared) {
+void FTPDownload::tellShortTransfer(long long declared, bool sizeDeclared) {
     // The library stops reading at the declared size, so a unit that declares too little hands over
     // a cut file that fails its check like a foreign one. Counted, not kept: a unit whose word on
-    // the size is wrong does not get its file taken.
+    // the size is wrong does not get its file taken. A unit without SIZE was read to its end
+    // already: the second read tells a unit that aborts at the same byte every time from a
+    // connection cut once.
     auto whole = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
     whole->readToTheEnd();
     whole->discardReceived();
@@ -50,9 +57,18 @@ void FTPDownload::tellShortTransfer(long long declared) {
         failureText = whole->failureText();
         return;
     }
-    if (read != CurlTransfer::Outcome::Done) return;
     auto const sent = whole->received();
-    if (sent <= static_cast<unsigned long long>(declared)) return;
+    if (read != CurlTransfer::Outcome::Done) {
+        // The same bytes again, and again the unit says it aborted: not a connection cut short by
+        // the library, since this read waited for the unit's end.
+        if (whole->status() == 426 && sent == static_cast<unsigned long long>(declared)) {
+            abortedAfter = declared;
+            failureText = "the unit answered 426 after " + std::string(sizeDeclared ? "all " : "") +
+                          std::to_string(declared) + " bytes";
+        }
+        return;
+    }
+    if (!sizeDeclared || sent <= static_cast<unsigned long long>(declared)) return;
     // The unit's word on the size failed, not the network: the file costs only itself.
     outcome = CurlTransfer::Outcome::Refused;
     failureText = "the unit declared " + std::to_string(declared) + " bytes and sent " + std::to_string(sent);

@@ -21,7 +21,9 @@ public:
     /// localRoot + localFolder + "/" + name. A name or folder that could leave its place or break an
     /// FTP command is refused untried. A file that fails its check at exactly the size the unit
     /// declared is read once more to the end of its data: when more comes, the unit declared too
-    /// little and the failure says so ("the unit declared 159 bytes and sent 259").
+    /// little and the failure says so ("the unit declared 159 bytes and sent 259"); when the same
+    /// bytes come again and the unit again says the transfer was aborted (426), abortedAfter holds
+    /// their number. A unit without SIZE that answers 426 after its data is read once more so.
     void _perform() override;
     std::string progressName() const override { return name; }
     std::thread& _start() override;
@@ -29,9 +31,16 @@ public:
     std::string name;
     std::string localFolder;
     std::string remoteFolder;
+    /// The last run read the file twice and the unit answered 426 to both reads after the same
+    /// bytes, all it declared (a unit without SIZE declares none): that many bytes; -1 otherwise.
+    /// The failure may pass (a second try is made), but one the unit keeps making is the file's
+    /// own, not the network's.
+    long long abortedAfter = -1;
 
 private:
-    /// After a check failed on the `declared` bytes the unit's SIZE allowed: reads the file again
-    /// without its size and, when it is longer, says what the unit did in failureText.
-    void tellShortTransfer(long long declared);
+    /// After a check failed on the `declared` bytes the unit's SIZE allowed (`sizeDeclared`), or
+    /// a unit without SIZE answered 426 after `declared` bytes: reads the file again without its
+    /// size and, when it is longer than declared, or ends in 426 at the same byte again, says what
+    /// the unit did in failureText.
+    void tellShortTransfer(long long declared, bool sizeDeclared);
 };

@@ -193,6 +193,7 @@ void FTPFileManager::startOperation(Operation kind, std::function<void()> done,
     networkError = false;
     failureText.clear();
     failureIsRefusal = false;
+    failureIsListingCap = false;
     failedDownloads.clear();
     failedChanges.clear();
     refusedUploads.clear();
@@ -348,6 +349,12 @@ std::string FTPFileManager::notFetchedCause(FTPAction const& action) {
         action.actionType == FTPAction::CLOUD_DOWNLOAD || action.actionType == FTPAction::FTP_DOWNLOAD;
     if (fetched && outcome == Outcome::Refused && !unitRefused(action))
         return action.failureText.rfind("not a data file", 0) == 0 ? "not a data file" : action.failureText;
+    // Every byte the unit declared came, and the unit said the transfer was aborted, try after
+    // try: the file, not the network. The bytes are not kept, on the unit's own word.
+    if (action.actionType == FTPAction::FTP_DOWNLOAD) {
+        if (static_cast<FTPDownload const&>(action).abortedAfter >= 0 && outcome == Outcome::Failed)
+            return action.failureText;
+    }
     if (action.actionType == FTPAction::FTP_DOWNLOAD || action.actionType == FTPAction::FTP_UPLOAD ||
         action.actionType == FTPAction::FTP_DELETE) {
         // The unit answered, and said no: a file it will not serve, take or remove, now or ever.
@@ -404,10 +411,11 @@ void FTPFileManager::process() {
         }
         if (!succeeded) {
             failureText = action->failureText;
+            failureIsRefusal = unitRefused(*action);
             // A listing past its cap of names reached its peer and was answered: the screen says
-            // the cap, as it says a refusal, not a network error.
-            failureIsRefusal = unitRefused(*action) || (action->actionType == FTPAction::FTP_LISTING &&
-                                                        static_cast<FTPListing const&>(*action).pastNameCap);
+            // the cap, not a network error.
+            failureIsListingCap = action->actionType == FTPAction::FTP_LISTING &&
+                                  static_cast<FTPListing const&>(*action).pastNameCap;
             diag::errorf("Data files: %s\n", PeerText::escaped(failureText).c_str());
             // One file that cannot be had costs only itself, named with its cause: a store file
             // (gone, too large, no data file, outside the store), a unit file the unit lists but
@@ -468,6 +476,7 @@ void FTPFileManager::processSteps() {
             // Stopped between two transfers: what a cancel during one does.
             failureText = "cancelled";
             failureIsRefusal = false;
+            failureIsListingCap = false;
             diag::errorf("Data files: %s\n", failureText.c_str());
             abandon();
             return;
@@ -696,10 +705,12 @@ void FTPFileManager::updateFromCloud2() {
     std::vector<std::string> failed = std::move(failedDownloads);
     std::string failure = failureText;
     bool const refusal = failureIsRefusal;
+    bool const listingCap = failureIsListingCap;
     getListings(done, progress, error);
     failedDownloads = std::move(failed);
     failureText = failure;
     failureIsRefusal = refusal;
+    failureIsListingCap = listingCap;
     // The caller keeps seeing the cloud update until the listing has finished.
     operation = UPDATE_FROM_CLOUD;
 }

@@ -175,14 +175,17 @@ public:
     /// What the latest failed transfer of the operation said ("HTTP error 404", "cannot write
     /// PATH: ...", "the store's certificate was refused"); cleared by each operation.
     std::string failureText;
-    /// That failure was the peer's own answer, said as such and not as a network error: the unit's
-    /// refusal (a negative reply other than one about the connection: "the unit refused: 450 File
-    /// busy"), or a listing with more names than its cap ("more than 10000 names in SpeakerTunings").
+    /// That failure was the unit's refusal, said as such and not as a network error: a negative
+    /// reply other than one about the connection ("the unit refused: 450 File busy").
     bool failureIsRefusal = false;
+    /// That failure was a listing with more names than its cap ("more than 10000 names in
+    /// SpeakerTunings"): its peer answered, so it is no network error either, nor a refusal.
+    bool failureIsListingCap = false;
     /// Store files an update could not fetch, and unit files the unit refused to serve, declared
-    /// past the cap or handed over unfit to keep, each "NAME (CAUSE)" ("refused: 450 File busy",
-    /// "larger than 16 MiB", "HTTP error 404", "not a data file", "the unit declared 159 bytes and
-    /// sent 259"); the others were fetched all the same.
+    /// past the cap, handed over unfit to keep or said to be aborted after every byte on each try,
+    /// each "NAME (CAUSE)" ("refused: 450 File busy", "larger than 16 MiB", "HTTP error 404", "not
+    /// a data file", "the unit declared 159 bytes and sent 259", "the unit answered 426 after all
+    /// 259 bytes"); the others were fetched all the same.
     std::vector<std::string> failedDownloads;
     /// Uploads and removals on the unit that the unit refused, each "NAME (refused: CODE TEXT)"; the
     /// others went on, but a removal of an older copy whose newer one was not taken is not asked

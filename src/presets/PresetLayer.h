@@ -190,8 +190,8 @@ private:
     bool waitForTypedText();
     /// Shows text in the message box, with its cause (empty: none) under it.
     void message(std::string const& text, unsigned int flags = 0, std::string const& cause = std::string());
-    /// A failure, shown until the user acts.
-    void failure(std::string const& text);
+    /// A failure, shown until the user acts, with its cause (empty: none) under it.
+    void failure(std::string const& text, std::string const& cause = std::string());
     /// Why a typed name was refused, whole, in the name dialog kept open for another name.
     void refuseName(std::string const& reason);
     /// "07", "100".

@@ -283,9 +283,9 @@ void PresetLayer::refuseName(std::string const& reason) {
     if (nameDialog) nameDialog->showReason(reason);
 }
 
-void PresetLayer::failure(std::string const& text) {
+void PresetLayer::failure(std::string const& text, std::string const& cause) {
     // A failure is read, not glimpsed: it stays until the user touches, or presses Return or Escape.
-    message(text, RZ4MessageBox::kUntilDismissed);
+    message(text, RZ4MessageBox::kUntilDismissed, cause);
 }
 
 std::string PresetLayer::deleteTitle(std::string const& name) {
@@ -314,19 +314,30 @@ void PresetLayer::deleteSelectedFile() {
 void PresetLayer::uploadTyped(std::string const& name) {
     const std::string source = getSelectedFile().name;
     const int n = getSelectedPresetSlot();
+    bool rewriting = false;
+    std::string cause;
     try {
         FileSystem::deleteFile(name, PRESETS_TEMP_FOLDER);
         FileSystem::copyFile(source, name, PRESETS_FOLDER, PRESETS_TEMP_FOLDER);
         const std::string place = FileSystem::getFilePath(name, PRESETS_TEMP_FOLDER);
+        rewriting = true;
         renamePreset(place, name, place);
+        rewriting = false;
         transfer.uploadPreset(n, name, PRESETS_TEMP_FOLDER);
         FileSystem::deleteFile(name, PRESETS_TEMP_FOLDER);
-    } catch (std::exception const&) {
-        // The transfer reports its own failures and throws nothing, so this is the local file that
-        // could not be copied or read as a preset. The scratch copy must not stay.
-        deletePresetFileIgnoringFailure(name, PRESETS_TEMP_FOLDER);
-        failure("Error uploading " + source);
+        return;
+    } catch (OV4::KivStreamWriteException const& e) {
+        cause = e.what();
+    } catch (OV4::OV4Exception const& e) {
+        // The copy was whole: what its rewrite could not read is no preset.
+        cause = rewriting ? "not a preset file (" + std::string(e.what()) + ")" : std::string(e.what());
+    } catch (std::exception const& e) {
+        cause = e.what();
     }
+    // The transfer reports its own failures and throws nothing, so this is the local file that
+    // could not be copied or read as a preset. The scratch copy must not stay.
+    deletePresetFileIgnoringFailure(name, PRESETS_TEMP_FOLDER);
+    failure("Error uploading " + source, cause);
 }
 
 bool PresetLayer::renameFileTyped() {

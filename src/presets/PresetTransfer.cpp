@@ -36,6 +36,7 @@ std::string PresetTransfer::slotPath(int slot) {
 // --- Transfers ---
 
 bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::string const& folder) {
+    std::string cause;
     try {
         RZ4File record;
         FileSystem::readFile(fileName, record, folder);
@@ -49,6 +50,10 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
             if (_reload) _reload(slot);
             return true;
         }
+        cause = uploadFailureCause(slot, transfer->failureText());
+    } catch (std::exception const& e) {
+        // The file could not be read, or is larger than a preset may be.
+        cause = e.what();
     } catch (...) {
         // Every failure ends in the one message below.
     }
@@ -59,7 +64,7 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         } catch (...) {
         }
     }
-    fail("Error uploading ", fileName);
+    fail("Error uploading ", fileName, cause);
     return false;
 }
 
@@ -110,6 +115,11 @@ std::string PresetTransfer::downloadFailureCause(int slot, long unitReply, std::
     const std::string slotText = "slot " + std::to_string(slot);
     // The unit answers a fetch of a file it does not hold with 550: the slot is empty.
     if (unitReply == 550) return "the unit has no preset in " + slotText;
+    return failureText.empty() ? slotText : slotText + ": " + failureText;
+}
+
+std::string PresetTransfer::uploadFailureCause(int slot, std::string const& failureText) {
+    const std::string slotText = "slot " + std::to_string(slot);
     return failureText.empty() ? slotText : slotText + ": " + failureText;
 }
 

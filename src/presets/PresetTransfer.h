@@ -42,7 +42,8 @@ public:
 
     // --- Transfers ---
     /// Sends folder/fileName into the slot and, on success, reloads the slot. On failure the local
-    /// file is deleted, "Error uploading <fileName>" is shown, and the result is false.
+    /// file is deleted, "Error uploading <fileName>" is shown over its cause (uploadFailureCause, or
+    /// why the file could not be read), and the result is false.
     bool uploadPreset(int slot, std::string const& fileName, std::string const& folder);
     /// Fetches the slot into Presets/fileName, then calls the downloaded hook. On failure, a name
     /// PresetNameRules refuses among them (nothing is fetched then), no file of that name is left
@@ -52,6 +53,9 @@ public:
     /// the unit answered 550 (it has no such file), else "slot N: " and the transfer's failure text
     /// ("the unit refused: 450 File busy", "no connection", "nothing moved for 5 s", ...).
     static std::string downloadFailureCause(int slot, long unitReply, std::string const& failureText);
+    /// The cause said under a failed upload into the slot: "slot N: " and the transfer's failure
+    /// text, the unit's whole reason among them ("slot 9: the unit refused: 550 Permission denied.").
+    static std::string uploadFailureCause(int slot, std::string const& failureText);
 
 private:
     void fail(char const* what, std::string const& fileName, std::string const& cause = std::string());

@@ -93,19 +93,32 @@ std::string LabelFit::keepingEnds(std::string const& text, size_t characters) {
 
 void LabelFit::fitWidthKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, float maxWidth,
                                    size_t maxCharacters) {
+    fitKeepingEnds(
+        label, text, std::min(maxCharacters, kLongestKept),
+        [maxWidth](fw::CCLabelBMFont const& shown) { return shown.getContentSize().width <= maxWidth; });
+}
+
+void LabelFit::fitHeightKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, float maxHeight,
+                                    size_t maxCharacters) {
+    fitKeepingEnds(label, text, maxCharacters, [maxHeight](fw::CCLabelBMFont const& shown) {
+        return shown.getContentSize().height * shown.getScaleY() <= maxHeight;
+    });
+}
+
+void LabelFit::fitKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, size_t maxCharacters,
+                              Fits const& fits) {
     const size_t characters = characterCount(text);
-    const size_t most = std::min(maxCharacters, kLongestKept);
-    auto fits = [&] { return label.getContentSize().width <= maxWidth; };
+    const size_t most = std::min(maxCharacters, kLongestShown);
     if (characters <= most) {
         label.setString(text.c_str());
-        if (fits()) return;
+        if (fits(label)) return;
     }
     // Fewer kept characters never take more room, so the most that fit are found by halving.
     size_t good = 0, bad = std::min(characters, most + 1);
     while (bad - good > 1) {
         const size_t mid = good + (bad - good) / 2;
         label.setString(keepingEnds(text, mid).c_str());
-        (fits() ? good : bad) = mid;
+        (fits(label) ? good : bad) = mid;
     }
     label.setString(keepingEnds(text, good).c_str());
 }

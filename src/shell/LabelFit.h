@@ -54,6 +54,14 @@ public:
     /// both (just "..." when nothing fits). Found by halving: a few dozen layouts at most.
     static void fitWidthKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, float maxWidth,
                                     size_t maxCharacters = kLongestKept);
+    /// The same for a label that breaks its lines at its own width: its height, as scaled, within
+    /// `maxHeight`, and at most `maxCharacters` characters (themselves at most kLongestShown). For
+    /// a text said whole wherever its lines find room, and cut only when even they cannot hold it.
+    static void fitHeightKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, float maxHeight,
+                                     size_t maxCharacters = kLongestShown);
+    /// The same against any measure of room: `fits` is asked after each layout.
+    static void fitKeepingEnds(fw::CCLabelBMFont& label, std::string const& text, size_t maxCharacters,
+                               Fits const& fits);
     /// The number of UTF-8 characters of the text (its bytes less the continuation bytes).
     static size_t characterCount(std::string const& text);
 

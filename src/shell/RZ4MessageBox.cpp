@@ -1,5 +1,6 @@
 #include "shell/RZ4MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "controls/widgets/nsGuiSpecification.h"
@@ -33,6 +34,8 @@ constexpr float kCauseBottom = 0.08f;  ///< of the box's height
 constexpr float kCauseSideMargin = 24.f;
 constexpr float kTextSideMargin = 12.f;
 constexpr float kBusyFrameTime = 0.125f;
+/// The text's label has this point of its height at the middle of a box of the standard height.
+constexpr float kTitleAnchorY = 0.25f;
 
 /// A nine-slice sprite of the image, or an empty one (drawing nothing) when it cannot be loaded.
 CCScale9Sprite* nineSlice(const char* file) {
@@ -60,7 +63,7 @@ bool RZ4MessageBox::initWithTitleAndBackground(std::string const& title, CCScale
 
     fw::CCLabelBMFont* label = fw::CCLabelBMFont::create(title.c_str(), nsGuiSpecification::FONT_HUGE_TYPE);
     if (!label || !initWithLabelAndBackgroundSprite(label, _background)) return false;
-    setLabelAnchorPoint(fw::CCPoint(0.5f, 0.25f));
+    setLabelAnchorPoint(fw::CCPoint(0.5f, kTitleAnchorY));
 
     setZoomOnTouchDown(false);
     setKeypadEnabled(true);
@@ -159,24 +162,59 @@ void RZ4MessageBox::showTitle(std::string const& text) {
 }
 
 void RZ4MessageBox::showCause(std::string const& cause) {
+    const float standard = nsGuiSpecification::MESSAGE_BOX_HEIGHT;
     if (cause.empty()) {
         if (_cause) _cause->setVisible(false);
+        setHeight(standard);
         return;
     }
-    const fw::CCSize size = getPreferredSize();
-    const float width = size.width - 2.f * kCauseSideMargin;
+    const float width = getPreferredSize().width - 2.f * kCauseSideMargin;
     if (!_cause) {
         _cause =
             fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_TYPE, width, fw::kCCTextAlignmentCenter);
-        if (!_cause) return;
+        if (!_cause) {
+            setHeight(standard);
+            return;
+        }
         // A path or an address has no blanks to break at.
         _cause->setLineBreakWithoutSpace(true);
         _cause->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
         addChild(_cause, 1, kCauseTag);
     }
-    _cause->setPosition(fw::CCPoint(size.width * 0.5f, size.height * kCauseTop));
-    LabelFit::fitHeight(*_cause, cause, size.height * (kCauseTop - kCauseBottom), kMaxCauseBytes);
+    // A reason is said whole: every line the box would need, up to the screen's height, is added
+    // to the room a box of the standard height has under its text.
+    const float room = standard * (kCauseTop - kCauseBottom);
+    const float tallest = std::max(tallestHeight(), standard);
+    LabelFit::fitHeightKeepingEnds(*_cause, cause, room + (tallest - standard), kMaxCauseCharacters);
+    const float lines = _cause->getContentSize().height * _cause->getScaleY();
+    const float height = std::min(tallest, standard + std::max(0.f, lines - room));
+    setHeight(height);
+    _cause->setPosition(fw::CCPoint(getPreferredSize().width * 0.5f, height - standard * (1.f - kCauseTop)));
     _cause->setVisible(true);
+}
+
+void RZ4MessageBox::setHeight(float height) {
+    const float standard = nsGuiSpecification::MESSAGE_BOX_HEIGHT;
+    const fw::CCSize size = getPreferredSize();
+    if (size.height != height) setPreferredSize(fw::CCSize(size.width, height));
+    // The text's label sits at the box's centre: in a taller box its anchor rises by the half of
+    // what was added, so the text stays under the top edge and the lines under it.
+    float anchor = kTitleAnchorY;
+    if (auto* label = getTitleLabelForState(CCControlStateNormal)) {
+        const float labelHeight = label->getContentSize().height * label->getScaleY();
+        if (labelHeight > 0.f) anchor -= (height - standard) * 0.5f / labelHeight;
+    }
+    setLabelAnchorPoint(fw::CCPoint(0.5f, anchor));
+    _busy->setPosition(fw::CCPoint(getPreferredSize().width * 0.5f, standard * 0.25f));
+}
+
+float RZ4MessageBox::tallestHeight() {
+    const float screen = fw::CCDirector::sharedDirector()->getWinSize().height;
+    fw::CCPoint centre = getPosition();
+    if (getParent()) centre = getParent()->convertToWorldSpace(centre);
+    const float below = centre.y - kScreenMargin;
+    const float above = screen - kScreenMargin - centre.y;
+    return 2.f * std::max(0.f, std::min(below, above));
 }
 
 std::string RZ4MessageBox::shownCause() {

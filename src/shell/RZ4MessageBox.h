@@ -1,7 +1,8 @@
 // RZ4MessageBox: the one-line message panel that screens put over their content.
 //
 // Short status texts fade out by themselves, and a text may carry its cause on smaller lines under
-// it; others stay until the screen ends them, optionally
+// it, the panel growing down and up within the screen for as many lines as the cause takes; others
+// stay until the screen ends them, optionally
 // with a turning busy indicator under the text; modal ones take every touch of the system while
 // they are shown. A failure the user must read stays until the user acts: a touch anywhere (which
 // is spent on it and reaches nothing beneath), Return or Escape ends it; not the touch that brought
@@ -47,8 +48,11 @@ public:
     static constexpr int kCauseTag = 2;
     /// Ahead of every other handler of the system (the lowest integer plus one).
     static constexpr int kTouchPriority = INT_MIN + 1;
-    /// The longest cause shown, in bytes, before it is fitted to its lines.
-    static constexpr size_t kMaxCauseBytes = 512;
+    /// The most characters of a cause ever shown: a unit's whole reply line (up to 512 bytes) and
+    /// what names its place before it.
+    static constexpr size_t kMaxCauseCharacters = 1024;
+    /// The panel keeps this far from the screen's top and bottom edges when it grows.
+    static constexpr float kScreenMargin = 16.f;
 
     // --- Creation ---
     /// A box with the initial title and background (null: a nine-slice "Common/Button.png"),
@@ -64,9 +68,11 @@ public:
     /// and its end with "..." between them, cut between whole UTF-8 characters.
     void displayMessage(std::string const& text, unsigned int flags);
     /// The same, with `cause` said whole under the text in a smaller font, in lines across the
-    /// box (cut with "..." only past the lines the box has room for, or past kMaxCauseBytes). A
-    /// failure names so what went wrong ("Error downloading User 13" over "the unit has no preset
-    /// in slot 13"), which the text's one line could not hold.
+    /// box: the box grows taller about its centre for them, up to the screen's height less
+    /// kScreenMargin at each edge, its text keeping its place under the top edge. Only a cause that
+    /// even the tallest box cannot hold (or past kMaxCauseCharacters) shows its start and its end
+    /// with "..." between them. A failure names so what went wrong ("Error downloading User 13"
+    /// over "the unit has no preset in slot 13"), which the text's one line could not hold.
     void displayMessage(std::string const& text, unsigned int flags, std::string const& cause);
     /// Hides the box and makes it inactive; with `waitForFade` and a fade running, only once that
     /// fade has ended. A waiting message is not touched.
@@ -116,8 +122,14 @@ private:
     void show(RZ4Message const& message);
     /// Shows the text as its title, fitted to the box's width.
     void showTitle(std::string const& text);
-    /// Shows the cause's lines under the text, or hides them for an empty one.
+    /// Shows the cause's lines under the text, or hides them for an empty one, and sizes the box
+    /// for them.
     void showCause(std::string const& cause);
+    /// Makes the box `height` tall (its width as made) with the text as far under the top edge as
+    /// in a box of the standard height.
+    void setHeight(float height);
+    /// The tallest the box may grow about its centre without leaving the screen.
+    float tallestHeight();
     /// Runs from the fade sequence once its fade-out has ended.
     void fadeEnded();
 

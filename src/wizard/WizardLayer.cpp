@@ -303,14 +303,15 @@ void WizardLayer::onLoad() {
     pageState = ScreenHost::current() ? ScreenHost::current()->getCurrentWizardState() : 0;
     // An apply returns to the set-up menu: that page says what the apply did, and only the page
     // shown next, never a later one.
-    if (!appliedNotice.empty() && messageBox && pageState == MainScene::WIZARD_SETUP_MENU) {
+    if (appliedNotice && messageBox && pageState == MainScene::WIZARD_SETUP_MENU) {
         // An apply that changed nothing did not apply anything: it says so alone.
-        if (appliedNotice == changesDoneText(0, 0))
+        if (appliedNotice->none())
             messageBox->displayMessage(kNothingChangedText, RZ4MessageBox::kUntilDismissed);
         else
-            messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed, appliedNotice);
+            messageBox->displayMessage(kAppliedText, RZ4MessageBox::kUntilDismissed,
+                                       changesDoneText(appliedNotice->loaded, appliedNotice->removed));
     }
-    appliedNotice.clear();
+    appliedNotice.reset();
     lastChoiceValue.clear();
     chooserPath.clear();
     chooserChoices.clear();

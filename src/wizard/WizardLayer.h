@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,26 +153,43 @@ public:
     void _updateManageTunings(float dt);
     /// Hands a progress text to the page shown, when that is a wizard page.
     static void setMessageText(char const* text);
-    /// What an apply that ended well did, from the manager's groups as it left them: "N file(s)
-    /// loaded onto the unit", "M removed from it" (or "removed from the unit" alone), or that
-    /// nothing needed changing.
-    static std::string appliedChangesText(FTPFileManager const& manager);
-    /// The words for that many files loaded onto and removed from the unit.
+    /// What an apply that ended well did: the files it loaded onto the unit and removed from it.
+    struct AppliedChanges {
+        int loaded = 0;
+        int removed = 0;
+        bool none() const { return loaded == 0 && removed == 0; }
+    };
+    /// What an apply that ended well did, counted from the manager's groups as it left them.
+    static AppliedChanges appliedChanges(FTPFileManager const& manager);
+    /// The words for that many files loaded onto and removed from the unit: "N file(s) loaded onto
+    /// the unit", ", M removed from it" after it, or "M file(s) removed from the unit" alone; empty
+    /// for none, which kNothingChangedText says.
     static std::string changesDoneText(int loaded, int removed);
     /// An apply ended well: the set-up menu it returns to says so, kAppliedText over
-    /// appliedChangesText (kNothingChangedText alone when it changed nothing), until the user acts
+    /// changesDoneText (kNothingChangedText alone when it changed nothing), until the user acts
     /// (the next page only, and only that page).
     static void noteChangesApplied();
     static constexpr char const* kAppliedText = "Changes applied";
     static constexpr char const* kNothingChangedText = "Nothing needed changing on the unit";
-    /// The tunings page's notice of what the message box cannot hold. `wrapped`: a failure's
-    /// reason, in lines under the box while the tables are hidden, at most kNoticeBytes of it;
-    /// otherwise one line between the tables and the buttons, cut to its width (and kNoticeBytes)
-    /// with "...". Empty hides the notice.
+    /// What the box says of an operation the unit refused: the unit's reason goes under it.
+    static constexpr char const* kRefusedText = "The unit refused";
+    /// What it says of a listing with more names than it takes: the count goes under it.
+    static constexpr char const* kListingCapText = "Too many files listed";
+    static constexpr char const* kNetworkErrorText = "Network error...";
+    /// The tunings page's notice of what the message box cannot hold. `wrapped`: the files a
+    /// failed operation left unchanged, in lines from under the box down to above the buttons
+    /// while the tables are hidden, at most kNoticeBytes of it and cut with "..." past those
+    /// lines; otherwise one line between the tables and the buttons, cut to its width (and
+    /// kNoticeBytes) with "...". Empty hides the notice.
     void showNotice(std::string const& text, bool wrapped);
+    /// The operation ended on a failure: the box says its kind (kRefusedText, kListingCapText or
+    /// kNetworkErrorText) over what went wrong, whole, and the notice the files it left unchanged.
+    void showFailure(FTPFileManager const& manager);
     /// The files an operation could not fetch or change, each "NAME (CAUSE)", on the notice's line:
     /// "Not fetched (3): NAME (CAUSE), and 2 more", as many whole entries as the line holds after
-    /// their count (one entry longer than the line is cut). Hidden when both are empty.
+    /// their count. When even one entry is longer than the line, the line cuts it and the message
+    /// box says them all whole under "Not fetched (3)", until the user dismisses it. Hidden when
+    /// both are empty.
     void showFileList(std::vector<std::string> const& notFetched, std::vector<std::string> const& notChanged);
     /// "HEADING: NAME, NAME, ..." joined up to about kNoticeBytes; empty for no names.
     static std::string failedFilesText(char const* heading, std::vector<std::string> const& names);
@@ -206,7 +224,7 @@ public:
     std::string errorText;           ///< the error page's reason as the unit last gave it
     /// What the last apply did, said by the next page that loads when it is the set-up menu, and
     /// emptied by it either way.
-    static std::string appliedNotice;
+    static std::optional<AppliedChanges> appliedNotice;
     /// The page file's "Settings", kept at load (other panels loaded later replace the loader's).
     std::map<std::string, std::string> pageSettings;
 

@@ -1,6 +1,8 @@
 // WizardLayer's manage-tunings page: the data-file manager's operations shown as they run (progress,
 // errors and what could not be fetched), the tunings rows rebuilt when a listing ends, the action
 // buttons that fit the selected group and the brand filter.
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,12 +29,14 @@ constexpr char const* kCustomGroup = "Custom.Custom";
 
 // The notice, as wide as the header's rule. A list of files sits on one line in the band between
 // the tables (whose bottom edge is 130 of the page's 768 rows) and the buttons (whose top edge is
-// 100), as many whole entries as it holds after their count; a failure's reason, shown while the
-// tables are hidden, runs down in lines from under the message box's text, and at its longest
-// (kNoticeBytes of the widest letters) still ends above the buttons.
+// 100), as many whole entries as it holds after their count; the files a failed operation left
+// unchanged, shown while the tables are hidden, run down in lines from under the message box and
+// its cause to above the buttons.
 constexpr char const* kNoticeFont = "Fonts/HelMid18pt.fnt";
 constexpr float kNoticeRow = 115.f / 768.f;
 constexpr float kNoticeReasonTop = 350.f / 768.f;
+constexpr float kButtonsTop = 100.f / 768.f;
+constexpr float kNoticeGap = 8.f;
 
 /// The title of every state of a button.
 void _buttonSetText(RZ4ControlButton& button, std::string const& text) {
@@ -56,31 +60,31 @@ void WizardLayer::setMessageText(char const* text) {
     if (auto* page = dynamic_cast<WizardLayer*>(scene->getCurrentLayer())) page->pendingMessage = text;
 }
 
-std::string WizardLayer::appliedNotice;
+std::optional<WizardLayer::AppliedChanges> WizardLayer::appliedNotice;
 
-std::string WizardLayer::appliedChangesText(FTPFileManager const& manager) {
+WizardLayer::AppliedChanges WizardLayer::appliedChanges(FTPFileManager const& manager) {
     // What applyChanges asked for: an upload of each item to load (an older unit copy then gives
     // way to it), a removal of each unit copy of a group to remove. An apply that ended well had
     // every one of them taken.
     using Group = FTPFileManager::ItemGroup;
     using Info = FTPFileManager::ItemInfo;
-    int loaded = 0, removed = 0;
+    AppliedChanges changes;
     for (auto const& entry : manager.itemGroups) {
         if (!entry.second) continue;
         for (Info const* info : entry.second->items) {
             if (!info) continue;
-            if (entry.second->resolution == Group::REMOVE && info->unit) ++removed;
+            if (entry.second->resolution == Group::REMOVE && info->unit) ++changes.removed;
             if (entry.second->resolution == Group::LOAD && info->local &&
                 (info->state == Info::OLDER_ON_UNIT || info->state == Info::NOT_ON_UNIT))
-                ++loaded;
+                ++changes.loaded;
         }
     }
-    return changesDoneText(loaded, removed);
+    return changes;
 }
 
 std::string WizardLayer::changesDoneText(int loaded, int removed) {
     auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
-    if (loaded == 0 && removed == 0) return "nothing needed changing on the unit";
+    if (loaded == 0 && removed == 0) return "";
     if (loaded == 0) return files(removed) + " removed from the unit";
     std::string text = files(loaded) + " loaded onto the unit";
     if (removed > 0) text += ", " + std::to_string(removed) + " removed from it";
@@ -88,7 +92,7 @@ std::string WizardLayer::changesDoneText(int loaded, int removed) {
 }
 
 void WizardLayer::noteChangesApplied() {
-    appliedNotice = appliedChangesText(dataFiles());
+    appliedNotice = appliedChanges(dataFiles());
 }
 
 void WizardLayer::setButtonVisible(char const* id, bool visible) const {
@@ -101,24 +105,7 @@ void WizardLayer::_updateManageTunings(float dt) {
     auto* filter = component<FilterTable>("FilterTable");
 
     if (manager.networkError) {
-        std::string reason = manager.failureText;
-        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
-        // The unit that answered no is no network error: its refusal alone is said.
-        const bool refused = manager.failureIsRefusal && !reason.empty();
-        if (messageBox) {
-            messageBox->displayMessage(refused ? reason : std::string("Network error..."),
-                                       RZ4MessageBox::kStays | RZ4MessageBox::kTransparent);
-            messageBox->setVisible(true);
-        }
-        // The box holds only the short text; the reason (a refused certificate, a local folder that
-        // takes nothing, the store's answer) goes beneath it, and so do the files the unit refused
-        // to take or remove when the others went on.
-        std::string beneath = refused ? failedFilesText("Not changed", manager.failedChanges) : reason;
-        // A refusal longer than the box holds is said whole beneath it.
-        fw::CCString* shown =
-            messageBox ? messageBox->getTitleForState(fw::extension::CCControlStateNormal) : nullptr;
-        if (refused && beneath.empty() && (!shown || reason != shown->getCString())) beneath = reason;
-        showNotice(beneath, true);
+        showFailure(manager);
         setButtonVisible("MenuBack", true);
         operationShown = true;
         manager.networkError = false;
@@ -163,6 +150,28 @@ void WizardLayer::_updateManageTunings(float dt) {
     if (filter) updateTuningsFilter(dt);
 }
 
+void WizardLayer::showFailure(FTPFileManager const& manager) {
+    // The box's one line says what kind of failure it was, fitted as every title is; what went
+    // wrong goes whole under it, in as many lines as it takes. The unit that answered no, and a
+    // listing longer than it takes, are no network errors.
+    std::string cause = manager.failureText;
+    const std::string refusal = "the unit refused: ";
+    char const* title = kNetworkErrorText;
+    if (manager.failureIsRefusal) {
+        title = kRefusedText;
+        if (cause.compare(0, refusal.size(), refusal) == 0) cause.erase(0, refusal.size());
+    } else if (manager.failureIsListingCap) {
+        title = kListingCapText;
+    }
+    if (!cause.empty() && cause[0] >= 'a' && cause[0] <= 'z') cause[0] = char(cause[0] - 'a' + 'A');
+    if (messageBox) {
+        messageBox->displayMessage(title, RZ4MessageBox::kStays | RZ4MessageBox::kTransparent, cause);
+        messageBox->setVisible(true);
+    }
+    // Beneath the box, the files the unit refused to take or remove when the others went on.
+    showNotice(failedFilesText("Not changed", manager.failedChanges), true);
+}
+
 void WizardLayer::showNotice(std::string const& text, bool wrapped) {
     if (text.empty()) {
         if (notice) notice->setVisible(false);
@@ -180,10 +189,15 @@ void WizardLayer::showNotice(std::string const& text, bool wrapped) {
     const fw::CCSize design = fw::CCDirector::sharedDirector()->getWinSize();
     const float width = design.width * kReasonWidth;
     if (wrapped) {
+        // Under the message box, which grows with the lines of its cause, and above the buttons.
+        float top = design.height * kNoticeReasonTop;
+        if (messageBox && messageBox->isVisible())
+            top = std::min(top, messageBox->convertToWorldSpace(fw::CCPointZero).y - kNoticeGap);
+        const float bottom = design.height * kButtonsTop + kNoticeGap;
         notice->setWidth(width);
-        notice->setString(LabelFit::wholeCharactersWithin(text, kNoticeBytes).c_str());
+        LabelFit::fitHeight(*notice, text, std::max(top - bottom, 0.f), kNoticeBytes);
         notice->setAnchorPoint(fw::CCPoint(0.5f, 1.f));
-        notice->setPosition(fw::CCPoint(design.width / 2.f, design.height * kNoticeReasonTop));
+        notice->setPosition(fw::CCPoint(design.width / 2.f, top));
     } else {
         notice->setWidth(fw::kCCLabelAutomaticWidth);
         LabelFit::fitWidth(*notice, text, width, kNoticeBytes);
@@ -215,7 +229,17 @@ void WizardLayer::showFileList(std::vector<std::string> const& notFetched,
         return text;
     };
     showNotice(withFirst(1), false);
-    if (!notice || notice->getString() != withFirst(1)) return;  // even one entry was cut
+    if (!notice) return;
+    if (notice->getString() != withFirst(1)) {
+        // Even one entry is wider than the line, which cuts its cause: the message box says them
+        // all whole, until the user has read them.
+        std::string all;
+        for (std::string const& entry : entries) all += (all.empty() ? "" : ", ") + entry;
+        std::string title = heading;
+        if (count > 1) title += " (" + std::to_string(count) + ")";
+        if (messageBox) messageBox->displayMessage(title, RZ4MessageBox::kUntilDismissed, all);
+        return;
+    }
     const float width = fw::CCDirector::sharedDirector()->getWinSize().width * kReasonWidth;
     // Whole entries while they fit: a longer start never takes less room.
     size_t shown = 1;

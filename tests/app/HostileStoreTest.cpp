@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -256,13 +257,14 @@ const std::string kUpdateFromCloud = "touch-id UpdateFromCloud\nwait-update\n";
 const std::string kUpdated = "wait-shown TuningsTable 60\n";
 
 /// The demonstration unit at `address` with its FTP server serving `folders`/ftp (started with
-/// `ftpOptions`): the unit of the tunings cases.
+/// `ftpOptions`, by `ftpScript` of tests/peers): the unit of the tunings cases.
 struct TuningsUnit {
     TuningsUnit(std::string address_, std::string const& folders,
-                std::vector<std::string> const& ftpOptions = {})
+                std::vector<std::string> const& ftpOptions = {},
+                std::string const& ftpScript = "ftpserver.py")
         : address(std::move(address_)),
           unit(startDemoUnit(address)),
-          ftp(address, folders + "/ftp", ftpOptions) {}
+          ftp(address, folders + "/ftp", ftpOptions, ftpScript) {}
 
     /// The command that runs `script` against this unit, and against the store at `storeUrl` unless "".
     std::vector<std::string> command(std::string const& storeUrl, std::string const& script) const {
@@ -474,6 +476,96 @@ TEST(HostileStore, AUnitFileThatIsNoDataFileOrComesCutByItsDeclaredSizeCostsOnly
     EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
 }
 
+// The unit sends its Lanterne Arc A12 tuning whole, at the size it declared, and then answers 426
+// (transfer aborted) to every try: the sync names that file with what the unit did, fetches the
+// files before and after it, and ends as usual rather than with "Network error...".
+TEST(HostileStore, ASyncWithOneFileAnswered426AfterItsDeclaredBytesNamesThatFileAndFetchesTheOthers) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-unit-426");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    const auto length = std::filesystem::file_size(folders + "/ftp/SpeakerTunings/" + kUnitTuning);
+    TuningsUnit unit("127.0.41.47", folders, {"--abort-after-data", kUnitTuning}, "abortingftp.py");
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string cause = "the unit answered 426 after all " + std::to_string(length) + " bytes";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << kListed << "wait-update\nscreenshot "
+                          << (scratch / "tunings.png").string() << "\nsay done\nquit\n";
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
+    const std::filesystem::path local = scratch / "data/rz4control";
+    EXPECT_TRUE(std::filesystem::exists(local / "SpeakerTunings/Lanterne_Arc_S18_2026_10_05_09_30.zmt"))
+        << "the tuning after it";
+    EXPECT_TRUE(std::filesystem::exists(local / "AmpData/Ferrow_Drive_D2400_2026_09_14_16_00.zmt"))
+        << "the amplifier data before it";
+    EXPECT_FALSE(std::filesystem::exists(local / "SpeakerTunings" / kUnitTuning));
+    EXPECT_NE(output.find("not fetched: " + kUnitTuning + " (" + cause + ")"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
+    const std::vector<std::string> commands = unit.ftp.commands();
+    EXPECT_GE(std::count(commands.begin(), commands.end(), "RETR " + kUnitTuning), 3) << "tried again";
+}
+
+// The local folder of the tunings is a file, in a home folder deep enough that the reason takes
+// many lines: the listing ends in "Network error..." over the whole reason, which the message box
+// grows to hold, every line within the box's sides and within the screen, under the box's title.
+TEST(HostileStore, AReasonOfManyLinesStaysWholeInsideItsMessageBox) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-long-reason-" + std::string(180, 'd'));
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    const std::filesystem::path local = scratch / "data/rz4control/SpeakerTunings";
+    std::filesystem::create_directories(local.parent_path());
+    std::ofstream(local) << "in the way";
+    TuningsUnit unit("127.0.41.48", folders);
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(unit.address, folders + "/store");
+
+    const std::string frames = (scratch / "frames.txt").string();
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToManageTunings << kFailed << "wait-update\nscreenshot "
+                          << (scratch / "reason.png").string() << "\nframes " << frames
+                          << "\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done"));
+
+    struct Text {
+        std::string text;
+        float left = 0, top = 0, width = 0, height = 0;
+    };
+    std::vector<Text> shown;
+    std::ifstream in(frames);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string word, owner;
+        Text t;
+        int shows = 0;
+        if (!(fields >> word >> t.left >> t.top >> t.width >> t.height >> shows >> owner) || word != "text" ||
+            shows != 1)
+            continue;
+        std::getline(fields >> std::ws, t.text);
+        shown.push_back(t);
+    }
+    auto find = [&](std::string const& start) {
+        for (Text const& t : shown)
+            if (t.text.rfind(start, 0) == 0) return t;
+        return Text();
+    };
+    const Text title = find("Network error...");
+    const Text reason = find("Cannot write ");
+    ASSERT_FALSE(title.text.empty());
+    ASSERT_FALSE(reason.text.empty());
+    EXPECT_NE(reason.text.find("SpeakerTunings/"), std::string::npos) << reason.text;
+    EXPECT_EQ(reason.text.substr(reason.text.size() - 17), ": Not a directory") << "whole, to its end";
+    EXPECT_EQ(reason.text.find("..."), std::string::npos) << reason.text;
+    EXPECT_GT(reason.height, 100.f) << "in many lines";
+    // The box spans 218 to 806 across the window, the reason's lines 24 in from its sides; from
+    // under its title down, within the screen.
+    EXPECT_GE(reason.left, 218.f + 24.f - 1.f);
+    EXPECT_LE(reason.left + reason.width, 806.f - 24.f + 1.f);
+    EXPECT_GE(reason.top, title.top + title.height - 1.f);
+    EXPECT_GE(reason.top, 16.f);
+    EXPECT_LE(reason.top + reason.height, 768.f - 16.f);
+}
+
 // The unit answers "450 Folder busy" to every name list, which the transfer library would read as
 // an empty folder: the page says the unit's refusal, and shows no unit without files.
 TEST(HostileStore, AListingTheUnitRefusesWith450IsSaidAsItsRefusal) {
@@ -487,8 +579,8 @@ TEST(HostileStore, AListingTheUnitRefusesWith450IsSaidAsItsRefusal) {
 
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToManageTunings
-                          // The box holds the start of it; the whole reason stands beneath.
-                          << "wait-text The unit refused: 450 Folder busy\nwait-update\n"
+                          // The box says the refusal over the unit's whole reason.
+                          << "wait-message The unit refused\nwait-text 450 Folder busy\nwait-update\n"
                           << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
     std::string output;
     ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
@@ -715,7 +807,7 @@ TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
         << kToManageTunings << kListed << kUpdateFromCloud << kUpdated
         << "touch-row 2 1\nwait-row 2 1\nwait-shown Action1\n"  // Borrow.Mini, from the store
            "touch-id Action1\nwait-update\ntouch-id MenuApply\n"
-           "wait-message The unit refused: 450 File busy\nwait-update\n"
+           "wait-message The unit refused\nwait-text 450 File busy\nwait-update\n"
         << "screenshot " << (scratch / "refused.png").string() << "\nsay done\nquit\n";
     std::string output;
     ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command(store.url(), script), "done", &output));
@@ -725,6 +817,30 @@ TEST(HostileStore, AnUploadTheUnitRefusesIsSaidAsItsRefusalNotAsANetworkError) {
     EXPECT_EQ(output.find("Network error"), std::string::npos) << output;
     EXPECT_FALSE(
         std::filesystem::exists(folders + "/ftp/SpeakerTunings/Borrow_Mini_M5_2026_11_20_08_15.zmt"));
+}
+
+// The unit takes no file into its preset folder ("550 Permission denied."): an upload of a local
+// preset says "Error uploading NAME" over the unit's reason with the slot, not the message alone.
+TEST(HostileStore, APresetUploadTheUnitRefusesSaysTheUnitsReasonUnderItsMessage) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::filesystem::path scratch = prepareRun("hostile-store-preset-denied");
+    const std::string folders = demoFolders(scratch);
+    ASSERT_FALSE(folders.empty());
+    TuningsUnit unit("127.0.41.49", folders, {"--refuse-command", "STOR", "--refusal", "Permission denied."});
+
+    // Slot 12 is fetched into a local file, which then goes back to slot 5.
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script)
+        << apptest::kToPresets
+        << "touch-row 1 12\nwait-row 1 12\nwait-enabled 1001\ntouch-node 1001\nwait-row 2 1\n"
+           "touch-row 1 5\nwait-row 1 5\nwait-enabled 1000\ntouch-node 1000\n"
+           "wait-text Overwrite preset 05\nkey return\n"
+           "wait-message Error uploading Club Night\n"
+           "wait-text slot 5: the unit refused: 550 Permission denied.\nwait-update\n"
+        << "screenshot " << (scratch / "denied.png").string() << "\nsay done\nquit\n";
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*unit.unit, unit.command("", script), "done", &output));
+    EXPECT_TRUE(anyStartsWith(unit.ftp.commands(), "STOR")) << ::testing::PrintToString(unit.ftp.commands());
 }
 
 // While the first copy downloads a firmware image into the cache folder, a second copy starts with

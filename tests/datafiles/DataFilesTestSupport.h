@@ -171,11 +171,13 @@ protected:
     }
 
     // --- Peers ---
-    /// The FTP server as the unit on 127.0.25.n, port 21, which becomes the connected unit.
-    void startUnit(int n, std::vector<std::string> options = {}) {
+    /// The FTP server as the unit on 127.0.25.n, port 21, which becomes the connected unit; `script`
+    /// names another server of tests/peers that takes ftpserver.py's options and more.
+    void startUnit(int n, std::vector<std::string> options = {}, std::string const& script = "ftpserver.py") {
         std::string host = "127.0.25." + std::to_string(n);
         options.insert(options.begin(), {"--port", "21"});
-        _unit = std::make_unique<FtpPeer>(host, (_temp / "unit").string(), options);
+        _unit.reset();
+        _unit = std::make_unique<FtpPeer>(host, (_temp / "unit").string(), options, script);
         ControlServices::_deviceDefinition.address = host;
     }
     /// The HTTP server over the store folder on 127.0.25.n, which becomes the store address.

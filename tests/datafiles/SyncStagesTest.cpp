@@ -337,6 +337,52 @@ TEST_F(SyncStagesTest, EachUnitFileThatArrivesButCannotBeKeptIsNamedWithWhatHapp
     EXPECT_FALSE(manager().failureIsRefusal);
 }
 
+// The unit sends a file whole, at the size it declared, and then answers 426 (transfer aborted) on
+// every try: that file is named with what the unit said, and the files before and after it in the
+// queue are fetched all the same, without a network error. A unit without SIZE that ends every
+// read of a file at the same byte with 426 is said the same way.
+TEST_F(SyncStagesTest, AFileAnswered426AfterItsDeclaredBytesOnEveryTryCostsOnlyItself) {
+    const std::string first = at("BrandA_SeriesB_A", 1);
+    const std::string middle = at("BrandA_SeriesB_M", 1);
+    const std::string last = at("BrandA_SeriesB_Z", 1);
+    const std::string amplifier = at("BrandA_SeriesB_Amp", 3);
+    for (std::string const& name : {first, middle, last}) speaker(unitTunings(), name);
+    writeDataFile(unitFolder("AmplifierData"), amplifier, "BrandA", "SeriesB", "AmplifierData");
+    struct Case {
+        char const* where;
+        std::string aborted;
+        bool plain;  ///< a unit without SIZE, which declares nothing
+    };
+    const Case cases[] = {{"first", first, false},
+                          {"middle", middle, false},
+                          {"last", last, false},
+                          {"middle, plain", middle, true}};
+    int host = 110;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove_all(localTunings());
+        std::filesystem::remove_all(localFolder("AmpData"));
+        outcome = Outcome();
+        std::vector<std::string> options = {"--abort-after-data", c.aborted};
+        if (c.plain) options.push_back("--plain");
+        startUnit(host++, options, "abortingftp.py");
+        listAll();
+        const auto bytes = readBytes(unitTunings() / c.aborted).size();
+        EXPECT_EQ(manager().failedDownloads,
+                  std::vector<std::string>{c.aborted + " (the unit answered 426 after " +
+                                           (c.plain ? "" : "all ") + std::to_string(bytes) + " bytes)"});
+        std::set<std::string> fetched = {first, middle, last};
+        fetched.erase(c.aborted);
+        EXPECT_EQ(namesIn(localTunings()), fetched);
+        EXPECT_EQ(namesIn(localFolder("AmpData")), std::set<std::string>{amplifier});
+        EXPECT_FALSE(manager().networkError);
+        EXPECT_FALSE(manager().busy);
+        const std::vector<std::string> commands = unitCommands();
+        EXPECT_GE(std::count(commands.begin(), commands.end(), "RETR " + c.aborted), 3)
+            << "every try of the file ended so";
+    }
+}
+
 TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreFetched) {
     startUnit(97, {"--refuse-file", at(kY, 2)});
     speaker(unitTunings(), at(kX, 1));
@@ -701,7 +747,8 @@ TEST_F(SyncStagesTest, AListingPastItsCapFailsAndNothingIsQueued) {
         EXPECT_FALSE(fs::exists(localTunings() / at(kY, 1))) << c.what;
         // A listing past its names was answered: the screen says the cap, not a network error.
         if (!c.says.empty()) EXPECT_EQ(manager().failureText, c.says) << c.what;
-        EXPECT_EQ(manager().failureIsRefusal, !c.says.empty()) << c.what;
+        EXPECT_EQ(manager().failureIsListingCap, !c.says.empty()) << c.what;
+        EXPECT_FALSE(manager().failureIsRefusal) << c.what << ": no refusal";
     }
 }
 

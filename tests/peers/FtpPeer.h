@@ -35,14 +35,16 @@ class FtpPeer {
 public:
     /// Serves `root` on `host` with the script's extra options (e.g. {"--mkdir", "presets"}); the
     /// ready file and the command log lie beside the root (root + ".ready", root + ".commands").
-    /// Throws std::runtime_error when the server is not listening within kPeerStartGuard.
-    FtpPeer(std::string const& host, std::string const& root, std::vector<std::string> const& options)
+    /// Throws std::runtime_error when the server is not listening within kPeerStartGuard. `script`
+    /// names another server of tests/peers that takes the same options and more.
+    FtpPeer(std::string const& host, std::string const& root, std::vector<std::string> const& options,
+            std::string const& script = "ftpserver.py")
         : _host(host), _ready(root + ".ready"), _log(root + ".commands") {
         clearProxyVariables();
         std::remove(_ready.c_str());
         std::remove(_log.c_str());
         std::vector<std::string> args = {"/usr/bin/python3",
-                                         RZ4_SOURCE_DIR "/tests/peers/ftpserver.py",
+                                         RZ4_SOURCE_DIR "/tests/peers/" + script,
                                          "--host",
                                          host,
                                          "--root",

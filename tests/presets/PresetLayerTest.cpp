@@ -985,6 +985,7 @@ TEST_F(PresetTransferScreenTest, ARefusedUploadReloadsNothing) {
     press(PresetLayer::TAG_NAME_OK);
     tick(2);
     EXPECT_EQ(shownMessage(), "Error uploading Evening");
+    EXPECT_EQ(screen->getMessageBox()->shownCause(), "slot 7: no connection");
     EXPECT_TRUE(files("PresetsTemp").empty());
     EXPECT_EQ(files(), (std::set<std::string>{"Local"}));
     tick();
@@ -1008,6 +1009,8 @@ TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSa
     press(PresetLayer::TAG_NAME_OK);
     tick(2);
     EXPECT_EQ(shownMessage(), "Error uploading Junk");
+    EXPECT_EQ(screen->getMessageBox()->shownCause().rfind("not a preset file (Stream read error", 0), 0u)
+        << screen->getMessageBox()->shownCause();
     EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
     EXPECT_EQ(rz4test::readBytes(temp.file("ftp/presets/Preset_7.preset")), slot7);
     EXPECT_TRUE(files("PresetsTemp").empty());

@@ -120,26 +120,35 @@ TEST_F(PresetTransferTest, AnOversizedFileFailsBeforeConnectingAndIsDeleted) {
     EXPECT_TRUE(_reloads.empty());
     ASSERT_EQ(_messages.size(), 1u);
     EXPECT_EQ(_messages[0].text, "Error uploading Huge");
+    EXPECT_EQ(_messages[0].cause, "Filing system file too big");
     EXPECT_EQ(_messages[0].flags, unsigned(RZ4MessageBox::kUntilDismissed));
 }
 
-TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyAndNeverReloads) {
+// Each failure says its cause under the message, the unit's reason whole among them.
+TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyNeverReloadsAndSaysItsCause) {
     struct Case {
         const char* why;
         int address;
         std::vector<std::string> options;
         bool localFile;
+        std::string cause;  ///< how the cause under the message starts
     };
     const Case cases[] = {
-        {"login refused", 3, {"--password", "other"}, true},
-        {"store refused", 4, {"--fail-stor", "1"}, true},
-        {"no local file", 5, {}, false},
+        {"login refused", 3, {"--password", "other"}, true, "slot 12: the unit refused: 530"},
+        {"store refused", 4, {"--fail-stor", "1"}, true, "slot 12: "},
+        {"store denied",
+         17,
+         {"--refuse-command", "STOR", "--refusal", "Permission denied."},
+         true,
+         "slot 12: the unit refused: 550 Permission denied."},
+        {"no local file", 5, {}, false, "Filing system error opening file"},
         // The temporary file is removed on the upload's own session: a unit that takes one session
         // per client refuses a second. (A rename refused for good sends the file under its own name.)
         {"rename refused for a while by a one-session unit",
          16,
          {"--refuse-command", "RNTO", "--refusal-code", "450", "--one-session"},
-         true},
+         true,
+         "slot 12: "},
     };
     for (auto const& c : cases) {
         serve(c.address, c.options);
@@ -152,6 +161,7 @@ TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyAndNeverReloads) {
         EXPECT_TRUE(_reloads.empty()) << c.why;
         ASSERT_EQ(_messages.size(), 1u) << c.why;
         EXPECT_EQ(_messages[0].text, "Error uploading Gig") << c.why;
+        EXPECT_EQ(_messages[0].cause.rfind(c.cause, 0), 0u) << c.why << ": " << _messages[0].cause;
     }
 }
 

@@ -82,36 +82,77 @@ TEST_F(RZ4MessageBoxTest, ATextWiderThanTheBoxShowsItsStartAndEndWithinTheBox) {
     }
 }
 
-// What the text's one line cannot hold goes under it: said whole in lines across the box, cut with
-// "..." only past the lines the box has room for; a message without one shows none.
-TEST_F(RZ4MessageBoxTest, ACauseIsSaidWholeUnderTheTextInLinesWithinTheBox) {
+// What the text's one line cannot hold goes under it: said whole in lines across the box, which
+// grows within the screen for as many lines as the cause takes, its text keeping its place under
+// the top edge; only a cause that even the tallest box cannot hold shows its start and its end. A
+// message without one shows none, in a box of the standard height.
+TEST_F(RZ4MessageBoxTest, ACauseIsSaidWholeUnderTheTextInLinesWithinTheBoxGrownWithinTheScreen) {
+    auto* label = dynamic_cast<fw::CCLabelBMFont*>(box->getTitleLabelForState(CCControlStateNormal));
+    ASSERT_NE(label, nullptr);
+    const float standard = box->getContentSize().height;
+    const float screen = fw::CCDirector::sharedDirector()->getWinSize().height;
+    auto top = [&] { return box->convertToWorldSpace(fw::CCPoint(0.f, box->getContentSize().height)).y; };
+    auto bottom = [&] { return box->convertToWorldSpace(fw::CCPointZero).y; };
+    auto textUnderTop = [&] { return top() - label->convertToWorldSpace(fw::CCPointZero).y; };
+
     box->displayMessage("Error downloading User 13", RZ4MessageBox::kUntilDismissed,
                         "the unit has no preset in slot 13");
     EXPECT_EQ(title(), "Error downloading User 13");
     EXPECT_EQ(box->shownCause(), "the unit has no preset in slot 13");
+    EXPECT_FLOAT_EQ(box->getContentSize().height, standard) << "a short cause needs no more room";
+    const float textPlace = textUnderTop();
     auto* cause = dynamic_cast<fw::CCLabelBMFont*>(box->getChildByTag(RZ4MessageBox::kCauseTag));
     ASSERT_NE(cause, nullptr);
-    const fw::CCSize size = box->getContentSize();
     auto inside = [&] {
         const fw::CCRect r = cause->boundingBox();
+        const fw::CCSize size = box->getContentSize();
         return r.getMinX() >= 0.f && r.getMaxX() <= size.width && r.getMinY() >= 0.f &&
-               r.getMaxY() <= size.height * 0.5f;
+               r.getMaxY() <= label->boundingBox().getMinY() + 1.f && bottom() >= 0.f && top() <= screen;
     };
     EXPECT_TRUE(inside()) << "under the text, within the box";
 
-    std::string reason = "the unit refused: 550";
-    while (reason.size() < 2000) reason += " and more words of the unit's reply";
-    box->displayMessage("Error downloading User 13", RZ4MessageBox::kUntilDismissed, reason);
-    const std::string shown = box->shownCause();
-    ASSERT_GE(shown.size(), 3u);
-    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
-    EXPECT_EQ(reason.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
-    EXPECT_GT(cause->getContentSize().height, 20.f) << "in lines";
-    EXPECT_TRUE(inside());
+    struct Case {
+        const char* what;
+        size_t length;  ///< of the cause, in bytes
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a unit's whole reply line, in words", 560, true},
+        {"a path without blanks", 700, true},
+        {"more than the tallest box holds", 20000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason = "slot 9: the unit refused: 550";
+        const std::string words = c.length == 700 ? "/folder" : " and more words of the unit's reply";
+        while (reason.size() < c.length) reason += words;
+        box->displayMessage("Error uploading Club Night", RZ4MessageBox::kUntilDismissed, reason);
+        EXPECT_EQ(title(), "Error uploading Club Night") << "the title as it was";
+        const std::string shown = box->shownCause();
+        if (c.whole) {
+            EXPECT_EQ(shown, reason);
+            EXPECT_GT(box->getContentSize().height, standard) << "grown for the lines";
+        } else {
+            const size_t dots = shown.find("...");
+            ASSERT_NE(dots, std::string::npos) << shown;
+            EXPECT_EQ(reason.compare(0, dots, shown, 0, dots), 0) << "its start";
+            const std::string end = shown.substr(dots + 3);
+            EXPECT_FALSE(end.empty());
+            EXPECT_EQ(reason.compare(reason.size() - end.size(), end.size(), end), 0) << "and its end";
+            EXPECT_LE(shown.size(), RZ4MessageBox::kMaxCauseCharacters + 3);
+            EXPECT_GT(box->getContentSize().height, standard);
+            EXPECT_LE(box->getContentSize().height, screen - 2.f * RZ4MessageBox::kScreenMargin);
+        }
+        EXPECT_TRUE(inside());
+        EXPECT_NEAR(textUnderTop(), textPlace, 0.5f) << "the text keeps its place under the top edge";
+        EXPECT_FLOAT_EQ(box->getContentSize().width, box->getPreferredSize().width);
+    }
 
     box->displayMessage("Connecting", 0);
     EXPECT_EQ(box->shownCause(), "");
     EXPECT_FALSE(cause->isVisible());
+    EXPECT_FLOAT_EQ(box->getContentSize().height, standard) << "back to the standard height";
+    EXPECT_NEAR(textUnderTop(), textPlace, 0.5f);
 }
 
 TEST_F(RZ4MessageBoxTest, AQueuedMessageBringsItsCauseWhenItShows) {

@@ -25,6 +25,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/wizard/WizardScreenTestSupport.h"
+#include "transfer/TransferLimits.h"
 #include "wizard/FilterDefinitionBase.h"
 #include "wizard/FilterTable.h"
 #include "wizard/TuningsDefinitionBase.h"
@@ -149,6 +150,23 @@ protected:
         if (!button || !button->isVisible()) return "<hidden>";
         fw::CCString* t = button->getTitleForState(fw::extension::CCControlStateNormal);
         return t ? t->getCString() : "";
+    }
+    /// The box's cause shows in lines inside the box, and the box inside the screen.
+    void expectCauseInsideTheBoxOnTheScreen() {
+        RZ4MessageBox* box = page()->messageBox;
+        auto* cause = dynamic_cast<fw::CCLabelBMFont*>(box->getChildByTag(RZ4MessageBox::kCauseTag));
+        ASSERT_NE(cause, nullptr);
+        const fw::CCRect lines = cause->boundingBox();
+        const fw::CCSize size = box->getContentSize();
+        EXPECT_GE(lines.getMinX(), 0.f);
+        EXPECT_LE(lines.getMaxX(), size.width);
+        EXPECT_GE(lines.getMinY(), 0.f);
+        EXPECT_LE(lines.getMaxY(), size.height);
+        const fw::CCPoint low = box->convertToWorldSpace(fw::CCPointZero);
+        const fw::CCPoint high = box->convertToWorldSpace(fw::CCPoint(size.width, size.height));
+        const fw::CCSize screen = fw::CCDirector::sharedDirector()->getWinSize();
+        EXPECT_GE(low.y, 0.f);
+        EXPECT_LE(high.y, screen.height);
     }
     std::vector<std::string> ftpFileCommands() const {
         std::vector<std::string> out;
@@ -342,7 +360,7 @@ TEST(ManageTuningsWordsTest, AnApplySaysHowManyFilesItLoadedAndRemoved) {
         const char* said;
     };
     const Case cases[] = {
-        {0, 0, "nothing needed changing on the unit"},
+        {0, 0, ""},
         {1, 0, "1 file loaded onto the unit"},
         {3, 0, "3 files loaded onto the unit"},
         {0, 1, "1 file removed from the unit"},
@@ -368,7 +386,7 @@ TEST_F(ManageTuningsPageTest, TheSetUpMenuSaysWhatAnApplyDidAndThatNothingChange
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.title);
-        WizardLayer::appliedNotice = WizardLayer::changesDoneText(c.loaded, c.removed);
+        WizardLayer::appliedNotice = WizardLayer::AppliedChanges{c.loaded, c.removed};
         show(MainScene::WIZARD_SETUP_MENU);
         ASSERT_NE(page()->messageBox, nullptr);
         EXPECT_TRUE(page()->messageBox->awaitsDismissal());
@@ -412,24 +430,42 @@ TEST_F(ManageTuningsPageTest, ThreeRefusalsShowTheNetworkErrorAndFreezeThePageUn
     EXPECT_EQ(page()->pageState, 104);
 }
 
-TEST_F(ManageTuningsPageTest, AUnitThatRefusesForGoodIsSaidToRefuseNotToBeANetworkError) {
+// The unit refuses the removal of a file with a reason far wider than the box: the box says that
+// the unit refused, its reason stands whole in lines inside the box, grown within the screen, and
+// the file it cost is named beneath the box, above the buttons.
+TEST_F(ManageTuningsPageTest, AUnitThatRefusesForGoodIsSaidToRefuseWithItsWholeReasonNotAsANetworkError) {
+    std::string reason = "Delete refused:";
+    while (reason.size() < 480) reason += " the flash store is being checked, try again later";
     ftp.reset();
-    ftp = std::make_unique<FtpPeer>(unit->unit.address(), (temp / "unit").string(),
-                                    std::vector<std::string>{"--port", "21", "--refuse-dele"});
+    ftp = std::make_unique<FtpPeer>(
+        unit->unit.address(), (temp / "unit").string(),
+        std::vector<std::string>{"--port", "21", "--refuse-command", "DELE", "--refusal", reason});
     openTunings();
     runOperation();
     press("MenuApply");  // Tavel Line goes up newer, then its older copy is to be removed
     for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
     ASSERT_TRUE(page()->errorShown);
-    EXPECT_EQ(message().rfind("The unit refused: 550 ", 0), 0u) << message();
-    // The box says the refusal, as much of it as it holds; beneath it, the file it cost, whole.
-    EXPECT_EQ(notice().rfind("Not changed: ", 0), 0u) << notice();
-    EXPECT_NE(notice().find(" (refused: 550 Delete refused.)"), std::string::npos) << notice();
+    EXPECT_EQ(message(), WizardLayer::kRefusedText);
+    // Whatever the transfer keeps of the unit's reply is said, all of it.
+    const std::string said = files().failureText;
+    const std::string refused = "the unit refused: ";
+    ASSERT_EQ(said.rfind(refused + "550 Delete refused: the flash store", 0), 0u) << said;
+    EXPECT_EQ(page()->messageBox->shownCause(), said.substr(refused.size()));
+    expectCauseInsideTheBoxOnTheScreen();
+    EXPECT_EQ(notice().rfind("Not changed: Tavel_Line_L8_2026_01_01_00_00.zmt (refused: 550 Delete", 0), 0u)
+        << notice();
+    // Beneath the grown box, above the buttons.
+    fw::CCNode* line = page()->notice;
+    fw::CCNode* back = component<fw::CCNode>("MenuBack");
+    EXPECT_LE(line->convertToWorldSpace(fw::CCPoint(0.f, line->getContentSize().height)).y,
+              page()->messageBox->convertToWorldSpace(fw::CCPointZero).y);
+    EXPECT_GT(line->convertToWorldSpace(fw::CCPointZero).y,
+              back->convertToWorldSpace(fw::CCPoint(0.f, back->getContentSize().height)).y);
     EXPECT_TRUE(visible("MenuBack"));
 }
 
-// A listing the unit refuses, with a reason longer than the box holds: the box says the refusal as
-// far as it can, and the whole of it stands beneath; never "Network error...".
+// A listing the unit refuses: the box says the refusal and, under it, the unit's whole reason;
+// never "Network error...".
 TEST_F(ManageTuningsPageTest, ARefusedListingIsSaidWholeWithTheUnitsReason) {
     const std::string reason = "Maintenance in progress, the folders are locked until the unit restarts";
     ftp.reset();
@@ -439,8 +475,27 @@ TEST_F(ManageTuningsPageTest, ARefusedListingIsSaidWholeWithTheUnitsReason) {
     openTunings();
     for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
     ASSERT_TRUE(page()->errorShown);
-    EXPECT_EQ(message().rfind("The unit refused: 550 ", 0), 0u) << message();
-    EXPECT_EQ(notice(), "The unit refused: 550 " + reason);
+    EXPECT_EQ(message(), WizardLayer::kRefusedText);
+    EXPECT_EQ(page()->messageBox->shownCause(), "550 " + reason);
+    expectCauseInsideTheBoxOnTheScreen();
+    EXPECT_EQ(notice(), "<hidden>");
+}
+
+// The unit lists more names than a listing takes: the box says so, with the count under it, and
+// calls it neither a refusal nor a network error.
+TEST_F(ManageTuningsPageTest, AListingPastItsCapIsSaidAsSuch) {
+    TransferLimits fewNames;
+    fewNames.maxEntries = 1;
+    TransferLimits::setOverride(fewNames);
+    openTunings();
+    for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
+    TransferLimits::setOverride(TransferLimits());
+    ASSERT_TRUE(page()->errorShown);
+    EXPECT_TRUE(files().failureIsListingCap);
+    EXPECT_FALSE(files().failureIsRefusal);
+    EXPECT_EQ(message(), WizardLayer::kListingCapText);
+    EXPECT_EQ(page()->messageBox->shownCause(), "More than 1 names in SpeakerTunings");
+    EXPECT_EQ(notice(), "<hidden>");
 }
 
 TEST_F(ManageTuningsPageTest, AnUpdateFetchesWhatItCanAndNamesTheStoreFilesItCouldNot) {
@@ -503,8 +558,9 @@ TEST_F(ManageTuningsPageTest, AFailedUpdateKeepsTheNetworkErrorInTheBoxAndSaysWh
         press("UpdateFromCloud");
         for (int i = 0; i < 400 && !page()->errorShown; ++i) tick();
         ASSERT_TRUE(page()->errorShown);
-        EXPECT_EQ(message(), "Network error...");
-        EXPECT_EQ(notice(), c.notice);
+        EXPECT_EQ(message(), WizardLayer::kNetworkErrorText);
+        EXPECT_EQ(page()->messageBox->shownCause(), c.notice);
+        EXPECT_EQ(notice(), "<hidden>");
         EXPECT_FALSE(visible("TuningsTable"));
         press("MenuBack");
         step();
@@ -514,7 +570,8 @@ TEST_F(ManageTuningsPageTest, AFailedUpdateKeepsTheNetworkErrorInTheBoxAndSaysWh
 }
 
 // A list of files on the notice's line: their count, as many whole entries as the line holds, and
-// how many more; an entry too long for the line alone is cut, its count still shown.
+// how many more; an entry too long for the line alone is cut there, its count still shown, and
+// the message box says every entry whole.
 TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMore) {
     openTunings();
     runOperation();
@@ -534,6 +591,7 @@ TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMor
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
+        page()->messageBox->endMessage(false);
         page()->showFileList(c.fetched, c.changed);
         const std::string shown = notice();
         EXPECT_EQ(shown.rfind(c.start, 0), 0u) << shown;
@@ -541,8 +599,13 @@ TEST_F(ManageTuningsPageTest, AListOfFilesShowsItsCountWholeEntriesAndHowManyMor
         const size_t count = c.fetched.size() + c.changed.size();
         if (!c.whole) {
             EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            // The line cuts the entry; the message box says every entry whole until it is read.
+            EXPECT_TRUE(page()->messageBox->awaitsDismissal());
+            EXPECT_EQ(message(), "Not fetched or changed (2)");
+            EXPECT_EQ(page()->messageBox->shownCause(), c.fetched[0] + ", " + c.changed[0]);
             continue;
         }
+        EXPECT_FALSE(page()->messageBox->isActive()) << "the line holds them";
         EXPECT_EQ(shown.find("..."), std::string::npos) << shown;
         // Whole entries, then what they leave: "and N more" adds up to the count.
         size_t listed = 0;
@@ -564,7 +627,10 @@ TEST_F(ManageTuningsPageTest, ANoticeFromOutsideIsCutToItsLineOnACharacterBounda
     // it is cut to the line's width.
     page()->showNotice(reason, true);
     std::string shown = notice();
-    EXPECT_LE(shown.size(), WizardLayer::kNoticeBytes);
+    ASSERT_GT(shown.size(), 3u);
+    EXPECT_LE(shown.size(), WizardLayer::kNoticeBytes + 3);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    shown.resize(shown.size() - 3);
     EXPECT_EQ(shown.size() % 2, 0u) << "a character cut in two";
     // The widest letters at full length still end above the buttons.
     page()->showNotice(std::string(100000, 'W'), true);

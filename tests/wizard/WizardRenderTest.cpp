@@ -4,13 +4,17 @@
 // look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "controls/panel/PanelLoader.h"
+#include "controls/widgets/nsGuiSpecification.h"
 #include "datafiles/FTPFileManager.h"
+#include "framework/model/runtime/CCDirector.h"
+#include "shell/RZ4MessageBox.h"
 #include "tests/framework/gl/GLTestContext.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "wizard/EquipmentChooser.h"
@@ -18,6 +22,7 @@
 #include "wizard/KnobAdjust.h"
 #include "wizard/MicMap.h"
 #include "wizard/TuningsTable.h"
+#include "wizard/WizardLayer.h"
 #include "wizard/WizardWidgets.h"
 
 namespace {
@@ -115,6 +120,42 @@ TEST_F(WizardRenderTest, OnePanelShowsTheSelectedChoiceTheKnobAndTheLitMicrophon
     EXPECT_TRUE(gltest::regionIs(frame, 796 + 14, 420, 5, 6, kMarker, 12));
     EXPECT_FALSE(gltest::regionIs(frame, 860 - 19, 362, 5, 6, kMarker, 40));
     EXPECT_FALSE(gltest::regionIs(frame, 904 - 19, 304, 5, 6, kMarker, 40));
+}
+
+// The unit's reason for a refusal, far wider than the message box, as the tunings page shows it:
+// drawn whole in lines inside the box, which has grown for them, and nothing of it outside the box.
+TEST_F(WizardRenderTest, ALongCauseIsDrawnWholeInsideTheGrownMessageBox) {
+    RZ4MessageBox* box = RZ4MessageBox::create("");
+    ASSERT_NE(box, nullptr);
+    scene->addChild(box);
+    std::string reason = "550 Delete refused:";
+    while (reason.size() < 500) reason += " the flash store is being checked, try again later";
+    box->displayMessage(WizardLayer::kRefusedText, RZ4MessageBox::kStays, reason);
+    ASSERT_EQ(box->shownCause(), reason);
+    ASSERT_GT(box->getContentSize().height, nsGuiSpecification::MESSAGE_BOX_HEIGHT);
+
+    const fw::FrameImage frame = drawFrame();
+    std::filesystem::create_directories(kOutputFolder);
+    frame.savePng(kOutputFolder + "/long-cause.png");
+
+    const fw::CCPoint low = box->convertToWorldSpace(fw::CCPointZero);
+    const fw::CCPoint high =
+        box->convertToWorldSpace(fw::CCPoint(box->getContentSize().width, box->getContentSize().height));
+    const fw::CCSize screen = fw::CCDirector::sharedDirector()->getWinSize();
+    EXPECT_GE(low.y, 0.f);
+    EXPECT_LE(high.y, screen.height);
+    // Letters are white: many inside the box, in its lower part too, none outside it.
+    EXPECT_GT(gltest::brightPixels(frame, fw::CCRect(low.x, low.y, high.x - low.x, high.y - low.y), 200),
+              2000);
+    EXPECT_GT(gltest::brightPixels(frame, fw::CCRect(low.x, low.y, high.x - low.x, 60.f), 200), 100)
+        << "the last lines";
+    const fw::CCRect outside[] = {
+        fw::CCRect(0.f, high.y + 1.f, screen.width, screen.height - high.y - 1.f),
+        fw::CCRect(0.f, 0.f, screen.width, std::max(low.y - 1.f, 0.f)),
+        fw::CCRect(0.f, low.y, std::max(low.x - 1.f, 0.f), high.y - low.y),
+        fw::CCRect(high.x + 1.f, low.y, screen.width - high.x - 1.f, high.y - low.y),
+    };
+    for (fw::CCRect const& band : outside) EXPECT_EQ(gltest::brightPixels(frame, band, 200), 0);
 }
 
 }  // namespace
