@@ -8,6 +8,7 @@
 
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "core/values/Blanks.h"
 #include "framework/model/actions/CCActionInterval.h"
 #include "framework/model/actions/CCDelayTime.h"
 #include "framework/model/actions/CCFadeIn.h"
@@ -878,8 +879,8 @@ void RZ4TextBox::pasteText(std::string const& line) {
                           m_inputMode != kRZ4TextBoxInputModeCustom &&
                           m_inputMode != kRZ4TextBoxInputModeFileName;
     const bool atNameStart = m_inputMode == kRZ4TextBoxInputModeFileName && getSelectionStart() == 0;
-    if (noBlanks || atNameStart) text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-    if (noBlanks) text.erase(text.find_last_not_of(' ') + 1);
+    if (noBlanks || atNameStart) text = Blanks::trimStart(text);
+    if (noBlanks) text = Blanks::trimEnd(text);
     if (text.empty()) {
         refuse(kPasteEmpty);
         return;
