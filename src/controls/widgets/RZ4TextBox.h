@@ -42,13 +42,14 @@
 #pragma once
 
 #include <algorithm>
-#include <boost/regex.hpp>
 #include <climits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "controls/widgets/NumberEntry.h"
+#include "controls/widgets/TextBoxCaret.h"
+#include "controls/widgets/TextBoxRules.h"
 #include "framework/model/base/ccTypes.h"
 #include "framework/model/input/CCIMEDelegate.h"
 #include "framework/model/nodes/CCLayer.h"
@@ -62,6 +63,7 @@ class CCSprite;
 
 class RZ4ScrollView;       // the view that scrolls the text
 class RZ4TextBoxDelegate;  // optional observer that may refuse
+class TextBoxNote;         // the note that says why input was refused
 
 class RZ4TextBox : public fw::CCLayer, public fw::CCIMEDelegate {
 public:
@@ -159,7 +161,7 @@ public:
     virtual void setInputMode(RZ4TextBoxInputMode mode);
     /// Mode 0 with pattern; false (mode and pattern kept) when it does not compile.
     virtual bool setCustomInputMode(std::string const& pattern);
-    RZ4TextBoxInputMode getInputMode() const { return m_inputMode; }
+    RZ4TextBoxInputMode getInputMode() const;
     /// The longest text an IPv4 entry takes while typing ("255.255.255.255").
     static constexpr size_t kIPv4TypingBytes = 15;
     /// Whether the mode makes a number box (numeric or decimal).
@@ -168,7 +170,7 @@ public:
     /// own: numeric any whole number from 0, decimal any figure; an empty text is refused. An owner
     /// narrows it here (the range, an empty text taken); the kind of figure stays the mode's.
     void setNumberRule(NumberEntry::Rule rule);
-    NumberEntry::Rule const& getNumberRule() const { return m_numberRule; }
+    NumberEntry::Rule const& getNumberRule() const;
     /// While the handlers of an enter (2) or a focus loss (8) run: the edited text was no figure
     /// of the rule, so the box already shows the text from before the edit again (and holds no
     /// edit); the owner says why. False at any other time.
@@ -215,17 +217,17 @@ public:
 
     // --- Caret, selection, clipboard and Tab (called by the text-input dispatcher) ---
     /// The caret, in bytes from the text's start (always between whole characters).
-    size_t getCaret() const { return m_caret; }
+    size_t getCaret() const { return m_sel.caret; }
     /// The selection: the bytes from its start to its end (both equal to the caret without one).
-    size_t getSelectionStart() const { return std::min(m_anchor, m_caret); }
-    size_t getSelectionEnd() const { return std::max(m_anchor, m_caret); }
+    size_t getSelectionStart() const { return m_sel.selectionStart(); }
+    size_t getSelectionEnd() const { return m_sel.selectionEnd(); }
     /// While the box holds the focus: one character left or right, or to the start or end; with
     /// extend the selection runs from the anchor to the new caret, else a selection ends (Left at
     /// its start, Right at its end).
     void moveCaret(fw::CCIMECaretMove move, bool extend) override;
     /// While the box holds the focus and has text: all of it is selected, and shown so.
     void selectAll() override;
-    bool hasSelection() const { return m_anchor != m_caret; }
+    bool hasSelection() const { return m_sel.hasSelection(); }
     /// The selected text; "" without a selection and always for secure text entry.
     std::string selectedText() override;
     /// Removes a selected text (the box's delegate may refuse, as for a deletion): 1 is sent.
@@ -301,7 +303,7 @@ public:
     /// The highlight behind a selected text.
     fw::CCSprite* getSelectionHighlight() const { return m_selection; }
     /// The note that shows a refusal's reason; null before the first refusal.
-    fw::CCSprite* getRefusalNote() const { return m_note; }
+    fw::CCSprite* getRefusalNote() const;
 
 private:
     struct Handler {
@@ -327,15 +329,13 @@ private:
     float caretX(size_t at);
     /// The character boundary nearest to x (label space).
     size_t boundaryNear(float x);
-    /// Selects the run of word characters (or of blanks, or of other marks) under x (label space).
-    void selectWordAt(float x);
     /// Inserts what the mode takes of `typed` at the caret; false (nothing changed) when refused.
     bool insertAtCaret(std::string const& typed);
     /// Takes bytes `start` to `end` out of the text, the caret left there, unless the delegate
     /// keeps them: every delete, of a selection or a character, asks it alike.
     void eraseText(size_t start, size_t end);
     /// Says why input was refused: the note, and the event.
-    void refuse(const char* reason);
+    void refuse(std::string const& reason);
     /// Hides a refusal's note.
     void clearRefusal();
     /// A key (or the end of the focus): the note goes, and the next touch is a first one.
@@ -345,12 +345,6 @@ private:
     /// A number box's edited text, as the input ends: its figure's shown form, or refused whole
     /// (the text from before the edit again).
     void settleFigure();
-    /// Whether t matches fully or could become a match by adding characters at its end.
-    bool acceptsPrefix(std::string const& t) const;
-    bool fullMatch(std::string const& t) const;
-    /// The characters of `text`, in order, that can follow `before` and what was kept before them.
-    std::string allowedPart(std::string const& before, std::string const& text) const;
-    bool setPattern(std::string const& pattern, RZ4TextBoxInputMode mode);
 
     RZ4TextBoxDelegate* m_delegate = nullptr;
     fw::CCAction* m_blink = nullptr;  // retained
@@ -361,18 +355,15 @@ private:
     bool m_solidBackground = false;
     fw::CCNode* m_focusFrame = nullptr;
     fw::CCSprite* m_selection = nullptr;  // a child of the label, behind its letters
-    size_t m_caret = 0;                   // byte position in m_text
-    size_t m_anchor = 0;                  // where the selection began; m_caret without one
+    TextBoxCaret m_sel;                   // the caret and the selection's anchor in m_text
     float m_caretX = 0.f;                 // the caret's x in the label, as last measured
     fw::CCNode* m_measure = nullptr;      // a label of the box's font, retained, for widths of parts
     fw::CCLabelProtocol* m_measureText = nullptr;
     float m_clock = 0.f;           // seconds of updates, for double clicks
     float m_lastTouchTime = -1.f;  // when the last touch inside placed the caret; < 0: none
     fw::CCPoint m_lastTouchAt;
-    std::string m_refusal;           // the reason the note shows
-    fw::CCSprite* m_note = nullptr;  // the note: a band with the reason's label
-    fw::CCLabelProtocol* m_noteText = nullptr;
-    fw::CCNode* m_noteLabel = nullptr;
+    std::string m_refusal;                       // the reason the note shows
+    TextBoxNote* m_note = nullptr;               // child, made on the first refusal
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
@@ -382,9 +373,7 @@ private:
     fw::ccColor3B m_colorSpaceHolder;
     bool m_secureTextEntry = false;
     bool m_holdsFocus = false;
-    boost::regex m_pattern;
-    RZ4TextBoxInputMode m_inputMode = kRZ4TextBoxInputModeAny;
-    NumberEntry::Rule m_numberRule;
+    TextBoxRules m_rules;
     bool m_figureRefused = false;
     fw::ccColor3B m_textColour = fw::ccWHITE;
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
