@@ -71,6 +71,13 @@ TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
          "a" + e, 3, 3, ""},
         {"a selection ends between characters", Mode::kRZ4TextBoxInputModeAny, false, e + euro, {"H", "r"}, e + euro, 2,
          0, ""},
+        // A unit's text may hold bytes that are no UTF-8: each is one character, as the label draws it.
+        {"left steps over one stray byte at a time", Mode::kRZ4TextBoxInputModeAny, false, "\x80\x80", {"L", "L", "R"},
+         "\x80\x80", 1, 1, ""},
+        {"backspace takes one stray byte", Mode::kRZ4TextBoxInputModeAny, false, "\x80\x80", {"<"}, "\x80", 1, 1, ""},
+        {"delete takes one stray byte", Mode::kRZ4TextBoxInputModeAny, false, "\x80\x80", {"H", ">"}, "\x80", 0, 0, ""},
+        {"a cut sequence is a byte each, a whole one one", Mode::kRZ4TextBoxInputModeAny, false, "a\xE2\x82" + euro,
+         {"L", "L", "<", "R"}, "a\x82" + euro, 2, 2, ""},
         {"a password's caret moves over its mask", Mode::kRZ4TextBoxInputModeAny, true, "secret", {"H", ">", "5"},
          "5ecret", 1, 1, ""},
         {"a name stops at its longest and says so", Mode::kRZ4TextBoxInputModeFileName, false, name127, {"H", "12"},

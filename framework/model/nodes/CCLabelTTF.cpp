@@ -197,6 +197,7 @@ void CCLabelTTF::updateTexture() {
     const std::string path = fontFileForName(m_fontName);
     FT_Face face =
         path.empty() ? nullptr : FontLibrary::shared().face(path, unsigned(std::lround(m_fFontSize * scale)));
+    m_caretStops.assign(1, 0.f);
     if (!face || m_string.empty()) {
         if (!face && !m_string.empty()) CCLOG("CCLabelTTF: no font file for \"%s\"", m_fontName.c_str());
         setTexture(nullptr);
@@ -245,10 +246,20 @@ void CCLabelTTF::updateTexture() {
         const int baseline = top + int(l) * lineHeight + ascender;
         long pen = long(x0) << 6;
         FT_UInt prev = 0;
+        // The first line's stops: the pen where each character starts (after kerning), then its end.
+        const bool stops = l == 0;
+        if (stops) m_caretStops.clear();
+        auto stop = [&] {
+            if (stops) m_caretStops.push_back(float(pen) / 64.f / scale);
+        };
         for (uint32_t c : lines[l]) {
-            if (c == '\r') continue;
+            if (c == '\r') {
+                stop();
+                continue;
+            }
             FT_UInt index = FT_Get_Char_Index(face, c);
             if (index == 0 && drawnBox) {
+                stop();
                 const MissingCharacterBox box = missingCharacterBox(face);
                 const int left = int(pen >> 6) + box.stroke;
                 for (int row = 0; row < box.height; ++row) {
@@ -270,6 +281,7 @@ void CCLabelTTF::updateTexture() {
                 if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
             }
             prev = index;
+            stop();
             if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
             const FT_GlyphSlot g = face->glyph;
             const FT_Bitmap& bm = g->bitmap;
@@ -289,6 +301,7 @@ void CCLabelTTF::updateTexture() {
             }
             pen += g->advance.x;
         }
+        stop();
     }
 
     CCTexture2D* texture = new CCTexture2D();

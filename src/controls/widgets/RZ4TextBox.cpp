@@ -149,7 +149,6 @@ RZ4TextBox::~RZ4TextBox() {
     }
     setKeyboardEnabled(false);
     CC_SAFE_RELEASE(m_blink);
-    CC_SAFE_RELEASE(m_measure);
 }
 
 bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTextAlignment alignment,
@@ -175,24 +174,6 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
         m_labelText = nullptr;
         return false;
     }
-    // Widths of parts of the text (where the caret stands, what a selection covers) are measured on
-    // a second label of the same font, so the shown one is never disturbed.
-    if (fntFile) {
-        CCLabelBMFont* measure =
-            CCLabelBMFont::create("", fntFile, kCCLabelAutomaticWidth, kCCTextAlignmentLeft);
-        m_measure = measure;
-        m_measureText = measure;
-    } else {
-        CCLabelTTF* measure = CCLabelTTF::create("", ttfFont, fontSize, CCSizeZero, kCCTextAlignmentLeft);
-        m_measure = measure;
-        m_measureText = measure;
-    }
-    if (!m_measure) {
-        m_measureText = nullptr;
-        return false;
-    }
-    m_measure->retain();
-
     setContentSize(size);
     const float w = size.width, h = size.height;
     m_textView = RZ4ScrollView::create(CCSize(w - 2 * margin, h - 2 * margin), m_label);
@@ -390,6 +371,9 @@ void RZ4TextBox::displayString() {
         m_labelText->setString(m_text.c_str());
         m_label->setColor(m_textColour);
     }
+    // The label laid the text out with the font's advances: where each character starts is known
+    // without drawing any part of it again.
+    m_sel.measure(m_text, m_labelText->getCaretStops());
     // The mask switched on or off, or a new text, moves the caret and the selection's ends.
     showCaret();
 }
@@ -400,14 +384,6 @@ void RZ4TextBox::endSelection() {
     showCaret();
 }
 
-float RZ4TextBox::caretX(size_t at) {
-    if (!m_measure || at == 0) return 0.f;
-    const std::string part = m_text.substr(0, at);
-    const std::string shown = m_secureTextEntry ? std::string(TextBoxCaret::characterCount(part), '*') : part;
-    m_measureText->setString(shown.c_str());
-    return m_measure->getContentSize().width;
-}
-
 void RZ4TextBox::showCaret() {
     if (!m_label) return;
     // Whatever changed the text left the caret and the anchor on it.
@@ -416,12 +392,12 @@ void RZ4TextBox::showCaret() {
     // box without it (each report of the unit) is measured once, by the shown label, not twice.
     const bool focused = hasFocus == this;
     const bool selected = hasSelection();
-    if (focused || selected) m_caretX = caretX(m_sel.caret);
+    if (focused || selected) m_caretX = m_sel.xAt(m_sel.caret);
     if (m_selection) {
         m_selection->setVisible(selected);
         if (selected) {
             // The caret is one end of the selection; only the anchor is left to measure.
-            const float anchorX = caretX(m_sel.anchor);
+            const float anchorX = m_sel.xAt(m_sel.anchor);
             const float left = std::min(anchorX, m_caretX), right = std::max(anchorX, m_caretX);
             m_selection->setTextureRect(
                 CCRect(0.f, 0.f, std::max(0.f, right - left), m_label->getContentSize().height));
@@ -468,10 +444,6 @@ void RZ4TextBox::placeCaret() {
         m_scrollTarget = offset;
         m_textView->setContentOffset(offset, false);
     }
-}
-
-size_t RZ4TextBox::boundaryNear(float x) {
-    return TextBoxCaret::boundaryNear(m_text, x, [this](size_t at) { return caretX(at); });
 }
 
 // --- Input mode ---
@@ -847,9 +819,9 @@ bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     m_lastTouchAt = at;
     const float x = m_label->convertTouchToNodeSpace(touch).x;
     if (twice) {
-        m_sel.selectWordAt(m_text, x, m_secureTextEntry, [this](size_t at) { return caretX(at); });
+        m_sel.selectWordAt(m_text, x, m_secureTextEntry);
     } else {
-        m_sel.placeAt(boundaryNear(x));
+        m_sel.placeAt(m_sel.boundaryNear(x));
     }
     showCaret();
     return false;

@@ -325,10 +325,6 @@ private:
     void showCaret();
     /// Places the cursor and scrolls the view for the caret's x as last measured.
     void placeCaret();
-    /// How far from the label's left the caret stands at byte position `at`.
-    float caretX(size_t at);
-    /// The character boundary nearest to x (label space).
-    size_t boundaryNear(float x);
     /// Inserts what the mode takes of `typed` at the caret; false (nothing changed) when refused.
     bool insertAtCaret(std::string const& typed);
     /// Takes bytes `start` to `end` out of the text, the caret left there, unless the delegate
@@ -357,8 +353,6 @@ private:
     fw::CCSprite* m_selection = nullptr;  // a child of the label, behind its letters
     TextBoxCaret m_sel;                   // the caret and the selection's anchor in m_text
     float m_caretX = 0.f;                 // the caret's x in the label, as last measured
-    fw::CCNode* m_measure = nullptr;      // a label of the box's font, retained, for widths of parts
-    fw::CCLabelProtocol* m_measureText = nullptr;
     float m_clock = 0.f;           // seconds of updates, for double clicks
     float m_lastTouchTime = -1.f;  // when the last touch inside placed the caret; < 0: none
     fw::CCPoint m_lastTouchAt;

@@ -1,31 +1,29 @@
 #include "controls/widgets/TextBoxCaret.h"
 
 #include <cctype>
-#include <vector>
 
 #include "framework/model/base/ccUTF8.h"
 
 // --- Characters ---
 
-size_t TextBoxCaret::characterStart(std::string const& text, size_t end) {
-    // The lead byte before up to three continuation bytes. A stray continuation byte with no lead
-    // in reach counts as a character.
-    size_t start = end - 1;
-    size_t back = 0;
-    while (start > 0 && fw::isUTF8Continuation(text[start]) && back < 3) --start, ++back;
-    if (fw::isUTF8Continuation(text[start])) return end - 1;
-    return start;
-}
+// A character is a well-formed UTF-8 sequence, or a byte of its own where none starts (as the label
+// draws it: one mark for it), so Left, Right, Backspace and Delete all step over the same bytes.
 
 size_t TextBoxCaret::characterEnd(std::string const& text, size_t at) {
-    size_t end = at + 1;
-    for (size_t n = 0; end < text.size() && n < 3 && fw::isUTF8Continuation(text[end]); ++n) ++end;
-    return end;
+    return at + std::max<size_t>(1, fw::utf8SequenceLength(text, at));
+}
+
+size_t TextBoxCaret::characterStart(std::string const& text, size_t end) {
+    // A sequence that ends here starts with a byte no continuation byte could be, so no character
+    // that the walk from the text's start makes can hold its start: both walks agree.
+    for (size_t back = 2; back <= 4 && back <= end; ++back)
+        if (fw::utf8SequenceLength(text, end - back) == back) return end - back;
+    return end - 1;
 }
 
 size_t TextBoxCaret::characterCount(std::string const& text) {
     size_t count = 0;
-    for (size_t end = text.size(); end > 0; end = characterStart(text, end)) ++count;
+    for (size_t at = 0; at < text.size(); at = characterEnd(text, at)) ++count;
     return count;
 }
 
@@ -57,26 +55,31 @@ void TextBoxCaret::move(std::string const& text, fw::CCIMECaretMove move, bool e
     if (!extend) anchor = to;
 }
 
-size_t TextBoxCaret::boundaryNear(std::string const& text, float x, Measure const& measure) {
-    std::vector<size_t> stops{0};
-    for (size_t at = 0; at < text.size();) stops.push_back(at = characterEnd(text, at));
-    if (x <= 0.f) return 0;
-    // Widths grow with the part measured: the first stop at or right of x, or the one before it.
-    size_t low = 0, high = stops.size() - 1;
-    if (measure(stops[high]) <= x) return stops[high];
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        if (measure(stops[middle]) < x)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == 0) return 0;
-    const float right = measure(stops[low]), left = measure(stops[low - 1]);
-    return x - left <= right - x ? stops[low - 1] : stops[low];
+// --- Measures ---
+
+void TextBoxCaret::measure(std::string const& text, std::vector<float> const& stops) {
+    m_bounds.assign(1, 0);
+    for (size_t at = 0; at < text.size();) m_bounds.push_back(at = characterEnd(text, at));
+    m_xs.resize(m_bounds.size());
+    // A label that laid out fewer stops (no font) leaves the rest at its last one.
+    float last = 0.f;
+    for (size_t i = 0; i < m_xs.size(); ++i) m_xs[i] = last = i < stops.size() ? stops[i] : last;
 }
 
-void TextBoxCaret::selectWordAt(std::string const& text, float x, bool secure, Measure const& measure) {
+float TextBoxCaret::xAt(size_t at) const {
+    const size_t i = size_t(std::lower_bound(m_bounds.begin(), m_bounds.end(), at) - m_bounds.begin());
+    return m_xs[std::min(i, m_xs.size() - 1)];
+}
+
+size_t TextBoxCaret::boundaryNear(float x) const {
+    // The first stop at or right of x, or the one before it when x lies nearer to that one.
+    const size_t i = size_t(std::lower_bound(m_xs.begin(), m_xs.end(), x) - m_xs.begin());
+    if (i == 0) return 0;
+    if (i == m_xs.size()) return m_bounds.back();
+    return x - m_xs[i - 1] <= m_xs[i] - x ? m_bounds[i - 1] : m_bounds[i];
+}
+
+void TextBoxCaret::selectWordAt(std::string const& text, float x, bool secure) {
     if (text.empty()) return;
     if (secure) {
         anchor = 0;
@@ -84,8 +87,8 @@ void TextBoxCaret::selectWordAt(std::string const& text, float x, bool secure, M
         return;
     }
     // The character under x: the one that starts at the nearest boundary when x lies right of it.
-    size_t at = boundaryNear(text, x, measure);
-    if (at == text.size() || (at > 0 && x < measure(at))) at = characterStart(text, at);
+    size_t at = boundaryNear(x);
+    if (at == text.size() || (at > 0 && x < xAt(at))) at = characterStart(text, at);
     auto kind = [&](size_t i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80 || std::isalnum(c) || c == '_') return 0;  // letters of any script, digits

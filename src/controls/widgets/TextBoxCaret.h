@@ -1,22 +1,20 @@
 // TextBoxCaret: where the caret and the selection of a text box stand, and how keys and touches move
 // them. Positions are byte offsets into the box's UTF-8 text and always lie between whole characters;
-// x positions are in the box's label, as a measure the box hands in gives them. Held by value by each
-// RZ4TextBox; GUI thread only as its box.
+// x positions are in the box's label, from the caret stops the label laid its text out with (so a
+// click or a key on a long text measures nothing anew). Held by value by each RZ4TextBox; GUI thread
+// only as its box.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/model/input/CCIMEDelegate.h"
 
 class TextBoxCaret {
 public:
-    /// The x in the label at which the caret stands before byte `at` of the shown text.
-    using Measure = std::function<float(size_t)>;
-
     // --- Characters ---
     /// The end of the character that starts at `at` (< text's size).
     static size_t characterEnd(std::string const& text, size_t at);
@@ -39,9 +37,20 @@ public:
     /// One character left or right, or to the start or end; with extend the selection runs from
     /// the anchor to the new caret, else a selection ends (Left at its start, Right at its end).
     void move(std::string const& text, fw::CCIMECaretMove move, bool extend);
+
+    // --- Measures ---
+    /// Takes the shown label's caret stops (CCLabelProtocol::getCaretStops) for `text`: one for
+    /// each character's start and one after the last.
+    void measure(std::string const& text, std::vector<float> const& stops);
+    /// The x at which the caret stands before byte `at` of the text last measured.
+    float xAt(size_t at) const;
     /// The character boundary nearest to x.
-    static size_t boundaryNear(std::string const& text, float x, Measure const& measure);
+    size_t boundaryNear(float x) const;
     /// Selects the run of word characters (or of blanks, or of other marks) under x; all of a
     /// secure text, whose words would tell where its blanks are.
-    void selectWordAt(std::string const& text, float x, bool secure, Measure const& measure);
+    void selectWordAt(std::string const& text, float x, bool secure);
+
+private:
+    std::vector<size_t> m_bounds{0};  // the byte position of each character boundary
+    std::vector<float> m_xs{0.f};     // the x of each boundary
 };
