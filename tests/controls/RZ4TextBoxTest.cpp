@@ -146,6 +146,9 @@ TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextEndsTheEntryAsATouchElsewhereDoes)
         {"\x03", {"box:2", "box:8", "box:32"}},
         // Kept whole for the owners of 2 and 8 to refuse, then emptied as the focus goes.
         {"192.168.1.20.\n", {"box:1", "box:2", "box:8", "box:32"}},
+        // A refused character in the same input is said, and the Return typed with it still ends it.
+        {"\xC3\xB8\r", {"box:64", "box:2", "box:8", "box:32"}},
+        {"1x\r", {"box:64", "box:2", "box:8", "box:32"}},
     };
     RZ4TextBox* box = addBox("box");
     box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
@@ -202,6 +205,19 @@ TEST_F(RZ4TextBoxTest, AHeldFocusStaysThroughTouchesOutsideAndEntersUntilGivenUp
     EXPECT_EQ(RZ4TextBox::hasFocus, held) << "neither the touch outside nor the enter took it";
     type("c");
     EXPECT_EQ(held->getContentText(), std::string("abc"));
+
+    // A name box held for a dialog: the Return after a character it cannot hold reaches the owner.
+    held->setInputMode(Mode::kRZ4TextBoxInputModeFileName);
+    held->setContentText("Live");
+    log->entries.clear();
+    type("\xC3\xB8\r");
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:64", "held:2"}));
+    EXPECT_EQ(held->getContentText(), std::string("Live"));
+    EXPECT_EQ(held->refusalText(), "") << "the entry ended, and its note with it";
+    log->entries.clear();
+    type("!\xC3\xB8\n");
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:1", "held:64", "held:2"}));
+    EXPECT_EQ(held->getContentText(), std::string("Live!"));
 
     tap(300.f, 400.f);
     EXPECT_EQ(RZ4TextBox::hasFocus, other) << "another box touched still takes it";

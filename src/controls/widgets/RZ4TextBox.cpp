@@ -155,6 +155,8 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
                                      const char* fntFile, const char* ttfFont, float fontSize, float margin,
                                      ccColor3B textColour, ccColor3B placeHolderColour) {
     if (!CCLayer::init()) return false;
+    m_fntFile = fntFile ? fntFile : "";
+    m_ttfFont = ttfFont ? ttfFont : "";
     m_textColour = textColour;
     m_placeHolderColour = placeHolderColour;
     if (placeHolder) m_placeHolder = placeHolder;
@@ -337,6 +339,8 @@ bool RZ4TextBox::isComplete() {
 void RZ4TextBox::commitText() {
     m_committedText = m_text;
     m_edited = false;
+    // A text the owner set, or one committed, is no longer the edit a refusal spoke of.
+    clearRefusal();
 }
 
 void RZ4TextBox::settleFigure() {
@@ -491,6 +495,8 @@ void RZ4TextBox::setFocus(bool on) {
         watchTouches(false);
         showFocusLook(false);
         keyArrived();
+        // The edit ends here, and with it what its refusals said.
+        clearRefusal();
         endSelection();
         settleFigure();
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
@@ -603,10 +609,14 @@ void RZ4TextBox::insertText(const char* text, int len) {
         if (m_delegate &&
             m_delegate->onTextBoxInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
             return;
-        if (!insertAtCaret(typed)) return;
+        // A refused character is said in the note; the Return typed with it still ends the entry,
+        // as it would a moment later on its own.
+        insertAtCaret(typed);
     }
     if (!enter) return;
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
+    // The entry ends, and with it what its refusals said.
+    clearRefusal();
     settleFigure();
     sendActionsForEvents(kRZ4TextBoxEventEnter);
     m_figureRefused = false;
@@ -689,17 +699,40 @@ void RZ4TextBox::refuse(std::string const& reason) {
     RetainScope keep(this);
     m_refusal = reason;
     if (!m_note) {
-        m_note = TextBoxNote::create();
+        m_note = TextBoxNote::create(m_fntFile, m_ttfFont);
         if (m_note) addChild(m_note, kZNote);
     }
-    if (m_note) m_note->show(reason, getContentSize(), convertToWorldSpace(CCPointZero).y);
+    if (m_note) {
+        m_note->show(reason, getContentSize(), noteRoom());
+        m_note->setVisible(m_noteShown);
+    }
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
 }
 
 void RZ4TextBox::keyArrived() {
-    clearRefusal();
     // A double click is two touches with nothing between them.
     m_lastTouchTime = -1.f;
+}
+
+CCRect RZ4TextBox::noteRoom() {
+    // The owner's room, else the window's; in the box's own space, where the note is placed.
+    CCRect room = m_noteRoom;
+    if (room.size.width <= 0.f || room.size.height <= 0.f) {
+        const CCSize window = CCDirector::sharedDirector()->getWinSize();
+        room = CCRect(0.f, 0.f, window.width, window.height);
+    }
+    const CCPoint low = convertToNodeSpace(room.origin);
+    const CCPoint high = convertToNodeSpace(CCPoint(room.getMaxX(), room.getMaxY()));
+    return CCRect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+void RZ4TextBox::setNoteShown(bool shown) {
+    m_noteShown = shown;
+    if (m_note && !shown) m_note->setVisible(false);
+}
+
+void RZ4TextBox::setNoteRoom(CCRect const& room) {
+    m_noteRoom = room;
 }
 
 void RZ4TextBox::clearRefusal() {
@@ -805,7 +838,6 @@ void RZ4TextBox::keyEscapeClicked() {
 bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     CC_UNUSED_PARAM(event);
     RetainScope keep(this);
-    clearRefusal();
     const bool inside = containsTouch(touch);
     // A box that holds the focus for an open dialog keeps it whatever else is touched.
     if (inside || !m_holdsFocus) setFocus(inside);

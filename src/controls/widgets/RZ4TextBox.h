@@ -33,9 +33,12 @@
 // Refusals are said. Input the box does not take in whole or in part (a key or paste its mode
 // refuses, a name past kLongestName characters or with characters a name cannot hold, a pasted
 // line of more than CCIMEDispatcher::kLongestPaste characters, a paste of which nothing is left)
-// sets refusalText() and sends kRZ4TextBoxEventInputRefused; the box itself shows the reason in a
-// note next to it (below, or above where there is no room below) until the next key or touch or
-// the end of the focus, so every owner's screen says it without code of its own. A paste's blanks
+// sets refusalText(), which names the character refused where one is to blame, and sends
+// kRZ4TextBoxEventInputRefused; the box itself shows the reason in a note next to it, wrapped within
+// the room it is given (the window unless its owner says), in the screens' font, so every owner's
+// screen says it without code of its own. The note stays, through further keys, until the edit
+// ends: Return, the end of the focus (Tab, a touch elsewhere, Escape) or a text the owner sets. An
+// owner that says refusals itself (a dialog, in its own panel) turns the box's note off. A paste's blanks
 // at its ends are dropped where the box admits none (addresses, numbers) and before a name's start.
 // A number box's figure refused as the entry ends is not such a refusal: its owner says why
 // (figureRefused).
@@ -241,8 +244,15 @@ public:
     /// first, with its whole text selected; as a touch on that box would, which ends this box's edit
     /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
-    /// Why the last input was refused, while its note shows; "" otherwise.
+    /// Why the last input of this edit was refused, until the edit ends; "" otherwise.
     std::string const& refusalText() const { return m_refusal; }
+    /// Whether the box shows refusalText() in its own note (true at construction); an owner that
+    /// says it itself turns this off and listens to kRZ4TextBoxEventInputRefused.
+    void setNoteShown(bool shown);
+    /// The room the note keeps within, in world points: it wraps to the room's width and goes below
+    /// the box, else above it, else where more of it fits. An empty rectangle (the default) is the
+    /// window.
+    void setNoteRoom(fw::CCRect const& room);
 
     // --- Keyboard (called by the text-input dispatcher) ---
     bool attachWithIME() override;
@@ -280,7 +290,7 @@ public:
     /// the cursor (before the placeholder while the box is focused and empty).
     void update(float dt) override;
     /// A touch inside takes the focus and places the caret (a double click selects a word), one
-    /// outside gives the focus up unless held; never claimed. Every touch ends a refusal's note.
+    /// outside gives the focus up unless held; never claimed.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority 1, swallowing (it never claims).
     void registerWithTouchDispatcher() override;
@@ -332,9 +342,11 @@ private:
     void eraseText(size_t start, size_t end);
     /// Says why input was refused: the note, and the event.
     void refuse(std::string const& reason);
-    /// Hides a refusal's note.
+    /// Hides a refusal's note: the edit it spoke of has ended.
     void clearRefusal();
-    /// A key (or the end of the focus): the note goes, and the next touch is a first one.
+    /// The note's room in the box's own space.
+    fw::CCRect noteRoom();
+    /// A key (or the end of the focus): the next touch is a first one.
     void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
     void commitText();
@@ -358,6 +370,10 @@ private:
     fw::CCPoint m_lastTouchAt;
     std::string m_refusal;                       // the reason the note shows
     TextBoxNote* m_note = nullptr;               // child, made on the first refusal
+    bool m_noteShown = true;
+    fw::CCRect m_noteRoom;  // world points; empty: the window
+    std::string m_fntFile;  // the box's fonts, which its note takes after
+    std::string m_ttfFont;
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;

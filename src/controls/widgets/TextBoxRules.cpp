@@ -1,10 +1,14 @@
 #include "controls/widgets/TextBoxRules.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "controls/widgets/RZ4TextBox.h"
 #include "controls/widgets/TextBoxCaret.h"
 #include "core/values/Blanks.h"
+#include "framework/model/base/ccUTF8.h"
 
 namespace {
 
@@ -96,26 +100,63 @@ std::string TextBoxRules::allowedPart(std::string const& before, std::string con
     return kept;
 }
 
+std::string TextBoxRules::named(std::string const& character) {
+    // A character that prints is shown as it is; any other (a control, a byte that is no UTF-8) by
+    // its number, since quoted it would show as nothing or as a mark.
+    if (!character.empty() && fw::utf8Printable(character) == character) return "\"" + character + "\"";
+    const std::vector<uint32_t> code = fw::ccUTF8ToCodePoints(character);
+    char number[16];
+    if (character.size() == 1 || code.empty() || code[0] == 0xFFFD)
+        std::snprintf(number, sizeof number, "byte 0x%02X",
+                      unsigned(uint8_t(character.empty() ? 0 : character[0])));
+    else
+        std::snprintf(number, sizeof number, "U+%04X", unsigned(code[0]));
+    return std::string("the character ") + number;
+}
+
 TextBoxRules::Insertion TextBoxRules::take(std::string const& before, std::string const& typed,
                                            std::string const& after) const {
     Insertion result;
     if (m_mode != Mode::kRZ4TextBoxInputModeFileName) {
-        if (admits(before + typed + after))
+        if (admits(before + typed + after)) {
             result.taken = typed;
-        else
-            result.refusal = m_mode == Mode::kRZ4TextBoxInputModeIPv4 ? RZ4TextBox::kAddressRefused
-                                                                      : RZ4TextBox::kInputRefused;
+            return result;
+        }
+        // The character to blame is the first one after which the text could no longer become a
+        // match; none when only what follows the caret makes it one that cannot.
+        std::string blamed;
+        for (size_t i = 0; i < typed.size() && blamed.empty();) {
+            const size_t next = TextBoxCaret::characterEnd(typed, i);
+            if (!admits(before + typed.substr(0, next))) blamed = typed.substr(i, next - i);
+            i = next;
+        }
+        if (m_mode == Mode::kRZ4TextBoxInputModeIPv4) {
+            // An address too long is said as what an address is; a character no address holds, by name.
+            const bool outside =
+                !blamed.empty() && blamed.find_first_not_of("0123456789.") != std::string::npos;
+            result.refusal = outside
+                                 ? named(blamed) + " cannot be in an address. " + RZ4TextBox::kAddressRefused
+                                 : std::string(RZ4TextBox::kAddressRefused);
+        } else {
+            result.refusal = blamed.empty() ? std::string(RZ4TextBox::kInputRefused)
+                                            : std::string(RZ4TextBox::kInputRefused) + ": " + named(blamed);
+        }
         return result;
     }
     // A name drops only the characters it cannot hold and keeps the rest of what was typed, as far
-    // as its longest length; what it left out is said.
+    // as its longest length; what it left out is said, the first character by name.
+    std::string firstLeftOut;
     for (size_t i = 0; i < typed.size();) {
         const size_t next = TextBoxCaret::characterEnd(typed, i);
         const std::string character = typed.substr(i, next - i);
-        if (admits(character)) result.taken += character;
+        if (admits(character))
+            result.taken += character;
+        else if (firstLeftOut.empty())
+            firstLeftOut = character;
         i = next;
     }
-    if (result.taken.size() < typed.size()) result.refusal = RZ4TextBox::kNameCharacters;
+    if (!firstLeftOut.empty())
+        result.refusal = named(firstLeftOut) + " cannot be in a name. " + RZ4TextBox::kNameCharacters;
     // Every character a name holds is one byte.
     const size_t longest = RZ4TextBox::kLongestName;
     const size_t room = longest - std::min(longest, before.size() + after.size());

@@ -43,11 +43,15 @@ public:
     };
     /// A name keeps the characters it can hold, up to its longest length; any other mode takes the
     /// insertion whole or not at all. A refusal names the first character refused where one is to
-    /// blame.
+    /// blame: "\"ø\" cannot be in a name. " or "... in an address. " before the rule, "This box does
+    /// not take that: \"ø\"".
     Insertion take(std::string const& before, std::string const& typed, std::string const& after) const;
     /// A pasted line as the box tries it: blanks at its ends dropped where the box admits none
     /// (addresses, numbers), and before a name's start (`atStart`: pasted at the text's start).
     std::string pasted(std::string const& line, bool atStart) const;
+
+    /// How a refusal names a character: quoted where it prints, else by its number.
+    static std::string named(std::string const& character);
 
 private:
     bool setPattern(std::string const& pattern, int32_t mode);
