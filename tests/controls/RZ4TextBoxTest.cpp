@@ -763,9 +763,14 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     const float text = box->getLabel()->getContentSize().width;
     ASSERT_GT(text, view);
     const float caret = box->getCursor()->getContentSize().width;
-    EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - caret - text, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + view - caret, 0.01f)
-        << "the whole bar inside the view's right edge";
+    // The box is 200 wide with a margin of 2; its focus frame is 2 wide: the bar ends 2 points
+    // clear of the frame, inside the view.
+    const float areaRight = 200.f - 2.f * 2.f;
+    EXPECT_LE(areaRight, 2.f + view);
+    EXPECT_NEAR(box->getCursor()->getPositionX() + caret, areaRight, 0.01f)
+        << "the whole bar inside the text area, off the box's border";
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, areaRight - 2.f - caret - text, 0.01f)
+        << "the text's end just before the bar";
     EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f, 0.01f) << "on the box's middle line";
 
     box->setFocus(false);

@@ -430,7 +430,10 @@ void RZ4TextBox::placeCaret() {
         if (hasFocus == this) {
             // The least scroll that shows the whole caret bar within the view, and no blank beyond
             // the text's end while the text fills the view.
-            const float room = std::max(0.f, viewWidth - m_cursor->getContentSize().width);
+            // The bar keeps clear of the focus frame too, which a narrow margin leaves the view
+            // touching: at a long text's end it would be drawn on the box's border.
+            const float areaRight = std::min(margin + viewWidth, w - 2 * kFocusFrameWidth);
+            const float room = std::max(0.f, areaRight - margin - m_cursor->getContentSize().width);
             float x = std::min(0.f, m_scrollTarget.x);
             if (m_caretX + x > room) x = room - m_caretX;
             if (m_caretX + x < 0.f) x = -m_caretX;
