@@ -80,6 +80,8 @@ void BM_TextBoxClick(benchmark::State& state) {
         touches->touchesEnded(set, nullptr);
         director->step(kFrame);
     }
+    // The clicks moved the caret from the text's end, where the focus put it.
+    if (stage.box->getCaret() == kCharacters) state.SkipWithError("no click placed the caret");
     state.SetLabel("per iteration: one click and its frame");
 }
 
