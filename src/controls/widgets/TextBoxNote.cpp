@@ -63,35 +63,23 @@ void TextBoxNote::layOut(std::string const& reason, float width) {
         if (label->getContentSize().width > width) label->setWidth(width);
         return;
     }
-    m_text->setString(reason.c_str());
-    if (m_label->getContentSize().width <= width) return;
-    // A TTF label wraps only as made with a width: the unwrapped one gives way to one that wraps.
-    CCLabelTTF* wrapped = CCLabelTTF::create(reason.c_str(), m_ttfFont.c_str(), kNoteFontSize,
-                                             CCSize(width, 0.f), kCCTextAlignmentLeft);
-    if (!wrapped) return;
-    wrapped->setAnchorPoint(CCPointZero);
-    wrapped->setPosition(m_label->getPosition());
+    // A TTF label wraps only as made with a width: one line where it fits, else one made to wrap.
+    CCLabelTTF* label = CCLabelTTF::create(reason.c_str(), m_ttfFont.c_str(), kNoteFontSize, CCSizeZero,
+                                           kCCTextAlignmentLeft);
+    if (label && label->getContentSize().width > width)
+        label = CCLabelTTF::create(reason.c_str(), m_ttfFont.c_str(), kNoteFontSize, CCSize(width, 0.f),
+                                   kCCTextAlignmentLeft);
+    if (!label) return;
+    label->setAnchorPoint(CCPointZero);
+    label->setPosition(m_label->getPosition());
     m_label->removeFromParent();
-    addChild(wrapped);
-    m_label = wrapped;
-    m_text = wrapped;
+    addChild(label);
+    m_label = label;
+    m_text = label;
 }
 
 void TextBoxNote::show(std::string const& reason, CCSize boxSize, CCRect room) {
     const float textWidth = std::max(kNarrowestNote, room.size.width - 2 * kNotePadding);
-    if (!m_bitmap && static_cast<CCLabelTTF*>(m_label)->getContentSize().width > 0.f) {
-        // A wrapped TTF label from an earlier reason is laid out anew, unwrapped first.
-        CCLabelTTF* plain =
-            CCLabelTTF::create("", m_ttfFont.c_str(), kNoteFontSize, CCSizeZero, kCCTextAlignmentLeft);
-        if (plain) {
-            plain->setAnchorPoint(CCPointZero);
-            plain->setPosition(m_label->getPosition());
-            m_label->removeFromParent();
-            addChild(plain);
-            m_label = plain;
-            m_text = plain;
-        }
-    }
     layOut(reason, textWidth);
     const CCSize text = m_label->getContentSize();
     const CCSize band(text.width + 2 * kNotePadding, text.height + kNotePadding);
