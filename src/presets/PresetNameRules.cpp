@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/values/Blanks.h"
 #include "formats/presets/FileSystem.h"
 
 namespace {
@@ -18,13 +19,8 @@ bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool isOnlyBlanks(std::string const& name) {
-    return name.find_first_not_of(' ') == std::string::npos;
-}
-
 void dropTrailingBlanks(std::string& name) {
-    const size_t last = name.find_last_not_of(' ');
-    name.resize(last == std::string::npos ? 0 : last + 1);
+    name = Blanks::trimEnd(name);
 }
 
 }  // namespace
@@ -46,7 +42,7 @@ std::string PresetNameRules::refusal(std::string const& name) {
         if (byte < 0x20 || byte == 0x7f) return kControlCharacter;
         return cannotHoldText(*outside);
     }
-    if (isOnlyBlanks(name)) return kOnlyBlanks;
+    if (Blanks::isBlank(name)) return kOnlyBlanks;
     if (name.front() == ' ' || name.back() == ' ') return kBlankAtAnEnd;
     if (name[0] == '.') return kStartsWithDot;
     if (name.size() > kLongestName) return kTooLong;
@@ -54,9 +50,8 @@ std::string PresetNameRules::refusal(std::string const& name) {
 }
 
 std::string PresetNameRules::nameOf(std::string const& text) {
-    if (isOnlyBlanks(text)) return text;
-    const size_t first = text.find_first_not_of(' ');
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (Blanks::isBlank(text)) return text;
+    return Blanks::trim(text);
 }
 
 std::string PresetNameRules::cannotHoldText(char c) {

@@ -120,6 +120,13 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
         // A reason speaks of the text it refused: it goes once that text is edited.
         _textBox->addTargetWithActionForEvents(this, cccontrol_selector(RZ4Dialog::textChanged),
                                                RZ4TextBox::kRZ4TextBoxEventTextChanged);
+        // What the box refuses as it is typed is said in the panel, which grows to hold it, rather
+        // than in the box's note, which would run out over the screen beside the dialog. Registered
+        // after the owner's action, so a Return's reason of the owner's stays.
+        _textBox->setNoteShown(false);
+        _textBox->addTargetWithActionForEvents(
+            this, cccontrol_selector(RZ4Dialog::boxRefusal),
+            RZ4TextBox::kRZ4TextBoxEventInputRefused | RZ4TextBox::kRZ4TextBoxEventEnter);
         // Hidden with the dialog: it must not take the focus from taps on the screen below.
         _textBox->setTouchEnabled(false);
         _panel->addChild(_textBox, z, editBoxTag);
@@ -213,6 +220,7 @@ void RZ4Dialog::setSecureTextEntry(bool secure) {
 }
 
 void RZ4Dialog::showReason(std::string const& text) {
+    _reasonFromBox = false;
     if (!_reason) {
         if (text.empty()) return;
         _reason =
@@ -231,7 +239,18 @@ void RZ4Dialog::showReason(std::string const& text) {
 }
 
 void RZ4Dialog::textChanged(fw::CCObject*, unsigned int) {
+    if (_reasonFromBox && !_textBox->refusalText().empty()) return;
     if (!getReason().empty()) showReason("");
+}
+
+void RZ4Dialog::boxRefusal(fw::CCObject*, unsigned int event) {
+    const std::string refusal = _textBox->refusalText();
+    if (event == RZ4TextBox::kRZ4TextBoxEventInputRefused && !refusal.empty()) {
+        showReason(refusal);
+        _reasonFromBox = true;
+    } else if (_reasonFromBox && refusal.empty()) {
+        showReason("");
+    }
 }
 
 std::string RZ4Dialog::getReason() const {

@@ -8,7 +8,8 @@
 // keyboard's Escape acts as "Cancel" and Return (where the text box does not take it) as "OK". While
 // shown its text box keeps the keyboard whatever is touched or entered, so nothing typed is lost and
 // Return never presses "OK" behind an empty field's back. A reason (why an entry was refused) can be
-// shown in the panel above the text box. Created
+// shown in the panel above the text box; so is what the text box refuses as it is typed (a character
+// a name cannot hold), in place of the box's own note, so that it keeps within the panel. Created
 // hidden by a screen, which adds it to itself (and so owns it); GUI thread only.
 #pragma once
 
@@ -78,7 +79,8 @@ public:
     /// upward to make room, so the text box and the buttons keep their place on the screen, unless it
     /// would reach the menu bar: then it comes down as far as it must, and a reason too long for the
     /// window loses its end to "...". Kept until the text box's text is edited, the dialog is shown or
-    /// hidden, or the next showReason.
+    /// hidden, or the next showReason. The text box's own refusal, shown the same way, stays through
+    /// further edits until the box's entry ends (Return, after the owner's action has run).
     void showReason(std::string const& text);
     std::string getReason() const;
     /// Stores the placeholder text and puts it into the text box as its content.
@@ -131,8 +133,11 @@ private:
     template <typename T, typename Init, typename... Args>
     friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     void applyContent(std::string const* content);
-    /// The text box's text changed: a shown reason no longer applies.
+    /// The text box's text changed: a shown reason no longer applies, unless it is the box's refusal
+    /// of this entry.
     void textChanged(fw::CCObject* sender, unsigned int event);
+    /// The text box refused input (its reason is shown), or its entry ended (its reason goes).
+    void boxRefusal(fw::CCObject* sender, unsigned int event);
     void applyHeight(float height);
     /// The panel at its set height, or taller when the title or a reason would come down to the text
     /// box; within the window and below the menu bar.
@@ -148,6 +153,7 @@ private:
     fw::CCLabelBMFont* _title = nullptr;   ///< child of the panel
     fw::CCLabelBMFont* _reason = nullptr;  ///< child of the panel, made on the first reason
     std::string _reasonText;               ///< the reason as given, before any cut
+    bool _reasonFromBox = false;           ///< the reason shown is the text box's refusal
     float _height = 0.f;                   ///< the panel's height as made or set, before any growth
     float _centreY = 0.f;                  ///< where the panel's centre is without a reason
     std::string _placeholder;

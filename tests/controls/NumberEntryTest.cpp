@@ -64,7 +64,8 @@ TEST(NumberEntry, AFigureIsTakenWholeInItsShownFormOrRefusedWhole) {
                                {"", kRefused},
                                {"  ", kRefused},
                                {"１２", kRefused},  // digits beyond ASCII
-                               {"1\xC2\xA0", kRefused},
+                               {"1\xC2\xA0", "1"},  // a no-break space copied along is a blank too
+                               {"1\xC2\xA0" "5", kRefused},
                            });
 }
 

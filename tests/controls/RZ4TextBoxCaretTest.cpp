@@ -2,6 +2,7 @@
 // double clicks, a long text scrolled to keep it in sight, Tab selecting the next box's text, and
 // input refused with its reason in a note every screen shows.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,12 @@ TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
         std::string after;
         size_t caret;
         size_t anchor;  // the selection's other end (the caret without one)
-        const char* refusal;
+        std::string refusal;
     };
     const std::string ip = "127.0.0.2";
     const std::string euro = "\xE2\x82\xAC", e = "\xC3\xA9";  // three and two bytes
     const std::string name127(127, 'n');
+    const std::string xInAddress = std::string("\"x\" cannot be in an address. ") + RZ4TextBox::kAddressRefused;
     // clang-format off
     const Case cases[] = {
         {"home then a digit inserts at the start", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "1"}, "1" + ip, 1, 1, ""},
@@ -60,23 +62,36 @@ TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
         {"left ends a selection at its start", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"A", "L", "1"}, "1" + ip, 1, 1,
          ""},
         {"right ends it at its end", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "r", "r", "R", "x"}, ip, 2, 2,
-         RZ4TextBox::kAddressRefused},
+         xInAddress},
         {"delete removes a selection", Mode::kRZ4TextBoxInputModeAny, false, "abcd", {"H", "R", "r", "r", ">"}, "ad", 1, 1,
          ""},
         {"a refused key leaves text and caret and says why", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "x"}, ip, 0,
-         0, RZ4TextBox::kAddressRefused},
+         0, xInAddress},
+        {"a refused key says which", Mode::kRZ4TextBoxInputModeIPv4, false, "10.0.0.1", {"\xC3\xB8"}, "10.0.0.1", 8, 8,
+         "\"\xC3\xB8\" cannot be in an address. " + std::string(RZ4TextBox::kAddressRefused)},
+        {"an address past its longest is said as what an address is", Mode::kRZ4TextBoxInputModeIPv4, false,
+         "255.255.255.255", {"1"}, "255.255.255.255", 15, 15, RZ4TextBox::kAddressRefused},
+        {"another mode names it too", Mode::kRZ4TextBoxInputModeEmail, false, "a@b.cd", {"Z"}, "a@b.cd", 6, 6,
+         std::string(RZ4TextBox::kInputRefused) + ": \"Z\""},
         {"moves step over whole characters", Mode::kRZ4TextBoxInputModeAny, false, "a" + e + euro, {"L", "<"}, "a" + euro,
          1, 1, ""},
         {"and delete takes a whole one", Mode::kRZ4TextBoxInputModeAny, false, "a" + e + euro, {"H", "R", "R", ">"},
          "a" + e, 3, 3, ""},
         {"a selection ends between characters", Mode::kRZ4TextBoxInputModeAny, false, e + euro, {"H", "r"}, e + euro, 2,
          0, ""},
+        // A unit's text may hold bytes that are no UTF-8: each is one character, as the label draws it.
+        {"left steps over one stray byte at a time", Mode::kRZ4TextBoxInputModeAny, false, "\x80\x80", {"L", "L", "R"},
+         "\x80\x80", 1, 1, ""},
+        {"backspace takes one stray byte", Mode::kRZ4TextBoxInputModeAny, false, "\x80\x80", {"<"}, "\x80", 1, 1, ""},
+        {"delete takes one stray byte", Mode::kRZ4TextBoxInputModeAny, false, "\x80\x80", {"H", ">"}, "\x80", 0, 0, ""},
+        {"a cut sequence is a byte each, a whole one one", Mode::kRZ4TextBoxInputModeAny, false, "a\xE2\x82" + euro,
+         {"L", "L", "<", "R"}, "a\x82" + euro, 2, 2, ""},
         {"a password's caret moves over its mask", Mode::kRZ4TextBoxInputModeAny, true, "secret", {"H", ">", "5"},
          "5ecret", 1, 1, ""},
         {"a name stops at its longest and says so", Mode::kRZ4TextBoxInputModeFileName, false, name127, {"H", "12"},
          "1" + name127, 1, 1, RZ4TextBox::kNameTooLong},
         {"a name leaves out what it cannot hold and says so", Mode::kRZ4TextBoxInputModeFileName, false, "ab",
-         {"L", "C" + e + "d"}, "aCdb", 3, 3, RZ4TextBox::kNameCharacters},
+         {"L", "C" + e + "d"}, "aCdb", 3, 3, "\"" + e + "\" cannot be in a name. " + RZ4TextBox::kNameCharacters},
     };
     // clang-format on
     RZ4TextBox* box = addBox("box");
@@ -241,7 +256,7 @@ TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
         std::vector<std::string> steps;  // before the paste
         std::string clipboard;
         std::string after;
-        const char* refusal;
+        std::string refusal;
     };
     const std::string tooLong(CCIMEDispatcher::kLongestPaste + 1, 'x');
     std::string longest;
@@ -258,10 +273,13 @@ TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
         {"a line over the longest", Mode::kRZ4TextBoxInputModeAny, "ab", {}, tooLong, "ab", RZ4TextBox::kPasteTooLong},
         {"the longest counted in characters", Mode::kRZ4TextBoxInputModeAny, "", {}, longest, longest, ""},
         {"a name of nothing a name holds", Mode::kRZ4TextBoxInputModeFileName, "ab", {"A"}, "\xF0\x9F\x98\x80", "ab",
-         RZ4TextBox::kNameCharacters},
+         "\"\xF0\x9F\x98\x80\" cannot be in a name. " + std::string(RZ4TextBox::kNameCharacters)},
         {"a name that would grow too long", Mode::kRZ4TextBoxInputModeFileName, std::string(128, 'n'), {"H"}, "x",
          std::string(128, 'n'), RZ4TextBox::kNameTooLong},
-        {"an address with a letter", Mode::kRZ4TextBoxInputModeIPv4, "", {}, "10.0.0.x", "", RZ4TextBox::kAddressRefused},
+        {"an address with a letter", Mode::kRZ4TextBoxInputModeIPv4, "", {}, "10.0.0.x", "",
+         "\"x\" cannot be in an address. " + std::string(RZ4TextBox::kAddressRefused)},
+        {"an address copied with no-break spaces", Mode::kRZ4TextBoxInputModeIPv4, "", {}, "\xC2\xA0" "10.0.0.1\xC2\xA0",
+         "10.0.0.1", ""},
     };
     // clang-format on
     RZ4TextBox* box = addBox("box");
@@ -277,7 +295,7 @@ TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
         keys({"V"});
         EXPECT_EQ(box->getContentText(), c.after);
         EXPECT_EQ(box->refusalText(), c.refusal);
-        const bool refused = *c.refusal != '\0';
+        const bool refused = !c.refusal.empty();
         EXPECT_EQ(std::count(log->entries.begin(), log->entries.end(), "box:64"), refused ? 1 : 0);
         ASSERT_NE(refused, box->getRefusalNote() == nullptr || !box->getRefusalNote()->isVisible());
         if (refused && c.after == c.text)
@@ -286,35 +304,99 @@ TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
     }
 }
 
-TEST_F(RZ4TextBoxCaretTest, TheNoteShowsTheReasonNextToTheBoxUntilTheNextKeyOrTouch) {
+TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughFurtherKeysUntilTheEditEnds) {
+    const std::string slashed = "\xC3\xB8";  // not in an address
+    const std::string said = "\"" + slashed + "\" cannot be in an address. " + RZ4TextBox::kAddressRefused;
     RZ4TextBox* box = addBox("box");
+    RZ4TextBox* other = addBox("other", kBoxX, kBoxY + 100.f);
     box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
     box->setFocus(true);
-    keys({"x"});
+    keys({"1", slashed});
     CCNode* note = box->getRefusalNote();
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(note->isVisible());
     EXPECT_LT(note->getPositionY() + note->getContentSize().height, 0.f) << "below the box";
     EXPECT_GT(note->getContentSize().width, 100.f) << "a readable line";
-    keys({"L"});
-    EXPECT_FALSE(note->isVisible()) << "a key ends it";
-    EXPECT_EQ(box->refusalText(), "");
-
-    keys({"x"});
+    // A fast typist goes on: the accepted keys, the caret moved, a touch inside, a delete.
+    keys({"2", "L", "R", "<"});
     tap(kBoxX, kBoxY);
-    EXPECT_FALSE(note->isVisible()) << "a touch ends it";
-    keys({"x"});
-    box->setFocus(false);
-    EXPECT_FALSE(note->isVisible()) << "and so does the end of the entry";
+    EXPECT_EQ(box->getContentText(), std::string("1"));
+    EXPECT_TRUE(note->isVisible()) << "still said after further keys";
+    EXPECT_EQ(box->refusalText(), said);
 
-    // At the screen's foot there is no room below: it shows above the box.
-    RZ4TextBox* low = addBox("low", kBoxX, 16.f);
-    low->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
-    low->setFocus(true);
-    keys({"x"});
-    ASSERT_NE(low->getRefusalNote(), nullptr);
-    EXPECT_GE(low->getRefusalNote()->getPositionY(), low->getContentSize().height);
-    low->setFocus(false);
+    // Each way the edit ends takes it away.
+    struct Ending {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"Return", [] { keys({"\r"}); }},
+        {"Tab", [] { CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(false); }},
+        {"a touch elsewhere", [&] { tap(kBoxX, kBoxY - 100.f); }},
+        {"Escape", [&] { box->keyEscapeClicked(); }},
+        {"the focus taken away", [&] { box->setFocus(false); }},
+        {"a text the owner sets", [&] { box->setContentText("10.0.0.1"); }},
+    };
+    for (Ending const& e : endings) {
+        SCOPED_TRACE(e.name);
+        box->setFocus(true);
+        keys({slashed});
+        ASSERT_TRUE(note->isVisible());
+        e.end();
+        EXPECT_FALSE(note->isVisible());
+        EXPECT_EQ(box->refusalText(), "");
+        if (RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
+    }
+    (void)other;
+
+    // An owner that says it itself turns the note off; the reason is still there to read.
+    box->setNoteShown(false);
+    box->setFocus(true);
+    keys({slashed});
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(box->refusalText(), said);
+    box->setFocus(false);
+}
+
+TEST_F(RZ4TextBoxCaretTest, TheNoteWrapsWithinItsRoom) {
+    const auto worldRect = [](CCNode* node) {
+        const CCPoint low = node->convertToWorldSpace(CCPointZero);
+        const CCSize size = node->getContentSize();
+        return CCRect(low.x, low.y, size.width, size.height);
+    };
+    struct Case {
+        const char* name;
+        CCPoint at;
+        CCRect room;  // empty: the window
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"at the window's right edge", CCPoint(930.f, 400.f), CCRect(), false},
+        {"at the window's foot: above the box", CCPoint(kBoxX, 16.f), CCRect(), false},
+        {"in a narrow panel", CCPoint(500.f, 400.f), CCRect(380.f, 300.f, 240.f, 200.f), true},
+        {"in a panel with room only above", CCPoint(500.f, 320.f), CCRect(380.f, 300.f, 240.f, 200.f), true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RZ4TextBox* box = addBox(c.name, c.at.x, c.at.y);
+        box->setInputMode(Mode::kRZ4TextBoxInputModeFileName);
+        box->setNoteRoom(c.room);
+        box->setFocus(true);
+        keys({"\xC3\xB8"});
+        CCNode* note = box->getRefusalNote();
+        ASSERT_NE(note, nullptr);
+        const CCRect room = c.room.size.width > 0.f ? c.room : CCRect(0.f, 0.f, 1024.f, 768.f);
+        const CCRect drawn = worldRect(note);
+        EXPECT_GE(drawn.getMinX(), room.getMinX() - 0.01f);
+        EXPECT_LE(drawn.getMaxX(), room.getMaxX() + 0.01f);
+        EXPECT_GE(drawn.getMinY(), room.getMinY() - 0.01f);
+        EXPECT_LE(drawn.getMaxY(), room.getMaxY() + 0.01f);
+        if (c.wraps) EXPECT_GT(drawn.size.height, 40.f) << "the long reason wraps to several lines";
+        const CCRect boxRect = worldRect(box);
+        EXPECT_TRUE(drawn.getMaxY() <= boxRect.getMinY() + 0.01f || drawn.getMinY() >= boxRect.getMaxY() - 0.01f)
+            << "beside the box, not over it";
+        box->setFocus(false);
+    }
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextEndsTheEntryAsATouchElsewhereDoes)
         {"\x03", {"box:2", "box:8", "box:32"}},
         // Kept whole for the owners of 2 and 8 to refuse, then emptied as the focus goes.
         {"192.168.1.20.\n", {"box:1", "box:2", "box:8", "box:32"}},
+        // A refused character in the same input is said, and the Return typed with it still ends it.
+        {"\xC3\xB8\r", {"box:64", "box:2", "box:8", "box:32"}},
+        {"1x\r", {"box:64", "box:2", "box:8", "box:32"}},
     };
     RZ4TextBox* box = addBox("box");
     box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
@@ -202,6 +205,19 @@ TEST_F(RZ4TextBoxTest, AHeldFocusStaysThroughTouchesOutsideAndEntersUntilGivenUp
     EXPECT_EQ(RZ4TextBox::hasFocus, held) << "neither the touch outside nor the enter took it";
     type("c");
     EXPECT_EQ(held->getContentText(), std::string("abc"));
+
+    // A name box held for a dialog: the Return after a character it cannot hold reaches the owner.
+    held->setInputMode(Mode::kRZ4TextBoxInputModeFileName);
+    held->setContentText("Live");
+    log->entries.clear();
+    type("\xC3\xB8\r");
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:64", "held:2"}));
+    EXPECT_EQ(held->getContentText(), std::string("Live"));
+    EXPECT_EQ(held->refusalText(), "") << "the entry ended, and its note with it";
+    log->entries.clear();
+    type("!\xC3\xB8\n");
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:1", "held:64", "held:2"}));
+    EXPECT_EQ(held->getContentText(), std::string("Live!"));
 
     tap(300.f, 400.f);
     EXPECT_EQ(RZ4TextBox::hasFocus, other) << "another box touched still takes it";
@@ -747,9 +763,14 @@ TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     const float text = box->getLabel()->getContentSize().width;
     ASSERT_GT(text, view);
     const float caret = box->getCursor()->getContentSize().width;
-    EXPECT_NEAR(box->getTextView()->getContentOffset().x, view - caret - text, 0.01f);
-    EXPECT_NEAR(box->getCursor()->getPositionX(), 2.f + view - caret, 0.01f)
-        << "the whole bar inside the view's right edge";
+    // The box is 200 wide with a margin of 2; its focus frame is 2 wide: the bar ends 2 points
+    // clear of the frame, inside the view.
+    const float areaRight = 200.f - 2.f * 2.f;
+    EXPECT_LE(areaRight, 2.f + view);
+    EXPECT_NEAR(box->getCursor()->getPositionX() + caret, areaRight, 0.01f)
+        << "the whole bar inside the text area, off the box's border";
+    EXPECT_NEAR(box->getTextView()->getContentOffset().x, areaRight - 2.f - caret - text, 0.01f)
+        << "the text's end just before the bar";
     EXPECT_NEAR(box->getCursor()->getPositionY(), 15.f, 0.01f) << "on the box's middle line";
 
     box->setFocus(false);

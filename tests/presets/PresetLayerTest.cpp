@@ -651,10 +651,11 @@ TEST_F(PresetLayerTest, TheNameDialogAdmitsExactlyTheCharactersTheRuleTakes) {
     RZ4TextBox* box = screen->getNameDialog()->getTextBox();
     ASSERT_NE(box, nullptr);
     for (int byte = 1; byte < 256; ++byte) {
-        const std::string name = std::string("a") + static_cast<char>(byte);
+        // Inside a name, where no blank is trimmed (at its ends a tab or a line end is a blank the
+        // rule trims, but no key types one into the box).
+        const std::string name = std::string("a") + static_cast<char>(byte) + "b";
         box->setContentText(name.c_str());
         const bool admitted = std::string(box->getContentText()) == name;
-        // "a " is admitted: the name it stands for is "a".
         EXPECT_EQ(admitted, PresetNameRules::refusal(PresetNameRules::nameOf(name)).empty())
             << "byte " << byte;
     }

@@ -84,7 +84,9 @@ TEST_F(PresetNameRulesTest, ATextStandsForTheNameWithoutTheBlanksAtItsEndsWithin
         {" .hidden", ".hidden", "A name cannot start with \".\""},
         {" " + std::string(128, 'x') + " ", std::string(128, 'x'), ""},
         {" " + std::string(129, 'x'), std::string(129, 'x'), "A name cannot be longer than 128 characters"},
-        {"\tTab", "\tTab", "A name cannot hold a tab or another control character"},
+        // Tabs and no-break spaces at the ends are blanks as well; inside, a tab is no name character.
+        {"\tTab\xC2\xA0", "Tab", ""},
+        {"Tab\tTab", "Tab\tTab", "A name cannot hold a tab or another control character"},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(PresetNameRules::nameOf(c.text), c.name) << '"' << c.text << '"';

@@ -439,6 +439,32 @@ TEST_F(RZ4DialogTest, AReasonGoesOnceTheTextIsEditedAndALongNameInItStaysInsideT
     EXPECT_TRUE(dialog->isShown());
 }
 
+TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilItsEntryEnds) {
+    font("Fonts/HelMid18pt.fnt");
+    RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);
+    dialog->show(true);
+    const fw::CCRect before = dialog->getPanel()->boundingBox();
+    type("Club\xC3\xB8");
+    const std::string said = "\"\xC3\xB8\" cannot be in a name. " + std::string(RZ4TextBox::kNameCharacters);
+    EXPECT_EQ(dialog->getReason(), said);
+    fw::CCNode* note = dialog->getTextBox()->getRefusalNote();
+    EXPECT_TRUE(note == nullptr || !note->isVisible()) << "the box's own note would run out of the panel";
+    // The panel grew upward to hold it, and only upward: beside it nothing changed.
+    const fw::CCRect grown = dialog->getPanel()->boundingBox();
+    EXPECT_GT(grown.size.height, before.size.height);
+    EXPECT_FLOAT_EQ(grown.getMinX(), before.getMinX());
+    EXPECT_FLOAT_EQ(grown.getMaxX(), before.getMaxX());
+    EXPECT_FLOAT_EQ(grown.getMinY(), before.getMinY());
+
+    type(" Night");
+    EXPECT_EQ(dialog->getReason(), said) << "a further accepted key keeps it";
+    type("\r");
+    EXPECT_EQ(owner->take(), std::vector<std::string>{std::to_string(kEdit) + ":2"});
+    EXPECT_EQ(dialog->getReason(), "") << "the entry ended";
+    EXPECT_EQ(dialog->getString(), "Club Night");
+    dialog->show(false);
+}
+
 TEST_F(RZ4DialogTest, AReasonLeavesTheTextBoxAndTheButtonsWhereTheyAreOnTheScreen) {
     font("Fonts/HelMid18pt.fnt");
     RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);

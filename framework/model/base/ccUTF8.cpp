@@ -2,43 +2,49 @@
 
 namespace fw {
 
+size_t utf8SequenceLength(const std::string& text, size_t at) {
+    const size_t n = text.size();
+    if (at >= n) return 0;
+    const uint8_t b = uint8_t(text[at]);
+    if (b < 0x80) return 1;
+    size_t extra;
+    uint32_t cp, min;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3, cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + extra >= n) return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        const char c = text[at + k];
+        if (!isUTF8Continuation(c)) return 0;
+        cp = (cp << 6) | (uint8_t(c) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
 std::vector<uint32_t> ccUTF8ToCodePoints(const std::string& text) {
     std::vector<uint32_t> out;
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t b = uint8_t(text[i]);
-        int extra;
-        uint32_t cp;
-        uint32_t min;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3, cp = b & 0x07, min = 0x10000;
-        } else {
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
             out.push_back(0xFFFD);
             ++i;
             continue;
         }
-        bool ok = i + size_t(extra) < n;
-        for (int k = 1; ok && k <= extra; ++k) {
-            const uint8_t c = uint8_t(text[i + size_t(k)]);
-            if (!isUTF8Continuation(char(c))) ok = false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
+        uint32_t cp = uint8_t(text[i]);
+        if (length > 1) {
+            cp &= 0x7Fu >> length;
+            for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (uint8_t(text[i + k]) & 0x3F);
         }
         out.push_back(cp);
-        i += size_t(extra) + 1;
+        i += length;
     }
     return out;
 }

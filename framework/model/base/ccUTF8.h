@@ -10,8 +10,16 @@ namespace fw {
 /// The code points of UTF-8 text; a malformed or truncated sequence yields U+FFFD per bad byte.
 std::vector<uint32_t> ccUTF8ToCodePoints(const std::string& text);
 
+/// The length in bytes of the well-formed UTF-8 sequence that starts at `at` (1 to 4), or 0 where
+/// none does (a stray continuation byte, a truncated or overlong sequence, a surrogate, a value past
+/// U+10FFFF). Each byte of a place without one is a character of its own: the decoder gives it one
+/// U+FFFD, and a text field's caret steps over it alone.
+size_t utf8SequenceLength(const std::string& text, size_t at);
+
 /// Whether `byte` continues a UTF-8 sequence (10xxxxxx): a cut before it would split a character.
-inline bool isUTF8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+inline bool isUTF8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 /// The largest offset at most `at` (and at most text's size) where text may be cut without
 /// splitting a character: `at` itself, or moved back over continuation bytes.

@@ -140,6 +140,7 @@ void CCLabelBMFont::setLineBreakWithoutSpace(bool breakWithoutSpace) {
 
 void CCLabelBMFont::updateLabel() {
     m_glyphs.clear();
+    m_caretStops.assign(1, 0.f);
     setNeedsRedraw();
     if (!m_pConfiguration || m_sText.empty()) {
         setContentSize(CCSizeZero);
@@ -173,10 +174,13 @@ void CCLabelBMFont::updateLabel() {
         if (m_eAlignment == kCCTextAlignmentRight) x = contentWidth - widths[i];
         const float top = totalHeight - lineHeight * float(i);
         const ccBMFontDef* prev = nullptr;
+        // The first line's stops: the pen where each character starts (after kerning), then its end.
+        if (i == 0) m_caretStops.clear();
         for (uint32_t c : lines[i]) {
             const ccBMFontDef* g = glyphOrMarkFor(font, c);
+            const float k = g && prev ? float(font.kerning(prev->charID, c)) : 0.f;
+            if (i == 0) m_caretStops.push_back((x + k) / scale);
             if (!g) continue;
-            const float k = prev ? float(font.kerning(prev->charID, c)) : 0.f;
             const CCSize size = g->rect.size;
             if (size.width > 0.f && size.height > 0.f && size_t(g->page) < m_pages.size() &&
                 m_pages[size_t(g->page)]) {
@@ -193,6 +197,7 @@ void CCLabelBMFont::updateLabel() {
             x += float(g->xAdvance) + k;
             prev = g;
         }
+        if (i == 0) m_caretStops.push_back(x / scale);
     }
     setContentSize(CCSize(contentWidth / scale, totalHeight / scale));
 }

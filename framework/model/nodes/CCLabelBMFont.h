@@ -43,6 +43,7 @@ public:
 
     // --- Text and layout ---
     void setString(const char* label) override;
+    std::vector<float> const& getCaretStops() override { return m_caretStops; }
     const char* getString() override { return m_sText.c_str(); }
     virtual void setAlignment(CCTextAlignment alignment);
     virtual void setWidth(float width);
@@ -77,6 +78,7 @@ private:
     void updateLabel();
 
     std::string m_sText;
+    std::vector<float> m_caretStops{0.f};
     std::string m_sFntFile;
     CCBMFontConfiguration* m_pConfiguration = nullptr;
     std::vector<CCTexture2D*> m_pages;  // retained, indexed by page id

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/model/base/ccCreate.h"
@@ -21,6 +23,17 @@ namespace {
 
 // Where Debian's fonts-dejavu-core installs the faces "Arial" maps to.
 const char* const kSystemDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+
+// A glyph as FreeType rendered it at one size: what measuring and drawing need of it, kept so that
+// a long text laid out again after each key loads no glyph twice.
+struct CachedGlyph {
+    bool loaded = false;  // false: FreeType could not load it, and it takes no room
+    long advance = 0;     // 26.6 pixels
+    long inkRight = 0;    // bearing plus width, 26.6 pixels
+    int left = 0, top = 0;
+    unsigned int rows = 0, width = 0;
+    std::vector<uint8_t> coverage;  // rows x width, grey levels
+};
 
 // The FreeType library and its faces, opened once per file for the life of the process.
 class FontLibrary {
@@ -47,12 +60,39 @@ public:
         return it->second;
     }
 
+    /// The glyph `index` of `face` at `pixelSize` (the size the face is set to), rendered once.
+    CachedGlyph const& glyph(FT_Face face, unsigned int pixelSize, FT_UInt index) {
+        CachedGlyph& cached = m_glyphs[std::make_tuple(face, pixelSize, index)];
+        if (cached.loaded || cached.advance < 0) return cached;
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
+            cached.advance = -1;  // tried: not again
+            return cached;
+        }
+        const FT_GlyphSlot g = face->glyph;
+        cached.loaded = true;
+        cached.advance = g->advance.x;
+        cached.inkRight = g->metrics.horiBearingX + g->metrics.width;
+        cached.left = g->bitmap_left;
+        cached.top = g->bitmap_top;
+        if (g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            cached.rows = g->bitmap.rows;
+            cached.width = g->bitmap.width;
+            cached.coverage.resize(size_t(cached.rows) * cached.width);
+            for (unsigned int row = 0; row < cached.rows; ++row)
+                for (unsigned int col = 0; col < cached.width; ++col)
+                    cached.coverage[size_t(row) * cached.width + col] =
+                        g->bitmap.buffer[long(row) * g->bitmap.pitch + long(col)];
+        }
+        return cached;
+    }
+
 private:
     FontLibrary() {
         if (FT_Init_FreeType(&m_library) != 0) m_library = nullptr;
     }
     FT_Library m_library = nullptr;
     std::map<std::string, FT_Face> m_faces;
+    std::map<std::tuple<FT_Face, unsigned int, FT_UInt>, CachedGlyph> m_glyphs;
 };
 
 // A character the face lacks is drawn as the face's own shape for one (glyph 0, a box in DejaVu),
@@ -80,7 +120,7 @@ bool faceMissingShapeIsBlank(FT_Face face) {
 
 // Width of a line in whole pixels: advances with kerning, or the rightmost ink when further.
 // `drawnBox`: faceMissingShapeIsBlank, asked once per text by the caller (wrapping measures often).
-int measureLine(FT_Face face, const ccTextLine& line, bool drawnBox) {
+int measureLine(FT_Face face, unsigned int pixelSize, const ccTextLine& line, bool drawnBox) {
     long pen = 0, right = 0;
     FT_UInt prev = 0;
     for (uint32_t c : line) {
@@ -96,9 +136,10 @@ int measureLine(FT_Face face, const ccTextLine& line, bool drawnBox) {
             FT_Vector k;
             if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
         }
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
-            right = std::max(right, pen + (face->glyph->metrics.horiBearingX + face->glyph->metrics.width));
-            pen += face->glyph->advance.x;
+        CachedGlyph const& glyph = FontLibrary::shared().glyph(face, pixelSize, index);
+        if (glyph.loaded) {
+            right = std::max(right, pen + glyph.inkRight);
+            pen += glyph.advance;
         }
         prev = index;
     }
@@ -195,8 +236,9 @@ std::string CCLabelTTF::fontFileForName(const std::string& fontName) {
 void CCLabelTTF::updateTexture() {
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const std::string path = fontFileForName(m_fontName);
-    FT_Face face =
-        path.empty() ? nullptr : FontLibrary::shared().face(path, unsigned(std::lround(m_fFontSize * scale)));
+    const unsigned int pixelSize = std::max(1u, unsigned(std::lround(m_fFontSize * scale)));
+    FT_Face face = path.empty() ? nullptr : FontLibrary::shared().face(path, pixelSize);
+    m_caretStops.assign(1, 0.f);
     if (!face || m_string.empty()) {
         if (!face && !m_string.empty()) CCLOG("CCLabelTTF: no font file for \"%s\"", m_fontName.c_str());
         setTexture(nullptr);
@@ -209,8 +251,8 @@ void CCLabelTTF::updateTexture() {
     const int boxHeight = int(std::lround(m_tDimensions.height * scale));
     const bool drawnBox = faceMissingShapeIsBlank(face);
     if (boxWidth > 0) {
-        auto measure = [face, drawnBox](const ccTextLine& line) {
-            return float(measureLine(face, line, drawnBox));
+        auto measure = [face, pixelSize, drawnBox](const ccTextLine& line) {
+            return float(measureLine(face, pixelSize, line, drawnBox));
         };
         std::vector<ccTextLine> wrapped;
         for (const ccTextLine& line : lines)
@@ -222,7 +264,7 @@ void CCLabelTTF::updateTexture() {
     std::vector<int> widths;
     int textWidth = 0;
     for (const ccTextLine& line : lines) {
-        widths.push_back(measureLine(face, line, drawnBox));
+        widths.push_back(measureLine(face, pixelSize, line, drawnBox));
         textWidth = std::max(textWidth, widths.back());
     }
     const int lineHeight = int((face->size->metrics.height + 63) >> 6);
@@ -235,9 +277,12 @@ void CCLabelTTF::updateTexture() {
     if (m_vAlignment == kCCVerticalTextAlignmentCenter) top = (height - textHeight) / 2;
     if (m_vAlignment == kCCVerticalTextAlignmentBottom) top = height - textHeight;
 
-    // White ink; the coverage is the alpha.
+    // White ink, premultiplied: every channel is the coverage.
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
-    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+    auto ink = [&pixels, width](int x, int y, uint8_t coverage) {
+        uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        if (coverage > p[3]) p[0] = p[1] = p[2] = p[3] = coverage;
+    };
     for (size_t l = 0; l < lines.size(); ++l) {
         int x0 = 0;
         if (m_hAlignment == kCCTextAlignmentCenter) x0 = (width - widths[l]) / 2;
@@ -245,10 +290,20 @@ void CCLabelTTF::updateTexture() {
         const int baseline = top + int(l) * lineHeight + ascender;
         long pen = long(x0) << 6;
         FT_UInt prev = 0;
+        // The first line's stops: the pen where each character starts (after kerning), then its end.
+        const bool stops = l == 0;
+        if (stops) m_caretStops.clear();
+        auto stop = [&] {
+            if (stops) m_caretStops.push_back(float(pen) / 64.f / scale);
+        };
         for (uint32_t c : lines[l]) {
-            if (c == '\r') continue;
+            if (c == '\r') {
+                stop();
+                continue;
+            }
             FT_UInt index = FT_Get_Char_Index(face, c);
             if (index == 0 && drawnBox) {
+                stop();
                 const MissingCharacterBox box = missingCharacterBox(face);
                 const int left = int(pen >> 6) + box.stroke;
                 for (int row = 0; row < box.height; ++row) {
@@ -257,8 +312,7 @@ void CCLabelTTF::updateTexture() {
                         const int x = left + col;
                         const bool edge = row < box.stroke || row >= box.height - box.stroke ||
                                           col < box.stroke || col >= box.width - box.stroke;
-                        if (edge && x >= 0 && x < width && y >= 0 && y < height)
-                            pixels[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3] = 255;
+                        if (edge && x >= 0 && x < width && y >= 0 && y < height) ink(x, y, 255);
                     }
                 }
                 pen += long(box.advance) << 6;
@@ -270,29 +324,27 @@ void CCLabelTTF::updateTexture() {
                 if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
             }
             prev = index;
-            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
-            const FT_GlyphSlot g = face->glyph;
-            const FT_Bitmap& bm = g->bitmap;
-            const int gx = int(pen >> 6) + g->bitmap_left;
-            const int gy = baseline - g->bitmap_top;
-            if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                for (unsigned int row = 0; row < bm.rows; ++row) {
-                    const int y = gy + int(row);
-                    if (y < 0 || y >= height) continue;
-                    for (unsigned int col = 0; col < bm.width; ++col) {
-                        const int x = gx + int(col);
-                        if (x < 0 || x >= width) continue;
-                        uint8_t& a = pixels[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
-                        a = std::max(a, bm.buffer[long(row) * bm.pitch + long(col)]);
-                    }
+            stop();
+            CachedGlyph const& glyph = FontLibrary::shared().glyph(face, pixelSize, index);
+            if (!glyph.loaded) continue;
+            const int gx = int(pen >> 6) + glyph.left;
+            const int gy = baseline - glyph.top;
+            for (unsigned int row = 0; row < glyph.rows; ++row) {
+                const int y = gy + int(row);
+                if (y < 0 || y >= height) continue;
+                for (unsigned int col = 0; col < glyph.width; ++col) {
+                    const int x = gx + int(col);
+                    if (x < 0 || x >= width) continue;
+                    ink(x, y, glyph.coverage[size_t(row) * glyph.width + col]);
                 }
             }
-            pen += g->advance.x;
+            pen += glyph.advance;
         }
+        stop();
     }
 
     CCTexture2D* texture = new CCTexture2D();
-    texture->initWithStraightRGBA(pixels, width, height);
+    texture->initWithPremultipliedRGBA(std::move(pixels), width, height);
     CCTexture2D* old = m_pTexture;
     m_pTexture = texture;  // the reference taken by new
     CC_SAFE_RELEASE(old);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/model/nodes/CCLabelProtocol.h"
 #include "framework/model/nodes/CCSprite.h"
@@ -39,6 +40,7 @@ public:
 
     // --- Text and layout ---
     void setString(const char* label) override;
+    std::vector<float> const& getCaretStops() override { return m_caretStops; }
     const char* getString() override { return m_string.c_str(); }
     const char* getFontName() const { return m_fontName.c_str(); }
     float getFontSize() const { return m_fFontSize; }
@@ -52,6 +54,7 @@ private:
     void updateTexture();
 
     std::string m_string;
+    std::vector<float> m_caretStops{0.f};
     std::string m_fontName = "Arial";
     float m_fFontSize = 12.f;
     CCSize m_tDimensions;

@@ -1,5 +1,7 @@
 #include "framework/model/resources/CCTexture2D.h"
 
+#include <utility>
+
 #include "framework/model/resources/CCImage.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "framework/render/Renderer.h"
@@ -22,6 +24,15 @@ bool CCTexture2D::initWithStraightRGBA(const std::vector<uint8_t>& pixels, int w
         const unsigned a = m_pixels[i + 3];
         for (size_t c = 0; c < 3; ++c) m_pixels[i + c] = uint8_t((m_pixels[i + c] * a + 127) / 255);
     }
+    m_width = width;
+    m_height = height;
+    ++m_version;
+    return true;
+}
+
+bool CCTexture2D::initWithPremultipliedRGBA(std::vector<uint8_t>&& pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) * 4) return false;
+    m_pixels = std::move(pixels);
     m_width = width;
     m_height = height;
     ++m_version;

@@ -26,6 +26,9 @@ public:
     bool initWithImage(CCImage* image);
     /// Takes RGBA pixels with straight alpha and premultiplies them.
     bool initWithStraightRGBA(const std::vector<uint8_t>& pixels, int width, int height);
+    /// Takes RGBA pixels already premultiplied, without copying them (a label's text, rendered anew
+    /// after every key of a long entry).
+    bool initWithPremultipliedRGBA(std::vector<uint8_t>&& pixels, int width, int height);
 
     // --- Size ---
     unsigned int getPixelsWide() const { return static_cast<unsigned int>(m_width); }

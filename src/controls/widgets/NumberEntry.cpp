@@ -3,35 +3,32 @@
 #include <locale>
 #include <sstream>
 
+#include "core/values/Blanks.h"
+
 namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 }  // namespace
 
 bool NumberEntry::read(std::string const& typed, Rule const& rule, std::string& figure) {
-    size_t begin = 0, end = typed.size();
-    while (begin < end && isBlank(typed[begin])) ++begin;
-    while (end > begin && isBlank(typed[end - 1])) --end;
-    if (begin == end) {
+    const std::string text = Blanks::trim(typed);
+    const size_t end = text.size();
+    if (end == 0) {
         if (rule.emptyTaken) figure.clear();
         return rule.emptyTaken;
     }
 
-    size_t at = begin;
+    size_t at = 0;
     bool negative = false;
-    if (typed[at] == '+' || typed[at] == '-') negative = typed[at++] == '-';
+    if (text[at] == '+' || text[at] == '-') negative = text[at++] == '-';
     std::string whole, fraction;
-    while (at < end && isDigit(typed[at])) whole += typed[at++];
-    if (rule.fraction && at < end && (typed[at] == '.' || typed[at] == ',')) {
+    while (at < end && isDigit(text[at])) whole += text[at++];
+    if (rule.fraction && at < end && (text[at] == '.' || text[at] == ',')) {
         ++at;
-        while (at < end && isDigit(typed[at])) fraction += typed[at++];
+        while (at < end && isDigit(text[at])) fraction += text[at++];
     }
     // Anything left over (a letter, a second point or sign, a blank inside) makes it no figure.
     if (at != end || (whole.empty() && fraction.empty())) return false;

@@ -2,7 +2,7 @@
 //
 // A typed text is taken whole as one figure or refused whole: it is never turned into a different
 // number made of some of its characters ("1e3" is not 13, "8.5" is not 85). A figure is, with blanks
-// at either end ignored: an optional sign, decimal digits (leading zeros allowed: "080" is 80) and,
+// (Blanks) at either end ignored: an optional sign, decimal digits (leading zeros allowed: "080" is 80) and,
 // for a decimal figure, one decimal point ('.' or ',') with digits on at least one side of it. No
 // exponent, no thousands separator, no unit, no blank inside. What is taken is given back in the
 // form the box shows and sends: no '+', no leading zeros, '.' as the point, a point with no fraction

@@ -4,10 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "controls/widgets/TextBoxNote.h"
+#include "controls/widgets/TextBoxTabOrder.h"
 #include "framework/model/actions/CCActionInterval.h"
 #include "framework/model/actions/CCDelayTime.h"
 #include "framework/model/actions/CCFadeIn.h"
@@ -52,51 +53,8 @@ constexpr float kFocusFrameWidth = 2.f;
 // A selected text lies on a band of the accent's hue, dark enough for the white letters to read.
 constexpr ccColor3B kSelectionColour{40, 112, 118};
 constexpr unsigned int kFlagCount = 7;
-// A refusal's note: light letters on a dark red band, just off the box's edge.
-constexpr ccColor3B kNoteColour{120, 30, 30};
-constexpr float kNoteFontSize = 14.f;
-constexpr float kNotePadding = 4.f;
-constexpr float kNoteGap = 2.f;
 // Two touches further apart than this are no double click.
 constexpr float kDoubleClickDistance = 6.f;
-
-// The patterns exactly as the panels and dialogs know them, by mode 1 to 9.
-const char* const kPatterns[] = {
-    R"re((.*))re",
-    R"re(^(0|[1-9][0-9]*)$)re",
-    R"re([\-\+]?[0-9]*(\.[0-9]+)?)re",
-    R"re([\+]?[0-9]{9,15})re",
-    R"re(^([a-z0-9_\.-]+)@([\da-z\.-]+)\.([a-z\.]{2,6})$)re",
-    // The hyphens of the host and path classes are escaped: as "9-." they would be a range whose
-    // end lies below its start, which the regular-expression library refuses to compile.
-    R"re(((http|https|ftp|file)://)?[a-zA-Z0-9\-.]+.[a-zA-Z]{2,3}(:[a-zA-Z0-9])?/?([a-zA-Z0-9\-._\?,\'/\+&%\$#!\=~])[^.,)(\s]?)re",
-    R"re(([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5]))re",
-    R"re(([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])(\.)([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5]))re",
-    R"re(([a-zA-Z0-9\040!#$%&'\(\)+,-\.=@\[\]^_`\{\}~]{1,128}))re",
-};
-
-// Start of the last character of a non-empty UTF-8 text: the lead byte before up to three
-// continuation bytes. A stray continuation byte with no lead in reach counts as a character.
-size_t lastCharacterStart(std::string const& text, size_t end) {
-    size_t start = end - 1;
-    size_t back = 0;
-    while (start > 0 && fw::isUTF8Continuation(text[start]) && back < 3) --start, ++back;
-    if (fw::isUTF8Continuation(text[start])) return end - 1;
-    return start;
-}
-
-// End of the character that starts at `at` (< text.size()): the byte after its last continuation.
-size_t nextCharacterEnd(std::string const& text, size_t at) {
-    size_t end = at + 1;
-    for (size_t n = 0; end < text.size() && n < 3 && fw::isUTF8Continuation(text[end]); ++n) ++end;
-    return end;
-}
-
-size_t characterCount(std::string const& text) {
-    size_t count = 0;
-    for (size_t end = text.size(); end > 0; end = lastCharacterStart(text, end)) ++count;
-    return count;
-}
 
 // Keeps an object alive while its own handlers run: one of them may remove it from its parent.
 class RetainScope {
@@ -171,7 +129,7 @@ RZ4TextBox* RZ4TextBox::create(const char* backgroundImage, const char* placeHol
     });
 }
 
-RZ4TextBox::RZ4TextBox() : m_pattern(kPatterns[0]) {
+RZ4TextBox::RZ4TextBox() {
     // Placed by its centre, and drawn inside its own content rectangle: what its bounding box (and
     // so every hit test and reported frame) says is where its pixels are.
     ignoreAnchorPointForPosition(false);
@@ -191,13 +149,14 @@ RZ4TextBox::~RZ4TextBox() {
     }
     setKeyboardEnabled(false);
     CC_SAFE_RELEASE(m_blink);
-    CC_SAFE_RELEASE(m_measure);
 }
 
 bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTextAlignment alignment,
                                      const char* fntFile, const char* ttfFont, float fontSize, float margin,
                                      ccColor3B textColour, ccColor3B placeHolderColour) {
     if (!CCLayer::init()) return false;
+    m_fntFile = fntFile ? fntFile : "";
+    m_ttfFont = ttfFont ? ttfFont : "";
     m_textColour = textColour;
     m_placeHolderColour = placeHolderColour;
     if (placeHolder) m_placeHolder = placeHolder;
@@ -217,24 +176,6 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
         m_labelText = nullptr;
         return false;
     }
-    // Widths of parts of the text (where the caret stands, what a selection covers) are measured on
-    // a second label of the same font, so the shown one is never disturbed.
-    if (fntFile) {
-        CCLabelBMFont* measure =
-            CCLabelBMFont::create("", fntFile, kCCLabelAutomaticWidth, kCCTextAlignmentLeft);
-        m_measure = measure;
-        m_measureText = measure;
-    } else {
-        CCLabelTTF* measure = CCLabelTTF::create("", ttfFont, fontSize, CCSizeZero, kCCTextAlignmentLeft);
-        m_measure = measure;
-        m_measureText = measure;
-    }
-    if (!m_measure) {
-        m_measureText = nullptr;
-        return false;
-    }
-    m_measure->retain();
-
     setContentSize(size);
     const float w = size.width, h = size.height;
     m_textView = RZ4ScrollView::create(CCSize(w - 2 * margin, h - 2 * margin), m_label);
@@ -377,10 +318,10 @@ bool RZ4TextBox::setContentText(const char* text) {
     if (!m_label) return false;
     std::string value = text ? text : "";
     // A name keeps what it can of its characters (a slot named "Café" proposes "Caf").
-    if (m_inputMode == kRZ4TextBoxInputModeFileName) value = allowedPart("", value);
-    if (!value.empty() && !fullMatch(value)) return false;
+    if (m_rules.mode() == kRZ4TextBoxInputModeFileName) value = m_rules.allowedPart("", value);
+    if (!value.empty() && !m_rules.isComplete(value)) return false;
     m_text = value;
-    m_caret = m_anchor = m_text.size();
+    m_sel.placeAt(m_text.size());
     commitText();
     // A focused box shows the caret after the new text at once.
     displayString();
@@ -392,12 +333,14 @@ const char* RZ4TextBox::getContentText() {
 }
 
 bool RZ4TextBox::isComplete() {
-    return fullMatch(m_text);
+    return m_rules.isComplete(m_text);
 }
 
 void RZ4TextBox::commitText() {
     m_committedText = m_text;
     m_edited = false;
+    // A text the owner set, or one committed, is no longer the edit a refusal spoke of.
+    clearRefusal();
 }
 
 void RZ4TextBox::settleFigure() {
@@ -405,15 +348,15 @@ void RZ4TextBox::settleFigure() {
     // Only the user's edit is judged: a text the owner set is the owner's.
     if (!isNumberBox() || !m_edited) return;
     std::string figure;
-    if (NumberEntry::read(m_text, m_numberRule, figure)) {
+    if (NumberEntry::read(m_text, m_rules.numberRule(), figure)) {
         // "5." is 5 and "080" is 80, whether Return or a touch elsewhere ends the entry.
         m_text = figure;
-        m_caret = m_anchor = m_text.size();
+        m_sel.placeAt(m_text.size());
     } else {
         // Never a number made of some of what was typed: the box shows what it held before the
         // edit, which is no edit, and its owner says why.
         m_text = m_committedText;
-        m_caret = m_anchor = m_text.size();
+        m_sel.placeAt(m_text.size());
         m_edited = false;
         m_figureRefused = true;
     }
@@ -426,45 +369,39 @@ void RZ4TextBox::displayString() {
         m_labelText->setString(m_placeHolder.c_str());
         m_label->setColor(m_placeHolderColour);
     } else if (m_secureTextEntry) {
-        m_labelText->setString(std::string(characterCount(m_text), '*').c_str());
+        m_labelText->setString(std::string(TextBoxCaret::characterCount(m_text), '*').c_str());
         m_label->setColor(m_textColour);
     } else {
         m_labelText->setString(m_text.c_str());
         m_label->setColor(m_textColour);
     }
+    // The label laid the text out with the font's advances: where each character starts is known
+    // without drawing any part of it again.
+    m_sel.measure(m_text, m_labelText->getCaretStops());
     // The mask switched on or off, or a new text, moves the caret and the selection's ends.
     showCaret();
 }
 
 void RZ4TextBox::endSelection() {
-    if (m_anchor == m_caret) return;
-    m_anchor = m_caret;
+    if (!m_sel.hasSelection()) return;
+    m_sel.anchor = m_sel.caret;
     showCaret();
-}
-
-float RZ4TextBox::caretX(size_t at) {
-    if (!m_measure || at == 0) return 0.f;
-    const std::string part = m_text.substr(0, at);
-    const std::string shown = m_secureTextEntry ? std::string(characterCount(part), '*') : part;
-    m_measureText->setString(shown.c_str());
-    return m_measure->getContentSize().width;
 }
 
 void RZ4TextBox::showCaret() {
     if (!m_label) return;
     // Whatever changed the text left the caret and the anchor on it.
-    m_caret = std::min(m_caret, m_text.size());
-    m_anchor = std::min(m_anchor, m_text.size());
+    m_sel.clamp(m_text.size());
     // Only a focused box shows its caret, and gaining the focus places it: an owner's new text in a
     // box without it (each report of the unit) is measured once, by the shown label, not twice.
     const bool focused = hasFocus == this;
     const bool selected = hasSelection();
-    if (focused || selected) m_caretX = caretX(m_caret);
+    if (focused || selected) m_caretX = m_sel.xAt(m_sel.caret);
     if (m_selection) {
         m_selection->setVisible(selected);
         if (selected) {
             // The caret is one end of the selection; only the anchor is left to measure.
-            const float anchorX = caretX(m_anchor);
+            const float anchorX = m_sel.xAt(m_sel.anchor);
             const float left = std::min(anchorX, m_caretX), right = std::max(anchorX, m_caretX);
             m_selection->setTextureRect(
                 CCRect(0.f, 0.f, std::max(0.f, right - left), m_label->getContentSize().height));
@@ -493,7 +430,10 @@ void RZ4TextBox::placeCaret() {
         if (hasFocus == this) {
             // The least scroll that shows the whole caret bar within the view, and no blank beyond
             // the text's end while the text fills the view.
-            const float room = std::max(0.f, viewWidth - m_cursor->getContentSize().width);
+            // The bar keeps clear of the focus frame too, which a narrow margin leaves the view
+            // touching: at a long text's end it would be drawn on the box's border.
+            const float areaRight = std::min(margin + viewWidth, w - 2 * kFocusFrameWidth);
+            const float room = std::max(0.f, areaRight - margin - m_cursor->getContentSize().width);
             float x = std::min(0.f, m_scrollTarget.x);
             if (m_caretX + x > room) x = room - m_caretX;
             if (m_caretX + x < 0.f) x = -m_caretX;
@@ -513,116 +453,30 @@ void RZ4TextBox::placeCaret() {
     }
 }
 
-size_t RZ4TextBox::boundaryNear(float x) {
-    std::vector<size_t> stops{0};
-    for (size_t at = 0; at < m_text.size();) stops.push_back(at = nextCharacterEnd(m_text, at));
-    if (x <= 0.f) return 0;
-    // Widths grow with the part measured: the first stop at or right of x, or the one before it.
-    size_t low = 0, high = stops.size() - 1;
-    if (caretX(stops[high]) <= x) return stops[high];
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        if (caretX(stops[middle]) < x)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == 0) return 0;
-    const float right = caretX(stops[low]), left = caretX(stops[low - 1]);
-    return x - left <= right - x ? stops[low - 1] : stops[low];
-}
-
-void RZ4TextBox::selectWordAt(float x) {
-    if (m_text.empty()) return;
-    // A password's words would tell where its blanks are: the whole of it is taken.
-    if (m_secureTextEntry) {
-        m_anchor = 0;
-        m_caret = m_text.size();
-        return;
-    }
-    // The character under x: the one that starts at the nearest boundary when x lies right of it.
-    size_t at = boundaryNear(x);
-    if (at == m_text.size() || (at > 0 && x < caretX(at))) at = lastCharacterStart(m_text, at);
-    auto kind = [&](size_t i) {
-        const unsigned char c = static_cast<unsigned char>(m_text[i]);
-        if (c >= 0x80 || std::isalnum(c) || c == '_') return 0;  // letters of any script, digits
-        if (c == ' ') return 1;
-        return 2;
-    };
-    const int k = kind(at);
-    size_t start = at, end = nextCharacterEnd(m_text, at);
-    while (start > 0) {
-        const size_t before = lastCharacterStart(m_text, start);
-        if (kind(before) != k) break;
-        start = before;
-    }
-    while (end < m_text.size() && kind(end) == k) end = nextCharacterEnd(m_text, end);
-    m_anchor = start;
-    m_caret = end;
-}
-
-bool RZ4TextBox::acceptsPrefix(std::string const& t) const {
-    // A figure is judged whole when the entry ends: a key dropped here would leave a different
-    // number of the rest ("1e3" would become 13).
-    if (isNumberBox()) return true;
-    // An address is judged whole when the entry ends: dropping a refused digit here would turn
-    // "999.1.2.3" into the quite different, routable "99.1.2.3".
-    if (m_inputMode == kRZ4TextBoxInputModeIPv4)
-        return t.size() <= kIPv4TypingBytes && t.find_first_not_of("0123456789.") == std::string::npos;
-    boost::smatch match;
-    return boost::regex_match(t, match, m_pattern, boost::match_default | boost::match_partial);
-}
-
-bool RZ4TextBox::fullMatch(std::string const& t) const {
-    return boost::regex_match(t, m_pattern);
-}
-
-std::string RZ4TextBox::allowedPart(std::string const& before, std::string const& text) const {
-    std::string kept;
-    for (size_t i = 0; i < text.size();) {
-        size_t n = 1;
-        while (i + n < text.size() && fw::isUTF8Continuation(text[i + n])) ++n;
-        const std::string character = text.substr(i, n);
-        if (acceptsPrefix(before + kept + character)) kept += character;
-        i += n;
-    }
-    return kept;
-}
-
 // --- Input mode ---
 
 void RZ4TextBox::setInputMode(RZ4TextBoxInputMode mode) {
-    if (mode < kRZ4TextBoxInputModeAny || mode > kRZ4TextBoxInputModeFileName) return;
-    if (!setPattern(kPatterns[mode - kRZ4TextBoxInputModeAny], mode)) return;
-    m_numberRule = NumberEntry::Rule();
-    // The numeric mode's figures are whole numbers without a sign.
-    if (mode == kRZ4TextBoxInputModeNumeric) m_numberRule.lowest = 0.0;
-    if (mode == kRZ4TextBoxInputModeDecimal) m_numberRule.fraction = true;
+    m_rules.setMode(mode);
+}
+
+RZ4TextBox::RZ4TextBoxInputMode RZ4TextBox::getInputMode() const {
+    return RZ4TextBoxInputMode(m_rules.mode());
 }
 
 bool RZ4TextBox::isNumberBox() const {
-    return m_inputMode == kRZ4TextBoxInputModeNumeric || m_inputMode == kRZ4TextBoxInputModeDecimal;
+    return m_rules.isNumberBox();
 }
 
 void RZ4TextBox::setNumberRule(NumberEntry::Rule rule) {
-    rule.fraction = m_inputMode == kRZ4TextBoxInputModeDecimal;
-    // A whole number is shown without a sign in the numeric mode's pattern.
-    if (m_inputMode == kRZ4TextBoxInputModeNumeric && rule.lowest < 0.0) rule.lowest = 0.0;
-    m_numberRule = rule;
+    m_rules.setNumberRule(rule);
+}
+
+NumberEntry::Rule const& RZ4TextBox::getNumberRule() const {
+    return m_rules.numberRule();
 }
 
 bool RZ4TextBox::setCustomInputMode(std::string const& pattern) {
-    return setPattern(pattern, kRZ4TextBoxInputModeCustom);
-}
-
-bool RZ4TextBox::setPattern(std::string const& pattern, RZ4TextBoxInputMode mode) {
-    try {
-        m_pattern.assign(pattern);
-    } catch (boost::regex_error const&) {
-        return false;
-    }
-    m_inputMode = mode;
-    return true;
+    return m_rules.setCustomPattern(pattern);
 }
 
 // --- Focus ---
@@ -637,19 +491,21 @@ void RZ4TextBox::setFocus(bool on) {
         showFocusLook(true);
         attachWithIME();
         // The caret after the text; a touch or Tab places it otherwise right after this.
-        m_caret = m_anchor = m_text.size();
+        m_sel.placeAt(m_text.size());
         showCaret();
     } else if (!on && hasFocus == this) {
         hasFocus = nullptr;
         watchTouches(false);
         showFocusLook(false);
         keyArrived();
+        // The edit ends here, and with it what its refusals said.
+        clearRefusal();
         endSelection();
         settleFigure();
         sendActionsForEvents(kRZ4TextBoxEventFocusLost);
         m_figureRefused = false;
         // The handlers of 8 have had the text: it is what Escape gives back from now on.
-        if (!m_text.empty() && !fullMatch(m_text)) setContentText("");
+        if (!m_text.empty() && !m_rules.isComplete(m_text)) setContentText("");
         commitText();
         detachWithIME();
     }
@@ -750,16 +606,20 @@ void RZ4TextBox::insertText(const char* text, int len) {
     const bool enter = end != std::string::npos;
     if (enter) typed.erase(end);
     // Many keyboards and locales write the decimal point as a comma; dropped, "1,5" would become 15.
-    if (m_inputMode == kRZ4TextBoxInputModeDecimal) std::replace(typed.begin(), typed.end(), ',', '.');
+    if (m_rules.mode() == kRZ4TextBoxInputModeDecimal) std::replace(typed.begin(), typed.end(), ',', '.');
 
     if (!typed.empty()) {
         if (m_delegate &&
             m_delegate->onTextBoxInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
             return;
-        if (!insertAtCaret(typed)) return;
+        // A refused character is said in the note; the Return typed with it still ends the entry,
+        // as it would a moment later on its own.
+        insertAtCaret(typed);
     }
     if (!enter) return;
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
+    // The entry ends, and with it what its refusals said.
+    clearRefusal();
     settleFigure();
     sendActionsForEvents(kRZ4TextBoxEventEnter);
     m_figureRefused = false;
@@ -775,39 +635,17 @@ bool RZ4TextBox::insertAtCaret(std::string const& typed) {
     // Typing over a selected text replaces it; refused, the text and its selection stay.
     const size_t start = getSelectionStart(), end = getSelectionEnd();
     const std::string before = m_text.substr(0, start), after = m_text.substr(end);
-    std::string taken = typed;
-    const char* leftOut = nullptr;
-    if (m_inputMode == kRZ4TextBoxInputModeFileName) {
-        // A name drops only the characters it cannot hold and keeps the rest of what was typed, as
-        // far as its longest length; what it left out is said.
-        taken.clear();
-        for (size_t i = 0; i < typed.size();) {
-            const size_t next = nextCharacterEnd(typed, i);
-            const std::string character = typed.substr(i, next - i);
-            if (acceptsPrefix(character)) taken += character;
-            i = next;
-        }
-        if (taken.size() < typed.size()) leftOut = kNameCharacters;
-        // Every character a name holds is one byte.
-        const size_t room = kLongestName - std::min(kLongestName, before.size() + after.size());
-        if (taken.size() > room) {
-            taken.resize(room);
-            leftOut = kNameTooLong;
-        }
-        if (taken.empty()) {
-            refuse(leftOut ? leftOut : kNameCharacters);
-            return false;
-        }
-    } else if (!acceptsPrefix(before + typed + after)) {
-        refuse(m_inputMode == kRZ4TextBoxInputModeIPv4 ? kAddressRefused : kInputRefused);
+    const TextBoxRules::Insertion insertion = m_rules.take(before, typed, after);
+    if (insertion.taken.empty()) {
+        refuse(insertion.refusal);
         return false;
     }
-    m_text = before + taken + after;
-    m_caret = m_anchor = start + taken.size();
+    m_text = before + insertion.taken + after;
+    m_sel.placeAt(start + insertion.taken.size());
     m_edited = true;
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
-    if (leftOut) refuse(leftOut);
+    if (!insertion.refusal.empty()) refuse(insertion.refusal);
     return true;
 }
 
@@ -818,10 +656,10 @@ void RZ4TextBox::deleteBackward() {
         deleteSelection();
         return;
     }
-    if (m_caret == 0) return;
+    if (m_sel.caret == 0) return;
     // Text from setContentText may hold multi-byte characters; cutting inside one would leave
     // invalid UTF-8 behind.
-    eraseText(lastCharacterStart(m_text, m_caret), m_caret);
+    eraseText(TextBoxCaret::characterStart(m_text, m_sel.caret), m_sel.caret);
 }
 
 void RZ4TextBox::deleteForward() {
@@ -831,33 +669,14 @@ void RZ4TextBox::deleteForward() {
         deleteSelection();
         return;
     }
-    if (m_caret >= m_text.size()) return;
-    eraseText(m_caret, nextCharacterEnd(m_text, m_caret));
+    if (m_sel.caret >= m_text.size()) return;
+    eraseText(m_sel.caret, TextBoxCaret::characterEnd(m_text, m_sel.caret));
 }
 
 void RZ4TextBox::moveCaret(CCIMECaretMove move, bool extend) {
     if (!m_label || hasFocus != this) return;
     keyArrived();
-    size_t to = m_caret;
-    const bool collapse = !extend && hasSelection();
-    switch (move) {
-        case CCIMECaretMove::Left:
-            to = collapse ? getSelectionStart() : m_caret > 0 ? lastCharacterStart(m_text, m_caret) : 0;
-            break;
-        case CCIMECaretMove::Right:
-            to = collapse                  ? getSelectionEnd()
-                 : m_caret < m_text.size() ? nextCharacterEnd(m_text, m_caret)
-                                           : m_text.size();
-            break;
-        case CCIMECaretMove::Home:
-            to = 0;
-            break;
-        case CCIMECaretMove::End:
-            to = m_text.size();
-            break;
-    }
-    m_caret = to;
-    if (!extend) m_anchor = to;
+    m_sel.move(m_text, move, extend);
     showCaret();
 }
 
@@ -867,19 +686,11 @@ void RZ4TextBox::pasteText(std::string const& line) {
     if (line.empty()) return;
     // Counted in characters, as the reason says; no box holds a line this long, and its rules, tried
     // on it, could take very long. Refused whole: a cut of it would be a text nobody copied.
-    if (characterCount(line) > CCIMEDispatcher::kLongestPaste) {
+    if (TextBoxCaret::characterCount(line) > CCIMEDispatcher::kLongestPaste) {
         refuse(kPasteTooLong);
         return;
     }
-    std::string text = fw::utf8Printable(line);
-    // Blanks copied along with an address or a figure (from a table, a mail) are no part of it: a
-    // box that admits none drops them at the ends, and a name never starts with one.
-    const bool noBlanks = m_inputMode != kRZ4TextBoxInputModeAny &&
-                          m_inputMode != kRZ4TextBoxInputModeCustom &&
-                          m_inputMode != kRZ4TextBoxInputModeFileName;
-    const bool atNameStart = m_inputMode == kRZ4TextBoxInputModeFileName && getSelectionStart() == 0;
-    if (noBlanks || atNameStart) text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-    if (noBlanks) text.erase(text.find_last_not_of(' ') + 1);
+    const std::string text = m_rules.pasted(fw::utf8Printable(line), getSelectionStart() == 0);
     if (text.empty()) {
         refuse(kPasteEmpty);
         return;
@@ -887,44 +698,44 @@ void RZ4TextBox::pasteText(std::string const& line) {
     insertText(text.data(), static_cast<int>(text.size()));
 }
 
-void RZ4TextBox::refuse(const char* reason) {
+void RZ4TextBox::refuse(std::string const& reason) {
     RetainScope keep(this);
     m_refusal = reason;
     if (!m_note) {
-        m_note = CCSprite::create();
-        CCLabelTTF* label = CCLabelTTF::create("", "Arial", kNoteFontSize, CCSizeZero, kCCTextAlignmentLeft);
-        if (m_note && label) {
-            m_note->setColor(kNoteColour);
-            m_note->setAnchorPoint(CCPointZero);
-            label->setAnchorPoint(CCPointZero);
-            label->setPosition(CCPoint(kNotePadding, kNotePadding / 2));
-            m_note->addChild(label);
-            m_noteLabel = label;
-            m_noteText = label;
-            addChild(m_note, kZNote);
-        } else {
-            m_note = nullptr;
-        }
+        m_note = TextBoxNote::create(m_fntFile, m_ttfFont);
+        if (m_note) addChild(m_note, kZNote);
     }
     if (m_note) {
-        m_noteText->setString(reason);
-        const CCSize text = m_noteLabel->getContentSize();
-        const CCSize band(text.width + 2 * kNotePadding, text.height + kNotePadding);
-        m_note->setTextureRect(CCRect(0.f, 0.f, band.width, band.height));
-        // Below the box where the screen has room for it, else above.
-        const float bottom = convertToWorldSpace(CCPointZero).y;
-        const bool below = bottom - kNoteGap - band.height >= 0.f;
-        m_note->setPosition(
-            CCPoint(0.f, below ? -kNoteGap - band.height : getContentSize().height + kNoteGap));
-        m_note->setVisible(true);
+        m_note->show(reason, getContentSize(), noteRoom());
+        m_note->setVisible(m_noteShown);
     }
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
 }
 
 void RZ4TextBox::keyArrived() {
-    clearRefusal();
     // A double click is two touches with nothing between them.
     m_lastTouchTime = -1.f;
+}
+
+CCRect RZ4TextBox::noteRoom() {
+    // The owner's room, else the window's; in the box's own space, where the note is placed.
+    CCRect room = m_noteRoom;
+    if (room.size.width <= 0.f || room.size.height <= 0.f) {
+        const CCSize window = CCDirector::sharedDirector()->getWinSize();
+        room = CCRect(0.f, 0.f, window.width, window.height);
+    }
+    const CCPoint low = convertToNodeSpace(room.origin);
+    const CCPoint high = convertToNodeSpace(CCPoint(room.getMaxX(), room.getMaxY()));
+    return CCRect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+void RZ4TextBox::setNoteShown(bool shown) {
+    m_noteShown = shown;
+    if (m_note && !shown) m_note->setVisible(false);
+}
+
+void RZ4TextBox::setNoteRoom(CCRect const& room) {
+    m_noteRoom = room;
 }
 
 void RZ4TextBox::clearRefusal() {
@@ -938,8 +749,8 @@ void RZ4TextBox::clearRefusal() {
 void RZ4TextBox::selectAll() {
     if (!m_label || hasFocus != this) return;
     keyArrived();
-    m_anchor = 0;
-    m_caret = m_text.size();
+    m_sel.anchor = 0;
+    m_sel.caret = m_text.size();
     showCaret();
 }
 
@@ -960,44 +771,16 @@ void RZ4TextBox::eraseText(size_t start, size_t end) {
         return;
     RetainScope keep(this);
     m_text.erase(start, end - start);
-    m_caret = m_anchor = start;
+    m_sel.placeAt(start);
     m_edited = true;
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }
 
-namespace {
-
-void collectBoxes(CCNode* node, std::vector<RZ4TextBox*>& boxes) {
-    if (!node || !node->isVisible()) return;
-    if (auto* box = dynamic_cast<RZ4TextBox*>(node))
-        if (box->getLabel() && box->isRunning() && box->isTouchEnabled()) boxes.push_back(box);
-    CCArray* children = node->getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i)
-        collectBoxes(dynamic_cast<CCNode*>(children->objectAtIndex(i)), boxes);
-}
-
-}  // namespace
-
 void RZ4TextBox::focusNextField(bool backwards) {
     if (hasFocus != this || m_holdsFocus) return;
-    CCNode* root = this;
-    while (root->getParent()) root = root->getParent();
-    std::vector<RZ4TextBox*> boxes;
-    collectBoxes(root, boxes);
-    // Reading order on the screen: rows from the top (boxes of a row share their middle line to
-    // within a point), each row from the left.
-    auto place = [](RZ4TextBox* box) {
-        const CCSize size = box->getContentSize();
-        const CCPoint middle = box->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
-        return std::make_tuple(-std::round(middle.y), middle.x);
-    };
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [&](RZ4TextBox* a, RZ4TextBox* b) { return place(a) < place(b); });
-    const auto at = std::find(boxes.begin(), boxes.end(), this);
-    if (at == boxes.end() || boxes.size() < 2) return;
-    const size_t i = size_t(at - boxes.begin()), n = boxes.size();
-    RZ4TextBox* next = boxes[backwards ? (i + n - 1) % n : (i + 1) % n];
+    RZ4TextBox* next = TextBoxTabOrder::next(this, backwards);
+    if (!next) return;
     RetainScope keep(next);
     next->setFocus(true);
     // Reached by Tab, a box offers its whole text for replacing, as desktop fields do.
@@ -1058,7 +841,6 @@ void RZ4TextBox::keyEscapeClicked() {
 bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     CC_UNUSED_PARAM(event);
     RetainScope keep(this);
-    clearRefusal();
     const bool inside = containsTouch(touch);
     // A box that holds the focus for an open dialog keeps it whatever else is touched.
     if (inside || !m_holdsFocus) setFocus(inside);
@@ -1072,9 +854,9 @@ bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     m_lastTouchAt = at;
     const float x = m_label->convertTouchToNodeSpace(touch).x;
     if (twice) {
-        selectWordAt(x);
+        m_sel.selectWordAt(m_text, x, m_secureTextEntry);
     } else {
-        m_caret = m_anchor = boundaryNear(x);
+        m_sel.placeAt(m_sel.boundaryNear(x));
     }
     showCaret();
     return false;
@@ -1083,4 +865,8 @@ bool RZ4TextBox::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 void RZ4TextBox::registerWithTouchDispatcher() {
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTextBoxTouchPriority,
                                                                             true);
+}
+
+fw::CCSprite* RZ4TextBox::getRefusalNote() const {
+    return m_note;
 }

@@ -33,23 +33,27 @@
 // Refusals are said. Input the box does not take in whole or in part (a key or paste its mode
 // refuses, a name past kLongestName characters or with characters a name cannot hold, a pasted
 // line of more than CCIMEDispatcher::kLongestPaste characters, a paste of which nothing is left,
-// a clipboard that could not be read) sets refusalText() and sends kRZ4TextBoxEventInputRefused;
-// the box itself shows the reason in a note next to it (below, or above where there is no room
-// below) until the next key or touch or the end of the focus, so every owner's screen says it
-// without code of its own. A paste's blanks at its ends are dropped where the box admits none
+// a clipboard that could not be read) sets refusalText(), which names the character refused where
+// one is to blame, and sends kRZ4TextBoxEventInputRefused; the box itself shows the reason in a note
+// next to it, wrapped within the room it is given (the window unless its owner says), in the
+// screens' font, so every owner's screen says it without code of its own. The note stays, through
+// further keys, until the edit ends: Return, the end of the focus (Tab, a touch elsewhere, Escape)
+// or a text the owner sets. An owner that says refusals itself (a dialog, in its own panel) turns
+// the box's note off. A paste's blanks at its ends are dropped where the box admits none
 // (addresses, numbers) and before a name's start.
 // A number box's figure refused as the entry ends is not such a refusal: its owner says why
 // (figureRefused).
 #pragma once
 
 #include <algorithm>
-#include <boost/regex.hpp>
 #include <climits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "controls/widgets/NumberEntry.h"
+#include "controls/widgets/TextBoxCaret.h"
+#include "controls/widgets/TextBoxRules.h"
 #include "framework/model/base/ccTypes.h"
 #include "framework/model/input/CCIMEDelegate.h"
 #include "framework/model/nodes/CCLayer.h"
@@ -63,6 +67,7 @@ class CCSprite;
 
 class RZ4ScrollView;       // the view that scrolls the text
 class RZ4TextBoxDelegate;  // optional observer that may refuse
+class TextBoxNote;         // the note that says why input was refused
 
 class RZ4TextBox : public fw::CCLayer, public fw::CCIMEDelegate {
 public:
@@ -161,7 +166,7 @@ public:
     virtual void setInputMode(RZ4TextBoxInputMode mode);
     /// Mode 0 with pattern; false (mode and pattern kept) when it does not compile.
     virtual bool setCustomInputMode(std::string const& pattern);
-    RZ4TextBoxInputMode getInputMode() const { return m_inputMode; }
+    RZ4TextBoxInputMode getInputMode() const;
     /// The longest text an IPv4 entry takes while typing ("255.255.255.255").
     static constexpr size_t kIPv4TypingBytes = 15;
     /// Whether the mode makes a number box (numeric or decimal).
@@ -170,7 +175,7 @@ public:
     /// own: numeric any whole number from 0, decimal any figure; an empty text is refused. An owner
     /// narrows it here (the range, an empty text taken); the kind of figure stays the mode's.
     void setNumberRule(NumberEntry::Rule rule);
-    NumberEntry::Rule const& getNumberRule() const { return m_numberRule; }
+    NumberEntry::Rule const& getNumberRule() const;
     /// While the handlers of an enter (2) or a focus loss (8) run: the edited text was no figure
     /// of the rule, so the box already shows the text from before the edit again (and holds no
     /// edit); the owner says why. False at any other time.
@@ -217,17 +222,17 @@ public:
 
     // --- Caret, selection, clipboard and Tab (called by the text-input dispatcher) ---
     /// The caret, in bytes from the text's start (always between whole characters).
-    size_t getCaret() const { return m_caret; }
+    size_t getCaret() const { return m_sel.caret; }
     /// The selection: the bytes from its start to its end (both equal to the caret without one).
-    size_t getSelectionStart() const { return std::min(m_anchor, m_caret); }
-    size_t getSelectionEnd() const { return std::max(m_anchor, m_caret); }
+    size_t getSelectionStart() const { return m_sel.selectionStart(); }
+    size_t getSelectionEnd() const { return m_sel.selectionEnd(); }
     /// While the box holds the focus: one character left or right, or to the start or end; with
     /// extend the selection runs from the anchor to the new caret, else a selection ends (Left at
     /// its start, Right at its end).
     void moveCaret(fw::CCIMECaretMove move, bool extend) override;
     /// While the box holds the focus and has text: all of it is selected, and shown so.
     void selectAll() override;
-    bool hasSelection() const { return m_anchor != m_caret; }
+    bool hasSelection() const { return m_sel.hasSelection(); }
     /// The selected text; "" without a selection and always for secure text entry.
     std::string selectedText() override;
     /// Removes a selected text (the box's delegate may refuse, as for a deletion): 1 is sent.
@@ -247,8 +252,15 @@ public:
     /// first, with its whole text selected; as a touch on that box would, which ends this box's edit
     /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
-    /// Why the last input was refused, while its note shows; "" otherwise.
+    /// Why the last input of this edit was refused, until the edit ends; "" otherwise.
     std::string const& refusalText() const { return m_refusal; }
+    /// Whether the box shows refusalText() in its own note (true at construction); an owner that
+    /// says it itself turns this off and listens to kRZ4TextBoxEventInputRefused.
+    void setNoteShown(bool shown);
+    /// The room the note keeps within, in world points: it wraps to the room's width and goes below
+    /// the box, else above it, else where more of it fits. An empty rectangle (the default) is the
+    /// window.
+    void setNoteRoom(fw::CCRect const& room);
 
     // --- Keyboard (called by the text-input dispatcher) ---
     bool attachWithIME() override;
@@ -286,7 +298,7 @@ public:
     /// the cursor (before the placeholder while the box is focused and empty).
     void update(float dt) override;
     /// A touch inside takes the focus and places the caret (a double click selects a word), one
-    /// outside gives the focus up unless held; never claimed. Every touch ends a refusal's note.
+    /// outside gives the focus up unless held; never claimed.
     bool ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) override;
     /// Targeted at priority 1, swallowing (it never claims).
     void registerWithTouchDispatcher() override;
@@ -309,7 +321,7 @@ public:
     /// The highlight behind a selected text.
     fw::CCSprite* getSelectionHighlight() const { return m_selection; }
     /// The note that shows a refusal's reason; null before the first refusal.
-    fw::CCSprite* getRefusalNote() const { return m_note; }
+    fw::CCSprite* getRefusalNote() const;
 
 private:
     struct Handler {
@@ -331,34 +343,24 @@ private:
     void showCaret();
     /// Places the cursor and scrolls the view for the caret's x as last measured.
     void placeCaret();
-    /// How far from the label's left the caret stands at byte position `at`.
-    float caretX(size_t at);
-    /// The character boundary nearest to x (label space).
-    size_t boundaryNear(float x);
-    /// Selects the run of word characters (or of blanks, or of other marks) under x (label space).
-    void selectWordAt(float x);
     /// Inserts what the mode takes of `typed` at the caret; false (nothing changed) when refused.
     bool insertAtCaret(std::string const& typed);
     /// Takes bytes `start` to `end` out of the text, the caret left there, unless the delegate
     /// keeps them: every delete, of a selection or a character, asks it alike.
     void eraseText(size_t start, size_t end);
     /// Says why input was refused: the note, and the event.
-    void refuse(const char* reason);
-    /// Hides a refusal's note.
+    void refuse(std::string const& reason);
+    /// Hides a refusal's note: the edit it spoke of has ended.
     void clearRefusal();
-    /// A key (or the end of the focus): the note goes, and the next touch is a first one.
+    /// The note's room in the box's own space.
+    fw::CCRect noteRoom();
+    /// A key (or the end of the focus): the next touch is a first one.
     void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
     void commitText();
     /// A number box's edited text, as the input ends: its figure's shown form, or refused whole
     /// (the text from before the edit again).
     void settleFigure();
-    /// Whether t matches fully or could become a match by adding characters at its end.
-    bool acceptsPrefix(std::string const& t) const;
-    bool fullMatch(std::string const& t) const;
-    /// The characters of `text`, in order, that can follow `before` and what was kept before them.
-    std::string allowedPart(std::string const& before, std::string const& text) const;
-    bool setPattern(std::string const& pattern, RZ4TextBoxInputMode mode);
 
     RZ4TextBoxDelegate* m_delegate = nullptr;
     fw::CCAction* m_blink = nullptr;  // retained
@@ -369,18 +371,17 @@ private:
     bool m_solidBackground = false;
     fw::CCNode* m_focusFrame = nullptr;
     fw::CCSprite* m_selection = nullptr;  // a child of the label, behind its letters
-    size_t m_caret = 0;                   // byte position in m_text
-    size_t m_anchor = 0;                  // where the selection began; m_caret without one
+    TextBoxCaret m_sel;                   // the caret and the selection's anchor in m_text
     float m_caretX = 0.f;                 // the caret's x in the label, as last measured
-    fw::CCNode* m_measure = nullptr;      // a label of the box's font, retained, for widths of parts
-    fw::CCLabelProtocol* m_measureText = nullptr;
     float m_clock = 0.f;           // seconds of updates, for double clicks
     float m_lastTouchTime = -1.f;  // when the last touch inside placed the caret; < 0: none
     fw::CCPoint m_lastTouchAt;
-    std::string m_refusal;           // the reason the note shows
-    fw::CCSprite* m_note = nullptr;  // the note: a band with the reason's label
-    fw::CCLabelProtocol* m_noteText = nullptr;
-    fw::CCNode* m_noteLabel = nullptr;
+    std::string m_refusal;                       // the reason the note shows
+    TextBoxNote* m_note = nullptr;               // child, made on the first refusal
+    bool m_noteShown = true;
+    fw::CCRect m_noteRoom;  // world points; empty: the window
+    std::string m_fntFile;  // the box's fonts, which its note takes after
+    std::string m_ttfFont;
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
@@ -390,9 +391,7 @@ private:
     fw::ccColor3B m_colorSpaceHolder;
     bool m_secureTextEntry = false;
     bool m_holdsFocus = false;
-    boost::regex m_pattern;
-    RZ4TextBoxInputMode m_inputMode = kRZ4TextBoxInputModeAny;
-    NumberEntry::Rule m_numberRule;
+    TextBoxRules m_rules;
     bool m_figureRefused = false;
     fw::ccColor3B m_textColour = fw::ccWHITE;
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;

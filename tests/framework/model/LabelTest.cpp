@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "framework/model/base/ccUTF8.h"
 #include "tests/framework/model/FwTestSupport.h"
@@ -260,6 +263,77 @@ TEST_F(LabelTest, ATtfLabelOfCharactersTheFaceLacksDrawsAMarkForEach) {
     const auto& pixels = three->getTexture()->getData();
     for (size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 128;
     EXPECT_GT(inked, 30);
+}
+
+// A copy of DejaVu Sans whose shape for a missing character (glyph 0) is blank: its entry in the
+// glyph location table is made to end where it starts. No face the system installs is like that.
+std::string faceWithBlankMissingShape(fwtest::TempDir& dir) {
+    std::ifstream in(CCLabelTTF::fontFileForName("Arial"), std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](size_t at) { return size_t(uint8_t(font.at(at))) << 8 | uint8_t(font.at(at + 1)); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    size_t head = 0, loca = 0;
+    for (size_t i = 0, n = u16(4); i < n; ++i) {
+        const std::string tag = font.substr(12 + 16 * i, 4);
+        if (tag == "head") head = u32(12 + 16 * i + 8);
+        if (tag == "loca") loca = u32(12 + 16 * i + 8);
+    }
+    EXPECT_TRUE(head && loca) << "no head or loca table";
+    // Glyph 0 runs from entry 0 to entry 1: entry 0 takes entry 1's value.
+    const size_t entry = u16(head + 50) == 0 ? 2 : 4;
+    for (size_t b = 0; b < entry; ++b) font.at(loca + b) = font.at(loca + entry + b);
+    const std::string path = dir.file("BlankMissingShape.ttf");
+    std::ofstream(path, std::ios::binary) << font;
+    return path;
+}
+
+int inkedPixels(CCLabelTTF* label) {
+    int inked = 0;
+    if (!label->getTexture()) return 0;
+    const auto& pixels = label->getTexture()->getData();
+    for (size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 128;
+    return inked;
+}
+
+TEST_F(LabelTest, AFaceWhoseMissingCharacterShapeIsBlankGetsADrawnBoxForEachCharacterItLacks) {
+    const std::string face = faceWithBlankMissingShape(dir);
+    CCLabelTTF* letters = CCLabelTTF::create("ab", face.c_str(), 16.f);
+    CCLabelTTF* lacked = CCLabelTTF::create("\xee\x80\x80\xee\x80\x81", face.c_str(), 16.f);
+    ASSERT_NE(letters, nullptr);
+    ASSERT_NE(lacked, nullptr);
+    EXPECT_GT(inkedPixels(letters), 20) << "the copied face draws what it has";
+    // Two hollow boxes: each an outline some pixels high, side by side.
+    EXPECT_GT(lacked->getContentSize().width, 10.f);
+    EXPECT_GT(inkedPixels(lacked), 30);
+    std::vector<float> const& stops = lacked->getCaretStops();
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_GT(stops[1], stops[0]);
+    EXPECT_FLOAT_EQ(stops[2] - stops[1], stops[1] - stops[0]) << "each box advances alike";
+}
+
+TEST_F(LabelTest, CaretStopsFollowTheAdvancesOfEachCharacterAsLaidOut) {
+    // A TTF label: each stop is where the text up to it ends, as a label of that part alone
+    // measures it (to within the ink a last letter may reach past its advance).
+    const std::string text = "Wave \xC3\xA9t\xC3\xA9 \x80!";
+    CCLabelTTF* label = CCLabelTTF::create(text.c_str(), "Arial", 16.f);
+    std::vector<float> const& stops = label->getCaretStops();
+    ASSERT_EQ(stops.size(), fw::ccUTF8ToCodePoints(text).size() + 1) << "a stray byte is one character";
+    EXPECT_FLOAT_EQ(stops.front(), 0.f);
+    EXPECT_TRUE(std::is_sorted(stops.begin(), stops.end()));
+    size_t character = 0;
+    for (size_t at = 0; at < text.size();) {
+        at += std::max<size_t>(1, fw::utf8SequenceLength(text, at));
+        const float part = CCLabelTTF::create(text.substr(0, at).c_str(), "Arial", 16.f)->getContentSize().width;
+        EXPECT_NEAR(stops[++character], part, 1.5f) << "after " << at << " bytes";
+    }
+    EXPECT_GE(label->getContentSize().width, stops.back());
+
+    // A bitmap label: the hand-made font's advances with its kerning ("AB" kerns by -1).
+    CCLabelBMFont* bitmap = CCLabelBMFont::create("AB W", fnt.c_str());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->getCaretStops(), (std::vector<float>{0.f, 8.f, 16.f, 20.f, 31.f}));
+    bitmap->setString("");
+    EXPECT_EQ(bitmap->getCaretStops(), std::vector<float>{0.f});
 }
 
 TEST_F(LabelTest, AnEmptyTtfLabelDrawsNothing) {

@@ -1,0 +1,103 @@
+#include "controls/widgets/TextBoxNote.h"
+
+#include <algorithm>
+
+#include "controls/widgets/nsGuiSpecification.h"
+#include "framework/model/base/ccCreate.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
+#include "framework/model/nodes/CCLabelTTF.h"
+
+using namespace fw;
+
+namespace {
+
+constexpr ccColor3B kNoteColour{120, 30, 30};
+constexpr float kNoteFontSize = 14.f;  // of a TTF box's note
+constexpr float kNotePadding = 4.f;
+constexpr float kNoteGap = 2.f;
+// A room narrower than this still gets a note this wide: a word per line is the least it shows.
+constexpr float kNarrowestNote = 60.f;
+
+}  // namespace
+
+TextBoxNote* TextBoxNote::create(std::string const& fntFile, std::string const& ttfFont) {
+    return ccCreate<TextBoxNote>([&](TextBoxNote* note) { return note->initNote(fntFile, ttfFont); });
+}
+
+bool TextBoxNote::initNote(std::string const& fntFile, std::string const& ttfFont) {
+    if (!CCSprite::init()) return false;
+    m_ttfFont = ttfFont.empty() ? "Arial" : ttfFont;
+    if (!fntFile.empty()) {
+        // The small font every screen writes its texts in; the box's own where that one is missing.
+        CCLabelBMFont* label = CCLabelBMFont::create("", nsGuiSpecification::FONT_TYPE,
+                                                     kCCLabelAutomaticWidth, kCCTextAlignmentLeft);
+        if (!label)
+            label = CCLabelBMFont::create("", fntFile.c_str(), kCCLabelAutomaticWidth, kCCTextAlignmentLeft);
+        if (label) {
+            label->setLineBreakWithoutSpace(true);
+            m_label = label;
+            m_text = label;
+            m_bitmap = true;
+        }
+    }
+    if (!m_label) {
+        CCLabelTTF* label =
+            CCLabelTTF::create("", m_ttfFont.c_str(), kNoteFontSize, CCSizeZero, kCCTextAlignmentLeft);
+        if (!label) return false;
+        m_label = label;
+        m_text = label;
+    }
+    setColor(kNoteColour);
+    setAnchorPoint(CCPointZero);
+    m_label->setAnchorPoint(CCPointZero);
+    m_label->setPosition(CCPoint(kNotePadding, kNotePadding / 2));
+    addChild(m_label);
+    return true;
+}
+
+void TextBoxNote::layOut(std::string const& reason, float width) {
+    if (m_bitmap) {
+        auto* label = static_cast<CCLabelBMFont*>(m_label);
+        label->setWidth(kCCLabelAutomaticWidth);
+        label->setString(reason.c_str());
+        if (label->getContentSize().width > width) label->setWidth(width);
+        return;
+    }
+    // A TTF label wraps only as made with a width: one line where it fits, else one made to wrap.
+    CCLabelTTF* label = CCLabelTTF::create(reason.c_str(), m_ttfFont.c_str(), kNoteFontSize, CCSizeZero,
+                                           kCCTextAlignmentLeft);
+    if (label && label->getContentSize().width > width)
+        label = CCLabelTTF::create(reason.c_str(), m_ttfFont.c_str(), kNoteFontSize, CCSize(width, 0.f),
+                                   kCCTextAlignmentLeft);
+    if (!label) return;
+    label->setAnchorPoint(CCPointZero);
+    label->setPosition(m_label->getPosition());
+    m_label->removeFromParent();
+    addChild(label);
+    m_label = label;
+    m_text = label;
+}
+
+void TextBoxNote::show(std::string const& reason, CCSize boxSize, CCRect room) {
+    const float textWidth = std::max(kNarrowestNote, room.size.width - 2 * kNotePadding);
+    layOut(reason, textWidth);
+    const CCSize text = m_label->getContentSize();
+    const CCSize band(text.width + 2 * kNotePadding, text.height + kNotePadding);
+    setTextureRect(CCRect(0.f, 0.f, band.width, band.height));
+    // From the box's left edge, moved in from the room's right edge, never past its left one.
+    float x = std::min(0.f, room.getMaxX() - band.width);
+    x = std::max(x, room.getMinX());
+    // Below the box where the room has space for it, else above, else on the side with more space,
+    // within the room.
+    const float below = -kNoteGap - band.height, above = boxSize.height + kNoteGap;
+    float y = below;
+    if (below < room.getMinY()) {
+        if (above + band.height <= room.getMaxY())
+            y = above;
+        else
+            y = room.getMaxY() - boxSize.height > -room.getMinY() ? above : below;
+        y = std::max(room.getMinY(), std::min(y, room.getMaxY() - band.height));
+    }
+    setPosition(CCPoint(x, y));
+    setVisible(true);
+}

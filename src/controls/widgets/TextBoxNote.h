@@ -1,0 +1,36 @@
+// TextBoxNote: the note beside a text box that says why input was refused: light letters on a dark
+// red band, just off the box's edge. It keeps within the room its box gives it: the reason wraps to
+// the room's width, and the band goes below the box, else above it, else where more of it fits, and
+// sideways no further than the room's edges. Its letters are the screens' small bitmap font for a box
+// in a bitmap font, else the box's own TTF face. A child of its box, made on the box's first refusal;
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "framework/model/nodes/CCSprite.h"
+
+namespace fw {
+class CCLabelProtocol;
+}
+
+class TextBoxNote : public fw::CCSprite {
+public:
+    /// For a box in the bitmap font `fntFile` (may be empty) or else in the TTF face `ttfFont`;
+    /// autoreleased, or null when no label can be made.
+    static TextBoxNote* create(std::string const& fntFile, std::string const& ttfFont);
+    /// Shows `reason` beside a box of `boxSize` (the note's parent), within `room` (the box's space).
+    void show(std::string const& reason, fw::CCSize boxSize, fw::CCRect room);
+    /// The label that shows the reason.
+    fw::CCNode* getReasonLabel() const { return m_label; }
+
+private:
+    bool initNote(std::string const& fntFile, std::string const& ttfFont);
+    /// The reason laid out unwrapped, then wrapped to `width` when wider.
+    void layOut(std::string const& reason, float width);
+
+    fw::CCNode* m_label = nullptr;  // child
+    fw::CCLabelProtocol* m_text = nullptr;
+    bool m_bitmap = false;
+    std::string m_ttfFont;
+};
