@@ -14,6 +14,7 @@
 #include "controls/widgets/RZ4TextBox.h"
 #include "controls/widgets/nsGuiSpecification.h"
 #include "core/OV4Exception.h"
+#include "core/values/Blanks.h"
 #include "framework/model/actions/CCActionManager.h"
 #include "framework/model/actions/CCCallFunc.h"
 #include "framework/model/actions/CCMoveBy.h"
@@ -310,9 +311,7 @@ bool DelayLayer::saidRefusal(size_t i) {
     fw::CCAction* refocus = fw::CCCallFunc::create(this, callfunc_selector(DelayLayer::mendRefused));
     refocus->setTag(kRefocusTag);
     runAction(refocus);
-    std::string unit = unitLabels[i]->getString();
-    unit.erase(0, std::min(unit.find_first_not_of(' '), unit.size()));
-    unit.erase(std::min(unit.find_last_not_of(' ') + 1, unit.size()));
+    const std::string unit = Blanks::trim(unitLabels[i]->getString());
     const std::optional<DelayRange::Highest> range = i < boxRanges.size() ? boxRanges[i] : std::nullopt;
     const DelayRange::Refusal said = DelayRange::refusal(range, unit);
     if (messageBox) messageBox->displayMessage(said.text, RZ4MessageBox::kUntilDismissed, said.cause);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/values/Blanks.h"
 #include "framework/model/resources/CCUserDefault.h"
 
 namespace {
@@ -82,9 +83,7 @@ std::string proxyHostRefusal(std::string const& host) {
 }  // namespace
 
 std::string ProxySettings::trimmedAddress(std::string const& typed) {
-    const size_t first = typed.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    return Blanks::trim(typed);
 }
 
 std::string ProxySettings::addressRefusal(std::string const& address) {
