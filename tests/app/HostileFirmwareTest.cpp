@@ -810,11 +810,11 @@ TEST(HostileFirmware, AGzipCommentNeitherLetsABombThroughNorTakesMemory) {
     };
     const Case cases[] = {
         // 3 MiB of zeros pack to some 3 kB; the 60 kB comment would have let them unpack.
-        {"comment-padded", "gzip-comment:60000:3145728", "it unpacks to more than 1048576 bytes"},
+        {"comment-padded", "gzip-comment:60000:3145728", "it unpacks to more than 1 MiB"},
         {"comment-bomb", "gzip-comment:17000000:1040000000",
-         "its gzip header holds a name or comment longer than 65536 bytes"},
+         "its gzip header holds a name or comment longer than 64 KiB"},
         {"comment-250mb", "gzip-comment:250000000:1048576",
-         "its gzip header holds a name or comment longer than 65536 bytes"},
+         "its gzip header holds a name or comment longer than 64 KiB"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
