@@ -882,39 +882,51 @@ TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOnAndIsR
 // it sends nothing and reports nothing. Once its first byte went, a cancel leaves it alone and it
 // runs to its end.
 TEST_F(FirmwareUpdateTest, AnUploadStopsAtACancelOnlyUntilItsFirstByteGoes) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> serverOptions;
-        const char* waitFor;  ///< the command the unit has received when the cancel comes; null: none
-    };
-    const Case cases[] = {
-        {"silent unit", {"--silent"}, nullptr},
-        {"stuck at the login", {"--stall", "PASS"}, "PASS wokrunel@907"},
-    };
-    int n = 97;
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        serveUnit(n++, c.serverOptions);
-        rz4test::writeBytes(_update->getImagePath(), imageBytes(5000, 25));
+    auto cancelAfter = [this](const char* command) {
         _events.clear();
         _update->start(PHASE_UPLOAD);
         EXPECT_TRUE(_update->uploadCancellable());
-        if (c.waitFor) {
+        if (command) {
             ASSERT_TRUE(waitFor([&] {
                 auto commands = _unit->commands();
-                return std::find(commands.begin(), commands.end(), c.waitFor) != commands.end();
+                return std::find(commands.begin(), commands.end(), command) != commands.end();
             }));
         }
         EXPECT_TRUE(_update->cancelUpload());
         EXPECT_FALSE(_update->uploadCancellable());
-        auto ended = std::async(std::launch::async, [this] { _update->waitForWorkers(); });
-        ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    };
+    auto nothingWent = [this](std::string const& errorBefore) {
         _update->deliverReports(*this);
         EXPECT_EQ(_events, Events{}) << "the screen ended the update already";
-        EXPECT_EQ(_update->getErrorText(), "");
+        EXPECT_EQ(_update->getErrorText(), errorBefore) << "no failure is reported";
         for (std::string const& command : _unit->commands())
             EXPECT_NE(command.rfind("STOR", 0), 0u) << command;
-    }
+        EXPECT_TRUE(reboots().empty());
+    };
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(5000, 25));
+
+    // A unit met for the first time is asked whether it renames: that question ends within its own
+    // limits, and the upload goes no further.
+    serveUnit(97, {"--silent"});
+    cancelAfter(nullptr);
+    auto ended = std::async(std::launch::async, [this] { _update->waitForWorkers(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    nothingWent("");
+
+    // A unit already known, stuck at the login of the upload's own session: the upload stops at
+    // once, where one left to run would wait out the unit's 15 s connection limit.
+    serveUnit(98, {"--fail-stor", "1"});
+    run(PHASE_UPLOAD);  // learns whether it renames; refused, so it is not rebooted and stays known
+    ASSERT_EQ(_events, Events{"error"});
+    const std::string port = std::to_string(_unit->port());
+    const std::string refused = _update->getErrorText();
+    _unit.reset();
+    serveUnit(98, {"--stall", "PASS", "--port", port});
+    cancelAfter("PASS wokrunel@907");
+    ended = std::async(std::launch::async, [this] { _update->waitForWorkers(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the upload waited for the unit instead of stopping";
+    nothingWent(refused);
 
     serveUnit(99, {"--read-limit", "200000"});
     const Bytes image = imageBytes(400000, 26);
