@@ -839,7 +839,10 @@ FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle 
 void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, std::string const& why) {
     diag::errorf("No reboot is sent: %s\n", PeerText::escaped(why).c_str());
     const std::string removed = removeFromUnit(job, session);
-    queueNetworkError(job, kNotConfirmedText + why + removed);
+    // The unit's reply may end its sentence where the removal's begins.
+    std::string said = why;
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    queueNetworkError(job, kNotConfirmedText + said + removed);
 }
 
 std::string FirmwareUpdate::removeFromUnit(Job const& job, CurlHandle const& session) const {
