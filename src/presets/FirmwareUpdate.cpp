@@ -769,7 +769,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
     // One byte past the image is enough to tell a longer file from it.
     TransferLimits limits = Callbacks::limitsFor(TransferLimits::firmwareImage());
-    limits.maxBytes = static_cast<unsigned long long>(job.imageSize) + 1;
+    limits.maxBytes = std::min(limits.maxBytes, static_cast<unsigned long long>(job.imageSize) + 1);
     auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
                                        kUnitImageName, limits);
     // Every byte the unit holds counts, not only as many as it declares.
