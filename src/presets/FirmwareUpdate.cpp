@@ -172,6 +172,8 @@ const char* const FirmwareUpdate::kNotConfirmedText = "The unit was not restarte
 const char* const FirmwareUpdate::kCopyDiffersText =
     "its copy of the firmware does not match the image sent (another program may have written it at "
     "the same time)";
+const char* const FirmwareUpdate::kReplacedText =
+    "another image replaced the one sent (another program may have sent it at the same time)";
 const char* const FirmwareUpdate::kNotAnsweredText = "the unit did not confirm the image: ";
 const char* const FirmwareUpdate::kCopyRemovedText = ". The copy was removed from the unit.";
 const char* const FirmwareUpdate::kCopyNotRemovedText = ". The copy could not be removed from the unit: ";
@@ -728,8 +730,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     UnitImage found = readBack(job, session, image.get(), why);
     image.reset();
     if (found == UnitImage::Unknown) found = sizeOnUnit(job, session, why);
-    if (found == UnitImage::Different || found == UnitImage::Unanswered) {
-        refuseReboot(job, session, why);
+    if (found != UnitImage::Same && found != UnitImage::Unknown) {
+        refuseReboot(job, session, found, why);
         return;
     }
     queueFor(job, {Report::Progress, 100, false, {}});
@@ -745,8 +747,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     // unit without SIZE has said all it can). The session that asked is closed only after the
     // reboot, so a unit slow to answer its QUIT never holds the reboot back.
     found = sizeOnUnit(job, session, why);
-    if (found == UnitImage::Different || found == UnitImage::Unanswered) {
-        refuseReboot(job, session, why);
+    if (found != UnitImage::Same && found != UnitImage::Unknown) {
+        refuseReboot(job, session, found, why);
         return;
     }
     try {
@@ -767,37 +769,45 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     job.readingBack = true;
     job.lastPercent = 0;
     queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
-    // One byte past the image is enough to tell a longer file from it.
-    TransferLimits limits = Callbacks::limitsFor(TransferLimits::firmwareImage());
-    limits.maxBytes = std::min(limits.maxBytes, static_cast<unsigned long long>(job.imageSize) + 1);
+    // Within the image's own cap: another program's image, of any size an image may have, is told
+    // from a mix.
     auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
-                                       kUnitImageName, limits);
+                                       kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
     // Every byte the unit holds counts, not only as many as it declares.
     transfer->readToTheEnd();
     transfer->onProgress(
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
     bool compared = false;
     bool stopped = false;
+    bool wholeImage = false;
     std::string difference;
-    transfer->receiveToFile(_imagePath + kUnitCopySuffix, 0600,
-                            [this, image, &compared, &stopped, &difference](std::string const& copy) {
-                                compared = true;
-                                const FileComparison result = compareFiles(
-                                    copy, fileno(image), [this] { return isEnding(); }, difference);
-                                stopped = result == FileComparison::Stopped;
-                                return result == FileComparison::Same ? std::string()
-                                                                      : std::string("not the image sent");
-                            });
+    transfer->receiveToFile(
+        _imagePath + kUnitCopySuffix, 0600,
+        [this, image, &compared, &stopped, &wholeImage, &difference](std::string const& copy) {
+            compared = true;
+            auto ending = [this] { return isEnding(); };
+            const FileComparison result = compareFiles(copy, fileno(image), ending, difference);
+            if (result == FileComparison::Different) {
+                const std::string problem =
+                    FirmwareImageCheck::problemAt(copy, TransferLimits::firmwareImage().maxBytes, ending);
+                wholeImage = problem.empty();
+                stopped = problem == FirmwareImageCheck::kStoppedText;
+            }
+            stopped = stopped || result == FileComparison::Stopped;
+            return result == FileComparison::Same ? std::string() : std::string("not the image sent");
+        });
     const CurlTransfer::Outcome outcome = transfer->perform();
     // The copy served its purpose: the cache keeps no second image.
     std::remove((_imagePath + kUnitCopySuffix).c_str());
     job.readingBack = false;
     if (outcome == CurlTransfer::Outcome::Done) return UnitImage::Same;
     if ((compared && !stopped) || outcome == CurlTransfer::Outcome::TooLarge) {
-        diag::errorf("The unit's image is not the one sent: %s\n",
-                     outcome == CurlTransfer::Outcome::TooLarge ? "it is larger" : difference.c_str());
-        why = kCopyDiffersText;
-        return UnitImage::Different;
+        diag::errorf("The unit's image is not the one sent: %s%s\n",
+                     outcome == CurlTransfer::Outcome::TooLarge ? "it is larger than an image may be"
+                                                                : difference.c_str(),
+                     wholeImage ? " (another whole image)" : "");
+        why = wholeImage ? kReplacedText : kCopyDiffersText;
+        return wholeImage ? UnitImage::Replaced : UnitImage::Different;
     }
     // A unit that will not serve the file (RETR refused for good, or not known) may still give
     // its size.
@@ -829,16 +839,21 @@ FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle 
         return UnitImage::Unanswered;
     }
     if (unitSize != job.imageSize) {
+        // Whose it is cannot be told from its size: it may be another program's whole image.
         diag::errorf("The unit's image has %lld bytes, the image sent %lld\n", unitSize, job.imageSize);
-        why = kCopyDiffersText;
-        return UnitImage::Different;
+        why = kReplacedText;
+        return UnitImage::Replaced;
     }
     return UnitImage::Same;
 }
 
-void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, std::string const& why) {
+void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, UnitImage found,
+                                  std::string const& why) {
     diag::errorf("No reboot is sent: %s\n", PeerText::escaped(why).c_str());
-    const std::string removed = removeFromUnit(job, session);
+    // Another program's image is its own to confirm and reboot on: removing it could pull it from
+    // under a unit that program has just rebooted.
+    const std::string removed =
+        found == UnitImage::Replaced ? std::string(".") : removeFromUnit(job, session);
     // The unit's reply may end its sentence where the removal's begins.
     std::string said = why;
     if (!said.empty() && said.back() == '.') said.pop_back();

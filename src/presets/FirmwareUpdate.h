@@ -17,7 +17,8 @@
 // only the size it gives to confirm it, and one that gives neither has only its answer to the whole
 // upload. After the pause that leaves the screen's success text readable, the size is asked once
 // more, right before the reboot. An image that is not the one sent, or that the unit does not
-// confirm, is never rebooted on: the screen says why and the image is removed from the unit. After a
+// confirm, is never rebooted on: the screen says why and the image is removed from the unit, unless
+// it is another program's (a whole image of its own, or of another size), which is left to it. After a
 // reboot the unit's abilities are asked afresh (its firmware was replaced), and the scene is sent
 // back to the start screen. Each failure is reported with a text that says what went wrong
 // ("refused", with the unit's own reason, only when the unit refused), and every phase ends with a
@@ -105,8 +106,11 @@ public:
     /// Followed by why no reboot was sent after the upload: the unit's image is not the one sent
     /// (another copy replaced it), or the unit did not confirm it.
     static const char* const kNotConfirmedText;
-    /// Why: the unit's image differs from the image sent (its bytes, or its size).
+    /// Why: the unit's image differs from the image sent and is no whole image (a mix of two).
     static const char* const kCopyDiffersText;
+    /// Why: the unit holds another image than the one sent (another whole image, or one of another
+    /// size); it is another program's, and stays.
+    static const char* const kReplacedText;
     /// Why: the unit could not be asked for its image, or its answer was none.
     static const char* const kNotAnsweredText;
     /// After the why: what became of the unit's image, removed or not (followed by the reason).
@@ -220,21 +224,24 @@ private:
     enum class UnitImage {
         Same,        ///< confirmed: the bytes read back, or the size where only that is given
         Unknown,     ///< the unit tells neither (no RETR for it, no SIZE): its 226 is all there is
-        Different,   ///< another image, or a mix of two
+        Different,   ///< not the image sent, and no whole image: a mix of two
+        Replaced,    ///< another whole image, or one of another size: another program's
         Unanswered,  ///< the unit could not be asked, or gave no answer that reads
     };
     /// Reads the unit's image back on the upload's `session` into a file in the cache and compares
     /// it with the open `image` sent, block by block, showing its progress; stops when the
-    /// application ends. A unit that will not serve it (a 5xx to RETR) gives Unknown. `why` says
-    /// what was found otherwise.
+    /// application ends. A copy that differs is checked as an image (FirmwareImageCheck) to tell
+    /// another program's whole image from a mix. A unit that will not serve it (a 5xx to RETR)
+    /// gives Unknown. `why` says what was found otherwise.
     UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// Removes the unit's image on `session` and, unless the application ends, lists the unit's
     /// folder to see that it is gone; the text that tells the screen which.
     std::string removeFromUnit(Job const& job, CurlHandle const& session) const;
-    /// No reboot: says why on the screen (kNotConfirmedText, `why`) and removes the unit's image.
-    void refuseReboot(Job const& job, CurlHandle const& session, std::string const& why);
+    /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it is another
+    /// program's (Replaced), removes the unit's image.
+    void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
 
     std::string _xmlPath;
     std::string _imagePath;

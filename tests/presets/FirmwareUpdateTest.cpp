@@ -682,7 +682,7 @@ TEST_F(FirmwareUpdateTest, AShutdownDuringThePauseBeforeTheRebootSendsTheRebootA
 }
 
 // The unit's image changed during the pause (another copy of the application renamed its own over
-// it) or is gone: no reboot, the screen says why, and what the unit holds goes.
+// it, which stays that copy's) or is gone: no reboot, and the screen says why.
 TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
     struct Case {
         const char* name;
@@ -693,8 +693,7 @@ TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
     const Bytes sent = imageBytes(100000, 17);
     const Bytes another = imageBytes(5000, 18);
     const Case cases[] = {
-        {"replaced", true,
-         notRestarted + FirmwareUpdate::kCopyDiffersText + FirmwareUpdate::kCopyRemovedText},
+        {"replaced", true, notRestarted + FirmwareUpdate::kReplacedText + "."},
         {"removed", false, notRestarted + FirmwareUpdate::kNotAnsweredText + "the unit refused: 550 "},
     };
     int n = 71;
@@ -717,7 +716,7 @@ TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
         EXPECT_EQ(_events.back(), "error");
         EXPECT_EQ(_update->getErrorText().substr(0, c.says.size()), c.says);
         EXPECT_FALSE(saw("screen 1"));
-        EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+        if (c.replaced) EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == another);
     }
     EXPECT_TRUE(reboots().empty());
 }
@@ -756,24 +755,26 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
     EXPECT_NE(stored[0], stored[1]) << "each copy sends under a name of its own";
     EXPECT_EQ(stored[0].find("updRZ4Tar"), std::string::npos);
     EXPECT_EQ(stored[1].find("updRZ4Tar"), std::string::npos);
+    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == second) << "the image rebooted on stays";
     EXPECT_EQ(reboots().size(), 1u) << "only the copy whose image the unit holds reboots it";
     for (Bytes const& atReboot : _imagesAtReboot)
         EXPECT_TRUE(atReboot == second) << atReboot.size() << " bytes";
-    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
-                                           FirmwareUpdate::kCopyDiffersText +
-                                           FirmwareUpdate::kCopyRemovedText);
+    EXPECT_EQ(_update->getErrorText(),
+              std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kReplacedText + ".");
 }
 
 // What the unit tells of its image decides the reboot: its bytes read back where it serves them,
 // else the size it gives, else (a unit with neither) its answer to the whole upload; the size is
 // asked again right before the reboot. A unit is rebooted only on the very image sent; an image
-// that differs, or that the unit does not confirm, is said so and removed from the unit, and the
-// text never shows a size the unit did not give.
+// that the unit does not confirm is said so and removed from the unit, one of another size (which
+// may be another program's whole image) is said so and left, and the text never shows a size the
+// unit did not give.
 TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
     struct Case {
         const char* name;
         std::vector<std::string> serverOptions;
-        const char* says;  ///< how the error text goes on after kNotConfirmedText; null: rebooted
+        const char* says;      ///< how the error text goes on after kNotConfirmedText; null: rebooted
+        bool removed = false;  ///< the unit's image is removed
     };
     const std::vector<std::string> noSize = {
         "--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."};
@@ -789,11 +790,12 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         {"one session per client", {"--one-session"}, nullptr},
         {"RETR refused: the size confirms it", noRetr, nullptr},
         {"plain unit with RETR refused: neither", with({"--plain"}, noRetr), nullptr},
-        {"another size", {"--declare-size", "updRZ4Tar=4096"}, FirmwareUpdate::kCopyDiffersText},
+        {"another size", {"--declare-size", "updRZ4Tar=4096"}, FirmwareUpdate::kReplacedText},
         {"RETR refused, another size", with(noRetr, {"--declare-size", "updRZ4Tar=4096"}),
-         FirmwareUpdate::kCopyDiffersText},
-        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, FirmwareUpdate::kNotAnsweredText},
-        {"RETR refused for now", with(noRetr, {"--refusal-code", "450"}), FirmwareUpdate::kNotAnsweredText},
+         FirmwareUpdate::kReplacedText},
+        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, FirmwareUpdate::kNotAnsweredText, true},
+        {"RETR refused for now", with(noRetr, {"--refusal-code", "450"}), FirmwareUpdate::kNotAnsweredText,
+         true},
     };
     const Bytes image = imageBytes(60000, 21);
     int n = 80;
@@ -822,28 +824,33 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         const std::string says = std::string(FirmwareUpdate::kNotConfirmedText) + c.says;
         EXPECT_EQ(_update->getErrorText().rfind(says, 0), 0u) << _update->getErrorText();
         EXPECT_EQ(_update->getErrorText().find("-1"), std::string::npos) << _update->getErrorText();
-        const std::string removed = FirmwareUpdate::kCopyRemovedText;
-        EXPECT_EQ(_update->getErrorText().substr(_update->getErrorText().size() - removed.size()), removed);
-        EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << "the unconfirmed image is removed";
+        const std::string ends = c.removed ? FirmwareUpdate::kCopyRemovedText : ").";
+        EXPECT_EQ(_update->getErrorText().substr(_update->getErrorText().size() - ends.size()), ends);
+        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), !c.removed);
     }
 }
 
 // Another program writing the unit's image while this one sends it (two copies on a unit that
 // does not rename write one file): its size is still the size sent, its bytes are not. No reboot,
-// the screen says why, and the mix goes from the unit.
-TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOnAndIsRemoved) {
+// the screen says why, and the mix goes from the unit; another program's whole image stays, its own
+// to confirm.
+TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOn) {
     struct Case {
         const char* name;
         std::vector<std::string> serverOptions;
+        bool whole;  ///< the other program puts a whole image of its own in place, else writes into this one
     };
+    const std::vector<std::string> sizeNoRename = {
+        "--refuse-command", "RNFR", "--refusal-code", "502", "--refusal", "Command not implemented.",
+        "--hold-final",     "3"};
     const Case cases[] = {
-        {"plain unit", {"--plain", "--hold-final", "3"}},
-        {"unit with SIZE but no rename",
-         {"--refuse-command", "RNFR", "--refusal-code", "502", "--refusal", "Command not implemented.",
-          "--hold-final", "3"}},
+        {"plain unit", {"--plain", "--hold-final", "3"}, false},
+        {"unit with SIZE but no rename", sizeNoRename, false},
+        {"another whole image", sizeNoRename, true},
     };
     const Bytes image = imageBytes(600000, 23);
     const Bytes scribble = noise(4096, 24);
+    const Bytes another = imageBytes(600000, 28);
     int n = 95;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -859,7 +866,9 @@ TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOnAndIsR
             std::error_code error;
             return fs::file_size(onUnit, error) == image.size() && !error;
         }));
-        {
+        if (c.whole) {
+            rz4test::writeBytes(onUnit, another);
+        } else {
             std::FILE* file = std::fopen(onUnit.c_str(), "r+b");
             ASSERT_NE(file, nullptr);
             EXPECT_EQ(std::fwrite(scribble.data(), 1, scribble.size(), file), scribble.size());
@@ -870,10 +879,14 @@ TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOnAndIsR
         EXPECT_TRUE(reboots().empty());
         EXPECT_FALSE(saw("screen 1"));
         EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
-                                               FirmwareUpdate::kCopyDiffersText +
-                                               FirmwareUpdate::kCopyRemovedText);
+                                               (c.whole ? FirmwareUpdate::kReplacedText + std::string(".")
+                                                        : FirmwareUpdate::kCopyDiffersText +
+                                                              std::string(FirmwareUpdate::kCopyRemovedText)));
         EXPECT_EQ(_update->getStepText(), FirmwareUpdate::kCheckingUnitCopyText);
-        EXPECT_FALSE(fs::exists(onUnit)) << "the mix is removed from the unit";
+        if (c.whole)
+            EXPECT_TRUE(rz4test::readBytes(onUnit) == another) << "the other program's image stays";
+        else
+            EXPECT_FALSE(fs::exists(onUnit)) << "the mix is removed from the unit";
         EXPECT_FALSE(fs::exists(_update->getImagePath() + ".unit")) << "the copy read back is not kept";
     }
 }
