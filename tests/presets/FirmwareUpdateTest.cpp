@@ -891,6 +891,30 @@ TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOn) {
     }
 }
 
+// The reading back obeys the end of the application as the upload does: a unit that stops sending
+// its image back is left within the shutdown's bound, is not rebooted, and loses the image it was
+// never confirmed to hold.
+TEST_F(FirmwareUpdateTest, AShutdownDuringTheReadingBackCutsItAndRemovesTheImage) {
+    serveUnit(102, {"--stall", "RETR"});
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(60000, 29));
+    _update->start(PHASE_UPLOAD);
+    ASSERT_TRUE(waitFor([this] {
+        auto commands = _unit->commands();
+        return std::find(commands.begin(), commands.end(), "RETR updRZ4Tar") != commands.end();
+    }));
+    EXPECT_FALSE(_update->cancelUpload()) << "Cancel does not stop it";
+    auto ended = std::async(std::launch::async, [this] { _update->shutdown(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    _update->deliverReports(*this);
+    EXPECT_TRUE(reboots().empty());
+    EXPECT_FALSE(saw("progress 100"));
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
+                                           FirmwareUpdate::kNotAnsweredText + "cancelled" +
+                                           FirmwareUpdate::kCopyRemovedText);
+    EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+    EXPECT_FALSE(fs::exists(_update->getImagePath() + ".unit"));
+}
+
 // An upload that has sent no byte yet (the unit silent, or stuck at the login) stops at a cancel:
 // it sends nothing and reports nothing. Once its first byte went, a cancel leaves it alone and it
 // runs to its end.
