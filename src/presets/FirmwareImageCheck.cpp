@@ -11,6 +11,7 @@
 #include <boost/crc.hpp>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,11 +110,12 @@ std::string imageDamaged(std::string const& why) {
 }
 
 std::string imageUnpacksTooFar(unsigned long long cap) {
-    return "it unpacks to more than " + std::to_string(cap) + " bytes";
+    return "it unpacks to more than " + FirmwareImageCheck::sizeText(cap);
 }
 
 std::string imageGzipFieldTooLong() {
-    return "its gzip header holds a name or comment longer than " + std::to_string(kMaxGzipField) + " bytes";
+    return "its gzip header holds a name or comment longer than " +
+           FirmwareImageCheck::sizeText(kMaxGzipField);
 }
 
 uint32_t littleEndian32(unsigned char const* bytes) {
@@ -640,12 +642,33 @@ unsigned long long FirmwareImageCheck::unpackedCap(unsigned long long compressed
     return std::min(kMaxUnpackedBytes, std::max(kMinUnpackedCap, byRatio));
 }
 
+std::string FirmwareImageCheck::sizeText(unsigned long long bytes) {
+    struct Unit {
+        unsigned long long bytes;
+        const char* name;
+    };
+    const Unit units[] = {{1ull << 30, " GiB"}, {1ull << 20, " MiB"}, {1ull << 10, " KiB"}};
+    // A whole number of the largest unit that fits: 1536 KiB reads as 1.5 MiB.
+    for (Unit const& unit : units) {
+        if (bytes < unit.bytes) continue;
+        if (bytes % unit.bytes == 0) return std::to_string(bytes / unit.bytes) + unit.name;
+        break;
+    }
+    for (Unit const& unit : units) {
+        if (unit.bytes < (1ull << 20) || bytes < unit.bytes) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f%s", double(bytes) / double(unit.bytes), unit.name);
+        return text;
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
 std::string FirmwareImageCheck::problem(int fd, unsigned long long maxBytes, Stop const& stop) {
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "it is no regular file";
     auto size = static_cast<unsigned long long>(info.st_size);
     if (size == 0) return "the file is empty";
-    if (size > maxBytes) return "the file is larger than " + std::to_string(maxBytes) + " bytes";
+    if (size > maxBytes) return "the file is larger than " + sizeText(maxBytes);
     // A bomb must not take time or memory without bound: what it unpacks to is capped.
     unsigned long long dataEnd = 0;
     if (!imageDataEnd(fd, size, stop, dataEnd)) return kStoppedText;

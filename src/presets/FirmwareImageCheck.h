@@ -43,4 +43,7 @@ public:
     static std::string problemAt(std::string const& path, unsigned long long maxBytes, Stop const& stop = {});
     /// The most an image whose compressed stream takes `compressedBytes` may unpack to.
     static unsigned long long unpackedCap(unsigned long long compressedBytes);
+    /// A size as a person reads it: "256 MiB", "1 GiB", "64 KiB" for a whole number of them,
+    /// "2.5 MiB" past a MiB, else "4096 bytes".
+    static std::string sizeText(unsigned long long bytes);
 };

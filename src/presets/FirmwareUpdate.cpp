@@ -1,5 +1,6 @@
 #include "presets/FirmwareUpdate.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,17 +80,18 @@ struct FirmwareUpdate::Job {
     unsigned long long number = 0;  ///< counts the starts; cancel() stops every number up to its own
     long long imageSize = 0;        ///< size of the image being uploaded
     int lastPercent = 0;            ///< the percent last queued; only changes are, and 0 goes without saying
+    bool readingBack = false;       ///< the upload reads the unit's image back
 };
 
 struct FirmwareUpdate::Report {
-    enum Kind { Progress, Available, NetworkError, ReturnToStart };
+    enum Kind { Progress, Available, NetworkError, ReturnToStart, Step };
     Kind kind;
     int percent = 0;
     bool available = false;
-    std::string imageUrl;  ///< Available: the image; NetworkError: what went wrong
+    std::string imageUrl;  ///< Available: the image; NetworkError: what went wrong; Step: what it does
     bool atConnect = false;
     unsigned long long job = 0;  ///< the number of the job that queued it; 0 for start() itself
-    bool stoppable = false;      ///< queued by a check or a download, which cancel() stops
+    bool upload = false;         ///< queued by an upload, which cancel() stops only before its first byte
 };
 
 // --- Transfers ---
@@ -101,8 +104,14 @@ struct FirmwareUpdate::Callbacks {
     static bool progress(Job& job, long long done, long long total) {
         // The application ends: an upload is cut too, and the transfer deletes what reached the unit.
         if (job.owner->isEnding()) return false;
-        if (job.phase != PHASE_UPLOAD && job.owner->isCancelled(job)) return false;
-        if (job.phase == PHASE_UPLOAD) total = job.imageSize;
+        if (job.phase == PHASE_UPLOAD) {
+            // Until its first byte goes an upload can be cancelled; its read-back only ends with
+            // the application, as the upload it confirms.
+            if (!job.readingBack && !job.owner->commitUpload(job, done > 0)) return false;
+            total = job.imageSize;
+        } else if (job.owner->isCancelled(job)) {
+            return false;
+        }
         if (job.phase != PHASE_DOWNLOAD && job.phase != PHASE_UPLOAD) return true;
         if (total <= 0) return true;
         // 99 only once every byte is there: it then stands while the image is checked or the unit
@@ -143,7 +152,8 @@ struct FirmwareUpdate::Callbacks {
             }
             return check ? check(received) : std::string();
         });
-        transfer->perform();
+        if (transfer->perform() == CurlTransfer::Outcome::TooLarge)
+            return "the answer is larger than " + FirmwareImageCheck::sizeText(transfer->limits().maxBytes);
         return transfer->failureText();
     }
 };
@@ -159,6 +169,17 @@ const char* const FirmwareUpdate::kUnitRefusedText = "The unit refused the firmw
 const char* const FirmwareUpdate::kUploadFailedText = "The firmware did not reach the unit: ";
 const char* const FirmwareUpdate::kNoImageUrlText = "No firmware update is known: check for one first";
 const char* const FirmwareUpdate::kNotConfirmedText = "The unit was not restarted: ";
+const char* const FirmwareUpdate::kCopyDiffersText =
+    "its copy of the firmware does not match the image sent (another program may have written it at "
+    "the same time)";
+const char* const FirmwareUpdate::kReplacedText =
+    "another image replaced the one sent (another program may have sent it at the same time)";
+const char* const FirmwareUpdate::kNotAnsweredText = "the unit did not confirm the image: ";
+const char* const FirmwareUpdate::kCopyRemovedText = ". The copy was removed from the unit.";
+const char* const FirmwareUpdate::kCopyNotRemovedText = ". The copy could not be removed from the unit: ";
+const char* const FirmwareUpdate::kCheckingUnitCopyText = "Checking the firmware on the unit";
+const char* const FirmwareUpdate::kNoSessionText =
+    "The firmware was not sent: the transfer library could not open a connection";
 
 FirmwareUpdate* FirmwareUpdate::getInstance() {
     static FirmwareUpdate* instance = new FirmwareUpdate();
@@ -195,6 +216,7 @@ void FirmwareUpdate::start(updatePhase phase) {
     }
     // A new check's answer replaces an offer of an earlier connection nobody has seen yet.
     if (phase == PHASE_CHECK || phase == PHASE_CHECK_AT_CONNECT) _heldOffer.reset();
+    _stepText.clear();
     if (phase != PHASE_CHECK && phase != PHASE_CHECK_AT_CONNECT && phase != PHASE_DOWNLOAD &&
         phase != PHASE_UPLOAD) {
         return;
@@ -242,17 +264,50 @@ void FirmwareUpdate::start(updatePhase phase) {
 void FirmwareUpdate::cancel() {
     std::lock_guard<std::mutex> lock(_mutex);
     _cancelledThrough = _started;
+    dropCancelledReportsLocked();
+}
+
+bool FirmwareUpdate::cancelUpload() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_phase != PHASE_UPLOAD || _committedUpload == _started) return false;
+    _cancelledThrough = _started;
+    dropCancelledReportsLocked();
+    return true;
+}
+
+bool FirmwareUpdate::uploadCancellable() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _phase == PHASE_UPLOAD && _committedUpload != _started && _cancelledThrough < _started;
+}
+
+void FirmwareUpdate::dropCancelledReportsLocked() {
     // What the stopped phases queued is no news any more: a late percent would read as a running
-    // transfer, a late answer or error as the outcome of the next update.
-    _reports.erase(
-        std::remove_if(_reports.begin(), _reports.end(),
-                       [this](Report const& r) { return r.stoppable && r.job <= _cancelledThrough; }),
-        _reports.end());
+    // transfer, a late answer or error as the outcome of the next update. start()'s own reports
+    // (job 0) belong to no phase.
+    _reports.erase(std::remove_if(_reports.begin(), _reports.end(),
+                                  [this](Report const& r) {
+                                      return r.job != 0 && r.job <= _cancelledThrough &&
+                                             !(r.upload && r.job == _committedUpload);
+                                  }),
+                   _reports.end());
 }
 
 bool FirmwareUpdate::isCancelled(Job const& job) const {
     std::lock_guard<std::mutex> lock(_mutex);
-    return job.number <= _cancelledThrough;
+    return isCancelledLocked(job);
+}
+
+bool FirmwareUpdate::isCancelledLocked(Job const& job) const {
+    return job.number <= _cancelledThrough && !(job.phase == PHASE_UPLOAD && job.number == _committedUpload);
+}
+
+bool FirmwareUpdate::commitUpload(Job const& job, bool byteSent) {
+    // One decision under the lock: a cancel either comes first and stops the upload, or finds it
+    // under way and leaves it alone.
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (isCancelledLocked(job)) return false;
+    if (byteSent) _committedUpload = std::max(_committedUpload, job.number);
+    return true;
 }
 
 void FirmwareUpdate::shutdown() {
@@ -285,6 +340,10 @@ std::string FirmwareUpdate::getErrorText() const {
     return _errorText;
 }
 
+std::string FirmwareUpdate::getStepText() const {
+    return _stepText;
+}
+
 std::string FirmwareUpdate::getImageUrl() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _imageUrl;
@@ -308,9 +367,9 @@ void FirmwareUpdate::queue(Report report) {
 
 void FirmwareUpdate::queueFor(Job const& job, Report report) {
     report.job = job.number;
-    report.stoppable = job.phase != PHASE_UPLOAD;
+    report.upload = job.phase == PHASE_UPLOAD;
     std::lock_guard<std::mutex> lock(_mutex);
-    if (report.stoppable && job.number <= _cancelledThrough) return;
+    if (isCancelledLocked(job)) return;
     _reports.push_back(std::move(report));
 }
 
@@ -348,6 +407,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
             continue;
         }
         if (report.kind == Report::NetworkError) _errorText = report.imageUrl;
+        if (report.kind == Report::Step) _stepText = report.imageUrl;
         // A listener may add or remove listeners while it is called; walk a copy and skip any that
         // is gone by the time its turn comes.
         std::vector<FirmwareUpdateListener*> snapshot = _listeners;
@@ -356,6 +416,7 @@ void FirmwareUpdate::deliverReports(Navigator& navigator) {
             try {
                 switch (report.kind) {
                     case Report::Progress:
+                    case Report::Step:
                         listener->updateProgress(report.percent);
                         break;
                     case Report::Available:
@@ -423,6 +484,86 @@ std::shared_ptr<std::FILE> openFirmwareImage(std::string const& path) {
     std::FILE* file = std::fopen(path.c_str(), "rbe");
     if (!file) return nullptr;
     return std::shared_ptr<std::FILE>(file, [](std::FILE* f) { std::fclose(f); });
+}
+
+/// Where the unit's image is read back to, beside the local image in the cache.
+const char* const kUnitCopySuffix = ".unit";
+/// The blocks a comparison reads at a time, and between which it asks whether to stop.
+const size_t kCompareBlock = 64 * 1024;
+
+enum class FileComparison { Same, Different, Stopped };
+
+/// Reads `size` bytes at `offset` of `fd` into `buffer`; false when the file gives fewer.
+bool readAt(int fd, char* buffer, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, buffer, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buffer += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+/// Whether the file at `path` holds the bytes of the open file `imageFd`, block by block, asking
+/// `stop` before each; `difference` says where they part.
+FileComparison compareFiles(std::string const& path, int imageFd, std::function<bool()> const& stop,
+                            std::string& difference) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        difference = "the copy cannot be read: " + std::string(std::strerror(errno));
+        return FileComparison::Different;
+    }
+    auto closeCopy = fw::ccScopeExit([fd] { ::close(fd); });
+    struct stat copy {};
+    struct stat sent {};
+    if (::fstat(fd, &copy) != 0 || ::fstat(imageFd, &sent) != 0) {
+        difference = "the files cannot be examined: " + std::string(std::strerror(errno));
+        return FileComparison::Different;
+    }
+    if (copy.st_size != sent.st_size) {
+        difference = std::to_string(copy.st_size) + " bytes instead of " + std::to_string(sent.st_size);
+        return FileComparison::Different;
+    }
+    std::vector<char> theirs(kCompareBlock);
+    std::vector<char> ours(kCompareBlock);
+    for (off_t at = 0; at < copy.st_size;) {
+        if (stop()) return FileComparison::Stopped;
+        const size_t n =
+            static_cast<size_t>(std::min<off_t>(static_cast<off_t>(kCompareBlock), copy.st_size - at));
+        if (!readAt(fd, theirs.data(), n, at) || !readAt(imageFd, ours.data(), n, at)) {
+            difference = "a file could not be read at byte " + std::to_string(at);
+            return FileComparison::Different;
+        }
+        if (std::memcmp(theirs.data(), ours.data(), n) != 0) {
+            difference = "the bytes differ within the block at byte " + std::to_string(at);
+            return FileComparison::Different;
+        }
+        at += static_cast<off_t>(n);
+    }
+    return FileComparison::Same;
+}
+
+/// Whether an FTP name list holds `name` (a unit may give names with their folder).
+bool listsName(std::string const& names, std::string const& name) {
+    size_t begin = 0;
+    while (begin < names.size()) {
+        size_t end = names.find('\n', begin);
+        if (end == std::string::npos) end = names.size();
+        std::string line = names.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t slash = line.rfind('/');
+        if ((slash == std::string::npos ? line : line.substr(slash + 1)) == name) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+/// The unit's reason in a transfer's failure text, without the words that say it refused.
+std::string unitReason(std::string const& failure) {
+    const std::string refused = "the unit refused: ";
+    return failure.compare(0, refused.size(), refused) == 0 ? failure.substr(refused.size()) : failure;
 }
 
 /// True when the unit itself said no to the upload: a refusal, or a negative FTP reply (4xx, 5xx) that
@@ -546,9 +687,15 @@ void FirmwareUpdate::runUpload(Job& job) {
     // On a unit that renames, the image goes to a name of its own and is renamed to the unit's
     // name only when whole: a second copy updating the same unit never writes into this one's
     // file, and a cut upload leaves nothing under the name the unit flashes. A cut upload is
-    // removed either way. The size is asked on the upload's session: a unit that takes one session
-    // per client turns a second one away.
+    // removed either way. Every command after it (the read-back, the size, a removal) goes on the
+    // upload's session: a unit that takes one session per client turns a second one away, so
+    // without a handle to keep the session on nothing is sent at all.
     CurlHandle const session = CurlHandle::make();
+    if (!session) {
+        diag::error("Firmware upload: no transfer handle");
+        queueNetworkError(job, kNoSessionText);
+        return;
+    }
     auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
                                        kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
     transfer->sendFile(image.get(), job.imageSize);
@@ -557,16 +704,36 @@ void FirmwareUpdate::runUpload(Job& job) {
     if (transfer->perform() != CurlTransfer::Outcome::Done) {
         // The transfer has deleted what reached the unit, so no half image stays there.
         if (isEnding()) diag::info("The firmware upload was cut: the application ends");
+        // Cancelled before its first byte went: the screen has ended the update already.
+        if (isCancelled(job)) {
+            diag::info("The firmware upload was cancelled");
+            return;
+        }
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why. Only
-        // a refusal of the unit is called one; an unreachable or silent unit is not.
-        queueNetworkError(job, unitRefusedFirmware(*transfer) ? std::string(kUnitRefusedText)
+        // a refusal of the unit is called one, with the unit's own reason; an unreachable or silent
+        // unit is not.
+        queueNetworkError(job, unitRefusedFirmware(*transfer) ? std::string(kUnitRefusedText) + ": " +
+                                                                    unitReason(transfer->failureText())
                                                               : kUploadFailedText + transfer->failureText());
         return;
     }
-    image.reset();
-    // The unit has the image; a copy kept would only fill the cache.
+    transfer.reset();
+    // The unit has the image; a copy kept would only fill the cache. The file stays open for the
+    // comparison with what the unit holds.
     std::remove(_imagePath.c_str());
     diag::info("0 response (success)");
+
+    // Another copy may have written the unit's image at the same time (a plain unit mixes two
+    // uploads into one file), or put its own in place since: the unit is rebooted only on the
+    // bytes this one sent.
+    std::string why;
+    UnitImage found = readBack(job, session, image.get(), why);
+    image.reset();
+    if (found == UnitImage::Unknown) found = sizeOnUnit(job, session, why);
+    if (found != UnitImage::Same && found != UnitImage::Unknown) {
+        refuseReboot(job, session, found, why);
+        return;
+    }
     queueFor(job, {Report::Progress, 100, false, {}});
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -576,13 +743,12 @@ void FirmwareUpdate::runUpload(Job& job) {
     // the connection and the start screen replaces it. An application that ends meanwhile sends the
     // reboot at once: the screen said it, and the unit must not keep an image it never flashes.
     waitBeforeReboot(job.restartDelay);
-    // Another copy may have put its own image in place meanwhile: the reboot is sent only for the
-    // image this one sent, whole. The session that asked is closed only after the reboot, so a unit
-    // slow to answer its QUIT never holds the reboot back.
-    const std::string unconfirmed = unitImageProblem(job, session);
-    if (!unconfirmed.empty()) {
-        diag::errorf("No reboot is sent: %s\n", PeerText::escaped(unconfirmed).c_str());
-        queueNetworkError(job, kNotConfirmedText + unconfirmed);
+    // The pause left room for another copy to replace the image: its size is asked once more (a
+    // unit without SIZE has said all it can). The session that asked is closed only after the
+    // reboot, so a unit slow to answer its QUIT never holds the reboot back.
+    found = sizeOnUnit(job, session, why);
+    if (found != UnitImage::Same && found != UnitImage::Unknown) {
+        refuseReboot(job, session, found, why);
         return;
     }
     try {
@@ -592,25 +758,128 @@ void FirmwareUpdate::runUpload(Job& job) {
     } catch (...) {
         diag::error("Reboot request failed");
     }
+    // The unit comes back with other firmware: what was learnt of its FTP server is asked again.
+    CurlTransfer::forgetUnit(job.unit.address, static_cast<long>(job.ftpPort));
     queueFor(job, {Report::ReturnToStart, 0, false, {}});
 }
 
-std::string FirmwareUpdate::unitImageProblem(Job const& job, CurlHandle const& session) const {
+FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& session, std::FILE* image,
+                                                   std::string& why) {
+    diag::info(kCheckingUnitCopyText);
+    job.readingBack = true;
+    job.lastPercent = 0;
+    queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
+    // Within the image's own cap: another program's image, of any size an image may have, is told
+    // from a mix.
+    auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
+                                       kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
+    // Every byte the unit holds counts, not only as many as it declares.
+    transfer->readToTheEnd();
+    transfer->onProgress(
+        [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
+    bool compared = false;
+    bool stopped = false;
+    bool wholeImage = false;
+    std::string difference;
+    transfer->receiveToFile(
+        _imagePath + kUnitCopySuffix, 0600,
+        [this, image, &compared, &stopped, &wholeImage, &difference](std::string const& copy) {
+            compared = true;
+            auto ending = [this] { return isEnding(); };
+            const FileComparison result = compareFiles(copy, fileno(image), ending, difference);
+            if (result == FileComparison::Different) {
+                const std::string problem =
+                    FirmwareImageCheck::problemAt(copy, TransferLimits::firmwareImage().maxBytes, ending);
+                wholeImage = problem.empty();
+                stopped = problem == FirmwareImageCheck::kStoppedText;
+            }
+            stopped = stopped || result == FileComparison::Stopped;
+            return result == FileComparison::Same ? std::string() : std::string("not the image sent");
+        });
+    const CurlTransfer::Outcome outcome = transfer->perform();
+    // The copy served its purpose: the cache keeps no second image.
+    std::remove((_imagePath + kUnitCopySuffix).c_str());
+    job.readingBack = false;
+    if (outcome == CurlTransfer::Outcome::Done) return UnitImage::Same;
+    if ((compared && !stopped) || outcome == CurlTransfer::Outcome::TooLarge) {
+        diag::errorf("The unit's image is not the one sent: %s%s\n",
+                     outcome == CurlTransfer::Outcome::TooLarge ? "it is larger than an image may be"
+                                                                : difference.c_str(),
+                     wholeImage ? " (another whole image)" : "");
+        why = wholeImage ? kReplacedText : kCopyDiffersText;
+        return wholeImage ? UnitImage::Replaced : UnitImage::Different;
+    }
+    // A unit that will not serve the file (RETR refused for good, or not known) may still give
+    // its size.
+    if (!compared && outcome != CurlTransfer::Outcome::Cancelled && transfer->status() >= 500 &&
+        CurlTransfer::isUnitRefusal(transfer->status())) {
+        diag::infof("The unit does not serve its image back: %s\n",
+                    PeerText::escaped(transfer->failureText()).c_str());
+        return UnitImage::Unknown;
+    }
+    why = kNotAnsweredText + (stopped ? std::string("cancelled") : transfer->failureText());
+    return UnitImage::Unanswered;
+}
+
+FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle const& session,
+                                                     std::string& why) const {
     // A command's limits (5 s in all): this also runs while the application ends.
     auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
                                     kUnitImageName, TransferLimits::listing());
     query->askSizeOnly();
-    if (query->perform() != CurlTransfer::Outcome::Done)
-        return "the unit did not confirm the image: " + query->failureText();
+    if (query->perform() != CurlTransfer::Outcome::Done) {
+        why = kNotAnsweredText + query->failureText();
+        return UnitImage::Unanswered;
+    }
     const long long unitSize = query->unitFileSize();
     if (unitSize < 0) {
         // A unit without SIZE has only its 226 to say that it has the whole image, and it said so.
-        if (query->unitLacksCommand()) return {};
-        return "the unit did not confirm the image: it gave no size";
+        if (query->unitLacksCommand()) return UnitImage::Unknown;
+        why = kNotAnsweredText + std::string("it gave no size");
+        return UnitImage::Unanswered;
     }
     if (unitSize != job.imageSize) {
-        return "another image replaced the one sent (" + std::to_string(unitSize) + " bytes instead of " +
-               std::to_string(job.imageSize) + ")";
+        // Whose it is cannot be told from its size: it may be another program's whole image.
+        diag::errorf("The unit's image has %lld bytes, the image sent %lld\n", unitSize, job.imageSize);
+        why = kReplacedText;
+        return UnitImage::Replaced;
     }
-    return {};
+    return UnitImage::Same;
+}
+
+void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, UnitImage found,
+                                  std::string const& why) {
+    diag::errorf("No reboot is sent: %s\n", PeerText::escaped(why).c_str());
+    // Another program's image is its own to confirm and reboot on: removing it could pull it from
+    // under a unit that program has just rebooted.
+    const std::string removed =
+        found == UnitImage::Replaced ? std::string(".") : removeFromUnit(job, session);
+    // The unit's reply may end its sentence where the removal's begins.
+    std::string said = why;
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    queueNetworkError(job, kNotConfirmedText + said + removed);
+}
+
+std::string FirmwareUpdate::removeFromUnit(Job const& job, CurlHandle const& session) const {
+    // The unit may take an image it holds at its next power cycle: one that is not the image sent,
+    // or is not confirmed, must not stay. A listing carries the delete (the engine's commands run
+    // after a transfer); a command's limits keep it within the shutdown's bound.
+    auto removal = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
+                                      TransferLimits::listing());
+    removal->listNamesOnly();
+    removal->discardReceived();
+    removal->commandAfter(std::string("DELE ") + kUnitImageName);
+    const bool deleted = removal->perform() == CurlTransfer::Outcome::Done;
+    // 550 may mean "no such file" as well as "not allowed", and a unit may answer before it is done:
+    // only its listing says that the image is gone. An ending application has no time to ask.
+    if (isEnding()) return deleted ? kCopyRemovedText : kCopyNotRemovedText + removal->failureText();
+    std::string names;
+    auto listing = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
+                                      TransferLimits::listing());
+    listing->listNamesOnly();
+    listing->receiveListingInto(names);
+    if (listing->perform() != CurlTransfer::Outcome::Done)
+        return kCopyNotRemovedText + std::string("its folder could not be listed: ") + listing->failureText();
+    if (!listsName(names, kUnitImageName)) return kCopyRemovedText;
+    return kCopyNotRemovedText + (deleted ? std::string("it is still there") : removal->failureText());
 }

@@ -7,19 +7,27 @@
 // (FirmwareImageCheck, read through to its end as the archive it is) and the very bytes checked are
 // sent: the download keeps the checked file open for the upload, and an upload without one checks
 // the file it opened. On a unit that renames, the upload goes to a name of its own and is renamed
-// to the unit's image name only when whole, so two copies of the application updating one unit
-// never mix their images; a unit that does not gets it under its image name. The image is removed
-// once the unit has it; after a successful upload, and a pause that leaves the screen's success
-// text readable, the unit is asked for the size of its image and, only when that is the size sent
-// (no other copy replaced it), or the unit has no command to give it (its answer to the whole
-// upload is then all there is), to reboot, and the scene is sent back to the start screen. A failed
-// upload, or an image the unit does not confirm, leaves the unit alone. Each failure is reported
-// with a text that says what went wrong ("refused" only when the unit refused), and every phase
-// ends with a report: 100 percent for a download or an upload only once it ended well (the percents
-// before stop at 99), else a network error. cancel() stops a check or a download, the image check
-// included, within a second; an upload, once its first byte is sent, runs to its end unless the
-// application ends (shutdown()), which cuts it and deletes the partial image on the unit, all
-// within 6 s (shutdown()).
+// to the unit's image name only when whole; a unit that does not gets it under its image name. All
+// of an upload's commands go on one session (a unit may take one session per client), so without a
+// transfer handle nothing is sent.
+// The unit is rebooted only on the very bytes sent, whatever another copy of the application wrote
+// meanwhile: once the upload ended well, the unit's image is read back on the upload's session and
+// compared with the image sent, streamed through a file in the cache and never held in memory (the
+// screen says so and shows its progress). A unit that will not serve it (RETR refused for good) has
+// only the size it gives to confirm it, and one that gives neither has only its answer to the whole
+// upload. After the pause that leaves the screen's success text readable, the size is asked once
+// more, right before the reboot. An image that is not the one sent, or that the unit does not
+// confirm, is never rebooted on: the screen says why and the image is removed from the unit, unless
+// it is another program's (a whole image of its own, or of another size), which is left to it. After a
+// reboot the unit's abilities are asked afresh (its firmware was replaced), and the scene is sent
+// back to the start screen. Each failure is reported with a text that says what went wrong
+// ("refused", with the unit's own reason, only when the unit refused), and every phase ends with a
+// report: 100 percent for a download or an upload only once it ended well (the percents before stop
+// at 99), else a network error. cancel() stops a check or a download, the image check included,
+// within a second, and cancelUpload() an upload that has not sent its first byte (connecting,
+// logging in); once a byte went, the upload and its read-back run to their end unless the
+// application ends (shutdown()), which cuts them and removes the image from the unit, all within
+// 6 s.
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.
@@ -96,8 +104,22 @@ public:
     static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
     static const char* const kNoImageUrlText;      ///< a download with no image known to fetch
     /// Followed by why no reboot was sent after the upload: the unit's image is not the one sent
-    /// (another copy replaced it), or the unit did not confirm its size.
+    /// (another copy replaced it), or the unit did not confirm it.
     static const char* const kNotConfirmedText;
+    /// Why: the unit's image differs from the image sent and is no whole image (a mix of two).
+    static const char* const kCopyDiffersText;
+    /// Why: the unit holds another image than the one sent (another whole image, or one of another
+    /// size); it is another program's, and stays.
+    static const char* const kReplacedText;
+    /// Why: the unit could not be asked for its image, or its answer was none.
+    static const char* const kNotAnsweredText;
+    /// After the why: what became of the unit's image, removed or not (followed by the reason).
+    static const char* const kCopyRemovedText;
+    static const char* const kCopyNotRemovedText;
+    /// The step of the upload that reads the unit's image back (getStepText()).
+    static const char* const kCheckingUnitCopyText;
+    /// Why an upload sent nothing: no transfer handle, so no session to keep its commands on.
+    static const char* const kNoSessionText;
 
     /// The process's object, created on first use on the GUI thread; never destroyed.
     static FirmwareUpdate* getInstance();
@@ -127,8 +149,13 @@ public:
     void start(updatePhase phase) override;
     /// Stops every check and download started so far: its transfer ends within a second and
     /// nothing more of it is reported (what it queued and was not delivered is dropped). An upload
-    /// is not stopped.
+    /// is not stopped once its first byte went.
     void cancel() override;
+    /// Stops the upload started last unless its first byte went: it ends within a second (a unit
+    /// still asked whether it renames within that question's 5 s), leaves nothing on the unit and
+    /// reports nothing. A byte that goes at the very moment is removed from the unit again.
+    bool cancelUpload() override;
+    bool uploadCancellable() const override;
     void addListener(FirmwareUpdateListener* listener) override;
     void removeListener(FirmwareUpdateListener* listener) override;
     /// A check at connect that finds an update and meets no listener keeps its offer for the
@@ -136,14 +163,18 @@ public:
     void deliverReports(Navigator& navigator) override;
     /// The text of the latest failure delivered; empty before one.
     std::string getErrorText() const override;
+    /// kCheckingUnitCopyText while the delivered reports say the unit's image is read back; empty
+    /// from the next start().
+    std::string getStepText() const override;
 
     /// The application ends: nothing is left half-done on the unit. A check or a download stops;
-    /// an upload is cut and its partial image deleted on the unit; an upload the unit has taken
-    /// sends its reboot at once instead of after the restart delay (its image confirmed first).
-    /// Returns once every worker has ended, within 6 s whatever the peers do: a transfer sees the
-    /// end within a second (its progress function is asked at least that often, the image check
-    /// its stop hook as often), then a cut upload's delete or the confirmation before the reboot
-    /// takes at most a unit command's 5 s. Later starts start nothing.
+    /// an upload is cut and its partial image deleted on the unit, and so is one whose read-back is
+    /// cut; an upload whose image was read back sends its reboot at once instead of after the
+    /// restart delay (its size confirmed first). Returns once every worker has ended, within 6 s
+    /// whatever the peers do: a transfer sees the end within a second (its progress function is
+    /// asked at least that often, the image check and the comparison their stop hook as often),
+    /// then a cut upload's delete, the removal of an image read back in part or the confirmation
+    /// before the reboot takes at most a unit command's 5 s. Later starts start nothing.
     void shutdown() override;
     /// Blocks until the latest worker, and so every earlier one, has ended (shutdown and tests).
     void waitForWorkers();
@@ -178,14 +209,39 @@ private:
     /// Queues a worker's report, unless its job was cancelled.
     void queueFor(Job const& job, Report report);
     void queueNetworkError(Job const& job, std::string const& text);
+    /// True when cancel() or cancelUpload() stopped the job (an upload only before its first byte).
     bool isCancelled(Job const& job) const;
+    bool isCancelledLocked(Job const& job) const;
+    /// An upload's progress: records that its first byte went (`byteSent`), unless it was
+    /// cancelled first; false when it was (the upload then stops).
+    bool commitUpload(Job const& job, bool byteSent);
+    /// Drops the queued reports of what is cancelled; _mutex is held.
+    void dropCancelledReportsLocked();
     bool isEnding() const { return _ending.load(); }
     /// Waits the pause before the reboot, or less when the application ends meanwhile.
     void waitBeforeReboot(double seconds);
-    /// Why the unit's image is not the one the upload sent (its size as the unit gives it); empty
-    /// when it is, or when the unit has no command to tell it (its 226 is then all there is).
-    /// Asked on the upload's `session`, which the caller closes when it suits it.
-    std::string unitImageProblem(Job const& job, CurlHandle const& session) const;
+    /// How the unit's image compares with the image sent.
+    enum class UnitImage {
+        Same,        ///< confirmed: the bytes read back, or the size where only that is given
+        Unknown,     ///< the unit tells neither (no RETR for it, no SIZE): its 226 is all there is
+        Different,   ///< not the image sent, and no whole image: a mix of two
+        Replaced,    ///< another whole image, or one of another size: another program's
+        Unanswered,  ///< the unit could not be asked, or gave no answer that reads
+    };
+    /// Reads the unit's image back on the upload's `session` into a file in the cache and compares
+    /// it with the open `image` sent, block by block, showing its progress; stops when the
+    /// application ends. A copy that differs is checked as an image (FirmwareImageCheck) to tell
+    /// another program's whole image from a mix. A unit that will not serve it (a 5xx to RETR)
+    /// gives Unknown. `why` says what was found otherwise.
+    UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
+    /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
+    UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
+    /// Removes the unit's image on `session` and, unless the application ends, lists the unit's
+    /// folder to see that it is gone; the text that tells the screen which.
+    std::string removeFromUnit(Job const& job, CurlHandle const& session) const;
+    /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it is another
+    /// program's (Replaced), removes the unit's image.
+    void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
 
     std::string _xmlPath;
     std::string _imagePath;
@@ -199,6 +255,7 @@ private:
     unsigned int _ftpPort = FTP_PORT;
     double _restartDelay = RESTART_DELAY_SECONDS;
     std::string _errorText;
+    std::string _stepText;
     std::unique_ptr<Report> _heldOffer;  ///< an offer of the check at connect, waiting for a listener
 
     // Shared with the workers, under _mutex.
@@ -206,6 +263,8 @@ private:
     updatePhase _phase = PHASE_NONE;
     unsigned long long _started = 0;           ///< the number of the latest start()
     unsigned long long _cancelledThrough = 0;  ///< starts up to this number are cancelled
+    /// The number of the latest upload that sent its first byte: cancel() no longer stops it.
+    unsigned long long _committedUpload = 0;
     std::string _imageUrl;
     std::deque<Report> _reports;
     std::atomic<bool> _ending{false};          ///< shutdown() was called; set under _mutex

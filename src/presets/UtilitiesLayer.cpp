@@ -124,6 +124,7 @@ void UtilitiesLayer::onLoad() {
     updateProgressLabel = component<fw::CCLabelBMFont>("updateProgressLabel");
     downloadingProgressLabel = component<fw::CCLabelBMFont>("downloadingProgressLabel");
     uploadingProgressLabel = component<fw::CCLabelBMFont>("uploadingProgressLabel");
+    if (uploadingProgressLabel) uploadingPanelText = uploadingProgressLabel->getString();
     restartLabel = component<fw::CCLabelBMFont>("restartLabel");
     errorLabel = component<fw::CCLabelBMFont>("errorLabel");
     deviceRestartingLabel = component<fw::CCLabelBMFont>("deviceRestarting");
@@ -280,11 +281,15 @@ void UtilitiesLayer::keyEscapeClicked() {
 }
 
 void UtilitiesLayer::cancelUpdate() {
-    // Only what comes before the upload can stop: the unit must not be left with half an image.
-    if (phase == PHASE_UPLOADING) return;
+    // An upload stops only before its first byte: once the unit writes, it runs to its end (the
+    // unit must not be left with half an image).
+    if (phase == PHASE_UPLOADING) {
+        if (!firmwareUpdate || !firmwareUpdate->cancelUpload()) return;
+    } else if (firmwareUpdate) {
+        firmwareUpdate->cancel();
+    }
     diag::info("The firmware update was cancelled");
     stopActionByTag(kStartActionTag);
-    if (firmwareUpdate) firmwareUpdate->cancel();
     for (fw::CCNode* node :
          {static_cast<fw::CCNode*>(cancelButton), static_cast<fw::CCNode*>(okButton),
           static_cast<fw::CCNode*>(overlayImage1), static_cast<fw::CCNode*>(overlayImage2),
@@ -508,6 +513,7 @@ void UtilitiesLayer::update(float) {
                 updateError();
                 break;
             }
+            if (phase == PHASE_UPLOADING) followUpload();
             if (progress != shownProgress) {
                 showMeter(progress);
                 shownProgress = progress;
@@ -551,11 +557,12 @@ void UtilitiesLayer::phaseDone() {
             setShown(genericProgressLabel, false);
             setShown(uploadingProgressLabel, true);
             setShown(downloadingProgressLabel, false);
-            // From here on the update runs to its end.
-            setShown(cancelButton, false);
+            if (uploadingProgressLabel) uploadingProgressLabel->setString(uploadingPanelText.c_str());
             progress = 0;
             phase = PHASE_UPLOADING;
             if (firmwareUpdate) firmwareUpdate->start(PHASE_UPLOAD);
+            // Cancel stays until the upload's first byte goes; from there on the update runs to its end.
+            setShown(cancelButton, firmwareUpdate && firmwareUpdate->uploadCancellable());
             break;
         case PHASE_UPLOADING:
             endUpdate(deviceRestartingLabel, false);
@@ -563,6 +570,17 @@ void UtilitiesLayer::phaseDone() {
         default:
             break;
     }
+}
+
+void UtilitiesLayer::followUpload() {
+    if (!firmwareUpdate) return;
+    if (cancelButton && cancelButton->isVisible() && !firmwareUpdate->uploadCancellable())
+        setShown(cancelButton, false);
+    // The meter shows the sending, then the reading back of the unit's copy: the label says which.
+    const std::string step = firmwareUpdate->getStepText();
+    const std::string& text = step.empty() ? uploadingPanelText : step;
+    if (uploadingProgressLabel && text != uploadingProgressLabel->getString())
+        uploadingProgressLabel->setString(text.c_str());
 }
 
 void UtilitiesLayer::updateError() {

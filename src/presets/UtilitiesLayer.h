@@ -6,9 +6,11 @@
 // Built from the panel "Utilities"; a component the panel lacks is skipped wherever it is used. The
 // update runs through the firmware service, whose reports reach this screen as a listener on the GUI
 // thread (the scene's drain); the screen's update, every 0.02 s, acts on them by phase. While an
-// update runs the menu bar is locked. Until the upload to the unit begins, "Cancel" (or Escape)
-// stops the update and brings the screen back; the upload itself runs to its end. Made by the main scene each
-// time the screen shows; GUI thread only.
+// update runs the menu bar is locked. Until the first byte of the upload reaches the unit (while it
+// connects and logs in), "Cancel" (or Escape) stops the update and brings the screen back; once a
+// byte went, the upload and the reading back of the unit's copy run to their end, the label saying
+// which of the two the meter shows. Made by the main scene each time the screen shows; GUI thread
+// only.
 #pragma once
 
 #include <string>
@@ -145,6 +147,9 @@ private:
     void lockMenuBar(bool locked);
     void showMeter(int percent);
     void phaseDone();
+    /// While uploading: hides Cancel once the upload's first byte went, and labels the meter with
+    /// the step under way (sending, or reading the unit's copy back).
+    void followUpload();
     void updateError();
     /// Hides the meter and the progress lines, shows the outcome (and OK), unlocks the bar: phase 0.
     void endUpdate(fw::CCNode* outcome, bool offerOk);
@@ -166,7 +171,7 @@ private:
     RZ4ControlButton* activeUpdateButton = nullptr;
     RZ4ControlButton* checkButton = nullptr;
     RZ4ControlButton* okButton = nullptr;
-    RZ4ControlButton* cancelButton = nullptr;  ///< "CancelButton", shown until the upload begins
+    RZ4ControlButton* cancelButton = nullptr;  ///< "CancelButton", shown until the upload's first byte
     RZ4Meter* progressMeter = nullptr;
     fw::extension::CCScale9Sprite* overlayImage1 = nullptr;
     fw::extension::CCScale9Sprite* overlayImage2 = nullptr;
@@ -174,6 +179,7 @@ private:
     fw::CCLabelBMFont* updateProgressLabel = nullptr;
     fw::CCLabelBMFont* downloadingProgressLabel = nullptr;
     fw::CCLabelBMFont* uploadingProgressLabel = nullptr;
+    std::string uploadingPanelText;  ///< the panel's text of uploadingProgressLabel, said while it sends
     fw::CCLabelBMFont* restartLabel = nullptr;
     fw::CCLabelBMFont* errorLabel = nullptr;
     std::string errorPanelText;  ///< the panel's text of errorLabel, said of a failure with no reason

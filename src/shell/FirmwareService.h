@@ -49,6 +49,12 @@ public:
     /// Stops the check or the download under way, which then reports nothing more; an upload, once
     /// begun, is not stopped. Does nothing in a service that cannot stop.
     virtual void cancel() {}
+    /// Stops the upload started last while none of its bytes has gone to the unit (it connects or
+    /// logs in): true when it is stopped and reports nothing more, false once its first byte went
+    /// (it then runs to its end) or in a service that cannot stop it.
+    virtual bool cancelUpload() { return false; }
+    /// True while cancelUpload() would stop the upload started last.
+    virtual bool uploadCancellable() const { return false; }
     /// The application ends: the update leaves nothing half-done on the unit (a check or a
     /// download stops, a partial upload is removed, a unit that took its image is rebooted) and
     /// every worker has ended when this returns, within the limits of its transfers. Does nothing
@@ -59,6 +65,9 @@ public:
     /// What the latest failure delivered to the listeners was, as the screen shows it; empty when
     /// the service does not say.
     virtual std::string getErrorText() const { return {}; }
+    /// What the phase under way does where the screen's text for the phase says too little (the
+    /// upload reading the unit's copy back), as of the reports delivered; empty otherwise.
+    virtual std::string getStepText() const { return {}; }
 
     // --- Listeners ---
     /// Appends the listener unless it is registered already.

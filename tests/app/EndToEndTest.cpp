@@ -1472,7 +1472,12 @@ std::vector<UtilitiesRun> utilitiesRuns() {
         {"no_store", "", "", {}, "The check failed: no connection", false},
         {"list_missing", "9.0.0.0", "missing", {}, "The check failed: HTTP error 404", false},
         {"list_garbage", "9.0.0.0", "garbage", {}, "The update list is not readable", false},
-        {"unit_refuses", "9.0.0.0", "", {"--fail-stor", "1"}, "The unit refused the firmware", false},
+        {"unit_refuses",
+         "9.0.0.0",
+         "",
+         {"--fail-stor", "1"},
+         "The unit refused the firmware: 451 Injected failure.",
+         false},
     };
 }
 

@@ -424,14 +424,17 @@ TEST(HostileFirmware, AUnitRefusingTheImageAfterItsDataIsNeverShownAsASuccess) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     for (const char* refusal : {"552:2", "451:2"}) {
         SCOPED_TRACE(refusal);
+        const std::string refused = std::string(FirmwareUpdate::kUnitRefusedText) + ": " +
+                                    std::string(refusal, 3) + " Refused after the data.";
         FirmwareRun run{std::string("refused-") + refusal[0] + refusal[1] + refusal[2],
                         "127.0.42.13",
                         tarOf("rootfs.img", noise(307200, 8)),
                         {},
                         {"--refuse-stored", refusal},
-                        // The refusal must still show 3 s on, on the same screen, with no reboot sent.
-                        "touch-id updateWithCheckButton\nwait-text The unit refused the firmware\nwait 3\n"
-                        "wait-text The unit refused the firmware\nwait-screen 5 1\n"};
+                        // The refusal, with the unit's reason, must still show 3 s on, on the same
+                        // screen, with no reboot sent.
+                        std::string("touch-id updateWithCheckButton\n") + "wait-text " + refused +
+                            "\nwait 3\n" + "wait-text " + refused + "\nwait-screen 5 1\n"};
         run.prepare();
         ASSERT_NO_FATAL_FAILURE(run.run());
         // The image went under a name of its own, which is gone again.
@@ -497,6 +500,45 @@ TEST(HostileFirmware, EscapeDuringTheCheckOfALargeImageEndsItAndANewCheckGoesOut
     EXPECT_TRUE(run.ftpCommands.empty()) << ::testing::PrintToString(run.ftpCommands);
     EXPECT_FALSE(run.rebooted);
     EXPECT_TRUE(temporaryFilesIn(run.scratch).empty());
+}
+
+// A unit whose FTP server never answers: until the image's first byte goes, Escape stops the
+// upload at once and frees the screen, and a close ends the application; nothing reaches the unit
+// and no reboot is sent.
+TEST(HostileFirmware, AnUploadToASilentUnitStopsAtEscapeOrACloseBeforeItsFirstByte) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string sending =
+        "touch-id updateWithCheckButton\nwait-text Sending the firmware to the unit\n"
+        "wait-shown CancelButton\n";
+    struct Case {
+        const char* name;
+        std::string steps;
+        Ending ending;
+    };
+    const Case cases[] = {
+        // Escape acts while the cancel button shows; a frame later the menu bar is free.
+        {"escape", sending + "key escape\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n",
+         Ending::QuitAtOnce},
+        {"close", sending, Ending::CloseWindow},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareRun run{std::string("silent-unit-") + c.name,
+                        "127.0.42.18",
+                        tarOf("rootfs.img", noise(1000, 10)),
+                        {},
+                        {"--silent"},
+                        c.steps};
+        run.ending = c.ending;
+        run.prepare();
+        ASSERT_NO_FATAL_FAILURE(run.run());
+        if (c.ending == Ending::QuitAtOnce)
+            EXPECT_NE(run.output.find("The firmware update was cancelled"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("The firmware did not reach the unit"), std::string::npos) << run.output;
+        EXPECT_TRUE(run.ftpCommands.empty()) << ::testing::PrintToString(run.ftpCommands);
+        EXPECT_EQ(run.onUnit, std::vector<std::string>{});
+        EXPECT_FALSE(run.rebooted);
+    }
 }
 
 // A quit while the image downloads (a store dripping it) or while it is checked (the meter stands at
@@ -810,11 +852,11 @@ TEST(HostileFirmware, AGzipCommentNeitherLetsABombThroughNorTakesMemory) {
     };
     const Case cases[] = {
         // 3 MiB of zeros pack to some 3 kB; the 60 kB comment would have let them unpack.
-        {"comment-padded", "gzip-comment:60000:3145728", "it unpacks to more than 1048576 bytes"},
+        {"comment-padded", "gzip-comment:60000:3145728", "it unpacks to more than 1 MiB"},
         {"comment-bomb", "gzip-comment:17000000:1040000000",
-         "its gzip header holds a name or comment longer than 65536 bytes"},
+         "its gzip header holds a name or comment longer than 64 KiB"},
         {"comment-250mb", "gzip-comment:250000000:1048576",
-         "its gzip header holds a name or comment longer than 65536 bytes"},
+         "its gzip header holds a name or comment longer than 64 KiB"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

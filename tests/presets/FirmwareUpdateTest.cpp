@@ -4,6 +4,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <arpa/inet.h>
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -42,6 +46,24 @@ using rz4test::Bytes;
 using rz4test::HttpPeer;
 using rz4test::noise;
 using rz4test::tarOf;
+
+namespace {
+
+/// The next this many handles the transfer library is asked for are refused (a library that
+/// cannot make one).
+std::atomic<int> handlesToRefuse{0};
+
+}  // namespace
+
+// Stands in for the library's own, which it calls unless a handle is to be refused.
+extern "C" CURL* curl_easy_init() {
+    using Init = CURL* (*)();
+    static const Init library = reinterpret_cast<Init>(::dlsym(RTLD_NEXT, "curl_easy_init"));
+    for (int left = handlesToRefuse.load(); left > 0;) {
+        if (handlesToRefuse.compare_exchange_weak(left, left - 1)) return nullptr;
+    }
+    return library();
+}
 
 namespace {
 
@@ -189,7 +211,8 @@ protected:
         std::vector<std::string> out;
         for (std::string line : _unit->commands()) {
             std::string verb = line.substr(0, 4);
-            if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE" && verb != "SIZE")
+            if (verb != "STOR" && verb != "RNFR" && verb != "RNTO" && verb != "DELE" && verb != "SIZE" &&
+                verb != "RETR")
                 continue;
             size_t at = line.find(".rz4-upload-");
             if (at != std::string::npos) line.replace(at, 28, "<temporary>");
@@ -502,19 +525,26 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
     for (const char* command : {"USER rz4ftp", "PASS wokrunel@907"}) {
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     }
-    // Asked whether the unit renames, sent under a name of its own, renamed when whole, and its
-    // size confirmed before the reboot.
+    // Asked whether the unit renames, sent under a name of its own, renamed when whole, read back,
+    // and its size confirmed again before the reboot.
     EXPECT_EQ(fileCommands(),
               (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "RNFR <temporary>",
-                                        "RNTO updRZ4Tar", "SIZE updRZ4Tar"}));
+                                        "RNTO updRZ4Tar", "RETR updRZ4Tar", "SIZE updRZ4Tar"}));
     EXPECT_NE(std::find(_commandsAtReboot.begin(), _commandsAtReboot.end(), "SIZE updRZ4Tar"),
               _commandsAtReboot.end())
         << "the size was confirmed before the reboot";
     ASSERT_GE(_events.size(), 3u);
     EXPECT_EQ((Events(_events.end() - 3, _events.end())), (Events{"progress 100", "screen 1", "unlock"}));
+    // The meter shows the sending, then from 0 again the reading back, each rising; 100 once, at
+    // the end.
     std::vector<int> p = percents();
-    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    auto readBack = std::find(p.begin(), p.end(), 0);
+    ASSERT_NE(readBack, p.end()) << "the meter starts again for the reading back";
+    EXPECT_TRUE(std::is_sorted(p.begin(), readBack));
+    EXPECT_TRUE(std::is_sorted(readBack, p.end()));
     EXPECT_EQ(std::count(p.begin(), p.end(), 100), 1) << "100 comes only with the unit's answer";
+    EXPECT_EQ(_update->getStepText(), FirmwareUpdate::kCheckingUnitCopyText);
+    EXPECT_FALSE(fs::exists(_update->getImagePath() + ".unit")) << "the copy read back is not kept";
     EXPECT_FALSE(saw("error"));
     EXPECT_EQ(_update->getImageUrl(), "") << "the check button shows again";
     EXPECT_EQ(reboots(), std::vector<std::string>{unit});
@@ -530,10 +560,18 @@ TEST_F(FirmwareUpdateTest, AFailedUploadSaysWhyAndNeitherRebootsTheUnitNorLeaves
         bool image;
         const char* says;
     };
+    const std::string refused = std::string(FirmwareUpdate::kUnitRefusedText) + ": ";
+    const std::string denied = refused + "550 Permission denied.";
+    const std::string login = refused + "530 Authentication failed.";
+    const std::string busy = refused + "451 Injected failure.";
     const Case cases[] = {
         {"no local image", {}, false, FirmwareUpdate::kImageText},
-        {"login refused", {"--password", "another"}, true, FirmwareUpdate::kUnitRefusedText},
-        {"file refused", {"--fail-stor", "1"}, true, FirmwareUpdate::kUnitRefusedText},
+        {"login refused", {"--password", "another"}, true, login.c_str()},
+        {"file refused", {"--fail-stor", "1"}, true, busy.c_str()},
+        {"file refused for good",
+         {"--refuse-command", "STOR", "--refusal", "Permission denied."},
+         true,
+         denied.c_str()},
     };
     int n = 14;
     for (auto const& c : cases) {
@@ -603,7 +641,7 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheBytesTheDownloadChecked) {
 // short of 100, the refusal is the outcome, and the unit is left alone.
 TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedAsDone) {
     int n = 42;
-    for (const char* refusal : {"552:1", "451:1"}) {
+    for (std::string const refusal : {"552:1", "451:1"}) {
         serveUnit(n++, {"--refuse-stored", refusal});
         rz4test::writeBytes(_update->getImagePath(), imageBytes(300000, 13));
         _events.clear();
@@ -612,7 +650,9 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedA
         EXPECT_EQ(_events.back(), "error") << refusal;
         std::vector<int> p = percents();
         EXPECT_TRUE(p.empty() || p.back() == 99) << refusal << ": " << ::testing::PrintToString(p);
-        EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kUnitRefusedText) << refusal;
+        EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUnitRefusedText) + ": " +
+                                               refusal.substr(0, 3) + " Refused after the data.")
+            << refusal;
         EXPECT_FALSE(saw("screen 1")) << refusal;
         EXPECT_EQ(fileCommands(),
                   (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "DELE <temporary>"}))
@@ -642,7 +682,7 @@ TEST_F(FirmwareUpdateTest, AShutdownDuringThePauseBeforeTheRebootSendsTheRebootA
 }
 
 // The unit's image changed during the pause (another copy of the application renamed its own over
-// it) or is gone: no reboot, and the screen says why.
+// it, which stays that copy's) or is gone: no reboot, and the screen says why.
 TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
     struct Case {
         const char* name;
@@ -653,10 +693,8 @@ TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
     const Bytes sent = imageBytes(100000, 17);
     const Bytes another = imageBytes(5000, 18);
     const Case cases[] = {
-        {"replaced", true,
-         notRestarted + "another image replaced the one sent (" + std::to_string(another.size()) +
-             " bytes instead of " + std::to_string(sent.size()) + ")"},
-        {"removed", false, notRestarted + "the unit did not confirm the image: the unit refused: 550 "},
+        {"replaced", true, notRestarted + FirmwareUpdate::kReplacedText + "."},
+        {"removed", false, notRestarted + FirmwareUpdate::kNotAnsweredText + "the unit refused: 550 "},
     };
     int n = 71;
     for (Case const& c : cases) {
@@ -678,6 +716,7 @@ TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
         EXPECT_EQ(_events.back(), "error");
         EXPECT_EQ(_update->getErrorText().substr(0, c.says.size()), c.says);
         EXPECT_FALSE(saw("screen 1"));
+        if (c.replaced) EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == another);
     }
     EXPECT_TRUE(reboots().empty());
 }
@@ -716,38 +755,49 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
     EXPECT_NE(stored[0], stored[1]) << "each copy sends under a name of its own";
     EXPECT_EQ(stored[0].find("updRZ4Tar"), std::string::npos);
     EXPECT_EQ(stored[1].find("updRZ4Tar"), std::string::npos);
-    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == second);
+    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == second) << "the image rebooted on stays";
     EXPECT_EQ(reboots().size(), 1u) << "only the copy whose image the unit holds reboots it";
     for (Bytes const& atReboot : _imagesAtReboot)
         EXPECT_TRUE(atReboot == second) << atReboot.size() << " bytes";
     EXPECT_EQ(_update->getErrorText(),
-              std::string(FirmwareUpdate::kNotConfirmedText) + "another image replaced the one sent (" +
-                  std::to_string(second.size()) + " bytes instead of " + std::to_string(first.size()) + ")");
+              std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kReplacedText + ".");
 }
 
-// What the unit answers when asked for its image's size decides the reboot. A unit without SIZE
-// (one that lacks only it, and a plain unit that lacks rename too) is rebooted after its whole
-// upload, as any unit would be; a size that is not the one sent, or an answer that is no size, is
-// not, and the text never shows a size the unit did not give.
-TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
+// What the unit tells of its image decides the reboot: its bytes read back where it serves them,
+// else the size it gives, else (a unit with neither) its answer to the whole upload; the size is
+// asked again right before the reboot. A unit is rebooted only on the very image sent; an image
+// that the unit does not confirm is said so and removed from the unit, one of another size (which
+// may be another program's whole image) is said so and left, and the text never shows a size the
+// unit did not give.
+TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
     struct Case {
         const char* name;
         std::vector<std::string> serverOptions;
-        const char* says;  ///< how the error text begins after kNotConfirmedText; null: rebooted
+        const char* says;      ///< how the error text goes on after kNotConfirmedText; null: rebooted
+        bool removed = false;  ///< the unit's image is removed
+    };
+    const std::vector<std::string> noSize = {
+        "--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."};
+    const std::vector<std::string> noRetr = {"--refuse-command", "RETR"};
+    auto with = [](std::vector<std::string> a, std::vector<std::string> const& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"renaming unit", {}, nullptr},
+        {"plain unit", {"--plain"}, nullptr},
+        {"no SIZE", noSize, nullptr},
+        {"one session per client", {"--one-session"}, nullptr},
+        {"RETR refused: the size confirms it", noRetr, nullptr},
+        {"plain unit with RETR refused: neither", with({"--plain"}, noRetr), nullptr},
+        {"another size", {"--declare-size", "updRZ4Tar=4096"}, FirmwareUpdate::kReplacedText},
+        {"RETR refused, another size", with(noRetr, {"--declare-size", "updRZ4Tar=4096"}),
+         FirmwareUpdate::kReplacedText},
+        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, FirmwareUpdate::kNotAnsweredText, true},
+        {"RETR refused for now", with(noRetr, {"--refusal-code", "450"}), FirmwareUpdate::kNotAnsweredText,
+         true},
     };
     const Bytes image = imageBytes(60000, 21);
-    const std::string sentSize = std::to_string(image.size());
-    const std::string otherSize =
-        "another image replaced the one sent (4096 bytes instead of " + sentSize + ")";
-    const Case cases[] = {
-        {"no SIZE",
-         {"--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."},
-         nullptr},
-        {"plain unit", {"--plain"}, nullptr},
-        {"one session per client", {"--one-session"}, nullptr},
-        {"another size", {"--declare-size", "updRZ4Tar=4096"}, otherSize.c_str()},
-        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, "the unit did not confirm the image: "},
-    };
     int n = 80;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -757,11 +807,13 @@ TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
         _events.clear();
         const size_t rebootsBefore = reboots().size();
         run(PHASE_UPLOAD);
-        ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
-        EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image) << "the upload is whole";
+        const auto commands = _unit->commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR updRZ4Tar"), 1) << "read back once";
         if (!c.says) {
+            ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
             EXPECT_FALSE(saw("error")) << _update->getErrorText();
-            EXPECT_EQ(reboots().size(), rebootsBefore + 1);
+            ASSERT_EQ(reboots().size(), rebootsBefore + 1);
+            EXPECT_TRUE(_imagesAtReboot.back() == image) << "rebooted on the image sent";
             EXPECT_TRUE(saw("screen 1"));
             continue;
         }
@@ -772,7 +824,192 @@ TEST_F(FirmwareUpdateTest, TheUnitsAnswerAboutItsImageDecidesTheReboot) {
         const std::string says = std::string(FirmwareUpdate::kNotConfirmedText) + c.says;
         EXPECT_EQ(_update->getErrorText().rfind(says, 0), 0u) << _update->getErrorText();
         EXPECT_EQ(_update->getErrorText().find("-1"), std::string::npos) << _update->getErrorText();
+        const std::string ends = c.removed ? FirmwareUpdate::kCopyRemovedText : ").";
+        EXPECT_EQ(_update->getErrorText().substr(_update->getErrorText().size() - ends.size()), ends);
+        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), !c.removed);
     }
+}
+
+// Another program writing the unit's image while this one sends it (two copies on a unit that
+// does not rename write one file): its size is still the size sent, its bytes are not. No reboot,
+// the screen says why, and the mix goes from the unit; another program's whole image stays, its own
+// to confirm.
+TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverOptions;
+        bool whole;  ///< the other program puts a whole image of its own in place, else writes into this one
+    };
+    const std::vector<std::string> sizeNoRename = {
+        "--refuse-command", "RNFR", "--refusal-code", "502", "--refusal", "Command not implemented.",
+        "--hold-final",     "3"};
+    const Case cases[] = {
+        {"plain unit", {"--plain", "--hold-final", "3"}, false},
+        {"unit with SIZE but no rename", sizeNoRename, false},
+        {"another whole image", sizeNoRename, true},
+    };
+    const Bytes image = imageBytes(600000, 23);
+    const Bytes scribble = noise(4096, 24);
+    const Bytes another = imageBytes(600000, 28);
+    int n = 95;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(_temp / "unit/updRZ4Tar");
+        serveUnit(n++, c.serverOptions);
+        rz4test::writeBytes(_update->getImagePath(), image);
+        _events.clear();
+        _update->start(PHASE_UPLOAD);
+        // Once the unit has the image whole and before it says so (it holds its answer), the other
+        // program writes over its start in place.
+        const fs::path onUnit = _temp / "unit/updRZ4Tar";
+        ASSERT_TRUE(waitFor([&] {
+            std::error_code error;
+            return fs::file_size(onUnit, error) == image.size() && !error;
+        }));
+        if (c.whole) {
+            rz4test::writeBytes(onUnit, another);
+        } else {
+            std::FILE* file = std::fopen(onUnit.c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(std::fwrite(scribble.data(), 1, scribble.size(), file), scribble.size());
+            std::fclose(file);
+        }
+        _update->waitForWorkers();
+        _update->deliverReports(*this);
+        EXPECT_TRUE(reboots().empty());
+        EXPECT_FALSE(saw("screen 1"));
+        EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
+                                               (c.whole ? FirmwareUpdate::kReplacedText + std::string(".")
+                                                        : FirmwareUpdate::kCopyDiffersText +
+                                                              std::string(FirmwareUpdate::kCopyRemovedText)));
+        EXPECT_EQ(_update->getStepText(), FirmwareUpdate::kCheckingUnitCopyText);
+        if (c.whole)
+            EXPECT_TRUE(rz4test::readBytes(onUnit) == another) << "the other program's image stays";
+        else
+            EXPECT_FALSE(fs::exists(onUnit)) << "the mix is removed from the unit";
+        EXPECT_FALSE(fs::exists(_update->getImagePath() + ".unit")) << "the copy read back is not kept";
+    }
+}
+
+// The reading back obeys the end of the application as the upload does: a unit that stops sending
+// its image back is left within the shutdown's bound, is not rebooted, and loses the image it was
+// never confirmed to hold.
+TEST_F(FirmwareUpdateTest, AShutdownDuringTheReadingBackCutsItAndRemovesTheImage) {
+    serveUnit(102, {"--stall", "RETR"});
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(60000, 29));
+    _update->start(PHASE_UPLOAD);
+    ASSERT_TRUE(waitFor([this] {
+        auto commands = _unit->commands();
+        return std::find(commands.begin(), commands.end(), "RETR updRZ4Tar") != commands.end();
+    }));
+    EXPECT_FALSE(_update->cancelUpload()) << "Cancel does not stop it";
+    auto ended = std::async(std::launch::async, [this] { _update->shutdown(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    _update->deliverReports(*this);
+    EXPECT_TRUE(reboots().empty());
+    EXPECT_FALSE(saw("progress 100"));
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
+                                           FirmwareUpdate::kNotAnsweredText + "cancelled" +
+                                           FirmwareUpdate::kCopyRemovedText);
+    EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+    EXPECT_FALSE(fs::exists(_update->getImagePath() + ".unit"));
+}
+
+// An upload that has sent no byte yet (the unit silent, or stuck at the login) stops at a cancel:
+// it sends nothing and reports nothing. Once its first byte went, a cancel leaves it alone and it
+// runs to its end.
+TEST_F(FirmwareUpdateTest, AnUploadStopsAtACancelOnlyUntilItsFirstByteGoes) {
+    auto cancelAfter = [this](const char* command) {
+        _events.clear();
+        _update->start(PHASE_UPLOAD);
+        EXPECT_TRUE(_update->uploadCancellable());
+        if (command) {
+            ASSERT_TRUE(waitFor([&] {
+                auto commands = _unit->commands();
+                return std::find(commands.begin(), commands.end(), command) != commands.end();
+            }));
+        }
+        EXPECT_TRUE(_update->cancelUpload());
+        EXPECT_FALSE(_update->uploadCancellable());
+    };
+    auto nothingWent = [this](std::string const& errorBefore) {
+        _update->deliverReports(*this);
+        EXPECT_EQ(_events, Events{}) << "the screen ended the update already";
+        EXPECT_EQ(_update->getErrorText(), errorBefore) << "no failure is reported";
+        for (std::string const& command : _unit->commands())
+            EXPECT_NE(command.rfind("STOR", 0), 0u) << command;
+        EXPECT_TRUE(reboots().empty());
+    };
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(5000, 25));
+
+    // A unit met for the first time is asked whether it renames: that question ends within its own
+    // limits, and the upload goes no further.
+    serveUnit(97, {"--silent"});
+    cancelAfter(nullptr);
+    auto ended = std::async(std::launch::async, [this] { _update->waitForWorkers(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    nothingWent("");
+
+    // A unit already known, stuck at the login of the upload's own session: the upload stops at
+    // once, where one left to run would wait out the unit's 15 s connection limit.
+    serveUnit(98, {"--fail-stor", "1"});
+    run(PHASE_UPLOAD);  // learns whether it renames; refused, so it is not rebooted and stays known
+    ASSERT_EQ(_events, Events{"error"});
+    const std::string port = std::to_string(_unit->port());
+    const std::string refused = _update->getErrorText();
+    _unit.reset();
+    serveUnit(98, {"--stall", "PASS", "--port", port});
+    cancelAfter("PASS wokrunel@907");
+    ended = std::async(std::launch::async, [this] { _update->waitForWorkers(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the upload waited for the unit instead of stopping";
+    nothingWent(refused);
+
+    serveUnit(99, {"--read-limit", "200000"});
+    const Bytes image = imageBytes(400000, 26);
+    rz4test::writeBytes(_update->getImagePath(), image);
+    _events.clear();
+    _update->start(PHASE_UPLOAD);
+    ASSERT_TRUE(waitFor([this] { return !percents().empty(); })) << "bytes went";
+    EXPECT_FALSE(_update->uploadCancellable());
+    EXPECT_FALSE(_update->cancelUpload());
+    _update->waitForWorkers();
+    _update->deliverReports(*this);
+    EXPECT_TRUE(saw("progress 100")) << _update->getErrorText();
+    ASSERT_EQ(reboots().size(), 1u);
+    EXPECT_TRUE(_imagesAtReboot.back() == image);
+}
+
+// Without a transfer handle the upload's commands could not keep to one session (a unit that takes
+// one session per client turns the second away): nothing is sent, and the update says so.
+TEST_F(FirmwareUpdateTest, WithoutATransferHandleNothingIsSentAndTheUpdateSaysSo) {
+    serveUnit(100, {"--one-session"});
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(5000, 27));
+    handlesToRefuse = 1;
+    run(PHASE_UPLOAD);
+    handlesToRefuse = 0;
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(), FirmwareUpdate::kNoSessionText);
+    EXPECT_EQ(_unit->commands(), std::vector<std::string>{});
+    EXPECT_TRUE(reboots().empty());
+}
+
+// Sizes read as a person reads them, in the limits an image is refused by too.
+TEST_F(FirmwareUpdateTest, AnImagePastTheCapSaysTheCapInWords) {
+    const std::pair<unsigned long long, const char*> sizes[] = {
+        {268435456, "256 MiB"}, {1ull << 30, "1 GiB"},    {65536, "64 KiB"},
+        {1572864, "1.5 MiB"},   {400000, "400000 bytes"}, {0, "0 bytes"},
+    };
+    for (auto const& size : sizes) EXPECT_EQ(FirmwareImageCheck::sizeText(size.first), size.second);
+
+    // A sparse file past the firmware image's cap: it takes no room.
+    serveUnit(101);
+    { std::ofstream(_update->getImagePath()).close(); }
+    fs::resize_file(_update->getImagePath(), TransferLimits::firmwareImage().maxBytes + 1);
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_update->getErrorText(),
+              std::string(FirmwareUpdate::kInvalidImageText) + "the file is larger than 256 MiB");
+    EXPECT_EQ(_unit->commands(), std::vector<std::string>{});
 }
 
 // A unit that drops off as it takes the reboot never answers QUIT: no session's closing, the one
@@ -979,13 +1216,13 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
         {"plain tar padded with zeros", plus(tar, Bytes(2u << 20, 0)), ""},
         // Header fields are no compressed data: they raise nothing.
         {"bomb padded by a gzip comment", withGzipFields(zerosTar, {}, "", field60k),
-         "it unpacks to more than 1048576 bytes"},
+         "it unpacks to more than 1 MiB"},
         {"bomb padded by a gzip name and extra field", withGzipFields(zerosTar, extra65k, field60k, ""),
-         "it unpacks to more than 1048576 bytes"},
+         "it unpacks to more than 1 MiB"},
         {"gzip with an extra field, a name and a comment",
          withGzipFields(small, extra65k, field60k, field60k), ""},
         {"gzip comment past its bound", withGzipFields(small, {}, "", std::string(65537, 'c')),
-         "its gzip header holds a name or comment longer than 65536 bytes"},
+         "its gzip header holds a name or comment longer than 64 KiB"},
         {"gzip name without its end", head(withGzipFields(small, {}, std::string(1000, 'n'), ""), 900),
          "it is damaged: its gzip header is cut short"},
         {"empty gzip member before the image", plus(emptyMember, small),
@@ -995,7 +1232,7 @@ TEST_F(FirmwareUpdateTest, AnImageIsBoundedByItsCompressedStreamAndItsDeclaredSi
         {"xz streams with zeros between them", twoXzStreams(tar, 4096), ""},
         {"bomb padded by zeros between xz streams",
          twoXzStreams(tarOf({{"zeros", Bytes(20u << 20, 0)}}, "none"), 2u << 20),
-         "it unpacks to more than 1048576 bytes"},
+         "it unpacks to more than 1 MiB"},
     };
     for (auto const& c : cases) {
         std::string file = _temp / "image";
@@ -1090,7 +1327,7 @@ TEST_F(FirmwareUpdateTest, AListOrImagePastItsCapFailsAndLeavesNoFile) {
     putList(updateList({}) + padding);
     run(PHASE_CHECK);
     EXPECT_EQ(_events, Events{"error"});
-    EXPECT_EQ(_update->getErrorText(), "The check failed: the answer is larger than 1048576 bytes");
+    EXPECT_EQ(_update->getErrorText(), "The check failed: the answer is larger than 1 MiB");
     EXPECT_FALSE(fs::exists(_update->getXmlPath()));
 
     // The image's cap, shrunk as the executable's tests shrink it.

@@ -44,8 +44,18 @@ public:
         settingsAtStart.push_back(*ProxySettings::getInstance());
     }
     void cancel() override { ++cancels; }
+    /// An upload stops until its first byte went (bytesWent), as the update's does.
+    bool cancelUpload() override {
+        if (!uploadCancellable()) return false;
+        ++cancels;
+        return true;
+    }
+    bool uploadCancellable() const override {
+        return !started.empty() && started.back() == PHASE_UPLOAD && !bytesWent;
+    }
     std::string getImageUrl() const override { return imageUrl; }
     std::string getErrorText() const override { return errorText; }
+    std::string getStepText() const override { return stepText; }
     void addListener(FirmwareUpdateListener* listener) override { listeners.push_back(listener); }
     void removeListener(FirmwareUpdateListener* listener) override {
         listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
@@ -71,8 +81,10 @@ public:
     std::vector<updatePhase> started;
     std::vector<ProxySettings> settingsAtStart;  ///< the proxy settings each start found
     int cancels = 0;
+    bool bytesWent = true;  ///< the upload started sent its first byte
     std::string imageUrl;
     std::string errorText;
+    std::string stepText;
     std::vector<FirmwareUpdateListener*> listeners;
     std::deque<std::function<void(FirmwareUpdateListener&)>> queued;
 };
@@ -244,6 +256,8 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     const Status checking = with({"updateProgressLabel", "progressMeter", "CancelButton"});
     const Status downloading = with({"downloadingProgressLabel", "progressMeter", "CancelButton"});
     const Status uploading = with({"uploadingProgressLabel", "progressMeter"});
+    // Until the upload's first byte goes it can be cancelled too.
+    const Status connecting = with({"uploadingProgressLabel", "progressMeter", "CancelButton"});
     const Status failed = with({"errorLabel", "OKButton"});
     // An outcome with "OK" holds the menu bar until it is pressed, as a refusal does.
     // The button shows the overlays and the meter at once and starts the check 0.05 s later.
@@ -324,6 +338,20 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
         {"cancel before the check starts", {
             {"button", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false, {}},
             {"Cancel", [&] { press(screen->getCancelButton()); }, {}, -1, 0, false, {}}}},
+        {"Escape while the upload connects", then(checks, {
+            newer,
+            {"no byte sent yet", [&] { firmware.bytesWent = false; }, downloading, 0, 3, true, CD},
+            {"downloaded", [&] { firmware.progress(100); }, connecting, 0, 4, true, CDU},
+            {"Escape", key(fw::kTypeEscapeClicked), {}, -1, 0, false, CDU},
+            {"button again", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0, false,
+             CDU}})},
+        {"cancel once the upload's first byte went", then(checks, {
+            newer,
+            {"no byte sent yet", [&] { firmware.bytesWent = false; }, downloading, 0, 3, true, CD},
+            {"downloaded", [&] { firmware.progress(100); }, connecting, 0, 4, true, CDU},
+            {"first byte", [&] { firmware.bytesWent = true; firmware.progress(1); }, uploading, 1, 4, true, CDU},
+            {"Escape ignored", key(fw::kTypeEscapeClicked), uploading, 1, 4, true, CDU},
+            {"uploaded", [&] { firmware.progress(100); }, with({"deviceRestarting"}), -1, 0, false, CDU}})},
         {"error while uploading", then(checks, {
             newer, downloaded,
             {"error", [&] { firmware.error(); }, failed, -1, 0, true, CDU},
@@ -334,6 +362,7 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
         SCOPED_TRACE(script.name);
         firmware.started.clear();
         firmware.cancels = 0;
+        firmware.bytesWent = true;
         show();
         for (Step const& s : script.steps) {
             SCOPED_TRACE(s.what);
@@ -348,10 +377,11 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
             EXPECT_EQ(barLocked(), s.locked);
             EXPECT_EQ(firmware.started, s.started);
         }
-        EXPECT_EQ(firmware.cancels, script.name.find("ancel") != std::string::npos ||
-                                        script.name.find("Escape while") != std::string::npos
-                                    ? 1
-                                    : 0);
+        EXPECT_EQ(firmware.cancels, (script.name.find("ancel") != std::string::npos &&
+                                     script.name.find("went") == std::string::npos) ||
+                                            script.name.find("Escape while") != std::string::npos
+                                        ? 1
+                                        : 0);
         mainScene->requestScreen(3);
         frames(3);
         EXPECT_FALSE(barLocked()) << "leaving the screen unlocks the bar";
@@ -371,6 +401,40 @@ TEST_F(UtilitiesLayerTest, TheErrorLineSaysWhatTheServiceReportsOrKeepsThePanels
         frames();
         EXPECT_TRUE(visible("errorLabel"));
         EXPECT_EQ(text("errorLabel"), said.empty() ? panelText : said);
+    }
+}
+
+// While uploading, the line above the meter says which of the upload's steps it shows: the sending,
+// then the reading back of the unit's copy, the meter starting again; the next upload says that it
+// sends again.
+TEST_F(UtilitiesLayerTest, TheUploadLineSaysWhetherTheImageIsSentOrCheckedOnTheUnit) {
+    fw::CCUserDefault::sharedUserDefault()->setBoolForKey("FWUpdateAvailable", true);
+    firmware.imageUrl = "x";
+    show();
+    const std::string sending = text("uploadingProgressLabel");
+    ASSERT_EQ(sending, "Sending the firmware to the unit");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        firmware.stepText.clear();  // a start clears it
+        press(screen->getActiveUpdateButton());
+        frames(3);
+        firmware.progress(100);
+        frames(3);
+        ASSERT_EQ(screen->getPhase(), UtilitiesLayer::PHASE_UPLOADING);
+        firmware.progress(60);
+        frames(3);
+        EXPECT_EQ(text("uploadingProgressLabel"), sending);
+        firmware.stepText = "Checking the firmware on the unit";
+        firmware.progress(0);
+        frames(3);
+        EXPECT_EQ(text("uploadingProgressLabel"), firmware.stepText);
+        EXPECT_FLOAT_EQ(meter(), 0.f);
+        // The copy read back is not the image sent.
+        firmware.error();
+        frames(3);
+        ASSERT_TRUE(visible("errorLabel"));
+        press(screen->getOkButton());
+        frames(3);
     }
 }
 
