@@ -45,10 +45,11 @@ TEST(OneSessionUnit, ACutPresetUploadLeavesNoTemporaryFileOnTheUnit) {
     options.presetNameReader = &fakeunit::readPresetName;
     fakeunit::FakeUnit unit(demoUnit());
     unit.start(options);
-    rz4test::FtpPeer ftp(options.address, options.ftpRoot, {"--one-session", "--refuse-command", "RNTO"});
+    rz4test::FtpPeer ftp(options.address, options.ftpRoot, {"--one-session", "--refuse-command", "RNTO", "--refusal-code", "450"});
 
     // Slot 12 is fetched into a local file, which then goes back to slot 5: the unit takes its data
-    // and refuses the rename.
+    // and refuses the rename for a while (a rename refused for good sends the file under its own
+    // name instead).
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToPresets
                           << "touch-row 1 12\n"
