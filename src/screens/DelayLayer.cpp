@@ -191,8 +191,12 @@ void DelayLayer::bindAmount(int k, std::string const& object, OV4GuiSVPercent<fl
 void DelayLayer::stringSVChanged(int k, std::string text) {
     if (k < 0) return;
     if (amountReports.size() <= size_t(k)) amountReports.resize(size_t(k) + 1);
-    amountReports[size_t(k)].text = text;
-    amountReports[size_t(k)].textNew = true;
+    AmountReport& report = amountReports[size_t(k)];
+    // The same text again is no news (a mirror repeats its value while a figure sent awaits its
+    // answer, and the subscription answers each form): as new it would pair with the percent of the
+    // next change.
+    if (text != report.text) report.textNew = true;
+    report.text = text;
     learnRange(size_t(k));
     if (textBoxes.empty()) return;
     const boost::char_separator<char> slash("/");  // drops the empty pieces
@@ -260,8 +264,11 @@ void DelayLayer::applyRange(size_t i) {
 
 void DelayLayer::moveSpeaker(size_t k, float percent) {
     if (amountReports.size() <= k) amountReports.resize(k + 1);
-    amountReports[k].percent = percent;
-    amountReports[k].percentNew = true;
+    AmountReport& report = amountReports[k];
+    // A percent repeated is no news either: paired with the text of the next change, it would give
+    // that change a range scaled from the old percent.
+    if (percent != report.percent) report.percentNew = true;
+    report.percent = percent;
     learnRange(k);
     // A value delivered while the binding is still being made finds no entry yet.
     if (k >= speakerSprites.size() || k >= amountPercentControls.size()) return;

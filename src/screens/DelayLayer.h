@@ -122,8 +122,8 @@ private:
     struct AmountReport {
         std::string text;
         float percent = 0.f;
-        bool textNew = false;     ///< the text came after the range was last read
-        bool percentNew = false;  ///< the percent came after the range was last read
+        bool textNew = false;     ///< a text other than the one before came since the range was read
+        bool percentNew = false;  ///< a percent other than the one before came since the range was read
     };
 
     bool isInputScreen() const;

@@ -167,6 +167,11 @@ TEST_F(DelayLayerTest, TheRangeIsReadOnlyFromATextAndAPercentThatAreBothNew) {
         {nullptr, 20.f, 100.025},
         {nullptr, 50.f, 100.025},  // with the old 20 ms: 40.01
         {"50.00/56.27/17.15", -1.f, 100.01},
+        // The same percent again (a mirror repeats it while a figure sent awaits its answer) is no
+        // news: the next change's text does not pair with it.
+        {nullptr, 50.f, 100.01},
+        {"100.00/112.53/34.30", -1.f, 100.01},  // with the repeated 50 %: 200.01
+        {nullptr, 100.f, 100.005},
     };
     for (Step const& s : steps) {
         SCOPED_TRACE(std::string(s.text ? s.text : "-") + " " + std::to_string(s.percent));
@@ -177,7 +182,22 @@ TEST_F(DelayLayerTest, TheRangeIsReadOnlyFromATextAndAPercentThatAreBothNew) {
     // A percent so small that the range would be endless tells nothing: the range stays.
     screen()->stringSVChanged(0, "10.00/11.26/3.43");
     screen()->percentCallbackBackline(1e-40f);
-    EXPECT_NEAR(ms->getNumberRule().highest, 100.01, 1e-9);
+    EXPECT_NEAR(ms->getNumberRule().highest, 100.005, 1e-9);
+}
+
+// A screen opened again while the unit still answers a figure the screen before sent: those answers
+// reach the new bindings before the answer to their subscription, which then carries the same
+// figures. The boxes show them all the same, and the range is read from them.
+TEST_F(DelayLayerTest, TheAnswersToAFigureSentBeforeTheScreenWasOpenedFillItsBoxes) {
+    ASSERT_NE(open(kInput, 0), nullptr);
+    const char* path = R"("\\Preset\Back Line Delay\SV\Amount)";
+    receive({std::string("setr ") + path + R"(\$" "41.00/46.14/14.06")",
+             std::string("set ") + path + R"(\%" "41")",
+             std::string("set ") + path + R"(\*" "41.00/46.14/14.06" "41" "41" "41")"});
+    receive({std::string("subr ") + path + R"(\*" "41.00/46.14/14.06" "41" "41" "41")",
+             std::string("subr ") + path + R"(\%" "41")"});
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"41.00", "46.14", "14.06"}));
+    EXPECT_NEAR(screen()->textBoxes[0]->getNumberRule().highest, 4100.5 / 41.0, 1e-9);
 }
 
 TEST_F(DelayLayerTest, TheOutputRowsAreBoundToTheirOwnObjects) {

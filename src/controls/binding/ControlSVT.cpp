@@ -115,6 +115,11 @@ void ControlSVT<T>::deliverFromMirror(GuiSV& sv, SV_ASPECT_TYPE aspect) noexcept
     // frame, so it becomes a diagnostic and the controls keep what they showed.
     try {
         onSVChangeHandler(sv, aspect);
+        // A report that came while the controls were off (the answers to a set made through an
+        // earlier binding reach a new mirror before its subscription's answer) was skipped; the
+        // answer then switches them on with that same value, which the mirror does not report again.
+        if (aspect == Tarnhollow::SV_ASPECT_ENABLED || aspect == Tarnhollow::SV_ASPECT_EXISTS)
+            deliverHeldValue(sv);
     } catch (std::exception const& e) {
         trace(std::string("ControlSV ") + PeerText::escaped(getSVPath()) + ": " +
               PeerText::escaped(e.what()));
@@ -164,6 +169,21 @@ void ControlSVT<T>::updateControls(T const& value) {
     for (size_t i = 0; i < _controls.size(); ++i) {
         OV4GuiControlT<T>* control = _controls[i];
         if (!control->isEnabled()) continue;
+        control->updateControl(value);
+        if (i < _controls.size() && _controls[i] == control) control->_hasValue = true;
+    }
+}
+
+template <typename T>
+void ControlSVT<T>::deliverHeldValue(GuiSV const& sv) {
+    const bool valued = _aspect == Tarnhollow::SV_ASPECT_STRING || _aspect == Tarnhollow::SV_ASPECT_UNITS ||
+                        _aspect == Tarnhollow::SV_ASPECT_PERCENT ||
+                        _aspect == Tarnhollow::SV_ASPECT_ATTRIBUTE;
+    if (!valued || !sv.isCurrentValueValid(_aspect)) return;
+    const T value = currentValue(sv);
+    for (size_t i = 0; i < _controls.size(); ++i) {
+        OV4GuiControlT<T>* control = _controls[i];
+        if (!control->isEnabled() || control->_hasValue) continue;
         control->updateControl(value);
         if (i < _controls.size() && _controls[i] == control) control->_hasValue = true;
     }

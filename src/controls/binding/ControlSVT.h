@@ -92,6 +92,8 @@ protected:
 
 private:
     void deliverFromMirror(Tarnhollow::GuiSV& sv, Tarnhollow::SV_ASPECT_TYPE aspect) noexcept;
+    /// Hands the mirror's valid value to each enabled control that has none yet.
+    void deliverHeldValue(Tarnhollow::GuiSV const& sv);
     /// Makes the mirror report its next value of the aspect even when unchanged.
     void awaitAnswer();
     /// Gives the mirror its own notify setting back once no adapter waits on it any more.
