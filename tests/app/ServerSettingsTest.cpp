@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,9 @@ std::string stepsOf(Upload upload, std::filesystem::path const& screenshot) {
         case Upload::Firmware:
             // After the reboot the application goes back to its start screen.
             return unitupload::kStartFirmwareUpdate +
-                   "wait-text The unit restarts with its new firmware 120\n" + "screenshot " +
-                   screenshot.string() + "\nwait-screen 1 120\n";
+                   "wait-text Sending the firmware to the unit\nwait-text The unit restarts with its new "
+                   "firmware\n" +
+                   "screenshot " + screenshot.string() + "\nwait-screen 1 120\n";
     }
     return {};
 }
@@ -176,6 +178,19 @@ INSTANTIATE_TEST_SUITE_P(EachSetting, RefusingServer,
 
 // --- Uploads cut against servers that finish a STOR in their own time ---
 
+/// A preset file as `preset` is, with an opaque text of `size` bytes for the unit (the file's first
+/// text, which the application copies unchanged): large enough that a slow server takes it for a
+/// while.
+std::string withUnitText(std::string const& preset, uint32_t size) {
+    // The header's properties fill the first 32 bytes; the first text's length follows.
+    std::string grown = preset.substr(0, 32);
+    for (int shift = 24; shift >= 0; shift -= 8) grown += static_cast<char>((size >> shift) & 0xff);
+    grown += std::string(size, 'u');
+    const uint32_t had = (uint32_t(uint8_t(preset[32])) << 24) | (uint32_t(uint8_t(preset[33])) << 16) |
+                         (uint32_t(uint8_t(preset[34])) << 8) | uint32_t(uint8_t(preset[35]));
+    return grown + preset.substr(36 + had);
+}
+
 /// A server's behaviour while an upload is cut, and how the upload is cut.
 struct CutCase {
     const char* name;
@@ -189,7 +204,7 @@ void PrintTo(CutCase const& c, std::ostream* out) {
     *out << c.name;
 }
 
-// A firmware image of 1 MB goes at 50 kB/s; a preset (tens of kB) at 1 kB/s, so that the end of the
+// A firmware image of 1 MB goes at 50 kB/s; a preset of 60 kB at 1 kB/s, so that the end of the
 // application (or the preset's own 5 s deadline) cuts it.
 const CutCase kCutCases[] = {
     {"OneSessionPlainFirmware",
@@ -240,7 +255,11 @@ TEST_P(CutUpload, NothingOfItStaysOnTheUnitAfterTheNextStart) {
     ASSERT_FALSE(run.demo.empty());
     ASSERT_EQ(hiddenFilesIn(run.ftp()), std::vector<std::string>{});
     const std::string slotBefore = contentOf(run.ftp() / "presets/Preset_5.preset");
-    const std::string preset = contentOf(run.scratch / "data/rz4control/Presets/Club Night");
+    const std::filesystem::path local = run.scratch / "data/rz4control/Presets/Club Night";
+    ASSERT_GE(contentOf(local).size(), 36u);
+    // 60 kB: a minute at 1 kB/s, so that the upload is cut.
+    const std::string preset = withUnitText(contentOf(local), 60000);
+    std::ofstream(local, std::ios::binary | std::ios::trunc) << preset;
     auto ftp = std::make_unique<rz4test::FtpPeer>(host, run.ftp().string(), c.options);
     const unsigned int port = ftp->port();
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(host, run.store().string());
