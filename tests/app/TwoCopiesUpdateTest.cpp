@@ -56,30 +56,32 @@ struct Copy {
     std::filesystem::path screenshot() const { return run.scratch / "outcome.png"; }
 };
 
-// A plain unit takes both images into its one `updRZ4Tar` at once, the second copy's STOR coming
-// while the first copy's data still flows. Neither reboot waits on the screen (the pause before it
+// A plain unit takes both images into its one `updRZ4Tar` at once: the second copy waits on the
+// utilities screen until the first copy's STOR has gone out, then starts its own update. Each
+// upload takes some 15 to 20 s (a transfer library sees no byte move once the socket holds the
+// whole image, and gives up after 30 s). Neither reboot waits on the screen (the pause before it
 // outlasts the run): each copy, once its screen shows the outcome, is ended in turn, which sends at
 // once the reboot its screen promised, so each reboot is known by the copy that sent it.
 TEST(TwoCopiesUpdate, APlainUnitIsRebootedOnlyOnExactlyTheImageOfTheCopyThatRebootsIt) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::string host = "127.0.58.3";
-    // 25 kB/s a connection: the first image takes a minute, in which the second copy starts and
-    // sends its own, larger one.
     Copy first;
     first.run = unitupload::freshRunFolders("two-copies-first");
-    first.image = apptest::tarOf("rootfs.img", apptest::noise(1500000, 60));
+    first.image = apptest::tarOf("rootfs.img", apptest::noise(600000, 60));
     ASSERT_FALSE(first.run.demo.empty());
     Copy second;
     second.run = unitupload::freshRunFolders("two-copies-second");
-    second.image = apptest::tarOf("rootfs.img", apptest::noise(2000000, 61));
+    second.image = apptest::tarOf("rootfs.img", apptest::noise(800000, 61));
     ASSERT_FALSE(second.run.demo.empty());
     const std::filesystem::path unitFolder = first.run.ftp();
-    rz4test::FtpPeer ftp(host, unitFolder.string(), {"--plain", "--read-limit", "25000"});
+    rz4test::FtpPeer ftp(host, unitFolder.string(), {"--plain", "--read-limit", "40000"});
     const std::unique_ptr<fakeunit::FakeUnit> unit = unitupload::startUnit(host, unitFolder);
+    // The unit's value the second copy waits for before its update (a slot's name nobody shows).
+    const std::string gate = "\\\\Storage\\Presets\\SV\\Name_99";
 
     // Up to the outcome, the screen's texts are written out twice a second, so the last frames file
     // shows whichever outcome came.
-    auto start = [&](Copy& copy, std::string const& untilSending) {
+    auto start = [&](Copy& copy, std::string const& beforeUpdate) {
         copy.store = std::make_unique<rz4test::HttpPeer>(
             rz4test::HttpPeer::serveFolder(host, copy.run.store().string()));
         unitupload::offerImage(copy.run.store(), *copy.store, copy.image);
@@ -88,15 +90,23 @@ TEST(TwoCopiesUpdate, APlainUnitIsRebootedOnlyOnExactlyTheImageOfTheCopyThatRebo
             loop += "frames " + copy.frames().string() + "\nscreenshot " + copy.screenshot().string() +
                     "\nwait 0.5\n";
         const std::filesystem::path script = copy.run.scratch / "script.txt";
-        std::ofstream(script) << unitupload::kStartFirmwareUpdate << untilSending << "say sending\n" << loop;
+        std::ofstream(script)
+            << apptest::kToUtilities << beforeUpdate
+            << "touch-id updateWithCheckButton\nwait-text Sending the firmware to the unit\n"
+               "say sending\n"
+            << loop;
         unitupload::useRunFolders(copy.run.scratch);
         setenv("RZ4_RESTART_DELAY", "600", 1);
         copy.app = std::make_unique<Application>(unitupload::commandOf(host, ftp, *copy.store, script));
         unsetenv("RZ4_RESTART_DELAY");
     };
-    start(first, "wait-text Sending the firmware to the unit\nwait-update\nwait-meter progressMeter 1 120\n");
-    ASSERT_TRUE(first.app->waitForLine("script: sending", kReachGuard)) << first.app->output();
-    start(second, "wait-text Sending the firmware to the unit\n");
+    start(first, "");
+    start(second, "say waiting\nwait-value " + gate + " Go 600\n");
+    ASSERT_TRUE(second.app->waitForLine("script: waiting", kReachGuard)) << second.app->output();
+    ASSERT_TRUE(unitupload::waitFor(
+        [&] { return !unitupload::commandsStarting(ftp.commands(), "STOR updRZ4Tar").empty(); }, kReachGuard))
+        << first.app->output() << shown(ftp.commands());
+    unit->changeValue(gate, "", {"Go"});
     ASSERT_TRUE(second.app->waitForLine("script: sending", kReachGuard)) << second.app->output();
 
     // Each copy's outcome, then its end, and whether the unit was rebooted meanwhile: by that copy.
