@@ -35,11 +35,18 @@ using unitupload::shown;
 const std::string kRestarts = "The unit restarts with its new firmware";
 
 /// What the update's outcome on a copy's screen says, as its last frames file has it: the word that
-/// the unit restarts, the error shown, or "" while neither shows.
+/// the unit restarts, the error shown, the word that the connection was lost (the other copy
+/// rebooted the unit), or "" while none shows.
 std::string outcomeIn(std::filesystem::path const& frames) {
     const std::map<std::string, std::vector<std::string>> texts = apptest::textsByComponent(frames.string());
-    for (auto const& [owner, lines] : texts)
-        if (std::find(lines.begin(), lines.end(), kRestarts) != lines.end()) return kRestarts;
+    for (auto const& [owner, lines] : texts) {
+        for (std::string const& line : lines) {
+            if (line == kRestarts) return line;
+            if (line.rfind("Connection to ", 0) == 0 && line.size() > 5 &&
+                line.substr(line.size() - 5) == " lost")
+                return line;
+        }
+    }
     auto error = texts.find("errorLabel");
     if (error == texts.end()) return {};
     std::string text;
@@ -119,6 +126,15 @@ TEST(TwoCopiesUpdate, APlainUnitIsRebootedOnlyOnExactlyTheImageOfTheCopyThatRebo
         Ending ending;
         unitupload::waitFor([&] { return !(ending.outcome = outcomeIn(copy.frames())).empty(); },
                             kReachGuard);
+        // The screenshot that follows those frames shows the outcome too.
+        std::error_code error;
+        const auto outcomeWritten = std::filesystem::last_write_time(copy.frames(), error);
+        unitupload::waitFor(
+            [&] {
+                std::error_code e;
+                return std::filesystem::last_write_time(copy.screenshot(), e) >= outcomeWritten && !e;
+            },
+            kEndGuard);
         const size_t before = unitupload::reboots(*unit);
         unitupload::signalApplication(*copy.app, SIGTERM);
         EXPECT_EQ(copy.app->wait(kEndGuard), 0) << copy.app->output();
