@@ -245,8 +245,8 @@ class CutUpload : public ::testing::TestWithParam<CutCase> {};
 
 // Ended mid-upload, the application leaves on the unit neither part of what it sent nor anything
 // under a hidden name, at the latest once the next start (same home, the same server) has sent a
-// preset into another slot; a slot is either as it was or the whole preset; the unit is never
-// rebooted.
+// preset into another slot; a slot holds what it held, the whole preset or (a plain unit's, which
+// the STOR itself overwrote) no file; the unit is never rebooted.
 TEST_P(CutUpload, NothingOfItStaysOnTheUnitAfterTheNextStart) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const CutCase c = GetParam();
@@ -326,8 +326,11 @@ TEST_P(CutUpload, NothingOfItStaysOnTheUnitAfterTheNextStart) {
             << "a part of the image stays: " << contentOf(run.ftp() / "updRZ4Tar").size() << " of "
             << image.size() << " bytes" << commands;
     } else {
+        // A plain unit's slot was overwritten by the STOR itself: once the cut file is removed, the
+        // slot has none.
+        const bool held = std::filesystem::exists(run.ftp() / "presets/Preset_5.preset");
         const std::string slot = contentOf(run.ftp() / "presets/Preset_5.preset");
-        EXPECT_TRUE(slot == slotBefore || slot == preset)
+        EXPECT_TRUE(!held || slot == slotBefore || slot == preset)
             << "slot 5 holds " << slot.size() << " bytes, neither its " << slotBefore.size()
             << " before nor the preset's " << preset.size() << commands;
     }
