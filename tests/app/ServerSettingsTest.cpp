@@ -306,7 +306,8 @@ TEST_P(CutUpload, NothingOfItStaysOnTheUnitAfterTheNextStart) {
     ftp = std::make_unique<rz4test::FtpPeer>(host, run.ftp().string(), nextOptions);
     unitupload::useRunFolders(run.scratch);
     const std::filesystem::path again = run.scratch / "again.txt";
-    std::ofstream(again) << unitupload::presetIntoSlot(6) << "say done\nquit\n";
+    std::ofstream(again) << unitupload::presetIntoSlot(6) << "screenshot "
+                         << (run.scratch / "again.png").string() << "\nsay done\nquit\n";
     {
         Application app(unitupload::commandOf(host, *ftp, store, again));
         const bool done = app.waitForLine("script: done", kReachGuard);
