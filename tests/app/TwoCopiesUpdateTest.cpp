@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "presets/FirmwareUpdate.h"
