@@ -4,7 +4,13 @@
 // each upload the screens make, and what the unit holds and was sent afterwards.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -97,19 +103,21 @@ inline std::vector<std::string> commandOf(std::string const& address, rz4test::F
 
 // --- Script steps of each upload ---
 
-/// The local preset "Club Night" sent into slot 5 by "< Transfer"; done once the unit reloaded the
-/// slot from the file it now holds.
-inline const std::string kPresetIntoSlot5 = apptest::kToPresets +
-                                            "touch-row 2 1\n"
-                                            "wait-row 2 1\n"
-                                            "touch-row 1 5\n"
-                                            "wait-row 1 5\n"
-                                            "wait-enabled 1000\n"
-                                            "touch-node 1000\n"
-                                            "wait-text Overwrite preset 05\n"
-                                            "key return\n"
-                                            "wait-no-dialog\n"
-                                            "wait-value \\\\Storage\\Presets\\SV\\Name_5 \"Club Night\"\n";
+/// The local preset "Club Night" sent into slot `slot` (1 to 9) by "< Transfer", up to the name
+/// dialog's OK, which starts the upload.
+inline std::string presetUploadStarted(int slot) {
+    const std::string n = std::to_string(slot);
+    return apptest::kToPresets + "touch-row 2 1\nwait-row 2 1\ntouch-row 1 " + n + "\nwait-row 1 " + n +
+           "\nwait-enabled 1000\ntouch-node 1000\nwait-text Overwrite preset 0" + n + "\nkey return\n";
+}
+
+/// The same, done once the unit reloaded the slot from the file it now holds.
+inline std::string presetIntoSlot(int slot) {
+    return presetUploadStarted(slot) + "wait-no-dialog\nwait-value \\\\Storage\\Presets\\SV\\Name_" +
+           std::to_string(slot) + " \"Club Night\"\n";
+}
+
+inline const std::string kPresetIntoSlot5 = presetIntoSlot(5);
 
 /// On the tunings page the group only the store has (Borrow Mini) chosen and the changes applied.
 inline const std::string kApplyTunings = apptest::kToManageTunings +
@@ -158,6 +166,57 @@ inline std::string shown(std::vector<std::string> const& commands) {
     std::string text = "\nthe unit was sent:\n";
     for (std::string const& command : commands) text += "  " + command + "\n";
     return text;
+}
+
+/// The paths (relative to `root`) of every hidden file or folder under the unit's FTP root: ours
+/// under a temporary name, or the server's own.
+inline std::vector<std::string> hiddenFilesIn(std::filesystem::path const& root) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().filename().string().rfind('.', 0) == 0)
+            found.push_back(std::filesystem::relative(it->path(), root).string());
+    return found;
+}
+
+/// How many times the unit was told to reboot.
+inline size_t reboots(fakeunit::FakeUnit const& unit) {
+    size_t count = 0;
+    for (fakeunit::ReceivedLine const& line : unit.receivedLines())
+        count += line.text.find("Reboot") != std::string::npos;
+    return count;
+}
+
+/// Sends `signal` to the application's own process (not the display server around it).
+inline void signalApplication(apptest::Application& app, int signal) {
+    const std::vector<pid_t> executable = app.members("rz4control");
+    ASSERT_EQ(executable.size(), 1u);
+    EXPECT_EQ(kill(executable[0], signal), 0);
+}
+
+/// Whether the FTP server at `host`:`port` greets a new session of ours with 220, rather than
+/// turning it away (421) while it still serves another one.
+inline bool greetsANewSession(std::string const& host, unsigned int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    std::string greeting;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        char buffer[256];
+        while (greeting.find('\n') == std::string::npos) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            greeting.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    close(fd);
+    return greeting.rfind("220", 0) == 0;
 }
 
 /// Whether the unit was told to reboot.
