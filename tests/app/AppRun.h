@@ -142,6 +142,21 @@ inline fakeunit::UnitTable demoUnitEdited(std::vector<std::pair<std::string, std
     return fakeunit::UnitTable::parse(text, "demo-unit.xml");
 }
 
+/// The names the unit was sent for a preset slot, in order.
+inline std::vector<std::string> namesSent(fakeunit::FakeUnit const& unit, int slot) {
+    const std::string variable = "\\Name_" + std::to_string(slot) + "\\";
+    std::vector<std::string> names;
+    for (auto const& line : unit.receivedLines()) {
+        if (line.text.rfind("set ", 0) != 0 || line.text.find(variable) == std::string::npos) continue;
+        // set "PATH\$" "NAME": the name is the last quoted text.
+        const size_t close = line.text.rfind('"');
+        const size_t open =
+            close == std::string::npos || close == 0 ? std::string::npos : line.text.rfind('"', close - 1);
+        if (open != std::string::npos) names.push_back(line.text.substr(open + 1, close - open - 1));
+    }
+    return names;
+}
+
 /// The values the application wrote to the unit's variable, in order.
 inline std::vector<std::string> writesTo(fakeunit::FakeUnit const& unit, std::string const& path) {
     std::vector<std::string> values;

@@ -29,6 +29,7 @@ using apptest::Application;
 using apptest::demoUnit;
 using apptest::kEndGuard;
 using apptest::kReachGuard;
+using apptest::namesSent;
 using apptest::outputFile;
 using apptest::prepareRun;
 using testsupport::ChildProcess;
@@ -78,11 +79,6 @@ void runHandingOver(fakeunit::FakeUnit& unit, std::vector<std::string> const& ar
     unit.stop();
     EXPECT_TRUE(done) << app.output();
     EXPECT_EQ(code, 0) << app.output();
-}
-
-/// The names the unit was sent for a preset slot, in order.
-std::vector<std::string> namesSent(fakeunit::FakeUnit const& unit, int slot) {
-    return apptest::writesTo(unit, "\\\\Storage\\Presets\\SV\\Name_" + std::to_string(slot));
 }
 
 TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotAnEarlierOne) {

@@ -32,6 +32,7 @@ using apptest::demoUnit;
 using apptest::Frame;
 using apptest::kBackLine;
 using apptest::kToHomeSettled;
+using apptest::namesSent;
 using apptest::outputFile;
 using apptest::prepareRun;
 using apptest::readFrames;
@@ -39,21 +40,6 @@ using apptest::runToEnd;
 using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
-
-/// The names the unit was sent for a preset slot, in order.
-std::vector<std::string> namesSent(fakeunit::FakeUnit const& unit, int slot) {
-    const std::string variable = "\\Name_" + std::to_string(slot) + "\\";
-    std::vector<std::string> names;
-    for (auto const& line : unit.receivedLines()) {
-        if (line.text.rfind("set ", 0) != 0 || line.text.find(variable) == std::string::npos) continue;
-        // set "PATH\$" "NAME": the name is the last quoted text.
-        const size_t close = line.text.rfind('"');
-        const size_t open =
-            close == std::string::npos || close == 0 ? std::string::npos : line.text.rfind('"', close - 1);
-        if (open != std::string::npos) names.push_back(line.text.substr(open + 1, close - open - 1));
-    }
-    return names;
-}
 
 /// The preset dialog for slot 5 opened by its button (10 store, 12 rename), faded in.
 std::string openSlot5Dialog(int button, std::string const& title) {

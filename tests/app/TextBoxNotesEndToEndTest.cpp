@@ -23,6 +23,7 @@ namespace {
 
 using apptest::demoUnit;
 using apptest::kToPresets;
+using apptest::namesSent;
 using apptest::outputFile;
 using apptest::prepareRun;
 using apptest::runToEnd;
@@ -54,20 +55,6 @@ std::vector<DrawnText> drawnTexts(std::string const& framesFile) {
         texts.push_back(t);
     }
     return texts;
-}
-
-/// The names the unit was sent for a preset slot, in order.
-std::vector<std::string> namesSent(fakeunit::FakeUnit const& unit, int slot) {
-    const std::string variable = "\\Name_" + std::to_string(slot) + "\\";
-    std::vector<std::string> names;
-    for (auto const& line : unit.receivedLines()) {
-        if (line.text.rfind("set ", 0) != 0 || line.text.find(variable) == std::string::npos) continue;
-        const size_t close = line.text.rfind('"');
-        const size_t open =
-            close == std::string::npos || close == 0 ? std::string::npos : line.text.rfind('"', close - 1);
-        if (open != std::string::npos) names.push_back(line.text.substr(open + 1, close - open - 1));
-    }
-    return names;
 }
 
 /// Between two screenshots of a dialog centred at (512, 500) and 450 wide, the second with a reason
