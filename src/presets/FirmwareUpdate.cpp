@@ -33,6 +33,7 @@
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitFtp.h"
 
 // The update list's reading is in FirmwareUpdateList.cpp, the image check in FirmwareImageCheck.cpp.
 //
@@ -175,6 +176,8 @@ const char* const FirmwareUpdate::kCopyDiffersText =
 const char* const FirmwareUpdate::kReplacedText =
     "another image replaced the one sent (another program may have sent it at the same time)";
 const char* const FirmwareUpdate::kNotAnsweredText = "the unit did not confirm the image: ";
+const char* const FirmwareUpdate::kGoneText =
+    "the image sent is no longer on the unit (another program may have removed it)";
 const char* const FirmwareUpdate::kCopyRemovedText = ". The copy was removed from the unit.";
 const char* const FirmwareUpdate::kCopyNotRemovedText = ". The copy could not be removed from the unit: ";
 const char* const FirmwareUpdate::kCheckingUnitCopyText = "Checking the firmware on the unit";
@@ -730,7 +733,10 @@ void FirmwareUpdate::runUpload(Job& job) {
     UnitImage found = readBack(job, session, image.get(), why);
     image.reset();
     if (found == UnitImage::Unknown) found = sizeOnUnit(job, session, why);
-    if (found != UnitImage::Same && found != UnitImage::Unknown) {
+    // Neither its bytes nor its size: a refused RETR may also mean that the image is gone (another
+    // program removed it), so only the unit's listing can still confirm it.
+    if (found == UnitImage::Unknown) found = listedOnUnit(job, session, why);
+    if (found != UnitImage::Same) {
         refuseReboot(job, session, found, why);
         return;
     }
@@ -847,13 +853,49 @@ FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle 
     return UnitImage::Same;
 }
 
+FirmwareUpdate::UnitImage FirmwareUpdate::listedOnUnit(Job const& job, CurlHandle const& session,
+                                                       std::string& why) const {
+    // The long listing (LIST, which every unit has) gives the size; a command's limits (5 s).
+    std::string listing;
+    auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
+                                    TransferLimits::listing());
+    query->receiveListingInto(listing);
+    const bool listed = query->perform() == CurlTransfer::Outcome::Done;
+    // The library takes a refused listing (450) for an empty folder: that says nothing of the image.
+    if (!listed || CurlTransfer::isUnitRefusal(query->status())) {
+        const std::string failure = query->failureText();
+        why = kNotAnsweredText + std::string("its folder could not be listed") +
+              (failure.empty() ? " (" + std::to_string(query->status()) + ")" : ": " + failure);
+        return UnitImage::Unanswered;
+    }
+    const unitftp::Listed found = unitftp::findInListing(listing, kUnitImageName);
+    if (!found.present) {
+        diag::error("The unit's image is no longer listed on the unit");
+        why = kGoneText;
+        return UnitImage::Gone;
+    }
+    if (found.size < 0) {
+        why = kNotAnsweredText + std::string("its listing gives no size");
+        return UnitImage::Unanswered;
+    }
+    if (found.size != job.imageSize) {
+        diag::errorf("The unit lists its image with %lld bytes, the image sent has %lld\n", found.size,
+                     job.imageSize);
+        why = kReplacedText;
+        return UnitImage::Replaced;
+    }
+    return UnitImage::Same;
+}
+
 void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, UnitImage found,
                                   std::string const& why) {
     diag::errorf("No reboot is sent: %s\n", PeerText::escaped(why).c_str());
     // Another program's image is its own to confirm and reboot on: removing it could pull it from
     // under a unit that program has just rebooted.
-    const std::string removed =
-        found == UnitImage::Replaced ? std::string(".") : removeFromUnit(job, session);
+    // An image that is gone leaves nothing to remove.
+    const std::string removed = found == UnitImage::Replaced || found == UnitImage::Gone
+                                    ? std::string(".")
+                                    : removeFromUnit(job, session);
     // The unit's reply may end its sentence where the removal's begins.
     std::string said = why;
     if (!said.empty() && said.back() == '.') said.pop_back();

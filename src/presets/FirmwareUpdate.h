@@ -14,13 +14,15 @@
 // meanwhile: once the upload ended well, the unit's image is read back on the upload's session and
 // compared with the image sent, streamed through a file in the cache and never held in memory (the
 // screen says so and shows its progress). A unit that will not serve it (RETR refused for good) has
-// only the size it gives to confirm it, and one that gives neither has only its answer to the whole
-// upload. After the pause that leaves the screen's success text readable, the size is asked once
-// more, right before the reboot. An image that is not the one sent, or that the unit does not
+// only the size it gives to confirm it, and one that gives neither only its folder's listing, which
+// must show the image at the size sent (a refused RETR may be an image another program removed).
+// After the pause that leaves the screen's success text readable, the size is asked once more,
+// right before the reboot. An image that is not the one sent, or that the unit does not
 // confirm, is never rebooted on: the screen says why and the image is removed from the unit, unless
-// it is another program's (a whole image of its own, or of another size), which is left to it. After a
-// reboot the unit's abilities are asked afresh (its firmware was replaced), and the scene is sent
-// back to the start screen. Each failure is reported with a text that says what went wrong
+// it is another program's (a whole image of its own, or of another size), which is left to it, or
+// is gone already. After a reboot the unit's abilities are asked afresh (its firmware was
+// replaced), and the scene is sent back to the start screen. Each failure is reported with a text
+// that says what went wrong
 // ("refused", with the unit's own reason, only when the unit refused), and every phase ends with a
 // report: 100 percent for a download or an upload only once it ended well (the percents before stop
 // at 99), else a network error. cancel() stops a check or a download, the image check included,
@@ -113,6 +115,8 @@ public:
     static const char* const kReplacedText;
     /// Why: the unit could not be asked for its image, or its answer was none.
     static const char* const kNotAnsweredText;
+    /// Why: the unit's listing no longer shows the image (another program removed it).
+    static const char* const kGoneText;
     /// After the why: what became of the unit's image, removed or not (followed by the reason).
     static const char* const kCopyRemovedText;
     static const char* const kCopyNotRemovedText;
@@ -223,10 +227,11 @@ private:
     /// How the unit's image compares with the image sent.
     enum class UnitImage {
         Same,        ///< confirmed: the bytes read back, or the size where only that is given
-        Unknown,     ///< the unit tells neither (no RETR for it, no SIZE): its 226 is all there is
+        Unknown,     ///< the unit tells neither (no RETR for it, no SIZE): its listing is asked
         Different,   ///< not the image sent, and no whole image: a mix of two
         Replaced,    ///< another whole image, or one of another size: another program's
         Unanswered,  ///< the unit could not be asked, or gave no answer that reads
+        Gone,        ///< the unit's listing no longer shows the image
     };
     /// Reads the unit's image back on the upload's `session` into a file in the cache and compares
     /// it with the open `image` sent, block by block, showing its progress; stops when the
@@ -236,11 +241,14 @@ private:
     UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
+    /// The unit's image by its folder's listing on `session`, within a command's 5 s: Same only
+    /// when it shows the image at the size sent; a listing that cannot be read confirms nothing.
+    UnitImage listedOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// Removes the unit's image on `session` and, unless the application ends, lists the unit's
     /// folder to see that it is gone; the text that tells the screen which.
     std::string removeFromUnit(Job const& job, CurlHandle const& session) const;
     /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it is another
-    /// program's (Replaced), removes the unit's image.
+    /// program's (Replaced) or gone (Gone), removes the unit's image.
     void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
 
     std::string _xmlPath;

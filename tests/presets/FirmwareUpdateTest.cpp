@@ -764,17 +764,19 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
 }
 
 // What the unit tells of its image decides the reboot: its bytes read back where it serves them,
-// else the size it gives, else (a unit with neither) its answer to the whole upload; the size is
-// asked again right before the reboot. A unit is rebooted only on the very image sent; an image
-// that the unit does not confirm is said so and removed from the unit, one of another size (which
-// may be another program's whole image) is said so and left, and the text never shows a size the
-// unit did not give.
+// else the size it gives, else (a unit with neither) the size its listing shows; the size is asked
+// again right before the reboot. A unit is rebooted only on the very image sent; an image that the
+// unit does not confirm is said so and removed from the unit, one of another size (which may be
+// another program's whole image) is said so and left, one another program removed is said to be
+// gone, and the text never shows a size the unit did not give.
 TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
     struct Case {
         const char* name;
         std::vector<std::string> serverOptions;
         const char* says;      ///< how the error text goes on after kNotConfirmedText; null: rebooted
         bool removed = false;  ///< the unit's image is removed
+        /// Another program removes the unit's image once it is whole, before the unit's 226.
+        bool removedByAnother = false;
     };
     const std::vector<std::string> noSize = {
         "--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."};
@@ -796,6 +798,14 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         {"no number", {"--declare-size", "updRZ4Tar=unknown"}, FirmwareUpdate::kNotAnsweredText, true},
         {"RETR refused for now", with(noRetr, {"--refusal-code", "450"}), FirmwareUpdate::kNotAnsweredText,
          true},
+        // A 550 to RETR of a file that is gone, no SIZE: only the listing tells.
+        {"plain unit, the image removed by another program",
+         {"--plain", "--hold-final", "2"},
+         FirmwareUpdate::kGoneText,
+         false,
+         true},
+        {"plain unit with RETR and LIST refused", with({"--plain", "--refuse-command", "LIST"}, noRetr),
+         FirmwareUpdate::kNotAnsweredText, true},
     };
     const Bytes image = imageBytes(60000, 21);
     int n = 80;
@@ -806,7 +816,17 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         rz4test::writeBytes(_update->getImagePath(), image);
         _events.clear();
         const size_t rebootsBefore = reboots().size();
-        run(PHASE_UPLOAD);
+        _update->start(PHASE_UPLOAD);
+        if (c.removedByAnother) {
+            const fs::path onUnit = _temp / "unit/updRZ4Tar";
+            ASSERT_TRUE(waitFor([&] {
+                std::error_code error;
+                return fs::file_size(onUnit, error) == image.size() && !error;
+            }));
+            fs::remove(onUnit);
+        }
+        _update->waitForWorkers();
+        _update->deliverReports(*this);
         const auto commands = _unit->commands();
         EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR updRZ4Tar"), 1) << "read back once";
         if (!c.says) {
@@ -826,7 +846,7 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         EXPECT_EQ(_update->getErrorText().find("-1"), std::string::npos) << _update->getErrorText();
         const std::string ends = c.removed ? FirmwareUpdate::kCopyRemovedText : ").";
         EXPECT_EQ(_update->getErrorText().substr(_update->getErrorText().size() - ends.size()), ends);
-        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), !c.removed);
+        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), !c.removed && !c.removedByAnother);
     }
 }
 
