@@ -262,10 +262,12 @@ private:
     /// after the library ended the transfer with `code`; settles its record.
     void removeCutUpload(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
     /// Deletes `name` in `folder` until the unit's listing no longer shows it or `deadline` passes:
-    /// a unit that turns a session away (421) or answers "550 File busy" is asked again. The last
-    /// size listed for it (-1: none) and the last reply to DELE (0: none).
+    /// a unit that turns a session away (421) or answers "550 File busy" is asked again. A listing
+    /// counts only once the unit has ended the STOR that wrote the file (`storeEnded`, or a session
+    /// turned away until the dropped one ended); before that the file is Kept. The last size listed
+    /// for it once the STOR ended (-1: none) and the last reply to DELE (0: none).
     Removal removeFromUnit(std::string const& folder, std::string const& name, Clock::time_point deadline,
-                           long long& listedSize, long& reply);
+                           bool storeEnded, long long& listedSize, long& reply);
     /// Drops or keeps `record` by how its removal ended, saying a refusal for good once.
     void settleRecord(UnitUploadRecords::Record* record, Removal removal, long long listedSize, long reply,
                       std::string const& folder, std::string const& name);

@@ -157,7 +157,9 @@ void CurlTransfer::removeCutUpload(std::string const& name, CURLcode code,
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
     long long listedSize = -1;
     long reply = 0;
-    Removal const removal = removeFromUnit(_unitFolder, name, deadline, listedSize, reply);
+    // The STOR's final reply says the unit has ended it; unheard, the unit may still be writing.
+    bool const storeEnded = replyTo("STOR ") != 0;
+    Removal const removal = removeFromUnit(_unitFolder, name, deadline, storeEnded, listedSize, reply);
     settleRecord(record, removal, listedSize, reply, _unitFolder, name);
     if (_removalCancelled) {
         _cancelled = true;
@@ -192,10 +194,11 @@ void CurlTransfer::settleRecord(UnitUploadRecords::Record* record, Removal remov
 }
 
 CurlTransfer::Removal CurlTransfer::removeFromUnit(std::string const& folder, std::string const& name,
-                                                   Clock::time_point deadline, long long& listedSize,
-                                                   long& reply) {
+                                                   Clock::time_point deadline, bool storeEnded,
+                                                   long long& listedSize, long& reply) {
     listedSize = -1;
     reply = 0;
+    bool ended = storeEnded;
     for (bool first = true;; first = false) {
         if (!first) {
             if (secondsUntil(deadline) * 1000 < kBusyPause.count() * 2) return Removal::Kept;
@@ -208,7 +211,12 @@ CurlTransfer::Removal CurlTransfer::removeFromUnit(std::string const& folder, st
         if (replies[0] == 0) {
             // A unit that takes one session per client turns the new one away (421) while it still
             // ends the STOR of the one dropped; anything else unanswered is no unit to wait for.
-            if (status == 421) continue;
+            if (status == 421) {
+                // Such a unit takes a session of ours only once the dropped one, its STOR with it,
+                // has ended.
+                ended = true;
+                continue;
+            }
             return Removal::Kept;
         }
         reply = replies[0];
@@ -216,8 +224,16 @@ CurlTransfer::Removal CurlTransfer::removeFromUnit(std::string const& folder, st
         bool answered = false;
         if (!listUnitFolder(folder, deadline, listing, answered)) return Removal::Kept;
         unitftp::Listed const listed = unitftp::findInListing(listing, name);
-        if (!listed.present) return Removal::Gone;
-        listedSize = listed.size;
+        // While the unit may still write the STOR, its listing proves nothing: a unit that writes
+        // to a temporary of its own puts the file under the name only as the STOR ends, and one
+        // that writes in place may still grow it. The record stays, with no cut size, for the
+        // next start to remove what appears.
+        if (!ended) {
+            if (!listed.present) return Removal::Kept;
+        } else {
+            if (!listed.present) return Removal::Gone;
+            listedSize = listed.size;
+        }
         // A 550 ("File busy") or a 4xx while the file is still listed may pass; so may a 250 of a
         // server that puts the file back as it ends writing it. Another refusal is for good.
         if (reply >= 500 && reply != 550) return Removal::RefusedForGood;
@@ -354,6 +370,9 @@ void CurlTransfer::sweepLeftovers() {
         if (!haveListing) continue;
         for (UnitUploadRecords::Record* record : records) {
             unitftp::Listed const listed = unitftp::findInListing(listing, record->name());
+            // Not listed: gone. No upload holds this record, so its STOR ended with the run or the
+            // session that wrote it, long before this start; a unit that had yet to put the file
+            // under its name has done so by now. Kept instead, it would be asked after at every start.
             if (!listed.present) {
                 record->gone();
                 continue;
@@ -365,7 +384,7 @@ void CurlTransfer::sweepLeftovers() {
             }
             long long listedSize = -1;
             long reply = 0;
-            Removal const removal = removeFromUnit(folder, record->name(), deadline, listedSize, reply);
+            Removal const removal = removeFromUnit(folder, record->name(), deadline, true, listedSize, reply);
             settleRecord(record, removal, listedSize, reply, folder, record->name());
         }
     }

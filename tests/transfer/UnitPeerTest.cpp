@@ -362,7 +362,9 @@ TEST_F(UnitPeerTest, ASizeQueryReadsTheUnitsFormsAndTellsAMissingCommandFromAMis
 // A session cut while the unit still owes a reply (the 226 of a unit writing to flash, the answer to
 // a rename) is dropped unheard: nothing more is sent on it, and the removal opens a session of its
 // own, after it, which a unit of one session per client takes. What cannot be removed in time is
-// left on record for the next run.
+// left on record for the next run, and so is what is removed while the STOR may still be under way
+// (its reply unheard, and no session turned away until the unit ended it): the next start finds it
+// gone and drops the record.
 TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoAReplyStillDue) {
     struct Case {
         const char* name;
@@ -371,6 +373,7 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
         bool cancelWhenSent;  ///< cancelled once the unit has the file, else the stall limit ends it
         std::vector<std::string> commands;
         bool removed;
+        bool recordStays;  ///< removed, but kept on record until the next start
     };
     const std::vector<std::string> held = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
                                            "USER rz4ftp", "DELE <temporary>"};
@@ -379,20 +382,28 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
                                               "RNTO Preset_7.preset", "USER rz4ftp",
                                               "DELE <temporary>"};
     const Case cases[] = {
-        {"226 held", "127.0.27.7", {"--hold-final", "60"}, true, held, true},
-        {"226 held, one session", "127.0.27.8", {"--hold-final", "60", "--one-session"}, true, held, true},
-        {"RNTO stalled", "127.0.27.9", {"--stall", "RNTO"}, false, stalled, true},
+        {"226 held", "127.0.27.7", {"--hold-final", "60"}, true, held, true, true},
+        {"226 held, one session",
+         "127.0.27.8",
+         {"--hold-final", "60", "--one-session"},
+         true,
+         held,
+         true,
+         true},
+        {"RNTO stalled", "127.0.27.9", {"--stall", "RNTO"}, false, stalled, true, false},
         {"RNTO stalled, one session",
          "127.0.27.10",
          {"--stall", "RNTO", "--one-session"},
          false,
          stalled,
-         true},
+         true,
+         false},
         {"226 held, DELE stalled",
          "127.0.27.11",
          {"--hold-final", "60", "--stall", "DELE"},
          true,
          held,
+         false,
          false},
     };
     for (Case const& c : cases) {
@@ -426,7 +437,12 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
         std::vector<std::string> const after = onUnit();
         if (c.removed) {
             EXPECT_EQ(after, std::vector<std::string>{"Preset_7.preset"}) << c.name;
-            EXPECT_TRUE(recordsLeft().empty()) << c.name;
+            EXPECT_EQ(recordsLeft().size(), c.recordStays ? 1u : 0u) << c.name;
+            if (c.recordStays) {
+                UnitAbilities::forgetAllForTests();
+                listPresets();
+                EXPECT_TRUE(recordsLeft().empty()) << c.name << ": the next start finds it gone";
+            }
         } else {
             EXPECT_EQ(after.size(), 2u) << c.name;
             EXPECT_EQ(UnitUploadRecords::leftovers(_peer->host(), _peer->port()).size(), 1u)
@@ -645,6 +661,59 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
     }
 }
 
+// A unit that writes a STOR to a temporary of its own puts the file under its name only as the STOR
+// ends. Cancelled past the wait for the unit's reply, the session is dropped while the unit still
+// writes: the delete finds nothing and the listing lacks the name, which proves nothing yet. The
+// record stays, and the next start removes the file that appeared since.
+TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartRemovesIt) {
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"plain",
+         "127.0.27.42",
+         {"--plain", "--own-temporary", "--slow-end", "3"},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
+          "DELE Preset_7.preset"}},
+        {"renames",
+         "127.0.27.43",
+         {"--own-temporary", "--slow-end", "3"},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>", "USER rz4ftp", "DELE <temporary>"}},
+    };
+    std::string const bytes(8 * 1024 * 1024, 'p');
+    for (Case const& c : cases) {
+        serve(c.host, c.options);
+        std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
+        auto upload = cancelledUpload("Preset_7.preset", bytes);
+        EXPECT_EQ(upload->perform(), Outcome::Cancelled) << c.name << ": " << upload->failureText();
+        upload.reset();
+        EXPECT_EQ(fileCommands(), c.commands) << c.name;
+        // The unit ends the STOR and puts the cut file under the name asked for.
+        EXPECT_TRUE(rz4test::waitUntilPeerListens([this] {
+            std::vector<std::string> const names = onUnit();
+            return names.size() == 2 && names[0].rfind(".upload-", 0) != 0 &&
+                   names[1].rfind(".upload-", 0) != 0;
+        })) << c.name
+            << ": " << ::testing::PrintToString(onUnit());
+        {
+            std::vector<std::unique_ptr<UnitUploadRecords::Record>> const kept =
+                UnitUploadRecords::leftovers(_peer->host(), _peer->port());
+            ASSERT_EQ(kept.size(), 1u) << c.name;
+            if (!kept[0]->temporary()) {
+                EXPECT_EQ(kept[0]->wholeSize(), static_cast<long long>(bytes.size())) << c.name;
+                EXPECT_EQ(kept[0]->cutSize(), -1) << c.name << ": the size listed was no cut size yet";
+            }
+        }
+        UnitAbilities::forgetAllForTests();
+        listPresets();
+        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"}) << c.name;
+        EXPECT_TRUE(recordsLeft().empty()) << c.name;
+    }
+}
+
 // A delete the unit refuses for good (a 5xx other than 550, the file still listed) is said once,
 // naming the unit, the folder, the name and the reply, and its record dropped: it is not sent again
 // at every start. One answered with a passing refusal (4xx) stays on record, with the size the unit
@@ -781,7 +850,7 @@ TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayIsRemovedAtTheNextStart)
 // The unit's reason is said whole, escaped: only a line past any real unit's (a hostile peer's) is
 // cut, on a whole character, and says so.
 TEST_F(UnitPeerTest, TheUnitsReasonIsSaidWholeAndOnlyAnEndlessOneIsCut) {
-    std::string const start = "Refused, because: ";                  // 18 bytes
+    std::string const start = "Refused, because: ";                 // 18 bytes
     std::string const word = "Permission denied \xc3\xa9\x1b[2J ";  // 25 bytes, with a two-byte character
     std::string const shown = "Permission denied \xc3\xa9\\x1b[2J ";
     struct Case {
