@@ -24,9 +24,6 @@
 
 namespace plain_unit {
 
-using apptest::Application;
-using apptest::kEndGuard;
-using apptest::kReachGuard;
 using unitupload::commandsStarting;
 using unitupload::contentOf;
 using unitupload::shown;
@@ -104,14 +101,7 @@ TEST_P(PlainUnit, AnUploadLandsWholeUnderItsNameAndTheScreenSaysNoError) {
     }
     const std::filesystem::path script = run.scratch / "script.txt";
     std::ofstream(script) << steps << "say done\nquit\n";
-    setenv("RZ4_RESTART_DELAY", "0", 1);
-    Application app(unitupload::commandOf(host, ftp, store, script));
-    unsetenv("RZ4_RESTART_DELAY");
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit->stop();
-    const std::string out = app.output();
-    const std::vector<std::string> commands = ftp.commands();
+    const auto [done, code, out, commands] = unitupload::runScript(host, *unit, ftp, store, script, "0");
     ASSERT_TRUE(done) << out << shown(commands);
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(out.find("Error uploading"), std::string::npos) << out;

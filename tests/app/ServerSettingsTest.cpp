@@ -121,14 +121,7 @@ TEST_P(RefusingServer, AnUploadLandsWholeUnderItsName) {
     const std::filesystem::path script = run.scratch / "script.txt";
     std::ofstream(script) << stepsOf(upload, run.scratch / "landed.png") << "say done\nquit\n";
     // The screen's word that the unit restarts stays long enough to be seen, and no longer.
-    setenv("RZ4_RESTART_DELAY", "3", 1);
-    Application app(unitupload::commandOf(host, ftp, store, script));
-    unsetenv("RZ4_RESTART_DELAY");
-    const bool done = app.waitForLine("script: done", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit->stop();
-    const std::string out = app.output();
-    const std::vector<std::string> commands = ftp.commands();
+    const auto [done, code, out, commands] = unitupload::runScript(host, *unit, ftp, store, script, "3");
     ASSERT_TRUE(done) << out << shown(commands);
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(out.find("Error uploading"), std::string::npos) << out;

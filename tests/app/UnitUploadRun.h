@@ -101,6 +101,31 @@ inline std::vector<std::string> commandOf(std::string const& address, rz4test::F
                                          "--store-url", store.url(), "--script", script.string()});
 }
 
+/// How a run of the executable on a script ended, with the FTP commands its unit received.
+struct ScriptRun {
+    bool done = false;  ///< the script said "done"
+    int code = -1;
+    std::string out;
+    std::vector<std::string> commands;
+};
+
+/// Runs the executable on `script` against `unit` at `address`, its FTP server and store, with the
+/// pause before a reboot `restartDelay` seconds; the unit is stopped once the run ended.
+inline ScriptRun runScript(std::string const& address, fakeunit::FakeUnit& unit, rz4test::FtpPeer const& ftp,
+                           rz4test::HttpPeer const& store, std::filesystem::path const& script,
+                           const char* restartDelay) {
+    setenv("RZ4_RESTART_DELAY", restartDelay, 1);
+    apptest::Application app(commandOf(address, ftp, store, script));
+    unsetenv("RZ4_RESTART_DELAY");
+    ScriptRun run;
+    run.done = app.waitForLine("script: done", apptest::kReachGuard);
+    run.code = app.wait(apptest::kEndGuard);
+    unit.stop();
+    run.out = app.output();
+    run.commands = ftp.commands();
+    return run;
+}
+
 // --- Script steps of each upload ---
 
 /// The local preset "Club Night" sent into slot `slot` (1 to 9) by "< Transfer", up to the name
