@@ -358,6 +358,26 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughFurtherKeysUntilTheEditEnds) {
     box->setFocus(false);
 }
 
+// The note reaches over the box below it: the refusing box draws after its neighbours, so the box
+// below never covers its note (the proxy's User box over the Password box).
+TEST_F(RZ4TextBoxCaretTest, ABoxShowingItsNoteDrawsAfterTheBoxesBesideIt) {
+    RZ4TextBox* user = addBox("user", kBoxX, 400.f);
+    RZ4TextBox* password = addBox("password", kBoxX, 355.f);
+    user->setInputMode(Mode::kRZ4TextBoxInputModeFileName);
+    user->setFocus(true);
+    keys({"\xC3\xB8"});
+    ASSERT_NE(user->getRefusalNote(), nullptr);
+    scene->sortAllChildren();
+    fw::CCArray* children = scene->getChildren();
+    ASSERT_NE(children, nullptr);
+    const auto at = [&](CCNode* node) {
+        for (unsigned int i = 0; i < children->count(); ++i)
+            if (children->objectAtIndex(i) == node) return int(i);
+        return -1;
+    };
+    EXPECT_GT(at(user), at(password));
+}
+
 TEST_F(RZ4TextBoxCaretTest, TheNoteWrapsWithinItsRoom) {
     const auto worldRect = [](CCNode* node) {
         const CCPoint low = node->convertToWorldSpace(CCPointZero);

@@ -708,6 +708,9 @@ void RZ4TextBox::refuse(std::string const& reason) {
     if (m_note) {
         m_note->show(reason, getContentSize(), noteRoom());
         m_note->setVisible(m_noteShown);
+        // The note reaches over the box's neighbours (the next box below it): the box draws after
+        // its siblings of the same order, so none of them covers the note.
+        if (m_noteShown && getParent()) getParent()->reorderChild(this, getZOrder());
     }
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
 }
