@@ -115,11 +115,13 @@ TEST(UnitLeftovers, ASecondCopySparesTheTemporaryFileOfTheFirstCopysUploadUnderW
     const std::string host = "127.0.57.12";
     const unitupload::RunFolders run = unitupload::freshRunFolders("unit-leftovers-two-copies");
     ASSERT_FALSE(run.demo.empty());
-    // 3 MB at 20 kB/s: some 150 s of upload, far longer than the second copy takes; the first is
-    // ended as soon as the second has done.
+    // 32 MB at 20 kB/s, far longer than the second copy takes; the first is ended as soon as the
+    // second has done. The image is larger than what loopback's socket buffers take at once: a
+    // smaller one sits whole in them, nothing moves for the application, and its stall limit cuts
+    // the upload while a loaded machine still runs the second copy.
     rz4test::FtpPeer ftp(host, run.ftp().string(), {"--read-limit", "20000"});
     rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(host, run.store().string());
-    unitupload::offerImage(run.store(), store, apptest::tarOf("rootfs.img", apptest::noise(3000000, 62)));
+    unitupload::offerImage(run.store(), store, apptest::tarOf("rootfs.img", apptest::noise(32000000, 62)));
     const std::unique_ptr<fakeunit::FakeUnit> unit = unitupload::startUnit(host, run.ftp());
 
     const std::filesystem::path script = run.scratch / "first.txt";
@@ -145,6 +147,8 @@ TEST(UnitLeftovers, ASecondCopySparesTheTemporaryFileOfTheFirstCopysUploadUnderW
     unit->stop();
     EXPECT_EQ(temporaryUploadsIn(run.ftp()), std::vector<std::string>{}) << shown(ftp.commands());
     EXPECT_FALSE(unitupload::rebooted(*unit));
+    // What became of the first copy's upload, when the second copy's run went wrong.
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << "the first copy said:\n" << first.output();
 }
 
 // The unit has all of the image and holds its final reply (writing to flash) when the application
