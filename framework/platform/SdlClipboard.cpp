@@ -28,6 +28,12 @@ std::optional<std::string> SdlClipboard::read() {
     if (m_reader && m_reader->connected()) {
         std::optional<XSelectionReader::Reading> reading = m_reader->readClipboard();
         if (!reading) return std::nullopt;
+        // A paste takes a whole line: the line a cut ends inside is no line anyone copied. A text of
+        // one line that long keeps its beginning, which no field takes.
+        if (reading->cut) {
+            const size_t lineEnd = reading->text.find_last_of("\r\n");
+            if (lineEnd != std::string::npos) reading->text.erase(lineEnd + 1);
+        }
         return std::move(reading->text);
     }
     // Without a connection of our own (the server refused one) SDL's read is all there is. SDL

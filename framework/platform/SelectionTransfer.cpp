@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/model/base/ccUTF8.h"
+
 namespace fw {
 
 SelectionTransfer::SelectionTransfer(const Atoms& atoms, size_t longest)
@@ -84,6 +86,8 @@ bool SelectionTransfer::take(const std::string& bytes, unsigned long bytesAfter)
     if (bytes.size() + bytesAfter > room) {
         m_bytes.append(bytes, 0, std::min(bytes.size(), room));
         m_cut = true;
+        // A cut inside a character would end the text with bytes nobody copied: it ends before it.
+        if (m_type == m_atoms.utf8String) m_bytes.erase(utf8WholeLength(m_bytes));
         return false;
     }
     m_bytes += bytes;

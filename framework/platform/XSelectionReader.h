@@ -24,7 +24,7 @@ public:
     /// What a read gave.
     struct Reading {
         std::string text;  ///< UTF-8; "" when nobody holds the clipboard or it holds no text
-        bool cut = false;  ///< the owner offered more than the bound: text is its beginning
+        bool cut = false;  ///< the owner offered more than the bound: text is its beginning, whole characters
     };
 
     /// Connects to `display` (null: $DISPLAY); connected() tells whether that worked.

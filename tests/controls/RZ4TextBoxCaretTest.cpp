@@ -280,6 +280,13 @@ TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
          "\"x\" cannot be in an address. " + std::string(RZ4TextBox::kAddressRefused)},
         {"an address copied with no-break spaces", Mode::kRZ4TextBoxInputModeIPv4, "", {}, "\xC2\xA0" "10.0.0.1\xC2\xA0",
          "10.0.0.1", ""},
+        // A field is one line: the first that holds more than blanks (a terminal's copy may start
+        // with an empty one), else the blanks, said to be nothing.
+        {"the first line that holds something", Mode::kRZ4TextBoxInputModeIPv4, "", {}, "\n \t\r\n10.0.0.1\n10.0.0.2",
+         "10.0.0.1", ""},
+        {"line breaks alone", Mode::kRZ4TextBoxInputModeIPv4, "1.2.3.4", {"A"}, "\r\n\n", "1.2.3.4",
+         RZ4TextBox::kPasteEmpty},
+        {"an empty line before blanks", Mode::kRZ4TextBoxInputModeAny, "", {}, "\n  \n", "  ", ""},
     };
     // clang-format on
     RZ4TextBox* box = addBox("box");

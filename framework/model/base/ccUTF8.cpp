@@ -55,6 +55,19 @@ size_t utf8CutBefore(const std::string& text, size_t at) {
     return at;
 }
 
+size_t utf8WholeLength(const std::string& text) {
+    // The last byte that continues no sequence, among the last four, is the lead byte of the only
+    // character the end can have cut.
+    for (size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+        const char byte = text[text.size() - back];
+        if (isUTF8Continuation(byte)) continue;
+        const unsigned char c = static_cast<unsigned char>(byte);
+        const size_t asked = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return asked > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
 std::string utf8Printable(const std::string& text) {
     std::string printable;
     // The decoder turns every byte that is not part of a character into U+FFFD.

@@ -25,6 +25,10 @@ inline bool isUTF8Continuation(char byte) {
 /// splitting a character: `at` itself, or moved back over continuation bytes.
 size_t utf8CutBefore(const std::string& text, size_t at);
 
+/// The length of text without a character that its end cuts short (a sequence whose lead byte asks
+/// for more bytes than follow it): a text cut at a byte bound ends with whole characters.
+size_t utf8WholeLength(const std::string& text);
+
 /// The printable part of UTF-8 text: whole characters only, without C0 and C1 control characters,
 /// DEL, or bytes that do not form a character (what may become typed or pasted text).
 std::string utf8Printable(const std::string& text);

@@ -54,7 +54,8 @@ public:
     virtual std::string selectedText() { return {}; }
     /// Removes the selected text (the second half of a cut).
     virtual void deleteSelection() {}
-    /// A paste: the clipboard's first line as it is, control characters and all. By default its
+    /// A paste: the clipboard's line (CCIMEDispatcher::pastedLine) as it is, control characters and
+    /// all. By default its
     /// printable characters are inserted as typed text, and a line longer than
     /// CCIMEDispatcher::kLongestPaste bytes pastes nothing; a field that says why it refuses a paste
     /// overrides this.

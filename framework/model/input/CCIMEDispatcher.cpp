@@ -76,17 +76,27 @@ void CCIMEDispatcher::dispatchCut() {
     m_attached->deleteSelection();
 }
 
+std::string CCIMEDispatcher::pastedLine(const std::string& text) {
+    std::string firstFilled;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (utf8Printable(line).find_first_not_of(' ') != std::string::npos) return line;
+        if (firstFilled.empty()) firstFilled = line;
+        start = end + 1;
+    }
+    // Blanks alone: the field says that they are nothing it takes.
+    return firstFilled.empty() ? text : firstFilled;
+}
+
 void CCIMEDispatcher::dispatchPaste() {
     if (!m_attached) return;
-    // A field is one line: text copied with its line break (from a terminal, a list) gives its first
-    // line.
     std::optional<std::string> text = Clipboard::shared()->read();
     if (!text) {
         m_attached->pasteFailed();
         return;
     }
-    text->erase(std::min(text->find_first_of("\r\n"), text->size()));
-    m_attached->pasteText(*text);
+    m_attached->pasteText(pastedLine(*text));
 }
 
 void CCIMEDispatcher::dispatchFocusNext(bool backwards) {

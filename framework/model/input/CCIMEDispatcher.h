@@ -31,13 +31,19 @@ public:
     void dispatchCopy();
     /// As a copy, then the selection is removed; a field that keeps its text to itself keeps it.
     void dispatchCut();
-    /// The clipboard's first line goes to the field (CCIMEDelegate::pasteText), which inserts its
+    /// The clipboard's pastedLine() goes to the field (CCIMEDelegate::pasteText), which inserts its
     /// printable characters as if typed, so it passes the field's own rules; a line break never
-    /// becomes an enter. By default a first line longer than kLongestPaste bytes pastes nothing; a
-    /// field that says why it refuses a paste may count it in characters. A clipboard that cannot
-    /// be read is the field's CCIMEDelegate::pasteFailed.
+    /// becomes an enter. By default a line longer than kLongestPaste bytes pastes nothing; a field
+    /// that says why it refuses a paste may count it in characters. A clipboard that cannot be read
+    /// is the field's CCIMEDelegate::pasteFailed.
     void dispatchPaste();
     static constexpr size_t kLongestPaste = 4096;
+    /// What a paste of `text` gives a field, which is one line: the first line that holds a
+    /// printable character other than a space, as it is (a copy from a terminal or a list may start
+    /// with an empty line, or one of spaces or tabs). Without one, the first line that is not empty,
+    /// else the line breaks themselves, so that the field says it got nothing it takes; "" only for
+    /// an empty text.
+    static std::string pastedLine(const std::string& text);
     /// Tab (or Shift+Tab, backwards).
     void dispatchFocusNext(bool backwards);
     /// The attached delegate's text, or "" when none is attached.

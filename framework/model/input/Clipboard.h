@@ -20,7 +20,8 @@ public:
     static constexpr size_t kLongestText = 256 * 1024;
 
     /// What the clipboard holds now: "" when it holds nothing (or nothing that is text); of a text
-    /// longer than kLongestText bytes, its beginning (at least that many bytes). nullopt when it
+    /// longer than kLongestText bytes, its whole lines within them (of a single line, its beginning,
+    /// ending with a whole character). nullopt when it
     /// could not be read: the program holding it did not hand it over in time (a second or two
     /// at most) or broke the protocol.
     virtual std::optional<std::string> read() = 0;

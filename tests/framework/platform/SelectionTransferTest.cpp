@@ -1,7 +1,7 @@
 // The requesting side of a selection transfer, fed with what an owner answers: a whole text, Latin-1
 // after a refused UTF-8 request, INCR parts joined until the empty one, the byte bound cutting a long
-// text (whole or in parts) at exactly its length, and an owner that breaks the protocol giving no
-// text at all.
+// text (whole or in parts) at exactly its length or before a character it would split, and an owner
+// that breaks the protocol giving no text at all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -122,6 +122,31 @@ TEST(SelectionTransfer, JoinsWhatTheOwnerHandsOverAndCutsItAtTheBound) {
          ten,
          true,
          {kUtf8}},
+        // A cut never splits a character: the text ends before one it would split, also one that
+        // began in an earlier part. Latin-1 bytes are each a character.
+        {"a cut inside a character ends before it",
+         4,
+         {answer(kUtf8, "ab\xE2\x82\xAC")},
+         State::Text,
+         "ab",
+         true,
+         {kUtf8}},
+        {"a cut inside a character begun in the part before",
+         4,
+         {incr(), part("ab\xE2"),
+          part("\x82\xAC"
+               "cd")},
+         State::Text,
+         "ab",
+         true,
+         {kUtf8}},
+        {"a cut in Latin-1 keeps every byte",
+         3,
+         {refuse(), answer(kString, "ab\xE9\xE9")},
+         State::Text,
+         "ab\xC3\xA9",
+         true,
+         {kUtf8, kString}},
         {"a part of another type breaks it",
          100,
          {incr(), part("ab"), part("cd", kString)},
