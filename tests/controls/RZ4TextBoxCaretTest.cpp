@@ -1,6 +1,6 @@
 // The text box's caret: keys that move it and edit where it stands, Shift selections, touches and
-// double clicks, a long text scrolled to keep it in sight, Tab selecting the next box's text, and
-// input refused with its reason in a note every screen shows.
+// double clicks, a long text scrolled to keep it in sight, Tab selecting the next box's text and
+// taking boxes in reading order, and input refused with its reason in a note every screen shows.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -246,6 +246,34 @@ TEST_F(RZ4TextBoxCaretTest, TabIntoAFilledBoxSelectsItsTextSoTypingReplacesIt) {
     keys({"3\r"});
     EXPECT_EQ(ft->getContentText(), std::string("3"));
     EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
+}
+
+// Boxes side by side whose middle lines differ by a point's fraction (a layout's rounding) are one
+// row, however the fraction falls against whole points; a box further up starts a row above.
+TEST_F(RZ4TextBoxCaretTest, TabReadsBoxesWithinAPointOfEachOtherAsOneRowFromTheLeft) {
+    RZ4TextBox* left = addBox("left", 300.f, 300.f);
+    RZ4TextBox* right = addBox("right", 600.f, 300.f);
+    RZ4TextBox* below = addBox("below", 300.f, 200.f);
+    struct Case {
+        float leftY, rightY;
+        std::vector<RZ4TextBox*> order;  // Tab's, from the left box
+    };
+    const Case cases[] = {
+        {300.4f, 300.6f, {right, below, left}},
+        {300.f, 301.f, {right, below, left}},
+        {300.f, 301.5f, {below, right, left}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.leftY) + " " + std::to_string(c.rightY));
+        left->setPositionY(c.leftY);
+        right->setPositionY(c.rightY);
+        left->setFocus(true);
+        for (RZ4TextBox* next : c.order) {
+            CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(false);
+            EXPECT_EQ(RZ4TextBox::hasFocus, next);
+        }
+        left->setFocus(false);
+    }
 }
 
 TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {

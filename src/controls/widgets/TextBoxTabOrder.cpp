@@ -1,8 +1,6 @@
 #include "controls/widgets/TextBoxTabOrder.h"
 
 #include <algorithm>
-#include <cmath>
-#include <tuple>
 #include <vector>
 
 #include "controls/widgets/RZ4TextBox.h"
@@ -11,6 +9,9 @@
 using namespace fw;
 
 namespace {
+
+/// How far apart (in points) the middle lines of two boxes of one row may lie.
+constexpr float kSameRow = 1.f;
 
 void collectBoxes(CCNode* node, std::vector<RZ4TextBox*>& boxes) {
     if (!node || !node->isVisible()) return;
@@ -28,17 +29,28 @@ RZ4TextBox* TextBoxTabOrder::next(RZ4TextBox* from, bool backwards) {
     while (root->getParent()) root = root->getParent();
     std::vector<RZ4TextBox*> boxes;
     collectBoxes(root, boxes);
-    // Reading order on the screen: rows from the top (boxes of a row share their middle line to
-    // within a point), each row from the left.
-    auto place = [](RZ4TextBox* box) {
+    // Reading order on the screen: rows from the top, each row from the left. A row is the boxes
+    // whose middle lines lie within a point of its topmost box's, wherever the points fall.
+    struct Place {
+        RZ4TextBox* box;
+        float x, y;
+    };
+    std::vector<Place> places;
+    for (RZ4TextBox* box : boxes) {
         const CCSize size = box->getContentSize();
         const CCPoint middle = box->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
-        return std::make_tuple(-std::round(middle.y), middle.x);
-    };
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [&](RZ4TextBox* a, RZ4TextBox* b) { return place(a) < place(b); });
-    const auto at = std::find(boxes.begin(), boxes.end(), from);
-    if (at == boxes.end() || boxes.size() < 2) return nullptr;
-    const size_t i = size_t(at - boxes.begin()), n = boxes.size();
-    return boxes[backwards ? (i + n - 1) % n : (i + 1) % n];
+        places.push_back({box, middle.x, middle.y});
+    }
+    std::stable_sort(places.begin(), places.end(), [](Place const& a, Place const& b) { return a.y > b.y; });
+    for (auto row = places.begin(); row != places.end();) {
+        const float top = row->y;
+        const auto rowEnd =
+            std::find_if(row, places.end(), [&](Place const& p) { return top - p.y > kSameRow; });
+        std::stable_sort(row, rowEnd, [](Place const& a, Place const& b) { return a.x < b.x; });
+        row = rowEnd;
+    }
+    const auto at = std::find_if(places.begin(), places.end(), [&](Place const& p) { return p.box == from; });
+    if (at == places.end() || places.size() < 2) return nullptr;
+    const size_t i = size_t(at - places.begin()), n = places.size();
+    return places[backwards ? (i + n - 1) % n : (i + 1) % n].box;
 }
