@@ -44,8 +44,10 @@ TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
     };
     const std::string ip = "127.0.0.2";
     const std::string euro = "\xE2\x82\xAC", e = "\xC3\xA9";  // three and two bytes
+    const std::string grin = "\xF0\x9F\x98\x80";              // four
     const std::string name127(127, 'n');
-    const std::string xInAddress = std::string("\"x\" cannot be in an address. ") + RZ4TextBox::kAddressRefused;
+    const std::string xInAddress =
+        std::string("\"x\" cannot be in an address. ") + RZ4TextBox::kAddressRefused;
     // clang-format off
     const Case cases[] = {
         {"home then a digit inserts at the start", Mode::kRZ4TextBoxInputModeIPv4, false, ip, {"H", "1"}, "1" + ip, 1, 1, ""},
@@ -75,6 +77,8 @@ TEST_F(RZ4TextBoxCaretTest, KeysMoveTheCaretAndEditWhereItStands) {
          std::string(RZ4TextBox::kInputRefused) + ": \"Z\""},
         {"moves step over whole characters", Mode::kRZ4TextBoxInputModeAny, false, "a" + e + euro, {"L", "<"}, "a" + euro,
          1, 1, ""},
+        {"and over four bytes", Mode::kRZ4TextBoxInputModeAny, false, "a" + grin + "b", {"L", "L", "R", "<"}, "ab", 1, 1,
+         ""},
         {"and delete takes a whole one", Mode::kRZ4TextBoxInputModeAny, false, "a" + e + euro, {"H", "R", "R", ">"},
          "a" + e, 3, 3, ""},
         {"a selection ends between characters", Mode::kRZ4TextBoxInputModeAny, false, e + euro, {"H", "r"}, e + euro, 2,
@@ -202,6 +206,18 @@ TEST_F(RZ4TextBoxCaretTest, ATouchPlacesTheCaretAndEndsASelectionAndADoubleClick
     tap(kTextLeft + 1.f, kBoxY);
     EXPECT_FALSE(box->hasSelection());
     EXPECT_EQ(box->getCaret(), 0u);
+
+    // A letter beyond ASCII is a letter of its word, wherever in the word the touches fall.
+    box->setContentText("Caf\xC3\xA9 noir");
+    const float onC = kTextLeft + 1.f;
+    const float onE = kTextLeft + (widthOf("Caf") + widthOf("Caf\xC3\xA9")) / 2;
+    for (const float x : {onC, onE}) {
+        SCOPED_TRACE(x);
+        run(1.f);
+        tap(x, kBoxY);
+        tap(x + 1.f, kBoxY);
+        EXPECT_EQ(box->selectedText(), "Caf\xC3\xA9");
+    }
     box->setFocus(false);
 }
 

@@ -172,6 +172,10 @@ TEST_F(DelayLayerTest, TheRangeIsReadOnlyFromATextAndAPercentThatAreBothNew) {
         {nullptr, 50.f, 100.01},
         {"100.00/112.53/34.30", -1.f, 100.01},  // with the repeated 50 %: 200.01
         {nullptr, 100.f, 100.005},
+        // The same text again is no news either: the next change's percent does not pair with it.
+        {"100.00/112.53/34.30", -1.f, 100.005},
+        {nullptr, 40.f, 100.005},  // with the repeated 100 ms: 250.0125
+        {"40.00/45.01/13.72", -1.f, 100.0125},
     };
     for (Step const& s : steps) {
         SCOPED_TRACE(std::string(s.text ? s.text : "-") + " " + std::to_string(s.percent));
