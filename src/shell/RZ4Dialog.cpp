@@ -5,6 +5,7 @@
 
 #include "controls/bound/ButtonFactory.h"
 #include "controls/widgets/RZ4ControlButton.h"
+#include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/nsGuiSpecification.h"
 #include "framework/model/actions/CCFadeTo.h"
 #include "framework/model/base/ccCreate.h"
@@ -32,6 +33,8 @@ constexpr int kDialogFadeActionTag = 0x0D1A;
 constexpr float kDialogReasonAboveTextBox = 6.f;
 // Kept free between a grown panel and the window's bottom edge or the menu bar.
 constexpr float kDialogMarginInWindow = 10.f;
+// How far the text box's text stands in from its left and right edges, as on the screens.
+constexpr float kDialogTextInset = 6.f;
 // A refusal reads apart from the grey title.
 constexpr fw::ccColor3B kDialogReasonColour{255, 200, 120};
 
@@ -112,6 +115,11 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
                                       nsGuiSpecification::FONT_BIG_TYPE, nsGuiSpecification::FONT_BIG_SIZE,
                                       2.f, fw::ccWHITE, nsGuiSpecification::ccLIGHT_GREY);
         if (!_textBox) return false;
+        // The text keeps the room from the frame that the screens' boxes keep; the view stays as tall
+        // as the small margin leaves it, so a big letter's accent and tail still show.
+        RZ4ScrollView* view = _textBox->getTextView();
+        view->setViewSize(fw::CCSize(boxSize.width - 2.f * kDialogTextInset, view->getViewSize().height));
+        view->setPositionX(kDialogTextInset);
         _textBox->setPosition(fw::CCPoint(
             panelSize.width * 0.5f,
             boxSize.height * 0.5f + nsGuiSpecification::BUTTON_HEIGHT + kDialogTextBoxAboveButtons));

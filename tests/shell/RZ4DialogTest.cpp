@@ -308,6 +308,21 @@ TEST_F(RZ4DialogTest, ContentTheInputModeRefusesLeavesTheBoxEmpty) {
     EXPECT_EQ(std::string(dialog->getTitleLabel()->getString()), title);
 }
 
+// A name's first letter stands clear of the box's edge and its focus frame, as on the screens'
+// boxes, and so does the placeholder.
+TEST_F(RZ4DialogTest, TheTextStandsAsFarInFromTheTextBoxsEdgeAsOnTheScreens) {
+    RZ4Dialog* dialog = makeDialog(kEdit);
+    RZ4TextBox* box = dialog->getTextBox();
+    ASSERT_NE(box, nullptr);
+    for (const std::string content : {"Jazz Trio", ""}) {
+        SCOPED_TRACE(content);
+        dialog->show(true, &content, nullptr);
+        run(0.2f);
+        const float boxLeft = box->convertToWorldSpace(fw::CCPointZero).x;
+        EXPECT_GE(box->getLabel()->convertToWorldSpace(fw::CCPointZero).x - boxLeft, 6.f - 0.01f);
+    }
+}
+
 TEST_F(RZ4DialogTest, ANewHeightKeepsTheTitle33PointsBelowThePanelTop) {
     RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
     for (float height : {300.f, 160.f}) {  // 160 still holds a line of title above the buttons
