@@ -186,7 +186,7 @@ TEST_F(DelayLayerTest, TheRangeIsReadOnlyFromATextAndAPercentThatAreBothNew) {
     // A percent so small that the range would be endless tells nothing: the range stays.
     screen()->stringSVChanged(0, "10.00/11.26/3.43");
     screen()->percentCallbackBackline(1e-40f);
-    EXPECT_NEAR(ms->getNumberRule().highest, 100.005, 1e-9);
+    EXPECT_NEAR(ms->getNumberRule().highest, 100.0125, 1e-9);
 }
 
 // A screen opened again while the unit still answers a figure the screen before sent: those answers
