@@ -319,7 +319,16 @@ std::vector<ScriptCommand> const& TestScript::commands() {
                      return true;
                  }
              }
-             if (s.timedOut(step)) s.fail(step, "no " + step.arguments[0] + " tile shows");
+             if (s.timedOut(step)) {
+                 // What shows instead tells a late tile from a scene gone back to the list of units.
+                 std::string shows =
+                     MainScene::_instance
+                         ? "screen " + std::to_string(MainScene::_instance->getCurrentScreen())
+                         : std::string("no scene");
+                 const std::string message = ScreenProbe::message();
+                 if (!message.empty()) shows += ", message \"" + message + "\"";
+                 s.fail(step, "no " + step.arguments[0] + " tile shows (" + shows + ")");
+             }
              return false;
          },
          [](std::vector<std::string> const& a) {
