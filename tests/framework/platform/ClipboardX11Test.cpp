@@ -1,7 +1,8 @@
 // The X clipboard against another program on a virtual X server of the test's own: what a paste reads
 // is what the selection's owner holds at that moment, whole or handed over in INCR parts, cut at the
-// bound, and nothing (said as unreadable) from an owner that never answers or never ends; a copy reaches
-// other programs, pastes back, and never takes the clipboard back from a program that copied after it.
+// bound (a paste's text at its last whole line), and nothing (said as unreadable) from an owner that
+// never answers or never ends; a copy reaches other programs, pastes back, and never takes the
+// clipboard back from a program that copied after it.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -186,6 +187,22 @@ TEST_F(ClipboardX11, AnotherProgramsCopyRightAfterOursIsWhatAPasteGivesAndKeeps)
     SDL_PumpEvents();
     EXPECT_EQ(clipboard.read(), std::optional<std::string>(b130));
     EXPECT_EQ(readByAnotherProgram(), b130);
+}
+
+// A text of lines past the bound (a long log copied whole) keeps only its whole lines: the line the
+// bound cuts is no line anyone copied.
+TEST_F(ClipboardX11, ATextCutAtTheBoundEndsWithItsLastWholeLine) {
+    SdlVideo video;
+    ASSERT_TRUE(video.up()) << SDL_GetError();
+    fw::SdlClipboard clipboard;
+    std::string lines;
+    while (lines.size() < 100000) lines += "10.0.0." + std::to_string(lines.size() % 250) + "\n";
+    ASSERT_NO_FATAL_FAILURE(own({"--incr", "50000", "--endless", lines}));
+    const std::optional<std::string> read = clipboard.read();
+    ASSERT_TRUE(read.has_value());
+    ASSERT_GT(read->size(), fw::Clipboard::kLongestText - 12) << "a line at most was dropped";
+    EXPECT_LE(read->size(), fw::Clipboard::kLongestText);
+    EXPECT_EQ(read->back(), '\n');
 }
 
 TEST_F(ClipboardX11, AnOwnerThatNeverAnswersIsUnreadableAndTheNextCopyPastes) {
