@@ -10,6 +10,7 @@
 #include "controls/widgets/TextBoxNote.h"
 #include "controls/widgets/TextBoxTabOrder.h"
 #include "framework/model/actions/CCActionInterval.h"
+#include "framework/model/actions/CCCallFunc.h"
 #include "framework/model/actions/CCDelayTime.h"
 #include "framework/model/actions/CCFadeIn.h"
 #include "framework/model/actions/CCFadeOut.h"
@@ -355,6 +356,7 @@ void RZ4TextBox::settleFigure() {
     } else {
         // Never a number made of some of what was typed: the box shows what it held before the
         // edit, which is no edit, and its owner says why.
+        m_refusedFigure = m_text;
         m_text = m_committedText;
         m_sel.placeAt(m_text.size());
         m_edited = false;
@@ -479,6 +481,11 @@ bool RZ4TextBox::setCustomInputMode(std::string const& pattern) {
     return m_rules.setCustomPattern(pattern);
 }
 
+void RZ4TextBox::setAdmittedCharacters(std::string const& characters, std::string const& place,
+                                       std::string const& rule) {
+    m_rules.setAdmittedCharacters(characters, place, rule);
+}
+
 // --- Focus ---
 
 void RZ4TextBox::setFocus(bool on) {
@@ -502,13 +509,66 @@ void RZ4TextBox::setFocus(bool on) {
         clearRefusal();
         endSelection();
         settleFigure();
-        sendActionsForEvents(kRZ4TextBoxEventFocusLost);
-        m_figureRefused = false;
-        // The handlers of 8 have had the text: it is what Escape gives back from now on.
-        if (!m_text.empty() && !m_rules.isComplete(m_text)) setContentText("");
-        commitText();
+        // An entry its owner refused stays, as typed, for the user to mend.
+        if (!reportEntryEnd(kRZ4TextBoxEventFocusLost)) {
+            // The handlers of 8 have had the text: it is what Escape gives back from now on.
+            if (!m_text.empty() && !m_rules.isComplete(m_text)) setContentText("");
+            commitText();
+        }
         detachWithIME();
     }
+}
+
+bool RZ4TextBox::reportEntryEnd(unsigned int flag) {
+    m_entryEnding = true;
+    m_entryKept = false;
+    sendActionsForEvents(flag);
+    m_entryEnding = false;
+    m_figureRefused = false;
+    const bool kept = m_entryKept;
+    m_entryKept = false;
+    return kept;
+}
+
+void RZ4TextBox::releaseFocus() {
+    if (hasFocus != this) return;
+    hasFocus = nullptr;
+    watchTouches(false);
+    showFocusLook(false);
+    keyArrived();
+    clearRefusal();
+    detachWithIME();
+    showCaret();
+}
+
+void RZ4TextBox::keepRefusedEntry() {
+    if (!m_label) return;
+    if (m_figureRefused) m_text = m_refusedFigure;
+    if (m_entryEnding) {
+        m_entryKept = true;
+        // Still the user's edit: entered again unchanged it is refused again, and Escape gives back
+        // what the box held before it.
+        m_edited = true;
+    }
+    m_sel.anchor = 0;
+    m_sel.caret = m_text.size();
+    displayString();
+}
+
+void RZ4TextBox::takeFocusBack() {
+    stopActionByTag(kFocusBackTag);
+    CCAction* step = CCCallFunc::create(this, callfunc_selector(RZ4TextBox::focusAgain));
+    step->setTag(kFocusBackTag);
+    runAction(step);
+}
+
+void RZ4TextBox::focusAgain() {
+    if (!m_label || !isRunning() || !isTouchEnabled()) return;
+    for (CCNode* node = this; node; node = node->getParent())
+        if (!node->isVisible()) return;
+    RetainScope keep(this);
+    setFocus(true);
+    if (hasFocus == this) selectAll();
 }
 
 // --- Events ---
@@ -621,8 +681,12 @@ void RZ4TextBox::insertText(const char* text, int len) {
     // The entry ends, and with it what its refusals said.
     clearRefusal();
     settleFigure();
-    sendActionsForEvents(kRZ4TextBoxEventEnter);
-    m_figureRefused = false;
+    if (reportEntryEnd(kRZ4TextBoxEventEnter)) {
+        // Refused and kept as typed: while the reason is said it has the keys, and the refusal gives
+        // the focus back once it is read (a dialog's field keeps it throughout).
+        if (!m_holdsFocus) releaseFocus();
+        return;
+    }
     // The handlers of 2 have had a complete text, or a number box's owner its figure (a refused one
     // is back to what it held before): the focus loss that follows finds nothing edited.
     if (isComplete() || isNumberBox()) commitText();
@@ -706,7 +770,7 @@ void RZ4TextBox::refuse(std::string const& reason) {
         if (m_note) addChild(m_note, kZNote);
     }
     if (m_note) {
-        m_note->show(reason, getContentSize(), noteRoom());
+        m_note->showBeside(reason, m_noteRoom);
         m_note->setVisible(m_noteShown);
         // The note reaches over the box's neighbours (the next box below it): the box draws after
         // its siblings of the same order, so none of them covers the note.
@@ -718,18 +782,6 @@ void RZ4TextBox::refuse(std::string const& reason) {
 void RZ4TextBox::keyArrived() {
     // A double click is two touches with nothing between them.
     m_lastTouchTime = -1.f;
-}
-
-CCRect RZ4TextBox::noteRoom() {
-    // The owner's room, else the window's; in the box's own space, where the note is placed.
-    CCRect room = m_noteRoom;
-    if (room.size.width <= 0.f || room.size.height <= 0.f) {
-        const CCSize window = CCDirector::sharedDirector()->getWinSize();
-        room = CCRect(0.f, 0.f, window.width, window.height);
-    }
-    const CCPoint low = convertToNodeSpace(room.origin);
-    const CCPoint high = convertToNodeSpace(CCPoint(room.getMaxX(), room.getMaxY()));
-    return CCRect(low.x, low.y, high.x - low.x, high.y - low.y);
 }
 
 void RZ4TextBox::setNoteShown(bool shown) {

@@ -180,6 +180,24 @@ public:
     /// of the rule, so the box already shows the text from before the edit again (and holds no
     /// edit); the owner says why. False at any other time.
     bool figureRefused() const { return m_figureRefused; }
+    /// Characters the box refuses as they are typed or pasted, besides what its mode refuses: only
+    /// those in `characters` (single bytes) are taken, and a refused one is said by name as "\"ø\"
+    /// cannot be in <place>. <rule>". Empty `characters`: no such limit.
+    void setAdmittedCharacters(std::string const& characters, std::string const& place,
+                               std::string const& rule);
+
+    // --- A refused entry (RefusedEntry says why and brings it back) ---
+    /// The owner refuses the entry: the box shows the text as it was typed (a number box's refused
+    /// figure too), as an edit not yet committed (Escape gives back what the box held before), all
+    /// of it selected. Called from a handler of an enter (2) or a focus loss (8), the entry ending
+    /// then neither commits nor empties it, and a box whose focus is not held gives the focus up
+    /// without a further 8: what says why has the keys and touches until the user closes it.
+    void keepRefusedEntry();
+    /// At the next frame the box takes the focus with its whole text selected, so that one key
+    /// mends a refused entry; nothing when it has left the stage, hides or takes no touches.
+    void takeFocusBack();
+    /// The tag of the step takeFocusBack runs.
+    static constexpr int kFocusBackTag = 0x7E57;
 
     // --- Focus ---
     /// On: the current holder loses the focus, then this box sends 4, becomes hasFocus and takes
@@ -352,8 +370,6 @@ private:
     void refuse(std::string const& reason);
     /// Hides a refusal's note: the edit it spoke of has ended.
     void clearRefusal();
-    /// The note's room in the box's own space.
-    fw::CCRect noteRoom();
     /// A key (or the end of the focus): the next touch is a first one.
     void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
@@ -361,6 +377,13 @@ private:
     /// A number box's edited text, as the input ends: its figure's shown form, or refused whole
     /// (the text from before the edit again).
     void settleFigure();
+    /// Sends an enter (2) or a focus loss (8), through which the owner may keep the entry refused;
+    /// true when it did.
+    bool reportEntryEnd(unsigned int flag);
+    /// Gives the focus up without ending the entry: its text, edit and selection stay.
+    void releaseFocus();
+    /// The step of takeFocusBack.
+    void focusAgain();
 
     RZ4TextBoxDelegate* m_delegate = nullptr;
     fw::CCAction* m_blink = nullptr;  // retained
@@ -393,6 +416,9 @@ private:
     bool m_holdsFocus = false;
     TextBoxRules m_rules;
     bool m_figureRefused = false;
+    std::string m_refusedFigure;  // a number box's text as typed, when settling refused it
+    bool m_entryEnding = false;   // the handlers of an enter or a focus loss run
+    bool m_entryKept = false;     // ... and the owner kept the entry refused
     fw::ccColor3B m_textColour = fw::ccWHITE;
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
     std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit

@@ -334,7 +334,7 @@ void DiscoLayer::update(float) {
             } else {
                 // Refused whole, never cut down to some other address; the reason shows in the
                 // dialog and the text stays there to be corrected.
-                if (_addressDialog) _addressDialog->showReason(kNotAnAddress);
+                if (_addressDialog) _addressDialog->refuseEntry(kNotAnAddress);
                 _state = STATE_ADDRESS_OPEN;
             }
             break;
@@ -374,7 +374,7 @@ void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
                 // Nor one the login line cannot carry: the user is told why, not that it was wrong.
                 const std::string problem = passwordProblem(typed);
                 if (!problem.empty()) {
-                    _passwordDialog->showReason(problem);
+                    _passwordDialog->refuseEntry(problem);
                     return;
                 }
             }
