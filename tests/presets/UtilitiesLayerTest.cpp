@@ -768,7 +768,7 @@ TEST_F(UtilitiesLayerTest, AnEditEndedByATouchOnAButtonIsSavedBeforeTheButtonAct
 
 TEST_F(UtilitiesLayerTest, ATextBoxUnderTheKeyboardLiftsTheScreenToTheKeyboardsHeightAndBack) {
     show();
-    auto* low = dynamic_cast<RZ4TextBox*>(node("ProxyPassword"));  // at y 290
+    auto* low = dynamic_cast<RZ4TextBox*>(node("ProxyPassword"));  // at y 262
     auto* high = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));       // at y 495
     for (RZ4TextBox* box : {high, low}) {
         SCOPED_TRACE(box == low ? "low" : "high");

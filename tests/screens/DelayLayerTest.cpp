@@ -646,6 +646,47 @@ fw::CCPoint centreOf(fw::CCNode* node) {
         fw::CCPoint(frame.origin.x + frame.size.width / 2.f, frame.origin.y + frame.size.height / 2.f));
 }
 
+/// A node's frame in world points.
+fw::CCRect worldFrame(fw::CCNode* node) {
+    const fw::CCRect frame = node->boundingBox();
+    const fw::CCPoint low = node->getParent()->convertToWorldSpace(frame.origin);
+    return fw::CCRect(low.x, low.y, frame.size.width, frame.size.height);
+}
+
+// The refusal's message keeps clear of the box being mended, and a tap on it or beside it closes it
+// and is spent there (the Low "+" does not step its delay); closed, it stays closed, and the box has
+// the focus back with its text selected.
+TEST_F(DelayUnitTest, ATapOnTheRefusalOrBesideItClosesItAndPressesNothingBeneath) {
+    openShown(kOutput, 2);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSMid");
+    auto* lowPlus = component<OV4ButtonBump>("DelayRightLow");
+    ASSERT_NE(ms, nullptr);
+    ASSERT_NE(lowPlus, nullptr);
+    const std::string low = amountOf("Low Outputs Delay");
+    for (bool onIt : {true, false}) {
+        SCOPED_TRACE(onIt ? "on it" : "on the Low \"+\"");
+        erase(ms);
+        typeKeys(ms, "abc\r");
+        RZ4MessageBox* said = screen()->messageBox;
+        ASSERT_TRUE(said->awaitsDismissal());
+        EXPECT_FALSE(worldFrame(said).intersectsRect(worldFrame(ms))) << "the box being mended shows";
+        step(0.1f);
+        fake->clearLog();
+        screenstest::tapAt(onIt ? centreOf(said) : centreOf(lowPlus));
+        EXPECT_FALSE(said->isActive());
+        ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
+        EXPECT_EQ(std::string(ms->getContentText()), "abc");
+        EXPECT_EQ(ms->getSelectionEnd() - ms->getSelectionStart(), 3u);
+        step(0.1f);
+        step(0.1f);
+        EXPECT_FALSE(said->isActive()) << "closed, it stays closed";
+        settle(2);
+        for (auto const& line : fake->receivedLines())
+            EXPECT_NE(line.text.rfind("bump \"" + low, 0), 0u) << line.text;
+        escape();
+    }
+}
+
 TEST_F(DelayUnitTest, AFigureNotYetEnteredIsSentBeforeATouchElsewhereActsAndWhenTheScreenIsLeft) {
     openShown(kOutput, 1);
     const std::string high = amountOf("High Outputs Delay");
