@@ -164,9 +164,8 @@ void UtilitiesLayer::onLoad() {
 
 void UtilitiesLayer::hookUpProxy() {
     ProxySettings const& settings = *ProxySettings::getInstance();
-    proxyRefusal = std::make_unique<RefusedEntry>([this](std::string const& why, std::string const&) {
-        showMessage(why);
-    });
+    proxyRefusal = std::make_unique<RefusedEntry>(
+        [this](std::string const& why, std::string const&) { showMessage(why); });
     struct Toggle {
         char const* id;
         int tag;

@@ -394,7 +394,8 @@ void DelayLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
 
 void DelayLayer::update(float) {
     // While a refusal is said, no box takes keys: the key that closes the message must reach it.
-    if (messageBox && messageBox->awaitsDismissal() && RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
+    if (messageBox && messageBox->awaitsDismissal() && RZ4TextBox::hasFocus)
+        RZ4TextBox::hasFocus->setFocus(false);
     if (isInputScreen()) return;
     const int configuration =
         ScreenHost::current() ? ScreenHost::current()->getSignalChain().crossoverConfig : 0;

@@ -272,7 +272,8 @@ void RZ4MessageBox::keepClearOf(fw::CCRect const& area) {
     // Above the area or below it, whichever side has more room; the box keeps to the screen.
     const float above = area.getMaxY() + kScreenMargin + size.height * 0.5f;
     const float below = area.getMinY() - kScreenMargin - size.height * 0.5f;
-    const bool overlaps = home.y + size.height * 0.5f > area.getMinY() && home.y - size.height * 0.5f < area.getMaxY();
+    const bool overlaps =
+        home.y + size.height * 0.5f > area.getMinY() && home.y - size.height * 0.5f < area.getMaxY();
     float y = home.y;
     if (overlaps) y = screen - area.getMaxY() > area.getMinY() ? above : below;
     y = std::max(size.height * 0.5f, std::min(y, screen - size.height * 0.5f));

@@ -122,8 +122,7 @@ TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFo
 INSTANTIATE_TEST_SUITE_P(EachWay, DelayRefusalClosed,
                          ::testing::Values(Closing{"tap-on-it", "touch 512 200         # on the message"},
                                            Closing{"tap-beside-it", "touch-id DelayRightLow  # Low \"+\""},
-                                           Closing{"return", "key return"},
-                                           Closing{"escape", "key escape"}),
+                                           Closing{"return", "key return"}, Closing{"escape", "key escape"}),
                          [](::testing::TestParamInfo<Closing> const& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');

@@ -261,8 +261,13 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     const Status failed = with({"errorLabel", "OKButton"});
     // An outcome with "OK" holds the menu bar until it is pressed, as a refusal does.
     // The button shows the overlays and the meter at once and starts the check 0.05 s later.
-    const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0,
-                           false, {}},
+    const Steps checks = {{"button",
+                           pressUpdate,
+                           with({"genericProgressLabel", "progressMeter", "CancelButton"}),
+                           0,
+                           0,
+                           false,
+                           {}},
                           {"after the delay", nothing, checking, 0, 1, true, C}};
     const Step newer = {"newer", [&] { firmware.answer(true); }, downloading, 0, 3, true, CD};
     const Step downloaded = {"downloaded", [&] { firmware.progress(100); }, uploading, 0, 4, true, CDU};
@@ -824,7 +829,8 @@ TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNev
     shared.save();
     show();
     auto* address = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));
-    const std::string rule = std::string(" cannot be in the proxy's address. ") + ProxySettings::kAddressCharacters;
+    const std::string rule =
+        std::string(" cannot be in the proxy's address. ") + ProxySettings::kAddressCharacters;
     struct Typed {
         const char* typed;
         const char* kept;

@@ -383,9 +383,9 @@ TEST_F(DiscoLayerTest, APasswordGoesWholeBlanksIncludedAndOneTheLoginLineCannotC
     };
     const std::string cannot = DiscoLayer::kPasswordCannotBeSent;
     const Case cases[] = {
-        {"a blank inside", "my pass", ""},      {"a leading blank", " lead", ""},
-        {"a trailing blank", "trail ", ""},     {"a CR", "pass\r", cannot},
-        {"an LF", "two\nlines", cannot},       {"a NUL", std::string("nul\0x", 5), cannot},
+        {"a blank inside", "my pass", ""},  {"a leading blank", " lead", ""},
+        {"a trailing blank", "trail ", ""}, {"a CR", "pass\r", cannot},
+        {"an LF", "two\nlines", cannot},    {"a NUL", std::string("nul\0x", 5), cannot},
     };
     for (Case const& c : cases) EXPECT_EQ(DiscoLayer::passwordProblem(c.password), c.problem) << c.name;
 

@@ -7,6 +7,7 @@
 
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "controls/widgets/TextBoxFocusGuard.h"
 #include "controls/widgets/TextBoxNote.h"
 #include "controls/widgets/TextBoxTabOrder.h"
 #include "framework/model/actions/CCActionInterval.h"
@@ -53,7 +54,6 @@ constexpr ccColor3B kFocusedBackground{22, 46, 50};
 constexpr float kFocusFrameWidth = 2.f;
 // A selected text lies on a band of the accent's hue, dark enough for the white letters to read.
 constexpr ccColor3B kSelectionColour{40, 112, 118};
-constexpr unsigned int kFlagCount = 7;
 // Two touches further apart than this are no double click.
 constexpr float kDoubleClickDistance = 6.f;
 
@@ -68,41 +68,6 @@ public:
 private:
     CCObject* m_object;
 };
-
-// Sees every touch before any other handler does, so that a button, slider or menu tile that
-// takes the touch first cannot keep the focused box from ending its edit: a box only learns of a
-// touch elsewhere through its own handler, which those never let run. Registered while a box holds
-// the focus; claims nothing.
-class FocusGuard : public CCObject, public CCTouchDelegate {
-public:
-    bool ccTouchBegan(CCTouch* touch, CCEvent*) override {
-        RZ4TextBox* box = RZ4TextBox::hasFocus;
-        if (box && !box->holdsFocus() && !box->containsTouch(touch)) box->setFocus(false);
-        return false;
-    }
-};
-
-FocusGuard* focusGuard() {
-    static FocusGuard* guard = new FocusGuard();
-    return guard;
-}
-
-// The dispatcher the guard is registered with, retained meanwhile: a box destroyed with the
-// director's scene must not ask for a director, which would make a new one.
-CCTouchDispatcher* s_watching = nullptr;
-
-void watchTouches(bool on) {
-    if (s_watching) {
-        s_watching->removeDelegate(focusGuard());
-        s_watching->release();
-        s_watching = nullptr;
-    }
-    if (!on) return;
-    s_watching = CCDirector::sharedDirector()->getTouchDispatcher();
-    if (!s_watching) return;
-    s_watching->retain();
-    s_watching->addTargetedDelegate(focusGuard(), RZ4TextBox::kFocusGuardPriority, false);
-}
 
 }  // namespace
 
@@ -145,7 +110,7 @@ RZ4TextBox::RZ4TextBox() {
 RZ4TextBox::~RZ4TextBox() {
     if (hasFocus == this) {
         hasFocus = nullptr;
-        watchTouches(false);
+        TextBoxFocusGuard::watch(false);
         CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
     }
     setKeyboardEnabled(false);
@@ -156,8 +121,7 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
                                      const char* fntFile, const char* ttfFont, float fontSize, float margin,
                                      ccColor3B textColour, ccColor3B placeHolderColour) {
     if (!CCLayer::init()) return false;
-    m_fntFile = fntFile ? fntFile : "";
-    m_ttfFont = ttfFont ? ttfFont : "";
+    m_saying.setFonts(fntFile ? fntFile : "", ttfFont ? ttfFont : "");
     m_textColour = textColour;
     m_placeHolderColour = placeHolderColour;
     if (placeHolder) m_placeHolder = placeHolder;
@@ -494,7 +458,7 @@ void RZ4TextBox::setFocus(bool on) {
         if (hasFocus) hasFocus->setFocus(false);
         sendActionsForEvents(kRZ4TextBoxEventFocusGained);
         hasFocus = this;
-        watchTouches(true);
+        TextBoxFocusGuard::watch(true);
         showFocusLook(true);
         attachWithIME();
         // The caret after the text; a touch or Tab places it otherwise right after this.
@@ -502,7 +466,7 @@ void RZ4TextBox::setFocus(bool on) {
         showCaret();
     } else if (!on && hasFocus == this) {
         hasFocus = nullptr;
-        watchTouches(false);
+        TextBoxFocusGuard::watch(false);
         showFocusLook(false);
         keyArrived();
         // The edit ends here, and with it what its refusals said.
@@ -533,7 +497,7 @@ bool RZ4TextBox::reportEntryEnd(unsigned int flag) {
 void RZ4TextBox::releaseFocus() {
     if (hasFocus != this) return;
     hasFocus = nullptr;
-    watchTouches(false);
+    TextBoxFocusGuard::watch(false);
     showFocusLook(false);
     keyArrived();
     clearRefusal();
@@ -575,45 +539,17 @@ void RZ4TextBox::focusAgain() {
 
 void RZ4TextBox::addTargetWithActionForEvents(CCObject* target, SEL_CCControlHandler action,
                                               unsigned int flags) {
-    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
-        const unsigned int flag = 1u << bit;
-        if (flags & flag) m_handlers[flag].push_back(Handler{target, action});
-    }
+    m_events.add(target, action, flags);
 }
 
 void RZ4TextBox::removeTargetWithActionForEvents(CCObject* target, SEL_CCControlHandler action,
                                                  unsigned int flags) {
-    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
-        const unsigned int flag = 1u << bit;
-        if (!(flags & flag)) continue;
-        auto found = m_handlers.find(flag);
-        if (found == m_handlers.end()) continue;
-        std::vector<Handler>& list = found->second;
-        if (!target && !action) {
-            list.clear();
-            continue;
-        }
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](Handler const& h) {
-                                      return (!target || h.target == target) &&
-                                             (!action || h.action == action);
-                                  }),
-                   list.end());
-    }
+    m_events.remove(target, action, flags);
 }
 
 void RZ4TextBox::sendActionsForEvents(unsigned int flags) {
     RetainScope keep(this);
-    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
-        const unsigned int flag = 1u << bit;
-        if (!(flags & flag)) continue;
-        auto found = m_handlers.find(flag);
-        if (found == m_handlers.end()) continue;
-        // A handler may add or remove handlers; this event goes to the list as it was.
-        const std::vector<Handler> list = found->second;
-        for (Handler const& h : list)
-            if (h.target && h.action) (h.target->*h.action)(this, flag);
-    }
+    m_events.send(this, flags);
 }
 
 // --- Keyboard ---
@@ -764,18 +700,7 @@ void RZ4TextBox::pasteText(std::string const& line) {
 
 void RZ4TextBox::refuse(std::string const& reason) {
     RetainScope keep(this);
-    m_refusal = reason;
-    if (!m_note) {
-        m_note = TextBoxNote::create(m_fntFile, m_ttfFont);
-        if (m_note) addChild(m_note, kZNote);
-    }
-    if (m_note) {
-        m_note->showBeside(reason, m_noteRoom);
-        m_note->setVisible(m_noteShown);
-        // The note reaches over the box's neighbours (the next box below it): the box draws after
-        // its siblings of the same order, so none of them covers the note.
-        if (m_noteShown && getParent()) getParent()->reorderChild(this, getZOrder());
-    }
+    m_saying.say(*this, reason, kZNote);
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
 }
 
@@ -785,18 +710,15 @@ void RZ4TextBox::keyArrived() {
 }
 
 void RZ4TextBox::setNoteShown(bool shown) {
-    m_noteShown = shown;
-    if (m_note && !shown) m_note->setVisible(false);
+    m_saying.setShown(shown);
 }
 
 void RZ4TextBox::setNoteRoom(CCRect const& room) {
-    m_noteRoom = room;
+    m_saying.setRoom(room);
 }
 
 void RZ4TextBox::clearRefusal() {
-    if (m_refusal.empty()) return;
-    m_refusal.clear();
-    if (m_note) m_note->setVisible(false);
+    m_saying.clear();
 }
 
 // --- Selection, clipboard and Tab ---
@@ -923,5 +845,5 @@ void RZ4TextBox::registerWithTouchDispatcher() {
 }
 
 fw::CCSprite* RZ4TextBox::getRefusalNote() const {
-    return m_note;
+    return m_saying.note();
 }

@@ -47,12 +47,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "controls/widgets/NumberEntry.h"
 #include "controls/widgets/TextBoxCaret.h"
+#include "controls/widgets/TextBoxEvents.h"
+#include "controls/widgets/TextBoxNote.h"
 #include "controls/widgets/TextBoxRules.h"
 #include "framework/model/base/ccTypes.h"
 #include "framework/model/input/CCIMEDelegate.h"
@@ -67,7 +67,6 @@ class CCSprite;
 
 class RZ4ScrollView;       // the view that scrolls the text
 class RZ4TextBoxDelegate;  // optional observer that may refuse
-class TextBoxNote;         // the note that says why input was refused
 
 class RZ4TextBox : public fw::CCLayer, public fw::CCIMEDelegate {
 public:
@@ -271,7 +270,7 @@ public:
     /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
     /// Why the last input of this edit was refused, until the edit ends; "" otherwise.
-    std::string const& refusalText() const { return m_refusal; }
+    std::string const& refusalText() const { return m_saying.reason(); }
     /// Whether the box shows refusalText() in its own note (true at construction); an owner that
     /// says it itself turns this off and listens to kRZ4TextBoxEventInputRefused.
     void setNoteShown(bool shown);
@@ -342,11 +341,6 @@ public:
     fw::CCSprite* getRefusalNote() const;
 
 private:
-    struct Handler {
-        fw::CCObject* target;  // not retained, as the framework's control handlers
-        fw::SEL_CCControlHandler action;
-    };
-
     bool initBackground(fw::ccColor3B colour);
     bool initBackground(const char* image);
     bool initFocusFrame();
@@ -396,15 +390,10 @@ private:
     fw::CCSprite* m_selection = nullptr;  // a child of the label, behind its letters
     TextBoxCaret m_sel;                   // the caret and the selection's anchor in m_text
     float m_caretX = 0.f;                 // the caret's x in the label, as last measured
-    float m_clock = 0.f;           // seconds of updates, for double clicks
-    float m_lastTouchTime = -1.f;  // when the last touch inside placed the caret; < 0: none
+    float m_clock = 0.f;                  // seconds of updates, for double clicks
+    float m_lastTouchTime = -1.f;         // when the last touch inside placed the caret; < 0: none
     fw::CCPoint m_lastTouchAt;
-    std::string m_refusal;                       // the reason the note shows
-    TextBoxNote* m_note = nullptr;               // child, made on the first refusal
-    bool m_noteShown = true;
-    fw::CCRect m_noteRoom;  // world points; empty: the window
-    std::string m_fntFile;  // the box's fonts, which its note takes after
-    std::string m_ttfFont;
+    TextBoxNoteSaying m_saying;                  // the last refusal's reason, and its note
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
@@ -421,7 +410,7 @@ private:
     bool m_entryKept = false;     // ... and the owner kept the entry refused
     fw::ccColor3B m_textColour = fw::ccWHITE;
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
-    std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit
-    fw::CCPoint m_scrollTarget;                               // where the text view was last sent
-    fw::CCIMEKeyboardNotificationInfo m_keyboard;             // the last keyboard notification
+    TextBoxEvents m_events;
+    fw::CCPoint m_scrollTarget;                    // where the text view was last sent
+    fw::CCIMEKeyboardNotificationInfo m_keyboard;  // the last keyboard notification
 };

@@ -5,8 +5,8 @@
 #include "controls/widgets/RZ4TextBox.h"
 #include "controls/widgets/nsGuiSpecification.h"
 #include "framework/model/base/CCArray.h"
-#include "framework/model/extension/CCControl.h"
 #include "framework/model/base/ccCreate.h"
+#include "framework/model/extension/CCControl.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCLabelTTF.h"
 #include "framework/model/runtime/CCDirector.h"
@@ -156,4 +156,34 @@ void TextBoxNote::show(std::string const& reason, CCSize boxSize, CCRect room,
     }
     setPosition(CCPoint(x, y));
     setVisible(true);
+}
+
+void TextBoxNoteSaying::setFonts(std::string const& fntFile, std::string const& ttfFont) {
+    m_fntFile = fntFile;
+    m_ttfFont = ttfFont;
+}
+
+void TextBoxNoteSaying::say(CCNode& box, std::string const& reason, int z) {
+    m_reason = reason;
+    if (!m_note) {
+        m_note = TextBoxNote::create(m_fntFile, m_ttfFont);
+        if (m_note) box.addChild(m_note, z);
+    }
+    if (!m_note) return;
+    m_note->showBeside(reason, m_room);
+    m_note->setVisible(m_shown);
+    // The note reaches over the box's neighbours (the next box below it): the box draws after its
+    // siblings of the same order, so none of them covers the note.
+    if (m_shown && box.getParent()) box.getParent()->reorderChild(&box, box.getZOrder());
+}
+
+void TextBoxNoteSaying::clear() {
+    if (m_reason.empty()) return;
+    m_reason.clear();
+    if (m_note) m_note->setVisible(false);
+}
+
+void TextBoxNoteSaying::setShown(bool shown) {
+    m_shown = shown;
+    if (m_note && !shown) m_note->setVisible(false);
 }

@@ -42,3 +42,30 @@ private:
     bool m_bitmap = false;
     std::string m_ttfFont;
 };
+
+/// What a box's refusal says, and its note: made on the first refusal, in the box's fonts, and shown
+/// beside the box until the edit ends. Held by value by each RZ4TextBox.
+class TextBoxNoteSaying {
+public:
+    /// The box's fonts, which its note takes after.
+    void setFonts(std::string const& fntFile, std::string const& ttfFont);
+    /// Says `reason` beside `box` (the note's parent, at `z` among its children) unless the note is
+    /// turned off; the box then draws after its siblings of the same order, so none covers the note.
+    void say(fw::CCNode& box, std::string const& reason, int z);
+    /// The edit the reason spoke of has ended.
+    void clear();
+    std::string const& reason() const { return m_reason; }
+    /// Whether the note shows (an owner that says the reason itself turns it off).
+    void setShown(bool shown);
+    /// The room the note keeps within, in world points; empty: the window.
+    void setRoom(fw::CCRect const& room) { m_room = room; }
+    TextBoxNote* note() const { return m_note; }
+
+private:
+    std::string m_reason;
+    TextBoxNote* m_note = nullptr;  // a child of the box
+    bool m_shown = true;
+    fw::CCRect m_room;
+    std::string m_fntFile;
+    std::string m_ttfFont;
+};

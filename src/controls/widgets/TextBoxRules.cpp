@@ -185,10 +185,10 @@ TextBoxRules::Insertion TextBoxRules::take(std::string const& before, std::strin
 std::string TextBoxRules::pasted(std::string const& line, bool atStart) const {
     // Blanks copied along with an address or a figure (from a table, a mail) are no part of it: a
     // box that admits none drops them at the ends, and a name never starts with one.
-    const bool noBlanks = (m_mode != Mode::kRZ4TextBoxInputModeAny &&
-                           m_mode != Mode::kRZ4TextBoxInputModeCustom &&
-                           m_mode != Mode::kRZ4TextBoxInputModeFileName) ||
-                          !admittedCharacters(" ");
+    const bool noBlanks =
+        (m_mode != Mode::kRZ4TextBoxInputModeAny && m_mode != Mode::kRZ4TextBoxInputModeCustom &&
+         m_mode != Mode::kRZ4TextBoxInputModeFileName) ||
+        !admittedCharacters(" ");
     const bool atNameStart = m_mode == Mode::kRZ4TextBoxInputModeFileName && atStart;
     std::string text = line;
     if (noBlanks || atNameStart) text = Blanks::trimStart(text);
