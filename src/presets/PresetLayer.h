@@ -192,8 +192,10 @@ private:
     void message(std::string const& text, unsigned int flags = 0, std::string const& cause = std::string());
     /// A failure, shown until the user acts, with its cause (empty: none) under it.
     void failure(std::string const& text, std::string const& cause = std::string());
-    /// Why a typed name was refused, whole, in the name dialog kept open for another name.
+    /// Why a name was refused, whole, in the name dialog kept open for another name.
     void refuseName(std::string const& reason);
+    /// The same for a name the user entered, which the dialog's field keeps selected to be mended.
+    void refuseTypedName(std::string const& reason);
     /// "07", "100".
     static std::string slotLabel(int slot);
 

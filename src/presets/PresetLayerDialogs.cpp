@@ -250,7 +250,7 @@ bool PresetLayer::acceptTypedName(std::string& name) {
     // refused for its length, and one the rule takes once its end blanks are gone is taken.
     std::string reason = nameDialog ? PresetNameRules::refusal(name) : PresetNameRules::kEmpty;
     if (reason.empty()) return true;
-    refuseName(reason);
+    refuseTypedName(reason);
     return false;
 }
 
@@ -258,7 +258,7 @@ bool PresetLayer::acceptTypedFileName(std::string& name) {
     name = typedText();
     const std::string reason = PresetNameRules::refusalInFolder(name, PRESETS_FOLDER);
     if (reason.empty()) return true;
-    refuseName(reason);
+    refuseTypedName(reason);
     return false;
 }
 
@@ -281,6 +281,10 @@ void PresetLayer::refuseName(std::string const& reason) {
     // Said whole in the dialog that stays open for another name, until the user edits the name or
     // closes the dialog: a fading, cut line beside it was easily missed.
     if (nameDialog) nameDialog->showReason(reason);
+}
+
+void PresetLayer::refuseTypedName(std::string const& reason) {
+    if (nameDialog) nameDialog->refuseEntry(reason);
 }
 
 void PresetLayer::failure(std::string const& text, std::string const& cause) {

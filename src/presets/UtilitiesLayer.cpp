@@ -22,6 +22,7 @@
 #include "shell/LabelFit.h"
 #include "shell/MainScene.h"
 #include "shell/ProxySettings.h"
+#include "shell/RefusedEntry.h"
 
 // The build gives the one version of the project, which --version and the package show too.
 const char* const UtilitiesLayer::kApplicationVersion = "v" RZ4_VERSION;
@@ -51,6 +52,7 @@ UtilitiesLayer* UtilitiesLayer::create() {
 }
 
 UtilitiesLayer::~UtilitiesLayer() {
+    proxyRefusal.reset();
     lockMenuBar(false);
     leaveFirmwareService();
 }
@@ -162,6 +164,8 @@ void UtilitiesLayer::onLoad() {
 
 void UtilitiesLayer::hookUpProxy() {
     ProxySettings const& settings = *ProxySettings::getInstance();
+    proxyRefusal = std::make_unique<RefusedEntry>(
+        [this](std::string const& why, std::string const&) { showMessage(why); });
     struct Toggle {
         char const* id;
         int tag;
@@ -202,9 +206,10 @@ void UtilitiesLayer::hookUpProxy() {
             box->setNumberRule(port);
             box->setPlaceHolder(std::to_string(ProxySettings::kDefaultPort).c_str());
         }
+        if (b.tag == TAG_PROXY_IP)
+            box->setAdmittedCharacters(ProxySettings::kAddressCharacterSet, "the proxy's address",
+                                       ProxySettings::kAddressCharacters);
         box->setContentText(b.text.c_str());
-        box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::proxyOnTextChanged),
-                                          RZ4TextBox::kRZ4TextBoxEventTextChanged);
         box->addTargetWithActionForEvents(
             this, cccontrol_selector(UtilitiesLayer::proxyOnEnterPressed),
             RZ4TextBox::kRZ4TextBoxEventEnter | RZ4TextBox::kRZ4TextBoxEventFocusLost);
@@ -265,6 +270,8 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
             setShown(node, false);
         // A refusal held the bar; an update's outcome had already freed it.
         lockMenuBar(false);
+        // A refused entry is the user's again, to mend.
+        if (proxyRefusal) proxyRefusal->closed();
     }
 }
 
@@ -335,53 +342,13 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
     settings.save();
 }
 
-void UtilitiesLayer::proxyOnTextChanged(fw::CCObject* sender, unsigned int) {
-    if (auto* box = dynamic_cast<RZ4TextBox*>(sender)) proxyTyped = box->getContentText();
-}
-
-void UtilitiesLayer::refuseProxyEntry(RZ4TextBox* box, std::string const& saved, std::string const& why,
-                                      unsigned int event) {
-    // The box shows what is saved (its placeholder for nothing) until the typed text comes back.
-    box->setContentText(saved.c_str());
-    // A refusal the panel already says, ended by a touch elsewhere (its "OK" among them), is the
-    // user leaving the entry: what is saved stays, and it is not said again.
-    const bool leaving = awaitingOk() && event == RZ4TextBox::kRZ4TextBoxEventFocusLost;
-    if (leaving) {
-        if (box == refusedProxyBox) refusedProxyBox = nullptr;
-        return;
-    }
-    showMessage(why);
-    refusedProxyBox = box;
-    refusedProxyText = proxyTyped;
-    stopActionByTag(kMendActionTag);
-    fw::CCAction* mend = fw::CCCallFunc::create(this, callfunc_selector(UtilitiesLayer::mendProxyEntry));
-    mend->setTag(kMendActionTag);
-    runAction(mend);
-}
-
-void UtilitiesLayer::mendProxyEntry() {
-    RZ4TextBox* box = refusedProxyBox;
-    if (!box || !awaitingOk() || !box->isRunning()) return;
-    // The panel holds the screen's other controls: a box the touch that ended the entry reached
-    // gives the focus back.
-    if (RZ4TextBox::hasFocus && RZ4TextBox::hasFocus != box) RZ4TextBox::hasFocus->setFocus(false);
-    box->setFocus(true);
-    // The typed text comes back as the user's edit in place of the saved one, which Escape gives back.
-    box->selectAll();
-    if (refusedProxyText.empty())
-        box->deleteBackward();
-    else
-        box->insertText(refusedProxyText.c_str(), int(refusedProxyText.size()));
-    box->selectAll();
-}
-
-void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int event) {
+void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
     auto* box = dynamic_cast<RZ4TextBox*>(sender);
     ProxySettings& settings = *ProxySettings::getInstance();
     // The port box refused what was typed and shows the saved port again: saved, it would only
     // show up later as a check that finds no connection.
     if (box && box->figureRefused()) {
-        refuseProxyEntry(box, settings.proxyPort, kPortRefused, event);
+        proxyRefusal->refuse(box, kPortRefused);
         return;
     }
     // Escape took the edit back, or the enter before this focus loss saved it: nothing to save.
@@ -393,7 +360,7 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int even
             std::string refusal = ProxySettings::addressRefusal(address);
             if (refusal.empty() && settings.proxyEnable && address.empty()) refusal = kAddressNeeded;
             if (!refusal.empty()) {
-                refuseProxyEntry(box, settings.proxyIP, refusal, event);
+                proxyRefusal->refuse(box, refusal);
                 return;
             }
             if (address != text) box->setContentText(address.c_str());
@@ -402,7 +369,7 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int even
         }
         case TAG_PROXY_PORT:
             if (!ProxySettings::isPortText(text)) {
-                refuseProxyEntry(box, settings.proxyPort, kPortRefused, event);
+                proxyRefusal->refuse(box, kPortRefused);
                 return;
             }
             settings.proxyPort = text;
@@ -417,11 +384,6 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int even
             break;
     }
     settings.save();
-    // The entry the panel said was refused is mended: what it said is answered.
-    if (box && box == refusedProxyBox) {
-        refusedProxyBox = nullptr;
-        if (awaitingOk()) handleButton(okButton, 0);
-    }
 }
 
 void UtilitiesLayer::showMessage(std::string const& text) {
@@ -493,9 +455,9 @@ void UtilitiesLayer::startUpdate() {
 }
 
 void UtilitiesLayer::update(float) {
-    // A touch that ended an edit with a refused port may have given another box the focus; only
-    // the refused entry, given back to be mended, keeps it under the panel.
-    if (awaitingOk() && RZ4TextBox::hasFocus && RZ4TextBox::hasFocus != refusedProxyBox)
+    // A touch that ended an edit with a refused port may have given another box the focus: while
+    // the panel says why, no box takes keys (Return and Escape close it).
+    if (awaitingOk() && RZ4TextBox::hasFocus)
         for (char const* id : {"ProxyIP", "ProxyPort", "ProxyUser", "ProxyPassword"})
             if (component<RZ4TextBox>(id) == RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
     switch (phase) {

@@ -13,6 +13,7 @@
 // only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "framework/model/base/ccCreate.h"
@@ -23,6 +24,7 @@
 class RZ4ControlButton;
 class RZ4Meter;
 class RZ4TextBox;
+class RefusedEntry;
 namespace fw {
 class CCLabelBMFont;
 class CCObject;
@@ -40,8 +42,6 @@ public:
     static constexpr int kCountdownFrom = 5;
     /// Tag of the screen's move out of the keyboard's way.
     static constexpr int kMoveActionTag = 1;
-    /// Tag of the step that gives a refused proxy entry back to its box.
-    static constexpr int kMendActionTag = 3;
 
     /// Proxy component tags.
     enum : int {
@@ -77,18 +77,14 @@ public:
     /// after the enter that saved it) saves nothing. The port box is a number box: a text that is
     /// no number from 1 to 65535 is refused by it whole (it shows the saved port again), an empty
     /// one saved as no port (its placeholder shows the default port that stands for). The address is
-    /// taken without blanks at its ends, and only as ProxySettings::addressRefusal takes it; a
-    /// refused one is never saved. A refused port or address, or an emptied address while the
-    /// proxy is on, is said on the dimmed panel, which holds the menu bar and the screen's other
-    /// controls until its "OK", as an update's outcome does; the box shows the saved text until,
-    /// the next frame, it gets the typed text back as an edit, all selected, with the focus, so
-    /// that one key mends it. Mended and entered, it is saved and the panel goes; Escape, or "OK",
-    /// leaves the saved text.
+    /// taken without blanks at its ends, and only as ProxySettings::addressRefusal takes it (a
+    /// character no address holds is refused as it is typed, by name); a refused one is never saved.
+    /// A refused port or address, or an emptied address while the proxy is on, is said on the
+    /// dimmed panel, which holds the menu bar and the screen's other controls until its "OK"
+    /// (or Return, or Escape), as an update's outcome does; the box keeps the typed text, all
+    /// selected, and has the focus again once the panel is closed, so that one key mends it.
+    /// Mended and entered, it is saved; Escape in the box gives the saved text back.
     void proxyOnEnterPressed(fw::CCObject* sender, unsigned int event);
-    /// A proxy box's text changed: kept as typed, to give back after a refusal.
-    void proxyOnTextChanged(fw::CCObject* sender, unsigned int event);
-    /// Gives a refused proxy entry back to its box (see proxyOnEnterPressed).
-    void mendProxyEntry();
     /// Moves the screen up to the keyboard's height when the box lies inside the keyboard.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     /// Moves the screen back to its resting place.
@@ -155,10 +151,6 @@ private:
     void endUpdate(fw::CCNode* outcome, bool offerOk);
     void leaveFirmwareService();
     void hookUpProxy();
-    /// The box shows `saved`; unless the panel already said a refusal and the user is leaving the
-    /// entry, says why and gives the typed text back at the next frame.
-    void refuseProxyEntry(RZ4TextBox* box, std::string const& saved, std::string const& why,
-                          unsigned int event);
     /// Says `text` as the screen says an update's failure: on the dimmed panel, with "OK".
     void showMessage(std::string const& text);
     /// Whether the dimmed panel shows an outcome or a refusal with its "OK": nothing else on the
@@ -196,7 +188,5 @@ private:
     bool listening = false;
     int phase = PHASE_IDLE;
     int tapCount = 0;
-    std::string proxyTyped;                 ///< the proxy box text as last typed
-    RZ4TextBox* refusedProxyBox = nullptr;  ///< a child: the box whose refused entry is being mended
-    std::string refusedProxyText;           ///< what it was refused for
+    std::unique_ptr<RefusedEntry> proxyRefusal;  ///< said on the dimmed panel
 };

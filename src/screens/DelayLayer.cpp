@@ -16,7 +16,6 @@
 #include "core/OV4Exception.h"
 #include "core/values/Blanks.h"
 #include "framework/model/actions/CCActionManager.h"
-#include "framework/model/actions/CCCallFunc.h"
 #include "framework/model/actions/CCMoveBy.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/extension/CCControl.h"
@@ -25,6 +24,7 @@
 #include "link/NetPath.h"
 #include "shell/MainScene.h"
 #include "shell/RZ4MessageBox.h"
+#include "shell/RefusedEntry.h"
 
 namespace {
 
@@ -84,6 +84,7 @@ DelayLayer* DelayLayer::create() {
 }
 
 DelayLayer::~DelayLayer() {
+    refusal.reset();
     amountTextControls.clear();
     amountPercentControls.clear();
 }
@@ -148,8 +149,6 @@ void DelayLayer::onLoad() {
         RZ4TextBox* box = textBoxes[i];
         if (!box) continue;
         applyRange(i);
-        box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onTextChanged),
-                                          RZ4TextBox::kRZ4TextBoxEventTextChanged);
         box->addTargetWithActionForEvents(this, cccontrol_selector(DelayLayer::onEnterPressed),
                                           RZ4TextBox::kRZ4TextBoxEventEnter);
         // An enter on a complete figure also ends the focus; the box has committed the figure by
@@ -163,6 +162,7 @@ void DelayLayer::onLoad() {
     }
     if ((messageBox = RZ4MessageBox::create("")))
         addChild(messageBox, nsGuiSpecification::ZORDER_MESSAGE_BOX);
+    refusal = std::make_unique<RefusedEntry>(messageBox);
 }
 
 void DelayLayer::addObjectComponents(std::string const& suffix) {
@@ -214,13 +214,14 @@ void DelayLayer::stringSVChanged(int k, std::string text) {
 
 void DelayLayer::showReported(size_t i, std::string const& figure) {
     RZ4TextBox* box = textBoxes[i];
+    // A report that arrives while the user types in a box, or while a refused entry waits to be
+    // mended, would take the edit away; the edit is sent or taken back as it ends, and Escape then
+    // shows this report.
+    if (box->isEdited()) return;
     if (!box->isAttachedWithIME()) {
         box->setContentText(figure.c_str());
         return;
     }
-    // A report that arrives while the user types in a box would take the edit away under the
-    // caret; the edit is sent or taken back as it ends, and Escape then shows this report.
-    if (box->isEdited()) return;
     // A box the user has just reached (by Tab, all of it selected, so that typing replaces it)
     // takes the unit's figure and stays so: the answer to the figure Tab sent from the box before
     // must not turn the next key into an append.
@@ -309,19 +310,10 @@ void DelayLayer::sendFigure(size_t i) {
 
 bool DelayLayer::saidRefusal(size_t i) {
     if (!textBoxes[i]->figureRefused()) return false;
-    // Until the user mends it the box falls back to the unit's figure as it is now, not as it was
-    // when the edit began; the text refused comes back to be mended once the box's own handling of
-    // this entry is over.
-    showUnitsFigure(i);
-    refused = Refused{i, i < typedTexts.size() ? typedTexts[i] : std::string()};
-    stopActionByTag(kRefocusTag);
-    fw::CCAction* refocus = fw::CCCallFunc::create(this, callfunc_selector(DelayLayer::mendRefused));
-    refocus->setTag(kRefocusTag);
-    runAction(refocus);
     const std::string unit = Blanks::trim(unitLabels[i]->getString());
     const std::optional<DelayRange::Highest> range = i < boxRanges.size() ? boxRanges[i] : std::nullopt;
     const DelayRange::Refusal said = DelayRange::refusal(range, unit);
-    if (messageBox) messageBox->displayMessage(said.text, RZ4MessageBox::kUntilDismissed, said.cause);
+    if (refusal) refusal->refuse(textBoxes[i], said.text, said.cause);
     return true;
 }
 
@@ -329,33 +321,6 @@ size_t DelayLayer::boxIndex(fw::CCObject* sender) const {
     for (size_t i = 0; i < textBoxes.size() && i < unitLabels.size(); ++i)
         if (unitLabels[i] && textBoxes[i] && textBoxes[i] == sender) return i;
     return std::string::npos;
-}
-
-void DelayLayer::mendRefused() {
-    const Refused what = refused;
-    refused = Refused{};
-    if (what.box >= textBoxes.size()) return;
-    RZ4TextBox* box = textBoxes[what.box];
-    // A touch or Tab that gave another box the focus chose that box; a box no longer shown is not
-    // taken back.
-    if (!box || RZ4TextBox::hasFocus || !box->isRunning() || !box->isVisible() || !box->isTouchEnabled())
-        return;
-    // The text comes back as the user's own edit in place of the unit's figure: entered again
-    // unchanged it is refused again, and Escape leaves the unit's figure.
-    box->setFocus(true);
-    box->selectAll();
-    if (what.text.empty())
-        box->deleteBackward();
-    else
-        box->insertText(what.text.c_str(), int(what.text.size()));
-    box->selectAll();
-}
-
-void DelayLayer::onTextChanged(fw::CCObject* sender, unsigned int) {
-    const size_t i = boxIndex(sender);
-    if (i == std::string::npos) return;
-    if (typedTexts.size() < textBoxes.size()) typedTexts.resize(textBoxes.size());
-    typedTexts[i] = textBoxes[i]->getContentText();
 }
 
 void DelayLayer::onEnterPressed(fw::CCObject* sender, unsigned int) {
@@ -428,6 +393,9 @@ void DelayLayer::onKeyboardWillHide(fw::CCObject* sender, unsigned int) {
 // ============================================================================================
 
 void DelayLayer::update(float) {
+    // While a refusal is said, no box takes keys: the key that closes the message must reach it.
+    if (messageBox && messageBox->awaitsDismissal() && RZ4TextBox::hasFocus)
+        RZ4TextBox::hasFocus->setFocus(false);
     if (isInputScreen()) return;
     const int configuration =
         ScreenHost::current() ? ScreenHost::current()->getSignalChain().crossoverConfig : 0;

@@ -6,13 +6,14 @@
 // ("ms/ft/m"). A typed figure goes to the unit followed by its unit label's text ("12.5ms") once
 // per entry: on enter, or on leaving an edited box or pressing its unit button; the unit converts.
 // A box takes a figure within the delay's range whole or refuses it whole (NumberEntry): a refused
-// entry (no figure, "1e3", a negative one, one beyond the range, an empty box) sends nothing, the
-// screen's message box says what a box takes ("A delay is 0 to 100 ms, like 12.5") until a touch,
-// Return or Escape, and the box gets the refused text back, all selected, with the focus (unless
-// the user gave another box the focus), so that one key mends it. An entry Escape took back sends
-// nothing either. A box shows what the unit holds: Escape, or leaving a refused entry, brings back
-// the figure of the unit's latest report, also one that came during the edit. A focused box keeps
-// its edit through a report, and one not yet edited takes the report with its selection whole.
+// entry (no figure, "1e3", a negative one, one beyond the range, an empty box) sends nothing: the
+// box keeps the text as typed, all selected, and the screen's message box, placed clear of the box,
+// says what a box takes ("A delay is 0 to 100 ms, like 12.5") until a tap on it or beside it, Return
+// or Escape, each spent on it; the box then has the focus back, so that one key mends the text. An
+// entry Escape took back sends nothing either. A box shows what the unit holds: Escape brings back
+// the figure of the unit's latest report, also one that came during the edit. A box holding an edit
+// keeps it through a report, and a focused one not yet edited takes the report with its selection
+// whole.
 // The range of each unit is learned from the unit's reports (DelayRange); until a report with a
 // finite delay above 0 tells it, a box takes any figure of 0 or more. Figures are
 // read and written with a '.' whatever the process's locale. The output screen also
@@ -33,6 +34,7 @@
 class RZ4ControlButton;
 class RZ4MessageBox;  // says what a refused figure should have been
 class RZ4TextBox;
+class RefusedEntry;
 
 namespace fw {
 class CCLabelProtocol;
@@ -45,8 +47,6 @@ public:
     float updateInterval() const override { return kUpdateInterval; }
     /// The tag of the screen's keyboard slide.
     static constexpr int kSlideTag = 1;
-    /// The tag of the step that gives a refused entry back to its box, once the box is done with it.
-    static constexpr int kRefocusTag = 2;
 
     /// The output panel's id suffixes and delay objects, in object order.
     static const char* const contexts[3];
@@ -85,12 +85,6 @@ public:
     /// enter that sent it), or says that the box refused it. Without an edit (Escape took it back,
     /// or nothing was typed) the box shows the unit's figure of the latest report.
     void onFocusLost(fw::CCObject* sender, unsigned int event);
-    /// A box's text changed: what the user typed, kept to give back after a refusal.
-    void onTextChanged(fw::CCObject* sender, unsigned int event);
-    /// The step after a refused entry: unless another box took the focus meanwhile, the box gets
-    /// the focus back with the refused text as its edit, all of it selected, so that one key mends
-    /// it. Until then (and after Escape) the box shows the unit's figure of the latest report.
-    void mendRefused();
     /// Slides the screen up so that a box the keyboard would cover stays in view, and back down.
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
@@ -144,22 +138,16 @@ private:
     void showReported(size_t i, std::string const& figure);
     /// Box i shows the figure of the unit's latest report again (when one came).
     void showUnitsFigure(size_t i);
-    /// Says what a delay box takes, when box i has just refused what was typed; true then.
+    /// Refuses box i's entry when the box has just refused what was typed as a figure, saying what a
+    /// delay box takes; true then.
     bool saidRefusal(size_t i);
     /// The index of the box that sent an event, or npos.
     size_t boxIndex(fw::CCObject* sender) const;
     fw::CCNode* find(std::string const& id) const;
 
-    /// A refused entry waiting to go back to its box.
-    struct Refused {
-        size_t box = std::string::npos;
-        std::string text;  ///< as typed
-    };
-
     std::vector<AmountReport> amountReports;                    ///< by object
     std::vector<std::optional<DelayRange::Highest>> boxRanges;  ///< by box; none while unknown
     std::vector<std::string> reportedFigures;                   ///< by box: the latest report's figure
-    std::vector<std::string> typedTexts;                        ///< by box: the text as last typed
-    Refused refused;
+    std::unique_ptr<RefusedEntry> refusal;                      ///< through the message box
     size_t sentByEnter = std::string::npos;  ///< the box whose enter has just sent its figure
 };

@@ -1,5 +1,6 @@
 #include "shell/ProxySettings.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/values/Blanks.h"
@@ -54,10 +55,6 @@ bool ProxySettings::isPortText(std::string const& text) {
 
 namespace {
 
-bool isHostLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 bool isIPv6HexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -91,8 +88,7 @@ std::string ProxySettings::addressRefusal(std::string const& address) {
     // Each character first, so that the reason names what the user sees as wrong.
     for (char c : address) {
         if (c == ' ' || c == '\t') return kAddressBlank;
-        if (!isHostLetterOrDigit(c) && c != '-' && c != '.' && c != ':' && c != '[' && c != ']')
-            return kAddressCharacters;
+        if (c == '\0' || !std::strchr(kAddressCharacterSet, c)) return kAddressCharacters;
     }
     std::string host, port;
     bool hasPort = false;

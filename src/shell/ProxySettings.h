@@ -32,6 +32,9 @@ public:
     static std::string addressRefusal(std::string const& address);
     /// The address as typed without the blanks at its ends.
     static std::string trimmedAddress(std::string const& typed);
+    /// Every character an address may hold; the address box takes no other as it is typed.
+    static constexpr const char* kAddressCharacterSet =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.:[]";
     static constexpr const char* kAddressBlank = "The proxy's address cannot hold a blank";
     static constexpr const char* kAddressCharacters =
         "The proxy's address can hold only the letters a to z, digits, \"-\", \".\" and \":\" (an IPv6 "

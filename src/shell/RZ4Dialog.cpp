@@ -15,6 +15,7 @@
 #include "framework/model/runtime/CCDirector.h"
 #include "shell/LabelFit.h"
 #include "shell/RZ4MessageBox.h"
+#include "shell/RefusedEntry.h"
 
 using fw::extension::CCControlStateNormal;
 
@@ -146,6 +147,15 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
 }
 
 RZ4Dialog::~RZ4Dialog() = default;
+
+void RZ4Dialog::refuseEntry(std::string const& reason) {
+    if (!_textBox) {
+        showReason(reason);
+        return;
+    }
+    if (!_refusal) _refusal = std::make_unique<RefusedEntry>(this);
+    _refusal->refuse(_textBox, reason);
+}
 
 // ============================================================================================
 // Showing

@@ -13,6 +13,7 @@
 // hidden by a screen, which adds it to itself (and so owns it); GUI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "controls/widgets/RZ4TextBox.h"
@@ -21,6 +22,7 @@
 
 class RZ4ControlButton;  // the OK and Cancel buttons
 class RZ4MessageBox;     // the box the dialog ends when it opens
+class RefusedEntry;      // how the dialog refuses its field's text
 
 namespace fw {
 class CCLabelBMFont;
@@ -83,6 +85,10 @@ public:
     /// further edits until the box's entry ends (Return, after the owner's action has run).
     void showReason(std::string const& text);
     std::string getReason() const;
+    /// The owner refuses the field's text, as every owner refuses an entry: the reason is shown
+    /// (showReason), and the field keeps the text, all of it selected, with the focus, so that one
+    /// key mends it.
+    void refuseEntry(std::string const& reason);
     /// Stores the placeholder text and puts it into the text box as its content.
     void setPlacheHolderText(std::string const& text);
     void clearPlaceHolderText();
@@ -159,4 +165,5 @@ private:
     std::string _placeholder;
     RZ4MessageBox* _errorBox = nullptr;         ///< not owned
     fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch
+    std::unique_ptr<RefusedEntry> _refusal;
 };

@@ -113,6 +113,11 @@ void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags, 
     if (_untilDismissed) flags |= kStays;
     _shownInFrame = fw::CCDirector::sharedDirector()->getTotalFrames();
     _active = true;
+    _dismissed = nullptr;
+    if (_keepingClear) {
+        _keepingClear = false;
+        setPosition(_home);
+    }
     setBackgroundSpriteForState((flags & kTransparent) ? _transparent : _background, CCControlStateNormal);
     _busy->setVisible((flags & kBusy) != 0);
     if (_untilDismissed || _modal) answerFirst();
@@ -242,6 +247,38 @@ void RZ4MessageBox::endMessage(bool waitForFade) {
     setVisible(false);
     _active = false;
     _untilDismissed = false;
+    _dismissed = nullptr;
+}
+
+void RZ4MessageBox::dismiss() {
+    std::function<void()> dismissed = std::move(_dismissed);
+    endMessage(false);
+    if (dismissed) dismissed();
+}
+
+void RZ4MessageBox::whenDismissed(std::function<void()> action) {
+    _dismissed = std::move(action);
+}
+
+void RZ4MessageBox::keepClearOf(fw::CCRect const& area) {
+    if (!_keepingClear) {
+        _home = getPosition();
+        _keepingClear = true;
+    }
+    const fw::CCSize size = getPreferredSize();
+    const float screen = fw::CCDirector::sharedDirector()->getWinSize().height;
+    fw::CCNode* parent = getParent();
+    const fw::CCPoint home = parent ? parent->convertToWorldSpace(_home) : _home;
+    // Above the area or below it, whichever side has more room; the box keeps to the screen.
+    const float above = area.getMaxY() + kScreenMargin + size.height * 0.5f;
+    const float below = area.getMinY() - kScreenMargin - size.height * 0.5f;
+    const bool overlaps =
+        home.y + size.height * 0.5f > area.getMinY() && home.y - size.height * 0.5f < area.getMaxY();
+    float y = home.y;
+    if (overlaps) y = screen - area.getMaxY() > area.getMinY() ? above : below;
+    y = std::max(size.height * 0.5f, std::min(y, screen - size.height * 0.5f));
+    const fw::CCPoint world(home.x, y);
+    setPosition(parent ? parent->convertToNodeSpace(world) : world);
 }
 
 void RZ4MessageBox::setShowBackground(bool show) {
@@ -262,7 +299,7 @@ bool RZ4MessageBox::ccTouchBegan(fw::CCTouch*, fw::CCEvent*) {
         if (_shownInFrame == fw::CCDirector::sharedDirector()->getTotalFrames()) return false;
         // A touch that ends the message is spent on it: what lies beneath never sees it, so a
         // tap meant to close a failure cannot press the button under it.
-        endMessage(false);
+        dismiss();
         return true;
     }
     return _active && _modal;
@@ -277,11 +314,11 @@ bool RZ4MessageBox::ccWheelScrolled(fw::CCTouch*, float) {
 // ============================================================================================
 
 void RZ4MessageBox::keyEscapeClicked() {
-    if (awaitsDismissal()) endMessage(false);
+    if (awaitsDismissal()) dismiss();
 }
 
 void RZ4MessageBox::keyReturnClicked() {
-    if (awaitsDismissal()) endMessage(false);
+    if (awaitsDismissal()) dismiss();
 }
 
 void RZ4MessageBox::registerWithTouchDispatcher() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -81,6 +82,13 @@ public:
     void setShowBackground(bool show);
     /// The cause as the box now shows it under the text; empty for none.
     std::string shownCause();
+    /// Called once when the user dismisses the message shown now (a touch, Return or Escape); the
+    /// next message, or endMessage, drops it.
+    void whenDismissed(std::function<void()> action);
+    /// Keeps the box clear of `area` (world points) until the next message: it moves up or down
+    /// from the screen's centre, to the side with more room, as far as it must and no further than
+    /// the screen's edges allow, so that what the message speaks of stays in view.
+    void keepClearOf(fw::CCRect const& area);
 
     // --- State ---
     bool isActive() const { return _active; }
@@ -132,6 +140,8 @@ private:
     float tallestHeight();
     /// Runs from the fade sequence once its fade-out has ended.
     void fadeEnded();
+    /// The user ended a message that waited for it.
+    void dismiss();
 
     bool _active = false;
     bool _modal = false;
@@ -143,4 +153,7 @@ private:
     fw::CCSprite* _busy = nullptr;                          ///< child
     fw::CCLabelBMFont* _cause = nullptr;                    ///< child, made with the first cause
     bool _endAfterFade = false;
+    std::function<void()> _dismissed;  ///< what the user's dismissal of the shown message calls
+    fw::CCPoint _home;                 ///< where the box stood before it kept clear of an area
+    bool _keepingClear = false;
 };

@@ -53,11 +53,13 @@ TEST(AuditEndToEnd, CheckAndUpdateBehindARefusedPortsMessageDoesNothingUntilTheM
                              "wait-text The proxy port must be a number from 1 to 65535\n"
                              "touch-id updateWithCheckButton\n"
                              "touch-id OKButton\n"
+                             "wait-focus ProxyPort   # the refused port, to be mended\n"
+                             "key escape\nwait-focus\n"
                              "touch-id updateWithCheckButton\n"
                              "wait-text The unit's firmware is up to date\n"
                              "say done\nquit\n";
-    Application app(underXvfbWithErrors(
-        {"--interface", unit.address(), "--store-url", store.url(), "--script", script}));
+    Application app(
+        underXvfbWithErrors({"--interface", unit.address(), "--store-url", store.url(), "--script", script}));
     const bool done = app.waitForLine("script: done", kReachGuard);
     const int code = app.wait(kEndGuard);
     unit.stop();

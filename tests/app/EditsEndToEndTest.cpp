@@ -163,7 +163,8 @@ TEST(EditsEndToEnd, TabIntoTheNextDelayBoxThenTheUnitsAnswerThenThreeSendsThree)
     EXPECT_EQ(delaysSent(unit), (std::vector<std::string>{"12.5ms", "3ft"}));
 }
 
-// A refused figure comes back into its box, all selected, with the focus: one key mends it.
+// A refused figure stays in its box, all selected, and has the focus once its message is closed:
+// one key mends it.
 TEST(EditsEndToEnd, ARefusedFigureLeavesItsTextSelectedInTheFocusedBox) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
@@ -174,6 +175,7 @@ TEST(EditsEndToEnd, ARefusedFigureLeavesItsTextSelectedInTheFocusedBox) {
     std::ofstream(script) << kToInputDelay
                           << "touch-id TextBoxMS\nwait-focus TextBoxMS\nkey ctrl+a\ntype abc\nkey return\n"
                              "wait-message A delay is 0 to 100 ms\n"
+                             "key return          # closes the message\n"
                              "wait-focus TextBoxMS\nwait-selected TextBoxMS yes\nwait-text abc\n"
                              "wait-update\nframes "
                           << shown << "\nscreenshot " << shot << "\ntype 5\nkey return\n"
@@ -194,9 +196,9 @@ TEST(EditsEndToEnd, ARefusedProxyAddressStaysSelectedInItsBoxUntilMended) {
     const std::string shot = outputFile("end-to-end-edits-proxy-refused-selected.png");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyIP\nwait-focus ProxyIP\n"
-                          << "type my proxy\nwait-text my proxy\nkey return\n"
-                          << "wait-text " << ProxySettings::kAddressBlank << "\n"
-                          << "wait-focus ProxyIP\nwait-selected ProxyIP yes\nwait-text my proxy\n"
+                          << "type my..proxy\nwait-text my..proxy\nkey return\n"
+                          << "wait-text " << ProxySettings::kAddressLabel << "\nkey return\n"
+                          << "wait-focus ProxyIP\nwait-selected ProxyIP yes\nwait-text my..proxy\n"
                           << "screenshot " << shot << "\n"
                           << "type myproxy.lan\nkey return\nwait-focus\nwait-update\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(

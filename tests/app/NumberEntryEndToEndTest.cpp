@@ -71,17 +71,19 @@ TEST(NumberEntryEndToEnd, ADelayFigureTheBoxCannotReadIsRefusedAndSaidAndNeverSe
         // "1e3" key by key and Return: refused whole, said, and the unit's figure shows again.
         << "touch-id TextBoxMS\n"
         << clear << keyByKey("1e3") << "wait-text 1e3\nkey return\n"
-        << "wait-message A delay is 0 to 100 ms\nwait-focus TextBoxMS\nwait-selected TextBoxMS yes\n"
+        << "wait-message A delay is 0 to 100 ms\nkey return\n"
+        << "wait-focus TextBoxMS\nwait-selected TextBoxMS yes\n"
         << "wait-text 1e3     # back in its box, to be mended\n"
         << "screenshot " << shot
         << "\nkey escape\nwait-update     # keys come a frame after taps\n"
         // A negative figure left by a touch on another box: the touch that ended it shows the
-        // message, which stays for the next touch, Return or Escape.
+        // message, which stays for the next touch, Return or Escape; the figure waits in its box,
+        // which has the focus again once the message is closed, until Escape.
         << "touch-id TextBoxFT\n"
         << clear << keyByKey("-5") << "wait-text -5\ntouch-id TextBoxMT\n"
         << "wait-message A delay is 0 to 112.5 ft\nwait-update\nwait-update\n"
         << "frames " << left
-        << "\nkey escape\nwait-focus\n"
+        << "\nkey escape\nwait-focus TextBoxFT\nkey escape\nwait-focus\n"
         // A figure it can read goes out, whole.
         << "touch-id TextBoxMS\n"
         << clear << keyByKey("20") << "key return\n"
@@ -92,10 +94,8 @@ TEST(NumberEntryEndToEnd, ADelayFigureTheBoxCannotReadIsRefusedAndSaidAndNeverSe
     // Neither 13 ms (nor 1000), nor -5 ft: only the 20 ms.
     EXPECT_EQ(delayWrites(unit), (std::vector<std::string>{"set \"" + kBackLine + "\\$\" \"20ms\""}));
     EXPECT_DOUBLE_EQ(unit.variable(kBackLine).units, 20.0);
-    // After the touch that ended the negative figure, the feet box shows the unit's figure again.
-    char feet[16];
-    std::snprintf(feet, sizeof feet, "%.2f", 10.0 * fakeunit::UnitVariable::kFeetPerMs);
-    EXPECT_EQ(textsByComponent(left)["TextBoxFT"], std::vector<std::string>{feet});
+    // After the touch that ended the negative figure, the feet box keeps it, to be mended.
+    EXPECT_EQ(textsByComponent(left)["TextBoxFT"], std::vector<std::string>{"-5"});
 }
 
 TEST(NumberEntryEndToEnd, APortIsTakenWholeALeadingZeroIsTheSameNumberAndEightPointFiveIsNeverSaved) {
@@ -104,15 +104,15 @@ TEST(NumberEntryEndToEnd, APortIsTakenWholeALeadingZeroIsTheSameNumberAndEightPo
     const std::string shot = apptest::outputFile("end-to-end-port-8.5-refused.png");
     const std::filesystem::path scratch = prepareRun("end-to-end-number-port-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyPort\n"
-                          << keyByKey("080") << "key return\nwait-focus\nwait-text 80\n"
-                          << "touch-id ProxyPort\n"
-                          << apptest::keyPresses("backspace", 2) << keyByKey("8.5")
-                          << "wait-text 8.5\nkey return\n"
-                          << "wait-text " << kPortRefused
-                          << "\nwait-focus ProxyPort\nwait-selected ProxyPort yes\nwait-text 8.5\n"
-                          << "screenshot " << shot << "\n"
-                          << "touch-id OKButton\nwait-update\nsay done\nquit\n";
+    std::ofstream(script)
+        << apptest::kToUtilities << "touch-id ProxyPort\n"
+        << keyByKey("080") << "key return\nwait-focus\nwait-text 80\n"
+        << "touch-id ProxyPort\n"
+        << apptest::keyPresses("backspace", 2) << keyByKey("8.5") << "wait-text 8.5\nkey return\n"
+        << "wait-text " << kPortRefused
+        << "\nkey return\nwait-focus ProxyPort\nwait-selected ProxyPort yes\nwait-text 8.5\n"
+        << "screenshot " << shot << "\n"
+        << "key escape\nwait-focus\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
     EXPECT_EQ(savedSettings().proxyPort, "80") << "080 is 80, and 8.5 was not saved as 85";

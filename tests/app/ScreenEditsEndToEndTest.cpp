@@ -210,8 +210,8 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
                           << waitValue(backLine, atMaximum) << "wait-text 100.00\n"
                           << "touch-id TextBoxMS\n"
                           << clear << "type 150\nwait-text 150\nkey return\n"
-                          << "wait-message A delay is 0 to 100 ms\n"
-                          << "wait-focus TextBoxMS  # the refused figure back, to be mended\n"
+                          << "wait-message A delay is 0 to 100 ms\nkey return\n"
+                          << "wait-focus TextBoxMS  # the refused figure, to be mended\n"
                           << "wait-selected TextBoxMS yes\nwait-text 150\n"
                           << "frames " << refused << "\nkey escape\nwait-update\n"
                           << "touch-id TextBoxMS\n"
@@ -294,7 +294,8 @@ TEST(ScreenEditsEndToEnd, EscapeInAProxyBoxKeepsWhatWasSavedAndAPortOutOfRangeIs
                           << "touch-id ProxyPort\n"
                           << clearPort << "type 99999\nkey return\n"
                           << "wait-text The proxy port must be a number from 1 to 65535\n"
-                          << "wait-text 3128\n"
+                          << "key return\nwait-focus ProxyPort\nwait-selected ProxyPort yes\n"
+                          << "key escape\nwait-focus\nwait-text 3128\n"
                           << "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
@@ -392,8 +393,9 @@ TEST(ScreenEditsEndToEnd, AQuickCurveTheBandsHoldIsLitAfterAReconnectUntilABandI
 }
 
 // The touch that ends an edit with a port no proxy can have lands on "Check and Update": the
-// refusal shows alone and the check does not start; after OK the screen is as it was, and the next
-// touch on the button checks (the one update list the store is asked for).
+// refusal shows alone and the check does not start; after OK the refused port waits in its box to be
+// mended, Escape gives the saved one back, and the next touch on the button checks (the one update
+// list the store is asked for).
 TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoCheck) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
@@ -420,7 +422,8 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
                           << "wait-update\nwait-update\n"
                           << "frames " << refused << "\nscreenshot " << shot << "\n"
                           << "touch-id OKButton\nwait-update\n"
-                          << "frames " << dismissed << "\n"
+                          << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
+                          << "frames " << dismissed << "\nkey escape\nwait-focus\nwait-text 3128\n"
                           << "touch-id updateWithCheckButton\n"
                           << "wait-text The unit's firmware is up to date\n"
                           << "screenshot " << upToDate << "\nsay done\nquit\n";
@@ -443,7 +446,8 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
     EXPECT_EQ(shownAmong(refused, status),
               (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}));
     EXPECT_EQ(shownAmong(dismissed, status), std::set<std::string>{});
-    EXPECT_EQ(textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"3128"});
+    EXPECT_EQ(textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"99999"})
+        << "after OK the refused port waits, selected, to be mended";
 
     size_t lists = 0;
     for (std::string const& line : http.requests()) lists += line.find(list) != std::string::npos;

@@ -87,8 +87,9 @@ TEST(TextsEndToEnd, ADelayBeyondTheUnitsRangeIsNeverSentAndTheScreenSaysTheRange
                           << "wait-value \"" << kBackLine << "\" 10.00/11.25/3.43 60\nwait-text 10.00\n"
                           << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
                           << clear << "type 99999\nwait-text 99999\nkey return\n"
-                          << "wait-message A delay is 0 to 100 ms\nwait-focus TextBoxMS\nwait-text 99999\n"
-                          << "screenshot " << shot << "\nkey escape\nwait-update\n"
+                          << "wait-message A delay is 0 to 100 ms\nwait-text 99999\n"
+                          << "screenshot " << shot << "\nkey escape\nwait-focus TextBoxMS\nkey escape\n"
+                          << "wait-focus\n"
                           << "touch-id TextBoxMS\nwait-focus TextBoxMS\n"
                           << clear << "type 100\nkey return\n"
                           << "wait-value \"" << kBackLine << "\" 100.00/112.53/34.30 60\nsay done\nquit\n";
@@ -106,9 +107,10 @@ TEST(TextsEndToEnd, AProxyAddressWithABlankIsRefusedWithItsReasonAndNeverSaved) 
     const std::filesystem::path scratch = prepareRun("end-to-end-texts-proxy-dirs");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyIP\nwait-focus ProxyIP\n"
-                          << "type proxy example.com\nwait-text proxy example.com\nkey return\n"
-                          << "wait-text " << ProxySettings::kAddressBlank << "\nscreenshot " << shot
-                          << "\ntouch-id OKButton\nwait-update\n"
+                          // Refused as it is typed, the blank named in the box's note.
+                          << "type proxy example.com\nwait-text \" \" cannot be in the proxy's address. "
+                          << ProxySettings::kAddressCharacters << "\nscreenshot " << shot
+                          << "\nkey return\nwait-focus\n"
                           // With no address saved, "Use a Proxy" stays off and says why.
                           << "touch-id ProxyEnable\n"
                           << "wait-text The proxy needs an address before it can be used\n"

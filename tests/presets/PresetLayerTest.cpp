@@ -696,7 +696,13 @@ TEST_F(PresetLayerTest, ATakenNameIsSaidWholeInTheOpenDialogUntilTheUserEditsOrC
         EXPECT_TRUE(dialog->isShown());
         EXPECT_EQ(dialog->getReason(), said);
         EXPECT_EQ(shownMessage(), "<none>");
+        // The name is kept, all selected, with the focus.
+        RZ4TextBox* box = dialog->getTextBox();
+        EXPECT_EQ(RZ4TextBox::hasFocus, box);
+        EXPECT_EQ(box->getSelectionStart(), 0u);
+        EXPECT_EQ(box->getSelectionEnd(), taken.size());
         // An edit takes it away; a free name then goes through.
+        box->moveCaret(fw::CCIMECaretMove::End, false);
         dialog->getTextBox()->insertText("!", 1);
         EXPECT_EQ(dialog->getReason(), "");
         press(PresetLayer::TAG_NAME_OK);

@@ -261,8 +261,13 @@ TEST_F(UtilitiesLayerTest, TheUpdateFollowsTheReportsPhaseByPhase) {
     const Status failed = with({"errorLabel", "OKButton"});
     // An outcome with "OK" holds the menu bar until it is pressed, as a refusal does.
     // The button shows the overlays and the meter at once and starts the check 0.05 s later.
-    const Steps checks = {{"button", pressUpdate, with({"genericProgressLabel", "progressMeter", "CancelButton"}), 0, 0,
-                           false, {}},
+    const Steps checks = {{"button",
+                           pressUpdate,
+                           with({"genericProgressLabel", "progressMeter", "CancelButton"}),
+                           0,
+                           0,
+                           false,
+                           {}},
                           {"after the delay", nothing, checking, 0, 1, true, C}};
     const Step newer = {"newer", [&] { firmware.answer(true); }, downloading, 0, 3, true, CD};
     const Step downloaded = {"downloaded", [&] { firmware.progress(100); }, uploading, 0, 4, true, CDU};
@@ -581,13 +586,23 @@ TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPort
         port->setFocus(true);
         while (port->getCharCount() > 0) port->deleteBackward();
         typeText(std::string(typed) + "\r");
-        EXPECT_EQ(std::string(port->getContentText()), "8080");
+        // Kept as typed, all selected, while the panel says why and has the keys.
+        EXPECT_EQ(std::string(port->getContentText()), typed);
+        EXPECT_EQ(port->getSelectionEnd() - port->getSelectionStart(), std::string(typed).size());
+        EXPECT_NE(RZ4TextBox::hasFocus, port);
         EXPECT_EQ(ProxySettings().proxyPort, "8080");
         EXPECT_EQ(shownStatus(),
                   (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}));
         EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
         fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeReturnClicked);
         EXPECT_EQ(shownStatus(), std::set<std::string>{}) << "Return presses OK";
+        // Then the box has the focus back, the text still selected; Escape gives the saved port back.
+        frames();
+        EXPECT_EQ(RZ4TextBox::hasFocus, port);
+        EXPECT_EQ(std::string(port->getContentText()), typed);
+        EXPECT_EQ(port->getSelectionEnd() - port->getSelectionStart(), std::string(typed).size());
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        EXPECT_EQ(std::string(port->getContentText()), "8080");
 
         // The message lent the error line its text only for itself.
         firmware.errorText.clear();
@@ -659,9 +674,13 @@ TEST_F(UtilitiesLayerTest, TheProxyCannotBeOnWithoutAnAddressAndTheScreenSaysSo)
     typeInto("ProxyIP", "\r");
     EXPECT_EQ(shownStatus(), refusal);
     EXPECT_EQ(text("errorLabel"), "The proxy needs an address before it can be used");
-    EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8");
+    EXPECT_EQ(std::string(address->getContentText()), "") << "kept as typed, to be mended";
     EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
     tapOn("OKButton");
+    frames();
+    EXPECT_EQ(RZ4TextBox::hasFocus, address);
+    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << "Escape gives the saved one back";
 }
 
 // The touch that ends the port's edit lands on another control: the refusal ends that touch, and
@@ -683,10 +702,12 @@ TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk
         EXPECT_EQ(shownStatus(), refusal);
         EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
         EXPECT_TRUE(firmware.started.empty());
-        // The refused port is back in its box to be mended, whatever box the touch reached.
+        // The refused port stays in its box, selected; while the panel says why, no box has the keys,
+        // whatever box the touch reached.
         auto* port = dynamic_cast<RZ4TextBox*>(node("ProxyPort"));
-        EXPECT_EQ(RZ4TextBox::hasFocus, port);
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
         EXPECT_EQ(std::string(port->getContentText()), "99999");
+        EXPECT_EQ(port->getSelectionEnd() - port->getSelectionStart(), 5u);
         EXPECT_TRUE(barLocked());
         EXPECT_FALSE(screen->getCheckButton()->isSelected());
         const ProxySettings read;
@@ -699,8 +720,14 @@ TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk
         frames();
         EXPECT_EQ(shownStatus(), std::set<std::string>{});
         EXPECT_FALSE(barLocked());
+        // OK gives the box the focus back, the port still selected, to be mended; Escape leaves the
+        // saved port.
+        EXPECT_EQ(RZ4TextBox::hasFocus, port);
+        EXPECT_EQ(std::string(port->getContentText()), "99999");
+        EXPECT_EQ(port->getSelectionEnd() - port->getSelectionStart(), 5u);
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
         EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
-        EXPECT_EQ(std::string(port->getContentText()), "8080") << "OK leaves the saved port";
+        EXPECT_EQ(std::string(port->getContentText()), "8080");
         EXPECT_EQ(ProxySettings().proxyPort, "8080");
         tapOn("updateWithCheckButton");
         frames();
@@ -746,7 +773,7 @@ TEST_F(UtilitiesLayerTest, AnEditEndedByATouchOnAButtonIsSavedBeforeTheButtonAct
 
 TEST_F(UtilitiesLayerTest, ATextBoxUnderTheKeyboardLiftsTheScreenToTheKeyboardsHeightAndBack) {
     show();
-    auto* low = dynamic_cast<RZ4TextBox*>(node("ProxyPassword"));  // at y 290
+    auto* low = dynamic_cast<RZ4TextBox*>(node("ProxyPassword"));  // at y 262
     auto* high = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));       // at y 495
     for (RZ4TextBox* box : {high, low}) {
         SCOPED_TRACE(box == low ? "low" : "high");
@@ -791,7 +818,9 @@ TEST_F(UtilitiesLayerTest, FifteenTapsOnTheFirmwareTitleSwitchTheTestModeCountin
 }
 
 // An address no transfer can use is never saved, and the proxy is not turned on with one saved
-// before it was checked: each is said on the dimmed panel until its OK.
+// before it was checked. A character no address holds is refused as it is typed, by name; an address
+// wrong as a whole is said on the dimmed panel until its OK (or Return, or Escape), the box keeping
+// what was typed, all selected, and having the focus again once the panel is closed.
 TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNeverTurnsTheProxyOn) {
     const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
     ProxySettings& shared = *ProxySettings::getInstance();
@@ -800,55 +829,92 @@ TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNev
     shared.save();
     show();
     auto* address = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));
+    const std::string rule =
+        std::string(" cannot be in the proxy's address. ") + ProxySettings::kAddressCharacters;
+    struct Typed {
+        const char* typed;
+        const char* kept;
+        const char* named;
+    };
+    const Typed typedCases[] = {
+        {"proxy example", "proxy", "\" \""},
+        {"a_b", "a", "\"_\""},
+        {"\xc3\xb8h", "", "\"\xc3\xb8\""},
+        {"\xf0\x9f\x98\x80.example", "", "\"\xf0\x9f\x98\x80\""},
+    };
+    for (const Typed& c : typedCases) {
+        SCOPED_TRACE(c.typed);
+        tapOn("ProxyIP");
+        while (address->getCharCount() > 0) address->deleteBackward();
+        // Key by key, as typed: the refused character goes no further than the note.
+        const std::string typed = c.typed;
+        for (size_t i = 0; i < typed.size();) {
+            size_t next = i + 1;
+            while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0) == 0x80) ++next;
+            typeText(typed.substr(i, next - i));
+            i = next;
+            if (!address->refusalText().empty()) break;
+        }
+        EXPECT_EQ(std::string(address->getContentText()), c.kept);
+        EXPECT_EQ(address->refusalText(), std::string(c.named) + rule);
+        EXPECT_EQ(RZ4TextBox::hasFocus, address);
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
+    }
+
     struct Case {
         const char* typed;
         const char* said;
     };
     const Case cases[] = {
-        {"proxy example.com", "The proxy's address cannot hold a blank"},
-        {"\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", ProxySettings::kAddressCharacters},
-        {"\xf0\x9f\x98\x80.example", ProxySettings::kAddressCharacters},
+        {"proxy..example.com", ProxySettings::kAddressLabel},
+        {"::1", ProxySettings::kAddressIPv6},
+        {"proxy.example.com:99999", ProxySettings::kAddressPort},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         typeInto("ProxyIP", std::string(c.typed) + "\r");
-        EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << c.typed;
         frames();
-        EXPECT_EQ(shownStatus(), refusal) << c.typed;
-        EXPECT_EQ(text("errorLabel"), c.said) << c.typed;
-        // What was typed is back, all selected, with the focus: one key mends it.
-        EXPECT_EQ(RZ4TextBox::hasFocus, address) << c.typed;
+        EXPECT_EQ(shownStatus(), refusal);
+        EXPECT_EQ(text("errorLabel"), c.said);
+        // What was typed stays, all selected; the panel has the keys until it is closed.
+        EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
         EXPECT_EQ(std::string(address->getContentText()), c.typed);
         EXPECT_EQ(address->getSelectionStart(), 0u);
         EXPECT_EQ(address->getSelectionEnd(), std::string(c.typed).size());
-        EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8") << c.typed;
+        EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
+        // A tap on the panel beside OK leaves it, and the box, as they are.
+        tapOn("overLayImage2");
+        frames();
+        EXPECT_EQ(shownStatus(), refusal);
+        EXPECT_EQ(std::string(address->getContentText()), c.typed);
         tapOn("OKButton");
         frames();
-        EXPECT_EQ(shownStatus(), std::set<std::string>{}) << c.typed;
-        EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << c.typed;
-        EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8") << c.typed;
+        EXPECT_EQ(shownStatus(), std::set<std::string>{});
+        EXPECT_EQ(RZ4TextBox::hasFocus, address);
+        EXPECT_EQ(std::string(address->getContentText()), c.typed);
+        EXPECT_EQ(address->getSelectionEnd() - address->getSelectionStart(), std::string(c.typed).size());
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8");
+        EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
     }
 
-    // Refused, then mended in place: saved, and the panel goes. Refused, then Escape: the saved
-    // address, the panel gone, nothing saved.
-    typeInto("ProxyIP", "my proxy\r");
+    // Refused, then mended in place: one key replaces the selected text, and it is saved.
+    typeInto("ProxyIP", "my..proxy\r");
+    frames();
+    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeReturnClicked);
     frames();
     ASSERT_EQ(RZ4TextBox::hasFocus, address);
     typeText("myproxy.lan\r");
     frames();
     EXPECT_EQ(shownStatus(), std::set<std::string>{});
     EXPECT_EQ(ProxySettings().proxyIP, "myproxy.lan");
-    typeInto("ProxyIP", "my proxy\r");
-    frames();
-    ASSERT_EQ(RZ4TextBox::hasFocus, address);
-    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
-    frames();
-    EXPECT_EQ(shownStatus(), std::set<std::string>{});
-    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
-    EXPECT_EQ(std::string(address->getContentText()), "myproxy.lan");
-    EXPECT_EQ(ProxySettings().proxyIP, "myproxy.lan");
 
-    // Blanks at the ends are dropped, from the box too.
-    typeInto("ProxyIP", "  proxy.example.com \r");
+    // A paste's blanks at the ends are dropped, from the box too.
+    tapOn("ProxyIP");
+    address->selectAll();
+    address->pasteText("  proxy.example.com ");
+    typeText("\r");
     frames();
     EXPECT_EQ(shownStatus(), std::set<std::string>{});
     EXPECT_EQ(std::string(address->getContentText()), "proxy.example.com");

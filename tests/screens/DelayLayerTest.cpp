@@ -399,21 +399,33 @@ protected:
         box->setFocus(true);
         while (*box->getContentText()) box->deleteBackward();
     }
-    /// After a refused entry: the box gets the text back as typed, all selected, with the focus, at
-    /// the next frame; then Escape, which leaves it showing `unitsFigure` and ends the message.
+    /// After a refused entry: the box keeps the text as typed, all selected, while the message
+    /// says why and has the keys; Escape closes the message and nothing else, the box has the focus
+    /// back at the next frame, the text still selected; a second Escape leaves it showing
+    /// `unitsFigure`.
     void expectMendableThenEscape(RZ4TextBox* box, std::string typed, std::string const& unitsFigure) {
-        ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == box; })) << "the focus came back";
         std::replace(typed.begin(), typed.end(), ',', '.');  // as the box took it
-        EXPECT_EQ(std::string(box->getContentText()), typed);
-        EXPECT_EQ(box->getSelectionStart(), 0u);
-        EXPECT_EQ(box->getSelectionEnd(), typed.size());
+        auto expectSelected = [&] {
+            EXPECT_EQ(std::string(box->getContentText()), typed);
+            EXPECT_EQ(box->getSelectionStart(), 0u);
+            EXPECT_EQ(box->getSelectionEnd(), typed.size());
+        };
+        expectSelected();
+        EXPECT_NE(RZ4TextBox::hasFocus, box);
+        escape();
+        EXPECT_FALSE(screen()->messageBox->isActive());
+        ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == box; })) << "the focus came back";
+        expectSelected();
         escape();
         EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
         EXPECT_EQ(std::string(box->getContentText()), unitsFigure);
-        EXPECT_FALSE(screen()->messageBox->isActive());
     }
     static void escape() {
         fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    }
+    /// Return while no box has the keys.
+    static void returnKey() {
+        fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeReturnClicked);
     }
     std::set<std::string> probeValues;
     bool isInput() const { return screen()->getContext() == "Back Line Delay"; }
@@ -558,7 +570,9 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
             ASSERT_NE(said, nullptr);
             EXPECT_EQ(said->isActive(), !c.sent);
             if (!c.sent) {
-                EXPECT_EQ(boxes()[3], "5.25") << "the unit's figure while the refusal is said";
+                std::string shown = typed.substr(0, leave);
+                std::replace(shown.begin(), shown.end(), ',', '.');
+                EXPECT_EQ(boxes()[3], shown) << "the text as typed while the refusal is said";
                 EXPECT_EQ(
                     std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
                     "A delay is 0 to 100 ms");
@@ -601,8 +615,9 @@ TEST_F(DelayUnitTest, ALeftBoxSendsWhatItHeldAUnitButtonSendsItsUnitAndEachObjec
     EXPECT_EQ(written("High Outputs Delay"), (std::vector<std::string>{"12ft"}));
     ASSERT_TRUE(frameUntil([&] { return boxes()[1] == "12.00"; }));
 
-    // A unit button on a box typed empty sends nothing, the box shows the unit's figure again and
-    // the keyboard goes; on a box typed into it sends once, though its touch ended the focus first.
+    // A unit button on a box typed empty sends nothing, the keyboard goes and the empty box waits
+    // to be mended, Escape showing the unit's figure again; on a box typed into it sends once,
+    // though its touch ended the focus first.
     RZ4TextBox* mt = component<RZ4TextBox>("TextBoxMTHigh");
     const std::string shown = mt->getContentText();
     fake->clearLog();
@@ -610,7 +625,7 @@ TEST_F(DelayUnitTest, ALeftBoxSendsWhatItHeldAUnitButtonSendsItsUnitAndEachObjec
     while (mt->getCharCount() > 0) mt->deleteBackward();
     press(component<RZ4ControlButton>("setMTHigh"));
     EXPECT_FALSE(mt->isAttachedWithIME());
-    EXPECT_EQ(mt->getContentText(), shown);
+    expectMendableThenEscape(mt, "", shown);
     mt->setContentText("");
     type(mt, "2");
     mt->setFocus(false);
@@ -633,6 +648,47 @@ fw::CCPoint centreOf(fw::CCNode* node) {
     const fw::CCRect frame = node->boundingBox();
     return node->getParent()->convertToWorldSpace(
         fw::CCPoint(frame.origin.x + frame.size.width / 2.f, frame.origin.y + frame.size.height / 2.f));
+}
+
+/// A node's frame in world points.
+fw::CCRect worldFrame(fw::CCNode* node) {
+    const fw::CCRect frame = node->boundingBox();
+    const fw::CCPoint low = node->getParent()->convertToWorldSpace(frame.origin);
+    return fw::CCRect(low.x, low.y, frame.size.width, frame.size.height);
+}
+
+// The refusal's message keeps clear of the box being mended, and a tap on it or beside it closes it
+// and is spent there (the Low "+" does not step its delay); closed, it stays closed, and the box has
+// the focus back with its text selected.
+TEST_F(DelayUnitTest, ATapOnTheRefusalOrBesideItClosesItAndPressesNothingBeneath) {
+    openShown(kOutput, 2);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMSMid");
+    auto* lowPlus = component<OV4ButtonBump>("DelayRightLow");
+    ASSERT_NE(ms, nullptr);
+    ASSERT_NE(lowPlus, nullptr);
+    const std::string low = amountOf("Low Outputs Delay");
+    for (bool onIt : {true, false}) {
+        SCOPED_TRACE(onIt ? "on it" : "on the Low \"+\"");
+        erase(ms);
+        typeKeys(ms, "abc\r");
+        RZ4MessageBox* said = screen()->messageBox;
+        ASSERT_TRUE(said->awaitsDismissal());
+        EXPECT_FALSE(worldFrame(said).intersectsRect(worldFrame(ms))) << "the box being mended shows";
+        step(0.1f);
+        fake->clearLog();
+        screenstest::tapAt(onIt ? centreOf(said) : centreOf(lowPlus));
+        EXPECT_FALSE(said->isActive());
+        ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
+        EXPECT_EQ(std::string(ms->getContentText()), "abc");
+        EXPECT_EQ(ms->getSelectionEnd() - ms->getSelectionStart(), 3u);
+        step(0.1f);
+        step(0.1f);
+        EXPECT_FALSE(said->isActive()) << "closed, it stays closed";
+        settle(2);
+        for (auto const& line : fake->receivedLines())
+            EXPECT_NE(line.text.rfind("bump \"" + low, 0), 0u) << line.text;
+        escape();
+    }
 }
 
 TEST_F(DelayUnitTest, AFigureNotYetEnteredIsSentBeforeATouchElsewhereActsAndWhenTheScreenIsLeft) {
@@ -740,15 +796,18 @@ TEST_F(DelayUnitTest, AFigureBeyondTheUnitsRangeIsRefusedUnsentAndEscapeTakesAnE
         RZ4TextBox* box = component<RZ4TextBox>(c.box);
         erase(box);
         typeKeys(box, c.typed);
-        EXPECT_EQ(boxes(), atMaximum);
+        std::string typed = c.typed;
+        typed.pop_back();
+        const size_t at = size_t(box == ms ? 0 : box == component<RZ4TextBox>("TextBoxFT") ? 1 : 2);
+        std::vector<std::string> shown = atMaximum;
+        shown[at] = typed;
+        std::replace(shown[at].begin(), shown[at].end(), ',', '.');
+        EXPECT_EQ(boxes(), shown);
         RZ4MessageBox* said = screen()->messageBox;
         ASSERT_TRUE(said->isActive());
         EXPECT_EQ(std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
                   c.said);
         EXPECT_EQ(said->shownCause(), "Type a figure in that range, like 12.5");
-        std::string typed = c.typed;
-        typed.pop_back();
-        const size_t at = size_t(box == ms ? 0 : box == component<RZ4TextBox>("TextBoxFT") ? 1 : 2);
         expectMendableThenEscape(box, typed, atMaximum[at]);
     }
 
@@ -833,7 +892,7 @@ TEST_F(DelayUnitTest, EscapeOrARefusalShowsTheUnitsFigureOfTheLatestReport) {
         EXPECT_EQ(std::string(box->getContentText()), c.typed);
         if (c.enter) {
             typeKeys(box, "\r");
-            EXPECT_EQ(boxes()[c.at], c.shows) << "the unit's figure while the refusal is said";
+            EXPECT_EQ(boxes()[c.at], c.typed) << "the text as typed while the refusal is said";
             expectMendableThenEscape(box, c.typed, c.shows);
         } else {
             escape();
@@ -872,40 +931,48 @@ TEST_F(DelayUnitTest, TabIntoTheNextBoxKeepsItsSelectionThroughTheUnitsAnswer) {
     EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"12.5ms", "3ft"}));
 }
 
-// A refused entry goes back to its box, selected, so that one key mends it; a touch or Tab that
-// gave another box the focus keeps it there, and the refused box shows the unit's figure.
-TEST_F(DelayUnitTest, ARefusedEntryComesBackSelectedUnlessAnotherBoxWasChosen) {
+// A refused entry stays in its box, selected; once its message is closed the box has the focus
+// back, so that one key mends it, until the user mends it or Escape takes it back: also after a
+// touch or Tab that gave another box the focus.
+TEST_F(DelayUnitTest, ARefusedEntryStaysSelectedAndHasTheFocusOnceItsMessageIsClosed) {
     openShown(kInput, 0);
     RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
     RZ4TextBox* ft = component<RZ4TextBox>("TextBoxFT");
     erase(ms);
     typeKeys(ms, "abc\r");
-    ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
     EXPECT_EQ(std::string(ms->getContentText()), "abc");
-    EXPECT_TRUE(screen()->messageBox->isActive()) << "the message still says why";
+    step(0.1f);
+    step(0.1f);
+    EXPECT_TRUE(screen()->messageBox->isActive()) << "the message says why until it is closed";
+    EXPECT_EQ(RZ4TextBox::hasFocus, nullptr) << "and has the keys meanwhile";
+    returnKey();
+    EXPECT_FALSE(screen()->messageBox->isActive());
+    ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
+    EXPECT_EQ(ms->getSelectionEnd() - ms->getSelectionStart(), 3u);
+    step(0.1f);
+    EXPECT_FALSE(screen()->messageBox->isActive()) << "closed, it stays closed";
     typeKeys(ms, "5\r");
-    EXPECT_FALSE(screen()->messageBox->isActive()) << "answered by the figure sent";
     ASSERT_TRUE(frameUntil([&] { return boxes()[0] == "5.00"; }));
 
     // Refused again when entered unchanged.
     erase(ms);
     typeKeys(ms, "x\r");
+    returnKey();
     ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
-    screen()->messageBox->endMessage(false);
     typeKeys(ms, "\r");
     EXPECT_TRUE(screen()->messageBox->isActive());
     expectMendableThenEscape(ms, "x", "5.00");
 
-    // Tab away from a refused entry: the next box keeps the focus.
+    // Tab away from a refused entry: the next box gives the keys up to the message, and the refused
+    // box has them once it is closed.
     erase(ms);
     typeKeys(ms, "-1");
     ms->focusNextField(false);
     EXPECT_TRUE(screen()->messageBox->isActive());
     step(0.1f);
     step(0.1f);
-    EXPECT_EQ(RZ4TextBox::hasFocus, ft);
-    EXPECT_EQ(boxes()[0], "5.00");
-    ft->setFocus(false);
+    EXPECT_NE(RZ4TextBox::hasFocus, ft);
+    expectMendableThenEscape(ms, "-1", "5.00");
     settle(0);
     EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"5ms"}));
 }

@@ -383,9 +383,9 @@ TEST_F(DiscoLayerTest, APasswordGoesWholeBlanksIncludedAndOneTheLoginLineCannotC
     };
     const std::string cannot = DiscoLayer::kPasswordCannotBeSent;
     const Case cases[] = {
-        {"a blank inside", "my pass", ""},      {"a leading blank", " lead", ""},
-        {"a trailing blank", "trail ", ""},     {"a CR", "pass\r", cannot},
-        {"an LF", "two\nlines", cannot},       {"a NUL", std::string("nul\0x", 5), cannot},
+        {"a blank inside", "my pass", ""},  {"a leading blank", " lead", ""},
+        {"a trailing blank", "trail ", ""}, {"a CR", "pass\r", cannot},
+        {"an LF", "two\nlines", cannot},    {"a NUL", std::string("nul\0x", 5), cannot},
     };
     for (Case const& c : cases) EXPECT_EQ(DiscoLayer::passwordProblem(c.password), c.problem) << c.name;
 
@@ -690,8 +690,14 @@ TEST_F(DiscoLayerTest, TheAddressReasonGoesOnceTheTextIsEditedAndComesBackOnlyWi
     press(screen, dialogButton(dialog, true));
     screen->update(0.5f);
     ASSERT_EQ(dialog->getReason(), DiscoLayer::kNotAnAddress);
+    // The refused text is kept, all selected, with the focus: one key replaces it.
+    RZ4TextBox* box = dialog->getTextBox();
+    EXPECT_EQ(RZ4TextBox::hasFocus, box);
+    EXPECT_EQ(box->getSelectionStart(), 0u);
+    EXPECT_EQ(box->getSelectionEnd(), 6u);
 
-    // A character typed, then one taken back: each edit leaves the reason gone for good.
+    // A character typed at the end, then one taken back: each edit leaves the reason gone for good.
+    box->moveCaret(fw::CCIMECaretMove::End, false);
     dialog->getTextBox()->insertText(".", 1);
     EXPECT_EQ(dialog->getReason(), "");
     for (int call = 0; call < 3; ++call) screen->update(0.5f);
@@ -699,6 +705,7 @@ TEST_F(DiscoLayerTest, TheAddressReasonGoesOnceTheTextIsEditedAndComesBackOnlyWi
     press(screen, dialogButton(dialog, true));
     screen->update(0.5f);
     EXPECT_EQ(dialog->getReason(), DiscoLayer::kNotAnAddress) << "10.0.0. is refused in turn";
+    box->moveCaret(fw::CCIMECaretMove::End, false);
     dialog->getTextBox()->deleteBackward();
     EXPECT_EQ(dialog->getReason(), "");
     EXPECT_TRUE(dialog->isShown());

@@ -288,6 +288,8 @@ TEST_F(RZ4MessageBoxTest, AFailureStaysUntilATouchReturnOrEscapeAndOnlyItGoesTha
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box->displayMessage("Connection Failed: refused", c.flags);
+        int dismissed = 0;
+        box->whenDismissed([&] { ++dismissed; });
         for (int i = 0; i < 120; ++i) step(0.05f);  // six seconds: a fading text would be gone
         EXPECT_TRUE(shown());
         EXPECT_EQ(box->awaitsDismissal(), (c.flags & RZ4MessageBox::kUntilDismissed) != 0);
@@ -308,8 +310,42 @@ TEST_F(RZ4MessageBoxTest, AFailureStaysUntilATouchReturnOrEscapeAndOnlyItGoesTha
         EXPECT_EQ(!box->isActive(), c.ended);
         EXPECT_EQ(!box->isVisible(), c.ended);
         EXPECT_FALSE(box->awaitsDismissal());
+        EXPECT_EQ(dismissed, c.ended ? 1 : 0) << "the one who waits for the user hears of it";
         box->endMessage(false);
+        keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+        EXPECT_EQ(dismissed, c.ended ? 1 : 0) << "once, and not when the screen ends it";
     }
+}
+
+// A message keeps clear of the box it speaks of, above or below it where there is more room and
+// within the screen; one that does not cover it stays put, and the next message stands where the
+// box was placed.
+TEST_F(RZ4MessageBoxTest, AMessageKeepsClearOfWhatItSpeaksOfUntilTheNextMessage) {
+    const fw::CCPoint home = box->getPosition();
+    const fw::CCSize screen = fw::CCDirector::sharedDirector()->getWinSize();
+    struct Case {
+        const char* name;
+        fw::CCRect area;
+    };
+    const Case cases[] = {
+        {"a box in the middle", fw::CCRect(500.f, 370.f, 60.f, 30.f)},
+        {"a box near the top", fw::CCRect(500.f, 600.f, 60.f, 30.f)},
+        {"a box near the bottom", fw::CCRect(500.f, 100.f, 60.f, 30.f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->displayMessage("A delay is 0 to 100 ms", RZ4MessageBox::kUntilDismissed,
+                            "Type a figure in that range, like 12.5");
+        box->keepClearOf(c.area);
+        const fw::CCRect frame = box->boundingBox();
+        EXPECT_FALSE(frame.intersectsRect(c.area));
+        EXPECT_GE(frame.getMinY(), 0.f);
+        EXPECT_LE(frame.getMaxY(), screen.height);
+    }
+    box->displayMessage("Connecting", 0);
+    EXPECT_TRUE(box->getPosition().equals(home)) << "the next message stands where the box was placed";
+    box->keepClearOf(fw::CCRect(10.f, 10.f, 20.f, 20.f));
+    EXPECT_TRUE(box->getPosition().equals(home)) << "an area it does not cover leaves it";
 }
 
 // Whatever the message and whoever waits beneath (the menu bar, a screen, a control, a list's

@@ -7,9 +7,11 @@
 
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
+#include "controls/widgets/TextBoxFocusGuard.h"
 #include "controls/widgets/TextBoxNote.h"
 #include "controls/widgets/TextBoxTabOrder.h"
 #include "framework/model/actions/CCActionInterval.h"
+#include "framework/model/actions/CCCallFunc.h"
 #include "framework/model/actions/CCDelayTime.h"
 #include "framework/model/actions/CCFadeIn.h"
 #include "framework/model/actions/CCFadeOut.h"
@@ -52,7 +54,6 @@ constexpr ccColor3B kFocusedBackground{22, 46, 50};
 constexpr float kFocusFrameWidth = 2.f;
 // A selected text lies on a band of the accent's hue, dark enough for the white letters to read.
 constexpr ccColor3B kSelectionColour{40, 112, 118};
-constexpr unsigned int kFlagCount = 7;
 // Two touches further apart than this are no double click.
 constexpr float kDoubleClickDistance = 6.f;
 
@@ -67,41 +68,6 @@ public:
 private:
     CCObject* m_object;
 };
-
-// Sees every touch before any other handler does, so that a button, slider or menu tile that
-// takes the touch first cannot keep the focused box from ending its edit: a box only learns of a
-// touch elsewhere through its own handler, which those never let run. Registered while a box holds
-// the focus; claims nothing.
-class FocusGuard : public CCObject, public CCTouchDelegate {
-public:
-    bool ccTouchBegan(CCTouch* touch, CCEvent*) override {
-        RZ4TextBox* box = RZ4TextBox::hasFocus;
-        if (box && !box->holdsFocus() && !box->containsTouch(touch)) box->setFocus(false);
-        return false;
-    }
-};
-
-FocusGuard* focusGuard() {
-    static FocusGuard* guard = new FocusGuard();
-    return guard;
-}
-
-// The dispatcher the guard is registered with, retained meanwhile: a box destroyed with the
-// director's scene must not ask for a director, which would make a new one.
-CCTouchDispatcher* s_watching = nullptr;
-
-void watchTouches(bool on) {
-    if (s_watching) {
-        s_watching->removeDelegate(focusGuard());
-        s_watching->release();
-        s_watching = nullptr;
-    }
-    if (!on) return;
-    s_watching = CCDirector::sharedDirector()->getTouchDispatcher();
-    if (!s_watching) return;
-    s_watching->retain();
-    s_watching->addTargetedDelegate(focusGuard(), RZ4TextBox::kFocusGuardPriority, false);
-}
 
 }  // namespace
 
@@ -144,7 +110,7 @@ RZ4TextBox::RZ4TextBox() {
 RZ4TextBox::~RZ4TextBox() {
     if (hasFocus == this) {
         hasFocus = nullptr;
-        watchTouches(false);
+        TextBoxFocusGuard::watch(false);
         CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
     }
     setKeyboardEnabled(false);
@@ -155,8 +121,7 @@ bool RZ4TextBox::initWithPlaceHolder(const char* placeHolder, CCSize size, CCTex
                                      const char* fntFile, const char* ttfFont, float fontSize, float margin,
                                      ccColor3B textColour, ccColor3B placeHolderColour) {
     if (!CCLayer::init()) return false;
-    m_fntFile = fntFile ? fntFile : "";
-    m_ttfFont = ttfFont ? ttfFont : "";
+    m_saying.setFonts(fntFile ? fntFile : "", ttfFont ? ttfFont : "");
     m_textColour = textColour;
     m_placeHolderColour = placeHolderColour;
     if (placeHolder) m_placeHolder = placeHolder;
@@ -355,6 +320,7 @@ void RZ4TextBox::settleFigure() {
     } else {
         // Never a number made of some of what was typed: the box shows what it held before the
         // edit, which is no edit, and its owner says why.
+        m_refusedFigure = m_text;
         m_text = m_committedText;
         m_sel.placeAt(m_text.size());
         m_edited = false;
@@ -479,6 +445,11 @@ bool RZ4TextBox::setCustomInputMode(std::string const& pattern) {
     return m_rules.setCustomPattern(pattern);
 }
 
+void RZ4TextBox::setAdmittedCharacters(std::string const& characters, std::string const& place,
+                                       std::string const& rule) {
+    m_rules.setAdmittedCharacters(characters, place, rule);
+}
+
 // --- Focus ---
 
 void RZ4TextBox::setFocus(bool on) {
@@ -487,7 +458,7 @@ void RZ4TextBox::setFocus(bool on) {
         if (hasFocus) hasFocus->setFocus(false);
         sendActionsForEvents(kRZ4TextBoxEventFocusGained);
         hasFocus = this;
-        watchTouches(true);
+        TextBoxFocusGuard::watch(true);
         showFocusLook(true);
         attachWithIME();
         // The caret after the text; a touch or Tab places it otherwise right after this.
@@ -495,65 +466,90 @@ void RZ4TextBox::setFocus(bool on) {
         showCaret();
     } else if (!on && hasFocus == this) {
         hasFocus = nullptr;
-        watchTouches(false);
+        TextBoxFocusGuard::watch(false);
         showFocusLook(false);
         keyArrived();
         // The edit ends here, and with it what its refusals said.
         clearRefusal();
         endSelection();
         settleFigure();
-        sendActionsForEvents(kRZ4TextBoxEventFocusLost);
-        m_figureRefused = false;
-        // The handlers of 8 have had the text: it is what Escape gives back from now on.
-        if (!m_text.empty() && !m_rules.isComplete(m_text)) setContentText("");
-        commitText();
+        // An entry its owner refused stays, as typed, for the user to mend.
+        if (!reportEntryEnd(kRZ4TextBoxEventFocusLost)) {
+            // The handlers of 8 have had the text: it is what Escape gives back from now on.
+            if (!m_text.empty() && !m_rules.isComplete(m_text)) setContentText("");
+            commitText();
+        }
         detachWithIME();
     }
+}
+
+bool RZ4TextBox::reportEntryEnd(unsigned int flag) {
+    m_entryEnding = true;
+    m_entryKept = false;
+    sendActionsForEvents(flag);
+    m_entryEnding = false;
+    m_figureRefused = false;
+    const bool kept = m_entryKept;
+    m_entryKept = false;
+    return kept;
+}
+
+void RZ4TextBox::releaseFocus() {
+    if (hasFocus != this) return;
+    hasFocus = nullptr;
+    TextBoxFocusGuard::watch(false);
+    showFocusLook(false);
+    keyArrived();
+    clearRefusal();
+    detachWithIME();
+    showCaret();
+}
+
+void RZ4TextBox::keepRefusedEntry() {
+    if (!m_label) return;
+    if (m_figureRefused) m_text = m_refusedFigure;
+    if (m_entryEnding) {
+        m_entryKept = true;
+        // Still the user's edit: entered again unchanged it is refused again, and Escape gives back
+        // what the box held before it.
+        m_edited = true;
+    }
+    m_sel.anchor = 0;
+    m_sel.caret = m_text.size();
+    displayString();
+}
+
+void RZ4TextBox::takeFocusBack() {
+    stopActionByTag(kFocusBackTag);
+    CCAction* step = CCCallFunc::create(this, callfunc_selector(RZ4TextBox::focusAgain));
+    step->setTag(kFocusBackTag);
+    runAction(step);
+}
+
+void RZ4TextBox::focusAgain() {
+    if (!m_label || !isRunning() || !isTouchEnabled()) return;
+    for (CCNode* node = this; node; node = node->getParent())
+        if (!node->isVisible()) return;
+    RetainScope keep(this);
+    setFocus(true);
+    if (hasFocus == this) selectAll();
 }
 
 // --- Events ---
 
 void RZ4TextBox::addTargetWithActionForEvents(CCObject* target, SEL_CCControlHandler action,
                                               unsigned int flags) {
-    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
-        const unsigned int flag = 1u << bit;
-        if (flags & flag) m_handlers[flag].push_back(Handler{target, action});
-    }
+    m_events.add(target, action, flags);
 }
 
 void RZ4TextBox::removeTargetWithActionForEvents(CCObject* target, SEL_CCControlHandler action,
                                                  unsigned int flags) {
-    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
-        const unsigned int flag = 1u << bit;
-        if (!(flags & flag)) continue;
-        auto found = m_handlers.find(flag);
-        if (found == m_handlers.end()) continue;
-        std::vector<Handler>& list = found->second;
-        if (!target && !action) {
-            list.clear();
-            continue;
-        }
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](Handler const& h) {
-                                      return (!target || h.target == target) &&
-                                             (!action || h.action == action);
-                                  }),
-                   list.end());
-    }
+    m_events.remove(target, action, flags);
 }
 
 void RZ4TextBox::sendActionsForEvents(unsigned int flags) {
     RetainScope keep(this);
-    for (unsigned int bit = 0; bit < kFlagCount; ++bit) {
-        const unsigned int flag = 1u << bit;
-        if (!(flags & flag)) continue;
-        auto found = m_handlers.find(flag);
-        if (found == m_handlers.end()) continue;
-        // A handler may add or remove handlers; this event goes to the list as it was.
-        const std::vector<Handler> list = found->second;
-        for (Handler const& h : list)
-            if (h.target && h.action) (h.target->*h.action)(this, flag);
-    }
+    m_events.send(this, flags);
 }
 
 // --- Keyboard ---
@@ -621,8 +617,12 @@ void RZ4TextBox::insertText(const char* text, int len) {
     // The entry ends, and with it what its refusals said.
     clearRefusal();
     settleFigure();
-    sendActionsForEvents(kRZ4TextBoxEventEnter);
-    m_figureRefused = false;
+    if (reportEntryEnd(kRZ4TextBoxEventEnter)) {
+        // Refused and kept as typed: while the reason is said it has the keys, and the refusal gives
+        // the focus back once it is read (a dialog's field keeps it throughout).
+        if (!m_holdsFocus) releaseFocus();
+        return;
+    }
     // The handlers of 2 have had a complete text, or a number box's owner its figure (a refused one
     // is back to what it held before): the focus loss that follows finds nothing edited.
     if (isComplete() || isNumberBox()) commitText();
@@ -700,18 +700,7 @@ void RZ4TextBox::pasteText(std::string const& line) {
 
 void RZ4TextBox::refuse(std::string const& reason) {
     RetainScope keep(this);
-    m_refusal = reason;
-    if (!m_note) {
-        m_note = TextBoxNote::create(m_fntFile, m_ttfFont);
-        if (m_note) addChild(m_note, kZNote);
-    }
-    if (m_note) {
-        m_note->show(reason, getContentSize(), noteRoom());
-        m_note->setVisible(m_noteShown);
-        // The note reaches over the box's neighbours (the next box below it): the box draws after
-        // its siblings of the same order, so none of them covers the note.
-        if (m_noteShown && getParent()) getParent()->reorderChild(this, getZOrder());
-    }
+    m_saying.say(*this, reason, kZNote);
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
 }
 
@@ -720,31 +709,16 @@ void RZ4TextBox::keyArrived() {
     m_lastTouchTime = -1.f;
 }
 
-CCRect RZ4TextBox::noteRoom() {
-    // The owner's room, else the window's; in the box's own space, where the note is placed.
-    CCRect room = m_noteRoom;
-    if (room.size.width <= 0.f || room.size.height <= 0.f) {
-        const CCSize window = CCDirector::sharedDirector()->getWinSize();
-        room = CCRect(0.f, 0.f, window.width, window.height);
-    }
-    const CCPoint low = convertToNodeSpace(room.origin);
-    const CCPoint high = convertToNodeSpace(CCPoint(room.getMaxX(), room.getMaxY()));
-    return CCRect(low.x, low.y, high.x - low.x, high.y - low.y);
-}
-
 void RZ4TextBox::setNoteShown(bool shown) {
-    m_noteShown = shown;
-    if (m_note && !shown) m_note->setVisible(false);
+    m_saying.setShown(shown);
 }
 
 void RZ4TextBox::setNoteRoom(CCRect const& room) {
-    m_noteRoom = room;
+    m_saying.setRoom(room);
 }
 
 void RZ4TextBox::clearRefusal() {
-    if (m_refusal.empty()) return;
-    m_refusal.clear();
-    if (m_note) m_note->setVisible(false);
+    m_saying.clear();
 }
 
 // --- Selection, clipboard and Tab ---
@@ -871,5 +845,5 @@ void RZ4TextBox::registerWithTouchDispatcher() {
 }
 
 fw::CCSprite* RZ4TextBox::getRefusalNote() const {
-    return m_note;
+    return m_saying.note();
 }

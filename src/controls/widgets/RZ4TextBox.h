@@ -47,12 +47,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "controls/widgets/NumberEntry.h"
 #include "controls/widgets/TextBoxCaret.h"
+#include "controls/widgets/TextBoxEvents.h"
+#include "controls/widgets/TextBoxNote.h"
 #include "controls/widgets/TextBoxRules.h"
 #include "framework/model/base/ccTypes.h"
 #include "framework/model/input/CCIMEDelegate.h"
@@ -67,7 +67,6 @@ class CCSprite;
 
 class RZ4ScrollView;       // the view that scrolls the text
 class RZ4TextBoxDelegate;  // optional observer that may refuse
-class TextBoxNote;         // the note that says why input was refused
 
 class RZ4TextBox : public fw::CCLayer, public fw::CCIMEDelegate {
 public:
@@ -180,6 +179,24 @@ public:
     /// of the rule, so the box already shows the text from before the edit again (and holds no
     /// edit); the owner says why. False at any other time.
     bool figureRefused() const { return m_figureRefused; }
+    /// Characters the box refuses as they are typed or pasted, besides what its mode refuses: only
+    /// those in `characters` (single bytes) are taken, and a refused one is said by name as "\"ø\"
+    /// cannot be in <place>. <rule>". Empty `characters`: no such limit.
+    void setAdmittedCharacters(std::string const& characters, std::string const& place,
+                               std::string const& rule);
+
+    // --- A refused entry (RefusedEntry says why and brings it back) ---
+    /// The owner refuses the entry: the box shows the text as it was typed (a number box's refused
+    /// figure too), as an edit not yet committed (Escape gives back what the box held before), all
+    /// of it selected. Called from a handler of an enter (2) or a focus loss (8), the entry ending
+    /// then neither commits nor empties it, and a box whose focus is not held gives the focus up
+    /// without a further 8: what says why has the keys and touches until the user closes it.
+    void keepRefusedEntry();
+    /// At the next frame the box takes the focus with its whole text selected, so that one key
+    /// mends a refused entry; nothing when it has left the stage, hides or takes no touches.
+    void takeFocusBack();
+    /// The tag of the step takeFocusBack runs.
+    static constexpr int kFocusBackTag = 0x7E57;
 
     // --- Focus ---
     /// On: the current holder loses the focus, then this box sends 4, becomes hasFocus and takes
@@ -253,7 +270,7 @@ public:
     /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
     /// Why the last input of this edit was refused, until the edit ends; "" otherwise.
-    std::string const& refusalText() const { return m_refusal; }
+    std::string const& refusalText() const { return m_saying.reason(); }
     /// Whether the box shows refusalText() in its own note (true at construction); an owner that
     /// says it itself turns this off and listens to kRZ4TextBoxEventInputRefused.
     void setNoteShown(bool shown);
@@ -324,11 +341,6 @@ public:
     fw::CCSprite* getRefusalNote() const;
 
 private:
-    struct Handler {
-        fw::CCObject* target;  // not retained, as the framework's control handlers
-        fw::SEL_CCControlHandler action;
-    };
-
     bool initBackground(fw::ccColor3B colour);
     bool initBackground(const char* image);
     bool initFocusFrame();
@@ -352,8 +364,6 @@ private:
     void refuse(std::string const& reason);
     /// Hides a refusal's note: the edit it spoke of has ended.
     void clearRefusal();
-    /// The note's room in the box's own space.
-    fw::CCRect noteRoom();
     /// A key (or the end of the focus): the next touch is a first one.
     void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
@@ -361,6 +371,13 @@ private:
     /// A number box's edited text, as the input ends: its figure's shown form, or refused whole
     /// (the text from before the edit again).
     void settleFigure();
+    /// Sends an enter (2) or a focus loss (8), through which the owner may keep the entry refused;
+    /// true when it did.
+    bool reportEntryEnd(unsigned int flag);
+    /// Gives the focus up without ending the entry: its text, edit and selection stay.
+    void releaseFocus();
+    /// The step of takeFocusBack.
+    void focusAgain();
 
     RZ4TextBoxDelegate* m_delegate = nullptr;
     fw::CCAction* m_blink = nullptr;  // retained
@@ -373,15 +390,10 @@ private:
     fw::CCSprite* m_selection = nullptr;  // a child of the label, behind its letters
     TextBoxCaret m_sel;                   // the caret and the selection's anchor in m_text
     float m_caretX = 0.f;                 // the caret's x in the label, as last measured
-    float m_clock = 0.f;           // seconds of updates, for double clicks
-    float m_lastTouchTime = -1.f;  // when the last touch inside placed the caret; < 0: none
+    float m_clock = 0.f;                  // seconds of updates, for double clicks
+    float m_lastTouchTime = -1.f;         // when the last touch inside placed the caret; < 0: none
     fw::CCPoint m_lastTouchAt;
-    std::string m_refusal;                       // the reason the note shows
-    TextBoxNote* m_note = nullptr;               // child, made on the first refusal
-    bool m_noteShown = true;
-    fw::CCRect m_noteRoom;  // world points; empty: the window
-    std::string m_fntFile;  // the box's fonts, which its note takes after
-    std::string m_ttfFont;
+    TextBoxNoteSaying m_saying;                  // the last refusal's reason, and its note
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
@@ -393,9 +405,12 @@ private:
     bool m_holdsFocus = false;
     TextBoxRules m_rules;
     bool m_figureRefused = false;
+    std::string m_refusedFigure;  // a number box's text as typed, when settling refused it
+    bool m_entryEnding = false;   // the handlers of an enter or a focus loss run
+    bool m_entryKept = false;     // ... and the owner kept the entry refused
     fw::ccColor3B m_textColour = fw::ccWHITE;
     fw::ccColor3B m_placeHolderColour = fw::ccWHITE;
-    std::map<unsigned int, std::vector<Handler>> m_handlers;  // by flag bit
-    fw::CCPoint m_scrollTarget;                               // where the text view was last sent
-    fw::CCIMEKeyboardNotificationInfo m_keyboard;             // the last keyboard notification
+    TextBoxEvents m_events;
+    fw::CCPoint m_scrollTarget;                    // where the text view was last sent
+    fw::CCIMEKeyboardNotificationInfo m_keyboard;  // the last keyboard notification
 };

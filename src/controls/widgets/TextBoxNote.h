@@ -1,12 +1,15 @@
 // TextBoxNote: the note beside a text box that says why input was refused: light letters on a dark
 // red band, just off the box's edge. It keeps within the room its box gives it: the reason wraps to
-// the room's width, and the band goes below the box, else above it, else where more of it fits, and
-// sideways no further than the room's edges. Its letters are the screens' small bitmap font for a box
+// the room's width, and the band goes below the box, else above it, else to its right or left, the
+// first place within the room that covers none of the box's neighbouring boxes and buttons; where
+// none is free, below the box, else above it, else where more of it fits, and sideways no further
+// than the room's edges. Its letters are the screens' small bitmap font for a box
 // in a bitmap font, else the box's own TTF face. A child of its box, made on the box's first refusal;
 // GUI thread only.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/model/nodes/CCSprite.h"
 
@@ -19,8 +22,13 @@ public:
     /// For a box in the bitmap font `fntFile` (may be empty) or else in the TTF face `ttfFont`;
     /// autoreleased, or null when no label can be made.
     static TextBoxNote* create(std::string const& fntFile, std::string const& ttfFont);
-    /// Shows `reason` beside a box of `boxSize` (the note's parent), within `room` (the box's space).
-    void show(std::string const& reason, fw::CCSize boxSize, fw::CCRect room);
+    /// Shows `reason` beside a box of `boxSize` (the note's parent), within `room`, clear of the
+    /// `neighbours` where it can (all in the box's space).
+    void show(std::string const& reason, fw::CCSize boxSize, fw::CCRect room,
+              std::vector<fw::CCRect> const& neighbours = {});
+    /// Shows `reason` beside its parent box, within `worldRoom` (world points; empty: the window),
+    /// clear of the boxes and buttons beside the box where it can.
+    void showBeside(std::string const& reason, fw::CCRect const& worldRoom);
     /// The label that shows the reason.
     fw::CCNode* getReasonLabel() const { return m_label; }
 
@@ -32,5 +40,32 @@ private:
     fw::CCNode* m_label = nullptr;  // child
     fw::CCLabelProtocol* m_text = nullptr;
     bool m_bitmap = false;
+    std::string m_ttfFont;
+};
+
+/// What a box's refusal says, and its note: made on the first refusal, in the box's fonts, and shown
+/// beside the box until the edit ends. Held by value by each RZ4TextBox.
+class TextBoxNoteSaying {
+public:
+    /// The box's fonts, which its note takes after.
+    void setFonts(std::string const& fntFile, std::string const& ttfFont);
+    /// Says `reason` beside `box` (the note's parent, at `z` among its children) unless the note is
+    /// turned off; the box then draws after its siblings of the same order, so none covers the note.
+    void say(fw::CCNode& box, std::string const& reason, int z);
+    /// The edit the reason spoke of has ended.
+    void clear();
+    std::string const& reason() const { return m_reason; }
+    /// Whether the note shows (an owner that says the reason itself turns it off).
+    void setShown(bool shown);
+    /// The room the note keeps within, in world points; empty: the window.
+    void setRoom(fw::CCRect const& room) { m_room = room; }
+    TextBoxNote* note() const { return m_note; }
+
+private:
+    std::string m_reason;
+    TextBoxNote* m_note = nullptr;  // a child of the box
+    bool m_shown = true;
+    fw::CCRect m_room;
+    std::string m_fntFile;
     std::string m_ttfFont;
 };

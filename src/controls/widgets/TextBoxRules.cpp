@@ -70,11 +70,23 @@ void TextBoxRules::setNumberRule(NumberEntry::Rule rule) {
     m_numberRule = rule;
 }
 
+void TextBoxRules::setAdmittedCharacters(std::string const& characters, std::string const& place,
+                                         std::string const& rule) {
+    m_characters = characters;
+    m_characterPlace = place;
+    m_characterRule = rule;
+}
+
+bool TextBoxRules::admittedCharacters(std::string const& text) const {
+    return m_characters.empty() || text.find_first_not_of(m_characters) == std::string::npos;
+}
+
 // --- Texts ---
 
 bool TextBoxRules::admits(std::string const& t) const {
     // A figure is judged whole when the entry ends: a key dropped here would leave a different
     // number of the rest ("1e3" would become 13).
+    if (!admittedCharacters(t)) return false;
     if (isNumberBox()) return true;
     // An address is judged whole when the entry ends: dropping a refused digit here would turn
     // "999.1.2.3" into the quite different, routable "99.1.2.3".
@@ -130,7 +142,10 @@ TextBoxRules::Insertion TextBoxRules::take(std::string const& before, std::strin
             if (!admits(before + typed.substr(0, next))) blamed = typed.substr(i, next - i);
             i = next;
         }
-        if (m_mode == Mode::kRZ4TextBoxInputModeIPv4) {
+        if (!blamed.empty() && !admittedCharacters(blamed)) {
+            // Said as typed, by name, with what the box does hold.
+            result.refusal = named(blamed) + " cannot be in " + m_characterPlace + ". " + m_characterRule;
+        } else if (m_mode == Mode::kRZ4TextBoxInputModeIPv4) {
             // An address too long is said as what an address is; a character no address holds, by name.
             const bool outside =
                 !blamed.empty() && blamed.find_first_not_of("0123456789.") != std::string::npos;
@@ -170,9 +185,10 @@ TextBoxRules::Insertion TextBoxRules::take(std::string const& before, std::strin
 std::string TextBoxRules::pasted(std::string const& line, bool atStart) const {
     // Blanks copied along with an address or a figure (from a table, a mail) are no part of it: a
     // box that admits none drops them at the ends, and a name never starts with one.
-    const bool noBlanks = m_mode != Mode::kRZ4TextBoxInputModeAny &&
-                          m_mode != Mode::kRZ4TextBoxInputModeCustom &&
-                          m_mode != Mode::kRZ4TextBoxInputModeFileName;
+    const bool noBlanks =
+        (m_mode != Mode::kRZ4TextBoxInputModeAny && m_mode != Mode::kRZ4TextBoxInputModeCustom &&
+         m_mode != Mode::kRZ4TextBoxInputModeFileName) ||
+        !admittedCharacters(" ");
     const bool atNameStart = m_mode == Mode::kRZ4TextBoxInputModeFileName && atStart;
     std::string text = line;
     if (noBlanks || atNameStart) text = Blanks::trimStart(text);

@@ -26,6 +26,10 @@ public:
     /// Narrows the number box's rule; the kind of figure stays the mode's.
     void setNumberRule(NumberEntry::Rule rule);
     NumberEntry::Rule const& numberRule() const { return m_numberRule; }
+    /// Only the single-byte `characters` are taken besides what the mode refuses, a refused one said
+    /// by name as "\"ø\" cannot be in <place>. <rule>"; empty: no such limit.
+    void setAdmittedCharacters(std::string const& characters, std::string const& place,
+                               std::string const& rule);
 
     // --- Texts ---
     /// Whether `text` matches fully or could become a match by adding characters at its end.
@@ -56,7 +60,13 @@ public:
 private:
     bool setPattern(std::string const& pattern, int32_t mode);
 
+    /// Whether every byte of `text` is among the admitted characters (when some are set).
+    bool admittedCharacters(std::string const& text) const;
+
     boost::regex m_pattern;
+    std::string m_characters;  // admitted, when not empty
+    std::string m_characterPlace;
+    std::string m_characterRule;
     int32_t m_mode;
     NumberEntry::Rule m_numberRule;
 };

@@ -21,8 +21,8 @@
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/nsGuiSpecification.h"
 #include "core/OV4Exception.h"
-#include "framework/model/base/ccUTF8.h"
 #include "framework/model/base/ccCreate.h"
+#include "framework/model/base/ccUTF8.h"
 #include "framework/model/extension/CCScale9Sprite.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCLayerColor.h"
@@ -334,7 +334,7 @@ void DiscoLayer::update(float) {
             } else {
                 // Refused whole, never cut down to some other address; the reason shows in the
                 // dialog and the text stays there to be corrected.
-                if (_addressDialog) _addressDialog->showReason(kNotAnAddress);
+                if (_addressDialog) _addressDialog->refuseEntry(kNotAnAddress);
                 _state = STATE_ADDRESS_OPEN;
             }
             break;
@@ -374,7 +374,7 @@ void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
                 // Nor one the login line cannot carry: the user is told why, not that it was wrong.
                 const std::string problem = passwordProblem(typed);
                 if (!problem.empty()) {
-                    _passwordDialog->showReason(problem);
+                    _passwordDialog->refuseEntry(problem);
                     return;
                 }
             }

@@ -1,0 +1,270 @@
+// A refused entry in the real executable under a virtual X server, against the demonstration unit
+// served by a fake unit: the message that says why closes on a tap on it or beside it (which presses
+// nothing beneath), on Return and on Escape, and stays closed, while the refused text waits in its
+// box, selected, with the focus, to be mended; the message leaves the box in view. The utilities
+// screen's proxy boxes refuse the same way (Return closes their panel, a tap on the panel empties
+// nothing), name a refused character as it is typed, and keep a note off the box below; the
+// dialogs keep a refused entry selected as well.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/gl/FrameImage.h"
+#include "framework/model/resources/CCUserDefault.h"
+#include "shell/ProxySettings.h"
+#include "tests/app/AppRun.h"
+#include "tests/support/OwnNetwork.h"
+#include "tools/fakeunit/FakeUnit.h"
+#include "tools/fakeunit/UnitTable.h"
+
+namespace {
+
+using apptest::delayText;
+using apptest::demoUnit;
+using apptest::kToHomeSettled;
+using apptest::kToUtilities;
+using apptest::outputFile;
+using apptest::prepareRun;
+using apptest::readFrames;
+using apptest::runToEnd;
+using apptest::textsByComponent;
+using apptest::underXvfb;
+
+::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
+
+const std::string kMid = R"(\\Preset\Mid Outputs Delay\SV\Amount)";
+const std::string kLow = R"(\\Preset\Low Outputs Delay\SV\Amount)";
+const std::string kDelaySaid = "A delay is 0 to 100 ms";
+
+/// Every text a frames file says shows, whatever it belongs to.
+std::vector<std::string> shownTexts(std::string const& framesFile) {
+    std::vector<std::string> out;
+    for (auto const& [owner, texts] : textsByComponent(framesFile))
+        out.insert(out.end(), texts.begin(), texts.end());
+    return out;
+}
+
+bool shows(std::string const& framesFile, std::string const& text) {
+    const std::vector<std::string> texts = shownTexts(framesFile);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+/// What the frames file says the component shows, or "(none)".
+std::string textOf(std::string const& framesFile, std::string const& id) {
+    const auto texts = textsByComponent(framesFile);
+    return texts.count(id) ? texts.at(id).front() : std::string("(none)");
+}
+
+/// The lines the unit received that write to or step the state variable.
+std::vector<std::string> changesOf(fakeunit::FakeUnit const& unit, std::string const& path) {
+    std::vector<std::string> out;
+    for (auto const& line : unit.receivedLines())
+        if (line.text.rfind("set \"" + path, 0) == 0 || line.text.rfind("bump \"" + path, 0) == 0)
+            out.push_back(line.text);
+    return out;
+}
+
+// --- The delay box's refusal, closed each way ---
+
+struct Closing {
+    const char* name;
+    const char* step;  ///< the script step that closes the message
+};
+
+void PrintTo(Closing const& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DelayRefusalClosed : public ::testing::TestWithParam<Closing> {};
+
+// Output Delay, Mid ms box, "abc" and Return: the message leaves the Mid row in view. Closed, it
+// stays closed; "abc" waits in its box, selected, with the focus; the unit hears nothing, and the
+// Low "+" tapped beside the message does not step the Low delay.
+TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFocus) {
+    const Closing& c = GetParam();
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string name = std::string("refused-delay-") + c.name;
+    const std::string shownFrames = outputFile(name + "-shown.txt");
+    const std::string shownShot = outputFile(name + "-shown.png");
+    const std::string closedFrames = outputFile(name + "-closed.txt");
+    const std::string closedShot = outputFile(name + "-closed.png");
+    const std::filesystem::path scratch = prepareRun(name + "-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled << "touch-id DelayHigh\nwait-screen 19 30\n"
+                          << "wait-value \"" << kMid << "\" \"" << delayText(5.0) << "\" 60\n"
+                          << "wait-value \"" << kLow << "\" \"" << delayText(7.5) << "\" 60\n"
+                          << "touch-id TextBoxMSMid\nkey ctrl+a\ntype abc\nwait-text abc\nkey return\n"
+                          << "wait-message " << kDelaySaid << "\nwait-update\n"
+                          << "frames " << shownFrames << "\nscreenshot " << shownShot << "\n"
+                          << c.step << "\nwait-update\n"
+                          << "wait-focus TextBoxMSMid\nwait-selected TextBoxMSMid yes\n"
+                          << "wait-update\nwait-update\n"
+                          << "frames " << closedFrames << "\nscreenshot " << closedShot << "\n"
+                          << "say closed\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "closed"));
+
+    EXPECT_TRUE(shows(shownFrames, kDelaySaid));
+    EXPECT_EQ(textOf(shownFrames, "TextBoxMSMid"), "abc") << "the refused text stays in its box";
+    EXPECT_FALSE(shows(closedFrames, kDelaySaid)) << "closed, it stays closed";
+    EXPECT_EQ(textOf(closedFrames, "TextBoxMSMid"), "abc");
+    EXPECT_EQ(changesOf(unit, kMid), std::vector<std::string>{});
+    EXPECT_EQ(changesOf(unit, kLow), std::vector<std::string>{}) << "the closing touch pressed nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, DelayRefusalClosed,
+                         ::testing::Values(Closing{"tap-on-it", "touch 512 200         # on the message"},
+                                           Closing{"tap-beside-it", "touch-id DelayRightLow  # Low \"+\""},
+                                           Closing{"return", "key return"}, Closing{"escape", "key escape"}),
+                         [](::testing::TestParamInfo<Closing> const& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// --- The proxy boxes ---
+
+ProxySettings savedSettings() {
+    fw::CCUserDefault::purgeSharedUserDefault();
+    const ProxySettings saved;
+    fw::CCUserDefault::purgeSharedUserDefault();
+    return saved;
+}
+
+// A port of "8.5" and Return: the panel says why; a tap on the panel beside its OK leaves it and
+// the box as they are; Return closes it, and "8.5" waits in its box, selected, with the focus; a
+// figure typed over it is saved.
+TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSelected) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string panelFrames = outputFile("refused-proxy-port-panel.txt");
+    const std::string closedFrames = outputFile("refused-proxy-port-closed.txt");
+    const std::filesystem::path scratch = prepareRun("refused-proxy-port-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToUtilities << "touch-id ProxyPort\ntype 8.5\nwait-text 8.5\nkey return\n"
+                          << "wait-text The proxy port must be a number from 1 to 65535\nwait-update\n"
+                          << "touch-id overLayImage2   # the panel, beside its OK\nwait-update\n"
+                          << "frames " << panelFrames << "\n"
+                          << "key return\nwait-update\n"
+                          << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
+                          << "frames " << closedFrames << "\n"
+                          << "type 3128\nkey return\nwait-focus\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    EXPECT_TRUE(shows(panelFrames, "The proxy port must be a number from 1 to 65535")) << "still said";
+    EXPECT_EQ(textOf(panelFrames, "ProxyPort"), "8.5") << "the panel's tap emptied nothing";
+    EXPECT_EQ(apptest::shownAmong(closedFrames, {"errorLabel", "OKButton"}), std::set<std::string>{});
+    EXPECT_EQ(textOf(closedFrames, "ProxyPort"), "8.5");
+    EXPECT_EQ(savedSettings().proxyPort, "3128");
+}
+
+// "ø" and "_" typed into the address box are refused as they are typed, each named in the box's note;
+// "a..b" and Return is said on the panel, which OK closes, leaving "a..b" selected with the focus.
+TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeepsARefusedAddress) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string rule =
+        std::string(" cannot be in the proxy's address. ") + ProxySettings::kAddressCharacters;
+    const std::string closedFrames = outputFile("refused-proxy-address-closed.txt");
+    const std::string shot = outputFile("refused-proxy-address-note.png");
+    const std::filesystem::path scratch = prepareRun("refused-proxy-address-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToUtilities << "touch-id ProxyIP\ntype a\ntype \xc3\xb8\n"
+                          << "wait-text \"\xc3\xb8\"" << rule << "\nscreenshot " << shot << "\n"
+                          << "type _\nwait-text \"_\"" << rule << "\n"
+                          << "type ..b\nkey return\n"
+                          << "wait-text " << ProxySettings::kAddressLabel << "\nwait-update\n"
+                          << "touch-id OKButton\nwait-update\n"
+                          << "wait-focus ProxyIP\nwait-selected ProxyIP yes\n"
+                          << "frames " << closedFrames << "\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    EXPECT_EQ(textOf(closedFrames, "ProxyIP"), "a..b") << "neither refused character went in";
+    EXPECT_EQ(savedSettings().proxyIP, "");
+}
+
+// A line too long to paste into the User box: its note keeps off the Password box below.
+TEST(RefusedEntriesEndToEnd, TheNoteUnderTheProxyUserBoxKeepsOffThePasswordBox) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string frames = outputFile("refused-proxy-user-note.txt");
+    const std::string shot = outputFile("refused-proxy-user-note.png");
+    const std::string said = "A pasted line has at most 4096 characters";
+    const std::filesystem::path scratch = prepareRun("refused-proxy-user-note-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToUtilities << "clipboard " << std::string(5000, 'u') << "\n"
+                          << "touch-id ProxyUser\nkey ctrl+v\nwait-text " << said << "\nwait-update\n"
+                          << "frames " << frames << "\nscreenshot " << shot << "\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    // The note's band reaches a few points beyond its text.
+    constexpr float kBand = 4.f;
+    const auto boxes = readFrames(frames);
+    ASSERT_TRUE(boxes.count("ProxyPassword"));
+    const apptest::Frame password = boxes.at("ProxyPassword");
+    std::ifstream in(frames);
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word, owner, text;
+        apptest::Frame t;
+        int shown = 0;
+        if (!(fields >> word >> t.x >> t.y >> t.w >> t.h >> shown >> owner) || word != "text") continue;
+        std::getline(fields >> std::ws, text);
+        if (text != said || shown != 1) continue;
+        found = true;
+        const bool apart = t.x + t.w + kBand <= password.x || password.x + password.w <= t.x - kBand ||
+                           t.y + t.h + kBand <= password.y || password.y + password.h <= t.y - kBand;
+        EXPECT_TRUE(apart) << "note at " << t.x << "," << t.y << " " << t.w << "x" << t.h
+                           << ", Password box at " << password.x << "," << password.y;
+    }
+    EXPECT_TRUE(found);
+}
+
+// --- The dialogs ---
+
+/// The points of the design rectangle (x0..x1, y0..y1, y up) drawn in the selection's colour.
+int selectionPoints(std::string const& png, int x0, int y0, int x1, int y1) {
+    const fw::FrameImage image = fw::FrameImage::loadPng(png);
+    const float scale = float(image.width()) / 1024.f;
+    int count = 0;
+    for (int y = int(float(y0) * scale); y < int(float(y1) * scale); ++y)
+        for (int x = int(float(x0) * scale); x < int(float(x1) * scale); ++x) {
+            const auto p = image.pixel(x, image.height() - 1 - y);
+            count += p.r == 40 && p.g == 112 && p.b == 118;
+        }
+    return count;
+}
+
+// "127.0." in Manual Entry and OK: "Not a valid IPv4 address", and the text stays, all selected,
+// with the focus: the next key replaces it.
+TEST(RefusedEntriesEndToEnd, ManualEntryKeepsARefusedAddressSelected) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string shot = outputFile("refused-manual-entry.png");
+    const std::filesystem::path scratch = prepareRun("refused-manual-entry-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\n"
+                          << "touch-node 1             # Manual Entry\nwait-dialog\n"
+                          << "type 127.0.\nwait-text 127.0.\nkey return\n"
+                          << "wait-text Not a valid IPv4 address\nwait-update\n"
+                          << "screenshot " << shot << "\ntype 9\nwait-text 9\nsay done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    // The dialog's field: 285 wide, centred at x 512, 122 points above the panel's foot (y 387.5).
+    EXPECT_GT(selectionPoints(shot, 512 - 142, 509 - 16, 512 + 142, 509 + 16), 100) << "selected";
+}
+
+}  // namespace
