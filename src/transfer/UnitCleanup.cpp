@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 /// Between two tries of a busy unit (a second session turned away, a file still being written).
 const auto kBusyPause = std::chrono::milliseconds(150);
+/// The deletes a file still listed gets right after its cut: "550" is "busy" and "not allowed"
+/// alike, so a unit that refuses every delete is not asked again and again; the next start asks once.
+const int kMostDeletesOfAListedFile = 4;
 
 double secondsUntil(Clock::time_point deadline) {
     return std::chrono::duration<double>(deadline - Clock::now()).count();
@@ -114,6 +117,7 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
     long reply = 0;
     bool ended = storeEnded;
     Removal removal = Removal::Kept;
+    int listedDeletes = 0;
     for (bool first = true;; first = false) {
         if (!first) {
             if (secondsUntil(deadline) * 1000 < kBusyPause.count() * 2) break;
@@ -157,6 +161,7 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
             removal = Removal::RefusedForGood;
             break;
         }
+        if (++listedDeletes >= kMostDeletesOfAListedFile) break;
     }
     settle(record, removal, listedSize, reply, folder, name);
     return removal;

@@ -359,12 +359,6 @@ bool UnitUploadRecords::Record::setCutSize(long long size) {
     return true;
 }
 
-bool UnitUploadRecords::Record::mayRemove(long long listedSize) const {
-    if (temporary()) return true;
-    if (listedSize < 0) return false;
-    return _cutSize >= 0 ? listedSize == _cutSize : listedSize < _wholeSize;
-}
-
 bool UnitUploadRecords::Record::startsWithOurs(std::string const& bytes, bool whole) const {
     if (temporary()) return true;
     if (_heads.empty()) return false;

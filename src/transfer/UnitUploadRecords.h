@@ -105,9 +105,6 @@ public:
         /// Records the size the unit lists for the cut file (0 up to below the whole size); false
         /// when it could not be written or is no cut size.
         bool setCutSize(long long size);
-        /// True when the unit's file, listed at `listedSize` (-1: no size given), may be taken for the
-        /// cut upload this record names by its size (its bytes decide: startsWithOurs).
-        bool mayRemove(long long listedSize) const;
         /// For a name of the target's own: the digests of the first bytes sent (headDigests).
         std::vector<uint32_t> const& heads() const { return _heads; }
         /// True when `bytes`, the first bytes of the unit's file (all of it when `whole`), are the
