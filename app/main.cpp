@@ -30,8 +30,8 @@
 #include "framework/model/resources/UserFolders.h"
 #include "framework/platform/TerminationSignals.h"
 #include "link/ControllerManager.h"
-#include "shell/discovery/NetworkInterfaces.h"
 #include "presets/PresetTransfer.h"
+#include "shell/discovery/NetworkInterfaces.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitUploadRecords.h"
 
@@ -67,7 +67,8 @@ static std::vector<UnitUploadRecords::Place> unitUploadPlaces() {
     auto dataFile = [](std::string const&) { return true; };
     return {
         {"presets/", presetSlot, TransferLimits::preset().maxBytes},
-        {"", [](std::string const& name) { return name == "updRZ4Tar"; }, TransferLimits::firmwareImage().maxBytes},
+        {"", [](std::string const& name) { return name == "updRZ4Tar"; },
+         TransferLimits::firmwareImage().maxBytes},
         {FTPFileManager::remotePathForItemType(FTPFileManager::SPEAKER_TUNING) + "/", dataFile,
          TransferLimits::dataFile().maxBytes},
         {FTPFileManager::remotePathForItemType(FTPFileManager::AMPLIFIER_DATA) + "/", dataFile,

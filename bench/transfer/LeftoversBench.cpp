@@ -67,7 +67,8 @@ public:
     /// The first transfer of a start: the presets folder's name list, the sweep before it.
     void firstTransfer() {
         std::string listing;
-        auto list = CurlTransfer::unit(nullptr, _unit->host(), _unit->port(), "presets/", TransferLimits::listing());
+        auto list =
+            CurlTransfer::unit(nullptr, _unit->host(), _unit->port(), "presets/", TransferLimits::listing());
         list->listNamesOnly();
         list->receiveListingInto(listing);
         if (list->perform() != CurlTransfer::Outcome::Done) throw std::runtime_error(list->failureText());

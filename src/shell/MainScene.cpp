@@ -499,7 +499,8 @@ void MainScene::showUnitNotices() {
         const fw::CCSize size = fw::CCDirector::sharedDirector()->getVisibleSize();
         box->setPosition(fw::CCPoint(size.width * 0.5f, size.height * 0.5f));
         host->addChild(box, kNoticeZ);
-        box->displayMessage(notice.text, RZ4MessageBox::kUntilDismissed | RZ4MessageBox::kQueue, notice.cause);
+        box->displayMessage(notice.text, RZ4MessageBox::kUntilDismissed | RZ4MessageBox::kQueue,
+                            notice.cause);
     }
 }
 

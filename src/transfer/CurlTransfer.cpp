@@ -300,7 +300,6 @@ void CurlTransfer::startRun() {
     _endData = false;
     _cancelledAt = {};
     _removalCancelled = false;
-    _removalReply.clear();
     _renamesRefused = false;
     _storeName.clear();
 }
@@ -433,7 +432,8 @@ void CurlTransfer::recordOwnNameUpload() {
 }
 
 std::vector<uint32_t> CurlTransfer::headDigestsOfUpload() const {
-    size_t const size = static_cast<size_t>(std::min<unsigned long long>(_sendSize, UnitUploadRecords::kHeadBytes));
+    size_t const size =
+        static_cast<size_t>(std::min<unsigned long long>(_sendSize, UnitUploadRecords::kHeadBytes));
     if (_sendBytes) return UnitUploadRecords::headDigests(_sendBytes, size);
     if (!_sendFile) return {};
     // Read beside the upload's own reading: pread leaves the stream where it stands.

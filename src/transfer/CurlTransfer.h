@@ -335,7 +335,6 @@ private:
     bool _endData = false;
     Clock::time_point _cancelledAt{};
     bool _removalCancelled = false;  ///< a cancel was asked while a removal or the question ran
-    std::string _removalReply;       ///< the last negative reply to a removal's command
     off_t _sendFileStart = 0;        ///< where the file to send stood at sendFile
     /// Unit upload under the target's own name: its record, written once the unit took the STOR.
     std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;

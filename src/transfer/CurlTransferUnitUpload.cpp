@@ -191,8 +191,9 @@ bool CurlTransfer::prepareUnit(bool uploadToUnit) {
     Clock::time_point const deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
-    Outcome const ran = cleanup.runCommands("", {"RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName()},
-                                            deadline, replies, failure, status);
+    Outcome const ran =
+        cleanup.runCommands("", {"RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName()}, deadline,
+                            replies, failure, status);
     bool const answered = replies[0] != 0;
     if (answered) {
         _renames = !unitftp::lacksCommand(replies[0]);

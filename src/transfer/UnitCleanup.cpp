@@ -66,7 +66,8 @@ bool speaksFor(UnitCleanup::Listing const& listing, UnitCleanup::FolderView cons
         for (std::string const& listed : names)
             if (!unitftp::findInListing(listing.text, listed).present) return false;
         // Only a long listing asked for hidden names, or one that shows some, speaks for a hidden one.
-        if (isHidden(name) && listing.form != "LIST -a" && !showsHiddenNames(listing.text, names)) return false;
+        if (isHidden(name) && listing.form != "LIST -a" && !showsHiddenNames(listing.text, names))
+            return false;
         return true;
     }
     return !isHidden(name) || showsHiddenNames(listing.text, names);
@@ -147,7 +148,8 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
         // start to remove what appears.
         if (!ended && presence != Presence::Shown) break;
         if (ended) {
-            if (presence == Presence::Absent || (presence == Presence::Unknown && reply >= 200 && reply < 300)) {
+            if (presence == Presence::Absent ||
+                (presence == Presence::Unknown && reply >= 200 && reply < 300)) {
                 removal = Removal::Gone;
                 break;
             }
@@ -200,7 +202,8 @@ void UnitCleanup::settle(UnitUploadRecords::Record* record, Removal removal, lon
 // --- At a start ---
 
 bool UnitCleanup::sweep() {
-    std::vector<std::unique_ptr<UnitUploadRecords::Record>> leftovers = UnitUploadRecords::leftovers(_host, _port);
+    std::vector<std::unique_ptr<UnitUploadRecords::Record>> leftovers =
+        UnitUploadRecords::leftovers(_host, _port);
     if (leftovers.empty()) return true;
     // One session, within the bound of a unit delete; what does not fit waits for the next start.
     Clock::time_point const deadline = deleteBoundFromNow();
@@ -249,14 +252,16 @@ bool UnitCleanup::sweep() {
             Presence const presence = presenceIn(after, &before, doomed[i]->name(), size);
             long const reply = replies[i];
             Removal removal = Removal::Kept;
-            if (presence == Presence::Absent || (presence == Presence::Unknown && reply >= 200 && reply < 300)) {
+            if (presence == Presence::Absent ||
+                (presence == Presence::Unknown && reply >= 200 && reply < 300)) {
                 removal = Removal::Gone;
             } else if (presence == Presence::Shown && reply >= 500) {
                 // Asked once this start, long after the STOR that wrote it ended: a refusal is the
                 // unit's word for good, "550" among them.
                 removal = Removal::RefusedForGood;
             }
-            settle(doomed[i], removal, presence == Presence::Shown ? size : -1, reply, folder, doomed[i]->name());
+            settle(doomed[i], removal, presence == Presence::Shown ? size : -1, reply, folder,
+                   doomed[i]->name());
         }
     }
     return reached;
@@ -298,7 +303,8 @@ TransferLimits UnitCleanup::limitsUntil(Clock::time_point deadline) {
     return limits;
 }
 
-CurlTransfer::Outcome UnitCleanup::runCommands(std::string const& folder, std::vector<std::string> const& commands,
+CurlTransfer::Outcome UnitCleanup::runCommands(std::string const& folder,
+                                               std::vector<std::string> const& commands,
                                                Clock::time_point deadline, std::vector<long>& replies,
                                                std::string& failure, long& status) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
@@ -392,7 +398,8 @@ bool UnitCleanup::readBack(std::string const& folder, std::string const& name, s
     return false;
 }
 
-long long UnitCleanup::sizeOf(std::string const& folder, std::string const& name, Clock::time_point deadline) {
+long long UnitCleanup::sizeOf(std::string const& folder, std::string const& name,
+                              Clock::time_point deadline) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limitsUntil(deadline));
     run->_auxiliary = true;
     run->askSizeOnly();

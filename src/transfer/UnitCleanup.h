@@ -89,8 +89,6 @@ public:
                                       std::string& failure, long& status);
     /// A cancel was asked while it ran.
     bool cancelled() const { return _cancelled; }
-    /// The last negative reply to one of its commands, as the unit sent it.
-    std::string const& lastRefusal() const { return _lastRefusal; }
     /// A unit delete's limits, ending at `deadline` at the latest.
     static TransferLimits limitsUntil(Clock::time_point deadline);
 
@@ -104,8 +102,8 @@ private:
     /// The unit's SIZE of `folder` + `name`, -1 when it gave none.
     long long sizeOf(std::string const& folder, std::string const& name, Clock::time_point deadline);
     /// True when the unit's file under the record's own name is our cut upload.
-    bool holdsOurCut(UnitUploadRecords::Record const& record, long long listedSize, Clock::time_point deadline,
-                     bool& answered);
+    bool holdsOurCut(UnitUploadRecords::Record const& record, long long listedSize,
+                     Clock::time_point deadline, bool& answered);
     /// Drops or keeps `record` by how its removal ended, saying a refusal for good once.
     void settle(UnitUploadRecords::Record* record, Removal removal, long long listedSize, long reply,
                 std::string const& folder, std::string const& name);
@@ -117,5 +115,5 @@ private:
     long _port;
     std::function<bool()> _stillWanted;
     bool _cancelled = false;
-    std::string _lastRefusal;
+    std::string _lastRefusal;  ///< the last negative reply to one of its commands, as the unit sent it
 };

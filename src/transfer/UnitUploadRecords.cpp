@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/crc.hpp>
 #include <algorithm>
+#include <boost/crc.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -34,7 +34,7 @@ const char* const kFirstRecordHeader = "rz4control unit upload 1";
 const off_t kMaxRecordBytes = 4096;
 
 std::mutex recordFolderGuard;
-std::string recordFolder;                       ///< guarded by recordFolderGuard
+std::string recordFolder;                      ///< guarded by recordFolderGuard
 std::vector<UnitUploadRecords::Place> places;  ///< guarded by recordFolderGuard
 
 bool endsInSixteenHexDigits(std::string const& text, size_t from) {
@@ -175,8 +175,7 @@ bool parseRecord(std::string const& text, RecordText& record) {
         !parseHeads(values[6], record.heads))
         return false;
     // Digests of the size sent, or none (a record of the second form, never taken for ours).
-    if (!record.heads.empty() &&
-        record.heads.size() != UnitUploadRecords::headDigestCount(record.wholeSize))
+    if (!record.heads.empty() && record.heads.size() != UnitUploadRecords::headDigestCount(record.wholeSize))
         return false;
     return !record.host.empty() && !hasRecordBreakingCharacter(record.host) && isRecordPort(record.port) &&
            UnitUploadRecords::isUnitFolder(record.unitFolder) &&
@@ -297,8 +296,8 @@ std::vector<uint32_t> UnitUploadRecords::headDigests(unsigned char const* head, 
 
 size_t UnitUploadRecords::headDigestCount(long long wholeSize) {
     size_t count = 0;
-    unsigned long long const within =
-        std::min<unsigned long long>(wholeSize > 0 ? static_cast<unsigned long long>(wholeSize) : 0, kHeadBytes);
+    unsigned long long const within = std::min<unsigned long long>(
+        wholeSize > 0 ? static_cast<unsigned long long>(wholeSize) : 0, kHeadBytes);
     for (unsigned long long length = 1; length <= within; length *= 2) ++count;
     return count;
 }

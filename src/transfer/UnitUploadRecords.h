@@ -52,7 +52,7 @@ public:
     /// One place the application uploads to: a folder on the unit, the names of its own it writes
     /// there (a temporary name is always one) and the most bytes it sends there.
     struct Place {
-        std::string unitFolder;                          ///< "" or ending in "/"
+        std::string unitFolder;                           ///< "" or ending in "/"
         std::function<bool(std::string const&)> ownName;  ///< true for a name the application writes
         unsigned long long maxBytes = 0;
     };

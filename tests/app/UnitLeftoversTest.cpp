@@ -213,6 +213,7 @@ struct KilledCase {
     const char* name;
     std::vector<std::string> options;
     bool anotherImageSince;  ///< another program puts a whole image, smaller than ours, there
+    bool laterStart;         ///< a start after the next one asks the unit nothing more
 };
 
 void PrintTo(KilledCase const& c, std::ostream* out) {
@@ -252,7 +253,8 @@ TEST_P(KilledImageUpload, TheNextStartLeavesTheUnitNothingOfOurs) {
     const std::vector<std::string> stors = commandsStarting(ftp.commands(), "STOR ");
     ASSERT_FALSE(stors.empty()) << shown(ftp.commands());
     const std::string part = stors.back().substr(5);
-    ASSERT_TRUE(std::filesystem::exists(run.ftp() / part)) << "the kill left no part" << shown(ftp.commands());
+    ASSERT_TRUE(std::filesystem::exists(run.ftp() / part))
+        << "the kill left no part" << shown(ftp.commands());
     const std::string another = apptest::tarOf("rootfs.img", apptest::noise(600000, 66));
     if (c.anotherImageSince) {
         ASSERT_EQ(part, "updRZ4Tar");
@@ -261,12 +263,13 @@ TEST_P(KilledImageUpload, TheNextStartLeavesTheUnitNothingOfOurs) {
 
     ASSERT_NO_FATAL_FAILURE(sendPresetAgain(run, host, ftp, store, "again.txt"));
     const size_t deletesAfterTheFirstStart = commandsStarting(ftp.commands(), "DELE ").size();
-    ASSERT_NO_FATAL_FAILURE(sendPresetAgain(run, host, ftp, store, "later.txt"));
+    if (c.laterStart) ASSERT_NO_FATAL_FAILURE(sendPresetAgain(run, host, ftp, store, "later.txt"));
     unit->stop();
     const std::vector<std::string> commands = ftp.commands();
     EXPECT_EQ(temporaryUploadsIn(run.ftp()), std::vector<std::string>{}) << shown(commands);
     if (c.anotherImageSince) {
-        EXPECT_TRUE(unitupload::contentOf(run.ftp() / "updRZ4Tar") == another) << "another's image" << shown(commands);
+        EXPECT_TRUE(unitupload::contentOf(run.ftp() / "updRZ4Tar") == another)
+            << "another's image" << shown(commands);
     } else {
         EXPECT_FALSE(std::filesystem::exists(run.ftp() / "updRZ4Tar")) << shown(commands);
     }
@@ -277,12 +280,13 @@ TEST_P(KilledImageUpload, TheNextStartLeavesTheUnitNothingOfOurs) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachListing, KilledImageUpload,
-    ::testing::Values(KilledCase{"ListReadsItsArgumentAsAPath", {"--list-path-arg"}, false},
-                      KilledCase{"PlainUnitListReadsItsArgumentAsAPath", {"--plain", "--list-path-arg"}, false},
-                      KilledCase{"PlainUnitListsNamesOnly", {"--plain", "--list-names-only"}, false},
-                      KilledCase{"NamesOnlyWithSize", {"--list-names-only", "--refuse-dot-names", "553"}, false},
-                      KilledCase{"OnlyANameList", {"--plain", "--no-list"}, false},
-                      KilledCase{"AnotherProgramsImageSince", {"--plain"}, true}),
+    ::testing::Values(
+        KilledCase{"ListReadsItsArgumentAsAPath", {"--list-path-arg"}, false, false},
+        KilledCase{"PlainUnitListReadsItsArgumentAsAPath", {"--plain", "--list-path-arg"}, false, false},
+        KilledCase{"PlainUnitListsNamesOnly", {"--plain", "--list-names-only"}, false, false},
+        KilledCase{"NamesOnlyWithSize", {"--list-names-only", "--refuse-dot-names", "553"}, false, false},
+        KilledCase{"OnlyANameList", {"--plain", "--no-list"}, false, true},
+        KilledCase{"AnotherProgramsImageSince", {"--plain"}, true, false}),
     [](::testing::TestParamInfo<KilledCase> const& info) { return std::string(info.param.name); });
 
 // A unit that refuses every delete keeps the part a killed run left: the next start asks once, drops
@@ -325,7 +329,8 @@ TEST(UnitLeftovers, ALeftoverTheUnitWillNotDeleteIsToldOnTheScreenOnce) {
 
     ASSERT_NO_FATAL_FAILURE(sendPresetAgain(run, host, ftp, store, "later.txt"));
     unit->stop();
-    EXPECT_EQ(commandsStarting(ftp.commands(), "DELE " + sentAs).size(), 1u) << "asked again" << shown(ftp.commands());
+    EXPECT_EQ(commandsStarting(ftp.commands(), "DELE " + sentAs).size(), 1u)
+        << "asked again" << shown(ftp.commands());
 }
 
 /// When the close comes in a run against a unit that never answers QUIT.

@@ -41,8 +41,8 @@ TEST(UnitFtpListingTest, AListingNamesAFileOnlyOnALineOfItsOwnAndGivesItsSizeWhe
          "-rw-r--r-- 1 ftp ftp 12 Dec 14 23:59 old Preset_7.preset\r\n"
          "-rw-r--r-- 1 ftp ftp 70 Dec 14 23:59 Preset_7.preset\r\n",
          "Preset_7.preset", true, 70},
-        {"a line of no known form", "Preset_7.preset is here\r\nsomething Preset_7.preset\r\n", "Preset_7.preset",
-         false, -1},
+        {"a line of no known form", "Preset_7.preset is here\r\nsomething Preset_7.preset\r\n",
+         "Preset_7.preset", false, -1},
         {"a folder of that name", "drwxr-xr-x 2 ftp ftp 4096 Dec 14 23:59 updRZ4Tar\r\n", "updRZ4Tar", true,
          -1},
         {"a size that is no number", "-rw-r--r-- 1 ftp ftp 12k Dec 14 23:59 updRZ4Tar\r\n", "updRZ4Tar", true,

@@ -520,7 +520,8 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
         return line.rfind("DELE", 0) == 0 || line.rfind("LIST", 0) == 0 || line == "NLST";
     });
     // Listed to see what is there, deleted, listed again to see it gone.
-    EXPECT_EQ(sent, (std::vector<std::string>{"NLST", "LIST -a", "DELE " + dead, "NLST", "LIST -a", "NLST", "NLST"}))
+    EXPECT_EQ(sent, (std::vector<std::string>{"NLST", "LIST -a", "DELE " + dead, "NLST", "LIST -a", "NLST",
+                                              "NLST"}))
         << "once, before the first transfer";
     std::vector<std::string> expected = {"Preset_1.preset", live, unrecorded};
     std::sort(expected.begin(), expected.end());
@@ -754,7 +755,8 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
 }
 
 /// Records an upload of `sent` to presets/`name` under the target's own name, as one cut by a kill.
-void recordOwnNameUpload(std::string const& host, long port, std::string const& name, std::string const& sent) {
+void recordOwnNameUpload(std::string const& host, long port, std::string const& name,
+                         std::string const& sent) {
     auto record = UnitUploadRecords::begin(
         host, port, "presets/", name, static_cast<long long>(sent.size()),
         UnitUploadRecords::headDigests(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()));
@@ -778,8 +780,10 @@ TEST_F(UnitPeerTest, TheNextStartRemovesAFileUnderItsOwnNameOnlyWhereItsBytesSho
     const Case cases[] = {
         {"our cut", "Preset_7.preset", sent.substr(0, 400), -1, true},
         {"our cut at the size listed", "Preset_7.preset", sent.substr(0, 400), 400, true},
-        {"another program's file at the cut size listed", "Preset_7.preset", unitpeer::noise(400, 8), 400, false},
-        {"another program's file below the whole size", "Preset_7.preset", unitpeer::noise(999, 9), -1, false},
+        {"another program's file at the cut size listed", "Preset_7.preset", unitpeer::noise(400, 8), 400,
+         false},
+        {"another program's file below the whole size", "Preset_7.preset", unitpeer::noise(999, 9), -1,
+         false},
         {"ours whole", "Preset_7.preset", sent, -1, false},
         {"larger since", "Preset_7.preset", sent + sent, -1, false},
         {"a temporary name", UnitUploadRecords::newTemporaryName(), unitpeer::noise(1000, 10), -1, true},
@@ -840,9 +844,8 @@ TEST_F(UnitPeerTest, TheNextStartRemovesLeftoversOnWhatTheUnitSaysOfThoseVeryFil
         EXPECT_EQ(onUnit(), (std::vector<std::string>{"Preset_1.preset", "Preset_8.preset"})) << c.name;
         EXPECT_TRUE(recordsLeft().empty()) << c.name;
         std::vector<std::string> const first = fileCommands();
-        EXPECT_EQ(std::count_if(first.begin(), first.end(), [](std::string const& command) {
-                      return command.rfind("DELE ", 0) == 0;
-                  }),
+        EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                                [](std::string const& command) { return command.rfind("DELE ", 0) == 0; }),
                   2)
             << c.name << ": " << ::testing::PrintToString(first);
 

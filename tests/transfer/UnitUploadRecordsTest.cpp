@@ -157,8 +157,8 @@ TEST_F(UnitUploadRecordsTest, AFileUnderTheTargetsOwnNameIsOursOnlyWhereItsBytes
 
     // Past the bytes a record keeps digests of, the first of them decide (the size, the caller).
     std::string const image = unitpeer::noise(UnitUploadRecords::kHeadBytes + 100000, 3);
-    std::unique_ptr<Record> large =
-        UnitUploadRecords::begin(kHost, kPort, "", "updRZ4Tar", static_cast<long long>(image.size()), headsOf(image));
+    std::unique_ptr<Record> large = UnitUploadRecords::begin(
+        kHost, kPort, "", "updRZ4Tar", static_cast<long long>(image.size()), headsOf(image));
     ASSERT_NE(large, nullptr);
     EXPECT_TRUE(large->startsWithOurs(image.substr(0, UnitUploadRecords::kHeadBytes), false));
     EXPECT_FALSE(large->startsWithOurs(unitpeer::noise(UnitUploadRecords::kHeadBytes, 4), false));
@@ -167,7 +167,8 @@ TEST_F(UnitUploadRecordsTest, AFileUnderTheTargetsOwnNameIsOursOnlyWhereItsBytes
         UnitUploadRecords::begin(kHost, kPort, "presets/", UnitUploadRecords::newTemporaryName(), 1000);
     ASSERT_NE(temporary, nullptr);
     EXPECT_TRUE(temporary->temporary());
-    EXPECT_TRUE(temporary->startsWithOurs("anything", false)) << "whatever a temporary name of ours holds is ours";
+    EXPECT_TRUE(temporary->startsWithOurs("anything", false))
+        << "whatever a temporary name of ours holds is ours";
 }
 
 // Once the application has said where it uploads, a record names only those places: its folders,
@@ -197,23 +198,26 @@ TEST_F(UnitUploadRecordsTest, ARecordNamesOnlyAPlaceTheApplicationUploadsTo) {
         {"another name in the first folder", "", "Preset_7.preset", 1000, false},
     };
     for (Case const& c : cases)
-        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)), nullptr)
+        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)),
+                  nullptr)
             << c.what << ": written while no places are set";
     auto preset = [](std::string const& name) {
         for (int slot = 1; slot <= 100; ++slot)
             if (name == "Preset_" + std::to_string(slot) + ".preset") return true;
         return false;
     };
-    UnitUploadRecords::setPlaces({{"presets/", preset, 100000},
-                                  {"", [](std::string const& name) { return name == "updRZ4Tar"; }, 256u << 20}});
+    UnitUploadRecords::setPlaces(
+        {{"presets/", preset, 100000},
+         {"", [](std::string const& name) { return name == "updRZ4Tar"; }, 256u << 20}});
     std::set<std::string> named;
     for (auto const& record : UnitUploadRecords::leftovers(kHost, kPort))
         named.insert(record->unitFolder() + record->name());
     EXPECT_EQ(entries().size(), 3u) << "the records naming anything else are gone";
     for (Case const& c : cases) {
         EXPECT_EQ(named.count(c.folder + c.name) == 1, c.named) << c.what;
-        EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)) != nullptr,
-                  c.named)
+        EXPECT_EQ(
+            UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)) != nullptr,
+            c.named)
             << c.what;
     }
 }
@@ -409,7 +413,8 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         {"digests for a temporary name", replaced("heads=", "heads=00000000")},
         {"digests of another size",
          replaced(sound + "\nwhole=-1\ncut=-1\nheads=", "Club Night\nwhole=9\ncut=-1\nheads=00000000")},
-        {"digests that are no hex", replaced(sound + "\nwhole=-1\ncut=-1\nheads=", "Club Night\nwhole=1\ncut=-1\nheads=0000000g")},
+        {"digests that are no hex",
+         replaced(sound + "\nwhole=-1\ncut=-1\nheads=", "Club Night\nwhole=1\ncut=-1\nheads=0000000g")},
         {"the first form with a user's file",
          replaced("rz4control unit upload 3", "rz4control unit upload 1")
              .replace(genuine.find("name="), std::string::npos, "name=Club Night\n")},
