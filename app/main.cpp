@@ -30,7 +30,9 @@
 #include "framework/model/resources/UserFolders.h"
 #include "framework/platform/TerminationSignals.h"
 #include "link/ControllerManager.h"
+#include "presets/PresetTransfer.h"
 #include "shell/discovery/NetworkInterfaces.h"
+#include "transfer/TransferLimits.h"
 #include "transfer/UnitUploadRecords.h"
 
 // The framework's shared application, made before main runs.
@@ -50,6 +52,28 @@ static void stopWorkers() {
     } catch (const std::exception& e) {
         diag::error(std::string("rz4control: stopping the device link: ") + e.what());
     }
+}
+
+/// Where this application uploads to a unit, the names it writes there and the most it sends: a
+/// record of a leftover may name nothing else. The firmware image goes to the unit's first folder
+/// as "updRZ4Tar".
+static std::vector<UnitUploadRecords::Place> unitUploadPlaces() {
+    auto presetSlot = [](std::string const& name) {
+        for (int slot = 1; slot <= 100; ++slot)
+            if ("presets/" + name == PresetTransfer::slotPath(slot)) return true;
+        return false;
+    };
+    // A data file keeps the name it has; a record's own check of a plain name is the one it needs.
+    auto dataFile = [](std::string const&) { return true; };
+    return {
+        {"presets/", presetSlot, TransferLimits::preset().maxBytes},
+        {"", [](std::string const& name) { return name == "updRZ4Tar"; },
+         TransferLimits::firmwareImage().maxBytes},
+        {FTPFileManager::remotePathForItemType(FTPFileManager::SPEAKER_TUNING) + "/", dataFile,
+         TransferLimits::dataFile().maxBytes},
+        {FTPFileManager::remotePathForItemType(FTPFileManager::AMPLIFIER_DATA) + "/", dataFile,
+         TransferLimits::dataFile().maxBytes},
+    };
 }
 
 int main(int argc, char** argv) {
@@ -99,6 +123,7 @@ int main(int argc, char** argv) {
             }
         }
         AppServices::install();
+        UnitUploadRecords::setPlaces(unitUploadPlaces());
         TestScript* script = nullptr;
         if (!options.script.empty()) {
             script = TestScript::load(options.script);

@@ -24,6 +24,7 @@
 #include "shell/RZ4MessageBox.h"
 #include "shell/ScreenTable.h"
 #include "shell/discovery/DiscoLayer.h"
+#include "transfer/UnitNotices.h"
 
 MainScene* MainScene::_instance = nullptr;
 
@@ -270,6 +271,7 @@ void MainScene::update(float) {
     ControlLayer::getCtrlMgr()->process();
     SVHelper::cleanup();
     if (FirmwareService* firmware = FirmwareService::getInstance()) firmware->deliverReports(*this);
+    showUnitNotices();
 
     // A unit that went away sends the scene back to discovery, unless the start screen was asked for:
     // the end of a firmware upload reboots the unit (which drops it) and asks for the start screen.
@@ -485,6 +487,21 @@ void MainScene::onConnect() {
     ScreenTable::resetPresets();
     subscribe();
     requestedScreen = SCREEN_HOME;
+}
+
+void MainScene::showUnitNotices() {
+    // What a transfer learnt of the unit on its own (a leftover the unit will not delete) is said
+    // on the screen shown, until the user dismisses it.
+    for (UnitNotices::Notice const& notice : UnitNotices::take()) {
+        fw::CCNode* host = currentLayer ? static_cast<fw::CCNode*>(currentLayer) : this;
+        RZ4MessageBox* box = RZ4MessageBox::create("");
+        if (!box) continue;
+        const fw::CCSize size = fw::CCDirector::sharedDirector()->getVisibleSize();
+        box->setPosition(fw::CCPoint(size.width * 0.5f, size.height * 0.5f));
+        host->addChild(box, kNoticeZ);
+        box->displayMessage(notice.text, RZ4MessageBox::kUntilDismissed | RZ4MessageBox::kQueue,
+                            notice.cause);
+    }
 }
 
 void MainScene::subscribe() {

@@ -126,6 +126,8 @@ public:
     /// Makes the scene's bindings that do not exist yet, then subscribes the mini meters (once).
     /// Failures of a binding pass through.
     void subscribe();
+    /// Shows, once each, what the transfers have to tell the user of the unit (UnitNotices).
+    void showUnitNotices();
     /// Destroys every binding and clears the derived values and the preset; the mini meters are
     /// unsubscribed.
     void unsubscribe();

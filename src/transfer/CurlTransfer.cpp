@@ -1,6 +1,7 @@
 #include "transfer/CurlTransfer.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -299,7 +300,6 @@ void CurlTransfer::startRun() {
     _endData = false;
     _cancelledAt = {};
     _removalCancelled = false;
-    _removalReply.clear();
     _renamesRefused = false;
     _storeName.clear();
 }
@@ -427,8 +427,26 @@ void CurlTransfer::logFailure() {
 void CurlTransfer::recordOwnNameUpload() {
     // The unit opened the file for our data: from here on a cut leaves a part of it there.
     if (!isUploadToUnit() || _storeName != _unitName || _ownNameRecord || _sendSize == 0) return;
-    _ownNameRecord =
-        UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _unitName, static_cast<long long>(_sendSize));
+    _ownNameRecord = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _unitName,
+                                              static_cast<long long>(_sendSize), headDigestsOfUpload());
+}
+
+std::vector<uint32_t> CurlTransfer::headDigestsOfUpload() const {
+    size_t const size =
+        static_cast<size_t>(std::min<unsigned long long>(_sendSize, UnitUploadRecords::kHeadBytes));
+    if (_sendBytes) return UnitUploadRecords::headDigests(_sendBytes, size);
+    if (!_sendFile) return {};
+    // Read beside the upload's own reading: pread leaves the stream where it stands.
+    std::vector<unsigned char> head(size);
+    int const descriptor = ::fileno(_sendFile);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t const n = ::pread(descriptor, head.data() + done, size - done, _sendFileStart + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        done += size_t(n);
+    }
+    return UnitUploadRecords::headDigests(head.data(), size);
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {

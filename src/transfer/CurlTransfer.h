@@ -207,6 +207,8 @@ private:
     CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits);
     /// Tests reach the engine under unit() and store() with an address of their own.
     friend struct CurlTransferTestAccess;
+    /// Runs its questions to the unit as transfers that prepare nothing (_auxiliary).
+    friend class UnitCleanup;
 
     template <class Value>
     void setOption(CURLoption option, Value value) {
@@ -245,12 +247,6 @@ private:
         Failed,      ///< failed; a cut upload removed (or left on record)
         WayRefused,  ///< the unit refused the temporary name or the rename; nothing of it is left
     };
-    /// How a removal from the unit ended.
-    enum class Removal {
-        Gone,            ///< the unit's listing no longer shows it
-        Kept,            ///< it may still be there: the record stays for a later try
-        RefusedForGood,  ///< the unit refuses to delete it (a 5xx other than 550, the file still listed)
-    };
     bool isUploadToUnit() const { return _peer == Peer::Unit && _uploading && !_unitName.empty(); }
     void performUploadToUnit();
     /// Sends the upload once, under a temporary name (renamed when whole) or the target's own.
@@ -259,41 +255,21 @@ private:
     /// file cannot be read again.
     bool rewind();
     /// Removes the cut upload `name` from the target's folder once the unit has ended its STOR,
-    /// after the library ended the transfer with `code`; settles its record.
+    /// after the library ended the transfer with `code` (UnitCleanup); settles its record.
     void removeCutUpload(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
-    /// Deletes `name` in `folder` until the unit's listing no longer shows it or `deadline` passes:
-    /// a unit that turns a session away (421) or answers "550 File busy" is asked again. A listing
-    /// counts only once the unit has ended the STOR that wrote the file (`storeEnded`, or a session
-    /// turned away until the dropped one ended); before that the file is Kept. The last size listed
-    /// for it once the STOR ended (-1: none) and the last reply to DELE (0: none).
-    Removal removeFromUnit(std::string const& folder, std::string const& name, Clock::time_point deadline,
-                           bool storeEnded, long long& listedSize, long& reply);
-    /// Drops or keeps `record` by how its removal ended, saying a refusal for good once.
-    void settleRecord(UnitUploadRecords::Record* record, Removal removal, long long listedSize, long reply,
-                      std::string const& folder, std::string const& name);
-    /// The long listing of `folder` (hidden names too) on this handle; false when none came, with
-    /// `answered` false when the unit did not answer at all.
-    bool listUnitFolder(std::string const& folder, Clock::time_point deadline, std::string& listing,
-                        bool& answered);
-    /// A unit delete's limits, ending at `deadline` at the latest.
-    TransferLimits limitsUntil(Clock::time_point deadline) const;
-    /// Lets `run` keep the window drawing through this transfer's progress function.
-    void drawThrough(CurlTransfer& run);
-    /// Removes what earlier runs left on the unit (its records), confirmed by the unit's listing.
-    void sweepLeftovers();
+    /// What keeps the window drawing through a removal or a question: this transfer's progress as
+    /// it stands; false once a cancel was asked.
+    std::function<bool()> stillWanted();
     /// Under the target's own name, once the unit took the STOR: the upload's record.
     void recordOwnNameUpload();
+    /// The digests of the first bytes the upload sends (UnitUploadRecords::headDigests); empty when
+    /// they cannot be read.
+    std::vector<uint32_t> headDigestsOfUpload() const;
     /// True (and the transfer cancelled) when a cancel was asked while the unit was prepared.
     bool cancelledWhilePreparing();
     /// Before a unit transfer: the first one to a unit removes what earlier uploads left there, and
     /// the first upload asks whether the unit renames (_renames). False when the transfer ends here.
     bool prepareUnit(bool uploadToUnit);
-    /// Runs `commands` (each may fail) in the unit's folder `folder` on this handle, within the
-    /// limits of a unit delete and `deadline`, the window kept drawing: how that ended, its failure
-    /// text and last status, and the reply code to each (0 when none came).
-    Outcome runUnitCommands(std::string const& folder, std::vector<std::string> const& commands,
-                            Clock::time_point deadline, std::vector<long>& replies, std::string& failure,
-                            long& status);
     /// The code of the final reply to the last command sent that starts with `command`, 0 when none.
     long replyTo(std::string const& command) const;
     void fail(Outcome outcome, std::string text);
@@ -359,7 +335,6 @@ private:
     bool _endData = false;
     Clock::time_point _cancelledAt{};
     bool _removalCancelled = false;  ///< a cancel was asked while a removal or the question ran
-    std::string _removalReply;       ///< the last negative reply to a removal's command
     off_t _sendFileStart = 0;        ///< where the file to send stood at sendFile
     /// Unit upload under the target's own name: its record, written once the unit took the STOR.
     std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;

@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/Diagnostics.h"
@@ -15,25 +13,19 @@
 #include "transfer/CurlEngine.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitCleanup.h"
 #include "transfer/UnitFtp.h"
 #include "transfer/UnitUploadRecords.h"
 
 // A unit upload's way, in the order it goes: the removal of what earlier runs left on the unit and
 // the question whether the unit renames (prepareUnit); the upload under a temporary name, renamed
 // when whole, or under the target's own name; once more under its own name when the unit refused
-// the temporary name or the rename; the removal of a cut upload once the unit has ended its STOR,
-// confirmed by the unit's listing.
+// the temporary name or the rename; the removal of a cut upload once the unit has ended its STOR.
+// What the unit holds, and its removal, UnitCleanup judges and does.
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-/// Between two tries of a busy unit (a second session turned away, a file still being written).
-const auto kBusyPause = std::chrono::milliseconds(150);
-
-double secondsUntil(Clock::time_point deadline) {
-    return std::chrono::duration<double>(deadline - Clock::now()).count();
-}
 
 /// Codes by which a unit refuses a name or a rename it does not allow (rather than a passing
 /// trouble): the upload goes once more under the target's own name.
@@ -155,154 +147,27 @@ void CurlTransfer::removeCutUpload(std::string const& name, CURLcode code,
     Clock::time_point const deadline =
         (_cancelled && _cancelledAt != Clock::time_point{} ? _cancelledAt : Clock::now()) +
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
-    long long listedSize = -1;
-    long reply = 0;
     // The STOR's final reply says the unit has ended it; unheard, the unit may still be writing.
     bool const storeEnded = replyTo("STOR ") != 0;
-    Removal const removal = removeFromUnit(_unitFolder, name, deadline, storeEnded, listedSize, reply);
-    settleRecord(record, removal, listedSize, reply, _unitFolder, name);
-    if (_removalCancelled) {
+    UnitCleanup cleanup(_handle, _unitHost, _port, stillWanted());
+    cleanup.removeCut(_unitFolder, name, deadline, storeEnded, record);
+    if (cleanup.cancelled()) {
         _cancelled = true;
         fail(Outcome::Cancelled, "cancelled");
     }
 }
 
-void CurlTransfer::settleRecord(UnitUploadRecords::Record* record, Removal removal, long long listedSize,
-                                long reply, std::string const& folder, std::string const& name) {
-    switch (removal) {
-        case Removal::Gone:
-            if (record) record->gone();
-            return;
-        case Removal::RefusedForGood:
-            // Said once, and not asked again at every start: the unit will not remove it.
-            diag::errorf("The unit at %s:%ld will not delete %s%s: %ld%s\n",
-                         PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
-                         PeerText::escaped(folder).c_str(), PeerText::escaped(name).c_str(), reply,
-                         unitftp::replyTextOf(_removalReply, reply).c_str());
-            if (record) record->gone();
-            return;
-        case Removal::Kept:
-            if (!record || record->temporary()) return;
-            // Under the target's own name: what the unit lists is the cut file, unless it is whole.
-            if (listedSize >= record->wholeSize()) {
-                record->gone();
-            } else if (listedSize >= 0) {
-                record->setCutSize(listedSize);
-            }
-            return;
-    }
-}
-
-CurlTransfer::Removal CurlTransfer::removeFromUnit(std::string const& folder, std::string const& name,
-                                                   Clock::time_point deadline, bool storeEnded,
-                                                   long long& listedSize, long& reply) {
-    listedSize = -1;
-    reply = 0;
-    bool ended = storeEnded;
-    for (bool first = true;; first = false) {
-        if (!first) {
-            if (secondsUntil(deadline) * 1000 < kBusyPause.count() * 2) return Removal::Kept;
-            std::this_thread::sleep_for(kBusyPause);
-        }
-        std::vector<long> replies;
-        std::string failure;
-        long status = 0;
-        runUnitCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
-        if (replies[0] == 0) {
-            // A unit that takes one session per client turns the new one away (421) while it still
-            // ends the STOR of the one dropped; anything else unanswered is no unit to wait for.
-            if (status == 421) {
-                // Such a unit takes a session of ours only once the dropped one, its STOR with it,
-                // has ended.
-                ended = true;
-                continue;
-            }
-            return Removal::Kept;
-        }
-        reply = replies[0];
-        std::string listing;
-        bool answered = false;
-        if (!listUnitFolder(folder, deadline, listing, answered)) return Removal::Kept;
-        unitftp::Listed const listed = unitftp::findInListing(listing, name);
-        // While the unit may still write the STOR, its listing proves nothing: a unit that writes
-        // to a temporary of its own puts the file under the name only as the STOR ends, and one
-        // that writes in place may still grow it. The record stays, with no cut size, for the
-        // next start to remove what appears.
-        if (!ended) {
-            if (!listed.present) return Removal::Kept;
-        } else {
-            if (!listed.present) return Removal::Gone;
-            listedSize = listed.size;
-        }
-        // A 550 ("File busy") or a 4xx while the file is still listed may pass; so may a 250 of a
-        // server that puts the file back as it ends writing it. Another refusal is for good.
-        if (reply >= 500 && reply != 550) return Removal::RefusedForGood;
-    }
-}
-
-CurlTransfer::Outcome CurlTransfer::runUnitCommands(std::string const& folder,
-                                                    std::vector<std::string> const& commands,
-                                                    Clock::time_point deadline, std::vector<long>& replies,
-                                                    std::string& failure, long& status) {
-    auto run = unit(_handle, _unitHost, _port, folder, limitsUntil(deadline));
-    run->_auxiliary = true;
-    run->_commandsOnly = true;
-    run->discardReceived();
-    // Each may fail without failing the others: its answer is read from its reply.
-    for (std::string const& command : commands) run->commandAfter("*" + command);
-    drawThrough(*run);
-    Outcome const outcome = run->perform();
-    // Cut short, the session may still owe a reply: the transfer after these must not read it.
-    if (outcome != Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
-    replies.clear();
-    for (std::string const& command : commands) replies.push_back(run->replyTo(command));
-    failure = run->failureText();
-    status = run->status();
-    if (!run->_negativeReply.empty()) _removalReply = run->_negativeReply;
-    return outcome;
-}
-
-bool CurlTransfer::listUnitFolder(std::string const& folder, Clock::time_point deadline, std::string& listing,
-                                  bool& answered) {
-    answered = false;
-    // Hidden names too ("-a"): a temporary name of ours starts with a dot, and so may the server's
-    // own. A unit that does not know the option lists without it.
-    for (char const* command : {"LIST -a", "LIST"}) {
-        listing.clear();
-        auto run = unit(_handle, _unitHost, _port, folder, limitsUntil(deadline));
-        run->_auxiliary = true;
-        run->_listCommand = command;
-        run->receiveListingInto(listing);
-        drawThrough(*run);
-        Outcome const outcome = run->perform();
-        answered = answered || run->_peerAnswered;
-        if (outcome == Outcome::Done) return true;
-        bool const knowsNoOption = run->status() >= 500 && run->status() <= 504;
-        if (!knowsNoOption || outcome != Outcome::Refused) {
-            // Cut short, the session may still owe a reply.
-            CurlEngine::drop(_handle, SHUT_RDWR);
-            return false;
-        }
-    }
-    return false;
-}
-
-TransferLimits CurlTransfer::limitsUntil(Clock::time_point deadline) const {
-    TransferLimits limits = TransferLimits::listing();
-    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, secondsUntil(deadline)));
-    return limits;
-}
-
-void CurlTransfer::drawThrough(CurlTransfer& run) {
+std::function<bool()> CurlTransfer::stillWanted() {
     // The window keeps drawing through a removal. A cancel asked for meanwhile lets it end within
     // its bound (what a cancel leaves to do), then ends the transfer as cancelled.
-    if (!_progress) return;
+    if (!_progress) return {};
     long long const sent = static_cast<long long>(_sent);
     long long const total = static_cast<long long>(_sendSize);
-    run.onProgress([this, sent, total](long long, long long) {
-        if (!_progress(sent, total)) _removalCancelled = true;
-        return true;
-    });
+    return [this, sent, total] {
+        bool const wanted = _progress(sent, total);
+        if (!wanted) _removalCancelled = true;
+        return wanted;
+    };
 }
 
 // --- Before the first transfer to a unit ---
@@ -312,7 +177,11 @@ bool CurlTransfer::prepareUnit(bool uploadToUnit) {
     UnitAbilities::Known const known = UnitAbilities::of(_unitHost, _port);
     _renames = known.uploads != UnitAbilities::Uploads::OwnName;
     bool const ask = uploadToUnit && known.uploads == UnitAbilities::Uploads::Unknown;
-    if (!known.swept) sweepLeftovers();
+    UnitCleanup cleanup(_handle, _unitHost, _port, stillWanted());
+    // A unit that answered is swept for this process, whatever it let us do: its records wait for
+    // the next start rather than cost every transfer a try. One that did not answer is swept at the
+    // next transfer to it.
+    if (!known.swept && cleanup.sweep()) UnitAbilities::markSwept(_unitHost, _port);
     if (!ask) return !cancelledWhilePreparing();
     // The question, RNFR of a name that is not there: a unit that renames answers that there is no
     // such file; one that cannot says it has no such command.
@@ -322,8 +191,9 @@ bool CurlTransfer::prepareUnit(bool uploadToUnit) {
     Clock::time_point const deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
-    Outcome const ran = runUnitCommands("", {"RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName()},
-                                        deadline, replies, failure, status);
+    Outcome const ran =
+        cleanup.runCommands("", {"RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName()}, deadline,
+                            replies, failure, status);
     bool const answered = replies[0] != 0;
     if (answered) {
         _renames = !unitftp::lacksCommand(replies[0]);
@@ -345,52 +215,6 @@ bool CurlTransfer::cancelledWhilePreparing() {
     _cancelled = true;
     fail(Outcome::Cancelled, "cancelled");
     return true;
-}
-
-void CurlTransfer::sweepLeftovers() {
-    std::vector<std::unique_ptr<UnitUploadRecords::Record>> leftovers =
-        UnitUploadRecords::leftovers(_unitHost, _port);
-    if (leftovers.empty()) {
-        UnitAbilities::markSwept(_unitHost, _port);
-        return;
-    }
-    // Before the transfer and on its session, all within the bound of a unit delete.
-    Clock::time_point const deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
-    std::map<std::string, std::vector<UnitUploadRecords::Record*>> byFolder;
-    for (auto const& leftover : leftovers) byFolder[leftover->unitFolder()].push_back(leftover.get());
-    bool reached = false;
-    for (auto const& [folder, records] : byFolder) {
-        std::string listing;
-        bool answered = false;
-        // What is not listed now is not there; a folder that cannot be listed keeps its records.
-        bool const haveListing = listUnitFolder(folder, deadline, listing, answered);
-        reached = reached || answered;
-        if (!haveListing) continue;
-        for (UnitUploadRecords::Record* record : records) {
-            unitftp::Listed const listed = unitftp::findInListing(listing, record->name());
-            // Not listed: gone. No upload holds this record, so its STOR ended with the run or the
-            // session that wrote it, long before this start; a unit that had yet to put the file
-            // under its name has done so by now. Kept instead, it would be asked after at every start.
-            if (!listed.present) {
-                record->gone();
-                continue;
-            }
-            if (!record->mayRemove(listed.size)) {
-                // Under the target's own name, at another size: a file put there since, not ours.
-                record->gone();
-                continue;
-            }
-            long long listedSize = -1;
-            long reply = 0;
-            Removal const removal = removeFromUnit(folder, record->name(), deadline, true, listedSize, reply);
-            settleRecord(record, removal, listedSize, reply, folder, record->name());
-        }
-    }
-    // A unit that answered is swept for this process, whatever it let us do: its records wait for
-    // the next start rather than cost every transfer a try.
-    if (reached) UnitAbilities::markSwept(_unitHost, _port);
 }
 
 long CurlTransfer::replyTo(std::string const& command) const {

@@ -129,15 +129,35 @@ Listed findInListing(std::string const& listing, std::string const& name) {
         if (line.size() <= name.size() || line.compare(line.size() - name.size(), name.size(), name) != 0 ||
             line[line.size() - name.size() - 1] != ' ')
             continue;
-        // Any line ending in the name counts as present: a name that cannot be told apart is kept.
-        found.present = true;
+        // Only a line whose fields before the name are those of a known form names this file: a
+        // neighbour "old Preset_7.preset" ends in a blank and the name too.
         std::vector<std::string> const fields = blankSeparated(line.substr(0, line.size() - name.size()));
-        bool const unixForm = fields.size() == 8 && !fields[0].empty() && fields[0][0] == '-';
+        bool const unixForm = fields.size() == 8 && !fields[0].empty() && fields[0].size() >= 10;
         bool const dosForm = fields.size() == 3 && fields[0].find('-') != std::string::npos;
-        long long const size = unixForm ? sizeField(fields[4]) : dosForm ? sizeField(fields[2]) : -1;
+        if (!unixForm && !dosForm) continue;
+        found.present = true;
+        bool const plainFile = dosForm || fields[0][0] == '-';
+        long long const size = !plainFile ? -1 : unixForm ? sizeField(fields[4]) : sizeField(fields[2]);
         if (size >= 0 && found.size < 0) found.size = size;
     }
     return found;
+}
+
+std::vector<std::string> namesOf(std::string const& nameList) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < nameList.size()) {
+        size_t end = nameList.find('\n', start);
+        if (end == std::string::npos) end = nameList.size();
+        std::string line = nameList.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A server may name the folder's entries with its path; the name is what follows it.
+        size_t const slash = line.rfind('/');
+        if (slash != std::string::npos) line = line.substr(slash + 1);
+        if (!line.empty() && line != "." && line != "..") names.push_back(line);
+    }
+    return names;
 }
 
 }  // namespace unitftp

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace unitftp {
 
@@ -36,8 +37,12 @@ struct Listed {
     long long size = -1;  ///< its size where the line gives one, else -1
 };
 /// Looks for `name` in `listing`, the bytes of a long listing (LIST) or a name list (NLST) as the
-/// unit sent them: a line that is the name, or a line of "ls -l" form (its size fifth) or of the
-/// DOS form (date, time, size) ending in a blank and the name.
+/// unit sent them: a line that is the name, or a line of "ls -l" form (eight fields, its size
+/// fifth) or of the DOS form (date, time, size) followed by a blank and the name. A line of any
+/// other form ending in the name names another file ("old Preset_7.preset").
 Listed findInListing(std::string const& listing, std::string const& name);
+/// The names of a name list (NLST), each line one name, a path before it left out; "." and ".."
+/// are no names.
+std::vector<std::string> namesOf(std::string const& nameList);
 
 }  // namespace unitftp

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <boost/crc.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -23,14 +25,17 @@ const char* const kUnitUploadPrefix = ".rz4-upload-";
 /// record is written under until it is whole.
 const char* const kRecordPrefix = "upload-";
 /// The first line of every record: a file of another form is no record of ours. A record of the
-/// first form names a temporary name only, with no sizes.
-const char* const kRecordHeader = "rz4control unit upload 2";
+/// first form names a temporary name only, with no sizes; one of the second form has no digests, so
+/// a name of the target's own it names is never taken for ours.
+const char* const kRecordHeader = "rz4control unit upload 3";
+const char* const kSecondRecordHeader = "rz4control unit upload 2";
 const char* const kFirstRecordHeader = "rz4control unit upload 1";
 /// Far more than any record of a real host and folder needs; a longer file is not read.
 const off_t kMaxRecordBytes = 4096;
 
 std::mutex recordFolderGuard;
-std::string recordFolder;  ///< guarded by recordFolderGuard
+std::string recordFolder;                      ///< guarded by recordFolderGuard
+std::vector<UnitUploadRecords::Place> places;  ///< guarded by recordFolderGuard
 
 bool endsInSixteenHexDigits(std::string const& text, size_t from) {
     if (text.size() != from + 16) return false;
@@ -69,12 +74,48 @@ struct RecordText {
     std::string name;
     long long wholeSize = -1;
     long long cutSize = -1;
+    std::vector<uint32_t> heads;
 };
+
+std::string headsText(std::vector<uint32_t> const& heads) {
+    std::string text;
+    for (uint32_t head : heads) {
+        char digits[10];
+        std::snprintf(digits, sizeof digits, "%08x", head);
+        if (!text.empty()) text += ',';
+        text += digits;
+    }
+    return text;
+}
+
+/// Digests as headsText() writes them: eight lowercase hex digits each, separated by commas.
+bool parseHeads(std::string const& text, std::vector<uint32_t>& heads) {
+    heads.clear();
+    if (text.empty()) return true;
+    if ((text.size() + 1) % 9 != 0) return false;
+    for (size_t at = 0; at < text.size(); at += 9) {
+        if (at + 8 < text.size() && text[at + 8] != ',') return false;
+        uint32_t value = 0;
+        for (size_t i = at; i < at + 8; ++i) {
+            char const c = text[i];
+            if (c >= '0' && c <= '9') {
+                value = value * 16 + uint32_t(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                value = value * 16 + uint32_t(c - 'a' + 10);
+            } else {
+                return false;
+            }
+        }
+        heads.push_back(value);
+    }
+    return true;
+}
 
 std::string recordTextOf(RecordText const& record) {
     return std::string(kRecordHeader) + "\nhost=" + record.host + "\nport=" + std::to_string(record.port) +
            "\nfolder=" + record.unitFolder + "\nname=" + record.name +
-           "\nwhole=" + std::to_string(record.wholeSize) + "\ncut=" + std::to_string(record.cutSize) + "\n";
+           "\nwhole=" + std::to_string(record.wholeSize) + "\ncut=" + std::to_string(record.cutSize) +
+           "\nheads=" + headsText(record.heads) + "\n";
 }
 
 /// A size as a record writes it: "-1" or a decimal number without a leading zero, below 2^62.
@@ -112,9 +153,11 @@ bool parseRecord(std::string const& text, RecordText& record) {
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     bool const first = lines.size() == 5 && lines[0] == kFirstRecordHeader;
-    if (start != text.size() || (!first && (lines.size() != 7 || lines[0] != kRecordHeader))) return false;
-    std::string values[6] = {"", "", "", "", "-1", "-1"};
-    char const* const keys[6] = {"host=", "port=", "folder=", "name=", "whole=", "cut="};
+    bool const second = lines.size() == 7 && lines[0] == kSecondRecordHeader;
+    if (start != text.size() || (!first && !second && (lines.size() != 8 || lines[0] != kRecordHeader)))
+        return false;
+    std::string values[7] = {"", "", "", "", "-1", "-1", ""};
+    char const* const keys[7] = {"host=", "port=", "folder=", "name=", "whole=", "cut=", "heads="};
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         std::string const key = keys[i];
         if (lines[i + 1].compare(0, key.size(), key) != 0) return false;
@@ -128,12 +171,18 @@ bool parseRecord(std::string const& text, RecordText& record) {
     record.port = std::stol(port);
     record.unitFolder = values[2];
     record.name = values[3];
-    if (!parseSize(values[4], record.wholeSize) || !parseSize(values[5], record.cutSize)) return false;
+    if (!parseSize(values[4], record.wholeSize) || !parseSize(values[5], record.cutSize) ||
+        !parseHeads(values[6], record.heads))
+        return false;
+    // Digests of the size sent, or none (a record of the second form, never taken for ours).
+    if (!record.heads.empty() && record.heads.size() != UnitUploadRecords::headDigestCount(record.wholeSize))
+        return false;
     return !record.host.empty() && !hasRecordBreakingCharacter(record.host) && isRecordPort(record.port) &&
            UnitUploadRecords::isUnitFolder(record.unitFolder) &&
            UnitUploadRecords::isRecordName(record.name) &&
            (!first || UnitUploadRecords::isTemporaryName(record.name)) &&
-           sizesFit(record.name, record.wholeSize, record.cutSize);
+           sizesFit(record.name, record.wholeSize, record.cutSize) &&
+           UnitUploadRecords::withinPlaces(record.unitFolder, record.name, record.wholeSize);
 }
 
 /// Reads the whole file open at `descriptor` from its start, at most `limit` bytes.
@@ -198,7 +247,8 @@ bool UnitUploadRecords::isRecordName(std::string const& name) {
 
 bool UnitUploadRecords::isUnitFolder(std::string const& folder) {
     if (folder.empty()) return true;
-    if (folder.back() != '/' || hasRecordBreakingCharacter(folder)) return false;
+    // A leading "/" would name a folder outside the login's, where nothing of ours goes.
+    if (folder.back() != '/' || folder[0] == '/' || hasRecordBreakingCharacter(folder)) return false;
     // A part "." or ".." would let a record reach outside the folder it names.
     size_t start = 0;
     for (size_t end; (end = folder.find('/', start)) != std::string::npos; start = end + 1) {
@@ -206,6 +256,50 @@ bool UnitUploadRecords::isUnitFolder(std::string const& folder) {
         if (part == "." || part == "..") return false;
     }
     return true;
+}
+
+// --- What the application uploads ---
+
+void UnitUploadRecords::setPlaces(std::vector<Place> newPlaces) {
+    std::lock_guard<std::mutex> held(recordFolderGuard);
+    places = std::move(newPlaces);
+}
+
+bool UnitUploadRecords::withinPlaces(std::string const& unitFolder, std::string const& name,
+                                     long long wholeSize) {
+    std::lock_guard<std::mutex> held(recordFolderGuard);
+    if (places.empty()) return true;
+    for (Place const& place : places) {
+        if (place.unitFolder != unitFolder) continue;
+        if (isTemporaryName(name)) return true;
+        if (place.ownName && place.ownName(name) && wholeSize > 0 &&
+            static_cast<unsigned long long>(wholeSize) <= place.maxBytes)
+            return true;
+    }
+    return false;
+}
+
+// --- The first bytes sent ---
+
+std::vector<uint32_t> UnitUploadRecords::headDigests(unsigned char const* head, size_t size) {
+    std::vector<uint32_t> digests;
+    size = std::min(size, kHeadBytes);
+    boost::crc_32_type crc;
+    size_t done = 0;
+    for (size_t length = 1; length <= size; length *= 2) {
+        crc.process_bytes(head + done, length - done);
+        done = length;
+        digests.push_back(crc.checksum());
+    }
+    return digests;
+}
+
+size_t UnitUploadRecords::headDigestCount(long long wholeSize) {
+    size_t count = 0;
+    unsigned long long const within = std::min<unsigned long long>(
+        wholeSize > 0 ? static_cast<unsigned long long>(wholeSize) : 0, kHeadBytes);
+    for (unsigned long long length = 1; length <= within; length *= 2) ++count;
+    return count;
 }
 
 // --- The folder ---
@@ -224,7 +318,7 @@ std::string UnitUploadRecords::folder() {
 
 UnitUploadRecords::Record::Record(int descriptor, std::string path, std::string host, long port,
                                   std::string unitFolder, std::string name, long long wholeSize,
-                                  long long cutSize)
+                                  long long cutSize, std::vector<uint32_t> heads)
     : _descriptor(descriptor),
       _path(std::move(path)),
       _host(std::move(host)),
@@ -232,7 +326,8 @@ UnitUploadRecords::Record::Record(int descriptor, std::string path, std::string 
       _unitFolder(std::move(unitFolder)),
       _name(std::move(name)),
       _wholeSize(wholeSize),
-      _cutSize(cutSize) {}
+      _cutSize(cutSize),
+      _heads(std::move(heads)) {}
 
 UnitUploadRecords::Record::~Record() {
     if (_descriptor >= 0) ::close(_descriptor);
@@ -252,7 +347,7 @@ void UnitUploadRecords::Record::gone() {
 
 bool UnitUploadRecords::Record::setCutSize(long long size) {
     if (_descriptor < 0 || temporary() || !sizesFit(_name, _wholeSize, size) || size < 0) return false;
-    std::string const text = recordTextOf({_host, _port, _unitFolder, _name, _wholeSize, size});
+    std::string const text = recordTextOf({_host, _port, _unitFolder, _name, _wholeSize, size, _heads});
     // Rewritten in place under the lock the record keeps; a sweep reads it again once it holds the
     // lock, so it never acts on a text caught half written.
     ssize_t const written = ::pwrite(_descriptor, text.data(), text.size(), 0);
@@ -263,10 +358,24 @@ bool UnitUploadRecords::Record::setCutSize(long long size) {
     return true;
 }
 
-bool UnitUploadRecords::Record::mayRemove(long long listedSize) const {
+bool UnitUploadRecords::Record::startsWithOurs(std::string const& bytes, bool whole) const {
     if (temporary()) return true;
-    if (listedSize < 0) return false;
-    return _cutSize >= 0 ? listedSize == _cutSize : listedSize < _wholeSize;
+    if (_heads.empty()) return false;
+    // All of the unit's file at our whole size or more is no cut upload: a whole file is spared.
+    if (static_cast<long long>(bytes.size()) >= _wholeSize) return false;
+    if (!whole && static_cast<long long>(bytes.size()) < std::min<long long>(_wholeSize, kHeadBytes))
+        return false;
+    // An empty file holds nothing of anyone's; otherwise the longest prefix with a digest decides.
+    if (bytes.empty()) return whole;
+    size_t index = 0;
+    size_t length = 1;
+    while (length * 2 <= bytes.size() && index + 1 < _heads.size()) {
+        length *= 2;
+        ++index;
+    }
+    boost::crc_32_type crc;
+    crc.process_bytes(bytes.data(), length);
+    return crc.checksum() == _heads[index];
 }
 
 // --- Records ---
@@ -274,13 +383,17 @@ bool UnitUploadRecords::Record::mayRemove(long long listedSize) const {
 std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string const& host, long port,
                                                                     std::string const& unitFolder,
                                                                     std::string const& name,
-                                                                    long long wholeSize) {
+                                                                    long long wholeSize,
+                                                                    std::vector<uint32_t> heads) {
     std::string const where = folder();
-    long long const whole = isTemporaryName(name) ? -1 : wholeSize;
+    bool const temporaryName = isTemporaryName(name);
+    long long const whole = temporaryName ? -1 : wholeSize;
+    if (temporaryName) heads.clear();
     if (where.empty() || host.empty() || hasRecordBreakingCharacter(host) || !isRecordPort(port) ||
-        !isUnitFolder(unitFolder) || !isRecordName(name) || !sizesFit(name, whole, -1))
+        !isUnitFolder(unitFolder) || !isRecordName(name) || !sizesFit(name, whole, -1) ||
+        (!temporaryName && heads.size() != headDigestCount(whole)) || !withinPlaces(unitFolder, name, whole))
         return nullptr;
-    RecordText const record{host, port, unitFolder, name, whole, -1};
+    RecordText const record{host, port, unitFolder, name, whole, -1, heads};
     std::string const text = recordTextOf(record);
     if (off_t(text.size()) > kMaxRecordBytes) return nullptr;
 
@@ -311,7 +424,8 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
         ::fsync(folderDescriptor);
         ::close(folderDescriptor);
     }
-    return std::unique_ptr<Record>(new Record(descriptor, path, host, port, unitFolder, name, whole, -1));
+    return std::unique_ptr<Record>(
+        new Record(descriptor, path, host, port, unitFolder, name, whole, -1, std::move(heads)));
 }
 
 std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::leftovers(std::string const& host,
@@ -372,7 +486,7 @@ std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::lefto
         }
         found.push_back(std::unique_ptr<Record>(new Record(descriptor, base + name, record.host, record.port,
                                                            record.unitFolder, record.name, record.wholeSize,
-                                                           record.cutSize)));
+                                                           record.cutSize, record.heads)));
     }
     ::closedir(directory);
     ::close(folderDescriptor);

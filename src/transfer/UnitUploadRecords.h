@@ -17,12 +17,19 @@
 // A record nobody holds is therefore a leftover: the file it names may still be on the unit, and no
 // live upload, of this copy or of another one sharing the folder, writes it. flock conflicts between
 // two descriptors of one process as well, so a sweep never takes this process's upload in flight.
+// A size alone cannot tell a cut upload of ours from another program's file: a record of a name of
+// the target's own also keeps the digests (CRC-32) of the first bytes sent at every power of two up
+// to kHeadBytes, so the file the unit holds is taken for ours only where its own first bytes match
+// (UnitCleanup reads back at most kHeadBytes of it).
 // Records are read as untrusted: only a plain name (no "/", no control byte, no leading dot but our
 // temporary prefix) in a plain folder ever comes out of one, and a name of the target's own only with
-// the sizes that keep a whole file from being taken for the cut one. Any thread; the folder is shared under a
-// mutex, and a Record is used by one thread at a time.
+// the sizes that keep a whole file from being taken for the cut one; once the application has set its
+// places (setPlaces), only a name it uploads, in a folder it uploads to, within the size it sends.
+// Any thread; the folder is shared under a mutex, and a Record is used by one thread at a time.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +44,32 @@ public:
     /// True for a name a record may hold: a temporary name, or a plain file name of the target's own
     /// (not empty, no "/", no control byte, no leading dot, not "." or "..").
     static bool isRecordName(std::string const& name);
-    /// True for a folder on the unit a record may name: empty, or ending in "/", with no "." or ".."
-    /// among its parts and no CR, LF or NUL.
+    /// True for a folder on the unit a record may name: empty, or ending in "/", not starting with
+    /// "/", with no "." or ".." among its parts and no CR, LF or NUL.
     static bool isUnitFolder(std::string const& folder);
+
+    // --- What the application uploads ---
+    /// One place the application uploads to: a folder on the unit, the names of its own it writes
+    /// there (a temporary name is always one) and the most bytes it sends there.
+    struct Place {
+        std::string unitFolder;                           ///< "" or ending in "/"
+        std::function<bool(std::string const&)> ownName;  ///< true for a name the application writes
+        unsigned long long maxBytes = 0;
+    };
+    /// From now on a record may name only these places (an empty list: any plain folder and name).
+    static void setPlaces(std::vector<Place> places);
+    /// True when a record may name `name` in `unitFolder` with the whole size `wholeSize` (-1: a
+    /// temporary name) under the places set.
+    static bool withinPlaces(std::string const& unitFolder, std::string const& name, long long wholeSize);
+
+    // --- The first bytes sent ---
+    /// The most of a file's first bytes a record keeps digests of, and that a read-back takes.
+    static constexpr size_t kHeadBytes = 8u << 20;
+    /// The CRC-32 of the first 1, 2, 4, ... bytes of `head` (the first bytes sent, at most
+    /// kHeadBytes), up to the largest power of two within its size.
+    static std::vector<uint32_t> headDigests(unsigned char const* head, size_t size);
+    /// The number of digests a whole size of `wholeSize` bytes has.
+    static size_t headDigestCount(long long wholeSize);
 
     // --- The folder ---
     /// Where records are kept from now on; "" (the default) keeps none. The folder must exist; it
@@ -75,14 +105,17 @@ public:
         /// Records the size the unit lists for the cut file (0 up to below the whole size); false
         /// when it could not be written or is no cut size.
         bool setCutSize(long long size);
-        /// True when the unit's file, listed at `listedSize` (-1: no size given), may be taken for the
-        /// cut upload this record names.
-        bool mayRemove(long long listedSize) const;
+        /// For a name of the target's own: the digests of the first bytes sent (headDigests).
+        std::vector<uint32_t> const& heads() const { return _heads; }
+        /// True when `bytes`, the first bytes of the unit's file (all of it when `whole`), are the
+        /// start of what this upload sent and shorter than all of it: the unit's file is our cut
+        /// upload. Always true for a temporary name; false for a record with no digests.
+        bool startsWithOurs(std::string const& bytes, bool whole) const;
 
     private:
         friend class UnitUploadRecords;
         Record(int descriptor, std::string path, std::string host, long port, std::string unitFolder,
-               std::string name, long long wholeSize, long long cutSize);
+               std::string name, long long wholeSize, long long cutSize, std::vector<uint32_t> heads);
 
         int _descriptor;    ///< open on the record file, holding its exclusive lock; -1 once gone
         std::string _path;  ///< the record file
@@ -92,16 +125,19 @@ public:
         std::string _name;
         long long _wholeSize;
         long long _cutSize;
+        std::vector<uint32_t> _heads;
     };
 
     // --- Records ---
     /// Writes and locks the record of an upload of `wholeSize` bytes to `unitFolder` + `name` on
     /// host:port: before the STOR of a temporary name, and, for a name of the target's own, once the
-    /// unit took the STOR (its size must be above 0). Null when no folder is set, when the record
-    /// cannot be written, or when the name is no isRecordName(), the folder no isUnitFolder() or the
-    /// host holds CR, LF or NUL.
+    /// unit took the STOR (its size must be above 0, with the digests of its first bytes, `heads`).
+    /// Null when no folder is set, when the record cannot be written, or when the name is no
+    /// isRecordName(), the folder no isUnitFolder(), the place none the application uploads to, the
+    /// digests not those of the size, or the host holds CR, LF or NUL.
     static std::unique_ptr<Record> begin(std::string const& host, long port, std::string const& unitFolder,
-                                         std::string const& name, long long wholeSize);
+                                         std::string const& name, long long wholeSize,
+                                         std::vector<uint32_t> heads = {});
     /// The records of host:port that no live upload holds, each now locked for the caller, who
     /// removes the file from the unit and calls gone(), or drops the Record to try again later.
     /// Empty when no folder is set. A damaged record (no regular file of ours, too long, not in the

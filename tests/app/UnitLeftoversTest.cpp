@@ -4,7 +4,10 @@
 // transfer to that unit; a second copy with that home, started while the first still uploads, spares
 // the first's file; an upload cut while the unit holds its final reply sends nothing more on that
 // session and is deleted on a new one; and a unit that never answers QUIT delays neither the reboot
-// nor the end of the application.
+// nor the end of the application. Whatever listing the unit gives (a LIST that reads its argument as
+// a path, names only, only a name list), a killed image upload leaves nothing of ours after the next
+// start, which removes only what its bytes show to be ours and tells the user of a leftover the unit
+// will not delete.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -203,6 +206,131 @@ TEST(UnitLeftovers, AnUploadCutWhileTheUnitHoldsItsFinalReplySendsNothingMoreOnT
     EXPECT_EQ(temporaryUploadsIn(run.ftp()), std::vector<std::string>{}) << shown(ftp.commands());
     EXPECT_FALSE(std::filesystem::exists(run.ftp() / "updRZ4Tar"));
     EXPECT_FALSE(unitupload::rebooted(*unit));
+}
+
+/// A unit and what happens to its image after a kill mid-STOR, before the next start.
+struct KilledCase {
+    const char* name;
+    std::vector<std::string> options;
+    bool anotherImageSince;  ///< another program puts a whole image, smaller than ours, there
+    bool laterStart;         ///< a start after the next one asks the unit nothing more
+};
+
+void PrintTo(KilledCase const& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KilledImageUpload : public ::testing::TestWithParam<KilledCase> {};
+
+// Killed outright 10 % into the image's STOR, the application leaves a part on the unit, under a
+// temporary name or (a unit that renames nothing or refuses a dot-name) under "updRZ4Tar" itself.
+// The next start, sending a preset, asks about that very file in a form the unit has shown it
+// understands: it removes the part, and only that (another program's image put there since is
+// spared), and nothing stays on record to be asked after at a later start.
+TEST_P(KilledImageUpload, TheNextStartLeavesTheUnitNothingOfOurs) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const KilledCase c = GetParam();
+    const std::string host = "127.0.57.15";
+    const unitupload::RunFolders run = unitupload::freshRunFolders(std::string("unit-leftovers-") + c.name);
+    ASSERT_FALSE(run.demo.empty());
+    std::vector<std::string> options = {"--read-limit", "50000"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    rz4test::FtpPeer ftp(host, run.ftp().string(), options);
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(host, run.store().string());
+    unitupload::offerImage(run.store(), store, apptest::tarOf("rootfs.img", apptest::noise(1000000, 65)));
+    const std::unique_ptr<fakeunit::FakeUnit> unit = unitupload::startUnit(host, run.ftp());
+
+    const std::filesystem::path script = run.scratch / "killed.txt";
+    std::ofstream(script) << unitupload::kStartFirmwareUpdate
+                          << "wait-text Sending the firmware to the unit\nwait-update\n"
+                             "wait-meter progressMeter 10 120\nsay sending\nwait 600\n";
+    {
+        Application app(unitupload::commandOf(host, ftp, store, script));
+        ASSERT_TRUE(app.waitForLine("script: sending", kReachGuard)) << app.output();
+        signalApplication(app, SIGKILL);
+        app.wait(kEndGuard);
+    }
+    const std::vector<std::string> stors = commandsStarting(ftp.commands(), "STOR ");
+    ASSERT_FALSE(stors.empty()) << shown(ftp.commands());
+    const std::string part = stors.back().substr(5);
+    ASSERT_TRUE(std::filesystem::exists(run.ftp() / part))
+        << "the kill left no part" << shown(ftp.commands());
+    const std::string another = apptest::tarOf("rootfs.img", apptest::noise(600000, 66));
+    if (c.anotherImageSince) {
+        ASSERT_EQ(part, "updRZ4Tar");
+        std::ofstream(run.ftp() / part, std::ios::binary | std::ios::trunc) << another;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(sendPresetAgain(run, host, ftp, store, "again.txt"));
+    const size_t deletesAfterTheFirstStart = commandsStarting(ftp.commands(), "DELE ").size();
+    if (c.laterStart) ASSERT_NO_FATAL_FAILURE(sendPresetAgain(run, host, ftp, store, "later.txt"));
+    unit->stop();
+    const std::vector<std::string> commands = ftp.commands();
+    EXPECT_EQ(temporaryUploadsIn(run.ftp()), std::vector<std::string>{}) << shown(commands);
+    if (c.anotherImageSince) {
+        EXPECT_TRUE(unitupload::contentOf(run.ftp() / "updRZ4Tar") == another)
+            << "another's image" << shown(commands);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(run.ftp() / "updRZ4Tar")) << shown(commands);
+    }
+    EXPECT_EQ(commandsStarting(commands, "DELE ").size(), deletesAfterTheFirstStart)
+        << "a later start asked again" << shown(commands);
+    EXPECT_FALSE(unitupload::rebooted(*unit));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachListing, KilledImageUpload,
+    ::testing::Values(
+        KilledCase{"ListReadsItsArgumentAsAPath", {"--list-path-arg"}, false, false},
+        KilledCase{"PlainUnitListReadsItsArgumentAsAPath", {"--plain", "--list-path-arg"}, false, false},
+        KilledCase{"PlainUnitListsNamesOnly", {"--plain", "--list-names-only"}, false, false},
+        KilledCase{"NamesOnlyWithSize", {"--list-names-only", "--refuse-dot-names", "553"}, false, false},
+        KilledCase{"OnlyANameList", {"--plain", "--no-list"}, false, true},
+        KilledCase{"AnotherProgramsImageSince", {"--plain"}, true, false}),
+    [](::testing::TestParamInfo<KilledCase> const& info) { return std::string(info.param.name); });
+
+// A unit that refuses every delete keeps the part a killed run left: the next start asks once, drops
+// the record and says on the screen which file the unit would not delete and why; a later start
+// asks nothing.
+TEST(UnitLeftovers, ALeftoverTheUnitWillNotDeleteIsToldOnTheScreenOnce) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.57.16";
+    const unitupload::RunFolders run = unitupload::freshRunFolders("unit-leftovers-refused");
+    ASSERT_FALSE(run.demo.empty());
+    rz4test::FtpPeer ftp(host, run.ftp().string(), {"--read-limit", "50000", "--refuse-dele"});
+    rz4test::HttpPeer store = rz4test::HttpPeer::serveFolder(host, run.store().string());
+    unitupload::offerImage(run.store(), store, apptest::tarOf("rootfs.img", apptest::noise(1000000, 67)));
+    const std::unique_ptr<fakeunit::FakeUnit> unit = unitupload::startUnit(host, run.ftp());
+    const std::filesystem::path script = run.scratch / "killed.txt";
+    std::ofstream(script) << unitupload::kStartFirmwareUpdate
+                          << "wait-text Sending the firmware to the unit\nwait-update\n"
+                             "wait-meter progressMeter 10 120\nsay sending\nwait 600\n";
+    {
+        Application app(unitupload::commandOf(host, ftp, store, script));
+        ASSERT_TRUE(app.waitForLine("script: sending", kReachGuard)) << app.output();
+        signalApplication(app, SIGKILL);
+        app.wait(kEndGuard);
+    }
+    const std::string sentAs = temporaryNameSent(ftp);
+    ASSERT_FALSE(sentAs.empty()) << shown(ftp.commands());
+
+    unitupload::useRunFolders(run.scratch);
+    const std::filesystem::path again = run.scratch / "again.txt";
+    const std::filesystem::path screen = run.scratch / "told.png";
+    std::ofstream(again) << unitupload::kPresetIntoSlot5 << "wait-message Unit kept a cut upload\n"
+                         << "screenshot " << screen.string() << "\nsay done\nquit\n";
+    Application app(unitupload::commandOf(host, ftp, store, again));
+    const bool done = app.waitForLine("script: done", kReachGuard);
+    EXPECT_EQ(app.wait(kEndGuard), 0) << app.output();
+    ASSERT_TRUE(done) << app.output() << shown(ftp.commands());
+    EXPECT_NE(app.output().find("will not delete " + sentAs + ": 550 Delete refused."), std::string::npos)
+        << app.output();
+    EXPECT_EQ(commandsStarting(ftp.commands(), "DELE " + sentAs).size(), 1u) << shown(ftp.commands());
+
+    ASSERT_NO_FATAL_FAILURE(sendPresetAgain(run, host, ftp, store, "later.txt"));
+    unit->stop();
+    EXPECT_EQ(commandsStarting(ftp.commands(), "DELE " + sentAs).size(), 1u)
+        << "asked again" << shown(ftp.commands());
 }
 
 /// When the close comes in a run against a unit that never answers QUIT.

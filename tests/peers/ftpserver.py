@@ -71,6 +71,11 @@ Options:
                      session's later commands wait too. A session closed meanwhile still counts
                      against --one-session until then (a unit that takes a cut STOR to the end
                      while it refuses the client's next session)
+  --list-path-arg    read LIST's argument as a path, as small embedded servers do: "LIST -a" lists
+                     a folder "-a", which is not there, and answers with an empty listing
+  --list-names-only  answer LIST with the names alone, as NLST does (no sizes, no dates)
+  --no-list          answer LIST with "502 Command not implemented." (a unit that gives only its
+                     name list, NLST)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -126,12 +131,43 @@ def parse_args():
     p.add_argument("--dele-reply")
     p.add_argument("--own-temporary", action="store_true")
     p.add_argument("--slow-end", type=float, default=0)
+    add_listing_arguments(p)
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
     if not ipaddress.ip_address(args.host).is_loopback:
         p.error("--host must be a loopback address")
     return args
+
+
+# --- How a unit lists a folder (LIST read as a path, names only, no LIST at all) ---
+
+
+def add_listing_arguments(p):
+    p.add_argument("--list-path-arg", action="store_true")
+    p.add_argument("--list-names-only", action="store_true")
+    p.add_argument("--no-list", action="store_true")
+
+
+def answer_listing(handler, args, cmd, arg):
+    """Answers LIST the way the listing flags ask; False to leave it to the server."""
+    if cmd != "LIST":
+        return False
+    if args.no_list:
+        handler.respond("502 Command not implemented.")
+        return True
+    if args.list_path_arg and arg.strip().startswith("-"):
+        handler.push_dtp_data(b"", cmd="LIST")
+        return True
+    if args.list_names_only:
+        path = handler.fs.ftp2fs(handler.fs.ftpnorm(arg if arg and not arg.startswith("-") else ""))
+        if not handler.fs.isdir(path):
+            handler.respond("550 No such directory.")
+            return True
+        names = sorted(handler.run_as_current_user(handler.fs.listdir, path))
+        handler.push_dtp_data("".join(name + "\r\n" for name in names).encode("utf8"), cmd="LIST")
+        return True
+    return False
 
 
 def write_ready(path, port):
@@ -243,6 +279,8 @@ def make_handler(args):
                 return
             if self.plain and cmd not in PLAIN_COMMANDS:
                 self.respond("502 Command not implemented.")
+                return
+            if answer_listing(self, args, cmd, arg):
                 return
             if cmd == "QUIT" and self.mute_quit:
                 return

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "transfer/UnitFtp.h"
 
@@ -31,9 +32,17 @@ TEST(UnitFtpListingTest, AListingNamesAFileOnlyOnALineOfItsOwnAndGivesItsSizeWhe
          false, -1},
         {"a longer name ending alike", "-rw-r--r-- 1 ftp ftp 12 Dec 14 23:59 old_updRZ4Tar\r\n", "updRZ4Tar",
          false, -1},
-        // Cannot be told from the file itself: taken as there, so nothing is taken for gone.
-        {"a name ending in the name", "-rw-r--r-- 1 ftp ftp 12 Dec 14 23:59 x updRZ4Tar\r\n", "updRZ4Tar",
-         true, -1},
+        // A neighbour whose name ends in a blank and the name is another file: it must not keep a
+        // removal from ever being confirmed.
+        {"a neighbour ending in the name", "-rw-r--r-- 1 ftp ftp 12 Dec 14 23:59 old Preset_7.preset\r\n",
+         "Preset_7.preset", false, -1},
+        {"a neighbour in DOS form", "12-14-26  11:59PM  12 old updRZ4Tar\r\n", "updRZ4Tar", false, -1},
+        {"the file beside its neighbour",
+         "-rw-r--r-- 1 ftp ftp 12 Dec 14 23:59 old Preset_7.preset\r\n"
+         "-rw-r--r-- 1 ftp ftp 70 Dec 14 23:59 Preset_7.preset\r\n",
+         "Preset_7.preset", true, 70},
+        {"a line of no known form", "Preset_7.preset is here\r\nsomething Preset_7.preset\r\n",
+         "Preset_7.preset", false, -1},
         {"a folder of that name", "drwxr-xr-x 2 ftp ftp 4096 Dec 14 23:59 updRZ4Tar\r\n", "updRZ4Tar", true,
          -1},
         {"a size that is no number", "-rw-r--r-- 1 ftp ftp 12k Dec 14 23:59 updRZ4Tar\r\n", "updRZ4Tar", true,
@@ -45,6 +54,12 @@ TEST(UnitFtpListingTest, AListingNamesAFileOnlyOnALineOfItsOwnAndGivesItsSizeWhe
         EXPECT_EQ(listed.present, c.present) << c.what;
         EXPECT_EQ(listed.size, c.size) << c.what;
     }
+}
+
+TEST(UnitFtpListingTest, ANameListGivesEachNameWithoutItsPath) {
+    EXPECT_EQ(unitftp::namesOf("presets/Preset_1.preset\r\n.\r\n..\r\n.rz4-upload-x\n\r\nupdRZ4Tar"),
+              (std::vector<std::string>{"Preset_1.preset", ".rz4-upload-x", "updRZ4Tar"}));
+    EXPECT_TRUE(unitftp::namesOf("").empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// What the unit's FTP peer holds and was sent, read the same way by every suite of transfers to it.
+// What the unit's FTP peer holds and was sent, read the same way by every suite of transfers to it,
+// and the bytes a test sends it.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +31,16 @@ inline std::vector<std::string> commandsOf(std::vector<std::string> const& log,
         out.push_back(line);
     }
     return out;
+}
+
+/// `size` bytes that differ from those of another seed: a file of one program, not another's.
+inline std::string noise(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(seed >> 16);
+    }
+    return bytes;
 }
 
 }  // namespace unitpeer

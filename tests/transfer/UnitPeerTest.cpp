@@ -30,6 +30,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitNotices.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace fs = std::filesystem;
@@ -519,7 +520,8 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
         return line.rfind("DELE", 0) == 0 || line.rfind("LIST", 0) == 0 || line == "NLST";
     });
     // Listed to see what is there, deleted, listed again to see it gone.
-    EXPECT_EQ(sent, (std::vector<std::string>{"LIST -a", "DELE " + dead, "LIST -a", "NLST", "NLST"}))
+    EXPECT_EQ(sent, (std::vector<std::string>{"NLST", "LIST -a", "DELE " + dead, "NLST", "LIST -a", "NLST",
+                                              "NLST"}))
         << "once, before the first transfer";
     std::vector<std::string> expected = {"Preset_1.preset", live, unrecorded};
     std::sort(expected.begin(), expected.end());
@@ -752,36 +754,53 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
     EXPECT_LT(kept[0]->cutSize(), static_cast<long long>(bytes.size()));
 }
 
-// What a run left on the unit under the target's own name goes at the next start only while the
-// unit lists it as the cut file (its recorded cut size, else below the whole size); a whole file
-// put there since is spared, and the record dropped either way. A temporary name of ours goes
+/// Records an upload of `sent` to presets/`name` under the target's own name, as one cut by a kill.
+void recordOwnNameUpload(std::string const& host, long port, std::string const& name,
+                         std::string const& sent) {
+    auto record = UnitUploadRecords::begin(
+        host, port, "presets/", name, static_cast<long long>(sent.size()),
+        UnitUploadRecords::headDigests(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()));
+    ASSERT_NE(record, nullptr) << name;
+}
+
+// What a run left on the unit under the target's own name goes at the next start only where the
+// unit's own bytes show it is the cut upload: the start of what was sent, shorter than all of it. A
+// whole file, a larger one, or another program's file below the whole size (even at the cut size
+// the unit listed once) is spared, and the record dropped either way. A temporary name of ours goes
 // whatever it holds.
-TEST_F(UnitPeerTest, TheNextStartRemovesACutFileUnderItsOwnNameOnlyWhileItIsStillTheCutOne) {
+TEST_F(UnitPeerTest, TheNextStartRemovesAFileUnderItsOwnNameOnlyWhereItsBytesShowItIsOurCutUpload) {
+    std::string const sent = unitpeer::noise(1000, 7);
     struct Case {
         const char* name;
         std::string recordName;
-        long long whole;
-        long long cut;
-        size_t onUnit;
+        std::string onUnit;
+        long long cut;  ///< the cut size the unit listed once, -1: none
         bool removed;
     };
     const Case cases[] = {
-        {"at its cut size", "Preset_7.preset", 1000, 400, 400, true},
-        {"another size since", "Preset_7.preset", 1000, 400, 300, false},
-        {"cut size unknown, below the whole", "Preset_7.preset", 1000, -1, 999, true},
-        {"cut size unknown, whole since", "Preset_7.preset", 1000, -1, 1000, false},
-        {"cut size unknown, larger since", "Preset_7.preset", 1000, -1, 4000, false},
-        {"a temporary name", UnitUploadRecords::newTemporaryName(), -1, -1, 1000, true},
+        {"our cut", "Preset_7.preset", sent.substr(0, 400), -1, true},
+        {"our cut at the size listed", "Preset_7.preset", sent.substr(0, 400), 400, true},
+        {"another program's file at the cut size listed", "Preset_7.preset", unitpeer::noise(400, 8), 400,
+         false},
+        {"another program's file below the whole size", "Preset_7.preset", unitpeer::noise(999, 9), -1,
+         false},
+        {"ours whole", "Preset_7.preset", sent, -1, false},
+        {"larger since", "Preset_7.preset", sent + sent, -1, false},
+        {"a temporary name", UnitUploadRecords::newTemporaryName(), unitpeer::noise(1000, 10), -1, true},
     };
     for (Case const& c : cases) {
         serve("127.0.27.38", {"--plain"});
-        std::ofstream(_temp / "ftp/presets" / c.recordName, std::ios::binary) << std::string(c.onUnit, 'p');
+        std::ofstream(_temp / "ftp/presets" / c.recordName, std::ios::binary) << c.onUnit;
         std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
-        {
-            auto record =
-                UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", c.recordName, c.whole);
-            ASSERT_NE(record, nullptr) << c.name;
-            if (c.cut >= 0) ASSERT_TRUE(record->setCutSize(c.cut)) << c.name;
+        if (UnitUploadRecords::isTemporaryName(c.recordName)) {
+            UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", c.recordName, -1).reset();
+        } else {
+            recordOwnNameUpload(_peer->host(), _peer->port(), c.recordName, sent);
+            if (c.cut >= 0) {
+                auto kept = UnitUploadRecords::leftovers(_peer->host(), _peer->port());
+                ASSERT_EQ(kept.size(), 1u);
+                ASSERT_TRUE(kept[0]->setCutSize(c.cut)) << c.name;
+            }
         }
         listPresets();
         std::vector<std::string> expected = {"Preset_1.preset"};
@@ -789,6 +808,110 @@ TEST_F(UnitPeerTest, TheNextStartRemovesACutFileUnderItsOwnNameOnlyWhileItIsStil
         EXPECT_EQ(onUnit(), expected) << c.name;
         EXPECT_TRUE(recordsLeft().empty()) << c.name;
     }
+}
+
+// Whatever form of listing a unit gives (a LIST that reads its argument as a path, so that "LIST -a"
+// lists an empty folder "-a"; names only, with or without SIZE; no LIST at all, only the name list),
+// the next start removes what killed runs left there and only that, proving each file gone by a
+// listing that speaks for it; an empty listing is no answer. Once done, a later start asks nothing.
+TEST_F(UnitPeerTest, TheNextStartRemovesLeftoversOnWhatTheUnitSaysOfThoseVeryFilesWhateverItsListing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"plain", {"--plain"}},
+        {"LIST reads its argument as a path", {"--plain", "--list-path-arg"}},
+        {"names only, no SIZE", {"--plain", "--list-names-only"}},
+        {"names only, SIZE offered", {"--list-names-only"}},
+        {"only a name list", {"--plain", "--no-list"}},
+    };
+    std::string const sent = unitpeer::noise(300000, 11);
+    for (Case const& c : cases) {
+        serve("127.0.27.44", c.options);
+        std::string const leftover = UnitUploadRecords::newTemporaryName();
+        std::string const alreadyGone = UnitUploadRecords::newTemporaryName();
+        std::ofstream(_temp / "ftp/presets" / leftover) << "a part";
+        std::ofstream(_temp / "ftp/presets/Preset_7.preset", std::ios::binary) << sent.substr(0, 120000);
+        std::ofstream(_temp / "ftp/presets/Preset_8.preset", std::ios::binary) << unitpeer::noise(200000, 12);
+        std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
+        for (std::string const& name : {leftover, alreadyGone})
+            UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", name, -1).reset();
+        recordOwnNameUpload(_peer->host(), _peer->port(), "Preset_7.preset", sent);
+        recordOwnNameUpload(_peer->host(), _peer->port(), "Preset_8.preset", sent);
+
+        listPresets();
+        EXPECT_EQ(onUnit(), (std::vector<std::string>{"Preset_1.preset", "Preset_8.preset"})) << c.name;
+        EXPECT_TRUE(recordsLeft().empty()) << c.name;
+        std::vector<std::string> const first = fileCommands();
+        EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                                [](std::string const& command) { return command.rfind("DELE ", 0) == 0; }),
+                  2)
+            << c.name << ": " << ::testing::PrintToString(first);
+
+        // A later start finds nothing on record, and asks nothing.
+        UnitAbilities::forgetAllForTests();
+        listPresets();
+        EXPECT_EQ(fileCommands().size(), first.size() + 1) << c.name << ": only a log-in";
+    }
+}
+
+// A unit that refuses every delete ("550 Delete refused.", as a server set to deny DELE answers) is
+// asked a few times right after the cut, then once at the next start: the record is dropped, and
+// the user told once which file the unit would not delete and why. A later start asks nothing.
+TEST_F(UnitPeerTest, AUnitThatRefusesEveryDeleteIsAskedOnceAStartAndTheUserToldOnce) {
+    serve("127.0.27.46", {"--plain", "--refuse-dele"});
+    UnitNotices::take();
+    std::string const bytes(8 * 1024 * 1024, 'p');
+    auto upload = cancelledUpload("Preset_7.preset", bytes);
+    EXPECT_EQ(upload->perform(), Outcome::Cancelled) << upload->failureText();
+    upload.reset();
+    auto deletes = [this] {
+        std::vector<std::string> const commands = fileCommands();
+        return std::count(commands.begin(), commands.end(), "DELE Preset_7.preset");
+    };
+    long const afterTheCut = deletes();
+    EXPECT_GE(afterTheCut, 1);
+    EXPECT_LE(afterTheCut, 4) << "a refusal is not asked again and again";
+    EXPECT_EQ(recordsLeft().size(), 1u) << "550 may be a unit still busy: the next start asks";
+    EXPECT_TRUE(UnitNotices::take().empty());
+
+    for (int start = 0; start < 2; ++start) {
+        UnitAbilities::forgetAllForTests();
+        listPresets();
+    }
+    EXPECT_EQ(deletes(), afterTheCut + 1) << "once, at the first start";
+    EXPECT_TRUE(recordsLeft().empty());
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
+    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, UnitNotices::kNotDeletedText);
+    EXPECT_EQ(told[0].cause, "the unit will not delete presets/Preset_7.preset: 550 Delete refused.");
+}
+
+// A unit that could not be reached at the first transfer to it is not taken as swept: the next
+// transfer to it, once it answers, removes what earlier runs left there.
+TEST_F(UnitPeerTest, AUnitUnreachableAtTheFirstTransferIsSweptAtTheNextOne) {
+    serve("127.0.27.47");
+    std::string const host = _peer->host();
+    long const port = static_cast<long>(_peer->port());
+    std::string const leftover = UnitUploadRecords::newTemporaryName();
+    std::ofstream(_temp / "ftp/presets" / leftover) << "a part";
+    UnitUploadRecords::begin(host, port, "presets/", leftover, -1).reset();
+    _peer.reset();
+
+    auto unreachable = CurlTransfer::unit(nullptr, host, port, "presets/", limits(5, 2));
+    unreachable->listNamesOnly();
+    std::string listing;
+    unreachable->receiveListingInto(listing);
+    EXPECT_EQ(unreachable->perform(), Outcome::NoConnection) << unreachable->failureText();
+    EXPECT_FALSE(UnitAbilities::of(host, port).swept);
+
+    _peer = std::make_unique<rz4test::FtpPeer>(host, (_temp / "ftp").string(),
+                                               std::vector<std::string>{"--port", std::to_string(port)});
+    listPresets();
+    EXPECT_EQ(onUnit(), std::vector<std::string>{});
+    EXPECT_TRUE(recordsLeft().empty());
 }
 
 // A leftover whose delete the unit refuses for a while (4xx) stays on record for a later start;

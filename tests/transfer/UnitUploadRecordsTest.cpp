@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/transfer/UnitPeerLog.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace {
@@ -31,7 +33,10 @@ const long kPort = 2121;
 class UnitUploadRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override { UnitUploadRecords::setFolder(dir.path()); }
-    void TearDown() override { UnitUploadRecords::setFolder(""); }
+    void TearDown() override {
+        UnitUploadRecords::setFolder("");
+        UnitUploadRecords::setPlaces({});
+    }
 
     /// The names of the folder's entries.
     std::set<std::string> entries() const {
@@ -103,37 +108,118 @@ TEST(UnitUploadRecordsNames, ARecordNamesATemporaryNameOrAPlainFileNameOfTheTarg
     for (Case const& c : cases) EXPECT_EQ(UnitUploadRecords::isRecordName(c.name), c.valid) << c.name;
 }
 
-// A record of an upload under the target's own name lets its file be taken only while it is the cut
-// one: at the cut size the unit listed, or, before that was known, below the whole size sent.
-TEST_F(UnitUploadRecordsTest, ARecordUnderTheTargetsOwnNameMayRemoveOnlyTheCutFile) {
+std::vector<uint32_t> headsOf(std::string const& sent) {
+    return UnitUploadRecords::headDigests(reinterpret_cast<unsigned char const*>(sent.data()), sent.size());
+}
+
+// A record of an upload under the target's own name takes the unit's file for ours only on its
+// bytes: the start of what was sent, and shorter than all of it. A size alone proves nothing, and
+// a record without the digests of what was sent never takes a file.
+TEST_F(UnitUploadRecordsTest, AFileUnderTheTargetsOwnNameIsOursOnlyWhereItsBytesAreTheStartOfWhatWasSent) {
+    std::string const sent = unitpeer::noise(5000, 1);
     EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", "Preset_7.preset", 0), nullptr) << "nothing to cut";
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 5000), nullptr)
+        << "nothing to compare with";
     std::unique_ptr<Record> upload =
-        UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 1000);
+        UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 5000, headsOf(sent));
     ASSERT_NE(upload, nullptr);
     EXPECT_FALSE(upload->temporary());
-    EXPECT_EQ(upload->wholeSize(), 1000);
     EXPECT_EQ(upload->cutSize(), -1);
-    struct Case {
-        long long listed;
-        bool mayRemove;
-    };
-    const Case unknownCut[] = {{0, true}, {999, true}, {1000, false}, {5000, false}, {-1, false}};
-    for (Case const& c : unknownCut) EXPECT_EQ(upload->mayRemove(c.listed), c.mayRemove) << c.listed;
-    EXPECT_FALSE(upload->setCutSize(1000)) << "a whole file is no cut one";
+    EXPECT_FALSE(upload->setCutSize(5000)) << "a whole file is no cut one";
     ASSERT_TRUE(upload->setCutSize(400));
     upload.reset();
     std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
     ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0]->name(), "Preset_7.preset");
-    EXPECT_EQ(taken[0]->wholeSize(), 1000);
+    EXPECT_EQ(taken[0]->wholeSize(), 5000);
     EXPECT_EQ(taken[0]->cutSize(), 400) << "the cut size lasts past the process";
-    const Case knownCut[] = {{400, true}, {399, false}, {401, false}, {1000, false}, {-1, false}};
-    for (Case const& c : knownCut) EXPECT_EQ(taken[0]->mayRemove(c.listed), c.mayRemove) << c.listed;
+    EXPECT_EQ(taken[0]->heads(), headsOf(sent)) << "so do the digests";
+
+    std::string changedEarly = sent.substr(0, 4000);
+    changedEarly[1000] ^= 1;
+    struct Case {
+        const char* what;
+        std::string onUnit;
+        bool all;  ///< the bytes are all of the unit's file
+        bool ours;
+    };
+    const Case cases[] = {
+        {"cut at a power of two", sent.substr(0, 4096), true, true},
+        {"cut anywhere", sent.substr(0, 3001), true, true},
+        {"cut at the first byte", sent.substr(0, 1), true, true},
+        {"empty", "", true, true},
+        {"whole", sent, true, false},
+        {"longer than sent", sent + "x", true, false},
+        {"another program's file below the whole size", unitpeer::noise(3000, 2), true, false},
+        {"a byte changed within the part compared", changedEarly, true, false},
+        {"only a part read, of a file that may be whole", sent.substr(0, 4096), false, false},
+    };
+    for (Case const& c : cases) EXPECT_EQ(taken[0]->startsWithOurs(c.onUnit, c.all), c.ours) << c.what;
+
+    // Past the bytes a record keeps digests of, the first of them decide (the size, the caller).
+    std::string const image = unitpeer::noise(UnitUploadRecords::kHeadBytes + 100000, 3);
+    std::unique_ptr<Record> large = UnitUploadRecords::begin(
+        kHost, kPort, "", "updRZ4Tar", static_cast<long long>(image.size()), headsOf(image));
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(large->startsWithOurs(image.substr(0, UnitUploadRecords::kHeadBytes), false));
+    EXPECT_FALSE(large->startsWithOurs(unitpeer::noise(UnitUploadRecords::kHeadBytes, 4), false));
+
     std::unique_ptr<Record> temporary =
         UnitUploadRecords::begin(kHost, kPort, "presets/", UnitUploadRecords::newTemporaryName(), 1000);
     ASSERT_NE(temporary, nullptr);
     EXPECT_TRUE(temporary->temporary());
-    EXPECT_TRUE(temporary->mayRemove(-1)) << "whatever a temporary name of ours holds is ours";
+    EXPECT_TRUE(temporary->startsWithOurs("anything", false))
+        << "whatever a temporary name of ours holds is ours";
+}
+
+// Once the application has said where it uploads, a record names only those places: its folders,
+// the names it writes there, the sizes it sends. A planted record naming anything else is dropped.
+TEST_F(UnitUploadRecordsTest, ARecordNamesOnlyAPlaceTheApplicationUploadsTo) {
+    std::vector<uint32_t> const manyHeads = headsOf(unitpeer::noise(UnitUploadRecords::kHeadBytes, 5));
+    auto headsFor = [&](long long whole) {
+        return std::vector<uint32_t>(manyHeads.begin(),
+                                     manyHeads.begin() + long(UnitUploadRecords::headDigestCount(whole)));
+    };
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string name;
+        long long whole;
+        bool named;
+    };
+    std::string const temporary = UnitUploadRecords::newTemporaryName();
+    const Case cases[] = {
+        {"a preset", "presets/", "Preset_7.preset", 70000, true},
+        {"a temporary among presets", "presets/", temporary, -1, true},
+        {"the image", "", "updRZ4Tar", 4000000, true},
+        {"a file of the system", "etc/", "passwd", 1000, false},
+        {"a preset larger than any sent", "presets/", "Preset_8.preset", 999999999, false},
+        {"a slot there is not", "presets/", "Preset_101.preset", 1000, false},
+        {"another name among presets", "presets/", "notes.txt", 1000, false},
+        {"another name in the first folder", "", "Preset_7.preset", 1000, false},
+    };
+    for (Case const& c : cases)
+        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)),
+                  nullptr)
+            << c.what << ": written while no places are set";
+    auto preset = [](std::string const& name) {
+        for (int slot = 1; slot <= 100; ++slot)
+            if (name == "Preset_" + std::to_string(slot) + ".preset") return true;
+        return false;
+    };
+    UnitUploadRecords::setPlaces(
+        {{"presets/", preset, 100000},
+         {"", [](std::string const& name) { return name == "updRZ4Tar"; }, 256u << 20}});
+    std::set<std::string> named;
+    for (auto const& record : UnitUploadRecords::leftovers(kHost, kPort))
+        named.insert(record->unitFolder() + record->name());
+    EXPECT_EQ(entries().size(), 3u) << "the records naming anything else are gone";
+    for (Case const& c : cases) {
+        EXPECT_EQ(named.count(c.folder + c.name) == 1, c.named) << c.what;
+        EXPECT_EQ(
+            UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)) != nullptr,
+            c.named)
+            << c.what;
+    }
 }
 
 TEST(UnitUploadRecordsNames, AUnitFolderIsEmptyOrEndsInASlashAndNeverClimbsOrBreaksALine) {
@@ -144,7 +230,9 @@ TEST(UnitUploadRecordsNames, AUnitFolderIsEmptyOrEndsInASlashAndNeverClimbsOrBre
     const Case cases[] = {
         {"", true},
         {"Presets/", true},
-        {"/update/", true},
+        {"update/", true},
+        {"/update/", false},
+        {"/", false},
         {"a..b/", true},
         {"Presets", false},
         {"../", false},
@@ -321,10 +409,16 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         {"a hidden name of another's", replaced(sound + "\nwhole=-1", ".bashrc\nwhole=9")},
         {"a name with a control byte", replaced(sound + "\nwhole=-1", "Club\x1bNight\nwhole=9")},
         {"a name with a NUL", replaced(sound + "\nwhole=-1", std::string("Club\0Night\nwhole=9", 19))},
+        {"a folder from the root", replaced("Presets/", "/etc/")},
+        {"digests for a temporary name", replaced("heads=", "heads=00000000")},
+        {"digests of another size",
+         replaced(sound + "\nwhole=-1\ncut=-1\nheads=", "Club Night\nwhole=9\ncut=-1\nheads=00000000")},
+        {"digests that are no hex",
+         replaced(sound + "\nwhole=-1\ncut=-1\nheads=", "Club Night\nwhole=1\ncut=-1\nheads=0000000g")},
         {"the first form with a user's file",
-         replaced("rz4control unit upload 2", "rz4control unit upload 1")
+         replaced("rz4control unit upload 3", "rz4control unit upload 1")
              .replace(genuine.find("name="), std::string::npos, "name=Club Night\n")},
-        {"the first form with sizes", replaced("rz4control unit upload 2", "rz4control unit upload 1")},
+        {"the first form with sizes", replaced("rz4control unit upload 3", "rz4control unit upload 1")},
     };
     // Named as records are: the sound one's name with other hex digits.
     std::string const recordPrefix = soundFile.substr(0, soundFile.size() - 16);

@@ -1,0 +1,118 @@
+// The next start's removal of 1,000 records of cut uploads, against pyftpdlib on loopback as the
+// unit: the first transfer to the unit (a name list of its presets folder) with the sweep before
+// it, as a start makes it. Three kinds of leftovers:
+// - parts still on the unit, each under a temporary name of ours (all are removed);
+// - records whose file is gone already (each proved gone by a listing that speaks for it);
+// - records of a folder the unit lacks (nothing can be asked; they wait for a later start).
+// Counters: how many records one start settled ("settled") and how many wait ("waiting"). The
+// transfers' transcript goes to standard error: send it elsewhere (2>/dev/null) to read the figures.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/peers/FtpPeer.h"
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
+#include "transfer/UnitAbilities.h"
+#include "transfer/UnitUploadRecords.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Leftovers { OnTheUnit, GoneAlready, FolderMissing };
+
+class LeftoversFixture {
+public:
+    LeftoversFixture() {
+        std::string pattern = (fs::temp_directory_path() / "rz4leftoversbench.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        _temp = pattern;
+        fs::create_directories(_temp / "unit/presets");
+        fs::create_directories(_temp / "records");
+        std::ofstream(_temp / "unit/presets/Preset_1.preset") << "a slot";
+        UnitUploadRecords::setFolder((_temp / "records").string());
+        TransferLimits::setOverride(TransferLimits());
+        _unit = std::make_unique<rz4test::FtpPeer>("127.0.61.2", (_temp / "unit").string(),
+                                                   std::vector<std::string>{});
+    }
+    ~LeftoversFixture() {
+        _unit.reset();
+        UnitUploadRecords::setFolder("");
+        std::error_code ec;
+        fs::remove_all(_temp, ec);
+    }
+
+    /// Plants `count` records of `kind` and clears the unit's memory of the sweep.
+    void plant(int count, Leftovers kind) {
+        std::error_code ec;
+        for (auto const& entry : fs::directory_iterator(_temp / "records")) fs::remove(entry.path(), ec);
+        for (auto const& entry : fs::directory_iterator(_temp / "unit/presets"))
+            if (entry.path().filename().string().rfind(".rz4-upload-", 0) == 0) fs::remove(entry.path(), ec);
+        for (int i = 0; i < count; ++i) {
+            std::string const name = UnitUploadRecords::newTemporaryName();
+            std::string const folder = kind == Leftovers::FolderMissing ? "missing/" : "presets/";
+            if (kind == Leftovers::OnTheUnit) std::ofstream(_temp / "unit/presets" / name) << "a part";
+            UnitUploadRecords::begin(_unit->host(), _unit->port(), folder, name, -1).reset();
+        }
+        UnitAbilities::forgetAllForTests();
+    }
+
+    /// The first transfer of a start: the presets folder's name list, the sweep before it.
+    void firstTransfer() {
+        std::string listing;
+        auto list =
+            CurlTransfer::unit(nullptr, _unit->host(), _unit->port(), "presets/", TransferLimits::listing());
+        list->listNamesOnly();
+        list->receiveListingInto(listing);
+        if (list->perform() != CurlTransfer::Outcome::Done) throw std::runtime_error(list->failureText());
+    }
+
+    size_t recordsLeft() const {
+        size_t count = 0;
+        for (auto const& entry : fs::directory_iterator(_temp / "records")) count += entry.is_regular_file();
+        return count;
+    }
+
+private:
+    fs::path _temp;
+    std::unique_ptr<rz4test::FtpPeer> _unit;
+};
+
+void NextStartRemoval(benchmark::State& state) {
+    auto const kind = static_cast<Leftovers>(state.range(1));
+    int const count = static_cast<int>(state.range(0));
+    LeftoversFixture fixture;
+    size_t settled = 0;
+    size_t waiting = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.plant(count, kind);
+        state.ResumeTiming();
+        fixture.firstTransfer();
+        state.PauseTiming();
+        waiting = fixture.recordsLeft();
+        settled = static_cast<size_t>(count) - waiting;
+        state.ResumeTiming();
+    }
+    state.counters["settled"] = static_cast<double>(settled);
+    state.counters["waiting"] = static_cast<double>(waiting);
+}
+
+BENCHMARK(NextStartRemoval)
+    ->ArgNames({"records", "kind"})
+    ->Args({1000, static_cast<int>(Leftovers::OnTheUnit)})
+    ->Args({1000, static_cast<int>(Leftovers::GoneAlready)})
+    ->Args({1000, static_cast<int>(Leftovers::FolderMissing)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,25 @@
+// UnitNotices: what the transfers learned of a unit that the user must be told, once, though no
+// screen asked for it (a leftover of ours the unit will not delete). The transfer layer posts; the
+// scene takes them on the GUI thread at its next update and shows them. Any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class UnitNotices {
+public:
+    /// One thing to tell the user: a short text and its cause (the file and the unit's reply).
+    struct Notice {
+        std::string text;
+        std::string cause;
+    };
+    /// The text of a leftover the unit will not delete.
+    static constexpr char const* kNotDeletedText = "Unit kept a cut upload";
+
+    /// Adds a notice for the next take(); at most kMostWaiting wait, later ones are dropped.
+    static void post(Notice notice);
+    /// The notices posted since the last take, oldest first.
+    static std::vector<Notice> take();
+
+    static constexpr size_t kMostWaiting = 16;
+};
