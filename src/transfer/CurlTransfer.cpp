@@ -29,12 +29,10 @@ const char* const kStoreProtocols = "http,https";
 const char* const kUnitLogin = "rz4ftp:wokrunel@907";
 const long kHighestProxyPort = 65535;
 
-/// How long a cancelled upload waits for the unit's answer to its STOR: a part of a unit delete's
-/// bound, the rest of which is left for the removal.
+/// How long a cancelled upload waits for the unit's answer to its STOR.
 std::chrono::steady_clock::duration kFinalReplyGrace() {
-    double const seconds = std::min(2.0, TransferLimits::listing().deadlineSeconds / 2);
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds));
+        std::chrono::duration<double>(CurlTransfer::finalReplyGraceSeconds()));
 }
 
 std::string secondsText(double value) {
@@ -80,6 +78,11 @@ void CurlTransfer::initLibrary() {
 
 void CurlTransfer::forgetUnit(std::string const& host, long port) {
     UnitAbilities::forget(host, port);
+}
+
+double CurlTransfer::finalReplyGraceSeconds() {
+    // A part of a unit delete's bound, the rest of which is left for the removal.
+    return std::min(2.0, TransferLimits::listing().deadlineSeconds / 2);
 }
 
 bool CurlTransfer::worthRetrying(Outcome outcome) {
