@@ -479,6 +479,10 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
             fail(Outcome::Stalled,
                  "nothing moved for " + secondsText(static_cast<double>(_limits.stallSeconds)));
         }
+    } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && _status == 426) {
+        // The unit says the data connection was lost on the way: the link's trouble, which a second
+        // try may not meet, never the file's.
+        fail(Outcome::Failed, "the unit answered 426" + unitftp::replyTextOf(_negativeReply, _status));
     } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && !isUnitRefusal(_status) &&
                _declaredSize > static_cast<long long>(_received)) {
         // The unit closed the file's data connection, orderly, short of the size it declared: its
