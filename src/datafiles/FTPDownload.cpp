@@ -19,6 +19,7 @@ void FTPDownload::_perform() {
     }
     long long declared = -1;
     long long abortedWithoutSize = -1;  ///< a unit without SIZE sent that many bytes, then 426
+    long long endedShort = -1;          ///< the data ended orderly at that many bytes, short of SIZE's
     {
         auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
         if (receiveDataFile(*transfer, localFolder, name)) {
@@ -35,8 +36,13 @@ void FTPDownload::_perform() {
             declared = transfer->declaredSize();
         else if (transfer->declaredSize() < 0 && transfer->status() == 426 && transfer->received() > 0)
             abortedWithoutSize = static_cast<long long>(transfer->received());
+        else if (outcome == CurlTransfer::Outcome::Refused &&
+                 transfer->declaredSize() > static_cast<long long>(transfer->received()) &&
+                 !CurlTransfer::isUnitRefusal(transfer->status()))
+            endedShort = static_cast<long long>(transfer->received());
     }
     if (declared > 0) tellShortTransfer(declared, true);
+    if (endedShort >= 0) tellEndedShort(endedShort);
     if (abortedWithoutSize > 0) tellShortTransfer(abortedWithoutSize, false);
     reportError();
 }
@@ -72,6 +78,24 @@ void FTPDownload::tellShortTransfer(long long declared, bool sizeDeclared) {
     // The unit's word on the size failed, not the network: the file costs only itself.
     outcome = CurlTransfer::Outcome::Refused;
     failureText = "the unit declared " + std::to_string(declared) + " bytes and sent " + std::to_string(sent);
+}
+
+void FTPDownload::tellEndedShort(long long ended) {
+    // A data connection that ends early reads the same whether the unit ended it or the link lost
+    // it (the unit's 426 after it is never read): only the same end again is the unit's word.
+    auto again = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
+    again->discardReceived();
+    CurlTransfer::Outcome const read = again->perform();
+    if (read == CurlTransfer::Outcome::Cancelled) {
+        outcome = read;
+        failureText = again->failureText();
+        return;
+    }
+    if (read == CurlTransfer::Outcome::Refused && again->received() == static_cast<unsigned long long>(ended))
+        return;
+    outcome = CurlTransfer::Outcome::Failed;
+    failureText = "the file's data was cut at " + std::to_string(ended) + " bytes, then at " +
+                  std::to_string(again->received());
 }
 
 std::thread& FTPDownload::_start() {

@@ -43,4 +43,8 @@ private:
     /// size and, when it is longer than declared, or ends in 426 at the same byte again, says what
     /// the unit did in failureText.
     void tellShortTransfer(long long declared, bool sizeDeclared);
+    /// After the data ended orderly at `ended` bytes, short of the size the unit declared: reads
+    /// the file once more, and unless it ends at the same byte and the same way, the link cut it
+    /// and the failure is a passing one.
+    void tellEndedShort(long long ended);
 };

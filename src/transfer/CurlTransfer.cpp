@@ -30,12 +30,10 @@ const char* const kStoreProtocols = "http,https";
 const char* const kUnitLogin = "rz4ftp:wokrunel@907";
 const long kHighestProxyPort = 65535;
 
-/// How long a cancelled upload waits for the unit's answer to its STOR: a part of a unit delete's
-/// bound, the rest of which is left for the removal.
+/// How long a cancelled upload waits for the unit's answer to its STOR.
 std::chrono::steady_clock::duration kFinalReplyGrace() {
-    double const seconds = std::min(2.0, TransferLimits::listing().deadlineSeconds / 2);
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds));
+        std::chrono::duration<double>(CurlTransfer::finalReplyGraceSeconds()));
 }
 
 std::string secondsText(double value) {
@@ -81,6 +79,11 @@ void CurlTransfer::initLibrary() {
 
 void CurlTransfer::forgetUnit(std::string const& host, long port) {
     UnitAbilities::forget(host, port);
+}
+
+double CurlTransfer::finalReplyGraceSeconds() {
+    // A part of a unit delete's bound, the rest of which is left for the removal.
+    return std::min(2.0, TransferLimits::listing().deadlineSeconds / 2);
 }
 
 bool CurlTransfer::worthRetrying(Outcome outcome) {
@@ -494,6 +497,10 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
             fail(Outcome::Stalled,
                  "nothing moved for " + secondsText(static_cast<double>(_limits.stallSeconds)));
         }
+    } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && _status == 426) {
+        // The unit says the data connection was lost on the way: the link's trouble, which a second
+        // try may not meet, never the file's.
+        fail(Outcome::Failed, "the unit answered 426" + unitftp::replyTextOf(_negativeReply, _status));
     } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && !isUnitRefusal(_status) &&
                _declaredSize > static_cast<long long>(_received)) {
         // The unit closed the file's data connection, orderly, short of the size it declared: its

@@ -115,6 +115,9 @@ public:
     /// Forgets what this process learned of the unit at `host` on FTP `port` (0: 21), such as
     /// whether it renames: its firmware was replaced, so its next transfer asks again.
     static void forgetUnit(std::string const& host, long port);
+    /// How long an upload waits for the unit's answer to its STOR once its data ended (a cancel) or
+    /// the unit cut it: a part of a unit delete's bound.
+    static double finalReplyGraceSeconds();
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
     /// True for an FTP reply by which the unit said no to what was asked (4xx, 5xx, 421 among
@@ -244,8 +247,9 @@ private:
     /// How one sending of an upload ended.
     enum class Sent {
         Done,
-        Failed,      ///< failed; a cut upload removed (or left on record)
-        WayRefused,  ///< the unit refused the temporary name or the rename; nothing of it is left
+        Failed,         ///< failed; a cut upload removed (or left on record)
+        WayRefused,     ///< the unit refuses the temporary name or the rename; nothing of it is left
+        RenameRefused,  ///< the unit refused the rename onto this target only; nothing of it is left
     };
     bool isUploadToUnit() const { return _peer == Peer::Unit && _uploading && !_unitName.empty(); }
     void performUploadToUnit();
@@ -254,6 +258,21 @@ private:
     /// Makes the upload ready to go once more from its first byte; false (and the failure) when the
     /// file cannot be read again.
     bool rewind();
+    /// After the library ended an upload: the reply the unit gave as it cut the connection, which
+    /// the library closed unread, is taken as the answer to the command it answers.
+    void hearCutReply();
+    /// True when the rename of a whole temporary went out and its answer was lost with the session.
+    bool renameAnswerLost() const;
+    /// A rename whose answer was lost: Done when, on a session of its own, the unit holds exactly
+    /// what was sent under the target's name and the temporary `name` is gone; else the cut
+    /// upload's removal and the failure as it was.
+    Sent judgeLostRename(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
+    /// Reads the target back and compares it with what was sent; false on any difference, when the
+    /// source cannot be read again, or when the unit did not give it whole.
+    bool unitHoldsWhatWasSent();
+    /// True when `bytes` are what was sent from byte `at` on (a sent file read on from where the
+    /// last comparison ended).
+    bool sourceMatches(std::string const& bytes, unsigned long long at);
     /// Removes the cut upload `name` from the target's folder once the unit has ended its STOR,
     /// after the library ended the transfer with `code` (UnitCleanup); settles its record.
     void removeCutUpload(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);

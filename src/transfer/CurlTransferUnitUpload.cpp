@@ -15,6 +15,7 @@
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFtp.h"
+#include "transfer/UnitRefusals.h"
 #include "transfer/UnitUploadRecords.h"
 
 // A unit upload's way, in the order it goes: the removal of what earlier runs left on the unit and
@@ -26,12 +27,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-/// Codes by which a unit refuses a name or a rename it does not allow (rather than a passing
-/// trouble): the upload goes once more under the target's own name.
-bool refusesTheWay(long code) {
-    return code >= 500 && code <= 599;
-}
 
 }  // namespace
 
@@ -45,16 +40,17 @@ void CurlTransfer::performUploadToUnit() {
     if (!prepareUnit(true)) return;
     if (_renames) {
         Sent const sent = sendOnce(true);
-        if (sent != Sent::WayRefused) return;
-        // The unit takes no temporary name or no rename, though it may take the file under its own
-        // name: that is the way every unit takes it, so the upload goes once more that way.
-        diag::infof(
-            "The unit at %s:%ld refused the upload's temporary name or its rename (%s); it goes under "
-            "its own name\n",
-            PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
-            PeerText::escaped(_failureText).c_str());
+        if (sent != Sent::WayRefused && sent != Sent::RenameRefused) return;
+        // The unit takes no temporary name or no rename (or none onto this target), though it may
+        // take the file under its own name: that is the way every unit takes it, so the upload goes
+        // once more that way.
+        diag::infof("The unit at %s:%ld refused %s (%s); it goes under its own name\n",
+                    PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
+                    sent == Sent::WayRefused ? "the upload's temporary name or its rename"
+                                             : "the rename onto this file",
+                    PeerText::escaped(_failureText).c_str());
         if (!rewind()) return;
-        _renamesRefused = true;
+        _renamesRefused = sent == Sent::WayRefused;
     }
     sendOnce(false);
 }
@@ -92,7 +88,9 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
         if (record) record->gone();
         return Sent::Failed;
     }
+    CurlEngine::hearClosing(_handle, _port > 0 ? _port : 21L, finalReplyGraceSeconds());
     CURLcode const code = runTransfer(unitftp::urlOf(_unitHost, _port, _unitFolder + name));
+    hearCutReply();
     if (!temporary) {
         record = std::move(_ownNameRecord);
         // The unit took its own name's STOR: a unit that refused the other way takes uploads so.
@@ -103,21 +101,132 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
         if (record) record->gone();
         return Sent::Done;
     }
+    using unitrefusals::Step;
+    using unitrefusals::Way;
     long const storeReply = replyTo("STOR ");
     // Refused before a byte went: nothing of it is on the unit, and the unit's file is as it was.
     bool const storeRefused = !_storeBegan && storeReply >= 400;
-    bool const renameRefused =
-        temporary && storeReply >= 200 && storeReply < 300 &&
-        (refusesTheWay(replyTo("RNFR ")) || (replyTo("RNFR ") == 350 && refusesTheWay(replyTo("RNTO "))));
     if (storeRefused || !_storeSent) {
         if (record) record->gone();
-        if (temporary && !_cancelled && refusesTheWay(storeReply)) return Sent::WayRefused;
+        if (temporary && !_cancelled &&
+            unitrefusals::wayAfter(Step::StoreTemporary, storeReply, _negativeReply) == Way::Refused)
+            return Sent::WayRefused;
         return Sent::Failed;
+    }
+    if (temporary && !_cancelled && renameAnswerLost()) return judgeLostRename(name, code, record.get());
+    Way way = Way::Open;
+    if (temporary && storeReply >= 200 && storeReply < 300) {
+        long const from = replyTo("RNFR ");
+        if (from == 350) {
+            way = unitrefusals::wayAfter(Step::RenameTo, replyTo("RNTO "), _negativeReply);
+        } else if (from != 0) {
+            way = unitrefusals::wayAfter(Step::RenameFrom, from, _negativeReply);
+        }
     }
     // A cut upload must never pass for the unit's file, nor stay on the unit.
     removeCutUpload(name, code, record.get());
-    if (renameRefused && !_cancelled && _outcome != Outcome::Cancelled) return Sent::WayRefused;
-    return Sent::Failed;
+    if (way == Way::Open || _cancelled || _outcome == Outcome::Cancelled) return Sent::Failed;
+    return way == Way::Refused ? Sent::WayRefused : Sent::RenameRefused;
+}
+
+void CurlTransfer::hearCutReply() {
+    std::string const heard = CurlEngine::heard(_handle);
+    if (heard.empty() || _outcome == Outcome::Done || _replies.empty() || _replies.back().second != 0) return;
+    // Line by line, as the library would have read them.
+    for (size_t start = 0; start < heard.size();) {
+        size_t const end = heard.find('\n', start);
+        size_t const next = end == std::string::npos ? heard.size() : end + 1;
+        std::string line = heard.substr(start, next - start);
+        debugCallback(_handle, CURLINFO_HEADER_IN, line.data(), line.size(), this);
+        start = next;
+    }
+    long const answer = _replies.back().second;
+    if (!isUnitRefusal(answer)) return;
+    _status = answer;
+    classify(_lastCode, 0);
+}
+
+bool CurlTransfer::renameAnswerLost() const {
+    long const store = replyTo("STOR ");
+    bool const renameSent = std::any_of(_replies.begin(), _replies.end(), [](auto const& entry) {
+        return entry.first.compare(0, 5, "RNTO ") == 0;
+    });
+    return store >= 200 && store < 300 && replyTo("RNFR ") == 350 && renameSent && replyTo("RNTO ") == 0 &&
+           _engineError.empty();
+}
+
+CurlTransfer::Sent CurlTransfer::judgeLostRename(std::string const& name, CURLcode code,
+                                                 UnitUploadRecords::Record* record) {
+    // The session that lost the answer is ended unheard; the unit is asked on one of its own.
+    CurlEngine::drop(_handle, SHUT_RDWR);
+    if (!unitHoldsWhatWasSent()) {
+        removeCutUpload(name, code, record);
+        return Sent::Failed;
+    }
+    Clock::time_point const deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
+    long long listedSize = -1;
+    long reply = 0;
+    Removal const removal = removeFromUnit(_unitFolder, name, deadline, true, listedSize, reply);
+    settleRecord(record, removal, listedSize, reply, _unitFolder, name);
+    if (removal != Removal::Gone) {
+        if (_removalCancelled) {
+            _cancelled = true;
+            fail(Outcome::Cancelled, "cancelled");
+        }
+        return Sent::Failed;
+    }
+    diag::infof("The unit at %s:%ld holds %s%s whole; its answer to the rename was lost (%s)\n",
+                PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
+                PeerText::escaped(_unitFolder).c_str(), PeerText::escaped(_unitName).c_str(),
+                PeerText::escaped(_failureText).c_str());
+    _outcome = Outcome::Done;
+    _failureText.clear();
+    return Sent::Done;
+}
+
+bool CurlTransfer::unitHoldsWhatWasSent() {
+    if (_sendFile ? ::fseeko(_sendFile, _sendFileStart, SEEK_SET) != 0 : !_sendBytes && _sendSize > 0)
+        return false;
+    // One byte more than was sent is already another file.
+    TransferLimits limits = _limits;
+    limits.maxBytes = _sendSize + 1;
+    auto run = unit(_handle, _unitHost, _port, _unitFolder + _unitName, limits);
+    run->_auxiliary = true;
+    run->readToTheEnd();
+    std::string arrived;
+    run->receiveInto(arrived);
+    // Compared as it comes, so a large image is never held whole.
+    unsigned long long compared = 0;
+    bool same = true;
+    auto compare = [&] {
+        same = same && sourceMatches(arrived, compared);
+        compared += arrived.size();
+        arrived.clear();
+        return same;
+    };
+    long long const sent = static_cast<long long>(_sent);
+    long long const total = static_cast<long long>(_sendSize);
+    run->onProgress([&](long long, long long) {
+        // The window keeps drawing, and a cancel ends the comparison.
+        if (_progress && !_progress(sent, total)) _removalCancelled = true;
+        return compare() && !_removalCancelled;
+    });
+    Outcome const outcome = run->perform();
+    bool const matched = compare();
+    if (outcome != Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
+    return outcome == Outcome::Done && matched && compared == _sendSize;
+}
+
+bool CurlTransfer::sourceMatches(std::string const& bytes, unsigned long long at) {
+    if (bytes.empty()) return true;
+    if (at > _sendSize || bytes.size() > _sendSize - at) return false;
+    if (_sendBytes) return std::memcmp(_sendBytes + at, bytes.data(), bytes.size()) == 0;
+    if (!_sendFile) return false;
+    std::vector<char> source(bytes.size());
+    return std::fread(source.data(), 1, source.size(), _sendFile) == source.size() &&
+           std::memcmp(source.data(), bytes.data(), bytes.size()) == 0;
 }
 
 // --- A cut upload ---

@@ -383,6 +383,31 @@ TEST_F(SyncStagesTest, AFileAnswered426AfterItsDeclaredBytesOnEveryTryCostsOnlyI
     }
 }
 
+// A file whose data is cut short with 426 at a different byte on every try is the link's trouble,
+// not the file's: it is never named as the file's fault, the local copy stays as it was, and the
+// listing ends with the network error.
+TEST_F(SyncStagesTest, AFileCut426AtADifferentByteOnEachTryIsTheLinksTroubleNotTheFiles) {
+    const std::string cut = at(kY, 2);
+    speaker(unitTunings(), at(kX, 1));
+    speaker(unitTunings(), cut);
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "a unit without SIZE" : "a unit with SIZE");
+        std::filesystem::remove_all(localTunings());
+        outcome = Outcome();
+        std::vector<std::string> options = {"--cut-within-data", cut};
+        if (plain) options.push_back("--plain");
+        startUnit(plain ? 131 : 130, options, "abortingftp.py");
+        getListings();
+        pump();
+        EXPECT_EQ(outcome.error, 1);
+        EXPECT_EQ(outcome.done, 0);
+        EXPECT_TRUE(manager().failedDownloads.empty()) << ::testing::PrintToString(manager().failedDownloads);
+        EXPECT_TRUE(manager().networkError);
+        EXPECT_FALSE(manager().failureIsRefusal);
+        EXPECT_FALSE(std::filesystem::exists(localTunings() / cut));
+    }
+}
+
 TEST_F(SyncStagesTest, AFileTheUnitListsButRefusesToServeIsNamedAndTheOthersAreFetched) {
     startUnit(97, {"--refuse-file", at(kY, 2)});
     speaker(unitTunings(), at(kX, 1));

@@ -10,6 +10,11 @@ Options:
                      its SIZE gave, then answer "426 Connection closed; transfer aborted." in place
                      of 226, on every try (a unit that says each transfer of that file failed)
 
+  --cut-within-data NAME
+                     send a file called NAME (in any folder, repeatable) by RETR only in part, a few
+                     bytes fewer on each try, then answer 426 as above (a link that drops the file's
+                     data at a different byte every time)
+
 Every other option is ftpserver.py's, and means what it means there.
 """
 
@@ -24,14 +29,14 @@ ABORTED_REPLY = "426 Connection closed; transfer aborted."
 TRANSFER_COMMANDS = {"RETR", "STOR", "STOU", "APPE", "LIST", "NLST", "MLSD"}
 
 
-def take_aborted_names(argv):
-    """The names given to --abort-after-data, and the arguments without them."""
+def take_names(argv, option):
+    """The names given to `option`, and the arguments without them."""
     names, rest = set(), []
     args = iter(argv)
     for arg in args:
-        if arg == "--abort-after-data":
+        if arg == option:
             names.add(next(args))
-        elif arg.startswith("--abort-after-data="):
+        elif arg.startswith(option + "="):
             names.add(arg.split("=", 1)[1])
         else:
             rest.append(arg)
@@ -39,8 +44,11 @@ def take_aborted_names(argv):
 
 
 def main():
-    names, rest = take_aborted_names(sys.argv[1:])
+    names, rest = take_names(sys.argv[1:], "--abort-after-data")
+    cut_names, rest = take_names(rest, "--cut-within-data")
+    names |= cut_names
     sys.argv = [sys.argv[0]] + rest
+    cuts = {}  # tries so far of each file cut within its data, over all sessions
     make_plain_handler = ftpserver.make_handler
 
     def make_handler(args):
@@ -54,6 +62,16 @@ def main():
                 if cmd in TRANSFER_COMMANDS:
                     self.aborting = cmd == "RETR" and arg.rsplit("/", 1)[-1] in names
                 super().pre_process_command(line, cmd, arg)
+
+            def ftp_RETR(self, file):
+                name = file.rsplit("/", 1)[-1]
+                if name not in cut_names:
+                    return super().ftp_RETR(file)
+                cuts[name] = cuts.get(name, 0) + 1
+                with open(file, "rb") as f:
+                    data = f.read()
+                self.push_dtp_data(data[:max(1, len(data) - 7 * cuts[name])], cmd="RETR")
+                return file
 
             def respond(self, resp, logfun=logging.debug):
                 if self.aborting and resp.startswith("226"):

@@ -76,6 +76,14 @@ Options:
   --list-names-only  answer LIST with the names alone, as NLST does (no sizes, no dates)
   --no-list          answer LIST with "502 Command not implemented." (a unit that gives only its
                      name list, NLST)
+  --disk-full CODE:BYTES[:close]
+                     a disk that fills during a STOR: once BYTES bytes of its data are written,
+                     the file keeps them, the data connection is closed and the STOR answered
+                     "451 Failure writing to local file." or "552 Quota exceeded." (CODE 451 or
+                     552); with ":close" the session is closed after that reply
+  --lose-rename-answer
+                     do every RNTO, then close the session before its reply goes out (a rename
+                     whose answer is lost with the connection)
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -132,6 +140,7 @@ def parse_args():
     p.add_argument("--own-temporary", action="store_true")
     p.add_argument("--slow-end", type=float, default=0)
     add_listing_arguments(p)
+    add_outcome_options(p)
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -439,7 +448,98 @@ def make_handler(args):
             self.push_dtp_data(data.encode("utf8"), cmd="NLST")
             return path
 
-    return Handler
+    return with_outcome_faults(Handler, args)
+
+
+# --- What the unit did with an upload: a disk that fills, a rename whose answer is lost ---
+
+DISK_FULL_REPLIES = {"451": "Failure writing to local file.", "552": "Quota exceeded."}
+
+
+def add_outcome_options(p):
+    p.add_argument("--disk-full")
+    p.add_argument("--lose-rename-answer", action="store_true")
+
+
+class FillingFile:
+    """The file a STOR writes to on a disk that holds `room` more bytes: past them the write stops
+    and the session's `on_full` ends the STOR."""
+
+    def __init__(self, fd, room, on_full):
+        self._fd = fd
+        self._room = room
+        self._on_full = on_full
+        self.name = fd.name
+        self.closed = False
+
+    def write(self, data):
+        if self._room is None:
+            return len(data)
+        part = data[:self._room]
+        self._fd.write(part)
+        self._room -= len(part)
+        if len(part) < len(data):
+            self._room = None
+            self._on_full()
+        return len(data)
+
+    def close(self):
+        if not self.closed:
+            self.closed = True
+            self._fd.close()
+
+
+def with_outcome_faults(base, args):
+    if not args.disk_full and not args.lose_rename_answer:
+        return base
+    full = args.disk_full.split(":") if args.disk_full else None
+    if full and (len(full) not in (2, 3) or full[0] not in DISK_FULL_REPLIES
+                 or (len(full) == 3 and full[2] != "close")):
+        sys.exit("--disk-full takes 451:BYTES or 552:BYTES, optionally followed by :close")
+
+    class OutcomeHandler(base):
+        losing_answer = False
+
+        def ftp_STOR(self, file, mode="w"):
+            stored = super().ftp_STOR(file, mode)
+            if stored is not None and full:
+                self.fill_disk_under_stor()
+            return stored
+
+        def fill_disk_under_stor(self):
+            room = int(full[1])
+            if self._in_dtp_queue is not None:
+                fd, cmd = self._in_dtp_queue
+                self._in_dtp_queue = (FillingFile(fd, room, self.disk_filled), cmd)
+            elif self.data_channel is not None and self.data_channel.file_obj is not None:
+                self.data_channel.file_obj = FillingFile(self.data_channel.file_obj, room, self.disk_filled)
+
+        def disk_filled(self):
+            # As a server whose write failed: the data connection closed, then the reason said.
+            channel = self.data_channel
+            if channel is None:
+                return
+            channel._resp = ("%s %s" % (full[0], DISK_FULL_REPLIES[full[0]]), logging.warning)
+            channel.close()
+            if len(full) == 3:
+                self.close_when_done()
+
+        def ftp_RNTO(self, path):
+            if not args.lose_rename_answer:
+                return super().ftp_RNTO(path)
+            self.losing_answer = True
+            try:
+                return super().ftp_RNTO(path)
+            finally:
+                self.losing_answer = False
+                self.close()
+
+        def respond(self, resp, logfun=logging.debug):
+            if self.losing_answer:
+                return
+            super().respond(resp, logfun)
+
+    return OutcomeHandler
 
 
 def serve_silently(args):

@@ -378,10 +378,12 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
     };
     const std::vector<std::string> held = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
                                            "USER rz4ftp", "DELE <temporary>"};
+    // The rename unanswered may have been done: the unit is asked what it holds (a read-back on a
+    // session of its own) before the temporary is removed.
     const std::vector<std::string> stalled = {"USER rz4ftp",          "RNFR presets/<temporary>",
                                               "STOR <temporary>",     "RNFR <temporary>",
                                               "RNTO Preset_7.preset", "USER rz4ftp",
-                                              "DELE <temporary>"};
+                                              "USER rz4ftp",          "DELE <temporary>"};
     const Case cases[] = {
         {"226 held", "127.0.27.7", {"--hold-final", "60"}, true, held, true, true},
         {"226 held, one session",
@@ -546,6 +548,7 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         const char* host;
         std::vector<std::string> options;
         std::vector<std::string> firstUpload;
+        bool remembered;  ///< the unit refuses the way as such: later uploads go straight
     };
     const std::vector<std::string> nameRefused = {"USER rz4ftp", "RNFR presets/<temporary>",
                                                   "STOR <temporary>", "STOR Preset_7.preset"};
@@ -555,13 +558,19 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
     const std::vector<std::string> rntoRefused = {
         "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>",    "RNFR <temporary>",
         "RNTO Preset_7.preset", "DELE <temporary>",         "STOR Preset_7.preset"};
+    // A refused RNTO may say no more than that this target may not be replaced by a rename: the
+    // next upload renames again.
     const Case cases[] = {
-        {"dot name 550", "127.0.27.20", {"--refuse-dot-names", "550"}, nameRefused},
-        {"dot name 553", "127.0.27.21", {"--refuse-dot-names", "553"}, nameRefused},
-        {"rename refused", "127.0.27.22", {"--refuse-rename"}, rnfrRefused},
-        {"rename refused, one session", "127.0.27.23", {"--refuse-rename", "--one-session"}, rnfrRefused},
-        {"RNTO 502", "127.0.27.24", {"--rnto-reply", "502"}, rntoRefused},
-        {"RNTO 550", "127.0.27.25", {"--rnto-reply", "550"}, rntoRefused},
+        {"dot name 550", "127.0.27.20", {"--refuse-dot-names", "550"}, nameRefused, true},
+        {"dot name 553", "127.0.27.21", {"--refuse-dot-names", "553"}, nameRefused, true},
+        {"rename refused", "127.0.27.22", {"--refuse-rename"}, rnfrRefused, true},
+        {"rename refused, one session",
+         "127.0.27.23",
+         {"--refuse-rename", "--one-session"},
+         rnfrRefused,
+         true},
+        {"RNTO 502", "127.0.27.24", {"--rnto-reply", "502"}, rntoRefused, true},
+        {"RNTO 550", "127.0.27.25", {"--rnto-reply", "550"}, rntoRefused, false},
     };
     std::string const image(3 * 1024 * 1024 + 17, 'i');
     fs::path const local = _temp / "image";
@@ -586,10 +595,15 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         EXPECT_TRUE(second->landedUnderOwnName()) << c.name;
         second.reset();
         std::vector<std::string> const all = fileCommands();
+        std::vector<std::string> const secondUpload =
+            c.remembered ? std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}
+                         : std::vector<std::string>{"USER rz4ftp",      "STOR <temporary>",
+                                                    "RNFR <temporary>", "RNTO Preset_8.preset",
+                                                    "DELE <temporary>", "STOR Preset_8.preset"};
         EXPECT_EQ(
             std::vector<std::string>(all.begin() + std::min(all.size(), c.firstUpload.size()), all.end()),
-            (std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}))
-            << c.name << ": the unit is remembered";
+            secondUpload)
+            << c.name << ": the unit is remembered or asked again";
 
         // A unit whose firmware was replaced is asked again.
         CurlTransfer::forgetUnit(_peer->host(), static_cast<long>(_peer->port()));
@@ -598,8 +612,9 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         EXPECT_EQ(third->perform(), Outcome::Done) << c.name << ": " << third->failureText();
         third.reset();
         std::vector<std::string> const asked = fileCommands();
-        ASSERT_GE(asked.size(), c.firstUpload.size() + 4) << c.name;
-        EXPECT_EQ(asked[c.firstUpload.size() + 3], "RNFR presets/<temporary>") << c.name;
+        size_t const question = c.firstUpload.size() + secondUpload.size() + 1;
+        ASSERT_GE(asked.size(), question + 1) << c.name;
+        EXPECT_EQ(asked[question], "RNFR presets/<temporary>") << c.name;
 
         EXPECT_EQ(onUnit(), (std::vector<std::string>{"Preset_7.preset", "Preset_8.preset"})) << c.name;
         EXPECT_EQ(readFile(_temp / "ftp/presets/Preset_7.preset"), image) << c.name;

@@ -1,0 +1,241 @@
+// An upload's outcome is what the unit did with it: the unit's own reason when it cut the data (a
+// full disk, a quota), a refusal that concerns this file or this moment never taken for one of the
+// temporary name or the rename, and a rename whose answer was lost judged on what the unit holds.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/peers/FtpPeer.h"
+#include "tests/transfer/UnitPeerLog.h"
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
+#include "transfer/UnitAbilities.h"
+#include "transfer/UnitRefusals.h"
+#include "transfer/UnitUploadRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = CurlTransfer::Outcome;
+
+std::string unitFileBytes(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A file's bytes that differ from place to place, so a shifted or repeated part shows.
+std::string patterned(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    return bytes;
+}
+
+class UnitOutcomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "rz4unitoutcome.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        _temp = pattern;
+        fs::create_directories(_temp / "records");
+        UnitUploadRecords::setFolder((_temp / "records").string());
+    }
+    void TearDown() override {
+        _peer.reset();
+        UnitUploadRecords::setFolder("");
+        std::error_code ec;
+        fs::remove_all(_temp, ec);
+    }
+    /// The FTP server on `host` over a fresh root whose "presets" folder holds Preset_7.preset.
+    void serve(std::string const& host, std::vector<std::string> options) {
+        _peer.reset();
+        std::error_code ec;
+        fs::remove_all(_temp / "ftp", ec);
+        UnitAbilities::forgetAllForTests();
+        fs::create_directories(_temp / "ftp/presets");
+        std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
+        _peer = std::make_unique<rz4test::FtpPeer>(host, (_temp / "ftp").string(), options);
+    }
+    std::unique_ptr<CurlTransfer> upload(std::string const& name) {
+        TransferLimits l;
+        l.maxBytes = 64 * 1024 * 1024;
+        l.deadlineSeconds = 30;
+        l.stallSeconds = 10;
+        l.connectSeconds = 5;
+        return CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/" + name, l);
+    }
+    std::vector<std::string> onUnit() const { return unitpeer::namesIn(_temp / "ftp/presets"); }
+    std::vector<std::string> stores() const { return unitpeer::commandsOf(_peer->commands(), {"STOR"}); }
+    size_t recordsLeft() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(_temp / "records"), {}));
+    }
+
+    fs::path _temp;
+    std::unique_ptr<rz4test::FtpPeer> _peer;
+};
+
+// The unit fills its disk while the data still flows: it closes the data connection and says why
+// on the control connection, which the transfer library leaves unread. The screen says the unit's
+// reason every time, nothing is tried again under the target's own name, the cut file is removed
+// and, the removal confirmed, no record stays.
+TEST_F(UnitOutcomeTest, ADiskThatFillsDuringTheDataSaysTheUnitsReasonAndLeavesNothingOfOurs) {
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        Outcome outcome;
+        const char* failure;
+        std::vector<std::string> onUnit;
+    };
+    const std::vector<std::string> slotBefore = {"Preset_7.preset"};
+    const Case cases[] = {
+        {"451",
+         "127.0.66.1",
+         {"--disk-full", "451:262144"},
+         Outcome::Failed,
+         "the unit refused: 451 Failure writing to local file.",
+         slotBefore},
+        {"552",
+         "127.0.66.2",
+         {"--disk-full", "552:262144"},
+         Outcome::Refused,
+         "the unit refused: 552 Quota exceeded.",
+         slotBefore},
+        {"552, session closed",
+         "127.0.66.3",
+         {"--disk-full", "552:262144:close"},
+         Outcome::Refused,
+         "the unit refused: 552 Quota exceeded.",
+         slotBefore},
+        // A plain unit takes it under the target's own name: the cut file is removed with it.
+        {"552, plain unit",
+         "127.0.66.4",
+         {"--disk-full", "552:262144", "--plain"},
+         Outcome::Refused,
+         "the unit refused: 552 Quota exceeded.",
+         {}},
+    };
+    std::string const bytes = patterned(4 * 1024 * 1024);
+    for (Case const& c : cases) {
+        for (int run = 0; run < 3; ++run) {
+            serve(c.host, c.options);
+            auto sent = upload("Preset_7.preset");
+            sent->send(bytes.data(), bytes.size());
+            EXPECT_EQ(sent->perform(), c.outcome) << c.name << ": " << sent->failureText();
+            EXPECT_EQ(sent->failureText(), c.failure) << c.name;
+            sent.reset();
+            EXPECT_EQ(stores().size(), 1u) << c.name << ": the upload goes once";
+            EXPECT_EQ(onUnit(), c.onUnit) << c.name;
+            if (!c.onUnit.empty())
+                EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before") << c.name;
+            EXPECT_EQ(recordsLeft(), 0u) << c.name;
+        }
+    }
+}
+
+// A refusal of the STOR that speaks of this moment or of the storage (a full disk, a busy file) is
+// no refusal of the temporary name: the upload fails with it, the unit's file untouched, and the
+// next upload still takes the temporary name.
+TEST_F(UnitOutcomeTest, AStoreRefusedForTheStorageOrABusyFileFailsWithTheUnitsReplyAndTheWayStays) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"552 before the data", "127.0.66.10", "552", "Quota exceeded."},
+        {"550 busy", "127.0.66.11", "550", "File busy."},
+        {"550 no space", "127.0.66.12", "550", "No space left on device."},
+        {"452", "127.0.66.13", "452", "Insufficient storage space."},
+    };
+    for (Case const& c : cases) {
+        serve(c.host, {"--refuse-command", "STOR", "--refusal-code", c.code, "--refusal", c.text});
+        for (const char* name : {"Preset_7.preset", "Preset_8.preset"}) {
+            std::string const preset = "a preset";
+            auto sent = upload(name);
+            sent->send(preset.data(), preset.size());
+            EXPECT_NE(sent->perform(), Outcome::Done) << c.name;
+            EXPECT_EQ(sent->failureText(), std::string("the unit refused: ") + c.code + " " + c.text)
+                << c.name;
+        }
+        EXPECT_EQ(stores(), (std::vector<std::string>{"STOR <temporary>", "STOR <temporary>"})) << c.name;
+        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << c.name;
+        EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before") << c.name;
+        EXPECT_EQ(recordsLeft(), 0u) << c.name;
+    }
+}
+
+// The unit renamed the whole temporary over the target, then the session dropped before its
+// answer: the unit holds the file, read back byte for byte, and nothing of ours is left. Bytes and
+// a file (as the firmware image goes) alike.
+TEST_F(UnitOutcomeTest, ARenameWhoseAnswerWasLostIsDoneWhenTheUnitHoldsExactlyWhatWasSent) {
+    std::string const bytes = patterned(3 * 1024 * 1024 + 17);
+    fs::path const local = _temp / "image";
+    std::ofstream(local, std::ios::binary) << bytes;
+    for (bool fromFile : {false, true}) {
+        serve(fromFile ? "127.0.66.20" : "127.0.66.21", {"--lose-rename-answer"});
+        auto sent = upload("Preset_7.preset");
+        FILE* file = fromFile ? std::fopen(local.c_str(), "rb") : nullptr;
+        if (fromFile) {
+            ASSERT_NE(file, nullptr);
+            sent->sendFile(file, static_cast<long long>(bytes.size()));
+        } else {
+            sent->send(bytes.data(), bytes.size());
+        }
+        EXPECT_EQ(sent->perform(), Outcome::Done) << fromFile << ": " << sent->failureText();
+        sent.reset();
+        if (file) std::fclose(file);
+        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << fromFile;
+        EXPECT_TRUE(unitFileBytes(_temp / "ftp/presets/Preset_7.preset") == bytes) << fromFile;
+        EXPECT_EQ(recordsLeft(), 0u) << fromFile;
+        EXPECT_EQ(stores(), std::vector<std::string>{"STOR <temporary>"}) << fromFile << ": sent once";
+    }
+}
+
+// What a negative reply to each step of the temporary way says of it.
+TEST(UnitRefusalsTest, OnlyARefusalOfTheNameOrTheRenameAsSuchRefusesTheWay) {
+    using unitrefusals::Step;
+    using unitrefusals::Way;
+    struct Case {
+        Step step;
+        long code;
+        const char* reply;
+        Way way;
+    };
+    const Case cases[] = {
+        {Step::StoreTemporary, 550, "550 Permission denied.", Way::Refused},
+        {Step::StoreTemporary, 553, "553 Prohibited file name.", Way::Refused},
+        {Step::StoreTemporary, 530, "530 Not allowed.", Way::Refused},
+        {Step::StoreTemporary, 550, "550 File busy.", Way::Open},
+        {Step::StoreTemporary, 550, "550 Disk full", Way::Open},
+        {Step::StoreTemporary, 552, "552 Quota exceeded.", Way::Open},
+        {Step::StoreTemporary, 452, "452 Insufficient storage.", Way::Open},
+        {Step::StoreTemporary, 450, "450 Busy.", Way::Open},
+        {Step::StoreTemporary, 451, "451 Failure writing to local file.", Way::Open},
+        {Step::StoreTemporary, 502, "502 Command not implemented.", Way::Open},
+        {Step::RenameFrom, 502, "502 Command not implemented.", Way::Refused},
+        {Step::RenameFrom, 550, "550 Permission denied.", Way::Refused},
+        {Step::RenameFrom, 550, "550 Resource busy", Way::Open},
+        {Step::RenameFrom, 450, "450 Try later.", Way::Open},
+        {Step::RenameTo, 500, "500 Unknown command.", Way::Refused},
+        {Step::RenameTo, 550, "550 File exists.", Way::ThisUpload},
+        {Step::RenameTo, 553, "553 Not allowed.", Way::ThisUpload},
+        {Step::RenameTo, 552, "552 Quota exceeded.", Way::Open},
+        {Step::RenameTo, 0, "", Way::Open},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(unitrefusals::wayAfter(c.step, c.code, c.reply), c.way)
+            << static_cast<int>(c.step) << " " << c.reply;
+}
+
+}  // namespace
