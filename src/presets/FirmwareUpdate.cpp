@@ -83,6 +83,7 @@ struct FirmwareUpdate::Job {
     long long imageSize = 0;        ///< size of the image being uploaded
     int lastPercent = 0;            ///< the percent last queued; only changes are, and 0 goes without saying
     bool readingBack = false;       ///< the upload reads the unit's image back
+    bool quietReadBack = false;     ///< and queues no progress for it (the screen says the restart)
 };
 
 struct FirmwareUpdate::Report {
@@ -778,7 +779,10 @@ FirmwareUpdate::UnitImage FirmwareUpdate::confirmBeforeReboot(Job& job, CurlHand
     }
     diag::errorf("The unit's size contradicts the image read back (%s): it is read back again\n",
                  PeerText::escaped(said).c_str());
+    // The screen already says that the unit restarts: this reading shows no progress of its own.
+    job.quietReadBack = true;
     UnitImage bytes = readBack(job, session, image, why);
+    job.quietReadBack = false;
     if (bytes == UnitImage::Same) {
         diag::error("The unit's image is the one sent, whatever size the unit gives for it");
         return UnitImage::Same;
@@ -812,7 +816,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     }
     job.readingBack = true;
     job.lastPercent = 0;
-    queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
+    if (!job.quietReadBack) queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
     // Within the image's own cap: another program's image, of any size an image may have, is told
     // from a mix.
     auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
@@ -827,6 +831,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     transfer->onProgress([this, &job, &copy, &arrived](long long done, long long total) {
         copy.takeAll(arrived);
         if (readBackStopped()) return false;
+        if (job.quietReadBack) return !isEnding();
         return Callbacks::progress(job, done, total);
     });
     const CurlTransfer::Outcome outcome = transfer->perform();
@@ -868,7 +873,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
         // after the last byte). Whether more would have followed, the size asked before the reboot
         // tells.
         if (outcome != CurlTransfer::Outcome::Done)
-            diag::infof("The unit ended its reading with %s after every byte of the image, all matching\n",
+            diag::infof("Every byte of the image came back and matches, though the reading ended so: %s\n",
                         PeerText::escaped(unitReply(*transfer)).c_str());
         return UnitImage::Same;
     }

@@ -796,7 +796,8 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         bool removed = false;  ///< the unit's image is removed
         /// What another program does to the unit's image once it is whole, before the unit's 226.
         Meddle meddle = Meddle::None;
-        int reads = 1;  ///< RETRs of the image
+        int reads = 1;          ///< RETRs of the image
+        std::string ends = "";  ///< how the error text ends; empty: as `removed` says
     };
     const Bytes image = imageBytes(60000, 21);
     const std::string size = std::to_string(image.size());
@@ -830,6 +831,10 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         {"RETR refused, another size", with(noRetr, {"--declare-size", "updRZ4Tar=4096"}),
          "the unit gives 4096 bytes as its image's size, the image sent has " + size + "."},
         {"RETR refused for now", with(noRetr, {"--refusal-code", "450"}), notAnswered, true},
+        // A delete the unit answers yet does not do: the copy is still listed, and said to be.
+        {"RETR refused for now, the delete answered but not done",
+         with(noRetr, {"--refusal-code", "450", "--dele-reply", "250"}), notAnswered, false, Meddle::None, 1,
+         FirmwareUpdate::kCopyNotRemovedText + std::string("it is still there")},
         // A 550 to RETR of a file that is gone, no SIZE: only the listing tells.
         {"plain unit, the image removed by another program",
          {"--plain", "--hold-final", "2"},
@@ -888,7 +893,9 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         EXPECT_EQ(_update->getErrorText().find("-1"), std::string::npos) << _update->getErrorText();
         EXPECT_EQ(_update->getErrorText().find("another image"), std::string::npos)
             << _update->getErrorText();
-        const std::string ends = c.removed ? FirmwareUpdate::kCopyRemovedText : ".";
+        const std::string ends = !c.ends.empty() ? c.ends
+                                 : c.removed     ? FirmwareUpdate::kCopyRemovedText
+                                                 : ".";
         EXPECT_EQ(_update->getErrorText().substr(_update->getErrorText().size() - ends.size()), ends);
         EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), !c.removed && c.meddle != Meddle::Remove);
     }
