@@ -1067,7 +1067,9 @@ TEST_F(FirmwareUpdateTest, AnUploadStopsAtACancelOnlyUntilItsFirstByteGoes) {
         << "the upload waited for the unit instead of stopping";
     nothingWent(refused);
 
-    serveUnit(99, {"--read-limit", "200000"});
+    // The unit holds its answer to the data a while: the reading back, which may be stopped, comes
+    // only after it.
+    serveUnit(99, {"--read-limit", "200000", "--hold-final", "3"});
     const Bytes image = imageBytes(400000, 26);
     rz4test::writeBytes(_update->getImagePath(), image);
     _events.clear();
