@@ -27,6 +27,7 @@
 #include "framework/model/base/ccScopeExit.h"
 #include "framework/model/resources/CCFileUtils.h"
 #include "presets/FirmwareImageCheck.h"
+#include "presets/FirmwareReadBack.h"
 #include "shell/FirmwareUpdateListener.h"
 #include "shell/ProxySettings.h"
 #include "shell/StoreProxy.h"
@@ -82,6 +83,7 @@ struct FirmwareUpdate::Job {
     long long imageSize = 0;        ///< size of the image being uploaded
     int lastPercent = 0;            ///< the percent last queued; only changes are, and 0 goes without saying
     bool readingBack = false;       ///< the upload reads the unit's image back
+    bool quietReadBack = false;     ///< and queues no progress for it (the screen says the restart)
 };
 
 struct FirmwareUpdate::Report {
@@ -106,8 +108,8 @@ struct FirmwareUpdate::Callbacks {
         // The application ends: an upload is cut too, and the transfer deletes what reached the unit.
         if (job.owner->isEnding()) return false;
         if (job.phase == PHASE_UPLOAD) {
-            // Until its first byte goes an upload can be cancelled; its read-back only ends with
-            // the application, as the upload it confirms.
+            // Until its first byte goes an upload can be cancelled; its read-back has a stop of its
+            // own (stopUnitCheck).
             if (!job.readingBack && !job.owner->commitUpload(job, done > 0)) return false;
             total = job.imageSize;
         } else if (job.owner->isCancelled(job)) {
@@ -180,6 +182,11 @@ const char* const FirmwareUpdate::kGoneText =
     "the image sent is no longer on the unit (another program may have removed it)";
 const char* const FirmwareUpdate::kCopyRemovedText = ". The copy was removed from the unit.";
 const char* const FirmwareUpdate::kCopyNotRemovedText = ". The copy could not be removed from the unit: ";
+const char* const FirmwareUpdate::kShortCopyText =
+    "its copy of the firmware is shorter than the image sent: it holds only ";
+const char* const FirmwareUpdate::kReadBackCancelledText =
+    "the check of the firmware on the unit was cancelled";
+const char* const FirmwareUpdate::kRebootNotSentText = "the restart could not be asked for: ";
 const char* const FirmwareUpdate::kCheckingUnitCopyText = "Checking the firmware on the unit";
 const char* const FirmwareUpdate::kNoSessionText =
     "The firmware was not sent: the transfer library could not open a connection";
@@ -280,7 +287,9 @@ bool FirmwareUpdate::cancelUpload() {
 
 bool FirmwareUpdate::uploadCancellable() const {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _phase == PHASE_UPLOAD && _committedUpload != _started && _cancelledThrough < _started;
+    if (_phase != PHASE_UPLOAD) return false;
+    return (_committedUpload != _started && _cancelledThrough < _started) ||
+           (_readBackJob == _started && !_readBackStopped);
 }
 
 void FirmwareUpdate::dropCancelledReportsLocked() {
@@ -491,63 +500,6 @@ std::shared_ptr<std::FILE> openFirmwareImage(std::string const& path) {
 
 /// Where the unit's image is read back to, beside the local image in the cache.
 const char* const kUnitCopySuffix = ".unit";
-/// The blocks a comparison reads at a time, and between which it asks whether to stop.
-const size_t kCompareBlock = 64 * 1024;
-
-enum class FileComparison { Same, Different, Stopped };
-
-/// Reads `size` bytes at `offset` of `fd` into `buffer`; false when the file gives fewer.
-bool readAt(int fd, char* buffer, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, buffer, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-/// Whether the file at `path` holds the bytes of the open file `imageFd`, block by block, asking
-/// `stop` before each; `difference` says where they part.
-FileComparison compareFiles(std::string const& path, int imageFd, std::function<bool()> const& stop,
-                            std::string& difference) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        difference = "the copy cannot be read: " + std::string(std::strerror(errno));
-        return FileComparison::Different;
-    }
-    auto closeCopy = fw::ccScopeExit([fd] { ::close(fd); });
-    struct stat copy {};
-    struct stat sent {};
-    if (::fstat(fd, &copy) != 0 || ::fstat(imageFd, &sent) != 0) {
-        difference = "the files cannot be examined: " + std::string(std::strerror(errno));
-        return FileComparison::Different;
-    }
-    if (copy.st_size != sent.st_size) {
-        difference = std::to_string(copy.st_size) + " bytes instead of " + std::to_string(sent.st_size);
-        return FileComparison::Different;
-    }
-    std::vector<char> theirs(kCompareBlock);
-    std::vector<char> ours(kCompareBlock);
-    for (off_t at = 0; at < copy.st_size;) {
-        if (stop()) return FileComparison::Stopped;
-        const size_t n =
-            static_cast<size_t>(std::min<off_t>(static_cast<off_t>(kCompareBlock), copy.st_size - at));
-        if (!readAt(fd, theirs.data(), n, at) || !readAt(imageFd, ours.data(), n, at)) {
-            difference = "a file could not be read at byte " + std::to_string(at);
-            return FileComparison::Different;
-        }
-        if (std::memcmp(theirs.data(), ours.data(), n) != 0) {
-            difference = "the bytes differ within the block at byte " + std::to_string(at);
-            return FileComparison::Different;
-        }
-        at += static_cast<off_t>(n);
-    }
-    return FileComparison::Same;
-}
-
 /// Whether an FTP name list holds `name` (a unit may give names with their folder).
 bool listsName(std::string const& names, std::string const& name) {
     size_t begin = 0;
@@ -561,6 +513,22 @@ bool listsName(std::string const& names, std::string const& name) {
         begin = end + 1;
     }
     return false;
+}
+
+/// What the unit answered that ended a transfer. A data connection the unit ended with 425 or 426
+/// is what the library calls "Transferred a partial file", which is not what happened: the unit's
+/// code is said instead.
+std::string unitReply(CurlTransfer const& transfer) {
+    const long status = transfer.status();
+    if (transfer.outcome() == CurlTransfer::Outcome::Failed && (status == 425 || status == 426))
+        return "the unit answered " + std::to_string(status);
+    return transfer.failureText();
+}
+
+/// A size the unit gives (`verb` "gives") or lists (`verb` "lists") against the size sent.
+std::string sizeContradiction(const char* verb, long long unitSize, long long sentSize) {
+    return std::string("the unit ") + verb + " " + std::to_string(unitSize) +
+           " bytes as its image's size, the image sent has " + std::to_string(sentSize);
 }
 
 /// The unit's reason in a transfer's failure text, without the words that say it refused.
@@ -728,14 +696,22 @@ void FirmwareUpdate::runUpload(Job& job) {
 
     // Another copy may have written the unit's image at the same time (a plain unit mixes two
     // uploads into one file), or put its own in place since: the unit is rebooted only on the
-    // bytes this one sent.
+    // bytes this one sent. The strongest answer the unit gives decides: its bytes read back, else
+    // the size it gives, else its listing's entry; a weaker answer never undoes a stronger one.
     std::string why;
+    Proof proof = Proof::ReadBack;
     UnitImage found = readBack(job, session, image.get(), why);
-    image.reset();
-    if (found == UnitImage::Unknown) found = sizeOnUnit(job, session, why);
+    if (found == UnitImage::Unknown) {
+        proof = Proof::Size;
+        found = sizeOnUnit(job, session, why);
+    }
     // Neither its bytes nor its size: a refused RETR may also mean that the image is gone (another
     // program removed it), so only the unit's listing can still confirm it.
-    if (found == UnitImage::Unknown) found = listedOnUnit(job, session, why);
+    if (found == UnitImage::Unknown) {
+        proof = Proof::Listing;
+        found = listedOnUnit(job, session, why);
+    }
+    if (found == UnitImage::Unknown) found = UnitImage::Unanswered;
     if (found != UnitImage::Same) {
         refuseReboot(job, session, found, why);
         return;
@@ -749,11 +725,12 @@ void FirmwareUpdate::runUpload(Job& job) {
     // the connection and the start screen replaces it. An application that ends meanwhile sends the
     // reboot at once: the screen said it, and the unit must not keep an image it never flashes.
     waitBeforeReboot(job.restartDelay);
-    // The pause left room for another copy to replace the image: its size is asked once more (a
-    // unit without SIZE has said all it can). The session that asked is closed only after the
-    // reboot, so a unit slow to answer its QUIT never holds the reboot back.
-    found = sizeOnUnit(job, session, why);
-    if (found != UnitImage::Same && found != UnitImage::Unknown) {
+    // The pause left room for another copy to replace the image: the unit is asked once more, and
+    // the screen then says what it answered instead of the restart. The session that asked is
+    // closed only after the reboot, so a unit slow to answer its QUIT never holds the reboot back.
+    found = confirmBeforeReboot(job, session, proof, image.get(), why);
+    image.reset();
+    if (found != UnitImage::Same) {
         refuseReboot(job, session, found, why);
         return;
     }
@@ -761,69 +738,161 @@ void FirmwareUpdate::runUpload(Job& job) {
         if (job.reboot) job.reboot(job.unit.address);
     } catch (std::exception const& e) {
         diag::errorf("Reboot request failed: %s\n", PeerText::escaped(e.what()).c_str());
+        queueNetworkError(job,
+                          kNotConfirmedText + std::string(kRebootNotSentText) + PeerText::escaped(e.what()));
+        return;
     } catch (...) {
         diag::error("Reboot request failed");
+        queueNetworkError(job, kNotConfirmedText + std::string(kRebootNotSentText) + "unknown failure");
+        return;
     }
     // The unit comes back with other firmware: what was learnt of its FTP server is asked again.
     CurlTransfer::forgetUnit(job.unit.address, static_cast<long>(job.ftpPort));
     queueFor(job, {Report::ReturnToStart, 0, false, {}});
 }
 
+FirmwareUpdate::UnitImage FirmwareUpdate::confirmBeforeReboot(Job& job, CurlHandle const& session,
+                                                              Proof proof, std::FILE* image,
+                                                              std::string& why) {
+    std::string said;
+    UnitImage again = sizeOnUnit(job, session, said);
+    if (again == UnitImage::Unknown) again = listedOnUnit(job, session, said);
+    switch (again) {
+        case UnitImage::Same:
+            return UnitImage::Same;
+        case UnitImage::Gone:
+            why = said;
+            return UnitImage::Gone;
+        case UnitImage::OtherSize:
+            break;
+        default:
+            // A refusal, or a reply that cannot be read, says nothing against what the unit showed.
+            diag::infof("The unit says nothing more of its image (%s): what it showed before stands\n",
+                        PeerText::escaped(said).c_str());
+            return UnitImage::Same;
+    }
+    // A size against what was confirmed: only the bytes can tell whether the unit's size is wrong or
+    // its image changed, and they are read again where the unit serves them and there is time.
+    if (proof != Proof::ReadBack || isEnding()) {
+        why = said;
+        return UnitImage::OtherSize;
+    }
+    diag::errorf("The unit's size contradicts the image read back (%s): it is read back again\n",
+                 PeerText::escaped(said).c_str());
+    // The screen already says that the unit restarts: this reading shows no progress of its own.
+    job.quietReadBack = true;
+    UnitImage bytes = readBack(job, session, image, why);
+    job.quietReadBack = false;
+    if (bytes == UnitImage::Same) {
+        diag::error("The unit's image is the one sent, whatever size the unit gives for it");
+        return UnitImage::Same;
+    }
+    if (bytes == UnitImage::Unknown || bytes == UnitImage::Unanswered) {
+        why = said;
+        return UnitImage::OtherSize;
+    }
+    return bytes;
+}
+
+bool FirmwareUpdate::stopUnitCheck() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_phase != PHASE_UPLOAD || _readBackJob != _started || _readBackStopped) return false;
+    _readBackStopped = true;
+    return true;
+}
+
+bool FirmwareUpdate::readBackStopped() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _readBackStopped;
+}
+
 FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& session, std::FILE* image,
                                                    std::string& why) {
     diag::info(kCheckingUnitCopyText);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _readBackJob = job.number;
+        _readBackStopped = false;
+    }
     job.readingBack = true;
     job.lastPercent = 0;
-    queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
+    if (!job.quietReadBack) queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
     // Within the image's own cap: another program's image, of any size an image may have, is told
     // from a mix.
     auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
                                        kUnitImageName, Callbacks::limitsFor(TransferLimits::firmwareImage()));
     // Every byte the unit holds counts, not only as many as it declares.
     transfer->readToTheEnd();
-    transfer->onProgress(
-        [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
-    bool compared = false;
-    bool stopped = false;
-    bool wholeImage = false;
-    std::string difference;
-    transfer->receiveToFile(
-        _imagePath + kUnitCopySuffix, 0600,
-        [this, image, &compared, &stopped, &wholeImage, &difference](std::string const& copy) {
-            compared = true;
-            auto ending = [this] { return isEnding(); };
-            const FileComparison result = compareFiles(copy, fileno(image), ending, difference);
-            if (result == FileComparison::Different) {
-                const std::string problem =
-                    FirmwareImageCheck::problemAt(copy, TransferLimits::firmwareImage().maxBytes, ending);
-                wholeImage = problem.empty();
-                stopped = problem == FirmwareImageCheck::kStoppedText;
-            }
-            stopped = stopped || result == FileComparison::Stopped;
-            return result == FileComparison::Same ? std::string() : std::string("not the image sent");
-        });
+    // What arrives is compared and dropped at each progress call, so the buffer holds only what
+    // came since the last one.
+    FirmwareReadBack copy(fileno(image), job.imageSize, _imagePath + kUnitCopySuffix);
+    std::string arrived;
+    transfer->receiveInto(arrived);
+    transfer->onProgress([this, &job, &copy, &arrived](long long done, long long total) {
+        copy.takeAll(arrived);
+        if (readBackStopped()) return false;
+        if (job.quietReadBack) return !isEnding();
+        return Callbacks::progress(job, done, total);
+    });
     const CurlTransfer::Outcome outcome = transfer->perform();
-    // The copy served its purpose: the cache keeps no second image.
-    std::remove((_imagePath + kUnitCopySuffix).c_str());
+    copy.takeAll(arrived);
     job.readingBack = false;
-    if (outcome == CurlTransfer::Outcome::Done) return UnitImage::Same;
-    if ((compared && !stopped) || outcome == CurlTransfer::Outcome::TooLarge) {
+    const bool stopped = readBackStopped();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _readBackJob = 0;
+    }
+    const std::string received =
+        std::to_string(copy.received()) + " of the " + std::to_string(job.imageSize) + " bytes sent";
+    if (!copy.matchesSoFar() || outcome == CurlTransfer::Outcome::TooLarge) {
+        // The bytes that came are not the image sent, however the reading ended. Whose they are
+        // shows only in them: another program's whole image stays its own, a mix is removed.
+        const std::string problem =
+            copy.localFailure().empty() && outcome != CurlTransfer::Outcome::TooLarge &&
+                    !copy.copyPath().empty()
+                ? FirmwareImageCheck::problemAt(copy.copyPath(), TransferLimits::firmwareImage().maxBytes,
+                                                [this] { return isEnding() || readBackStopped(); })
+                : std::string("not read whole");
+        const bool wholeImage = problem.empty() && outcome == CurlTransfer::Outcome::Done;
         diag::errorf("The unit's image is not the one sent: %s%s\n",
-                     outcome == CurlTransfer::Outcome::TooLarge ? "it is larger than an image may be"
-                                                                : difference.c_str(),
+                     outcome == CurlTransfer::Outcome::TooLarge
+                         ? "it is larger than an image may be"
+                         : ("it differs from byte " + std::to_string(copy.difference()) +
+                            (copy.localFailure().empty() ? "" : " (" + copy.localFailure() + ")"))
+                               .c_str(),
                      wholeImage ? " (another whole image)" : "");
         why = wholeImage ? kReplacedText : kCopyDiffersText;
         return wholeImage ? UnitImage::Replaced : UnitImage::Different;
     }
+    if (stopped || isEnding()) {
+        why = stopped ? kReadBackCancelledText : kNotAnsweredText + std::string("cancelled");
+        return UnitImage::Unanswered;
+    }
+    if (copy.matchesWhole()) {
+        // Every byte came and matched: that is the proof, whatever reply ended the reading (a 426
+        // after the last byte). Whether more would have followed, the size asked before the reboot
+        // tells.
+        if (outcome != CurlTransfer::Outcome::Done)
+            diag::infof("Every byte of the image came back and matches, though the reading ended so: %s\n",
+                        PeerText::escaped(unitReply(*transfer)).c_str());
+        return UnitImage::Same;
+    }
+    if (outcome == CurlTransfer::Outcome::Done) {
+        // The unit holds the start of the image sent and no more: a cut copy, ours to remove.
+        diag::errorf("The unit's image holds %s\n", received.c_str());
+        why = kShortCopyText + received;
+        return UnitImage::Different;
+    }
     // A unit that will not serve the file (RETR refused for good, or not known) may still give
     // its size.
-    if (!compared && outcome != CurlTransfer::Outcome::Cancelled && transfer->status() >= 500 &&
+    if (copy.received() == 0 && transfer->status() >= 500 &&
         CurlTransfer::isUnitRefusal(transfer->status())) {
         diag::infof("The unit does not serve its image back: %s\n",
                     PeerText::escaped(transfer->failureText()).c_str());
         return UnitImage::Unknown;
     }
-    why = kNotAnsweredText + (stopped ? std::string("cancelled") : transfer->failureText());
+    why = kNotAnsweredText + unitReply(*transfer) +
+          (copy.received() > 0 ? " after " + received : std::string());
     return UnitImage::Unanswered;
 }
 
@@ -833,22 +902,23 @@ FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle 
     auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
                                     kUnitImageName, TransferLimits::listing());
     query->askSizeOnly();
+    // A refusal (550 may also be "not allowed") or a reply that cannot be read says nothing of the
+    // image: the unit's listing is asked then.
     if (query->perform() != CurlTransfer::Outcome::Done) {
-        why = kNotAnsweredText + query->failureText();
-        return UnitImage::Unanswered;
+        why = kNotAnsweredText + unitReply(*query);
+        return UnitImage::Unknown;
     }
     const long long unitSize = query->unitFileSize();
     if (unitSize < 0) {
-        // A unit without SIZE has only its 226 to say that it has the whole image, and it said so.
-        if (query->unitLacksCommand()) return UnitImage::Unknown;
-        why = kNotAnsweredText + std::string("it gave no size");
-        return UnitImage::Unanswered;
+        why = kNotAnsweredText + std::string(query->unitLacksCommand() ? "it gives no sizes"
+                                                                       : "its size reply was not understood");
+        return UnitImage::Unknown;
     }
     if (unitSize != job.imageSize) {
-        // Whose it is cannot be told from its size: it may be another program's whole image.
+        // Whose it is cannot be told from its size: it is said as what it is.
         diag::errorf("The unit's image has %lld bytes, the image sent %lld\n", unitSize, job.imageSize);
-        why = kReplacedText;
-        return UnitImage::Replaced;
+        why = sizeContradiction("gives", unitSize, job.imageSize);
+        return UnitImage::OtherSize;
     }
     return UnitImage::Same;
 }
@@ -866,23 +936,29 @@ FirmwareUpdate::UnitImage FirmwareUpdate::listedOnUnit(Job const& job, CurlHandl
         const std::string failure = query->failureText();
         why = kNotAnsweredText + std::string("its folder could not be listed") +
               (failure.empty() ? " (" + std::to_string(query->status()) + ")" : ": " + failure);
-        return UnitImage::Unanswered;
+        return UnitImage::Unknown;
     }
     const unitftp::Listed found = unitftp::findInListing(listing, kUnitImageName);
     if (!found.present) {
+        // An empty listing may be the unit's way of not listing at all; one that shows other files
+        // but not the image says it is gone.
+        if (listing.find_first_not_of(" \t\r\n") == std::string::npos) {
+            why = kNotAnsweredText + std::string("its folder's listing is empty");
+            return UnitImage::Unknown;
+        }
         diag::error("The unit's image is no longer listed on the unit");
         why = kGoneText;
         return UnitImage::Gone;
     }
     if (found.size < 0) {
         why = kNotAnsweredText + std::string("its listing gives no size");
-        return UnitImage::Unanswered;
+        return UnitImage::Unknown;
     }
     if (found.size != job.imageSize) {
         diag::errorf("The unit lists its image with %lld bytes, the image sent has %lld\n", found.size,
                      job.imageSize);
-        why = kReplacedText;
-        return UnitImage::Replaced;
+        why = sizeContradiction("lists", found.size, job.imageSize);
+        return UnitImage::OtherSize;
     }
     return UnitImage::Same;
 }
@@ -893,9 +969,11 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
     // Another program's image is its own to confirm and reboot on: removing it could pull it from
     // under a unit that program has just rebooted.
     // An image that is gone leaves nothing to remove.
-    const std::string removed = found == UnitImage::Replaced || found == UnitImage::Gone
-                                    ? std::string(".")
-                                    : removeFromUnit(job, session);
+    // One of another size may be another program's as well: a size alone cannot tell.
+    const std::string removed =
+        found == UnitImage::Replaced || found == UnitImage::Gone || found == UnitImage::OtherSize
+            ? std::string(".")
+            : removeFromUnit(job, session);
     // The unit's reply may end its sentence where the removal's begins.
     std::string said = why;
     if (!said.empty() && said.back() == '.') said.pop_back();

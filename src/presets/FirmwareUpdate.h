@@ -12,24 +12,26 @@
 // transfer handle nothing is sent.
 // The unit is rebooted only on the very bytes sent, whatever another copy of the application wrote
 // meanwhile: once the upload ended well, the unit's image is read back on the upload's session and
-// compared with the image sent, streamed through a file in the cache and never held in memory (the
-// screen says so and shows its progress). A unit that will not serve it (RETR refused for good) has
-// only the size it gives to confirm it, and one that gives neither only its folder's listing, which
-// must show the image at the size sent (a refused RETR may be an image another program removed).
-// After the pause that leaves the screen's success text readable, the size is asked once more,
-// right before the reboot. An image that is not the one sent, or that the unit does not
-// confirm, is never rebooted on: the screen says why and the image is removed from the unit, unless
-// it is another program's (a whole image of its own, or of another size), which is left to it, or
-// is gone already. After a reboot the unit's abilities are asked afresh (its firmware was
-// replaced), and the scene is sent back to the start screen. Each failure is reported with a text
-// that says what went wrong
+// compared with the image sent as it arrives, never held in memory (the screen says so, shows its
+// progress and offers to stop it). A unit that will not serve it (RETR refused for good) has only
+// the size it gives to confirm it, and one that gives neither only its folder's listing, which must
+// show the image at the size sent (a refused RETR may be an image another program removed). The
+// strongest answer decides, and a weaker one (a size, a listing) never undoes a stronger one: after
+// the pause that leaves the screen's success text readable, the size (else the listing) is asked
+// once more, right before the reboot; a refusal or a reply that cannot be read changes nothing, and
+// a size against the bytes read back has them read again. An image that is not the one sent, or
+// that the unit does not confirm, is never rebooted on: the screen says why and the image is
+// removed from the unit, unless it may be another program's (a whole image of its own, or one of
+// another size), which is left to it, or is gone already. After a reboot the unit's abilities are asked
+// afresh (its firmware was replaced), and the scene is sent back to the start screen. Each failure is
+// reported with a text that says what went wrong
 // ("refused", with the unit's own reason, only when the unit refused), and every phase ends with a
 // report: 100 percent for a download or an upload only once it ended well (the percents before stop
 // at 99), else a network error. cancel() stops a check or a download, the image check included,
 // within a second, and cancelUpload() an upload that has not sent its first byte (connecting,
-// logging in); once a byte went, the upload and its read-back run to their end unless the
-// application ends (shutdown()), which cuts them and removes the image from the unit, all within
-// 6 s.
+// logging in); once a byte went, the upload runs to its end unless the application ends
+// (shutdown()), which cuts it and removes the image from the unit, all within 6 s. The read-back
+// stops at stopUnitCheck() as at the end, and the image then goes from the unit.
 // Every phase runs on a worker thread of its own that first waits for the one before it, so start()
 // never blocks and phases never overlap. Workers only queue reports; deliverReports() hands them to
 // the listeners on the GUI thread.
@@ -120,6 +122,12 @@ public:
     /// After the why: what became of the unit's image, removed or not (followed by the reason).
     static const char* const kCopyRemovedText;
     static const char* const kCopyNotRemovedText;
+    /// Why: the unit's copy is the start of the image sent and no more (followed by how much).
+    static const char* const kShortCopyText;
+    /// Why: the user stopped the reading back of the unit's image.
+    static const char* const kReadBackCancelledText;
+    /// Why: the reboot could not be asked for (followed by the reason).
+    static const char* const kRebootNotSentText;
     /// The step of the upload that reads the unit's image back (getStepText()).
     static const char* const kCheckingUnitCopyText;
     /// Why an upload sent nothing: no transfer handle, so no session to keep its commands on.
@@ -160,6 +168,9 @@ public:
     /// reports nothing. A byte that goes at the very moment is removed from the unit again.
     bool cancelUpload() override;
     bool uploadCancellable() const override;
+    /// Stops the reading back of the unit's image under way: the upload then ends without a
+    /// reboot, removes the image it sent and reports what it left on the unit as its failure.
+    bool stopUnitCheck() override;
     void addListener(FirmwareUpdateListener* listener) override;
     void removeListener(FirmwareUpdateListener* listener) override;
     /// A check at connect that finds an update and meets no listener keeps its offer for the
@@ -226,29 +237,40 @@ private:
     void waitBeforeReboot(double seconds);
     /// How the unit's image compares with the image sent.
     enum class UnitImage {
-        Same,        ///< confirmed: the bytes read back, or the size where only that is given
-        Unknown,     ///< the unit tells neither (no RETR for it, no SIZE): its listing is asked
-        Different,   ///< not the image sent, and no whole image: a mix of two
-        Replaced,    ///< another whole image, or one of another size: another program's
-        Unanswered,  ///< the unit could not be asked, or gave no answer that reads
-        Gone,        ///< the unit's listing no longer shows the image
+        Same,        ///< confirmed: the bytes read back, else the size it gives, else its listing's
+        Unknown,     ///< this answer says nothing (RETR or SIZE refused, a reply that does not read,
+                     ///< an empty listing): a weaker one is asked, and none undoes a stronger one
+        Different,   ///< not the image sent, and no whole image: a mix of two, or a cut copy of ours
+        Replaced,    ///< its bytes are another whole image: another program's
+        OtherSize,   ///< the unit gives or lists another size: whose it is cannot be told
+        Unanswered,  ///< the unit gave no answer that confirms it (cut, stopped, none read)
+        Gone,        ///< the unit's listing shows other files, not the image
     };
+    /// The answer that confirmed the image, strongest first.
+    enum class Proof { ReadBack, Size, Listing };
     /// Reads the unit's image back on the upload's `session` into a file in the cache and compares
-    /// it with the open `image` sent, block by block, showing its progress; stops when the
-    /// application ends. A copy that differs is checked as an image (FirmwareImageCheck) to tell
-    /// another program's whole image from a mix. A unit that will not serve it (a 5xx to RETR)
-    /// gives Unknown. `why` says what was found otherwise.
+    /// it with the open `image` sent as its bytes arrive (FirmwareReadBack), showing its progress;
+    /// stops when the application ends or at stopUnitCheck(). A copy that differs is checked as an
+    /// image (FirmwareImageCheck) to tell another program's whole image from a mix. Every byte
+    /// come and matching confirms it, whatever reply ended the reading. A unit that will not serve
+    /// it (a 5xx to RETR before any byte) gives Unknown. `why` says what was found otherwise.
     UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// The unit's image by its folder's listing on `session`, within a command's 5 s: Same only
     /// when it shows the image at the size sent; a listing that cannot be read confirms nothing.
     UnitImage listedOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
+    /// Right before the reboot: the size the unit gives, else its listing. An answer that says
+    /// nothing leaves the image confirmed by `proof`; another size is read back again where the
+    /// bytes confirmed it (their answer decides), and said as it is otherwise.
+    UnitImage confirmBeforeReboot(Job& job, CurlHandle const& session, Proof proof, std::FILE* image,
+                                  std::string& why);
+    bool readBackStopped() const;
     /// Removes the unit's image on `session` and, unless the application ends, lists the unit's
     /// folder to see that it is gone; the text that tells the screen which.
     std::string removeFromUnit(Job const& job, CurlHandle const& session) const;
-    /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it is another
-    /// program's (Replaced) or gone (Gone), removes the unit's image.
+    /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it may be another
+    /// program's (Replaced, OtherSize) or is gone (Gone), removes the unit's image.
     void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
 
     std::string _xmlPath;
@@ -273,6 +295,8 @@ private:
     unsigned long long _cancelledThrough = 0;  ///< starts up to this number are cancelled
     /// The number of the latest upload that sent its first byte: cancel() no longer stops it.
     unsigned long long _committedUpload = 0;
+    unsigned long long _readBackJob = 0;  ///< the upload whose image is read back now; 0: none
+    bool _readBackStopped = false;        ///< stopUnitCheck() stopped that reading
     std::string _imageUrl;
     std::deque<Report> _reports;
     std::atomic<bool> _ending{false};          ///< shutdown() was called; set under _mutex

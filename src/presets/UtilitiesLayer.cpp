@@ -291,6 +291,11 @@ void UtilitiesLayer::cancelUpdate() {
     // An upload stops only before its first byte: once the unit writes, it runs to its end (the
     // unit must not be left with half an image).
     if (phase == PHASE_UPLOADING) {
+        // A stopped check of the unit's copy ends with what it left on the unit, which then shows.
+        if (firmwareUpdate && firmwareUpdate->stopUnitCheck()) {
+            setShown(cancelButton, false);
+            return;
+        }
         if (!firmwareUpdate || !firmwareUpdate->cancelUpload()) return;
     } else if (firmwareUpdate) {
         firmwareUpdate->cancel();
@@ -536,8 +541,10 @@ void UtilitiesLayer::phaseDone() {
 
 void UtilitiesLayer::followUpload() {
     if (!firmwareUpdate) return;
-    if (cancelButton && cancelButton->isVisible() && !firmwareUpdate->uploadCancellable())
-        setShown(cancelButton, false);
+    // Cancel shows while the upload can still be stopped: before its first byte, and while the
+    // unit's copy is read back.
+    if (cancelButton && cancelButton->isVisible() != firmwareUpdate->uploadCancellable())
+        setShown(cancelButton, !cancelButton->isVisible());
     // The meter shows the sending, then the reading back of the unit's copy: the label says which.
     const std::string step = firmwareUpdate->getStepText();
     const std::string& text = step.empty() ? uploadingPanelText : step;

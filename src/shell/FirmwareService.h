@@ -53,8 +53,11 @@ public:
     /// logs in): true when it is stopped and reports nothing more, false once its first byte went
     /// (it then runs to its end) or in a service that cannot stop it.
     virtual bool cancelUpload() { return false; }
-    /// True while cancelUpload() would stop the upload started last.
+    /// True while cancelUpload() or stopUnitCheck() would stop the upload started last.
     virtual bool uploadCancellable() const { return false; }
+    /// Stops the upload's reading back of the unit's image, under way: true when one was. The
+    /// upload then reboots nothing and reports, as its failure, what it left on the unit.
+    virtual bool stopUnitCheck() { return false; }
     /// The application ends: the update leaves nothing half-done on the unit (a check or a
     /// download stops, a partial upload is removed, a unit that took its image is rebooted) and
     /// every worker has ended when this returns, within the limits of its transfers. Does nothing

@@ -694,9 +694,102 @@ TEST(HostileFirmware, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtAReboot) {
     for (fakeunit::ReceivedLine const& line : unit->receivedLines())
         reboots += line.text.find("Reboot") != std::string::npos;
     EXPECT_EQ(reboots, 1u) << "only the copy whose image the unit holds reboots it";
-    EXPECT_NE(first.app->output().find("No reboot is sent: another image replaced the one sent ("),
+    // Ended in its pause, the first has no time to read the unit's bytes again: the size the unit
+    // gives is said as it is, and nobody is blamed for it.
+    EXPECT_NE(first.app->output().find(
+                  "No reboot is sent: the unit gives " + std::to_string(secondImage.size()) +
+                  " bytes as its image's size, the image sent has " + std::to_string(firstImage.size())),
               std::string::npos)
         << first.app->output();
+}
+
+// What the unit answers after its image was read back, byte for byte, takes nothing from those
+// bytes: a size reply that does not read, a refused SIZE, a size 1,000 bytes low (the bytes are read
+// again and decide), or a 426 after every byte of the reading. The unit is rebooted on the image sent
+// and the start screen follows. Without bytes read back, another size is said as what it is, with
+// nobody blamed, and the file stays (it may be another program's). Each case is a run of its own.
+struct UnitAnswer {
+    std::vector<std::string> ftpOptions;
+    std::string says;  ///< empty: rebooted; else what the screen says after kNotConfirmedText
+};
+
+const std::string kAnswerImage = tarOf("rootfs.img", noise(300000, 70));
+
+UnitAnswer unitAnswer(std::string const& name) {
+    const std::string size = std::to_string(kAnswerImage.size());
+    if (name == "size_reply_unread") return {{"--size-after-retr", "213 " + size + " octets"}, ""};
+    if (name == "size_refused") return {{"--size-after-retr", "550 Not available."}, ""};
+    if (name == "size_1000_low")
+        return {{"--size-after-retr", "213 " + std::to_string(kAnswerImage.size() - 1000)}, ""};
+    if (name == "read_back_426") return {{"--retr-426"}, ""};
+    if (name == "another_size_without_read_back")
+        return {{"--refuse-command", "RETR", "--declare-size", "updRZ4Tar=4096"},
+                "the unit gives 4096 bytes as its image's size, the image sent has " + size + "."};
+    ADD_FAILURE() << "no answer named " << name;
+    return {};
+}
+
+/// The error label's lines as the screen shows them, joined by blanks.
+std::string errorShownIn(std::filesystem::path const& frames) {
+    const auto texts = apptest::textsByComponent(frames.string());
+    const auto error = texts.find("errorLabel");
+    std::string text;
+    if (error == texts.end()) return text;
+    for (std::string const& line : error->second) text += (text.empty() ? "" : " ") + line;
+    return text;
+}
+
+class HostileFirmwareAnswer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileFirmwareAnswer, TheBytesReadBackDecideAndTheScreenSaysWhatTheUnitAnswered) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string name = GetParam();
+    const UnitAnswer c = unitAnswer(name);
+    FirmwareRun run{"answer-" + name, "127.0.42.31", kAnswerImage, {}, c.ftpOptions, ""};
+    run.prepare();
+    const std::filesystem::path frames = run.scratch / "outcome.txt";
+    run.steps = c.says.empty() ? "touch-id updateWithCheckButton\nwait-screen 1 120\n"
+                               : "touch-id updateWithCheckButton\nwait-shown errorLabel 120\nframes " +
+                                     frames.string() + "\n";
+    setenv("RZ4_RESTART_DELAY", "0", 1);
+    run.run();
+    unsetenv("RZ4_RESTART_DELAY");
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(run.stored);
+    EXPECT_TRUE(run.storedImage == run.image) << "the unit holds " << run.storedImage.size() << " bytes";
+    EXPECT_EQ(run.rebooted, c.says.empty()) << run.output;
+    if (!c.says.empty()) EXPECT_EQ(errorShownIn(frames), FirmwareUpdate::kNotConfirmedText + c.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, HostileFirmwareAnswer,
+                         ::testing::Values("size_reply_unread", "size_refused", "size_1000_low",
+                                           "read_back_426", "another_size_without_read_back"),
+                         [](::testing::TestParamInfo<const char*> const& info) {
+                             return std::string(info.param);
+                         });
+
+// A unit that answers the reading back of its image with 150 and nothing more: Cancel shows, Escape
+// ends the reading at once, no reboot follows, the image goes from the unit, and the screen says so.
+TEST(HostileFirmware, EscapeDuringAHangingReadingBackEndsItAndSaysWhatWasLeftOnTheUnit) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    FirmwareRun run{
+        "read-back-escape", "127.0.42.32", tarOf("rootfs.img", noise(300000, 71)), {}, {"--retr-hang"}, ""};
+    run.prepare();
+    const std::filesystem::path frames = run.scratch / "outcome.txt";
+    run.steps = std::string("touch-id updateWithCheckButton\nwait-text ") +
+                FirmwareUpdate::kCheckingUnitCopyText + "\nwait-shown CancelButton\nscreenshot " +
+                (run.scratch / "reading-back.png").string() +
+                "\nkey escape\nwait-shown errorLabel 30\nframes " + frames.string() + "\n";
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    EXPECT_EQ(errorShownIn(frames), std::string(FirmwareUpdate::kNotConfirmedText) +
+                                        FirmwareUpdate::kReadBackCancelledText +
+                                        FirmwareUpdate::kCopyRemovedText);
+    EXPECT_FALSE(run.rebooted);
+    EXPECT_FALSE(run.stored);
+    EXPECT_EQ(run.onUnit, std::vector<std::string>{});
+    EXPECT_EQ(run.leftInCache, std::vector<std::string>{"update.xml"});
+    std::printf("screens: %s, %s\n", (run.scratch / "reading-back.png").c_str(),
+                (run.scratch / "end.png").c_str());
 }
 
 // A unit that cannot be reached did not refuse anything: the screen says what happened.

@@ -84,6 +84,16 @@ Options:
   --lose-rename-answer
                      do every RNTO, then close the session before its reply goes out (a rename
                      whose answer is lost with the connection)
+
+  How a unit answers the reading back of a file it was sent, and the size asked after it:
+  --retr-hang        answer RETR with 150, open its data connection and send nothing more on it or
+                     on its session (a unit that hangs while it serves a file)
+  --retr-426         send a RETR's file whole, then answer "426 Connection closed; transfer
+                     aborted." in place of 226
+  --size-after-retr REPLY
+                     once a session has had a RETR, answer its SIZE commands with the reply line
+                     REPLY (e.g. "213 4001406 octets", "550 Not available.", "213 1000")
+
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -141,6 +151,9 @@ def parse_args():
     p.add_argument("--slow-end", type=float, default=0)
     add_listing_arguments(p)
     add_outcome_options(p)
+    p.add_argument("--retr-hang", action="store_true")
+    p.add_argument("--retr-426", action="store_true")
+    p.add_argument("--size-after-retr")
     p.add_argument("--watch-stdin", action="store_true")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
@@ -273,6 +286,36 @@ def make_handler(args):
         held_replies = None
         held_commands = None
         held_address = False  # the session closed while busy: its address still counts
+        retr_hang = args.retr_hang
+        retr_426 = args.retr_426
+        size_after_retr = args.size_after_retr
+        retr_seen = False  # this session has had a RETR
+        retr_running = False  # a RETR's 226 is still to come
+
+        # --- The reading back of a file, and the size asked after it ---
+
+        def answer_reading_back(self, cmd):
+            """Answers RETR and SIZE as the reading-back options say; True when it did."""
+            if cmd == "SIZE" and self.size_after_retr and self.retr_seen:
+                super().respond(self.size_after_retr)
+                return True
+            if cmd != "RETR":
+                return False
+            self.retr_seen = True
+            self.retr_running = self.retr_426
+            if self.retr_hang:
+                super().respond("150 File status okay. About to open data connection.")
+                self.stalled = True
+                return True
+            return False
+
+        def reading_back_reply(self, resp):
+            """The reply sent in place of `resp` at the end of a RETR."""
+            if self.retr_running and resp[:1] in ("2", "4", "5"):
+                self.retr_running = False
+                if resp.startswith("226"):
+                    return "426 Connection closed; transfer aborted."
+            return resp
 
         def pre_process_command(self, line, cmd, arg):
             if self.log_path:
@@ -295,6 +338,8 @@ def make_handler(args):
                 return
             if cmd == self.stall:
                 self.stalled = True
+                return
+            if self.answer_reading_back(cmd):
                 return
             if Handler.failures.get(cmd, 0) > 0:
                 Handler.failures[cmd] -= 1
@@ -326,6 +371,7 @@ def make_handler(args):
             super().pre_process_command(line, cmd, arg)
 
         def respond(self, resp, logfun=logging.debug):
+            resp = self.reading_back_reply(resp)
             if self.held_ended:
                 self.held_replies.append(resp)
                 return

@@ -31,6 +31,7 @@
 #include "framework/io/TemporaryFiles.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "presets/FirmwareImageCheck.h"
+#include "presets/FirmwareReadBack.h"
 #include "presets/FirmwareUpdate.h"
 #include "shell/FirmwareUpdateListener.h"
 #include "shell/ProxySettings.h"
@@ -681,21 +682,32 @@ TEST_F(FirmwareUpdateTest, AShutdownDuringThePauseBeforeTheRebootSendsTheRebootA
     EXPECT_EQ(fileCommands().back(), "SIZE updRZ4Tar");
 }
 
-// The unit's image changed during the pause (another copy of the application renamed its own over
-// it, which stays that copy's) or is gone: no reboot, and the screen says why.
+// The unit's image changed during the pause: another copy of the application put its own there
+// (another size, which is said as such and stays, its owner's to confirm), another program removed
+// it (its listing shows other files only), or, on a unit that gives neither bytes nor sizes, its
+// listing shows another size. No reboot, and the screen says what the unit answered.
 TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
+    enum class Meddle { Replace, Remove };
     struct Case {
         const char* name;
-        bool replaced;  ///< else removed
+        std::vector<std::string> serverOptions;
+        Meddle meddle;
         std::string says;
     };
     const std::string notRestarted = FirmwareUpdate::kNotConfirmedText;
     const Bytes sent = imageBytes(100000, 17);
     const Bytes another = imageBytes(5000, 18);
+    const std::string sizes = std::to_string(another.size()) +
+                              " bytes as its image's size, the image sent has " + std::to_string(sent.size());
     const Case cases[] = {
-        {"replaced", true, notRestarted + FirmwareUpdate::kReplacedText + "."},
-        {"removed", false, notRestarted + FirmwareUpdate::kNotAnsweredText + "the unit refused: 550 "},
+        {"replaced", {}, Meddle::Replace, notRestarted + "the unit gives " + sizes + "."},
+        {"removed", {}, Meddle::Remove, notRestarted + FirmwareUpdate::kGoneText + "."},
+        {"a unit with neither RETR nor SIZE lists another size",
+         {"--plain", "--refuse-command", "RETR"},
+         Meddle::Replace,
+         notRestarted + "the unit lists " + sizes + "."},
     };
+    rz4test::writeBytes(_temp / "unit/notes.txt", text("another program's"));
     int n = 71;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -704,19 +716,19 @@ TEST_F(FirmwareUpdateTest, NoRebootIsSentForAnImageTheUnitNoLongerHolds) {
         _update->setRebootSender(rebootSender());
         _update->addListener(&_listener);
         _update->setRestartDelay(300);
-        serveUnit(n++);
+        serveUnit(n++, c.serverOptions);
         rz4test::writeBytes(_update->getImagePath(), sent);
         _events.clear();
         _update->start(PHASE_UPLOAD);
-        ASSERT_TRUE(waitFor([this] { return saw("progress 100"); }));
+        ASSERT_TRUE(waitFor([this] { return saw("progress 100"); })) << _update->getErrorText();
         fs::remove(_temp / "unit/updRZ4Tar");
-        if (c.replaced) rz4test::writeBytes(_temp / "unit/updRZ4Tar", another);
+        if (c.meddle == Meddle::Replace) rz4test::writeBytes(_temp / "unit/updRZ4Tar", another);
         _update->shutdown();
         _update->deliverReports(*this);
         EXPECT_EQ(_events.back(), "error");
-        EXPECT_EQ(_update->getErrorText().substr(0, c.says.size()), c.says);
+        EXPECT_EQ(_update->getErrorText(), c.says);
         EXPECT_FALSE(saw("screen 1"));
-        if (c.replaced) EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == another);
+        if (c.meddle == Meddle::Replace) EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == another);
     }
     EXPECT_TRUE(reboots().empty());
 }
@@ -759,25 +771,36 @@ TEST_F(FirmwareUpdateTest, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtARebo
     EXPECT_EQ(reboots().size(), 1u) << "only the copy whose image the unit holds reboots it";
     for (Bytes const& atReboot : _imagesAtReboot)
         EXPECT_TRUE(atReboot == second) << atReboot.size() << " bytes";
-    EXPECT_EQ(_update->getErrorText(),
-              std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kReplacedText + ".");
+    // The first copy ends in its pause: the size the unit gives then is said as it is, with no time
+    // to read the bytes again.
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) + "the unit gives " +
+                                           std::to_string(second.size()) +
+                                           " bytes as its image's size, the image sent has " +
+                                           std::to_string(first.size()) + ".");
 }
 
-// What the unit tells of its image decides the reboot: its bytes read back where it serves them,
-// else the size it gives, else (a unit with neither) the size its listing shows; the size is asked
-// again right before the reboot. A unit is rebooted only on the very image sent; an image that the
-// unit does not confirm is said so and removed from the unit, one of another size (which may be
-// another program's whole image) is said so and left, one another program removed is said to be
-// gone, and the text never shows a size the unit did not give.
+// What the unit tells of its image decides the reboot, the strongest answer first: its bytes read
+// back where it serves them, else the size it gives, else (a unit with neither) the size its
+// listing shows; the size (else the listing) is asked again right before the reboot, where an
+// answer that says nothing (a refusal, a reply that does not read) changes nothing and another size
+// has the bytes read again. A unit is rebooted only on the very image sent; an image that the unit
+// does not confirm is said so and removed from the unit, one of another size (which may be another
+// program's whole image) is said so and left, one another program removed is said to be gone, and
+// the text never shows a size the unit did not give.
 TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
+    enum class Meddle { None, Remove, Cut };
     struct Case {
         const char* name;
         std::vector<std::string> serverOptions;
-        const char* says;      ///< how the error text goes on after kNotConfirmedText; null: rebooted
+        std::string says;      ///< how the error text goes on after kNotConfirmedText; empty: rebooted
         bool removed = false;  ///< the unit's image is removed
-        /// Another program removes the unit's image once it is whole, before the unit's 226.
-        bool removedByAnother = false;
+        /// What another program does to the unit's image once it is whole, before the unit's 226.
+        Meddle meddle = Meddle::None;
+        int reads = 1;          ///< RETRs of the image
+        std::string ends = "";  ///< how the error text ends; empty: as `removed` says
     };
+    const Bytes image = imageBytes(60000, 21);
+    const std::string size = std::to_string(image.size());
     const std::vector<std::string> noSize = {
         "--refuse-command", "SIZE", "--refusal-code", "502", "--refusal", "Command not implemented."};
     const std::vector<std::string> noRetr = {"--refuse-command", "RETR"};
@@ -785,29 +808,50 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
+    const std::string notAnswered = FirmwareUpdate::kNotAnsweredText;
     const Case cases[] = {
-        {"renaming unit", {}, nullptr},
-        {"plain unit", {"--plain"}, nullptr},
-        {"no SIZE", noSize, nullptr},
-        {"one session per client", {"--one-session"}, nullptr},
-        {"RETR refused: the size confirms it", noRetr, nullptr},
-        {"plain unit with RETR refused: neither", with({"--plain"}, noRetr), nullptr},
-        {"another size", {"--declare-size", "updRZ4Tar=4096"}, FirmwareUpdate::kReplacedText},
+        {"renaming unit", {}, ""},
+        {"plain unit", {"--plain"}, ""},
+        {"no SIZE", noSize, ""},
+        {"one session per client", {"--one-session"}, ""},
+        {"RETR refused: the size confirms it", noRetr, ""},
+        {"plain unit with RETR refused: the listing confirms it", with({"--plain"}, noRetr), ""},
+        // The bytes read back stand against any size the unit gives for them afterwards.
+        {"a size reply that does not read", {"--size-after-retr", "213 " + size + " octets"}, ""},
+        {"the size refused", {"--size-after-retr", "550 Not available."}, ""},
+        {"a size 1,000 bytes low",
+         {"--size-after-retr", "213 " + std::to_string(image.size() - 1000)},
+         "",
+         false,
+         Meddle::None,
+         2},
+        {"a size of no number", {"--declare-size", "updRZ4Tar=unknown"}, ""},
+        // Without bytes read back, another size is said as it is and the file stays: it may be
+        // another program's.
         {"RETR refused, another size", with(noRetr, {"--declare-size", "updRZ4Tar=4096"}),
-         FirmwareUpdate::kReplacedText},
-        {"no number", {"--declare-size", "updRZ4Tar=unknown"}, FirmwareUpdate::kNotAnsweredText, true},
-        {"RETR refused for now", with(noRetr, {"--refusal-code", "450"}), FirmwareUpdate::kNotAnsweredText,
-         true},
+         "the unit gives 4096 bytes as its image's size, the image sent has " + size + "."},
+        {"RETR refused for now", with(noRetr, {"--refusal-code", "450"}), notAnswered, true},
+        // A delete the unit answers yet does not do: the copy is still listed, and said to be.
+        {"RETR refused for now, the delete answered but not done",
+         with(noRetr, {"--refusal-code", "450", "--dele-reply", "250"}), notAnswered, false, Meddle::None, 1,
+         FirmwareUpdate::kCopyNotRemovedText + std::string("it is still there")},
         // A 550 to RETR of a file that is gone, no SIZE: only the listing tells.
         {"plain unit, the image removed by another program",
          {"--plain", "--hold-final", "2"},
          FirmwareUpdate::kGoneText,
          false,
-         true},
+         Meddle::Remove},
+        {"plain unit, the image cut by another program",
+         {"--plain", "--hold-final", "2"},
+         FirmwareUpdate::kShortCopyText + std::string("30000 of the ") + size + " bytes sent",
+         true,
+         Meddle::Cut},
         {"plain unit with RETR and LIST refused", with({"--plain", "--refuse-command", "LIST"}, noRetr),
-         FirmwareUpdate::kNotAnsweredText, true},
+         notAnswered, true},
     };
-    const Bytes image = imageBytes(60000, 21);
+    // The unit's folder holds a file of another program's, so that a listing without the image
+    // says something.
+    rz4test::writeBytes(_temp / "unit/notes.txt", text("another program's"));
     int n = 80;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -817,19 +861,22 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         _events.clear();
         const size_t rebootsBefore = reboots().size();
         _update->start(PHASE_UPLOAD);
-        if (c.removedByAnother) {
+        if (c.meddle != Meddle::None) {
             const fs::path onUnit = _temp / "unit/updRZ4Tar";
             ASSERT_TRUE(waitFor([&] {
                 std::error_code error;
                 return fs::file_size(onUnit, error) == image.size() && !error;
             }));
-            fs::remove(onUnit);
+            if (c.meddle == Meddle::Remove)
+                fs::remove(onUnit);
+            else
+                fs::resize_file(onUnit, 30000);
         }
         _update->waitForWorkers();
         _update->deliverReports(*this);
         const auto commands = _unit->commands();
-        EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR updRZ4Tar"), 1) << "read back once";
-        if (!c.says) {
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR updRZ4Tar"), c.reads);
+        if (c.says.empty()) {
             ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
             EXPECT_FALSE(saw("error")) << _update->getErrorText();
             ASSERT_EQ(reboots().size(), rebootsBefore + 1);
@@ -844,10 +891,45 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         const std::string says = std::string(FirmwareUpdate::kNotConfirmedText) + c.says;
         EXPECT_EQ(_update->getErrorText().rfind(says, 0), 0u) << _update->getErrorText();
         EXPECT_EQ(_update->getErrorText().find("-1"), std::string::npos) << _update->getErrorText();
-        const std::string ends = c.removed ? FirmwareUpdate::kCopyRemovedText : ").";
+        EXPECT_EQ(_update->getErrorText().find("another image"), std::string::npos)
+            << _update->getErrorText();
+        const std::string ends = !c.ends.empty() ? c.ends
+                                 : c.removed     ? FirmwareUpdate::kCopyRemovedText
+                                                 : ".";
         EXPECT_EQ(_update->getErrorText().substr(_update->getErrorText().size() - ends.size()), ends);
-        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), !c.removed && !c.removedByAnother);
+        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), !c.removed && c.meddle != Meddle::Remove);
     }
+}
+
+// The reading back of the unit's image is the proof, however the unit ends it: a unit that sends
+// every byte and then answers 426 is rebooted on them; one that hangs after its 150 is left at the
+// user's stop, and the image it was never confirmed to hold goes from the unit, the screen saying so.
+TEST_F(FirmwareUpdateTest, TheReadingBackStandsOnTheBytesThatCameAndStopsWhenTheUserSays) {
+    const Bytes image = imageBytes(60000, 30);
+    serveUnit(110, {"--retr-426"});
+    rz4test::writeBytes(_update->getImagePath(), image);
+    run(PHASE_UPLOAD);
+    EXPECT_FALSE(saw("error")) << _update->getErrorText();
+    ASSERT_EQ(reboots().size(), 1u);
+    EXPECT_TRUE(_imagesAtReboot.back() == image);
+
+    serveUnit(111, {"--retr-hang"});
+    rz4test::writeBytes(_update->getImagePath(), image);
+    _events.clear();
+    EXPECT_FALSE(_update->stopUnitCheck()) << "nothing is read back yet";
+    _update->start(PHASE_UPLOAD);
+    ASSERT_TRUE(waitFor([this] { return _update->uploadCancellable() && !_update->getStepText().empty(); }))
+        << "the reading back can be stopped";
+    EXPECT_TRUE(_update->stopUnitCheck());
+    EXPECT_FALSE(_update->uploadCancellable());
+    ASSERT_TRUE(waitFor([this] { return saw("error"); }));
+    _update->waitForWorkers();
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
+                                           FirmwareUpdate::kReadBackCancelledText +
+                                           FirmwareUpdate::kCopyRemovedText);
+    EXPECT_EQ(reboots().size(), 1u);
+    EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+    EXPECT_FALSE(fs::exists(_update->getImagePath() + ".unit"));
 }
 
 // Another program writing the unit's image while this one sends it (two copies on a unit that
@@ -985,7 +1067,9 @@ TEST_F(FirmwareUpdateTest, AnUploadStopsAtACancelOnlyUntilItsFirstByteGoes) {
         << "the upload waited for the unit instead of stopping";
     nothingWent(refused);
 
-    serveUnit(99, {"--read-limit", "200000"});
+    // The unit holds its answer to the data a while: the reading back, which may be stopped, comes
+    // only after it.
+    serveUnit(99, {"--read-limit", "200000", "--hold-final", "3"});
     const Bytes image = imageBytes(400000, 26);
     rz4test::writeBytes(_update->getImagePath(), image);
     _events.clear();
@@ -1052,6 +1136,61 @@ TEST_F(FirmwareUpdateTest, TheRebootWaitsForNoSessionToClose) {
     _update->waitForWorkers();
     _update->deliverReports(*this);
     EXPECT_TRUE(saw("screen 1"));
+}
+
+// --- Reading back ---
+
+// The unit's copy is judged on the bytes that came, in whatever pieces they came: the whole image,
+// its start alone, more than it, or a byte off. A copy that differs is kept as a file from its
+// first byte, so that it can be checked as an image.
+TEST(FirmwareReadBackTest, TheBytesThatCameAreComparedAsTheyArriveAndADifferingCopyIsKeptWhole) {
+    rz4test::TempFolder temp;
+    const Bytes image = noise(200000, 40);
+    rz4test::writeBytes(temp / "image", image);
+    struct Case {
+        const char* name;
+        Bytes unit;
+        bool whole;
+        long long difference;
+    };
+    Bytes offByOne = image;
+    offByOne[150000] ^= 1;
+    Bytes longer = image;
+    longer.push_back(0);
+    const Case cases[] = {
+        {"the image", image, true, -1},
+        {"its start", Bytes(image.begin(), image.begin() + 70000), false, -1},
+        {"a byte more", longer, false, 200000},
+        {"a byte off", offByOne, false, 150000},
+        {"nothing", {}, false, -1},
+    };
+    const int fd = ::open((temp / "image").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (Case const& c : cases) {
+        for (size_t piece : {size_t(1) << 20, size_t(16384), size_t(4093)}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            FirmwareReadBack copy(fd, static_cast<long long>(image.size()), temp / "copy");
+            std::string arrived;
+            for (size_t at = 0; at < c.unit.size(); at += piece) {
+                arrived.assign(reinterpret_cast<char const*>(c.unit.data()) + at,
+                               std::min(piece, c.unit.size() - at));
+                copy.takeAll(arrived);
+                EXPECT_TRUE(arrived.empty());
+            }
+            EXPECT_EQ(copy.received(), static_cast<long long>(c.unit.size()));
+            EXPECT_EQ(copy.matchesWhole(), c.whole);
+            EXPECT_EQ(copy.difference(), c.difference);
+            EXPECT_EQ(copy.localFailure(), "");
+            if (c.difference >= 0) {
+                ASSERT_FALSE(copy.copyPath().empty());
+                EXPECT_TRUE(rz4test::readBytes(copy.copyPath()) == c.unit) << "the copy is the unit's, whole";
+            } else {
+                EXPECT_EQ(copy.copyPath(), "");
+            }
+        }
+        EXPECT_FALSE(fs::exists(temp / "copy")) << "the copy goes with the comparison";
+    }
+    ::close(fd);
 }
 
 // --- Image check and limits ---

@@ -1,0 +1,116 @@
+#include "presets/FirmwareReadBack.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+/// The image is read this much at a time to be compared.
+const size_t kBlock = 64 * 1024;
+
+/// Reads `size` bytes at `offset` of `fd`; false when the file gives fewer.
+bool readAt(int fd, char* buffer, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, buffer, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buffer += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool writeAll(int fd, char const* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FirmwareReadBack::FirmwareReadBack(int imageFd, long long imageSize, std::string copyPath)
+    : _imageFd(imageFd), _imageSize(imageSize), _copyPath(std::move(copyPath)), _block(kBlock) {}
+
+FirmwareReadBack::~FirmwareReadBack() {
+    if (_copyFd >= 0) ::close(_copyFd);
+    if (_copyOpen) std::remove(_copyPath.c_str());
+}
+
+void FirmwareReadBack::takeAll(std::string& pending) {
+    take(pending.data(), pending.size());
+    pending.clear();
+}
+
+void FirmwareReadBack::take(char const* data, size_t size) {
+    while (size > 0 && _difference < 0) {
+        // Bytes past the image's end part from it at its end.
+        if (_received >= _imageSize) {
+            partAt(_received, data, size);
+            return;
+        }
+        const size_t n = static_cast<size_t>(std::min<long long>(
+            static_cast<long long>(std::min(size, _block.size())), _imageSize - _received));
+        if (!readAt(_imageFd, _block.data(), n, static_cast<off_t>(_received))) {
+            fail(_received, "the image sent could not be read at byte " + std::to_string(_received));
+            return;
+        }
+        if (std::memcmp(_block.data(), data, n) != 0) {
+            size_t at = 0;
+            while (_block[at] == data[at]) ++at;
+            _received += static_cast<long long>(at);
+            partAt(_received, data + at, size - at);
+            return;
+        }
+        _received += static_cast<long long>(n);
+        data += n;
+        size -= n;
+    }
+    if (size > 0) writeCopy(data, size);
+}
+
+void FirmwareReadBack::partAt(long long offset, char const* rest, size_t size) {
+    _difference = offset;
+    // Only the file of a copy that differs is checked as an image: it starts with the bytes that
+    // matched, taken from the image sent.
+    _copyFd = ::open(_copyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (_copyFd < 0) {
+        _localFailure = "the unit's copy cannot be written: " + std::string(std::strerror(errno));
+        return;
+    }
+    _copyOpen = true;
+    for (long long at = 0; at < offset;) {
+        const size_t n =
+            static_cast<size_t>(std::min<long long>(static_cast<long long>(_block.size()), offset - at));
+        if (!readAt(_imageFd, _block.data(), n, static_cast<off_t>(at)) ||
+            !writeAll(_copyFd, _block.data(), n)) {
+            _localFailure = "the unit's copy cannot be written: " + std::string(std::strerror(errno));
+            return;
+        }
+        at += static_cast<long long>(n);
+    }
+    writeCopy(rest, size);
+}
+
+void FirmwareReadBack::writeCopy(char const* data, size_t size) {
+    _received += static_cast<long long>(size);
+    if (!_localFailure.empty() || _copyFd < 0) return;
+    if (!writeAll(_copyFd, data, size))
+        _localFailure = "the unit's copy cannot be written: " + std::string(std::strerror(errno));
+}
+
+void FirmwareReadBack::fail(long long offset, std::string text) {
+    _difference = offset;
+    _localFailure = std::move(text);
+}
