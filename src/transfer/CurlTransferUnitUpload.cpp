@@ -166,12 +166,9 @@ CurlTransfer::Sent CurlTransfer::judgeLostRename(std::string const& name, CURLco
     Clock::time_point const deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
-    long long listedSize = -1;
-    long reply = 0;
-    Removal const removal = removeFromUnit(_unitFolder, name, deadline, true, listedSize, reply);
-    settleRecord(record, removal, listedSize, reply, _unitFolder, name);
-    if (removal != Removal::Gone) {
-        if (_removalCancelled) {
+    UnitCleanup cleanup(_handle, _unitHost, _port, stillWanted());
+    if (cleanup.removeCut(_unitFolder, name, deadline, true, record) != UnitCleanup::Removal::Gone) {
+        if (cleanup.cancelled()) {
             _cancelled = true;
             fail(Outcome::Cancelled, "cancelled");
         }
