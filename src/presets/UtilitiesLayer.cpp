@@ -288,10 +288,10 @@ void UtilitiesLayer::keyEscapeClicked() {
 }
 
 void UtilitiesLayer::cancelUpdate() {
-    // An upload stops only before its first byte: once the unit writes, it runs to its end (the
-    // unit must not be left with half an image).
+    // An upload stops before its first byte: once the unit writes, its sending runs to its end (the
+    // unit must not be left with half an image). The reading back of the unit's copy stops too, and
+    // ends with what it left on the unit, which then shows.
     if (phase == PHASE_UPLOADING) {
-        // A stopped check of the unit's copy ends with what it left on the unit, which then shows.
         if (firmwareUpdate && firmwareUpdate->stopUnitCheck()) {
             setShown(cancelButton, false);
             return;
