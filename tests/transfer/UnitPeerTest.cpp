@@ -84,19 +84,11 @@ private:
 
 class UnitPeerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "rz4unitpeer.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _temp = pattern;
-        fs::create_directories(_temp / "records");
-        UnitUploadRecords::setFolder((_temp / "records").string());
-    }
+    void SetUp() override { _temp = unitpeer::scratchWithRecords("rz4unitpeer"); }
     void TearDown() override {
         _peer.reset();
         diag::setHandler({});
-        UnitUploadRecords::setFolder("");
-        std::error_code ec;
-        fs::remove_all(_temp, ec);
+        unitpeer::dropScratch(_temp);
     }
     /// The FTP server on `host` over a fresh root holding the folder "presets".
     void serve(std::string const& host, std::vector<std::string> options = {}) {
