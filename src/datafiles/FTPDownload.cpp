@@ -53,16 +53,9 @@ void FTPDownload::tellShortTransfer(long long declared, bool sizeDeclared) {
     // the size is wrong does not get its file taken. A unit without SIZE was read to its end
     // already: the second read tells a unit that aborts at the same byte every time from a
     // connection cut once.
-    auto whole = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
-    whole->readToTheEnd();
-    whole->discardReceived();
-    CurlTransfer::Outcome const read = whole->perform();
-    if (read == CurlTransfer::Outcome::Cancelled) {
-        // The user stopped it: that ends the operation, as a cancel of the first read would.
-        outcome = read;
-        failureText = whole->failureText();
-        return;
-    }
+    auto whole = readAgain(true);
+    if (!whole) return;
+    CurlTransfer::Outcome const read = whole->outcome();
     auto const sent = whole->received();
     if (read != CurlTransfer::Outcome::Done) {
         // The same bytes again, and again the unit says it aborted: not a connection cut short by
@@ -83,19 +76,25 @@ void FTPDownload::tellShortTransfer(long long declared, bool sizeDeclared) {
 void FTPDownload::tellEndedShort(long long ended) {
     // A data connection that ends early reads the same whether the unit ended it or the link lost
     // it (the unit's 426 after it is never read): only the same end again is the unit's word.
-    auto again = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
-    again->discardReceived();
-    CurlTransfer::Outcome const read = again->perform();
-    if (read == CurlTransfer::Outcome::Cancelled) {
-        outcome = read;
-        failureText = again->failureText();
-        return;
-    }
-    if (read == CurlTransfer::Outcome::Refused && again->received() == static_cast<unsigned long long>(ended))
+    auto again = readAgain(false);
+    if (!again) return;
+    if (again->outcome() == CurlTransfer::Outcome::Refused &&
+        again->received() == static_cast<unsigned long long>(ended))
         return;
     outcome = CurlTransfer::Outcome::Failed;
     failureText = "the file's data was cut at " + std::to_string(ended) + " bytes, then at " +
                   std::to_string(again->received());
+}
+
+std::unique_ptr<CurlTransfer> FTPDownload::readAgain(bool toTheEnd) {
+    auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
+    if (toTheEnd) transfer->readToTheEnd();
+    transfer->discardReceived();
+    if (transfer->perform() != CurlTransfer::Outcome::Cancelled) return transfer;
+    // The user stopped it: that ends the operation, as a cancel of the first read would.
+    outcome = transfer->outcome();
+    failureText = transfer->failureText();
+    return nullptr;
 }
 
 std::thread& FTPDownload::_start() {

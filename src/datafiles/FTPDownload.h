@@ -6,6 +6,7 @@
 // GUI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -47,4 +48,8 @@ private:
     /// the file once more, and unless it ends at the same byte and the same way, the link cut it
     /// and the failure is a passing one.
     void tellEndedShort(long long ended);
+    /// Reads the file once more, its bytes counted and dropped (to the end of its data with
+    /// `toTheEnd`, past any size declared); null, with the operation cancelled, when the user
+    /// stopped it.
+    std::unique_ptr<CurlTransfer> readAgain(bool toTheEnd);
 };

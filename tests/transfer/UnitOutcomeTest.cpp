@@ -3,14 +3,11 @@
 // temporary name or the rename, and a rename whose answer was lost judged on what the unit holds.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,18 +39,10 @@ std::string patterned(size_t size) {
 
 class UnitOutcomeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "rz4unitoutcome.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _temp = pattern;
-        fs::create_directories(_temp / "records");
-        UnitUploadRecords::setFolder((_temp / "records").string());
-    }
+    void SetUp() override { _temp = unitpeer::scratchWithRecords("rz4unitoutcome"); }
     void TearDown() override {
         _peer.reset();
-        UnitUploadRecords::setFolder("");
-        std::error_code ec;
-        fs::remove_all(_temp, ec);
+        unitpeer::dropScratch(_temp);
     }
     /// The FTP server on `host` over a fresh root whose "presets" folder holds Preset_7.preset.
     void serve(std::string const& host, std::vector<std::string> options) {

@@ -2,13 +2,35 @@
 // and the bytes a test sends it.
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "transfer/UnitUploadRecords.h"
+
 namespace unitpeer {
+
+/// A fresh scratch folder for one test under the system's temporary folder (its name starting with
+/// `prefix`), whose "records" folder holds the process's upload records until dropScratch().
+inline std::filesystem::path scratchWithRecords(std::string const& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    std::filesystem::create_directories(std::filesystem::path(pattern) / "records");
+    UnitUploadRecords::setFolder((std::filesystem::path(pattern) / "records").string());
+    return pattern;
+}
+
+/// Ends what scratchWithRecords() began: the records folder let go and the scratch folder removed.
+inline void dropScratch(std::filesystem::path const& scratch) {
+    UnitUploadRecords::setFolder("");
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
 
 /// The names in `folder`, hidden ones included, sorted: the folder's own order is no order.
 inline std::vector<std::string> namesIn(std::filesystem::path const& folder) {

@@ -85,19 +85,11 @@ private:
 
 class UnitPeerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "rz4unitpeer.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _temp = pattern;
-        fs::create_directories(_temp / "records");
-        UnitUploadRecords::setFolder((_temp / "records").string());
-    }
+    void SetUp() override { _temp = unitpeer::scratchWithRecords("rz4unitpeer"); }
     void TearDown() override {
         _peer.reset();
         diag::setHandler({});
-        UnitUploadRecords::setFolder("");
-        std::error_code ec;
-        fs::remove_all(_temp, ec);
+        unitpeer::dropScratch(_temp);
     }
     /// The FTP server on `host` over a fresh root holding the folder "presets".
     void serve(std::string const& host, std::vector<std::string> options = {}) {
@@ -575,12 +567,15 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
     std::string const image(3 * 1024 * 1024 + 17, 'i');
     fs::path const local = _temp / "image";
     std::ofstream(local, std::ios::binary) << image;
+    // Nothing here tests a stall: the limit only guards against a hang, and stays far above what a
+    // server starved on a loaded machine takes for one reply (its start alone can take 15 s there).
+    TransferLimits const unhurried = limits(120, 60);
     for (Case const& c : cases) {
         serve(c.host, c.options);
         std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
         FILE* file = std::fopen(local.c_str(), "rb");
         ASSERT_NE(file, nullptr);
-        auto first = unitTransfer(nullptr, "presets/Preset_7.preset");
+        auto first = unitTransfer(nullptr, "presets/Preset_7.preset", unhurried);
         first->sendFile(file, static_cast<long long>(image.size()));
         EXPECT_EQ(first->perform(), Outcome::Done) << c.name << ": " << first->failureText();
         EXPECT_TRUE(first->landedUnderOwnName()) << c.name;
@@ -589,7 +584,7 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         EXPECT_EQ(fileCommands(), c.firstUpload) << c.name;
 
         std::string const preset = "a preset";
-        auto second = unitTransfer(nullptr, "presets/Preset_8.preset");
+        auto second = unitTransfer(nullptr, "presets/Preset_8.preset", unhurried);
         second->send(preset.data(), preset.size());
         EXPECT_EQ(second->perform(), Outcome::Done) << c.name << ": " << second->failureText();
         EXPECT_TRUE(second->landedUnderOwnName()) << c.name;
@@ -607,7 +602,7 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
 
         // A unit whose firmware was replaced is asked again.
         CurlTransfer::forgetUnit(_peer->host(), static_cast<long>(_peer->port()));
-        auto third = unitTransfer(nullptr, "presets/Preset_8.preset");
+        auto third = unitTransfer(nullptr, "presets/Preset_8.preset", unhurried);
         third->send(preset.data(), preset.size());
         EXPECT_EQ(third->perform(), Outcome::Done) << c.name << ": " << third->failureText();
         third.reset();
