@@ -1075,4 +1075,51 @@ TEST_F(RZ4TextBoxTest, TabMovesTheFocusInReadingOrderEndingTheEditAsATouchOnTheN
     user->setFocus(false);
 }
 
+// A note keeps off the boxes beside its box: below it where that is free, else above, else to its
+// right (the proxy's User box between the Port and Password boxes).
+TEST_F(RZ4TextBoxTest, TheNoteKeepsOffTheBoxesBesideItsBox) {
+    const auto worldRect = [](CCNode* node) {
+        const CCPoint low = node->convertToWorldSpace(CCPointZero);
+        const CCSize size = node->getContentSize();
+        return CCRect(low.x, low.y, size.width, size.height);
+    };
+    enum class Side { Below, Above, Right };
+    struct Case {
+        const char* name;
+        std::vector<float> neighbours;  // the y of boxes beside it, 200 x 30 as it is
+        Side side;
+    };
+    const Case cases[] = {
+        {"nothing beside it", {}, Side::Below},
+        {"a box just below", {365.f}, Side::Above},
+        {"boxes just below and above", {365.f, 435.f}, Side::Right},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RZ4TextBox* box = addBox(c.name, textboxtest::kBoxX, 400.f);
+        std::vector<RZ4TextBox*> beside;
+        for (float y : c.neighbours) beside.push_back(addBox("beside", textboxtest::kBoxX, y));
+        box->setFocus(true);
+        box->pasteText(std::string(5000, 'u'));
+        ASSERT_EQ(box->refusalText(), RZ4TextBox::kPasteTooLong);
+        const CCRect drawn = worldRect(box->getRefusalNote());
+        const CCRect frame = worldRect(box);
+        for (RZ4TextBox* other : beside) EXPECT_FALSE(drawn.intersectsRect(worldRect(other)));
+        switch (c.side) {
+            case Side::Below:
+                EXPECT_LE(drawn.getMaxY(), frame.getMinY());
+                break;
+            case Side::Above:
+                EXPECT_GE(drawn.getMinY(), frame.getMaxY());
+                break;
+            case Side::Right:
+                EXPECT_GE(drawn.getMinX(), frame.getMaxX());
+                break;
+        }
+        box->setFocus(false);
+        for (RZ4TextBox* other : beside) scene->removeChild(other, true);
+        scene->removeChild(box, true);
+    }
+}
+
 }  // namespace
