@@ -106,7 +106,8 @@ TEST(TextsEndToEnd, AProxyAddressWithABlankIsRefusedWithItsReasonAndNeverSaved) 
     const std::string shot = apptest::outputFile("end-to-end-texts-proxy-blank.png");
     const std::filesystem::path scratch = prepareRun("end-to-end-texts-proxy-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyIP\nwait-focus ProxyIP\n"
+    std::ofstream(script) << apptest::kToUtilities
+                          << "touch-id ProxyIP\nwait-focus ProxyIP\n"
                           // Refused as it is typed, the blank named in the box's note.
                           << "type proxy example.com\nwait-text \" \" cannot be in the proxy's address. "
                           << ProxySettings::kAddressCharacters << "\nscreenshot " << shot
