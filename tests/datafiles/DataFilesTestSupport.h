@@ -153,6 +153,7 @@ protected:
         FTPAction::curl.reset();
         _store.reset();
         _unit.reset();
+        ControlServices::unitFtpPort = 21;
         fw::CCFileUtils::setSharedFileUtils(nullptr);
         FTPFileManager::setStoreUrl(FTPFileManager::DEFAULT_STORE_URL);
         std::error_code ec;
@@ -171,14 +172,15 @@ protected:
     }
 
     // --- Peers ---
-    /// The FTP server as the unit on 127.0.25.n, port 21, which becomes the connected unit; `script`
-    /// names another server of tests/peers that takes ftpserver.py's options and more.
+    /// The FTP server as the unit on 127.0.25.n, on a port the system chose, which becomes the
+    /// connected unit; `script` names another server of tests/peers that takes ftpserver.py's
+    /// options and more. A fixed port would meet another run of these suites on the same machine.
     void startUnit(int n, std::vector<std::string> options = {}, std::string const& script = "ftpserver.py") {
         std::string host = "127.0.25." + std::to_string(n);
-        options.insert(options.begin(), {"--port", "21"});
         _unit.reset();
         _unit = std::make_unique<FtpPeer>(host, (_temp / "unit").string(), options, script);
         ControlServices::_deviceDefinition.address = host;
+        ControlServices::unitFtpPort = _unit->port();
     }
     /// The HTTP server over the store folder on 127.0.25.n, which becomes the store address.
     void startStore(int n) {
