@@ -47,7 +47,10 @@ function(rz4_test)
         RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
         RZ4_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    set(props TIMEOUT ${T_TIMEOUT})
+    # The GL driver compiles its shaders at each start of a window and keeps them in a cache under
+    # XDG_CACHE_HOME, which every run of the executable in these suites has a fresh one of: a cache
+    # the whole tree shares spares each start that work (a fifth of a start's processor time).
+    set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache)
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")
     endif()
