@@ -58,11 +58,15 @@ function(rz4_test)
         list(APPEND props RESOURCE_LOCK ${T_LOCK})
     endif()
     set(results ${CMAKE_BINARY_DIR}/test-results)
+    # Long entries start first, so that none is left running alone at the end: on a fresh tree CTest
+    # has no times of its own to order by. A whole suite is one entry for all its cases, and the
+    # largest (the transfer engine's, the screens') take longer than any end-to-end case; the small
+    # ones take seconds. So whole suites start before the cases of the suites run a case an entry.
     if(T_EACH_CASE)
-        # Long cases start first: on a fresh tree CTest has no times of its own to order by.
         list(APPEND props COST 100)
         gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST XML_OUTPUT_DIR ${results} PROPERTIES ${props})
     else()
+        list(APPEND props COST 200)
         add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_output=xml:${results}/${T_NAME}.xml)
         set_tests_properties(${T_NAME} PROPERTIES ${props})
     endif()
