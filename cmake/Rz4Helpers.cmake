@@ -47,7 +47,10 @@ function(rz4_test)
         RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
         RZ4_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    set(props TIMEOUT ${T_TIMEOUT})
+    # The GL driver compiles its shaders at each start of a window and keeps them in a cache under
+    # XDG_CACHE_HOME, which every run of the executable in these suites has a fresh one of: a cache
+    # the whole tree shares spares each start that work (a fifth of a start's processor time).
+    set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache)
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")
     endif()
@@ -55,11 +58,15 @@ function(rz4_test)
         list(APPEND props RESOURCE_LOCK ${T_LOCK})
     endif()
     set(results ${CMAKE_BINARY_DIR}/test-results)
+    # Long entries start first, so that none is left running alone at the end: on a fresh tree CTest
+    # has no times of its own to order by. A whole suite is one entry for all its cases, and the
+    # largest (the transfer engine's, the screens') take longer than any end-to-end case; the small
+    # ones take seconds. So whole suites start before the cases of the suites run a case an entry.
     if(T_EACH_CASE)
-        # Long cases start first: on a fresh tree CTest has no times of its own to order by.
         list(APPEND props COST 100)
         gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST XML_OUTPUT_DIR ${results} PROPERTIES ${props})
     else()
+        list(APPEND props COST 200)
         add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_output=xml:${results}/${T_NAME}.xml)
         set_tests_properties(${T_NAME} PROPERTIES ${props})
     endif()
