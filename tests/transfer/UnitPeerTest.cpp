@@ -219,7 +219,8 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
          "127.0.27.3",
          {"--plain"},
          Outcome::Cancelled,
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset"},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset",
+          "SIZE Preset_7.preset"},
          {}},
         {"refused",
          "127.0.27.4",
@@ -369,13 +370,13 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
         bool recordStays;  ///< removed, but kept on record until the next start
     };
     const std::vector<std::string> held = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
-                                           "USER rz4ftp", "DELE <temporary>"};
+                                           "USER rz4ftp", "DELE <temporary>",         "SIZE <temporary>"};
     // The rename unanswered may have been done: the unit is asked what it holds (a read-back on a
     // session of its own) before the temporary is removed.
-    const std::vector<std::string> stalled = {"USER rz4ftp",          "RNFR presets/<temporary>",
-                                              "STOR <temporary>",     "RNFR <temporary>",
-                                              "RNTO Preset_7.preset", "USER rz4ftp",
-                                              "USER rz4ftp",          "DELE <temporary>"};
+    const std::vector<std::string> stalled = {
+        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",
+        "RNFR <temporary>", "RNTO Preset_7.preset",     "USER rz4ftp",
+        "USER rz4ftp",      "DELE <temporary>",         "SIZE <temporary>"};
     const Case cases[] = {
         {"226 held", "127.0.27.7", {"--hold-final", "60"}, true, held, true, true},
         {"226 held, one session",
@@ -397,7 +398,7 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
          "127.0.27.11",
          {"--hold-final", "60", "--stall", "DELE"},
          true,
-         held,
+         std::vector<std::string>(held.begin(), held.end() - 1),
          false,
          false},
     };
@@ -513,9 +514,8 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
     std::copy_if(commands.begin(), commands.end(), std::back_inserter(sent), [](std::string const& line) {
         return line.rfind("DELE", 0) == 0 || line.rfind("LIST", 0) == 0 || line == "NLST";
     });
-    // Listed to see what is there, deleted, listed again to see it gone.
-    EXPECT_EQ(sent, (std::vector<std::string>{"NLST", "LIST -a", "DELE " + dead, "NLST", "LIST -a", "NLST",
-                                              "NLST"}))
+    // Listed to find a file the unit holds (its SIZE then speaks for absence), deleted, asked again.
+    EXPECT_EQ(sent, (std::vector<std::string>{"NLST", "LIST -a", "DELE " + dead, "NLST", "NLST"}))
         << "once, before the first transfer";
     std::vector<std::string> expected = {"Preset_1.preset", live, unrecorded};
     std::sort(expected.begin(), expected.end());
@@ -544,12 +544,12 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
     };
     const std::vector<std::string> nameRefused = {"USER rz4ftp", "RNFR presets/<temporary>",
                                                   "STOR <temporary>", "STOR Preset_7.preset"};
-    const std::vector<std::string> rnfrRefused = {"USER rz4ftp",      "RNFR presets/<temporary>",
-                                                  "STOR <temporary>", "RNFR <temporary>",
-                                                  "DELE <temporary>", "STOR Preset_7.preset"};
+    const std::vector<std::string> rnfrRefused = {
+        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",    "RNFR <temporary>",
+        "DELE <temporary>", "SIZE <temporary>",         "STOR Preset_7.preset"};
     const std::vector<std::string> rntoRefused = {
-        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>",    "RNFR <temporary>",
-        "RNTO Preset_7.preset", "DELE <temporary>",         "STOR Preset_7.preset"};
+        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>", "RNFR <temporary>",
+        "RNTO Preset_7.preset", "DELE <temporary>",         "SIZE <temporary>", "STOR Preset_7.preset"};
     // A refused RNTO may say no more than that this target may not be replaced by a rename: the
     // next upload renames again.
     const Case cases[] = {
@@ -591,10 +591,11 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         second.reset();
         std::vector<std::string> const all = fileCommands();
         std::vector<std::string> const secondUpload =
-            c.remembered ? std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}
-                         : std::vector<std::string>{"USER rz4ftp",      "STOR <temporary>",
-                                                    "RNFR <temporary>", "RNTO Preset_8.preset",
-                                                    "DELE <temporary>", "STOR Preset_8.preset"};
+            c.remembered
+                ? std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}
+                : std::vector<std::string>{"USER rz4ftp",          "STOR <temporary>", "RNFR <temporary>",
+                                           "RNTO Preset_8.preset", "DELE <temporary>", "SIZE <temporary>",
+                                           "STOR Preset_8.preset"};
         EXPECT_EQ(
             std::vector<std::string>(all.begin() + std::min(all.size(), c.firstUpload.size()), all.end()),
             secondUpload)
@@ -631,14 +632,15 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
         std::vector<std::string> commands;
     };
     const std::vector<std::string> plain = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
-                                            "DELE Preset_7.preset"};
+                                            "DELE Preset_7.preset", "SIZE Preset_7.preset"};
     const std::vector<std::string> renamed = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
-                                              "DELE <temporary>"};
-    const std::vector<std::string> plainDropped = {"USER rz4ftp", "RNFR presets/<temporary>",
+                                              "DELE <temporary>", "SIZE <temporary>"};
+    const std::vector<std::string> plainDropped = {"USER rz4ftp",          "RNFR presets/<temporary>",
                                                    "STOR Preset_7.preset", "USER rz4ftp",
-                                                   "DELE Preset_7.preset"};
-    const std::vector<std::string> renamedDropped = {"USER rz4ftp", "RNFR presets/<temporary>",
-                                                     "STOR <temporary>", "USER rz4ftp", "DELE <temporary>"};
+                                                   "DELE Preset_7.preset", "SIZE Preset_7.preset"};
+    const std::vector<std::string> renamedDropped = {"USER rz4ftp",      "RNFR presets/<temporary>",
+                                                     "STOR <temporary>", "USER rz4ftp",
+                                                     "DELE <temporary>", "SIZE <temporary>"};
     const Case cases[] = {
         {"plain, one session, answered late",
          "127.0.27.30",
@@ -656,7 +658,8 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
          "127.0.27.33",
          {"--plain", "--dele-busy", "2"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset",
-          "DELE Preset_7.preset", "DELE Preset_7.preset"}},
+          "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset", "DELE Preset_7.preset",
+          "SIZE Preset_7.preset"}},
         {"plain, the server's own temporary", "127.0.27.34", {"--plain", "--own-temporary"}, plain},
         {"renames, the server's own temporary", "127.0.27.35", {"--own-temporary"}, renamed},
     };
@@ -689,11 +692,12 @@ TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartR
          "127.0.27.42",
          {"--plain", "--own-temporary", "--slow-end", "3"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
-          "DELE Preset_7.preset"}},
+          "DELE Preset_7.preset", "SIZE Preset_7.preset"}},
         {"renames",
          "127.0.27.43",
          {"--own-temporary", "--slow-end", "3"},
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>", "USER rz4ftp", "DELE <temporary>"}},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>", "USER rz4ftp", "DELE <temporary>",
+          "SIZE <temporary>"}},
     };
     std::string const bytes(8 * 1024 * 1024, 'p');
     for (Case const& c : cases) {
@@ -742,8 +746,9 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
     auto refused = cancelledUpload("Preset_7.preset", bytes);
     EXPECT_EQ(refused->perform(), Outcome::Cancelled) << refused->failureText();
     refused.reset();
-    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>",
-                                                        "STOR Preset_7.preset", "DELE Preset_7.preset"}));
+    EXPECT_EQ(fileCommands(),
+              (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
+                                        "DELE Preset_7.preset", "SIZE Preset_7.preset"}));
     EXPECT_TRUE(recordsLeft().empty());
     std::string const unitName = _peer->host() + ":" + std::to_string(_peer->port());
     EXPECT_EQ(said, std::vector<std::string>{"The unit at " + unitName +
@@ -867,36 +872,36 @@ TEST_F(UnitPeerTest, TheNextStartRemovesLeftoversOnWhatTheUnitSaysOfThoseVeryFil
 }
 
 // A unit that refuses every delete ("550 Delete refused.", as a server set to deny DELE answers) is
-// asked a few times right after the cut, then once at the next start: the record is dropped, and
-// the user told once which file the unit would not delete and why. A later start asks nothing.
-TEST_F(UnitPeerTest, AUnitThatRefusesEveryDeleteIsAskedOnceAStartAndTheUserToldOnce) {
+// asked once right after the cut, the file still there: the refusal is the unit's word for good,
+// said with the upload's failure and to the user at once, and the record dropped. A later start
+// asks nothing.
+TEST_F(UnitPeerTest, AUnitThatRefusesEveryDeleteIsSaidWithTheFailureAndNotAskedAgain) {
     serve("127.0.27.46", {"--plain", "--refuse-dele"});
     UnitNotices::take();
     std::string const bytes(8 * 1024 * 1024, 'p');
     auto upload = cancelledUpload("Preset_7.preset", bytes);
     EXPECT_EQ(upload->perform(), Outcome::Cancelled) << upload->failureText();
+    std::string const cause = "the unit will not delete presets/Preset_7.preset: 550 Delete refused.";
+    EXPECT_EQ(upload->keptOnUnit(), cause);
     upload.reset();
     auto deletes = [this] {
         std::vector<std::string> const commands = fileCommands();
         return std::count(commands.begin(), commands.end(), "DELE Preset_7.preset");
     };
-    long const afterTheCut = deletes();
-    EXPECT_GE(afterTheCut, 1);
-    EXPECT_LE(afterTheCut, 4) << "a refusal is not asked again and again";
-    EXPECT_EQ(recordsLeft().size(), 1u) << "550 may be a unit still busy: the next start asks";
-    EXPECT_TRUE(UnitNotices::take().empty());
+    EXPECT_EQ(deletes(), 1) << "a refusal is not asked again and again";
+    EXPECT_TRUE(recordsLeft().empty());
+    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, UnitNotices::kNotDeletedText);
+    EXPECT_EQ(told[0].cause, cause);
 
     for (int start = 0; start < 2; ++start) {
         UnitAbilities::forgetAllForTests();
         listPresets();
     }
-    EXPECT_EQ(deletes(), afterTheCut + 1) << "once, at the first start";
-    EXPECT_TRUE(recordsLeft().empty());
+    EXPECT_EQ(deletes(), 1) << "nothing is asked at a later start";
     EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
-    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text, UnitNotices::kNotDeletedText);
-    EXPECT_EQ(told[0].cause, "the unit will not delete presets/Preset_7.preset: 550 Delete refused.");
+    EXPECT_TRUE(UnitNotices::take().empty()) << "said once";
 }
 
 // A unit that could not be reached at the first transfer to it is not taken as swept: the next
