@@ -30,6 +30,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitNotices.h"
 #include "transfer/UnitUploadRecords.h"
 
@@ -799,6 +800,9 @@ TEST_F(UnitPeerTest, TheNextStartRemovesAFileUnderItsOwnNameOnlyWhereItsBytesSho
          false},
         {"another program's file below the whole size", "Preset_7.preset", unitpeer::noise(999, 9), -1,
          false},
+        // Past the longest power of two a digest of first bytes would have covered.
+        {"another program's file sharing our first bytes", "Preset_7.preset",
+         sent.substr(0, 600) + unitpeer::noise(100, 13), -1, false},
         {"ours whole", "Preset_7.preset", sent, -1, false},
         {"larger since", "Preset_7.preset", sent + sent, -1, false},
         {"a temporary name", UnitUploadRecords::newTemporaryName(), unitpeer::noise(1000, 10), -1, true},
@@ -1019,6 +1023,79 @@ TEST_F(UnitPeerTest, TheUnitsReasonIsSaidWholeAndOnlyAnEndlessOneIsCut) {
         EXPECT_EQ(upload->perform(), Outcome::Refused) << c.name;
         EXPECT_EQ(upload->failureText(), c.said) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// On a unit whose listings hide dot-names (and show "." and ".." in their place), the name itself is
+// asked: what a killed upload left under a temporary name goes at the next start, and one whose
+// delete the unit refuses stays, said with the upload's failure, never dropped as gone unasked.
+TEST_F(UnitPeerTest, OnAUnitThatHidesDotNamesTheNameItselfIsAsked) {
+    serve("127.0.27.60", {"--hide-dot-names"});
+    std::string const killed = UnitUploadRecords::newTemporaryName();
+    std::ofstream(_temp / "ftp/presets" / killed) << std::string(300000, 'k');
+    std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
+    UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", killed, -1).reset();
+    listPresets();
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"}) << "the killed upload's part is removed";
+    EXPECT_TRUE(recordsLeft().empty());
+
+    serve("127.0.27.61", {"--hide-dot-names", "--disk-full", "451:100000", "--dele-reply", "550"});
+    UnitNotices::take();
+    std::string const bytes(600000, 'p');
+    auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
+    upload->send(bytes.data(), bytes.size());
+    EXPECT_NE(upload->perform(), Outcome::Done);
+    EXPECT_EQ(upload->keptOnUnit().rfind("the unit will not delete presets/.rz4-upload-", 0), 0u)
+        << upload->keptOnUnit();
+    upload.reset();
+    std::vector<std::string> const left = onUnit();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(UnitUploadRecords::isTemporaryName(left[0])) << "the unit kept it";
+    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+    ASSERT_EQ(told.size(), 1u) << "the user is told, at the time";
+    EXPECT_EQ(told[0].cause, "the unit will not delete presets/" + left[0] + ": 550 Could not delete file.");
+}
+
+// A file is what was sent only where every byte is, and no more: the start of it is a cut copy, a
+// byte changed anywhere or one byte more is another file. Listings in a form the application cannot
+// read say nothing; a group column missing or a folder before each name is still read.
+TEST_F(UnitPeerTest, TheJudgementComparesEveryByteAndReadsTheUnitsListingForms) {
+    std::string const sent = unitpeer::noise(100000, 21);
+    struct Case {
+        const char* what;
+        std::string onUnit;
+        UnitFileJudgement::Bytes bytes;
+    };
+    std::string changedLate = sent;
+    changedLate[99990] ^= 1;
+    const Case cases[] = {
+        {"every byte", sent, UnitFileJudgement::Bytes::Same},
+        {"the start only", sent.substr(0, 99999), UnitFileJudgement::Bytes::StartOnly},
+        {"a byte changed near the end", changedLate, UnitFileJudgement::Bytes::Other},
+        {"one byte more", sent + "x", UnitFileJudgement::Bytes::Other},
+    };
+    serve("127.0.27.62", {"--list-no-group", "--nlst-prefix"});
+    auto const deadline = UnitFileJudgement::Clock::now() + std::chrono::seconds(10);
+    for (Case const& c : cases) {
+        std::ofstream(_temp / "ftp/presets/Preset_5.preset", std::ios::binary) << c.onUnit;
+        UnitFileJudgement judge(nullptr, _peer->host(), _peer->port());
+        UnitFileJudgement::Sent what;
+        what.bytes = reinterpret_cast<unsigned char const*>(sent.data());
+        what.size = sent.size();
+        UnitFileJudgement::Compared const compared =
+            judge.compare("presets/", "Preset_5.preset", what, deadline);
+        EXPECT_EQ(compared.bytes, c.bytes) << c.what;
+    }
+    std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "12345";
+    UnitFileJudgement judge(nullptr, _peer->host(), _peer->port());
+    UnitFileJudgement::Said const shown = judge.listed("presets/", "Preset_1.preset", deadline);
+    EXPECT_EQ(shown.holds, UnitFileJudgement::Holds::Yes);
+    EXPECT_EQ(shown.size, 5) << "read from a line without its group column";
+    EXPECT_EQ(judge.listed("presets/", "Preset_9.preset", deadline).holds, UnitFileJudgement::Holds::No)
+        << "a name list giving \"./NAME\" speaks for a plain name";
 }
 
 }  // namespace
