@@ -47,6 +47,9 @@ public:
     static constexpr char const* kDeleteTitle = "Confirm delete preset";
     /// "Confirm delete preset \"NAME\"".
     static std::string deleteTitle(std::string const& name);
+    /// The delete dialog's question for the file NAME: deleteTitle, or, where that takes more than
+    /// one line of the dialog's title, the quoted name on a line of its own after kDeleteTitle.
+    std::string deleteQuestion(std::string const& name) const;
 
     /// Button and dialog tags.
     enum : int {

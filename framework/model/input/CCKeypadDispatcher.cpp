@@ -41,6 +41,7 @@ void CCKeypadDispatcher::doRemove(CCKeypadDelegate* delegate) {
 }
 
 bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
+    ++m_dispatches;
     if (m_delegates.empty()) return false;
     m_edits.walk([&] { dispatch(msgType); },
                  [this] {
