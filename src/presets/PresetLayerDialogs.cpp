@@ -21,6 +21,7 @@
 #include "presets/PresetNameRules.h"
 #include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
+#include "transfer/UnitNotices.h"
 
 namespace {
 
@@ -276,6 +277,16 @@ bool PresetLayer::waitForTypedText() {
 
 void PresetLayer::message(std::string const& text, unsigned int flags, std::string const& cause) {
     if (messageBox) messageBox->displayMessage(text, flags, cause);
+}
+
+void PresetLayer::transferSaid(std::string const& text, unsigned int flags, std::string const& cause) {
+    // What the transfer learnt of the unit on its way (a cut upload the unit will not delete) is
+    // said with its failure, a line each, rather than later over another screen.
+    std::string said = cause;
+    if (flags & RZ4MessageBox::kUntilDismissed)
+        for (UnitNotices::Notice const& notice : UnitNotices::take())
+            said += (said.empty() ? "" : "\n") + notice.text + ": " + notice.cause;
+    message(text, flags, said);
 }
 
 void PresetLayer::refuseName(std::string const& reason) {

@@ -76,7 +76,8 @@ public:
     /// kScreenMargin at each edge, its text keeping its place under the top edge. Only a cause that
     /// even the tallest box cannot hold (or past kMaxCauseCharacters) shows its start and its end
     /// with "..." between them. A failure names so what went wrong ("Error downloading User 13"
-    /// over "the unit has no preset in slot 13"), which the text's one line could not hold.
+    /// over "the unit has no preset in slot 13"), which the text's one line could not hold. Each
+    /// '\n' in the cause starts a line: a failure may carry what else the unit did on further lines.
     void displayMessage(std::string const& text, unsigned int flags, std::string const& cause);
     /// Hides the box and makes it inactive; with `waitForFade` and a fade running, only once that
     /// fade has ended. A waiting message is not touched.
