@@ -34,8 +34,8 @@ public:
     /// Calls the hook of the key (keyBackClicked, keyMenuClicked, keyEscapeClicked,
     /// keyReturnClicked, keyUpClicked or keyDownClicked) on every delegate; false when there was none.
     bool dispatchKeypadMSG(ccKeypadMSGType msgType);
-    /// How many key presses have been handed round, the one being handed round included: a handler
-    /// tells by it whether another one already answered this very press.
+    /// The number of the key press handed round last (or now), unique in the process (0 before the
+    /// first): a handler tells by it whether another one already answered this very press.
     unsigned long dispatchCount() const { return m_dispatches; }
 
 private:
