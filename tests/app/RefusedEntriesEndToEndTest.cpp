@@ -247,7 +247,7 @@ int selectionPoints(std::string const& png, int x0, int y0, int x1, int y1) {
     return count;
 }
 
-// "127.0." in Manual Entry and OK: "Not a valid IPv4 address", and the text stays, all selected,
+// "127.0." in Manual Entry and OK: "Not an address: ...", and the text stays, all selected,
 // with the focus: the next key replaces it.
 TEST(RefusedEntriesEndToEnd, ManualEntryKeepsARefusedAddressSelected) {
     fakeunit::FakeUnit unit(demoUnit());
@@ -258,7 +258,7 @@ TEST(RefusedEntriesEndToEnd, ManualEntryKeepsARefusedAddressSelected) {
     std::ofstream(script) << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\n"
                           << "touch-node 1             # Manual Entry\nwait-dialog\n"
                           << "type 127.0.\nwait-text 127.0.\nkey return\n"
-                          << "wait-text Not a valid IPv4 address\nwait-update\n"
+                          << "wait-text Not an address: type four numbers from 0 to 255, like 192.168.1.20\nwait-update\n"
                           << "screenshot " << shot << "\ntype 9\nwait-text 9\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
