@@ -106,7 +106,8 @@ PresetLayer::PresetLayer()
                },
                [this](std::string const& name) { updateFilePresetTable(PresetDefinitionBase(name)); }) {
     for (int i = 0; i < SLOT_COUNT; ++i) deviceRows.rows.push_back(new PresetDefinition("--", "Loading"));
-    transfer.whenSlotRead([this](int slot, PresetTransfer::SlotHolds const& holds) { showSlotHolds(slot, holds); });
+    transfer.whenSlotRead(
+        [this](int slot, PresetTransfer::SlotHolds const& holds) { showSlotHolds(slot, holds); });
 }
 
 PresetLayer::~PresetLayer() {

@@ -27,10 +27,10 @@ public:
     /// What a slot's file on the unit holds, as read back after a failed upload.
     struct SlotHolds {
         enum Kind {
-            Unknown,   ///< the file could not be read (the unit no longer answers)
-            Empty,     ///< the unit has no file for the slot
-            Preset,    ///< a preset: `name` is its name
-            NotAPreset ///< a file that does not read as a preset (an upload cut short): `bytes` long
+            Unknown,    ///< the file could not be read (the unit no longer answers)
+            Empty,      ///< the unit has no file for the slot
+            Preset,     ///< a preset: `name` is its name
+            NotAPreset  ///< a file that does not read as a preset (an upload cut short): `bytes` long
         };
         Kind kind = Unknown;
         std::string name;

@@ -500,9 +500,11 @@ void MainScene::showUnitNotices() {
     // hide all but the last, and the next one's touch would close the one beneath unread.
     for (UnitNotices::Notice& taken : UnitNotices::take()) {
         Notice notice{std::move(taken.text), std::move(taken.cause)};
-        const bool said = (noticeBox && notice == shownNotice) ||
-                          std::find(waitingNotices.begin(), waitingNotices.end(), notice) != waitingNotices.end();
-        if (!said && waitingNotices.size() < UnitNotices::kMostWaiting) waitingNotices.push_back(std::move(notice));
+        const bool said =
+            (noticeBox && notice == shownNotice) ||
+            std::find(waitingNotices.begin(), waitingNotices.end(), notice) != waitingNotices.end();
+        if (!said && waitingNotices.size() < UnitNotices::kMostWaiting)
+            waitingNotices.push_back(std::move(notice));
     }
     fw::CCNode* host = currentLayer ? static_cast<fw::CCNode*>(currentLayer) : this;
     if (noticeBox && noticeBox->awaitsDismissal()) {

@@ -225,8 +225,8 @@ private:
         std::string cause;
         bool operator==(Notice const& other) const { return text == other.text && cause == other.cause; }
     };
-    std::deque<Notice> waitingNotices;  ///< not yet shown, oldest first
-    Notice shownNotice;                 ///< the one noticeBox says
+    std::deque<Notice> waitingNotices;   ///< not yet shown, oldest first
+    Notice shownNotice;                  ///< the one noticeBox says
     RZ4MessageBox* noticeBox = nullptr;  ///< retained while a notice shows; a child of the screen shown
 
     // --- Unit bindings and what they report ---

@@ -254,11 +254,12 @@ TEST(RefusedEntriesEndToEnd, ManualEntryKeepsARefusedAddressSelected) {
     const std::string shot = outputFile("refused-manual-entry.png");
     const std::filesystem::path scratch = prepareRun("refused-manual-entry-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\n"
-                          << "touch-node 1             # Manual Entry\nwait-dialog\n"
-                          << "type 127.0.\nwait-text 127.0.\nkey return\n"
-                          << "wait-text Not an address: type four numbers from 0 to 255, like 192.168.1.20\nwait-update\n"
-                          << "screenshot " << shot << "\ntype 9\nwait-text 9\nsay done\nquit\n";
+    std::ofstream(script)
+        << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\n"
+        << "touch-node 1             # Manual Entry\nwait-dialog\n"
+        << "type 127.0.\nwait-text 127.0.\nkey return\n"
+        << "wait-text Not an address: type four numbers from 0 to 255, like 192.168.1.20\nwait-update\n"
+        << "screenshot " << shot << "\ntype 9\nwait-text 9\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 

@@ -591,10 +591,9 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
                     c.said);
                 const bool outOfRange = std::string(c.said) == range;
                 EXPECT_EQ(said->shownCause(),
-                          outOfRange ? "Type a figure in that range, like 12.5"
-                          : typed.empty()
-                              ? "Type one: a delay is 0 to 100 ms, like 12.5"
-                              : "Type digits and one point: a delay is 0 to 100 ms, like 12.5");
+                          outOfRange      ? "Type a figure in that range, like 12.5"
+                          : typed.empty() ? "Type one: a delay is 0 to 100 ms, like 12.5"
+                                          : "Type digits and one point: a delay is 0 to 100 ms, like 12.5");
                 EXPECT_TRUE(said->awaitsDismissal());
                 expectMendableThenEscape(ms, typed.substr(0, leave), "5.25");
             }

@@ -98,7 +98,9 @@ TEST(DelayRangeTest, ATextThatIsNoFigureIsToldWhatInItCouldNotBeRead) {
         {"7\x01", "the character byte 0x01 is not part of a figure"},
         {"abcdefghijklmnopqrstuvwxyz", "\"abcdefghijkl...\" is not part of a figure"},
         {"4 2", "A blank cannot be in a figure"},
-        {"4\xC2\xA0" "2", "A blank cannot be in a figure"},
+        {"4\xC2\xA0"
+         "2",
+         "A blank cannot be in a figure"},
         {"1,5,2", "The second \",\" cannot be read"},
         {"1.5.", "The second \".\" cannot be read"},
         {"-", "A figure needs a digit"},

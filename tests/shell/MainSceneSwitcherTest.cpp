@@ -10,8 +10,8 @@
 #include "framework/model/runtime/CCDirector.h"
 #include "shell/MenuBarLayer.h"
 #include "shell/RZ4MessageBox.h"
-#include "transfer/UnitNotices.h"
 #include "tests/shell/SceneTestSupport.h"
+#include "transfer/UnitNotices.h"
 
 namespace {
 
@@ -374,7 +374,8 @@ TEST_F(MainSceneSwitcherTest, NoticesShowOneAtATimeEachReadBeforeTheNextThroughA
     setOnline(true);
     show(MainScene::SCREEN_HOME);
     for (char const* file : {"presets/.rz4-upload-1", "presets/.rz4-upload-2", "presets/.rz4-upload-1"})
-        UnitNotices::post({"Unit kept " + std::string(file).substr(8), std::string("the unit will not delete ") + file});
+        UnitNotices::post(
+            {"Unit kept " + std::string(file).substr(8), std::string("the unit will not delete ") + file});
     step();
     EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-1"});
     step();
@@ -382,12 +383,14 @@ TEST_F(MainSceneSwitcherTest, NoticesShowOneAtATimeEachReadBeforeTheNextThroughA
 
     show(MainScene::SCREEN_UTILITIES);
     step();
-    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-1"}) << "unread, it follows";
+    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-1"})
+        << "unread, it follows";
 
     auto* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
     keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
     step();
-    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-2"}) << "the closed one's box went";
+    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-2"})
+        << "the closed one's box went";
     keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
     step();
     step();
