@@ -45,11 +45,12 @@ TEST(AuditEndToEnd, CheckAndUpdateBehindARefusedPortsMessageDoesNothingUntilTheM
 
     const std::string script = (scratch / "script.txt").string();
     // "Check and Update" lies left of the message, under the dimming only: the first touch on it
-    // closes the message, as a tap beside any message does, and starts nothing; the second touch
-    // on "Check and Update" checks. Taps arrive in order.
+    // closes the message, as a tap beside any message does, and starts nothing; the second one
+    // checks. Taps arrive in order.
     std::ofstream(script) << apptest::kToUtilities
                           << "touch-id ProxyPort\ntype 0\nwait-text 0\nkey return\n"
                              "wait-text The proxy port must be a number from 1 to 65535\n"
+                             "wait-update\n"
                              "touch-id updateWithCheckButton  # beside the message: closes it\n"
                              "wait-focus ProxyPort   # the refused port, to be mended\n"
                              "key escape\nwait-focus\n"

@@ -166,7 +166,7 @@ TEST(NumberEntryEndToEnd, AnUpdatesOutcomeClosesOnATapSpentOnIt) {
     const std::string held = apptest::outputFile("end-to-end-outcome-holds-bar.txt");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << apptest::kToUtilities << "touch-id updateWithCheckButton\n"
-                          << "wait-text The unit's firmware is up to date\n"
+                          << "wait-text The unit's firmware is up to date\nwait-update\n"
                           << "touch-tile Home\nwait-update\nwait-update\nwait-update\n"
                           << "wait-screen 5\nframes " << held << "\n"
                           << "touch-tile Home\nwait-screen 3 30\n"
