@@ -327,7 +327,8 @@ unsigned long spentKey = 0;
 }  // namespace
 
 void RZ4MessageBox::keyDismisses() {
-    if (!awaitsDismissal()) return;
+    // One press closes one message: two shown at once (a notice over a screen's failure) take two.
+    if (!awaitsDismissal() || keySpent()) return;
     spentKey = fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchCount();
     dismiss();
 }

@@ -119,7 +119,8 @@ public:
     bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
 
     // --- Keys ---
-    /// Return and Escape end a message that waits for dismissal (its only button).
+    /// Return and Escape end a message that waits for dismissal (its only button), unless the same
+    /// press already ended another message.
     void keyEscapeClicked() override;
     void keyReturnClicked() override;
     /// Whether the key press being handed round now ended a message: the other handlers of keys

@@ -389,6 +389,18 @@ TEST_F(RZ4MessageBoxTest, EveryMessageClosesOnATapReturnOrEscapeSpentOnIt) {
             EXPECT_EQ(closed, 1) << "once";
         }
     }
+    // One press closes one message: two shown at once (a notice over a screen's failure) take two.
+    RZ4MessageBox* second = RZ4MessageBox::create("");
+    ASSERT_NE(second, nullptr);
+    scene->addChild(second);
+    box->displayMessage("Unit kept a cut upload", RZ4MessageBox::kUntilDismissed);
+    second->displayMessage("Error uploading Evening", RZ4MessageBox::kUntilDismissed);
+    keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_EQ(int(box->awaitsDismissal()) + int(second->awaitsDismissal()), 1);
+    keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_FALSE(box->awaitsDismissal() || second->awaitsDismissal());
+    scene->removeChild(second, true);
+
     // The screen that ends its panel itself ends the hold: no tap is spent on it after.
     int closed = 0;
     box->holdForOwnPanel([&] { ++closed; });
