@@ -100,12 +100,14 @@ PresetLayer* PresetLayer::create() {
 
 PresetLayer::PresetLayer()
     : transfer([this](std::string const& text, unsigned int flags,
-                      std::string const& cause) { message(text, flags, cause); },
+                      std::string const& cause) { transferSaid(text, flags, cause); },
                [this](int slot) {
                    if (reloadBinding) reloadBinding->setValue(static_cast<float>(slot));
                },
                [this](std::string const& name) { updateFilePresetTable(PresetDefinitionBase(name)); }) {
     for (int i = 0; i < SLOT_COUNT; ++i) deviceRows.rows.push_back(new PresetDefinition("--", "Loading"));
+    transfer.whenSlotRead(
+        [this](int slot, PresetTransfer::SlotHolds const& holds) { showSlotHolds(slot, holds); });
 }
 
 PresetLayer::~PresetLayer() {
@@ -269,6 +271,26 @@ void PresetLayer::updatePresetName(std::string const& name, int slot) {
         row.slot = label;
         row.dirty = true;
     }
+}
+
+void PresetLayer::showSlotHolds(int slot, PresetTransfer::SlotHolds const& holds) {
+    switch (holds.kind) {
+        case PresetTransfer::SlotHolds::Preset:
+            updatePresetName(holds.name, slot);
+            break;
+        case PresetTransfer::SlotHolds::Empty:
+            updatePresetName("", slot);
+            break;
+        case PresetTransfer::SlotHolds::NotAPreset:
+            updatePresetName(notAPresetText(holds.bytes), slot);
+            break;
+        case PresetTransfer::SlotHolds::Unknown:
+            break;  // nothing better to show than what the unit last said
+    }
+}
+
+std::string PresetLayer::notAPresetText(unsigned long long bytes) {
+    return "Not a preset (" + std::to_string(bytes) + (bytes == 1 ? " byte)" : " bytes)");
 }
 
 void PresetLayer::recallChanged(int slot) {

@@ -47,6 +47,9 @@ public:
     static constexpr char const* kDeleteTitle = "Confirm delete preset";
     /// "Confirm delete preset \"NAME\"".
     static std::string deleteTitle(std::string const& name);
+    /// The delete dialog's question for the file NAME: deleteTitle, or, where that takes more than
+    /// one line of the dialog's title, the quoted name on a line of its own after kDeleteTitle.
+    std::string deleteQuestion(std::string const& name) const;
 
     /// Button and dialog tags.
     enum : int {
@@ -124,6 +127,12 @@ public:
     void recallChanged(int slot);
     /// A report of slot `slot`'s name (1 to 100).
     void updatePresetName(std::string const& name, int slot);
+    /// What the slot's file holds, read back after a failed upload, becomes its row: the name of
+    /// the preset it holds, no name when the unit has no file for it, notAPresetText for a file that
+    /// is no preset (a cut upload); unknown leaves the row as the unit last reported it.
+    void showSlotHolds(int slot, PresetTransfer::SlotHolds const& holds);
+    /// "Not a preset (20 bytes)".
+    static std::string notAPresetText(unsigned long long bytes);
 
     // --- Local files ---
     /// Lists "Presets" into the file table; "Error reading file list" when it cannot be listed.
@@ -190,6 +199,9 @@ private:
     bool waitForTypedText();
     /// Shows text in the message box, with its cause (empty: none) under it.
     void message(std::string const& text, unsigned int flags = 0, std::string const& cause = std::string());
+    /// What the transfer says: a failure carries, a line each under its cause, what the transfer
+    /// learnt of the unit on its way (UnitNotices).
+    void transferSaid(std::string const& text, unsigned int flags, std::string const& cause);
     /// A failure, shown until the user acts, with its cause (empty: none) under it.
     void failure(std::string const& text, std::string const& cause = std::string());
     /// Why a name was refused, whole, in the name dialog kept open for another name.

@@ -17,9 +17,11 @@
 #include "controls/widgets/nsGuiSpecification.h"
 #include "core/OV4Exception.h"
 #include "formats/presets/FileSystem.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "presets/PresetNameRules.h"
 #include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
+#include "transfer/UnitNotices.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ void PresetLayer::step() {
         case STATE_DELETE_REQUESTED:
             if (deleteDialog) {
                 // The title names the file, so the user confirms what is actually deleted.
-                const std::string title = deleteTitle(getSelectedFile().name);
+                const std::string title = deleteQuestion(getSelectedFile().name);
                 deleteDialog->show(true, nullptr, &title);
             }
             state = STATE_DELETE_DIALOG_OPEN;
@@ -277,6 +279,16 @@ void PresetLayer::message(std::string const& text, unsigned int flags, std::stri
     if (messageBox) messageBox->displayMessage(text, flags, cause);
 }
 
+void PresetLayer::transferSaid(std::string const& text, unsigned int flags, std::string const& cause) {
+    // What the transfer learnt of the unit on its way (a cut upload the unit will not delete) is
+    // said with its failure, a line each, rather than later over another screen.
+    std::string said = cause;
+    if (flags & RZ4MessageBox::kUntilDismissed)
+        for (UnitNotices::Notice const& notice : UnitNotices::take())
+            said += (said.empty() ? "" : "\n") + notice.text + ": " + notice.cause;
+    message(text, flags, said);
+}
+
 void PresetLayer::refuseName(std::string const& reason) {
     // Said whole in the dialog that stays open for another name, until the user edits the name or
     // closes the dialog: a fading, cut line beside it was easily missed.
@@ -294,6 +306,22 @@ void PresetLayer::failure(std::string const& text, std::string const& cause) {
 
 std::string PresetLayer::deleteTitle(std::string const& name) {
     return std::string(kDeleteTitle) + " \"" + name + "\"";
+}
+
+std::string PresetLayer::deleteQuestion(std::string const& name) const {
+    const std::string oneLine = deleteTitle(name);
+    fw::CCLabelBMFont* title = deleteDialog ? deleteDialog->getTitleLabel() : nullptr;
+    if (!title) return oneLine;
+    // Laid out as the dialog's title lays it out: a question wider than its line would break at a
+    // blank inside the name ("...preset \"Jazz" over "Trio 02\""), which then reads as two. The
+    // name starts a line of its own instead, whole where it fits one.
+    fw::CCLabelBMFont* asked = fw::CCLabelBMFont::create(oneLine.c_str(), title->getFntFile(),
+                                                         title->getWidth(), fw::kCCTextAlignmentCenter);
+    fw::CCLabelBMFont* line = fw::CCLabelBMFont::create(kDeleteTitle, title->getFntFile());
+    if (!asked || !line) return oneLine;
+    asked->setLineBreakWithoutSpace(true);
+    if (asked->getContentSize().height <= line->getContentSize().height) return oneLine;
+    return std::string(kDeleteTitle) + "\n\"" + name + "\"";
 }
 
 std::string PresetLayer::slotLabel(int slot) {

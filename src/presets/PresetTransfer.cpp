@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "controls/binding/ControlServices.h"
+#include "core/streams/KivFileInputStream.h"
 #include "formats/presets/FileSystem.h"
+#include "formats/presets/OV4Temp/Scene.h"
+#include "formats/presets/PresetFile.h"
 #include "formats/presets/RZ4File.h"
 #include "presets/PresetNameRules.h"
 #include "shell/RZ4MessageBox.h"
@@ -37,6 +40,7 @@ std::string PresetTransfer::slotPath(int slot) {
 
 bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::string const& folder) {
     std::string cause;
+    bool unitReached = false;
     try {
         RZ4File record;
         FileSystem::readFile(fileName, record, folder);
@@ -51,6 +55,7 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
             return true;
         }
         cause = uploadFailureCause(slot, transfer->failureText());
+        unitReached = transfer->outcome() != CurlTransfer::Outcome::NoConnection;
     } catch (std::exception const& e) {
         // The file could not be read, or is larger than a preset may be.
         cause = e.what();
@@ -65,7 +70,45 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         }
     }
     fail("Error uploading ", fileName, cause);
+    // A unit that writes in place holds what came of the cut upload under the slot's name: the list
+    // must not go on showing the preset that was there before.
+    if (unitReached && _slotRead) _slotRead(slot, readSlot(slot, folder));
     return false;
+}
+
+PresetTransfer::SlotHolds PresetTransfer::readSlot(int slot, std::string const& scratchFolder) {
+    SlotHolds holds;
+    const std::string scratch = ".slot-" + std::to_string(slot);
+    try {
+        const std::string path = FileSystem::getFilePath(scratch, scratchFolder);
+        auto transfer =
+            CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
+        transfer->receiveToFile(path, 0600);
+        const CurlTransfer::Outcome outcome = transfer->perform();
+        if (outcome == CurlTransfer::Outcome::Done) {
+            holds.bytes = transfer->received();
+            try {
+                OV4::KivFileInputStream in(path.c_str());
+                OV4::KivString firstText;
+                OV4Temp::Scene scene(OV4::KivString(), 0);
+                PresetFile::readBody(in, firstText, scene);
+                holds.kind = SlotHolds::Preset;
+                holds.name = scene.name;
+            } catch (std::exception const&) {
+                holds.kind = SlotHolds::NotAPreset;
+            }
+        } else if (outcome == CurlTransfer::Outcome::Refused && transfer->status() == 550) {
+            // The unit answers a fetch of a file it does not hold with 550.
+            holds.kind = SlotHolds::Empty;
+        }
+    } catch (std::exception const&) {
+        // What the slot holds stays unknown.
+    }
+    try {
+        FileSystem::deleteFile(scratch, scratchFolder);
+    } catch (...) {
+    }
+    return holds;
 }
 
 bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {

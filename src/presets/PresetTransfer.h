@@ -24,6 +24,20 @@ public:
     using ReloadSink = std::function<void(int slot)>;
     /// Refreshes the local file table and selects the file just downloaded.
     using DownloadedHook = std::function<void(std::string const& fileName)>;
+    /// What a slot's file on the unit holds, as read back after a failed upload.
+    struct SlotHolds {
+        enum Kind {
+            Unknown,    ///< the file could not be read (the unit no longer answers)
+            Empty,      ///< the unit has no file for the slot
+            Preset,     ///< a preset: `name` is its name
+            NotAPreset  ///< a file that does not read as a preset (an upload cut short): `bytes` long
+        };
+        Kind kind = Unknown;
+        std::string name;
+        unsigned long long bytes = 0;
+    };
+    /// Shows what the slot holds now in the unit's list.
+    using SlotReadHook = std::function<void(int slot, SlotHolds const& holds)>;
 
     /// The unit's FTP port.
     static constexpr unsigned int FTP_PORT = 21;
@@ -43,8 +57,15 @@ public:
     // --- Transfers ---
     /// Sends folder/fileName into the slot and, on success, reloads the slot. On failure the local
     /// file is deleted, "Error uploading <fileName>" is shown over its cause (uploadFailureCause, or
-    /// why the file could not be read), and the result is false.
+    /// why the file could not be read), and the result is false; when the unit was reached, the
+    /// slot's file is then read back (readSlot, through `folder`) and given to the slot-read hook,
+    /// since a cut upload may have changed what the slot holds.
     bool uploadPreset(int slot, std::string const& fileName, std::string const& folder);
+    /// Reads the slot's file from the unit into `scratchFolder` (left without it) and says what it
+    /// holds.
+    SlotHolds readSlot(int slot, std::string const& scratchFolder);
+    /// The hook given what a slot holds after a failed upload; none by default.
+    void whenSlotRead(SlotReadHook hook) { _slotRead = std::move(hook); }
     /// Fetches the slot into Presets/fileName, then calls the downloaded hook. On failure, a name
     /// PresetNameRules refuses among them (nothing is fetched then), no file of that name is left
     /// behind, "Error downloading <fileName>" is shown over its cause, and the result is false.
@@ -63,6 +84,7 @@ private:
     MessageSink _message;
     ReloadSink _reload;
     DownloadedHook _downloaded;
+    SlotReadHook _slotRead;
     std::string _address;
     unsigned int _port = FTP_PORT;
 };

@@ -22,6 +22,7 @@
 #include "shell/LabelFit.h"
 #include "shell/MainScene.h"
 #include "shell/ProxySettings.h"
+#include "shell/RZ4MessageBox.h"
 #include "shell/RefusedEntry.h"
 
 // The build gives the one version of the project, which --version and the package show too.
@@ -137,6 +138,7 @@ void UtilitiesLayer::onLoad() {
         errorLabel->setWidth(overlayImage2 ? overlayImage2->getContentSize().width - kOutcomeMargin : 0.f);
         errorLabelHome = errorLabel->getPosition();
     }
+    if ((messageCloser = RZ4MessageBox::create(""))) addChild(messageCloser);
     deviceNameLabel = component<fw::CCLabelBMFont>("DeviceNameValue");
     ipAddressLabel = component<fw::CCLabelBMFont>("IPAddressValue");
     for (fw::CCNode* node :
@@ -260,31 +262,32 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
     } else if (sender && sender == cancelButton) {
         cancelUpdate();
     } else if (sender && sender == okButton) {
-        for (fw::CCNode* node :
-             {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
-              static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(updateProgressLabel),
-              static_cast<fw::CCNode*>(genericProgressLabel),
-              static_cast<fw::CCNode*>(uploadingProgressLabel),
-              static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
-              static_cast<fw::CCNode*>(errorLabel)})
-            setShown(node, false);
-        // A refusal held the bar; an update's outcome had already freed it.
-        lockMenuBar(false);
-        // A refused entry is the user's again, to mend.
-        if (proxyRefusal) proxyRefusal->closed();
+        if (messageCloser) messageCloser->endMessage(false);
+        closeMessage();
     }
 }
 
-void UtilitiesLayer::keyReturnClicked() {
-    if (okButton && okButton->isVisible()) handleButton(okButton, 0);
+void UtilitiesLayer::closeMessage() {
+    for (fw::CCNode* node :
+         {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
+          static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(updateProgressLabel),
+          static_cast<fw::CCNode*>(genericProgressLabel), static_cast<fw::CCNode*>(uploadingProgressLabel),
+          static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(restartLabel),
+          static_cast<fw::CCNode*>(errorLabel)})
+        setShown(node, false);
+    // A refusal held the bar; an update's outcome had already freed it.
+    lockMenuBar(false);
+    // A refused entry is the user's again, to mend.
+    if (proxyRefusal) proxyRefusal->closed();
 }
 
 void UtilitiesLayer::keyEscapeClicked() {
-    if (cancelButton && cancelButton->isVisible()) {
-        cancelUpdate();
-        return;
-    }
-    keyReturnClicked();
+    if (cancelButton && cancelButton->isVisible() && !RZ4MessageBox::keySpent()) cancelUpdate();
+}
+
+void UtilitiesLayer::holdMessage() {
+    // The panel says it; it closes as every message does (a tap on it or beside it, Return, Escape).
+    if (messageCloser) messageCloser->holdForOwnPanel([this] { closeMessage(); });
 }
 
 void UtilitiesLayer::cancelUpdate() {
@@ -302,6 +305,7 @@ void UtilitiesLayer::cancelUpdate() {
     }
     diag::info("The firmware update was cancelled");
     stopActionByTag(kStartActionTag);
+    if (messageCloser) messageCloser->endMessage(false);
     for (fw::CCNode* node :
          {static_cast<fw::CCNode*>(cancelButton), static_cast<fw::CCNode*>(okButton),
           static_cast<fw::CCNode*>(overlayImage1), static_cast<fw::CCNode*>(overlayImage2),
@@ -404,6 +408,7 @@ void UtilitiesLayer::showMessage(std::string const& text) {
     setShown(overlayImage2, true);
     setShown(errorLabel, true);
     setShown(okButton, true);
+    holdMessage();
     // The touch that ended the edit may be on its way to the menu bar: it stays here until OK.
     lockMenuBar(true);
 }
@@ -592,7 +597,10 @@ void UtilitiesLayer::endUpdate(fw::CCNode* outcome, bool offerOk) {
           static_cast<fw::CCNode*>(downloadingProgressLabel), static_cast<fw::CCNode*>(cancelButton)})
         setShown(node, false);
     setShown(outcome, true);
-    if (offerOk) setShown(okButton, true);
+    if (offerOk) {
+        setShown(okButton, true);
+        holdMessage();
+    }
     // Every message with "OK" holds the menu bar until it is pressed, as a refusal does.
     lockMenuBar(offerOk && okButton);
     phase = PHASE_IDLE;

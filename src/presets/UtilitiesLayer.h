@@ -23,6 +23,7 @@
 
 class RZ4ControlButton;
 class RZ4Meter;
+class RZ4MessageBox;
 class RZ4TextBox;
 class RefusedEntry;
 namespace fw {
@@ -89,9 +90,10 @@ public:
     void onKeyboardWillShow(fw::CCObject* sender, unsigned int event);
     /// Moves the screen back to its resting place.
     void onKeyboardWillHide(fw::CCObject* sender, unsigned int event);
-    /// While an update's outcome shows with its "OK", Return and Escape press it (its only button);
-    /// while its check or download runs, Escape presses "Cancel".
-    void keyReturnClicked() override;
+    /// While the update's check or download runs, Escape presses "Cancel". A message on the dimmed
+    /// panel (an outcome or a refusal, with its "OK") closes as every message of the system does,
+    /// through the screen's message box: a tap on the panel or beside it, Return or Escape, each
+    /// spent on it.
     void keyEscapeClicked() override;
 
     // --- Update ---
@@ -153,6 +155,11 @@ private:
     void hookUpProxy();
     /// Says `text` as the screen says an update's failure: on the dimmed panel, with "OK".
     void showMessage(std::string const& text);
+    /// The message on the dimmed panel closes as the message box's own do.
+    void holdMessage();
+    /// Hides the dimmed panel's message and its "OK", frees the menu bar, and gives a refused entry
+    /// back to the user.
+    void closeMessage();
     /// Whether the dimmed panel shows an outcome or a refusal with its "OK": nothing else on the
     /// screen acts until it is pressed.
     bool awaitingOk() const;
@@ -189,4 +196,5 @@ private:
     int phase = PHASE_IDLE;
     int tapCount = 0;
     std::unique_ptr<RefusedEntry> proxyRefusal;  ///< said on the dimmed panel
+    RZ4MessageBox* messageCloser = nullptr;      ///< child; closes the dimmed panel's message
 };

@@ -312,7 +312,10 @@ bool DelayLayer::saidRefusal(size_t i) {
     if (!textBoxes[i]->figureRefused()) return false;
     const std::string unit = Blanks::trim(unitLabels[i]->getString());
     const std::optional<DelayRange::Highest> range = i < boxRanges.size() ? boxRanges[i] : std::nullopt;
-    const DelayRange::Refusal said = DelayRange::refusal(range, unit);
+    // The box gives the refused text back as typed (the refusal below keeps it so too): the message
+    // names what in it could not be read.
+    textBoxes[i]->keepRefusedEntry();
+    const DelayRange::Refusal said = DelayRange::refusal(textBoxes[i]->getContentText(), range, unit);
     if (refusal) refusal->refuse(textBoxes[i], said.text, said.cause);
     return true;
 }

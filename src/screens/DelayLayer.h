@@ -8,7 +8,8 @@
 // A box takes a figure within the delay's range whole or refuses it whole (NumberEntry): a refused
 // entry (no figure, "1e3", a negative one, one beyond the range, an empty box) sends nothing: the
 // box keeps the text as typed, all selected, and the screen's message box, placed clear of the box,
-// says what a box takes ("A delay is 0 to 100 ms, like 12.5") until a tap on it or beside it, Return
+// says what was wrong (what of the text could not be read as a figure, or the range the figure lies
+// outside: DelayRange::refusal) and what a box takes until a tap on it or beside it, Return
 // or Escape, each spent on it; the box then has the focus back, so that one key mends the text. An
 // entry Escape took back sends nothing either. A box shows what the unit holds: Escape brings back
 // the figure of the unit's latest report, also one that came during the edit. A box holding an edit

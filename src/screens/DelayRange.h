@@ -26,16 +26,22 @@ public:
     /// tiny percent).
     static std::vector<std::optional<Highest>> fromReport(std::string const& amountText, double percent);
 
-    /// What the screen says of a refused figure: the range in the box's unit as the message's
-    /// text, kept within RZ4MessageBox::kMaxTextBytes ("A delay is 0 to 112.53 ft"), and an
-    /// example inside it as its cause ("Type a figure in that range, like 12.5"; half the highest
-    /// where 12.5 lies beyond it). Without a known range the text is kNoRangeText and there is no
-    /// cause.
+    /// What the screen says of a refused entry, `typed` as the user typed it. A text that reads as
+    /// a figure lies outside the range: the range in the box's unit is the message's text, kept
+    /// within RZ4MessageBox::kMaxTextBytes ("A delay is 0 to 112.53 ft"), and an example inside it
+    /// its cause ("Type a figure in that range, like 12.5"; half the highest where 12.5 lies beyond
+    /// it); without a known range the text is kNoRangeText and there is no cause. A text that does
+    /// not read as a figure is named by what could not be read: the first run of characters no
+    /// figure holds ("\"ms\" is not part of a figure", for "12ms" or "1e3"'s "e"), else a blank
+    /// inside it ("4 2"), a second point ("1,5,2"), no digit at all, or nothing typed; its cause says
+    /// what a figure is, with the range ("Type digits and one point: a delay is 0 to 100 ms, like
+    /// 12.5").
     struct Refusal {
         std::string text;
         std::string cause;
     };
-    static Refusal refusal(std::optional<Highest> const& highest, std::string const& unit);
+    static Refusal refusal(std::string const& typed, std::optional<Highest> const& highest,
+                           std::string const& unit);
     static const char* const kNoRangeText;
 
     /// A figure as the screen writes it: at most two decimals, no trailing zeros ("100", "112.6").

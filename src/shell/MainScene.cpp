@@ -1,5 +1,6 @@
 #include "shell/MainScene.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 
@@ -223,6 +224,10 @@ MainScene::~MainScene() {
             currentLayer->unload();
         } catch (...) {
         }
+    }
+    if (noticeBox) {
+        noticeBox->removeFromParentAndCleanup(true);
+        noticeBox->release();
     }
     if (_instance == this) _instance = nullptr;
 }
@@ -491,17 +496,42 @@ void MainScene::onConnect() {
 
 void MainScene::showUnitNotices() {
     // What a transfer learnt of the unit on its own (a leftover the unit will not delete) is said
-    // on the screen shown, until the user dismisses it.
-    for (UnitNotices::Notice const& notice : UnitNotices::take()) {
-        fw::CCNode* host = currentLayer ? static_cast<fw::CCNode*>(currentLayer) : this;
-        RZ4MessageBox* box = RZ4MessageBox::create("");
-        if (!box) continue;
-        const fw::CCSize size = fw::CCDirector::sharedDirector()->getVisibleSize();
-        box->setPosition(fw::CCPoint(size.width * 0.5f, size.height * 0.5f));
-        host->addChild(box, kNoticeZ);
-        box->displayMessage(notice.text, RZ4MessageBox::kUntilDismissed | RZ4MessageBox::kQueue,
-                            notice.cause);
+    // on the screen shown until the user closes it, one at a time: boxes stacked on one spot would
+    // hide all but the last, and the next one's touch would close the one beneath unread.
+    for (UnitNotices::Notice& taken : UnitNotices::take()) {
+        Notice notice{std::move(taken.text), std::move(taken.cause)};
+        const bool said =
+            (noticeBox && notice == shownNotice) ||
+            std::find(waitingNotices.begin(), waitingNotices.end(), notice) != waitingNotices.end();
+        if (!said && waitingNotices.size() < UnitNotices::kMostWaiting)
+            waitingNotices.push_back(std::move(notice));
     }
+    fw::CCNode* host = currentLayer ? static_cast<fw::CCNode*>(currentLayer) : this;
+    if (noticeBox && noticeBox->awaitsDismissal()) {
+        // A new screen took the place of the one it was said on: it stays, unread, on the new one.
+        if (noticeBox->getParent() != host) {
+            noticeBox->removeFromParentAndCleanup(false);
+            host->addChild(noticeBox, kNoticeZ);
+        }
+        return;
+    }
+    if (noticeBox) {
+        // Read and closed: its box goes.
+        noticeBox->removeFromParentAndCleanup(true);
+        noticeBox->release();
+        noticeBox = nullptr;
+    }
+    if (waitingNotices.empty()) return;
+    RZ4MessageBox* box = RZ4MessageBox::create("");
+    if (!box) return;
+    box->retain();
+    noticeBox = box;
+    shownNotice = std::move(waitingNotices.front());
+    waitingNotices.pop_front();
+    const fw::CCSize size = fw::CCDirector::sharedDirector()->getVisibleSize();
+    box->setPosition(fw::CCPoint(size.width * 0.5f, size.height * 0.5f));
+    host->addChild(box, kNoticeZ);
+    box->displayMessage(shownNotice.text, RZ4MessageBox::kUntilDismissed, shownNotice.cause);
 }
 
 void MainScene::subscribe() {

@@ -26,6 +26,7 @@
 //   Navigation   - the interfaces of the menu bar, the firmware update and the screens
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@
 
 class ControlLayer;    // the base of every screen
 class OV4GuiSVString;  // a text binding of a state variable
+class RZ4MessageBox;   // says a notice
 template <typename T>
 class OV4GuiSVUnits;  // a value binding of a state variable
 
@@ -126,7 +128,10 @@ public:
     /// Makes the scene's bindings that do not exist yet, then subscribes the mini meters (once).
     /// Failures of a binding pass through.
     void subscribe();
-    /// Shows, once each, what the transfers have to tell the user of the unit (UnitNotices).
+    /// Shows, once each and one at a time, what the transfers have to tell the user of the unit
+    /// (UnitNotices), on the screen shown: each stays until the user closes it, also through a
+    /// change of screen (it moves to the new screen), and the next shows once it is closed. A
+    /// notice equal to one shown or waiting is said once; the closed one's box is freed.
     void showUnitNotices();
     /// Destroys every binding and clears the derived values and the preset; the mini meters are
     /// unsubscribed.
@@ -213,6 +218,16 @@ private:
     bool homeRequested = false;
     /// The unit whose connection went away, said on the discovery screen it drops to; empty else.
     std::string lostUnit;
+
+    // --- Notices (showUnitNotices) ---
+    struct Notice {
+        std::string text;
+        std::string cause;
+        bool operator==(Notice const& other) const { return text == other.text && cause == other.cause; }
+    };
+    std::deque<Notice> waitingNotices;   ///< not yet shown, oldest first
+    Notice shownNotice;                  ///< the one noticeBox says
+    RZ4MessageBox* noticeBox = nullptr;  ///< retained while a notice shows; a child of the screen shown
 
     // --- Unit bindings and what they report ---
     std::unique_ptr<OV4GuiSVString> configStringSV;

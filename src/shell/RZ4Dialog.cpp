@@ -382,12 +382,18 @@ bool RZ4Dialog::ccWheelScrolled(fw::CCTouch*, float) {
     return _shown;
 }
 
+bool RZ4Dialog::keyForAMessage() const {
+    // A message over the dialog is answered first: the key that closes it (whichever of the two
+    // hears it first) must not also cancel or confirm the dialog under it.
+    return RZ4MessageBox::keySpent() || (_errorBox && _errorBox->awaitsDismissal());
+}
+
 void RZ4Dialog::keyEscapeClicked() {
-    if (_shown && _cancel->isEnabled())
+    if (_shown && _cancel->isEnabled() && !keyForAMessage())
         _cancel->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
 }
 
 void RZ4Dialog::keyReturnClicked() {
-    if (_shown && _ok->isEnabled())
+    if (_shown && _ok->isEnabled() && !keyForAMessage())
         _ok->sendActionsForControlEvents(fw::extension::CCControlEventTouchUpInside);
 }

@@ -120,7 +120,9 @@ public:
 
     // --- Keys ---
     /// While shown: Escape presses "Cancel", Return presses "OK" (the owner's action with that
-    /// button as sender). Return reaches here only while no text box has the keyboard.
+    /// button as sender), unless the key closes a message shown over the dialog (the linked error
+    /// box's, or any that the key ended): the next press reaches the dialog. Return reaches here
+    /// only while no text box has the keyboard.
     void keyEscapeClicked() override;
     void keyReturnClicked() override;
 
@@ -139,6 +141,8 @@ private:
     template <typename T, typename Init, typename... Args>
     friend T* fw::ccCreate(Init, Args&&...);  // create() builds through it
     void applyContent(std::string const* content);
+    /// Whether the key being handed round is a message's, not the dialog's.
+    bool keyForAMessage() const;
     /// The text box's text changed: a shown reason no longer applies, unless it is the box's refusal
     /// of this entry.
     void textChanged(fw::CCObject* sender, unsigned int event);

@@ -13,6 +13,7 @@
 #include "framework/model/base/CCString.h"
 #include "framework/model/base/ccCreate.h"
 #include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/input/CCTouchDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCSprite.h"
@@ -260,6 +261,13 @@ void RZ4MessageBox::whenDismissed(std::function<void()> action) {
     _dismissed = std::move(action);
 }
 
+void RZ4MessageBox::holdForOwnPanel(std::function<void()> closed) {
+    displayMessage("", kUntilDismissed);
+    // The owner's panel says it; the box only answers the touches and keys that close it.
+    setVisible(false);
+    whenDismissed(std::move(closed));
+}
+
 void RZ4MessageBox::keepClearOf(fw::CCRect const& area) {
     if (!_keepingClear) {
         _home = getPosition();
@@ -313,12 +321,29 @@ bool RZ4MessageBox::ccWheelScrolled(fw::CCTouch*, float) {
 // Keys
 // ============================================================================================
 
+namespace {
+/// The key press (CCKeypadDispatcher::dispatchCount) that last ended a message; 0 for none.
+unsigned long spentKey = 0;
+}  // namespace
+
+void RZ4MessageBox::keyDismisses() {
+    // One press closes one message: two shown at once (a notice over a screen's failure) take two.
+    if (!awaitsDismissal() || keySpent()) return;
+    spentKey = fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchCount();
+    dismiss();
+}
+
 void RZ4MessageBox::keyEscapeClicked() {
-    if (awaitsDismissal()) dismiss();
+    keyDismisses();
 }
 
 void RZ4MessageBox::keyReturnClicked() {
-    if (awaitsDismissal()) dismiss();
+    keyDismisses();
+}
+
+bool RZ4MessageBox::keySpent() {
+    return spentKey != 0 &&
+           spentKey == fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchCount();
 }
 
 void RZ4MessageBox::registerWithTouchDispatcher() {

@@ -6,7 +6,10 @@
 // with a turning busy indicator under the text; modal ones take every touch of the system while
 // they are shown. A failure the user must read stays until the user acts: a touch anywhere (which
 // is spent on it and reaches nothing beneath), Return or Escape ends it; not the touch that brought
-// it (one that ended an edit the message refuses). A message may wait for a running fade
+// it (one that ended an edit the message refuses). A key that ends a message is spent on it too
+// (keySpent), so a dialog under it does not also act on it. A screen that draws a message on a
+// panel of its own closes it the same way through the box (holdForOwnPanel): every message of the
+// system closes alike. A message may wait for a running fade
 // instead of replacing it. A button with a background and a title but no targets. A screen creates
 // one, adds it to itself (which owns it) and calls displayMessage; GUI thread only, the fade's end
 // included (it runs from the actions).
@@ -73,7 +76,8 @@ public:
     /// kScreenMargin at each edge, its text keeping its place under the top edge. Only a cause that
     /// even the tallest box cannot hold (or past kMaxCauseCharacters) shows its start and its end
     /// with "..." between them. A failure names so what went wrong ("Error downloading User 13"
-    /// over "the unit has no preset in slot 13"), which the text's one line could not hold.
+    /// over "the unit has no preset in slot 13"), which the text's one line could not hold. Each
+    /// '\n' in the cause starts a line: a failure may carry what else the unit did on further lines.
     void displayMessage(std::string const& text, unsigned int flags, std::string const& cause);
     /// Hides the box and makes it inactive; with `waitForFade` and a fade running, only once that
     /// fade has ended. A waiting message is not touched.
@@ -85,6 +89,11 @@ public:
     /// Called once when the user dismisses the message shown now (a touch, Return or Escape); the
     /// next message, or endMessage, drops it.
     void whenDismissed(std::function<void()> action);
+    /// Takes the touches and keys for a message its owner draws on a panel of its own (with an "OK"
+    /// of its own), as for a message of the box's that waits for dismissal: a tap on the panel or
+    /// beside it, Return or Escape closes it, is spent on it, and calls `closed` once. The box shows
+    /// nothing meanwhile; the next message, or endMessage, ends the hold without calling `closed`.
+    void holdForOwnPanel(std::function<void()> closed);
     /// Keeps the box clear of `area` (world points) until the next message: it moves up or down
     /// from the screen's centre, to the side with more room, as far as it must and no further than
     /// the screen's edges allow, so that what the message speaks of stays in view.
@@ -110,9 +119,13 @@ public:
     bool ccWheelScrolled(fw::CCTouch* pointer, float lines) override;
 
     // --- Keys ---
-    /// Return and Escape end a message that waits for dismissal (its only button).
+    /// Return and Escape end a message that waits for dismissal (its only button), unless the same
+    /// press already ended another message.
     void keyEscapeClicked() override;
     void keyReturnClicked() override;
+    /// Whether the key press being handed round now ended a message: the other handlers of keys
+    /// (a dialog's Escape and Return) leave it alone. Only meaningful from a key handler.
+    static bool keySpent();
     /// Targeted at kTouchPriority, swallowing what it claims; a message the user must answer puts
     /// the box first among the handlers of that priority.
     void registerWithTouchDispatcher() override;
@@ -142,6 +155,8 @@ private:
     void fadeEnded();
     /// The user ended a message that waited for it.
     void dismiss();
+    /// A key ends a message that waits for dismissal, and is spent on it.
+    void keyDismisses();
 
     bool _active = false;
     bool _modal = false;

@@ -45,14 +45,13 @@ TEST(AuditEndToEnd, CheckAndUpdateBehindARefusedPortsMessageDoesNothingUntilTheM
 
     const std::string script = (scratch / "script.txt").string();
     // "Check and Update" lies left of the message, under the dimming only: the first touch on it
-    // must do nothing. "Cancel" of an update stands where the message's "OK" does, so a check
-    // started by that touch would take the next touch as its cancel; the message's "OK" dismisses
-    // it, and the second touch on "Check and Update" checks. Taps arrive in order.
+    // closes the message, as a tap beside any message does, and starts nothing; the second one
+    // checks. Taps arrive in order.
     std::ofstream(script) << apptest::kToUtilities
                           << "touch-id ProxyPort\ntype 0\nwait-text 0\nkey return\n"
                              "wait-text The proxy port must be a number from 1 to 65535\n"
-                             "touch-id updateWithCheckButton\n"
-                             "touch-id OKButton\n"
+                             "wait-update\n"
+                             "touch-id updateWithCheckButton  # beside the message: closes it\n"
                              "wait-focus ProxyPort   # the refused port, to be mended\n"
                              "key escape\nwait-focus\n"
                              "touch-id updateWithCheckButton\n"

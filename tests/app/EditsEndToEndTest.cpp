@@ -174,7 +174,7 @@ TEST(EditsEndToEnd, ARefusedFigureLeavesItsTextSelectedInTheFocusedBox) {
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToInputDelay
                           << "touch-id TextBoxMS\nwait-focus TextBoxMS\nkey ctrl+a\ntype abc\nkey return\n"
-                             "wait-message A delay is 0 to 100 ms\n"
+                             "wait-message \"abc\" is not part of a figure\n"
                              "key return          # closes the message\n"
                              "wait-focus TextBoxMS\nwait-selected TextBoxMS yes\nwait-text abc\n"
                              "wait-update\nframes "

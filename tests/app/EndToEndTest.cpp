@@ -175,7 +175,8 @@ TEST(EndToEnd, AMistypedAddressAndAnAddressWhereNothingListensAreRefusedWithARea
                              "wait-dialog\n"
                              "type 999.1.2.3\n"
                              "key return\n"
-                             "wait-text Not a valid IPv4 address  # in the dialog, the text kept\n"
+                             "wait-text Not an address: type four numbers from 0 to 255, like 192.168.1.20  "
+                             "# in the dialog, the text kept\n"
                           << apptest::keyPresses("backspace", std::string("999.1.2.3").size())
                           << "type 127.83.41.9\n"
                              "key return\n"

@@ -1,7 +1,9 @@
 // Typing into the real executable under a virtual X server, against a fake unit on its own loopback
 // address. Logging in to a unit with a password of its own, as a new user does: a wrong password
-// first, the unit's tile and the dialog's edge touched while the refusal is pending and again once
-// the dialog is back, then the right password typed without touching the field. A figure typed the
+// first, the unit's tile and the dialog's edge touched while the refusal is pending; "Password
+// Failed" closed by Escape, which leaves the dialog open; the tile and the dialog's edge touched
+// again, Return on the empty field (said why, nothing sent), then the right password typed without
+// touching the field. A figure typed the
 // German way into a delay box found by its reported frame. What the unit was sent is read from its
 // log.
 #include <gtest/gtest.h>
@@ -54,12 +56,14 @@ TEST(LoginEndToEnd, AWrongPasswordThenTouchesElsewhereThenTheRightOneTypedReachT
                              "screenshot "
                           << pending
                           << "\n"
-                             "wait-text Password not accepted\n"
+                             "wait-message Password Failed\n"
+                             "key escape           # closes the message, not the dialog under it\n"
+                             "wait-update\n"
                              "touch 290 268        # the dialog's edge\n"
                              "touch 20 700         # the dimmed screen beside it\n"
                              "touch-node 1000\n"
-                             "key return           # on the empty field: nothing is sent\n"
-                             "wait-update\n"
+                             "key return           # on the empty field: nothing is sent, and why\n"
+                             "wait-text Type the unit's password first: an empty one is not sent\n"
                              "type st4ge-left\n"
                              "key return\n"
                              "wait-screen 3 30\n"

@@ -71,7 +71,7 @@ TEST(NumberEntryEndToEnd, ADelayFigureTheBoxCannotReadIsRefusedAndSaidAndNeverSe
         // "1e3" key by key and Return: refused whole, said, and the unit's figure shows again.
         << "touch-id TextBoxMS\n"
         << clear << keyByKey("1e3") << "wait-text 1e3\nkey return\n"
-        << "wait-message A delay is 0 to 100 ms\nkey return\n"
+        << "wait-message \"e\" is not part of a figure\nkey return\n"
         << "wait-focus TextBoxMS\nwait-selected TextBoxMS yes\n"
         << "wait-text 1e3     # back in its box, to be mended\n"
         << "screenshot " << shot
@@ -150,8 +150,9 @@ TEST(NumberEntryEndToEnd, AnEmptyPortEndsItsEntryShowingWhatIsSavedAndTheProxyNe
     EXPECT_EQ(textsByComponent(escaped)["ProxyPort"], std::vector<std::string>{defaultPort});
 }
 
-// "Up to date" is said with "OK", as a refusal is: until it, the menu bar's Home does nothing.
-TEST(NumberEntryEndToEnd, AnUpdatesOutcomeWithOkHoldsTheMenuBarUntilOk) {
+// "Up to date" is said with "OK", and closes as every message does: the first touch on the menu
+// bar's Home closes it and is spent on it, the screen stays; the next one goes home.
+TEST(NumberEntryEndToEnd, AnUpdatesOutcomeClosesOnATapSpentOnIt) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::filesystem::path scratch = prepareRun("end-to-end-number-outcome-dirs");
@@ -165,17 +166,16 @@ TEST(NumberEntryEndToEnd, AnUpdatesOutcomeWithOkHoldsTheMenuBarUntilOk) {
     const std::string held = apptest::outputFile("end-to-end-outcome-holds-bar.txt");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << apptest::kToUtilities << "touch-id updateWithCheckButton\n"
-                          << "wait-text The unit's firmware is up to date\n"
+                          << "wait-text The unit's firmware is up to date\nwait-update\n"
                           << "touch-tile Home\nwait-update\nwait-update\nwait-update\n"
                           << "wait-screen 5\nframes " << held << "\n"
-                          << "touch-id OKButton\nwait-update\ntouch-tile Home\nwait-screen 3 30\n"
+                          << "touch-tile Home\nwait-screen 3 30\n"
                           << "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runToEnd(
         unit, underXvfb({"--interface", unit.address(), "--store-url", http.url(), "--script", script}),
         "done"));
-    EXPECT_EQ(shownAmong(held, {"restartLabel", "OKButton"}),
-              (std::set<std::string>{"restartLabel", "OKButton"}))
-        << "the outcome still showed after Home was touched";
+    EXPECT_EQ(shownAmong(held, {"restartLabel", "OKButton"}), std::set<std::string>{})
+        << "the touch on Home closed the outcome (and the screen stayed)";
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ using apptest::underXvfb;
 
 const std::string kMid = R"(\\Preset\Mid Outputs Delay\SV\Amount)";
 const std::string kLow = R"(\\Preset\Low Outputs Delay\SV\Amount)";
-const std::string kDelaySaid = "A delay is 0 to 100 ms";
+const std::string kDelaySaid = "\"abc\" is not part of a figure";
 
 /// Every text a frames file says shows, whatever it belongs to.
 std::vector<std::string> shownTexts(std::string const& framesFile) {
@@ -138,9 +138,9 @@ ProxySettings savedSettings() {
     return saved;
 }
 
-// A port of "8.5" and Return: the panel says why; a tap on the panel beside its OK leaves it and
-// the box as they are; Return closes it, and "8.5" waits in its box, selected, with the focus; a
-// figure typed over it is saved.
+// A port of "8.5" and Return: the panel says why; a tap on the panel beside its OK closes it, as
+// every message closes, and "8.5" waits in its box, selected, with the focus; a figure typed over
+// it is saved.
 TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSelected) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
@@ -150,9 +150,8 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToUtilities << "touch-id ProxyPort\ntype 8.5\nwait-text 8.5\nkey return\n"
                           << "wait-text The proxy port must be a number from 1 to 65535\nwait-update\n"
-                          << "touch-id overLayImage2   # the panel, beside its OK\nwait-update\n"
                           << "frames " << panelFrames << "\n"
-                          << "key return\nwait-update\n"
+                          << "touch-id overLayImage2   # the panel, beside its OK\nwait-update\n"
                           << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
                           << "frames " << closedFrames << "\n"
                           << "type 3128\nkey return\nwait-focus\nsay done\nquit\n";
@@ -160,7 +159,7 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
     EXPECT_TRUE(shows(panelFrames, "The proxy port must be a number from 1 to 65535")) << "still said";
-    EXPECT_EQ(textOf(panelFrames, "ProxyPort"), "8.5") << "the panel's tap emptied nothing";
+    EXPECT_EQ(textOf(panelFrames, "ProxyPort"), "8.5");
     EXPECT_EQ(apptest::shownAmong(closedFrames, {"errorLabel", "OKButton"}), std::set<std::string>{});
     EXPECT_EQ(textOf(closedFrames, "ProxyPort"), "8.5");
     EXPECT_EQ(savedSettings().proxyPort, "3128");
@@ -247,7 +246,7 @@ int selectionPoints(std::string const& png, int x0, int y0, int x1, int y1) {
     return count;
 }
 
-// "127.0." in Manual Entry and OK: "Not a valid IPv4 address", and the text stays, all selected,
+// "127.0." in Manual Entry and OK: "Not an address: ...", and the text stays, all selected,
 // with the focus: the next key replaces it.
 TEST(RefusedEntriesEndToEnd, ManualEntryKeepsARefusedAddressSelected) {
     fakeunit::FakeUnit unit(demoUnit());
@@ -255,11 +254,12 @@ TEST(RefusedEntriesEndToEnd, ManualEntryKeepsARefusedAddressSelected) {
     const std::string shot = outputFile("refused-manual-entry.png");
     const std::filesystem::path scratch = prepareRun("refused-manual-entry-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\n"
-                          << "touch-node 1             # Manual Entry\nwait-dialog\n"
-                          << "type 127.0.\nwait-text 127.0.\nkey return\n"
-                          << "wait-text Not a valid IPv4 address\nwait-update\n"
-                          << "screenshot " << shot << "\ntype 9\nwait-text 9\nsay done\nquit\n";
+    std::ofstream(script)
+        << "wait-screen 1\ntouch-id SearchForDevices\nwait-screen 2\n"
+        << "touch-node 1             # Manual Entry\nwait-dialog\n"
+        << "type 127.0.\nwait-text 127.0.\nkey return\n"
+        << "wait-text Not an address: type four numbers from 0 to 255, like 192.168.1.20\nwait-update\n"
+        << "screenshot " << shot << "\ntype 9\nwait-text 9\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 

@@ -17,6 +17,7 @@
 #include "controls/widgets/RZ4TextBox.h"
 #include "formats/presets/FileSystem.h"
 #include "formats/presets/PresetFile.h"
+#include "framework/model/nodes/CCLabelBMFont.h"
 #include "presets/PresetLayer.h"
 #include "presets/PresetNameRules.h"
 #include "shell/RZ4Dialog.h"
@@ -881,20 +882,40 @@ TEST(PresetCellTest, TwoLongNamesThatDifferOnlyAtTheEndShowApart) {
     }
 }
 
-TEST_F(PresetLayerTest, TheDeleteDialogNamesTheFileItDeletes) {
+// The question names the file; a name the question's line cannot hold with it starts a line of its
+// own rather than breaking at a blank inside it, and one that fits stays on the question's line.
+TEST_F(PresetLayerTest, TheDeleteDialogNamesTheFileItDeletesOnOneLineWhereItFits) {
     connect();
     enter();
-    for (auto const& name : {"Keep Me", "Club Night Fri"}) makeFile(name);
-    screen->updateFilePresetTable(PresetDefinitionBase("Club Night Fri"));
-    tick();
-    press(PresetLayer::TAG_DELETE);
-    tick();
-    ASSERT_TRUE(screen->getDeleteDialog()->isShown());
-    EXPECT_EQ(std::string(screen->getDeleteDialog()->getTitleLabel()->getString()),
-              "Confirm delete preset \"Club Night Fri\"");
-    press(PresetLayer::TAG_DELETE_OK);
-    tick(3);
-    EXPECT_EQ(files(), (std::set<std::string>{"Keep Me"}));
+    struct Case {
+        const char* name;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"A", "Confirm delete preset \"A\""},
+        {"Jazz Trio 02", "Confirm delete preset\n\"Jazz Trio 02\""},
+        {"Club Night Fri", "Confirm delete preset\n\"Club Night Fri\""},
+    };
+    makeFile("Keep Me");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFile(c.name);
+        screen->updateFilePresetTable(PresetDefinitionBase(c.name));
+        tick();
+        press(PresetLayer::TAG_DELETE);
+        tick();
+        ASSERT_TRUE(screen->getDeleteDialog()->isShown());
+        fw::CCLabelBMFont* title = screen->getDeleteDialog()->getTitleLabel();
+        EXPECT_EQ(std::string(title->getString()), c.question);
+        // Laid out, the quoted name is on one line: the question's lines are those of its text.
+        const int lines = std::string(c.question).find('\n') == std::string::npos ? 1 : 2;
+        fw::CCLabelBMFont* line = fw::CCLabelBMFont::create("Confirm", title->getFntFile());
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(title->getContentSize().height, lines * line->getContentSize().height, 1.f);
+        press(PresetLayer::TAG_DELETE_OK);
+        tick(3);
+        EXPECT_EQ(files(), (std::set<std::string>{"Keep Me"}));
+    }
 }
 
 TEST_F(PresetLayerTest, LocalPresetsAreListedByNameAndANewCopyTakesItsPlaceAmongThem) {
@@ -942,10 +963,10 @@ TEST_F(PresetLayerTest, SelectionsSurviveLeavingAndReturningUntilAUnitIsConnecte
 
 class PresetTransferScreenTest : public PresetLayerTest {
 protected:
-    void serve(int n) {
+    void serve(int n, std::vector<std::string> const& habits = {}) {
         fs::create_directories(temp.file("ftp/presets"));
         std::string host = "127.0.25." + std::to_string(n);
-        ftp = std::make_unique<rz4test::FtpPeer>(host, temp.file("ftp"), std::vector<std::string>{});
+        ftp = std::make_unique<rz4test::FtpPeer>(host, temp.file("ftp"), habits);
         fakeunit::FakeUnit::Options options;
         options.address = host;
         options.ftpRoot = temp.file("ftp");
@@ -998,6 +1019,51 @@ TEST_F(PresetTransferScreenTest, ARefusedUploadReloadsNothing) {
     tick();
     link->manager().process();
     EXPECT_EQ(unitUnits("ReloadPreset"), 0);
+}
+
+// An upload the unit's full disk cut short: the slot's row says what the slot holds now, read back
+// from the unit, and the failure says, a line under its cause, a cut upload the unit will not delete.
+TEST_F(PresetTransferScreenTest, AFailedUploadShowsWhatTheSlotHoldsAndWhatTheUnitKept) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> habits;
+        const char* row;   ///< slot 8's name after the failure
+        const char* kept;  ///< the line the failure says of what the unit kept; empty: none
+    };
+    const Case cases[] = {
+        {"a plain unit writes in place and will not delete the cut file",
+         {"--plain", "--disk-full", "451:20", "--dele-reply", "553"},
+         "Not a preset (20 bytes)",
+         "Unit kept a cut upload: the unit will not delete presets/Preset_8.preset: 553 Could not delete "
+         "file."},
+        {"a plain unit that deletes the cut file", {"--plain", "--disk-full", "451:20"}, "", ""},
+        {"a unit that renames leaves the slot's preset whole", {"--disk-full", "451:20"}, "DJ Set", ""},
+    };
+    int n = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (screen) leave();
+        serve(n++, c.habits);
+        PresetFile::renamePreset(temp.file("none"), "DJ Set", temp.file("ftp/presets/Preset_8.preset"));
+        makeFile("Big Local", "Big Local");
+        screen->updateFilePresetTable(PresetDefinitionBase("Big Local"));
+        selectDevice(8);
+        tick();
+        press(PresetLayer::TAG_UPLOAD);
+        tick();
+        type("Evening");
+        press(PresetLayer::TAG_NAME_OK);
+        tick(2);
+        EXPECT_EQ(shownMessage(), "Error uploading Evening");
+        const std::string cause = screen->getMessageBox()->shownCause();
+        const size_t lineEnd = cause.find('\n');
+        EXPECT_EQ(lineEnd == std::string::npos ? "" : cause.substr(lineEnd + 1), c.kept) << cause;
+        EXPECT_EQ(row(8).name, c.row);
+        EXPECT_TRUE(files("PresetsTemp").empty()) << "the slot's read-back leaves nothing behind";
+        screen->getMessageBox()->endMessage(false);
+        link.reset();
+        ftp.reset();
+    }
 }
 
 TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSaysWhatFailed) {

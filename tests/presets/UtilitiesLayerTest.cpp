@@ -862,14 +862,22 @@ TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNev
         EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
     }
 
+    // The panel closes as every message does: a tap on it (beside OK) or beside it (on the port box,
+    // which the spent tap does not focus), Return, Escape or OK.
     struct Case {
         const char* typed;
         const char* said;
+        std::function<void()> close;
+    };
+    auto keyed = [](fw::ccKeypadMSGType key) {
+        return [key] { fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(key); };
     };
     const Case cases[] = {
-        {"proxy..example.com", ProxySettings::kAddressLabel},
-        {"::1", ProxySettings::kAddressIPv6},
-        {"proxy.example.com:99999", ProxySettings::kAddressPort},
+        {"proxy..example.com", ProxySettings::kAddressLabel, [&] { tapOn("overLayImage2"); }},
+        {"::1", ProxySettings::kAddressIPv6, [&] { tapOn("ProxyPort"); }},
+        {"proxy.example.com:99999", ProxySettings::kAddressPort, keyed(fw::kTypeReturnClicked)},
+        {"proxy..example.com", ProxySettings::kAddressLabel, keyed(fw::kTypeEscapeClicked)},
+        {"::1", ProxySettings::kAddressIPv6, [&] { tapOn("OKButton"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -883,12 +891,7 @@ TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNev
         EXPECT_EQ(address->getSelectionStart(), 0u);
         EXPECT_EQ(address->getSelectionEnd(), std::string(c.typed).size());
         EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
-        // A tap on the panel beside OK leaves it, and the box, as they are.
-        tapOn("overLayImage2");
-        frames();
-        EXPECT_EQ(shownStatus(), refusal);
-        EXPECT_EQ(std::string(address->getContentText()), c.typed);
-        tapOn("OKButton");
+        c.close();
         frames();
         EXPECT_EQ(shownStatus(), std::set<std::string>{});
         EXPECT_EQ(RZ4TextBox::hasFocus, address);

@@ -523,15 +523,28 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
     struct Case {
         const char* typed;  ///< then Return; "<leave>" at the end: the box is left instead
         const char* sent;   ///< null: nothing, the box shows the unit's figure again and the screen
-                            ///< says what a box takes
+                            ///< says what was wrong (`said`) and what a box takes
+        const char* said = nullptr;
     };
     // Typed key by key: a key that is no part of a figure refuses the whole text, never leaves a
     // different number of the rest ("1e3" is not 13, "1,5,2" not 1.52).
+    const char* const range = "A delay is 0 to 100 ms";
     const Case cases[] = {
-        {"1,5", "1.5ms"},  {"2,75", "2.75ms"},      {"12.5", "12.5ms"},   {"1,5,2", nullptr},
-        {"-0,5", nullptr}, {",25", "0.25ms"},       {"", nullptr},        {"abc", nullptr},
-        {"ms", nullptr},   {"-", nullptr},          {"1,<leave>", "1ms"}, {",<leave>", nullptr},
-        {"1e3", nullptr},  {"1e3<leave>", nullptr}, {"007", "7ms"},
+        {"1,5", "1.5ms"},
+        {"2,75", "2.75ms"},
+        {"12.5", "12.5ms"},
+        {"1,5,2", nullptr, "The second \".\" cannot be read"},
+        {"-0,5", nullptr, range},
+        {",25", "0.25ms"},
+        {"", nullptr, "The box holds no figure"},
+        {"abc", nullptr, "\"abc\" is not part of a figure"},
+        {"ms", nullptr, "\"ms\" is not part of a figure"},
+        {"-", nullptr, "A figure needs a digit"},
+        {"1,<leave>", "1ms"},
+        {",<leave>", nullptr, "A figure needs a digit"},
+        {"1e3", nullptr, "\"e\" is not part of a figure"},
+        {"1e3<leave>", nullptr, "\"e\" is not part of a figure"},
+        {"007", "7ms"},
     };
     // The application's thread in the locale; the fake unit's thread, like a real unit, in none.
     for (const char* name : {"C.UTF-8", "de_DE.UTF-8"}) {
@@ -575,8 +588,12 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
                 EXPECT_EQ(boxes()[3], shown) << "the text as typed while the refusal is said";
                 EXPECT_EQ(
                     std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
-                    "A delay is 0 to 100 ms");
-                EXPECT_EQ(said->shownCause(), "Type a figure in that range, like 12.5");
+                    c.said);
+                const bool outOfRange = std::string(c.said) == range;
+                EXPECT_EQ(said->shownCause(),
+                          outOfRange      ? "Type a figure in that range, like 12.5"
+                          : typed.empty() ? "Type one: a delay is 0 to 100 ms, like 12.5"
+                                          : "Type digits and one point: a delay is 0 to 100 ms, like 12.5");
                 EXPECT_TRUE(said->awaitsDismissal());
                 expectMendableThenEscape(ms, typed.substr(0, leave), "5.25");
             }

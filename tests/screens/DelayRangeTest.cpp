@@ -52,30 +52,71 @@ TEST(DelayRangeTest, EachUnitsHighestFigureIsItsFigureScaledFromItsPercentTo100)
     }
 }
 
-TEST(DelayRangeTest, TheRefusalNamesTheRangeInTheBoxsUnitWithAnExampleInsideIt) {
+TEST(DelayRangeTest, AFigureOutsideTheRangeIsToldTheRangeInTheBoxsUnitWithAnExampleInsideIt) {
     const auto ranges = DelayRange::fromReport("10.00/11.26/3.43", 10.0);
     ASSERT_EQ(ranges.size(), 3u);
     struct Case {
+        const char* typed;
         std::optional<DelayRange::Highest> highest;
         const char* unit;
         const char* text;
         const char* cause;
     };
     const Case cases[] = {
-        {ranges[0], "ms", "A delay is 0 to 100 ms", "Type a figure in that range, like 12.5"},
-        {ranges[1], "ft", "A delay is 0 to 112.6 ft", "Type a figure in that range, like 12.5"},
-        {ranges[2], "m", "A delay is 0 to 34.3 m", "Type a figure in that range, like 12.5"},
-        {DelayRange::fromReport("1.00", 10.0)[0], "m", "A delay is 0 to 10 m",
+        {"150", ranges[0], "ms", "A delay is 0 to 100 ms", "Type a figure in that range, like 12.5"},
+        {"-3", ranges[1], "ft", "A delay is 0 to 112.6 ft", "Type a figure in that range, like 12.5"},
+        {" 40,5 ", ranges[2], "m", "A delay is 0 to 34.3 m", "Type a figure in that range, like 12.5"},
+        {"11", DelayRange::fromReport("1.00", 10.0)[0], "m", "A delay is 0 to 10 m",
          "Type a figure in that range, like 5"},
-        {std::nullopt, "ms", "A delay is 0 or more, like 12.5", ""},
-        {DelayRange::fromReport("10.00", 1e-320)[0], "ms", "A delay is 0 or more, like 12.5", ""},
+        {"-1", std::nullopt, "ms", "A delay is 0 or more, like 12.5", ""},
+        {"-1", DelayRange::fromReport("10.00", 1e-320)[0], "ms", "A delay is 0 or more, like 12.5", ""},
     };
     for (const Case& c : cases) {
-        const DelayRange::Refusal said = DelayRange::refusal(c.highest, c.unit);
-        EXPECT_EQ(said.text, c.text);
-        EXPECT_EQ(said.cause, c.cause) << c.text;
+        const DelayRange::Refusal said = DelayRange::refusal(c.typed, c.highest, c.unit);
+        EXPECT_EQ(said.text, c.text) << c.typed;
+        EXPECT_EQ(said.cause, c.cause) << c.typed;
         EXPECT_LE(said.text.size(), 32u) << "within the length screens keep their messages to";
     }
+}
+
+// "12" lies in the range: a message about the range would leave the user to guess that the "ms" in
+// "12ms", or the blank in "4 2", is what was wrong. What could not be read is named instead.
+TEST(DelayRangeTest, ATextThatIsNoFigureIsToldWhatInItCouldNotBeRead) {
+    const auto ms = DelayRange::fromReport("10.00/11.26/3.43", 10.0)[0];
+    const std::string rule = "Type digits and one point: a delay is 0 to 100 ms, like 12.5";
+    struct Case {
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"12ms", "\"ms\" is not part of a figure"},
+        {"12 ms", "\"ms\" is not part of a figure"},
+        {"1e3", "\"e\" is not part of a figure"},
+        {"abc", "\"abc\" is not part of a figure"},
+        {"5-", "\"-\" is not part of a figure"},
+        {"12\xC2\xB5s", "\"\xC2\xB5s\" is not part of a figure"},
+        {"7\x01", "the character byte 0x01 is not part of a figure"},
+        {"abcdefghijklmnopqrstuvwxyz", "\"abcdefghijkl...\" is not part of a figure"},
+        {"4 2", "A blank cannot be in a figure"},
+        {"4\xC2\xA0"
+         "2",
+         "A blank cannot be in a figure"},
+        {"1,5,2", "The second \",\" cannot be read"},
+        {"1.5.", "The second \".\" cannot be read"},
+        {"-", "A figure needs a digit"},
+        {".", "A figure needs a digit"},
+    };
+    for (const Case& c : cases) {
+        const DelayRange::Refusal said = DelayRange::refusal(c.typed, ms, "ms");
+        EXPECT_EQ(said.text, c.text) << c.typed;
+        EXPECT_EQ(said.cause, rule) << c.typed;
+    }
+    const DelayRange::Refusal empty = DelayRange::refusal("  ", ms, "ms");
+    EXPECT_EQ(empty.text, "The box holds no figure");
+    EXPECT_EQ(empty.cause, "Type one: a delay is 0 to 100 ms, like 12.5");
+    // Without a known range the rule still says what a figure is.
+    EXPECT_EQ(DelayRange::refusal("12ms", std::nullopt, "ms").cause,
+              "Type digits and one point: a delay is 0 or more, like 12.5");
 }
 
 }  // namespace

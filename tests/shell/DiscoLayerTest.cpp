@@ -362,9 +362,16 @@ TEST_F(DiscoLayerTest, AnEmptyPasswordIsNeverSentAndTheDialogStaysOpenForOne) {
     ScriptedUnit* unit = refusedAtTheDialog(screen, 0, "127.0.0.2");
     RZ4Dialog* dialog = screen->getPasswordDialog();
     const std::string sent = unit->password();
-    // Return in the empty field, then "OK": nothing moves and nothing is sent.
-    dialog->getTextBox()->insertText("\r", 1);
-    press(screen, dialogButton(dialog, true));
+    // Return in the empty field, then "OK": nothing moves and nothing is sent, and the dialog says
+    // why each time.
+    for (bool byReturn : {true, false}) {
+        dialog->showReason("");
+        if (byReturn)
+            dialog->getTextBox()->insertText("\r", 1);
+        else
+            press(screen, dialogButton(dialog, true));
+        EXPECT_EQ(dialog->getReason(), DiscoLayer::kPasswordEmpty) << byReturn;
+    }
     for (int call = 0; call < 3; ++call) screen->update(0.5f);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_OPEN);
     EXPECT_TRUE(dialog->isShown());
@@ -483,7 +490,9 @@ TEST_F(DiscoLayerTest, AFailedConnectionSaysWhyAndStaysUntilTheUserActs) {
     }
 }
 
-TEST_F(DiscoLayerTest, ARefusedPasswordIsToldInTheDialogAndBelowItUntilTheUserActs) {
+// One message says a refused password, "Password Failed" below the dialog, which asks as it did with
+// its box empty; the first Escape closes the message, the second the dialog.
+TEST_F(DiscoLayerTest, ARefusedPasswordIsOneMessageBelowTheDialogClosedByTheFirstEscape) {
     hear("127.0.0.2", "Stage Left");
     DiscoLayer* screen = open();
     toGrid(screen);
@@ -492,15 +501,37 @@ TEST_F(DiscoLayerTest, ARefusedPasswordIsToldInTheDialogAndBelowItUntilTheUserAc
     refusedAtTheDialog(screen, 0, "127.0.0.2");
     EXPECT_EQ(title(), "Enter password to login") << "the default was refused: only asked";
 
+    fw::CCKeypadDispatcher* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+    for (int escapes : {1, 2}) {
+        dialog->setContentText("wrong");
+        press(screen, dialogButton(dialog, true));
+        updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, DiscoLayer::kLoginCalls + 4);
+        EXPECT_EQ(title(), "Enter password to login") << "not a second message";
+        EXPECT_EQ(dialog->getContentText(), "");
+        for (int call = 0; call < 6; ++call) screen->update(0.5f);
+        EXPECT_EQ(message(screen), "Password Failed") << "still there three seconds later";
+        EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
+
+        keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        screen->update(0.5f);
+        EXPECT_FALSE(screen->getMessageBox()->isVisible()) << escapes;
+        EXPECT_TRUE(dialog->isShown()) << "the first Escape is the message's";
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_PASSWORD_OPEN);
+        if (escapes == 1) continue;
+        keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+        screen->update(0.5f);
+        EXPECT_FALSE(dialog->isShown()) << "the second closes the dialog";
+        EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
+    }
+
+    // The next refusal of the default only asks again; cancelled, the dialog and a failure go.
+    hear("127.0.0.2", "Stage Left");
+    screen->update(0.5f);
+    refusedAtTheDialog(screen, 0, "127.0.0.2");
     dialog->setContentText("wrong");
     press(screen, dialogButton(dialog, true));
     updateUntil(screen, DiscoLayer::STATE_PASSWORD_OPEN, DiscoLayer::kLoginCalls + 4);
-    EXPECT_EQ(title(), "Password not accepted");
-    for (int call = 0; call < 6; ++call) screen->update(0.5f);
-    EXPECT_EQ(message(screen), "Password Failed") << "still there three seconds later";
-    EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
-
-    // Cancelled, the dialog and its failure go; the next refusal of the default only asks again.
+    EXPECT_EQ(message(screen), "Password Failed");
     press(screen, dialogButton(dialog, false));
     screen->update(0.5f);
     EXPECT_FALSE(screen->getMessageBox()->isVisible());

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/model/input/CCKeypadDispatcher.h"
+#include "framework/model/runtime/CCDirector.h"
 #include "shell/MenuBarLayer.h"
+#include "shell/RZ4MessageBox.h"
 #include "tests/shell/SceneTestSupport.h"
+#include "transfer/UnitNotices.h"
 
 namespace {
 
@@ -346,6 +350,51 @@ TEST_F(MainSceneSwitcherTest, TheBackAndMenuKeysOfTheShownScreenBecomeTheScenesR
     step();
     step();
     EXPECT_EQ(mainScene->getCurrentScreen(), 2);
+}
+
+/// The message boxes a screen holds that wait for the user, by the text they show.
+std::vector<std::string> noticesOn(fw::CCNode* screen) {
+    std::vector<std::string> out;
+    fw::CCArray* children = screen ? screen->getChildren() : nullptr;
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (auto* box = dynamic_cast<RZ4MessageBox*>(children->objectAtIndex(i)))
+            out.push_back(std::string(box->awaitsDismissal() ? "" : "(closed) ") +
+                          box->getTitleForState(fw::extension::CCControlStateNormal)->getCString());
+    return out;
+}
+
+// What the transfers tell of the unit shows one notice at a time on the screen shown, each read
+// (closed) before the next, through a change of screen; one told twice is said once, and a closed
+// one's box goes.
+TEST_F(MainSceneSwitcherTest, NoticesShowOneAtATimeEachReadBeforeTheNextThroughAScreenChange) {
+    font("Fonts/HelNeueLight30.fnt");
+    font("Fonts/HelMid15pt.fnt");
+    image("Common/Button.png", 24, 24);
+    image("Common/ButtonTransparent.png", 24, 24);
+    setOnline(true);
+    show(MainScene::SCREEN_HOME);
+    for (char const* file : {"presets/.rz4-upload-1", "presets/.rz4-upload-2", "presets/.rz4-upload-1"})
+        UnitNotices::post(
+            {"Unit kept " + std::string(file).substr(8), std::string("the unit will not delete ") + file});
+    step();
+    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-1"});
+    step();
+    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-1"}) << "not stacked";
+
+    show(MainScene::SCREEN_UTILITIES);
+    step();
+    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-1"})
+        << "unread, it follows";
+
+    auto* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+    keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    step();
+    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{"Unit kept .rz4-upload-2"})
+        << "the closed one's box went";
+    keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+    step();
+    step();
+    EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{}) << "the one told twice was said once";
 }
 
 }  // namespace

@@ -226,6 +226,38 @@ TEST_F(RZ4DialogTest, EscapePressesCancelAndReturnPressesOkOnlyWhileShown) {
     }
 }
 
+// A failure said over the dialog (its error box's) takes the first Escape or Return, whichever of
+// the two hears it first; the next one is the dialog's.
+TEST_F(RZ4DialogTest, AKeyThatClosesAMessageOverTheDialogIsNotTheDialogs) {
+    fw::CCKeypadDispatcher* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+    const std::string cancel =
+        std::to_string(kCancel) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    const std::string ok =
+        std::to_string(kOk) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    for (bool boxFirst : {true, false}) {
+        SCOPED_TRACE(boxFirst ? "the box hears keys first" : "the dialog hears keys first");
+        image("Common/ButtonTransparent.png", 24, 24);
+        RZ4MessageBox* box = nullptr;
+        if (boxFirst) owner->addChild(box = RZ4MessageBox::create(""));
+        RZ4Dialog* dialog = makeDialog(RZ4Dialog::kNoTextBox);
+        if (!boxFirst) owner->addChild(box = RZ4MessageBox::create(""));
+        ASSERT_NE(box, nullptr);
+        dialog->attachErrorDialog(box);
+        dialog->show(true);
+        for (auto key : {fw::kTypeEscapeClicked, fw::kTypeReturnClicked}) {
+            box->displayMessage("Password Failed", RZ4MessageBox::kUntilDismissed);
+            keys->dispatchKeypadMSG(key);
+            EXPECT_FALSE(box->awaitsDismissal());
+            EXPECT_EQ(owner->take(), std::vector<std::string>{}) << "the message's key";
+            keys->dispatchKeypadMSG(key);
+            EXPECT_EQ(owner->take(), std::vector<std::string>{key == fw::kTypeEscapeClicked ? cancel : ok});
+        }
+        dialog->show(false);
+        owner->removeChild(dialog, true);
+        owner->removeChild(box, true);
+    }
+}
+
 TEST_F(RZ4DialogTest, ThePanelStaysOpaqueWhileTheDimmingFadesIn) {
     RZ4Dialog* dialog = makeDialog(kEdit);
     dialog->show(true);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -315,6 +316,100 @@ TEST_F(RZ4MessageBoxTest, AFailureStaysUntilATouchReturnOrEscapeAndOnlyItGoesTha
         keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
         EXPECT_EQ(dismissed, c.ended ? 1 : 0) << "once, and not when the screen ends it";
     }
+}
+
+/// Hears Escape and Return after the box, as a dialog under a message does, and notes whether a
+/// message had taken the key.
+class KeyListener : public fw::CCLayer {
+public:
+    static KeyListener* create() {
+        auto* layer = new KeyListener();
+        layer->init();
+        layer->autorelease();
+        layer->setKeypadEnabled(true);
+        return layer;
+    }
+    void keyEscapeClicked() override { heard.push_back(RZ4MessageBox::keySpent()); }
+    void keyReturnClicked() override { heard.push_back(RZ4MessageBox::keySpent()); }
+    std::vector<bool> heard;  ///< per key: whether a message had taken it
+};
+
+// Every message closes alike, the box's own and one a screen draws on a panel of its own (the
+// utilities' outcome with its "OK"): a tap on it or beside it, spent on it, Return or Escape. A key
+// that closed one is spent: a handler after the box hears it as the message's, and the next press
+// as its own.
+TEST_F(RZ4MessageBoxTest, EveryMessageClosesOnATapReturnOrEscapeSpentOnIt) {
+    enum class Act { Return, Escape, TapOn, TapBeside };
+    const Act acts[] = {Act::Return, Act::Escape, Act::TapOn, Act::TapBeside};
+    Catcher* beneath = Catcher::create(Catcher::kScreenPriority);
+    scene->addChild(beneath);
+    KeyListener* listener = KeyListener::create();
+    scene->addChild(listener);
+    auto* keys = fw::CCDirector::sharedDirector()->getKeypadDispatcher();
+    for (bool ownPanel : {false, true}) {
+        for (Act act : acts) {
+            SCOPED_TRACE(std::string(ownPanel ? "a screen's own panel, " : "the box's message, ") +
+                         std::to_string(int(act)));
+            int closed = 0;
+            if (ownPanel) {
+                box->holdForOwnPanel([&] { ++closed; });
+                EXPECT_FALSE(box->isVisible()) << "the screen's panel says it";
+            } else {
+                box->displayMessage("The proxy port must be a number from 1 to 65535",
+                                    RZ4MessageBox::kUntilDismissed);
+                box->whenDismissed([&] { ++closed; });
+            }
+            step(0.05f);  // a frame after the one that brought it
+            EXPECT_TRUE(box->awaitsDismissal());
+            const int touches = beneath->touches;
+            listener->heard.clear();
+            switch (act) {
+                case Act::Return:
+                    keys->dispatchKeypadMSG(fw::kTypeReturnClicked);
+                    break;
+                case Act::Escape:
+                    keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+                    break;
+                case Act::TapOn:
+                    tap(512.f, 384.f);
+                    break;
+                case Act::TapBeside:
+                    tap(40.f, 700.f);
+                    break;
+            }
+            EXPECT_EQ(closed, 1);
+            EXPECT_FALSE(box->awaitsDismissal());
+            EXPECT_EQ(beneath->touches, touches) << "the tap pressed nothing beneath";
+            const bool byKey = act == Act::Return || act == Act::Escape;
+            EXPECT_EQ(listener->heard, byKey ? std::vector<bool>{true} : std::vector<bool>{});
+            keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+            EXPECT_EQ(listener->heard.back(), false) << "the next key is the handler's own";
+            tap(40.f, 700.f);
+            EXPECT_EQ(beneath->touches, touches + 1) << "the next tap reaches beneath";
+            EXPECT_EQ(closed, 1) << "once";
+        }
+    }
+    // One press closes one message: two shown at once (a notice over a screen's failure) take two.
+    RZ4MessageBox* second = RZ4MessageBox::create("");
+    ASSERT_NE(second, nullptr);
+    scene->addChild(second);
+    box->displayMessage("Unit kept a cut upload", RZ4MessageBox::kUntilDismissed);
+    second->displayMessage("Error uploading Evening", RZ4MessageBox::kUntilDismissed);
+    keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_EQ(int(box->awaitsDismissal()) + int(second->awaitsDismissal()), 1);
+    keys->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_FALSE(box->awaitsDismissal() || second->awaitsDismissal());
+    scene->removeChild(second, true);
+
+    // The screen that ends its panel itself ends the hold: no tap is spent on it after.
+    int closed = 0;
+    box->holdForOwnPanel([&] { ++closed; });
+    step(0.05f);
+    box->endMessage(false);
+    const int touches = beneath->touches;
+    tap(40.f, 700.f);
+    EXPECT_EQ(beneath->touches, touches + 1);
+    EXPECT_EQ(closed, 0);
 }
 
 // A message keeps clear of the box it speaks of, above or below it where there is more room and

@@ -40,7 +40,13 @@ void CCKeypadDispatcher::doRemove(CCKeypadDelegate* delegate) {
     if (auto* o = dynamic_cast<CCObject*>(delegate)) o->release();
 }
 
+namespace {
+/// Key presses handed round by every dispatcher of the process, so that a number names one press.
+unsigned long dispatchesSoFar = 0;
+}  // namespace
+
 bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
+    m_dispatches = ++dispatchesSoFar;
     if (m_delegates.empty()) return false;
     m_edits.walk([&] { dispatch(msgType); },
                  [this] {

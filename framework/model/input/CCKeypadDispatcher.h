@@ -34,6 +34,9 @@ public:
     /// Calls the hook of the key (keyBackClicked, keyMenuClicked, keyEscapeClicked,
     /// keyReturnClicked, keyUpClicked or keyDownClicked) on every delegate; false when there was none.
     bool dispatchKeypadMSG(ccKeypadMSGType msgType);
+    /// The number of the key press handed round last (or now), unique in the process (0 before the
+    /// first): a handler tells by it whether another one already answered this very press.
+    unsigned long dispatchCount() const { return m_dispatches; }
 
 private:
     struct Change {
@@ -46,6 +49,7 @@ private:
     void dispatch(ccKeypadMSGType msgType);
 
     std::vector<CCKeypadDelegate*> m_delegates;
+    unsigned long m_dispatches = 0;
     ccDeferredEdits<Change> m_edits;  // registration changes asked for during a dispatch
 };
 

@@ -46,7 +46,6 @@ namespace ui = nsGuiSpecification;
 constexpr char const* kTitleFont = "Fonts/HelNeueBold30.fnt";
 constexpr char const* kSearching = "Searching for devices";
 const std::string kPasswordTitle = "Enter password to login";
-const std::string kPasswordRefusedTitle = "Password not accepted";
 
 // Message flags: a fading status text, and a staying text with the busy spinner on a transparent
 // background.
@@ -308,8 +307,10 @@ void DiscoLayer::update(float) {
             break;
         }
         case STATE_PASSWORD_FAILED: {
+            // One message says it: the dialog asks again as it did, its box empty, and the first
+            // Escape closes the message, not the dialog under it.
             const std::string empty;
-            if (_passwordDialog) _passwordDialog->show(true, &empty, &kPasswordRefusedTitle);
+            if (_passwordDialog) _passwordDialog->show(true, &empty, &kPasswordTitle);
             message("Password Failed", kFailure);
             _state = STATE_PASSWORD_OPEN;
             break;
@@ -369,11 +370,11 @@ void DiscoLayer::handleButton(fw::CCObject* sender, unsigned int) {
         case TAG_PASSWORD_BOX:
             if (_passwordDialog) {
                 const std::string typed = _passwordDialog->getContentText();
-                // An empty password is never sent: the dialog stays open for one to be typed.
-                if (typed.empty()) return;
-                // Nor one the login line cannot carry: the user is told why, not that it was wrong.
-                const std::string problem = passwordProblem(typed);
+                // An empty password is never sent, nor one the login line cannot carry: the dialog
+                // stays open and says why, in place of an earlier failure it answers.
+                const std::string problem = typed.empty() ? kPasswordEmpty : passwordProblem(typed);
                 if (!problem.empty()) {
+                    endFailure();
                     _passwordDialog->refuseEntry(problem);
                     return;
                 }

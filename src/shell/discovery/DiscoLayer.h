@@ -85,7 +85,12 @@ public:
     /// The failures the screen reports; they stay until the user acts.
     static constexpr char const* kConnectionNoAnswer = "Connection Failed: no answer";
     static constexpr char const* kConnectionRefused = "Connection Failed: refused";
-    static constexpr char const* kNotAnAddress = "Not a valid IPv4 address";
+    /// Said in the address dialog after OK or Return on a text that is no whole address: what was
+    /// wrong, and the form the dialog takes, as the note said while typing does.
+    static constexpr char const* kNotAnAddress =
+        "Not an address: type four numbers from 0 to 255, like 192.168.1.20";
+    /// Said in the password dialog after OK or Return on an empty box: nothing is sent.
+    static constexpr char const* kPasswordEmpty = "Type the unit's password first: an empty one is not sent";
     /// Said in the password dialog for a password the login line cannot carry; nothing is sent.
     static constexpr char const* kPasswordCannotBeSent = "A password cannot contain a line break or NUL";
     /// Why a typed password cannot be sent (kPasswordCannotBeSent), or empty when it can.
