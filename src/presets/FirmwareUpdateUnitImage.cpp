@@ -1,0 +1,308 @@
+#include <mutex>
+#include <string>
+
+#include "core/Diagnostics.h"
+#include "core/PeerText.h"
+#include "presets/FirmwareImageCheck.h"
+#include "presets/FirmwareReadBack.h"
+#include "presets/FirmwareUpdate.h"
+#include "presets/FirmwareUpdateWork.h"
+#include "transfer/CurlHandle.h"
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
+#include "transfer/UnitFtp.h"
+
+// What the unit holds as its image after an upload: its bytes read back and compared with the
+// image sent, else the size it gives, else its folder's listing; the strongest answer decides. And
+// what becomes of an image the unit is not rebooted on.
+
+namespace {
+
+/// Where the unit's image is read back to, beside the local image in the cache.
+const char* const kUnitCopySuffix = ".unit";
+/// Whether an FTP name list holds `name` (a unit may give names with their folder).
+bool listsName(std::string const& names, std::string const& name) {
+    size_t begin = 0;
+    while (begin < names.size()) {
+        size_t end = names.find('\n', begin);
+        if (end == std::string::npos) end = names.size();
+        std::string line = names.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t slash = line.rfind('/');
+        if ((slash == std::string::npos ? line : line.substr(slash + 1)) == name) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+/// What the unit answered that ended a transfer. A data connection the unit ended with 425 or 426
+/// is what the library calls "Transferred a partial file", which is not what happened: the unit's
+/// code is said instead.
+std::string unitReply(CurlTransfer const& transfer) {
+    const long status = transfer.status();
+    if (transfer.outcome() == CurlTransfer::Outcome::Failed && (status == 425 || status == 426))
+        return "the unit answered " + std::to_string(status);
+    return transfer.failureText();
+}
+
+/// A size the unit gives (`verb` "gives") or lists (`verb` "lists") against the size sent.
+std::string sizeContradiction(const char* verb, long long unitSize, long long sentSize) {
+    return std::string("the unit ") + verb + " " + std::to_string(unitSize) +
+           " bytes as its image's size, the image sent has " + std::to_string(sentSize);
+}
+
+}  // namespace
+
+FirmwareUpdate::UnitImage FirmwareUpdate::confirmBeforeReboot(Job& job, CurlHandle const& session,
+                                                              Proof proof, std::FILE* image,
+                                                              std::string& why) {
+    std::string said;
+    UnitImage again = sizeOnUnit(job, session, said);
+    if (again == UnitImage::Unknown) again = listedOnUnit(job, session, said);
+    switch (again) {
+        case UnitImage::Same:
+            return UnitImage::Same;
+        case UnitImage::Gone:
+            why = said;
+            return UnitImage::Gone;
+        case UnitImage::OtherSize:
+            break;
+        default:
+            // A refusal, or a reply that cannot be read, says nothing against what the unit showed.
+            diag::infof("The unit says nothing more of its image (%s): what it showed before stands\n",
+                        PeerText::escaped(said).c_str());
+            return UnitImage::Same;
+    }
+    // A size against what was confirmed: only the bytes can tell whether the unit's size is wrong or
+    // its image changed, and they are read again where the unit serves them and there is time.
+    if (proof != Proof::ReadBack || isEnding()) {
+        why = said;
+        return UnitImage::OtherSize;
+    }
+    diag::errorf("The unit's size contradicts the image read back (%s): it is read back again\n",
+                 PeerText::escaped(said).c_str());
+    // The screen already says that the unit restarts: this reading shows no progress of its own.
+    job.quietReadBack = true;
+    UnitImage bytes = readBack(job, session, image, why);
+    job.quietReadBack = false;
+    if (bytes == UnitImage::Same) {
+        diag::error("The unit's image is the one sent, whatever size the unit gives for it");
+        return UnitImage::Same;
+    }
+    if (bytes == UnitImage::Unknown || bytes == UnitImage::Unanswered) {
+        why = said;
+        return UnitImage::OtherSize;
+    }
+    return bytes;
+}
+
+bool FirmwareUpdate::stopUnitCheck() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_phase != PHASE_UPLOAD || _readBackJob != _started || _readBackStopped) return false;
+    _readBackStopped = true;
+    return true;
+}
+
+bool FirmwareUpdate::readBackStopped() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _readBackStopped;
+}
+
+FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& session, std::FILE* image,
+                                                   std::string& why) {
+    diag::info(kCheckingUnitCopyText);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _readBackJob = job.number;
+        _readBackStopped = false;
+    }
+    job.readingBack = true;
+    job.lastPercent = 0;
+    if (!job.quietReadBack) queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
+    // Within the image's own cap: another program's image, of any size an image may have, is told
+    // from a mix.
+    auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
+                                       firmwareupdate::kUnitImageName,
+                                       Callbacks::limitsFor(TransferLimits::firmwareImage()));
+    // Every byte the unit holds counts, not only as many as it declares.
+    transfer->readToTheEnd();
+    // What arrives is compared and dropped at each progress call, so the buffer holds only what
+    // came since the last one.
+    FirmwareReadBack copy(fileno(image), job.imageSize, _imagePath + kUnitCopySuffix);
+    std::string arrived;
+    transfer->receiveInto(arrived);
+    transfer->onProgress([this, &job, &copy, &arrived](long long done, long long total) {
+        copy.takeAll(arrived);
+        if (readBackStopped()) return false;
+        if (job.quietReadBack) return !isEnding();
+        return Callbacks::progress(job, done, total);
+    });
+    const CurlTransfer::Outcome outcome = transfer->perform();
+    copy.takeAll(arrived);
+    job.readingBack = false;
+    const bool stopped = readBackStopped();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _readBackJob = 0;
+    }
+    const std::string received =
+        std::to_string(copy.received()) + " of the " + std::to_string(job.imageSize) + " bytes sent";
+    if (!copy.matchesSoFar() || outcome == CurlTransfer::Outcome::TooLarge) {
+        // The bytes that came are not the image sent, however the reading ended. Whose they are
+        // shows only in them: another program's whole image stays its own, a mix is removed.
+        const std::string problem =
+            copy.localFailure().empty() && outcome != CurlTransfer::Outcome::TooLarge &&
+                    !copy.copyPath().empty()
+                ? FirmwareImageCheck::problemAt(copy.copyPath(), TransferLimits::firmwareImage().maxBytes,
+                                                [this] { return isEnding() || readBackStopped(); })
+                : std::string("not read whole");
+        const bool wholeImage = problem.empty() && outcome == CurlTransfer::Outcome::Done;
+        diag::errorf("The unit's image is not the one sent: %s%s\n",
+                     outcome == CurlTransfer::Outcome::TooLarge
+                         ? "it is larger than an image may be"
+                         : ("it differs from byte " + std::to_string(copy.difference()) +
+                            (copy.localFailure().empty() ? "" : " (" + copy.localFailure() + ")"))
+                               .c_str(),
+                     wholeImage ? " (another whole image)" : "");
+        why = wholeImage ? kReplacedText : kCopyDiffersText;
+        return wholeImage ? UnitImage::Replaced : UnitImage::Different;
+    }
+    if (stopped || isEnding()) {
+        why = stopped ? kReadBackCancelledText : kNotAnsweredText + std::string("cancelled");
+        return UnitImage::Unanswered;
+    }
+    if (copy.matchesWhole()) {
+        // Every byte came and matched: that is the proof, whatever reply ended the reading (a 426
+        // after the last byte). Whether more would have followed, the size asked before the reboot
+        // tells.
+        if (outcome != CurlTransfer::Outcome::Done)
+            diag::infof("Every byte of the image came back and matches, though the reading ended so: %s\n",
+                        PeerText::escaped(unitReply(*transfer)).c_str());
+        return UnitImage::Same;
+    }
+    if (outcome == CurlTransfer::Outcome::Done) {
+        // The unit holds the start of the image sent and no more: a cut copy, ours to remove.
+        diag::errorf("The unit's image holds %s\n", received.c_str());
+        why = kShortCopyText + received;
+        return UnitImage::Different;
+    }
+    // A unit that will not serve the file (RETR refused for good, or not known) may still give
+    // its size.
+    if (copy.received() == 0 && transfer->status() >= 500 &&
+        CurlTransfer::isUnitRefusal(transfer->status())) {
+        diag::infof("The unit does not serve its image back: %s\n",
+                    PeerText::escaped(transfer->failureText()).c_str());
+        return UnitImage::Unknown;
+    }
+    why = kNotAnsweredText + unitReply(*transfer) +
+          (copy.received() > 0 ? " after " + received : std::string());
+    return UnitImage::Unanswered;
+}
+
+FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle const& session,
+                                                     std::string& why) const {
+    // A command's limits (5 s in all): this also runs while the application ends.
+    auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
+                                    firmwareupdate::kUnitImageName, TransferLimits::listing());
+    query->askSizeOnly();
+    // A refusal (550 may also be "not allowed") or a reply that cannot be read says nothing of the
+    // image: the unit's listing is asked then.
+    if (query->perform() != CurlTransfer::Outcome::Done) {
+        why = kNotAnsweredText + unitReply(*query);
+        return UnitImage::Unknown;
+    }
+    const long long unitSize = query->unitFileSize();
+    if (unitSize < 0) {
+        why = kNotAnsweredText + std::string(query->unitLacksCommand() ? "it gives no sizes"
+                                                                       : "its size reply was not understood");
+        return UnitImage::Unknown;
+    }
+    if (unitSize != job.imageSize) {
+        // Whose it is cannot be told from its size: it is said as what it is.
+        diag::errorf("The unit's image has %lld bytes, the image sent %lld\n", unitSize, job.imageSize);
+        why = sizeContradiction("gives", unitSize, job.imageSize);
+        return UnitImage::OtherSize;
+    }
+    return UnitImage::Same;
+}
+
+FirmwareUpdate::UnitImage FirmwareUpdate::listedOnUnit(Job const& job, CurlHandle const& session,
+                                                       std::string& why) const {
+    // The long listing (LIST, which every unit has) gives the size; a command's limits (5 s).
+    std::string listing;
+    auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
+                                    TransferLimits::listing());
+    query->receiveListingInto(listing);
+    const bool listed = query->perform() == CurlTransfer::Outcome::Done;
+    // The library takes a refused listing (450) for an empty folder: that says nothing of the image.
+    if (!listed || CurlTransfer::isUnitRefusal(query->status())) {
+        const std::string failure = query->failureText();
+        why = kNotAnsweredText + std::string("its folder could not be listed") +
+              (failure.empty() ? " (" + std::to_string(query->status()) + ")" : ": " + failure);
+        return UnitImage::Unknown;
+    }
+    const unitftp::Listed found = unitftp::findInListing(listing, firmwareupdate::kUnitImageName);
+    if (!found.present) {
+        // An empty listing may be the unit's way of not listing at all; one that shows other files
+        // but not the image says it is gone.
+        if (listing.find_first_not_of(" \t\r\n") == std::string::npos) {
+            why = kNotAnsweredText + std::string("its folder's listing is empty");
+            return UnitImage::Unknown;
+        }
+        diag::error("The unit's image is no longer listed on the unit");
+        why = kGoneText;
+        return UnitImage::Gone;
+    }
+    if (found.size < 0) {
+        why = kNotAnsweredText + std::string("its listing gives no size");
+        return UnitImage::Unknown;
+    }
+    if (found.size != job.imageSize) {
+        diag::errorf("The unit lists its image with %lld bytes, the image sent has %lld\n", found.size,
+                     job.imageSize);
+        why = sizeContradiction("lists", found.size, job.imageSize);
+        return UnitImage::OtherSize;
+    }
+    return UnitImage::Same;
+}
+
+void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, UnitImage found,
+                                  std::string const& why) {
+    diag::errorf("No reboot is sent: %s\n", PeerText::escaped(why).c_str());
+    // Another program's image is its own to confirm and reboot on: removing it could pull it from
+    // under a unit that program has just rebooted.
+    // An image that is gone leaves nothing to remove.
+    // One of another size may be another program's as well: a size alone cannot tell.
+    const std::string removed =
+        found == UnitImage::Replaced || found == UnitImage::Gone || found == UnitImage::OtherSize
+            ? std::string(".")
+            : removeFromUnit(job, session);
+    // The unit's reply may end its sentence where the removal's begins.
+    std::string said = why;
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    queueNetworkError(job, kNotConfirmedText + said + removed);
+}
+
+std::string FirmwareUpdate::removeFromUnit(Job const& job, CurlHandle const& session) const {
+    // The unit may take an image it holds at its next power cycle: one that is not the image sent,
+    // or is not confirmed, must not stay. A listing carries the delete (the engine's commands run
+    // after a transfer); a command's limits keep it within the shutdown's bound.
+    auto removal = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
+                                      TransferLimits::listing());
+    removal->listNamesOnly();
+    removal->discardReceived();
+    removal->commandAfter(std::string("DELE ") + firmwareupdate::kUnitImageName);
+    const bool deleted = removal->perform() == CurlTransfer::Outcome::Done;
+    // 550 may mean "no such file" as well as "not allowed", and a unit may answer before it is done:
+    // only its listing says that the image is gone. An ending application has no time to ask.
+    if (isEnding()) return deleted ? kCopyRemovedText : kCopyNotRemovedText + removal->failureText();
+    std::string names;
+    auto listing = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
+                                      TransferLimits::listing());
+    listing->listNamesOnly();
+    listing->receiveListingInto(names);
+    if (listing->perform() != CurlTransfer::Outcome::Done)
+        return kCopyNotRemovedText + std::string("its folder could not be listed: ") + listing->failureText();
+    if (!listsName(names, firmwareupdate::kUnitImageName)) return kCopyRemovedText;
+    return kCopyNotRemovedText + (deleted ? std::string("it is still there") : removal->failureText());
+}
