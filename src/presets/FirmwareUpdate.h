@@ -237,14 +237,15 @@ private:
     void waitBeforeReboot(double seconds);
     /// How the unit's image compares with the image sent.
     enum class UnitImage {
-        Same,        ///< confirmed: the bytes read back, else the size it gives, else its listing's
-        Unknown,     ///< this answer says nothing (RETR or SIZE refused, a reply that does not read,
-                     ///< an empty listing): a weaker one is asked, and none undoes a stronger one
-        Different,   ///< not the image sent, and no whole image: a mix of two, or a cut copy of ours
-        Replaced,    ///< its bytes are another whole image: another program's
-        OtherSize,   ///< the unit gives or lists another size: whose it is cannot be told
-        Unanswered,  ///< the unit gave no answer that confirms it (cut, stopped, none read)
-        Gone,        ///< the unit's listing shows other files, not the image
+        Same,          ///< confirmed: the bytes read back, else the size it gives, else its listing's
+        Unknown,       ///< this answer says nothing (RETR or SIZE refused, a reply that does not read,
+                       ///< an empty listing): a weaker one is asked, and none undoes a stronger one
+        Different,     ///< not the image sent, and no whole image: a mix of two, or a cut copy of ours
+        Replaced,      ///< its bytes are another whole image: another program's
+        OtherSize,     ///< the unit gives or lists another size: whose it is cannot be told
+        NotConfirmed,  ///< the unit gave no answer that confirms it (its reading cut, none read)
+        CheckStopped,  ///< the user stopped the reading back, or the application ends
+        Gone,          ///< the unit's listing shows other files, not the image
     };
     /// The answer that confirmed the image, strongest first.
     enum class Proof { ReadBack, Size, Listing };

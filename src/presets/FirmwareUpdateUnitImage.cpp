@@ -89,7 +89,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::confirmBeforeReboot(Job& job, CurlHand
         diag::error("The unit's image is the one sent, whatever size the unit gives for it");
         return UnitImage::Same;
     }
-    if (bytes == UnitImage::Unknown || bytes == UnitImage::Unanswered) {
+    if (bytes == UnitImage::Unknown || bytes == UnitImage::NotConfirmed || bytes == UnitImage::CheckStopped) {
         why = said;
         return UnitImage::OtherSize;
     }
@@ -169,7 +169,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     }
     if (stopped || isEnding()) {
         why = stopped ? kReadBackCancelledText : kNotAnsweredText + std::string("cancelled");
-        return UnitImage::Unanswered;
+        return UnitImage::CheckStopped;
     }
     if (copy.matchesWhole()) {
         // Every byte came and matched: that is the proof, whatever reply ended the reading (a 426
@@ -196,7 +196,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     }
     why = kNotAnsweredText + unitReply(*transfer) +
           (copy.received() > 0 ? " after " + received : std::string());
-    return UnitImage::Unanswered;
+    return UnitImage::NotConfirmed;
 }
 
 FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle const& session,

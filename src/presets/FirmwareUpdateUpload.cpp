@@ -141,7 +141,7 @@ void FirmwareUpdate::runUpload(Job& job) {
         proof = Proof::Listing;
         found = listedOnUnit(job, session, why);
     }
-    if (found == UnitImage::Unknown) found = UnitImage::Unanswered;
+    if (found == UnitImage::Unknown) found = UnitImage::NotConfirmed;
     if (found != UnitImage::Same) {
         refuseReboot(job, session, found, why);
         return;

@@ -1193,6 +1193,47 @@ TEST(FirmwareReadBackTest, TheBytesThatCameAreComparedAsTheyArriveAndADifferingC
     ::close(fd);
 }
 
+// What cannot be compared is a difference, said with its own reason, and every byte the unit sent
+// still counts: a copy whose file cannot be written, or an image sent that is shorter than the
+// size it was sent with (no stale system error then).
+TEST(FirmwareReadBackTest, WhatCannotBeComparedIsADifferenceAndEveryByteThatCameStillCounts) {
+    rz4test::TempFolder temp;
+    const Bytes image = noise(100000, 41);
+    rz4test::writeBytes(temp / "image", image);
+    Bytes offByOne = image;
+    offByOne[30000] ^= 1;
+    const int fd = ::open((temp / "image").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Bytes twice = image;
+    twice.insert(twice.end(), image.begin(), image.end());
+    struct Case {
+        const char* name;
+        Bytes unit;  ///< what the unit sends, in one piece
+        long long imageSize;
+        fs::path copyPath;
+        long long difference;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"the copy's folder is missing", offByOne, 100000, temp / "missing/copy", 30000,
+         "the unit's copy cannot be written: No such file or directory"},
+        {"the image sent is shorter than its size", twice, 200000, temp / "copy", 65536,
+         "the image sent could not be read at byte 65536: the file ends at byte 100000"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareReadBack copy(fd, c.imageSize, c.copyPath);
+        std::string arrived(reinterpret_cast<char const*>(c.unit.data()), c.unit.size());
+        errno = EACCES;  // a stale error from elsewhere must not be told
+        copy.takeAll(arrived);
+        EXPECT_EQ(copy.received(), static_cast<long long>(c.unit.size()));
+        EXPECT_FALSE(copy.matchesSoFar());
+        EXPECT_EQ(copy.difference(), c.difference);
+        EXPECT_EQ(copy.localFailure(), c.failure);
+    }
+    ::close(fd);
+}
+
 // --- Image check and limits ---
 
 /// The bytes with `more` after them.
