@@ -163,6 +163,13 @@ public:
     /// An FTP command sent after the transfer on its connection, in the folder of the URL (an
     /// upload's rename comes first); a refused command fails the transfer.
     void commandAfter(std::string const& command) { _afterCommands.push_back(command); }
+    /// A question about the unit's files (a removal's, a judgement's): it runs alone, preparing
+    /// nothing itself (no removal of what earlier runs left, no question whether the unit renames).
+    void asQuestion() { _auxiliary = true; }
+    /// A unit transfer of a folder moves nothing: only its commandAfter()s run, in that folder.
+    void commandsOnly() { _commandsOnly = true; }
+    /// A unit transfer of a folder lists it with `form` ("LIST -a") in place of LIST.
+    void listWith(std::string form) { _listCommand = std::move(form); }
 
     // --- Running ---
     /// Runs the transfer on the calling thread; returns when it ended.
@@ -181,6 +188,16 @@ public:
     /// The size an FTP "213" reply gives ("213 4003840", "213 4003840 bytes", "213 4003840.0",
     /// blanks around), -1 when it gives none that reads so.
     static long long sizeOfReply(std::string const& reply);
+    /// The code of the unit's final reply to the last command sent that starts with `command`
+    /// ("SIZE "), 0 when none came.
+    long replyTo(std::string const& command) const;
+    /// The code of the unit's final reply to each of `commands` (without a leading "*"), sent in
+    /// that order after the transfer: 0 for one that got none or was never sent.
+    std::vector<long> repliesTo(std::vector<std::string> const& commands) const;
+    /// The unit's last negative reply line (4xx, 5xx) as it sent it, without its line end; "" when none.
+    std::string const& lastRefusalLine() const { return _negativeReply; }
+    /// The peer said anything at all (a reply, a header or a byte).
+    bool peerAnswered() const { return _peerAnswered; }
     /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
     long status() const { return _status; }
     /// Bytes received (also those of a refused file).
@@ -289,8 +306,6 @@ private:
     /// Before a unit transfer: the first one to a unit removes what earlier uploads left there, and
     /// the first upload asks whether the unit renames (_renames). False when the transfer ends here.
     bool prepareUnit(bool uploadToUnit);
-    /// The code of the final reply to the last command sent that starts with `command`, 0 when none.
-    long replyTo(std::string const& command) const;
     void fail(Outcome outcome, std::string text);
     static int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* transfer);
     static int socketCallback(void* transfer, curl_socket_t socket, curlsocktype purpose);

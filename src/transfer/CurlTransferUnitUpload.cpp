@@ -15,7 +15,7 @@
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFtp.h"
-#include "transfer/UnitRefusals.h"
+#include "transfer/UnitReplies.h"
 #include "transfer/UnitUploadRecords.h"
 
 // A unit upload's way, in the order it goes: the removal of what earlier runs left on the unit and
@@ -101,15 +101,15 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
         if (record) record->gone();
         return Sent::Done;
     }
-    using unitrefusals::Step;
-    using unitrefusals::Way;
+    using unitreplies::Step;
+    using unitreplies::Way;
     long const storeReply = replyTo("STOR ");
     // Refused before a byte went: nothing of it is on the unit, and the unit's file is as it was.
     bool const storeRefused = !_storeBegan && storeReply >= 400;
     if (storeRefused || !_storeSent) {
         if (record) record->gone();
         if (temporary && !_cancelled &&
-            unitrefusals::wayAfter(Step::StoreTemporary, storeReply, _negativeReply) == Way::Refused)
+            unitreplies::wayAfter(Step::StoreTemporary, storeReply, _negativeReply) == Way::Refused)
             return Sent::WayRefused;
         return Sent::Failed;
     }
@@ -118,9 +118,9 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
     if (temporary && storeReply >= 200 && storeReply < 300) {
         long const from = replyTo("RNFR ");
         if (from == 350) {
-            way = unitrefusals::wayAfter(Step::RenameTo, replyTo("RNTO "), _negativeReply);
+            way = unitreplies::wayAfter(Step::RenameTo, replyTo("RNTO "), _negativeReply);
         } else if (from != 0) {
-            way = unitrefusals::wayAfter(Step::RenameFrom, from, _negativeReply);
+            way = unitreplies::wayAfter(Step::RenameFrom, from, _negativeReply);
         }
     }
     // A cut upload must never pass for the unit's file, nor stay on the unit.
@@ -328,4 +328,19 @@ long CurlTransfer::replyTo(std::string const& command) const {
         if (entry->first.compare(0, command.size(), command) == 0) return entry->second;
     }
     return 0;
+}
+
+std::vector<long> CurlTransfer::repliesTo(std::vector<std::string> const& commands) const {
+    std::vector<long> replies(commands.size(), 0);
+    size_t next = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        for (size_t at = next; at < _replies.size(); ++at) {
+            if (_replies[at].first == commands[i]) {
+                replies[i] = _replies[at].second;
+                next = at + 1;
+                break;
+            }
+        }
+    }
+    return replies;
 }

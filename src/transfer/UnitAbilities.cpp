@@ -36,6 +36,16 @@ void UnitAbilities::markSwept(std::string const& host, long port) {
     knownUnits()[unitKey(host, port)].swept = true;
 }
 
+void UnitAbilities::learnSizeAnswers(std::string const& host, long port) {
+    std::lock_guard<std::mutex> hold(unitsLock());
+    knownUnits()[unitKey(host, port)].sizeAnswers = true;
+}
+
+void UnitAbilities::learnListsDotNames(std::string const& host, long port, unsigned forms) {
+    std::lock_guard<std::mutex> hold(unitsLock());
+    knownUnits()[unitKey(host, port)].dotNameForms |= forms;
+}
+
 void UnitAbilities::forget(std::string const& host, long port) {
     std::lock_guard<std::mutex> hold(unitsLock());
     knownUnits().erase(unitKey(host, port));

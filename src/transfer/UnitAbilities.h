@@ -1,8 +1,9 @@
 // UnitAbilities: what this process learned of each unit (host:port) it transfers to: whether it
 // takes an upload under a temporary name and renames it (asked once, before the first upload, and
 // learnt again when the unit refuses that name or the rename), and whether the first transfer to it
-// removed what earlier uploads left there. Kept for the process's life, or until forget(): a unit
-// whose firmware was replaced is asked again. Any thread.
+// removed what earlier uploads left there; and how it answers about one file (whether its SIZE
+// answers for files it holds, which listings show dot-names). Kept for the process's life, or until forget():
+// a unit whose firmware was replaced is asked again. Any thread.
 #pragma once
 
 #include <string>
@@ -18,7 +19,14 @@ public:
     struct Known {
         Uploads uploads = Uploads::Unknown;
         bool swept = false;  ///< what earlier uploads left there was removed in this process
+        /// Its SIZE answered 213 for a file it holds: a refusal of SIZE then says the file is absent.
+        bool sizeAnswers = false;
+        /// The listing forms (Listings bits) seen showing a dot-name the application knew was there
+        /// ("." and ".." are no such name): only such a form speaks for a dot-name.
+        unsigned dotNameForms = 0;
     };
+    /// The listing forms, as bits of Known::dotNameForms.
+    enum Listings : unsigned { NameList = 1, LongListingAll = 2, LongListing = 4 };
 
     /// What is known of the unit at `host` on FTP `port` (0: 21).
     static Known of(std::string const& host, long port);
@@ -26,6 +34,10 @@ public:
     static void learnUploads(std::string const& host, long port, Uploads uploads);
     /// What earlier uploads left on the unit is dealt with for this process.
     static void markSwept(std::string const& host, long port);
+    /// The unit's SIZE answered 213 for a file it holds.
+    static void learnSizeAnswers(std::string const& host, long port);
+    /// The unit's listing of form `forms` (Listings bits) showed a dot-name known to be there.
+    static void learnListsDotNames(std::string const& host, long port, unsigned forms);
     /// Forgets all that was learnt of the unit.
     static void forget(std::string const& host, long port);
     /// Forgets every unit, as a new process would know them (tests only).

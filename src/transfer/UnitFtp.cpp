@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <vector>
 
@@ -98,65 +99,171 @@ long long sizeField(std::string const& text) {
     return size;
 }
 
-std::vector<std::string> blankSeparated(std::string const& text) {
-    std::vector<std::string> fields;
+/// One blank-separated field of a line and where it starts.
+struct Field {
+    std::string text;
+    size_t at;
+};
+
+/// The first `most` fields of `line`; the rest (a name with blanks) is read from the last one's end.
+std::vector<Field> fieldsOf(std::string const& line, size_t most) {
+    std::vector<Field> fields;
     size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-        size_t const end = text.find_first_of(" \t", at);
-        if (at < text.size()) fields.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+    while (at < line.size() && fields.size() < most) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        if (at >= line.size()) break;
+        size_t end = line.find_first_of(" \t", at);
+        if (end == std::string::npos) end = line.size();
+        fields.push_back({line.substr(at, end - at), at});
         at = end;
     }
     return fields;
 }
 
+bool isMonth(std::string const& text) {
+    return text.size() == 3 && std::isalpha(static_cast<unsigned char>(text[0])) &&
+           std::isalpha(static_cast<unsigned char>(text[1])) &&
+           std::isalpha(static_cast<unsigned char>(text[2]));
+}
+
+bool isDay(std::string const& text) {
+    return !text.empty() && text.size() <= 2 && sizeField(text) >= 1 && sizeField(text) <= 31;
+}
+
+bool isMode(std::string const& text) {
+    return text.size() >= 10 && std::string("-dlbcpsD").find(text[0]) != std::string::npos;
+}
+
+/// The name after the first `count` fields of `line`: the text after one blank past the last of them.
+bool nameAfter(std::string const& line, std::vector<Field> const& fields, size_t count, std::string& name) {
+    if (fields.size() <= count) return false;
+    size_t const at = fields[count - 1].at + fields[count - 1].text.size();
+    if (at + 1 >= line.size()) return false;
+    name = line.substr(at + 1);
+    return !name.empty();
+}
+
+/// Reads one line of a long listing; false when it is of no known form.
+bool readLongLine(std::string const& line, Entry& entry, bool& skip) {
+    skip = false;
+    std::vector<Field> const fields = fieldsOf(line, 9);
+    if (fields.size() == 2 && fields[0].text == "total" && sizeField(fields[1].text) >= 0) {
+        skip = true;
+        return true;
+    }
+    if (fields.size() >= 8 && isMode(fields[0].text)) {
+        // With the group column, the size is the fifth field; without it (one owner field), the fourth.
+        size_t sizeAt = 0;
+        if (fields.size() >= 9 && isMonth(fields[5].text) && isDay(fields[6].text))
+            sizeAt = 4;
+        else if (isMonth(fields[4].text) && isDay(fields[5].text))
+            sizeAt = 3;
+        if (sizeAt == 0) return false;
+        if (!nameAfter(line, fields, sizeAt + 4, entry.name)) return false;
+        if (fields[0].text[0] == 'l') {
+            size_t const arrow = entry.name.find(" -> ");
+            if (arrow != std::string::npos) entry.name.resize(arrow);
+        }
+        entry.size = fields[0].text[0] == '-' ? sizeField(fields[sizeAt].text) : -1;
+        return true;
+    }
+    // DOS form: "01-01-24  12:00AM  4001406 updRZ4Tar" or "<DIR>" in place of the size.
+    if (fields.size() >= 4 && fields[0].text.find('-') != std::string::npos &&
+        fields[1].text.find(':') != std::string::npos &&
+        (fields[2].text == "<DIR>" || sizeField(fields[2].text) >= 0)) {
+        if (!nameAfter(line, fields, 3, entry.name)) return false;
+        // The DOS form pads with several blanks before the name.
+        size_t const first = entry.name.find_first_not_of(" \t");
+        if (first == std::string::npos) return false;
+        entry.name = entry.name.substr(first);
+        entry.size = fields[2].text == "<DIR>" ? -1 : sizeField(fields[2].text);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> linesOf(std::string const& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+/// A name list's line as a name: a server may give each with its folder ("./name", "presets/name").
+std::string nameOfLine(std::string const& line) {
+    size_t const slash = line.rfind('/');
+    return slash == std::string::npos ? line : line.substr(slash + 1);
+}
+
 }  // namespace
+
+ReadListing readListing(std::string const& listing, Form form) {
+    ReadListing read;
+    for (std::string const& line : linesOf(listing)) {
+        Entry entry;
+        if (form == Form::NameList) {
+            entry.name = nameOfLine(line);
+            // A line ending in "/" names no file.
+            if (entry.name.empty()) {
+                read.understood = false;
+                continue;
+            }
+        } else {
+            bool skip = false;
+            if (!readLongLine(line, entry, skip)) {
+                read.understood = false;
+                continue;
+            }
+            if (skip) continue;
+        }
+        if (entry.name == "." || entry.name == "..") continue;
+        read.entries.push_back(std::move(entry));
+    }
+    return read;
+}
+
+Listed find(ReadListing const& read, std::string const& name) {
+    Listed found;
+    found.understood = read.understood;
+    for (Entry const& entry : read.entries) {
+        if (entry.name != name) continue;
+        found.present = true;
+        if (found.size < 0) found.size = entry.size;
+    }
+    return found;
+}
 
 Listed findInListing(std::string const& listing, std::string const& name) {
     Listed found;
     if (name.empty()) return found;
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        std::string line = listing.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == name) {
-            found.present = true;
-            continue;
+    for (std::string const& line : linesOf(listing)) {
+        Entry entry;
+        bool skip = false;
+        bool const longLine = readLongLine(line, entry, skip);
+        if (skip) continue;
+        // A line that is no long line is a name list's, the name with its folder or alone.
+        if (!longLine) {
+            entry.name = nameOfLine(line);
+            // Blanks belong to long lines: a name list's line with them may be one not understood.
+            if (line.find_first_of(" \t") != std::string::npos) found.understood = false;
         }
-        if (line.size() <= name.size() || line.compare(line.size() - name.size(), name.size(), name) != 0 ||
-            line[line.size() - name.size() - 1] != ' ')
-            continue;
-        // Only a line whose fields before the name are those of a known form names this file: a
-        // neighbour "old Preset_7.preset" ends in a blank and the name too.
-        std::vector<std::string> const fields = blankSeparated(line.substr(0, line.size() - name.size()));
-        bool const unixForm = fields.size() == 8 && !fields[0].empty() && fields[0].size() >= 10;
-        bool const dosForm = fields.size() == 3 && fields[0].find('-') != std::string::npos;
-        if (!unixForm && !dosForm) continue;
+        if (entry.name != name) continue;
         found.present = true;
-        bool const plainFile = dosForm || fields[0][0] == '-';
-        long long const size = !plainFile ? -1 : unixForm ? sizeField(fields[4]) : sizeField(fields[2]);
-        if (size >= 0 && found.size < 0) found.size = size;
+        if (entry.size >= 0 && found.size < 0) found.size = entry.size;
     }
     return found;
 }
 
 std::vector<std::string> namesOf(std::string const& nameList) {
     std::vector<std::string> names;
-    size_t start = 0;
-    while (start < nameList.size()) {
-        size_t end = nameList.find('\n', start);
-        if (end == std::string::npos) end = nameList.size();
-        std::string line = nameList.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // A server may name the folder's entries with its path; the name is what follows it.
-        size_t const slash = line.rfind('/');
-        if (slash != std::string::npos) line = line.substr(slash + 1);
-        if (!line.empty() && line != "." && line != "..") names.push_back(line);
-    }
+    for (Entry const& entry : readListing(nameList, Form::NameList).entries) names.push_back(entry.name);
     return names;
 }
 

@@ -35,11 +35,36 @@ long long sizeOfReply(std::string const& reply);
 struct Listed {
     bool present = false;
     long long size = -1;  ///< its size where the line gives one, else -1
+    /// Every line of the listing was read (a long line of a known form, a name, "total N"): only
+    /// such a listing can say that a name is absent.
+    bool understood = true;
 };
+
+/// The form a listing was asked in.
+enum class Form {
+    NameList,     ///< NLST: a name a line, maybe with its folder before it ("./updRZ4Tar")
+    LongListing,  ///< LIST or "LIST -a": "ls -l" lines (with or without the group column), or DOS lines
+};
+/// One entry of a listing.
+struct Entry {
+    std::string name;
+    long long size = -1;  ///< a plain file's size where the line gives one, else -1
+};
+/// A listing as read: its entries ("." and ".." left out) and whether every line was understood.
+struct ReadListing {
+    std::vector<Entry> entries;
+    bool understood = true;
+};
+/// Reads the bytes of a listing of `form` as the unit sent them. A line of no known form makes the
+/// listing not understood (its other entries are still read).
+ReadListing readListing(std::string const& listing, Form form);
+/// What `read` says of `name`: present (with the first size given), understood as read.
+Listed find(ReadListing const& read, std::string const& name);
 /// Looks for `name` in `listing`, the bytes of a long listing (LIST) or a name list (NLST) as the
-/// unit sent them: a line that is the name, or a line of "ls -l" form (eight fields, its size
-/// fifth) or of the DOS form (date, time, size) followed by a blank and the name. A line of any
-/// other form ending in the name names another file ("old Preset_7.preset").
+/// unit sent them: a line that is the name (maybe after its folder, "./name"), or a line of "ls -l"
+/// form (eight fields, its size fifth, or seven without the group) or of the DOS form (date, time,
+/// size) followed by a blank and the name. A line of any other form ending in the name names
+/// another file ("old Preset_7.preset"); `understood` says whether every line was read.
 Listed findInListing(std::string const& listing, std::string const& name);
 /// The names of a name list (NLST), each line one name, a path before it left out; "." and ".."
 /// are no names.

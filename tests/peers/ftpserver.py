@@ -76,14 +76,29 @@ Options:
   --list-names-only  answer LIST with the names alone, as NLST does (no sizes, no dates)
   --no-list          answer LIST with "502 Command not implemented." (a unit that gives only its
                      name list, NLST)
+  --hide-dot-names   no listing (NLST, LIST, LIST -a) shows a name that starts with "."; "LIST -a"
+                     and "NLST -a" show "." and ".." in their place (as a server set to hide
+                     dot-files); SIZE, RETR and DELE still serve such a name
+  --list-no-group    LIST lines without a group column: "-rw-r--r-- 1 ftp 4001406 Jan 01 00:00 NAME"
+  --nlst-prefix      NLST gives each name with its folder, as "./NAME"
   --disk-full CODE:BYTES[:close]
                      a disk that fills during a STOR: once BYTES bytes of its data are written,
                      the file keeps them, the data connection is closed and the STOR answered
                      "451 Failure writing to local file." or "552 Quota exceeded." (CODE 451 or
-                     552); with ":close" the session is closed after that reply
+                     552); with ":close" the session is closed after that reply;
+                     with ":discard" as well, the server keeps nothing of the file (it is gone
+                     when the reply goes), e.g. 552:0:discard
   --lose-rename-answer
                      do every RNTO, then close the session before its reply goes out (a rename
                      whose answer is lost with the connection)
+  --drop-at CMD[:N]  close the session in place of the answer to the Nth CMD (default the first),
+                     counted over all sessions (repeatable): a STOR once its data is written whole
+                     (its 226 never goes), an RNTO once the rename is done, any other command
+                     (RNFR, RETR, SIZE, ...) before it takes effect
+  --pure-replies     a STOR's negative final reply (from --disk-full or --refuse-stored) comes in
+                     three lines, as pure-ftpd sends it: "CODE-Error during write to file",
+                     "CODE-Transfer aborted", "CODE 0.041 seconds (measured here), 84.80 Mbytes
+                     per second"
 
   How a unit answers the reading back of a file it was sent, and the size asked after it:
   --retr-hang        answer RETR with 150, open its data connection and send nothing more on it or
@@ -169,11 +184,18 @@ def add_listing_arguments(p):
     p.add_argument("--list-path-arg", action="store_true")
     p.add_argument("--list-names-only", action="store_true")
     p.add_argument("--no-list", action="store_true")
+    p.add_argument("--hide-dot-names", action="store_true")
+    p.add_argument("--list-no-group", action="store_true")
+    p.add_argument("--nlst-prefix", action="store_true")
 
 
 def answer_listing(handler, args, cmd, arg):
     """Answers LIST the way the listing flags ask; False to leave it to the server."""
-    if cmd != "LIST":
+    if cmd not in ("LIST", "NLST"):
+        return False
+    if cmd == "NLST":
+        if args.hide_dot_names or args.nlst_prefix:
+            return answer_own_listing(handler, args, cmd, arg)
         return False
     if args.no_list:
         handler.respond("502 Command not implemented.")
@@ -187,9 +209,43 @@ def answer_listing(handler, args, cmd, arg):
             handler.respond("550 No such directory.")
             return True
         names = sorted(handler.run_as_current_user(handler.fs.listdir, path))
+        if args.hide_dot_names:
+            names = [name for name in names if not name.startswith(".")]
         handler.push_dtp_data("".join(name + "\r\n" for name in names).encode("utf8"), cmd="LIST")
         return True
+    if args.hide_dot_names or args.list_no_group:
+        return answer_own_listing(handler, args, cmd, arg)
     return False
+
+
+def answer_own_listing(handler, args, cmd, arg):
+    """LIST or NLST of a folder as --hide-dot-names, --list-no-group and --nlst-prefix ask."""
+    words = arg.split()
+    options = "".join(word[1:] for word in words if word.startswith("-"))
+    folder = " ".join(word for word in words if not word.startswith("-"))
+    path = handler.fs.ftp2fs(handler.fs.ftpnorm(folder))
+    if not handler.fs.isdir(path):
+        handler.respond("550 No such directory.")
+        return True
+    names = sorted(handler.run_as_current_user(handler.fs.listdir, path))
+    if args.hide_dot_names:
+        names = [name for name in names if not name.startswith(".")]
+        if "a" in options:
+            names = [".", ".."] + names
+    if cmd == "NLST":
+        prefix = "./" if args.nlst_prefix else ""
+        lines = [prefix + name if name not in (".", "..") else name for name in names]
+    else:
+        lines = [long_listing_line(os.path.join(path, name), name, args.list_no_group) for name in names]
+    handler.push_dtp_data("".join(line + "\r\n" for line in lines).encode("utf8"), cmd=cmd)
+    return True
+
+
+def long_listing_line(path, name, without_group):
+    st = os.stat(path)
+    mode = "drwxr-xr-x" if os.path.isdir(path) else "-rw-r--r--"
+    owner = "ftp" if without_group else "ftp ftp"
+    return "%s 1 %s %d Jan 01 00:00 %s" % (mode, owner, st.st_size, name)
 
 
 def write_ready(path, port):
@@ -384,7 +440,8 @@ def make_handler(args):
                 code, delay = self.refuse_stored
                 if os.path.exists(path):
                     os.remove(path)
-                self.ioloop.call_later(float(delay), super().respond, code + " Refused after the data.")
+                reply = pure_reply(code) if args.pure_replies else code + " Refused after the data."
+                self.ioloop.call_later(float(delay), super().respond, reply)
                 return
             super().respond(resp, logfun)
 
@@ -505,6 +562,8 @@ DISK_FULL_REPLIES = {"451": "Failure writing to local file.", "552": "Quota exce
 def add_outcome_options(p):
     p.add_argument("--disk-full")
     p.add_argument("--lose-rename-answer", action="store_true")
+    p.add_argument("--drop-at", action="append", default=[])
+    p.add_argument("--pure-replies", action="store_true")
 
 
 class FillingFile:
@@ -535,16 +594,58 @@ class FillingFile:
             self._fd.close()
 
 
+def pure_reply(code):
+    """A STOR's negative final reply as pure-ftpd sends it: its reason first, figures last."""
+    return "%s-Error during write to file\r\n%s-Transfer aborted\r\n%s 0.041 seconds (measured here), " \
+        "84.80 Mbytes per second" % (code, code, code)
+
+
+def parse_drops(entries):
+    drops = {}
+    for entry in entries:
+        command, _, count = entry.partition(":")
+        if not command or (count and not count.isdigit()):
+            sys.exit("--drop-at takes CMD or CMD:N")
+        drops.setdefault(command.upper(), set()).add(int(count) if count else 1)
+    return drops
+
+
 def with_outcome_faults(base, args):
-    if not args.disk_full and not args.lose_rename_answer:
+    if not args.disk_full and not args.lose_rename_answer and not args.drop_at and not args.pure_replies:
         return base
     full = args.disk_full.split(":") if args.disk_full else None
-    if full and (len(full) not in (2, 3) or full[0] not in DISK_FULL_REPLIES
-                 or (len(full) == 3 and full[2] != "close")):
-        sys.exit("--disk-full takes 451:BYTES or 552:BYTES, optionally followed by :close")
+    if full and (len(full) < 2 or full[0] not in DISK_FULL_REPLIES or not full[1].isdigit()
+                 or any(flag not in ("close", "discard") for flag in full[2:])):
+        sys.exit("--disk-full takes 451:BYTES or 552:BYTES, optionally followed by :close and :discard")
+    drops = parse_drops(args.drop_at)
 
     class OutcomeHandler(base):
         losing_answer = False
+        drop_counts = {}  # shared by all sessions: commands of --drop-at seen so far
+        dropping_final = False  # this session's STOR ends without its final reply
+        storing = False  # this session's STOR awaits its final reply
+        filled_path = None
+
+        def answer_command(self, line, cmd, arg):
+            if cmd == "STOR":
+                self.storing = True
+            if cmd in drops and not self.stalled:
+                count = OutcomeHandler.drop_counts[cmd] = OutcomeHandler.drop_counts.get(cmd, 0) + 1
+                if count in drops[cmd]:
+                    if cmd == "STOR":
+                        self.dropping_final = True
+                    elif cmd == "RNTO":
+                        self.losing_answer = True
+                        try:
+                            super().answer_command(line, cmd, arg)
+                        finally:
+                            self.losing_answer = False
+                            self.close()
+                        return
+                    else:
+                        self.close()
+                        return
+            super().answer_command(line, cmd, arg)
 
         def ftp_STOR(self, file, mode="w"):
             stored = super().ftp_STOR(file, mode)
@@ -556,8 +657,10 @@ def with_outcome_faults(base, args):
             room = int(full[1])
             if self._in_dtp_queue is not None:
                 fd, cmd = self._in_dtp_queue
+                self.filled_path = fd.name
                 self._in_dtp_queue = (FillingFile(fd, room, self.disk_filled), cmd)
             elif self.data_channel is not None and self.data_channel.file_obj is not None:
+                self.filled_path = self.data_channel.file_obj.name
                 self.data_channel.file_obj = FillingFile(self.data_channel.file_obj, room, self.disk_filled)
 
         def disk_filled(self):
@@ -566,8 +669,14 @@ def with_outcome_faults(base, args):
             if channel is None:
                 return
             channel._resp = ("%s %s" % (full[0], DISK_FULL_REPLIES[full[0]]), logging.warning)
+            if "discard" in full[2:] and self.filled_path:
+                # Gone before the reply goes, as a server that drops what it could not finish.
+                path, self.filled_path = self.filled_path, None
+                channel.file_obj.close()
+                if os.path.exists(path):
+                    os.remove(path)
             channel.close()
-            if len(full) == 3:
+            if "close" in full[2:]:
                 self.close_when_done()
 
         def ftp_RNTO(self, path):
@@ -583,6 +692,15 @@ def with_outcome_faults(base, args):
         def respond(self, resp, logfun=logging.debug):
             if self.losing_answer:
                 return
+            final = self.storing and resp[:1] in ("2", "4", "5")
+            if final:
+                self.storing = False
+                if self.dropping_final:
+                    self.dropping_final = False
+                    self.ioloop.call_later(0, self.close)
+                    return
+                if args.pure_replies and resp[:1] in ("4", "5"):
+                    resp = pure_reply(resp[:3])
             super().respond(resp, logfun)
 
     return OutcomeHandler

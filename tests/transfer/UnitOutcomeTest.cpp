@@ -16,7 +16,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
-#include "transfer/UnitRefusals.h"
+#include "transfer/UnitReplies.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace fs = std::filesystem;
@@ -192,9 +192,9 @@ TEST_F(UnitOutcomeTest, ARenameWhoseAnswerWasLostIsDoneWhenTheUnitHoldsExactlyWh
 }
 
 // What a negative reply to each step of the temporary way says of it.
-TEST(UnitRefusalsTest, OnlyARefusalOfTheNameOrTheRenameAsSuchRefusesTheWay) {
-    using unitrefusals::Step;
-    using unitrefusals::Way;
+TEST(UnitRepliesTest, OnlyARefusalOfTheNameOrTheRenameAsSuchRefusesTheWay) {
+    using unitreplies::Step;
+    using unitreplies::Way;
     struct Case {
         Step step;
         long code;
@@ -223,7 +223,7 @@ TEST(UnitRefusalsTest, OnlyARefusalOfTheNameOrTheRenameAsSuchRefusesTheWay) {
         {Step::RenameTo, 0, "", Way::Open},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(unitrefusals::wayAfter(c.step, c.code, c.reply), c.way)
+        EXPECT_EQ(unitreplies::wayAfter(c.step, c.code, c.reply), c.way)
             << static_cast<int>(c.step) << " " << c.reply;
 }
 

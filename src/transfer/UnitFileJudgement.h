@@ -1,0 +1,158 @@
+// UnitFileJudgement: the one owner of what the unit holds about one file, judged only from what the
+// unit says of that very file: its bytes (read back and compared whole with what was sent), its
+// size (SIZE, in binary mode) and whether a listing of its folder shows it. The removal of cut
+// uploads (UnitCleanup) and the firmware update's check of the image it sent both ask it.
+//
+// - The name is asked about first: "213 N" says the file is there with N bytes. A refusal of SIZE
+//   says the file is absent only on a unit whose SIZE has answered 213 for a file it holds (learnt
+//   per unit, UnitAbilities); a passing reply ("550 File busy.", 4xx) or one that does not read
+//   says nothing.
+// - A listing shows a file where one of its lines names it. It says the file is absent only where
+//   it speaks for it: it came, is not empty and every line of it was read; a long listing also
+//   lists every name the name list (NLST) lists; and for a dot-name, the unit has been seen listing
+//   a dot-name known to be there in that form ("." and ".." prove nothing: a server that hides
+//   dot-names still lists them). One listing of a folder serves every question about it until
+//   forgetListings().
+// - Bytes: the file is what was sent only where every byte read back is the byte sent there and
+//   the unit gave no more; the start of what was sent and no more is StartOnly (a cut upload);
+//   where not every byte could be compared, nothing is said.
+//
+// Usage (on the handle of a unit transfer, on that transfer's thread):
+//   UnitFileJudgement judge(handle, host, port, stillWanted);
+//   auto deadline = UnitFileJudgement::Clock::now() + std::chrono::seconds(5);
+//   UnitFileJudgement::Said said = judge.presence("", "updRZ4Tar", deadline);  // SIZE, then listings
+//   if (said.holds == UnitFileJudgement::Holds::Yes && said.size == sentSize) ...
+//   UnitFileJudgement::Said byListing = judge.listed("", "updRZ4Tar", deadline);  // listings only
+//   UnitFileJudgement::Compared bytes = judge.compare("presets/", "Preset_5.preset", sent, deadline);
+//   if (bytes.bytes == UnitFileJudgement::Bytes::Same) ...
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
+
+class UnitFileJudgement {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Whether the unit holds the file, by one kind of answer.
+    enum class Holds {
+        Yes,      ///< the unit says it is there
+        No,       ///< an answer that speaks for the file says it is not there
+        Unknown,  ///< no answer speaks for it (refused, unreadable, a listing that hides it, none)
+    };
+    /// What the unit said of one file.
+    struct Said {
+        Holds holds = Holds::Unknown;
+        long long size = -1;    ///< Yes: the size the unit gives or lists, -1 when none
+        bool answered = false;  ///< the unit answered the question (else silence, a cut, a cancel)
+        std::string why;        ///< Unknown and No: what the unit said, in its terms, for a log or a screen
+    };
+
+    /// What was sent to the file: `size` bytes at `bytes`, or read from the open file `descriptor`
+    /// from `offset` on (read with pread: the descriptor's own offset is left where it stands).
+    struct Sent {
+        unsigned char const* bytes = nullptr;
+        int descriptor = -1;
+        long long offset = 0;
+        unsigned long long size = 0;
+    };
+    /// What the unit's bytes are against what was sent.
+    enum class Bytes {
+        Same,       ///< every byte, and no more
+        StartOnly,  ///< the start of what was sent, and the unit gave no more: a cut copy
+        Other,      ///< a byte differs, or the unit has more: not what was sent
+        Unknown,    ///< not every byte could be compared (refused, cut, stopped, the source unreadable)
+    };
+    struct Compared {
+        Bytes bytes = Bytes::Unknown;
+        unsigned long long received = 0;  ///< the bytes that came back, each compared
+        bool refused = false;             ///< Unknown: the unit refuses to send it for good
+        std::string why;                  ///< Unknown: what ended the reading
+    };
+
+    /// One listing of a folder as the unit sent it.
+    struct Listing {
+        std::string form;   ///< "NLST", "LIST -a" or "LIST"
+        bool came = false;  ///< the unit sent one (possibly empty)
+        std::string text;
+    };
+    /// What the unit's listings of one folder said: its name list first, then the long listings.
+    struct FolderView {
+        std::vector<Listing> listings;
+        bool answered = false;  ///< the unit answered anything at all
+        bool anyCame() const;
+        Listing const* form(std::string const& form) const;
+    };
+
+    /// On the `handle` of a unit transfer to `host`:`port` (0: 21); `stillWanted` (may be empty)
+    /// keeps the window drawing and returns false once a cancel was asked.
+    UnitFileJudgement(CURL* handle, std::string host, long port, std::function<bool()> stillWanted = {});
+    UnitFileJudgement(UnitFileJudgement const&) = delete;
+    UnitFileJudgement& operator=(UnitFileJudgement const&) = delete;
+
+    // --- One file ---
+    /// The unit's SIZE of `folder` + `name`.
+    Said size(std::string const& folder, std::string const& name, Clock::time_point deadline);
+    /// What the listings of `folder` (asked once, then kept) say of `name`.
+    Said listed(std::string const& folder, std::string const& name, Clock::time_point deadline);
+    /// The name asked about first (size()), then, where that says nothing, the listings.
+    Said presence(std::string const& folder, std::string const& name, Clock::time_point deadline);
+    /// Reads `folder` + `name` back and compares it, as it comes, with `sent`; `progress` (may be
+    /// empty) is called with the bytes compared so far and stops the reading by returning false.
+    Compared compare(std::string const& folder, std::string const& name, Sent const& sent,
+                     Clock::time_point deadline, std::function<bool(unsigned long long)> progress = {});
+
+    // --- Many files of one folder ---
+    /// SIZE of each of `names` in `folder`, in one session: each answer as size() reads it (the
+    /// size itself is not kept: Yes with -1).
+    std::vector<Said> sizes(std::string const& folder, std::vector<std::string> const& names,
+                            Clock::time_point deadline);
+    /// The listings of `folder`, asked on the first question and kept for the next ones.
+    FolderView const& listings(std::string const& folder, Clock::time_point deadline);
+    /// The unit's files may have changed (a delete): the next question lists `folder` again.
+    void forgetListings(std::string const& folder);
+
+    // --- Commands ---
+    /// Runs `commands` (each may fail) in `folder` within a command's limits and `deadline`; the
+    /// reply code to each (0 when none came) goes to `replies`. How the session ended; `failure`
+    /// its text, `status` its last reply.
+    CurlTransfer::Outcome runCommands(std::string const& folder, std::vector<std::string> const& commands,
+                                      Clock::time_point deadline, std::vector<long>& replies,
+                                      std::string& failure, long& status);
+    /// The last negative reply line the unit sent to one of the questions, "" when none.
+    std::string const& lastRefusalLine() const { return _lastRefusal; }
+    /// A cancel was asked while a question ran.
+    bool cancelled() const { return _cancelled; }
+    /// A command's limits, ending at `deadline` at the latest.
+    static TransferLimits limitsUntil(Clock::time_point deadline);
+
+    // --- The judgement itself (pure, for tests and for callers with their own answers) ---
+    /// What `view` says of `name` on a unit whose listing forms in `dotNameForms`
+    /// (UnitAbilities::Listings bits) have shown a dot-name; `before` (may be null) is the same
+    /// folder's view before a delete: a form that showed the name then speaks for it now.
+    static Said judgeListings(FolderView const& view, FolderView const* before, std::string const& name,
+                              unsigned dotNameForms);
+    /// What a SIZE reply `code` with line `line` says, on a unit whose SIZE has (`sizeAnswers`)
+    /// answered 213 for a file it holds.
+    static Said judgeSize(long code, std::string const& line, bool sizeAnswers);
+
+private:
+    FolderView listFolder(std::string const& folder, Clock::time_point deadline);
+    bool keepDrawing();
+
+    CURL* _handle;
+    std::string _host;
+    long _port;
+    std::function<bool()> _stillWanted;
+    bool _cancelled = false;
+    std::string _lastRefusal;
+    std::map<std::string, FolderView> _views;
+};

@@ -1,0 +1,55 @@
+#include "transfer/UnitReplies.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "transfer/UnitFtp.h"
+
+namespace unitreplies {
+
+namespace {
+
+/// Words by which a 550 speaks of the moment or the storage, not of the name.
+bool speaksOfTheMoment(std::string const& line) {
+    std::string lower(line);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char const* word : {"busy", "in use", "locked", "full", "quota", "space", "storage", "exceeded"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Meaning meaningOf(long code, std::string const& line) {
+    if (code <= 0) return Meaning::None;
+    if (code < 400) return Meaning::Positive;
+    // A full disk or quota (452, 552) is full under any name; a 4xx may pass on the next try.
+    if (code < 500 || code == 552) return Meaning::Passing;
+    if (code > 599) return Meaning::Refused;
+    if (unitftp::lacksCommand(code)) return Meaning::LacksCommand;
+    if (code == 550 && speaksOfTheMoment(line)) return Meaning::Passing;
+    return Meaning::Refused;
+}
+
+Way wayAfter(Step step, long code, std::string const& line) {
+    switch (meaningOf(code, line)) {
+        case Meaning::None:
+        case Meaning::Positive:
+        case Meaning::Passing:
+            return Way::Open;
+        case Meaning::LacksCommand:
+            // A unit without the command says so for every upload; the STOR itself every unit has.
+            return step == Step::StoreTemporary ? Way::Open : Way::Refused;
+        case Meaning::Refused:
+            break;
+    }
+    if (code != 550 && code != 553 && code != 530) return Way::Open;
+    // A refused RNTO may concern the target alone (it exists, it may not be replaced): the other
+    // way is taken this once, and the next upload renames again.
+    if (step == Step::RenameTo) return Way::ThisUpload;
+    return Way::Refused;
+}
+
+}  // namespace unitreplies

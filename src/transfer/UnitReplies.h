@@ -1,0 +1,43 @@
+// UnitReplies: the one reading of what a unit's FTP reply means, used wherever a reply is weighed:
+// right after a cut upload, at a start's removal of what earlier runs left, in the judgement of a
+// file (UnitFileJudgement) and in the way an upload takes. A 550 serves for "no such file", "not
+// allowed" and "busy" alike: only its words tell a passing one from a refusal. Pure; any thread.
+#pragma once
+
+#include <string>
+
+namespace unitreplies {
+
+/// What one reply says.
+enum class Meaning {
+    None,          ///< no final reply came (code 0)
+    Positive,      ///< 1xx to 3xx: the unit did it, or goes on
+    Passing,       ///< the moment's or the storage's trouble (a 4xx, 421, a full disk or quota, a
+                   ///< "550 File busy."): another try may pass, and it says nothing of the file
+    LacksCommand,  ///< 500, 502 or 504: the unit has no such command
+    Refused,       ///< any other 5xx: the unit's word for good on this file
+};
+
+/// The meaning of the final reply `code` whose line is `line` ("550 Permission denied.").
+Meaning meaningOf(long code, std::string const& line);
+
+/// The step of an upload under a temporary name that the reply answers.
+enum class Step {
+    StoreTemporary,  ///< the STOR under the temporary name
+    RenameFrom,      ///< RNFR of the temporary, just written whole
+    RenameTo,        ///< RNTO of the target's own name
+};
+
+/// What a refusal says of that way of uploading.
+enum class Way {
+    Open,        ///< nothing against the way: the upload fails with the unit's reply
+    ThisUpload,  ///< the rename onto this target was refused: this upload goes under its own name
+    Refused,     ///< the unit refuses the temporary name or the rename as such, for every upload
+};
+
+/// The meaning for the way of `code` (with the reply line `line`) to `step`. A unit that hides
+/// dot-names or takes no rename says so in the codes of a refusal; a passing reply says something
+/// about this file or this moment, and the way stays good.
+Way wayAfter(Step step, long code, std::string const& line);
+
+}  // namespace unitreplies
