@@ -45,6 +45,8 @@ const char* const FirmwareUpdate::kImageText = "The firmware did not download";
 const char* const FirmwareUpdate::kInvalidImageText = "The firmware image is not valid: ";
 const char* const FirmwareUpdate::kUnitRefusedText = "The unit refused the firmware";
 const char* const FirmwareUpdate::kUploadFailedText = "The firmware did not reach the unit: ";
+const char* const FirmwareUpdate::kSentUnconfirmedText =
+    "The firmware was sent whole, but the upload failed: ";
 const char* const FirmwareUpdate::kNoImageUrlText = "No firmware update is known: check for one first";
 const char* const FirmwareUpdate::kNotConfirmedText = "The unit was not restarted: ";
 const char* const FirmwareUpdate::kCopyDiffersText =

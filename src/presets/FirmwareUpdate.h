@@ -106,7 +106,10 @@ public:
     static const char* const kInvalidImageText;    ///< followed by why the image is refused
     static const char* const kUnitRefusedText;     ///< the unit's FTP server refused the image
     static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
-    static const char* const kNoImageUrlText;      ///< a download with no image known to fetch
+    /// Followed by why an upload that sent every byte failed (the unit's answer lost, say): never
+    /// said as an image that did not reach the unit.
+    static const char* const kSentUnconfirmedText;
+    static const char* const kNoImageUrlText;  ///< a download with no image known to fetch
     /// Followed by why no reboot was sent after the upload: the unit's image is not the one sent
     /// (another copy replaced it), or the unit did not confirm it.
     static const char* const kNotConfirmedText;
@@ -254,8 +257,14 @@ private:
     /// stops when the application ends or at stopUnitCheck(). A copy that differs is checked as an
     /// image (FirmwareImageCheck) to tell another program's whole image from a mix. Every byte
     /// come and matching confirms it, whatever reply ended the reading. A unit that will not serve
-    /// it (a 5xx to RETR before any byte) gives Unknown. `why` says what was found otherwise.
+    /// it (a 5xx to RETR before any byte) gives Unknown. A connection the unit closed where its
+    /// answer was due is followed by a second reading on a new session. `why` says what was found
+    /// otherwise.
     UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
+    /// One reading of readBack(); `lostAnswer` says that the unit closed the connection where its
+    /// answer was due, and nothing that came differed.
+    UnitImage readBackOnce(Job& job, CurlHandle const& session, std::FILE* image, std::string& why,
+                           bool& lostAnswer);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// The unit's image by its folder's listing on `session`, within a command's 5 s: Same only

@@ -37,11 +37,12 @@ bool listsName(std::string const& names, std::string const& name) {
 
 /// What the unit answered that ended a transfer. A data connection the unit ended with 425 or 426
 /// is what the library calls "Transferred a partial file", which is not what happened: the unit's
-/// code is said instead.
+/// reply is said instead, whole.
 std::string unitReply(CurlTransfer const& transfer) {
     const long status = transfer.status();
     if (transfer.outcome() == CurlTransfer::Outcome::Failed && (status == 425 || status == 426))
-        return "the unit answered " + std::to_string(status);
+        return "the unit answered " + std::to_string(status) +
+               unitftp::replyTextOf(transfer.lastRefusalLine(), status);
     return transfer.failureText();
 }
 
@@ -119,6 +120,26 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     job.readingBack = true;
     job.lastPercent = 0;
     if (!job.quietReadBack) queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
+    bool lostAnswer = false;
+    UnitImage found = readBackOnce(job, session, image, why, lostAnswer);
+    if (lostAnswer) {
+        // The unit closed the connection where its answer was due: a new session asks it what it
+        // holds, once. Nothing differed so far, so nothing is concluded from the cut.
+        diag::infof("%s: the unit is asked again on a new session\n", PeerText::escaped(why).c_str());
+        job.lastPercent = 0;
+        found = readBackOnce(job, session, image, why, lostAnswer);
+    }
+    job.readingBack = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _readBackJob = 0;
+    }
+    return found;
+}
+
+FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle const& session, std::FILE* image,
+                                                       std::string& why, bool& lostAnswer) {
+    lostAnswer = false;
     // Within the image's own cap: another program's image, of any size an image may have, is told
     // from a mix.
     auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
@@ -139,12 +160,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     });
     const CurlTransfer::Outcome outcome = transfer->perform();
     copy.takeAll(arrived);
-    job.readingBack = false;
     const bool stopped = readBackStopped();
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _readBackJob = 0;
-    }
     const std::string received =
         std::to_string(copy.received()) + " of the " + std::to_string(job.imageSize) + " bytes sent";
     if (!copy.matchesSoFar() || outcome == CurlTransfer::Outcome::TooLarge) {
@@ -196,6 +212,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     }
     why = kNotAnsweredText + unitReply(*transfer) +
           (copy.received() > 0 ? " after " + received : std::string());
+    lostAnswer = !transfer->unansweredCommand().empty();
     return UnitImage::NotConfirmed;
 }
 

@@ -113,9 +113,13 @@ void FirmwareUpdate::runUpload(Job& job) {
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why. Only
         // a refusal of the unit is called one, with the unit's own reason; an unreachable or silent
         // unit is not.
-        queueNetworkError(job, unitRefusedFirmware(*transfer) ? std::string(kUnitRefusedText) + ": " +
-                                                                    unitReason(transfer->failureText())
-                                                              : kUploadFailedText + transfer->failureText());
+        // An image that went whole did reach the unit, whatever became of it there.
+        const bool sentWhole =
+            job.imageSize > 0 && transfer->sent() == static_cast<unsigned long long>(job.imageSize);
+        queueNetworkError(
+            job, unitRefusedFirmware(*transfer)
+                     ? std::string(kUnitRefusedText) + ": " + unitReason(transfer->failureText())
+                     : (sentWhole ? kSentUnconfirmedText : kUploadFailedText) + transfer->failureText());
         return;
     }
     transfer.reset();

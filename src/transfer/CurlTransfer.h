@@ -46,6 +46,7 @@
 #include <utility>
 #include <vector>
 
+#include "transfer/CurlTranscript.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitUploadRecords.h"
 
@@ -194,8 +195,13 @@ public:
     /// The code of the unit's final reply to each of `commands` (without a leading "*"), sent in
     /// that order after the transfer: 0 for one that got none or was never sent.
     std::vector<long> repliesTo(std::vector<std::string> const& commands) const;
-    /// The unit's last negative reply line (4xx, 5xx) as it sent it, without its line end; "" when none.
+    /// The unit's last negative reply (4xx, 5xx) as one line, told by its reason lines; "" when none.
     std::string const& lastRefusalLine() const { return _negativeReply; }
+    /// Unit: the command (its verb, "RNFR") whose answer the unit never gave, the connection
+    /// closed in its place; "" when every command sent was answered.
+    std::string unansweredCommand() const;
+    /// Unit upload: the bytes its last sending sent.
+    unsigned long long sent() const { return _sent; }
     /// The peer said anything at all (a reply, a header or a byte).
     bool peerAnswered() const { return _peerAnswered; }
     /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
@@ -256,6 +262,8 @@ private:
     bool followRedirect(std::string const& origin, long hop, std::string& url);
     /// After askSizeOnly: reads the unit's answer to SIZE.
     void readSizeAnswer();
+    /// A connection that ended where the unit's answer was due, said as what the unit did.
+    std::string connectionLostText() const;
     /// Logs a failure once, with the library's own text.
     void logFailure();
 
@@ -278,6 +286,13 @@ private:
     /// After the library ended an upload: the reply the unit gave as it cut the connection, which
     /// the library closed unread, is taken as the answer to the command it answers.
     void hearCutReply();
+    /// True when every byte went and the unit closed the session without answering the STOR, or the
+    /// RNFR after it.
+    bool wholeStoreAnswerLost() const;
+    /// A whole temporary `name` whose STOR or RNFR answer was lost: on a session of its own, Done
+    /// when the unit holds all of it and renames it onto the target; else the cut upload's removal
+    /// and the failure as it was.
+    Sent settleLostStoreAnswer(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
     /// True when the rename of a whole temporary went out and its answer was lost with the session.
     bool renameAnswerLost() const;
     /// A rename whose answer was lost: Done when, on a session of its own, the unit holds exactly
@@ -354,8 +369,10 @@ private:
     bool _peerAnswered = false;      ///< a reply, a header or a byte came from the peer
     unsigned long long _received = 0;
     long long _declaredSize = -1;
-    /// Unit: the last negative reply line (4xx, 5xx) as the unit sent it, without its line end.
+    /// Unit: the last negative reply (4xx, 5xx) as one line, told by its reason lines
+    /// (CurlTranscript::ReplyLines).
     std::string _negativeReply;
+    CurlTranscript::ReplyLines _replyLines;  ///< Unit: the reply being received
     /// Unit: each command sent (the password left out) and the code of its final reply (0 until
     /// it came), in order, with the reply line to SIZE.
     std::vector<std::pair<std::string, long>> _replies;

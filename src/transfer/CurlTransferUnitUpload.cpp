@@ -14,6 +14,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitCleanup.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitFtp.h"
 #include "transfer/UnitReplies.h"
 #include "transfer/UnitUploadRecords.h"
@@ -113,6 +114,8 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
             return Sent::WayRefused;
         return Sent::Failed;
     }
+    if (temporary && !_cancelled && wholeStoreAnswerLost())
+        return settleLostStoreAnswer(name, code, record.get());
     if (temporary && !_cancelled && renameAnswerLost()) return judgeLostRename(name, code, record.get());
     Way way = Way::Open;
     if (temporary && storeReply >= 200 && storeReply < 300) {
@@ -153,6 +156,55 @@ bool CurlTransfer::renameAnswerLost() const {
     });
     return store >= 200 && store < 300 && replyTo("RNFR ") == 350 && renameSent && replyTo("RNTO ") == 0 &&
            _engineError.empty();
+}
+
+bool CurlTransfer::wholeStoreAnswerLost() const {
+    if (!_storeBegan || _sendSize == 0 || _sent != _sendSize || !_engineError.empty()) return false;
+    std::string const lost = unansweredCommand();
+    long const store = replyTo("STOR ");
+    return lost == "STOR" || (lost == "RNFR" && store >= 200 && store < 300);
+}
+
+CurlTransfer::Sent CurlTransfer::settleLostStoreAnswer(std::string const& name, CURLcode code,
+                                                       UnitUploadRecords::Record* record) {
+    // The session that lost the answer is ended unheard; the unit is asked on one of its own.
+    CurlEngine::drop(_handle, SHUT_RDWR);
+    Clock::time_point const deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
+    UnitFileJudgement judge(_handle, _unitHost, _port, stillWanted());
+    // Only this upload writes its temporary name, so what it holds is what was sent: it is whole
+    // where it has every byte. Its size says so; a unit that gives none has its bytes compared.
+    UnitFileJudgement::Said const said = judge.size(_unitFolder, name, deadline);
+    bool whole =
+        said.holds == UnitFileJudgement::Holds::Yes && said.size == static_cast<long long>(_sendSize);
+    if (said.holds == UnitFileJudgement::Holds::Unknown && !judge.cancelled()) {
+        UnitFileJudgement::Sent sent;
+        sent.bytes = _sendBytes;
+        sent.descriptor = _sendFile ? ::fileno(_sendFile) : -1;
+        sent.offset = _sendFileStart;
+        sent.size = _sendSize;
+        whole = judge.compare(_unitFolder, name, sent, deadline).bytes == UnitFileJudgement::Bytes::Same;
+    }
+    std::vector<long> replies;
+    if (whole && !judge.cancelled()) {
+        std::string failure;
+        long status = 0;
+        judge.runCommands(_unitFolder, {"RNFR " + name, "RNTO " + _unitName}, deadline, replies, failure,
+                          status);
+    }
+    if (replies.size() != 2 || replies[0] != 350 || replies[1] < 200 || replies[1] >= 300) {
+        if (judge.cancelled()) _removalCancelled = true;
+        removeCutUpload(name, code, record);
+        return Sent::Failed;
+    }
+    diag::infof("The unit at %s:%ld held %s whole after %s; renamed on a new session\n",
+                PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
+                PeerText::escaped(name).c_str(), PeerText::escaped(_failureText).c_str());
+    if (record) record->gone();
+    _outcome = Outcome::Done;
+    _failureText.clear();
+    return Sent::Done;
 }
 
 CurlTransfer::Sent CurlTransfer::judgeLostRename(std::string const& name, CURLcode code,
