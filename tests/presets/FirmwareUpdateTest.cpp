@@ -608,14 +608,83 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_EQ(_update->getErrorText(),
               std::string(FirmwareUpdate::kUploadFailedText) + "nothing moved for 1 s");
 
-    // 426: the data connection was lost on the way, which is no answer about the image.
+    // 426 after every byte: the data connection was lost on the way, which is no answer about the
+    // image, and the image did reach the unit.
     serveUnit(64, {"--refuse-stored", "426:0"});
     _events.clear();
     run(PHASE_UPLOAD);
     ASSERT_FALSE(_events.empty());
     EXPECT_EQ(_events.back(), "error");
-    EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kUploadFailedText, 0), 0u)
+    EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kSentUnconfirmedText, 0), 0u)
         << _update->getErrorText();
+    EXPECT_TRUE(reboots().empty());
+}
+
+// The unit closes the session where its answer was due: after the image's last byte (no 226),
+// at the rename of the whole image, at the reading back. A new session asks the unit what it holds
+// and goes on from there: the whole image is renamed, read back and rebooted on. Where the unit
+// keeps closing, the screen says what the unit did, never the transfer library's words, and the
+// image it could not confirm goes from the unit.
+TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOnANewOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int reads;         ///< RETRs of the image
+        std::string says;  ///< the error text; empty: rebooted on the image sent
+    };
+    const Bytes image = imageBytes(300000, 23);
+    const std::string notConfirmed =
+        std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kNotAnsweredText;
+    const Case cases[] = {
+        {"the STOR's 226", {"--drop-at", "STOR"}, 1, ""},
+        // The first RNFR asks whether the unit renames; the second renames the image.
+        {"the rename's RNFR", {"--drop-at", "RNFR:2"}, 1, ""},
+        // Whether the rename was done shows in the target's bytes: they are read once for it.
+        {"the rename's RNTO", {"--drop-at", "RNTO"}, 2, ""},
+        {"the reading back's RETR", {"--drop-at", "RETR"}, 2, ""},
+        {"every reading back's RETR",
+         {"--drop-at", "RETR:1", "--drop-at", "RETR:2"},
+         2,
+         notConfirmed + "the unit closed the connection without answering RETR" +
+             FirmwareUpdate::kCopyRemovedText},
+    };
+    int n = 120;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(_temp / "unit/updRZ4Tar");
+        serveUnit(n++, c.options);
+        rz4test::writeBytes(_update->getImagePath(), image);
+        _events.clear();
+        const size_t rebootsBefore = reboots().size();
+        run(PHASE_UPLOAD);
+        const auto commands = _unit->commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR updRZ4Tar"), c.reads);
+        EXPECT_EQ(_update->getErrorText().find("peer"), std::string::npos) << _update->getErrorText();
+        if (c.says.empty()) {
+            EXPECT_FALSE(saw("error")) << _update->getErrorText();
+            ASSERT_EQ(reboots().size(), rebootsBefore + 1);
+            EXPECT_TRUE(_imagesAtReboot.back() == image) << "rebooted on the image sent";
+            EXPECT_TRUE(saw("screen 1"));
+        } else {
+            EXPECT_EQ(reboots().size(), rebootsBefore);
+            EXPECT_EQ(_update->getErrorText(), c.says);
+            EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+        }
+        // No temporary is left behind, whatever became of the image.
+        for (auto const& entry : fs::directory_iterator(_temp / "unit"))
+            EXPECT_EQ(entry.path().filename().string().rfind(".rz4-upload-", 0), std::string::npos)
+                << entry.path();
+    }
+}
+
+// A refusal in several lines (pure-ftpd on a full disk) is told by its reason lines, not by its
+// closing line of figures.
+TEST_F(FirmwareUpdateTest, AUnitsRefusalInSeveralLinesIsToldByItsReason) {
+    serveUnit(126, {"--disk-full", "451:100000", "--pure-replies"});
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(300000, 24));
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUnitRefusedText) +
+                                           ": 451 Error during write to file; Transfer aborted");
     EXPECT_TRUE(reboots().empty());
 }
 
