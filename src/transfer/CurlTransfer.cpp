@@ -266,12 +266,12 @@ bool CurlTransfer::openFile() {
     return false;
 }
 
-CurlTransfer::Outcome CurlTransfer::perform() {
+CurlTransfer::Outcome CurlTransfer::performAlone() {
     startRun();
     if (!checkBeforeRun()) return _outcome;
-    if (isUploadToUnit()) {
-        performUploadToUnit();
-    } else if (prepareUnit(false)) {
+    if (_uploading) {
+        fail(Outcome::Failed, "an upload runs its own way");
+    } else {
         performPlain();
     }
     logFailure();
@@ -306,6 +306,7 @@ void CurlTransfer::startRun() {
     _removalCancelled = false;
     _renamesRefused = false;
     _storeName.clear();
+    _keptOnUnit.clear();
 }
 
 bool CurlTransfer::checkBeforeRun() {
@@ -433,25 +434,7 @@ void CurlTransfer::recordOwnNameUpload() {
     // The unit opened the file for our data: from here on a cut leaves a part of it there.
     if (!isUploadToUnit() || _storeName != _unitName || _ownNameRecord || _sendSize == 0) return;
     _ownNameRecord = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _unitName,
-                                              static_cast<long long>(_sendSize), headDigestsOfUpload());
-}
-
-std::vector<uint32_t> CurlTransfer::headDigestsOfUpload() const {
-    size_t const size =
-        static_cast<size_t>(std::min<unsigned long long>(_sendSize, UnitUploadRecords::kHeadBytes));
-    if (_sendBytes) return UnitUploadRecords::headDigests(_sendBytes, size);
-    if (!_sendFile) return {};
-    // Read beside the upload's own reading: pread leaves the stream where it stands.
-    std::vector<unsigned char> head(size);
-    int const descriptor = ::fileno(_sendFile);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t const n = ::pread(descriptor, head.data() + done, size - done, _sendFileStart + off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return {};
-        done += size_t(n);
-    }
-    return UnitUploadRecords::headDigests(head.data(), size);
+                                              static_cast<long long>(_sendSize), _ownNameProof);
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {

@@ -53,6 +53,7 @@
 namespace fw {
 class AtomicFile;
 }
+class UnitFileJudgement;  // what the unit holds of one file, asked after a lost answer
 
 class CurlTransfer {
 public:
@@ -164,9 +165,6 @@ public:
     /// An FTP command sent after the transfer on its connection, in the folder of the URL (an
     /// upload's rename comes first); a refused command fails the transfer.
     void commandAfter(std::string const& command) { _afterCommands.push_back(command); }
-    /// A question about the unit's files (a removal's, a judgement's): it runs alone, preparing
-    /// nothing itself (no removal of what earlier runs left, no question whether the unit renames).
-    void asQuestion() { _auxiliary = true; }
     /// A unit transfer of a folder moves nothing: only its commandAfter()s run, in that folder.
     void commandsOnly() { _commandsOnly = true; }
     /// A unit transfer of a folder lists it with `form` ("LIST -a") in place of LIST.
@@ -175,6 +173,10 @@ public:
     // --- Running ---
     /// Runs the transfer on the calling thread; returns when it ended.
     Outcome perform();
+    /// Runs a transfer that is no upload alone: no removal of what earlier runs left on the unit
+    /// and no question whether it renames. What the questions about the unit's files run
+    /// (UnitFileJudgement), which stand above the upload's way.
+    Outcome performAlone();
 
     // --- After perform ---
     Outcome outcome() const { return _outcome; }
@@ -202,6 +204,10 @@ public:
     std::string unansweredCommand() const;
     /// Unit upload: the bytes its last sending sent.
     unsigned long long sent() const { return _sent; }
+    /// After a failed upload to the unit: what it left there that the unit refuses to delete, as
+    /// the screen says it ("the unit will not delete presets/.rz4-upload-...: 553 Could not delete
+    /// file."); "" when nothing is left so.
+    std::string const& keptOnUnit() const { return _keptOnUnit; }
     /// The peer said anything at all (a reply, a header or a byte).
     bool peerAnswered() const { return _peerAnswered; }
     /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
@@ -233,8 +239,6 @@ private:
     CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits);
     /// Tests reach the engine under unit() and store() with an address of their own.
     friend struct CurlTransferTestAccess;
-    /// Runs its questions to the unit as transfers that prepare nothing (_auxiliary).
-    friend class UnitCleanup;
 
     template <class Value>
     void setOption(CURLoption option, Value value) {
@@ -276,10 +280,22 @@ private:
         WayRefused,     ///< the unit refuses the temporary name or the rename; nothing of it is left
         RenameRefused,  ///< the unit refused the rename onto this target only; nothing of it is left
     };
+    /// What one sending left on the unit that the way above it must settle.
+    struct Cut {
+        std::string name;               ///< the name the STOR went to; "" when nothing is left
+        bool storeEnded = false;        ///< the unit answered the STOR
+        bool renameAnswerLost = false;  ///< the whole temporary's rename went unanswered
+        bool storeAnswerLost = false;   ///< every byte went; the STOR's or the RNFR's answer did not
+        std::unique_ptr<UnitUploadRecords::Record> record;  ///< its record (may be null)
+    };
     bool isUploadToUnit() const { return _peer == Peer::Unit && _uploading && !_unitName.empty(); }
     void performUploadToUnit();
-    /// Sends the upload once, under a temporary name (renamed when whole) or the target's own.
-    Sent sendOnce(bool temporary);
+    /// Sends the upload once, under a temporary name (renamed when whole) or the target's own;
+    /// what a failed sending left on the unit goes to `cut`.
+    Sent sendOnce(bool temporary, Cut& cut);
+    /// Settles what a sending left on the unit (UnitCleanup): a cut upload is removed, a lost
+    /// rename's target read back; `sent` as it then stands.
+    Sent settleCut(Sent sent, Cut& cut);
     /// Makes the upload ready to go once more from its first byte; false (and the failure) when the
     /// file cannot be read again.
     bool rewind();
@@ -289,33 +305,18 @@ private:
     /// True when every byte went and the unit closed the session without answering the STOR, or the
     /// RNFR after it.
     bool wholeStoreAnswerLost() const;
-    /// A whole temporary `name` whose STOR or RNFR answer was lost: on a session of its own, Done
-    /// when the unit holds all of it and renames it onto the target; else the cut upload's removal
-    /// and the failure as it was.
-    Sent settleLostStoreAnswer(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
+    /// A whole temporary whose STOR or RNFR answer was lost (`cut`): true when, on a session of its
+    /// own, the unit holds all of it and renames it onto the target (the upload is then done).
+    bool renameAfterLostAnswer(UnitFileJudgement& judge, Cut& cut, Clock::time_point deadline);
     /// True when the rename of a whole temporary went out and its answer was lost with the session.
     bool renameAnswerLost() const;
-    /// A rename whose answer was lost: Done when, on a session of its own, the unit holds exactly
-    /// what was sent under the target's name and the temporary `name` is gone; else the cut
-    /// upload's removal and the failure as it was.
-    Sent judgeLostRename(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
-    /// Reads the target back and compares it with what was sent; false on any difference, when the
-    /// source cannot be read again, or when the unit did not give it whole.
-    bool unitHoldsWhatWasSent();
-    /// True when `bytes` are what was sent from byte `at` on (a sent file read on from where the
-    /// last comparison ended).
-    bool sourceMatches(std::string const& bytes, unsigned long long at);
-    /// Removes the cut upload `name` from the target's folder once the unit has ended its STOR,
-    /// after the library ended the transfer with `code` (UnitCleanup); settles its record.
-    void removeCutUpload(std::string const& name, CURLcode code, UnitUploadRecords::Record* record);
+    /// Ends the session of a cut sending unless every command on it got its final reply.
+    void endCutSession(CURLcode code);
     /// What keeps the window drawing through a removal or a question: this transfer's progress as
     /// it stands; false once a cancel was asked.
     std::function<bool()> stillWanted();
     /// Under the target's own name, once the unit took the STOR: the upload's record.
     void recordOwnNameUpload();
-    /// The digests of the first bytes the upload sends (UnitUploadRecords::headDigests); empty when
-    /// they cannot be read.
-    std::vector<uint32_t> headDigestsOfUpload() const;
     /// True (and the transfer cancelled) when a cancel was asked while the unit was prepared.
     bool cancelledWhilePreparing();
     /// Before a unit transfer: the first one to a unit removes what earlier uploads left there, and
@@ -344,7 +345,6 @@ private:
     bool _sizeOnly = false;
     long long _unitFileSize = -1;
     bool _unitLacksCommand = false;
-    bool _auxiliary = false;     ///< a removal or a unit's first commands: prepares nothing itself
     bool _commandsOnly = false;  ///< moves nothing: only the commands after it, in its folder
     bool _readToTheEnd = false;
     std::vector<std::string> _afterCommands;
@@ -389,6 +389,9 @@ private:
     off_t _sendFileStart = 0;        ///< where the file to send stood at sendFile
     /// Unit upload under the target's own name: its record, written once the unit took the STOR.
     std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;
+    /// Unit upload under the target's own name: what its record keeps to prove the unit's file ours.
+    UnitUploadRecords::Proof _ownNameProof;
+    std::string _keptOnUnit;        ///< Unit upload: what it left there that the unit will not delete
     CURLcode _lastCode = CURLE_OK;  ///< the library's code of the last run
     bool _logged = false;           ///< the failure went to the log
     /// The transfer engine's own error, empty when none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,17 +20,33 @@
 #include "transfer/UnitReplies.h"
 #include "transfer/UnitUploadRecords.h"
 
-// A unit upload's way, in the order it goes: the removal of what earlier runs left on the unit and
-// the question whether the unit renames (prepareUnit); the upload under a temporary name, renamed
-// when whole, or under the target's own name; once more under its own name when the unit refused
-// the temporary name or the rename; the removal of a cut upload once the unit has ended its STOR.
-// What the unit holds, and its removal, UnitCleanup judges and does.
+// A unit transfer's way, above the engine (CurlTransfer.cpp), in the order it goes: the removal of
+// what earlier runs left on the unit and the question whether the unit renames (prepareUnit); the
+// upload under a temporary name, renamed when whole, or under the target's own name, each sending
+// returning what it left on the unit; once more under its own name when the unit refused the
+// temporary name or the rename; then what a sending left is settled: a cut upload removed once the
+// unit has ended its STOR, a lost rename's target read back. What the unit holds, and its removal,
+// UnitFileJudgement and UnitCleanup judge and do; they ask the unit through the engine alone.
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
+
+// --- Running ---
+
+CurlTransfer::Outcome CurlTransfer::perform() {
+    startRun();
+    if (!checkBeforeRun()) return _outcome;
+    if (isUploadToUnit()) {
+        performUploadToUnit();
+    } else if (prepareUnit(false)) {
+        performPlain();
+    }
+    logFailure();
+    return _outcome;
+}
 
 // --- The upload ---
 
@@ -40,7 +57,8 @@ void CurlTransfer::performUploadToUnit() {
     }
     if (!prepareUnit(true)) return;
     if (_renames) {
-        Sent const sent = sendOnce(true);
+        Cut cut;
+        Sent const sent = settleCut(sendOnce(true, cut), cut);
         if (sent != Sent::WayRefused && sent != Sent::RenameRefused) return;
         // The unit takes no temporary name or no rename (or none onto this target), though it may
         // take the file under its own name: that is the way every unit takes it, so the upload goes
@@ -53,7 +71,8 @@ void CurlTransfer::performUploadToUnit() {
         if (!rewind()) return;
         _renamesRefused = sent == Sent::WayRefused;
     }
-    sendOnce(false);
+    Cut cut;
+    settleCut(sendOnce(false, cut), cut);
 }
 
 bool CurlTransfer::rewind() {
@@ -73,14 +92,23 @@ bool CurlTransfer::rewind() {
     return true;
 }
 
-CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
+CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary, Cut& cut) {
     std::string const name = temporary ? UnitUploadRecords::newTemporaryName() : _unitName;
     _storeName = name;
     _ownNameRecord.reset();
+    _ownNameProof = {};
     std::unique_ptr<UnitUploadRecords::Record> record;
     // A temporary name is recorded before it reaches the unit: a run killed from here on leaves the
-    // record. A name of the target's own is recorded once the unit takes the STOR (debugCallback).
-    if (temporary) record = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, name, -1);
+    // record. A name of the target's own is recorded once the unit takes the STOR (debugCallback),
+    // with what proves the unit's file ours, made before a byte goes.
+    if (temporary) {
+        record = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, name, -1);
+    } else if (_sendBytes) {
+        _ownNameProof = UnitUploadRecords::proofOfBytes(_sendBytes, static_cast<size_t>(_sendSize));
+    } else if (_sendFile) {
+        _ownNameProof = UnitUploadRecords::proofOfFile(
+            ::fileno(_sendFile), static_cast<long long>(_sendFileStart), static_cast<long long>(_sendSize));
+    }
     // The rename runs in the target's folder, where the upload left the connection.
     std::vector<std::string> rename;
     if (temporary) rename = {"RNFR " + name, "RNTO " + _unitName};
@@ -114,9 +142,25 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
             return Sent::WayRefused;
         return Sent::Failed;
     }
-    if (temporary && !_cancelled && wholeStoreAnswerLost())
-        return settleLostStoreAnswer(name, code, record.get());
-    if (temporary && !_cancelled && renameAnswerLost()) return judgeLostRename(name, code, record.get());
+    // Nothing reached a unit that was never reached.
+    if (!peerReached()) {
+        if (record) record->gone();
+        return Sent::Failed;
+    }
+    cut.name = name;
+    cut.record = std::move(record);
+    cut.storeEnded = replyTo("STOR ") != 0;
+    if (temporary && !_cancelled && renameAnswerLost()) {
+        // The session that lost the answer is ended unheard; the unit is asked on one of its own.
+        CurlEngine::drop(_handle, SHUT_RDWR);
+        cut.renameAnswerLost = true;
+        return Sent::Failed;
+    }
+    if (temporary && !_cancelled && wholeStoreAnswerLost()) {
+        CurlEngine::drop(_handle, SHUT_RDWR);
+        cut.storeAnswerLost = true;
+        return Sent::Failed;
+    }
     Way way = Way::Open;
     if (temporary && storeReply >= 200 && storeReply < 300) {
         long const from = replyTo("RNFR ");
@@ -126,10 +170,65 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary) {
             way = unitreplies::wayAfter(Step::RenameFrom, from, _negativeReply);
         }
     }
-    // A cut upload must never pass for the unit's file, nor stay on the unit.
-    removeCutUpload(name, code, record.get());
+    endCutSession(code);
     if (way == Way::Open || _cancelled || _outcome == Outcome::Cancelled) return Sent::Failed;
     return way == Way::Refused ? Sent::WayRefused : Sent::RenameRefused;
+}
+
+CurlTransfer::Sent CurlTransfer::settleCut(Sent sent, Cut& cut) {
+    if (cut.name.empty()) return sent;
+    Clock::time_point const now = Clock::now();
+    // Within the bound of a unit delete, counted from the cancel when one ended the upload.
+    double const bound = TransferLimits::listing().deadlineSeconds;
+    Clock::time_point const deadline =
+        (_cancelled && _cancelledAt != Clock::time_point{} ? _cancelledAt : now) +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
+    UnitCleanup cleanup(_handle, _unitHost, _port, stillWanted());
+    if (cut.renameAnswerLost) {
+        // What the target holds decides: every byte sent and no more is the upload done, whatever
+        // became of the temporary; the start of it, or anything else, is no success.
+        UnitFileJudgement::Sent what;
+        what.bytes = _sendBytes;
+        what.descriptor = _sendFile ? ::fileno(_sendFile) : -1;
+        what.offset = static_cast<long long>(_sendFileStart);
+        what.size = _sendSize;
+        long long const sentSoFar = static_cast<long long>(_sent);
+        long long const total = static_cast<long long>(_sendSize);
+        UnitFileJudgement::Compared const target = cleanup.judgement().compare(
+            _unitFolder, _unitName, what,
+            now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound)),
+            [this, sentSoFar, total](unsigned long long) {
+                // The window keeps drawing, and a cancel ends the comparison.
+                if (_progress && !_progress(sentSoFar, total)) _removalCancelled = true;
+                return !_removalCancelled;
+            });
+        if (target.bytes == UnitFileJudgement::Bytes::Same && target.received == _sendSize) {
+            diag::infof("The unit at %s:%ld holds %s%s whole; its answer to the rename was lost (%s)\n",
+                        PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
+                        PeerText::escaped(_unitFolder).c_str(), PeerText::escaped(_unitName).c_str(),
+                        PeerText::escaped(_failureText).c_str());
+            _outcome = Outcome::Done;
+            _failureText.clear();
+            // The temporary, if the rename left it, goes the way of any leftover: removed now where
+            // the unit lets us, else by a later start.
+            cleanup.removeCut(_unitFolder, cut.name, deadline, true, cut.record.get());
+            return Sent::Done;
+        }
+        if (_removalCancelled) {
+            _cancelled = true;
+            fail(Outcome::Cancelled, "cancelled");
+        }
+    }
+    if (cut.storeAnswerLost && renameAfterLostAnswer(cleanup.judgement(), cut, deadline)) return Sent::Done;
+    // A cut upload must never pass for the unit's file, nor stay on the unit.
+    cleanup.removeCut(_unitFolder, cut.name, deadline, cut.storeEnded, cut.record.get());
+    _keptOnUnit = cleanup.refusalSaid();
+    if (cleanup.cancelled()) {
+        _cancelled = true;
+        fail(Outcome::Cancelled, "cancelled");
+        return Sent::Failed;
+    }
+    return sent;
 }
 
 void CurlTransfer::hearCutReply() {
@@ -165,128 +264,37 @@ bool CurlTransfer::wholeStoreAnswerLost() const {
     return lost == "STOR" || (lost == "RNFR" && store >= 200 && store < 300);
 }
 
-CurlTransfer::Sent CurlTransfer::settleLostStoreAnswer(std::string const& name, CURLcode code,
-                                                       UnitUploadRecords::Record* record) {
-    // The session that lost the answer is ended unheard; the unit is asked on one of its own.
-    CurlEngine::drop(_handle, SHUT_RDWR);
-    Clock::time_point const deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
-    UnitFileJudgement judge(_handle, _unitHost, _port, stillWanted());
+bool CurlTransfer::renameAfterLostAnswer(UnitFileJudgement& judge, Cut& cut, Clock::time_point deadline) {
     // Only this upload writes its temporary name, so what it holds is what was sent: it is whole
     // where it has every byte. Its size says so; a unit that gives none has its bytes compared.
-    UnitFileJudgement::Said const said = judge.size(_unitFolder, name, deadline);
+    UnitFileJudgement::Said const said = judge.size(_unitFolder, cut.name, deadline);
     bool whole =
         said.holds == UnitFileJudgement::Holds::Yes && said.size == static_cast<long long>(_sendSize);
     if (said.holds == UnitFileJudgement::Holds::Unknown && !judge.cancelled()) {
-        UnitFileJudgement::Sent sent;
-        sent.bytes = _sendBytes;
-        sent.descriptor = _sendFile ? ::fileno(_sendFile) : -1;
-        sent.offset = _sendFileStart;
-        sent.size = _sendSize;
-        whole = judge.compare(_unitFolder, name, sent, deadline).bytes == UnitFileJudgement::Bytes::Same;
+        UnitFileJudgement::Sent what;
+        what.bytes = _sendBytes;
+        what.descriptor = _sendFile ? ::fileno(_sendFile) : -1;
+        what.offset = static_cast<long long>(_sendFileStart);
+        what.size = _sendSize;
+        whole = judge.compare(_unitFolder, cut.name, what, deadline).bytes == UnitFileJudgement::Bytes::Same;
     }
+    if (!whole || judge.cancelled()) return false;
     std::vector<long> replies;
-    if (whole && !judge.cancelled()) {
-        std::string failure;
-        long status = 0;
-        judge.runCommands(_unitFolder, {"RNFR " + name, "RNTO " + _unitName}, deadline, replies, failure,
-                          status);
-    }
-    if (replies.size() != 2 || replies[0] != 350 || replies[1] < 200 || replies[1] >= 300) {
-        if (judge.cancelled()) _removalCancelled = true;
-        removeCutUpload(name, code, record);
-        return Sent::Failed;
-    }
-    diag::infof("The unit at %s:%ld held %s whole after %s; renamed on a new session\n",
+    std::string failure;
+    long status = 0;
+    judge.runCommands(_unitFolder, {"RNFR " + cut.name, "RNTO " + _unitName}, deadline, replies, failure,
+                      status);
+    if (replies.size() != 2 || replies[0] != 350 || replies[1] < 200 || replies[1] >= 300) return false;
+    diag::infof("The unit at %s:%ld held %s whole after %s; it was renamed on a new session\n",
                 PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
-                PeerText::escaped(name).c_str(), PeerText::escaped(_failureText).c_str());
-    if (record) record->gone();
+                PeerText::escaped(cut.name).c_str(), PeerText::escaped(_failureText).c_str());
+    if (cut.record) cut.record->gone();
     _outcome = Outcome::Done;
     _failureText.clear();
-    return Sent::Done;
+    return true;
 }
 
-CurlTransfer::Sent CurlTransfer::judgeLostRename(std::string const& name, CURLcode code,
-                                                 UnitUploadRecords::Record* record) {
-    // The session that lost the answer is ended unheard; the unit is asked on one of its own.
-    CurlEngine::drop(_handle, SHUT_RDWR);
-    if (!unitHoldsWhatWasSent()) {
-        removeCutUpload(name, code, record);
-        return Sent::Failed;
-    }
-    Clock::time_point const deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
-    UnitCleanup cleanup(_handle, _unitHost, _port, stillWanted());
-    if (cleanup.removeCut(_unitFolder, name, deadline, true, record) != UnitCleanup::Removal::Gone) {
-        if (cleanup.cancelled()) {
-            _cancelled = true;
-            fail(Outcome::Cancelled, "cancelled");
-        }
-        return Sent::Failed;
-    }
-    diag::infof("The unit at %s:%ld holds %s%s whole; its answer to the rename was lost (%s)\n",
-                PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
-                PeerText::escaped(_unitFolder).c_str(), PeerText::escaped(_unitName).c_str(),
-                PeerText::escaped(_failureText).c_str());
-    _outcome = Outcome::Done;
-    _failureText.clear();
-    return Sent::Done;
-}
-
-bool CurlTransfer::unitHoldsWhatWasSent() {
-    if (_sendFile ? ::fseeko(_sendFile, _sendFileStart, SEEK_SET) != 0 : !_sendBytes && _sendSize > 0)
-        return false;
-    // One byte more than was sent is already another file.
-    TransferLimits limits = _limits;
-    limits.maxBytes = _sendSize + 1;
-    auto run = unit(_handle, _unitHost, _port, _unitFolder + _unitName, limits);
-    run->_auxiliary = true;
-    run->readToTheEnd();
-    std::string arrived;
-    run->receiveInto(arrived);
-    // Compared as it comes, so a large image is never held whole.
-    unsigned long long compared = 0;
-    bool same = true;
-    auto compare = [&] {
-        same = same && sourceMatches(arrived, compared);
-        compared += arrived.size();
-        arrived.clear();
-        return same;
-    };
-    long long const sent = static_cast<long long>(_sent);
-    long long const total = static_cast<long long>(_sendSize);
-    run->onProgress([&](long long, long long) {
-        // The window keeps drawing, and a cancel ends the comparison.
-        if (_progress && !_progress(sent, total)) _removalCancelled = true;
-        return compare() && !_removalCancelled;
-    });
-    Outcome const outcome = run->perform();
-    bool const matched = compare();
-    if (outcome != Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
-    return outcome == Outcome::Done && matched && compared == _sendSize;
-}
-
-bool CurlTransfer::sourceMatches(std::string const& bytes, unsigned long long at) {
-    if (bytes.empty()) return true;
-    if (at > _sendSize || bytes.size() > _sendSize - at) return false;
-    if (_sendBytes) return std::memcmp(_sendBytes + at, bytes.data(), bytes.size()) == 0;
-    if (!_sendFile) return false;
-    std::vector<char> source(bytes.size());
-    return std::fread(source.data(), 1, source.size(), _sendFile) == source.size() &&
-           std::memcmp(source.data(), bytes.data(), bytes.size()) == 0;
-}
-
-// --- A cut upload ---
-
-void CurlTransfer::removeCutUpload(std::string const& name, CURLcode code,
-                                   UnitUploadRecords::Record* record) {
-    // Nothing reached a unit that was never reached.
-    if (!peerReached()) {
-        if (record) record->gone();
-        return;
-    }
+void CurlTransfer::endCutSession(CURLcode code) {
     // The session is good for another command only when every command on it got its final reply,
     // the STOR's among them: the unit has ended the STOR, and no reply is still due that would be
     // read as the answer to the next command. Otherwise (a stall, a deadline, a cut connection, a
@@ -300,19 +308,6 @@ void CurlTransfer::removeCutUpload(std::string const& name, CURLcode code,
         (code == CURLE_PARTIAL_FILE || code == CURLE_UPLOAD_FAILED || code == CURLE_QUOTE_ERROR ||
          code == CURLE_REMOTE_ACCESS_DENIED || code == CURLE_REMOTE_DISK_FULL);
     if (!sessionClean) CurlEngine::drop(_handle, SHUT_RDWR);
-    // Within the bound of a unit delete, counted from the cancel when one ended the upload.
-    double const bound = TransferLimits::listing().deadlineSeconds;
-    Clock::time_point const deadline =
-        (_cancelled && _cancelledAt != Clock::time_point{} ? _cancelledAt : Clock::now()) +
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
-    // The STOR's final reply says the unit has ended it; unheard, the unit may still be writing.
-    bool const storeEnded = replyTo("STOR ") != 0;
-    UnitCleanup cleanup(_handle, _unitHost, _port, stillWanted());
-    cleanup.removeCut(_unitFolder, name, deadline, storeEnded, record);
-    if (cleanup.cancelled()) {
-        _cancelled = true;
-        fail(Outcome::Cancelled, "cancelled");
-    }
 }
 
 std::function<bool()> CurlTransfer::stillWanted() {
@@ -331,7 +326,7 @@ std::function<bool()> CurlTransfer::stillWanted() {
 // --- Before the first transfer to a unit ---
 
 bool CurlTransfer::prepareUnit(bool uploadToUnit) {
-    if (_peer != Peer::Unit || _auxiliary || _unitHost.empty()) return true;
+    if (_peer != Peer::Unit || _unitHost.empty()) return true;
     UnitAbilities::Known const known = UnitAbilities::of(_unitHost, _port);
     _renames = known.uploads != UnitAbilities::Uploads::OwnName;
     bool const ask = uploadToUnit && known.uploads == UnitAbilities::Uploads::Unknown;
@@ -350,8 +345,8 @@ bool CurlTransfer::prepareUnit(bool uploadToUnit) {
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
     Outcome const ran =
-        cleanup.runCommands("", {"RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName()}, deadline,
-                            replies, failure, status);
+        cleanup.judgement().runCommands("", {"RNFR " + _unitFolder + UnitUploadRecords::newTemporaryName()},
+                                        deadline, replies, failure, status);
     bool const answered = replies[0] != 0;
     if (answered) {
         _renames = !unitftp::lacksCommand(replies[0]);

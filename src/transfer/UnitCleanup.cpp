@@ -1,8 +1,7 @@
 #include "transfer/UnitCleanup.h"
 
-#include <sys/socket.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,25 +11,27 @@
 
 #include "core/Diagnostics.h"
 #include "core/PeerText.h"
-#include "transfer/CurlEngine.h"
+#include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitFtp.h"
 #include "transfer/UnitNotices.h"
+#include "transfer/UnitReplies.h"
 
-// In the order of the header: the judgement of what a listing says, a cut upload's removal, a
-// start's sweep, and the questions that ask the unit.
+// In the order of the header: a cut upload's removal, a start's sweep, whose a file is.
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Holds = UnitFileJudgement::Holds;
+using unitreplies::Meaning;
 
 /// Between two tries of a busy unit (a second session turned away, a file still being written).
 const auto kBusyPause = std::chrono::milliseconds(150);
-/// The deletes a file still listed gets right after its cut: "550" is "busy" and "not allowed"
-/// alike, so a unit that refuses every delete is not asked again and again; the next start asks once.
-const int kMostDeletesOfAListedFile = 4;
+/// The deletes a file still there gets right after its cut: a unit that answers "busy" again and
+/// again is not asked for ever; the next start asks once.
+const int kMostDeletesOfAFileThere = 4;
 
-double secondsUntil(Clock::time_point deadline) {
+double secondsToGo(Clock::time_point deadline) {
     return std::chrono::duration<double>(deadline - Clock::now()).count();
 }
 
@@ -39,95 +40,30 @@ Clock::time_point deleteBoundFromNow() {
                               std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
 }
 
-bool isHidden(std::string const& name) {
-    return !name.empty() && name[0] == '.';
-}
-
-/// True when `listing`, of the folder whose name list gave `names`, shows hidden names.
-bool showsHiddenNames(std::string const& listing, std::vector<std::string> const& names) {
-    for (std::string const& name : names)
-        if (isHidden(name) && unitftp::findInListing(listing, name).present) return true;
-    return false;
-}
-
-/// True when the listing `form` speaks for `name`: it came and is not empty, and it showed the file
-/// before, or it lists every name the name list lists (and, for a hidden name, shows hidden names).
-bool speaksFor(UnitCleanup::Listing const& listing, UnitCleanup::FolderView const& now,
-               UnitCleanup::FolderView const* before, std::string const& name) {
-    if (!listing.came || listing.text.empty()) return false;
-    if (before) {
-        if (UnitCleanup::Listing const* then = before->form(listing.form))
-            if (then->came && unitftp::findInListing(then->text, name).present) return true;
-    }
-    UnitCleanup::Listing const* nameList = now.form("NLST");
-    if (!nameList || !nameList->came || nameList->text.empty()) return false;
-    std::vector<std::string> const names = unitftp::namesOf(nameList->text);
-    if (listing.form != "NLST") {
-        for (std::string const& listed : names)
-            if (!unitftp::findInListing(listing.text, listed).present) return false;
-        // Only a long listing asked for hidden names, or one that shows some, speaks for a hidden one.
-        if (isHidden(name) && listing.form != "LIST -a" && !showsHiddenNames(listing.text, names))
-            return false;
-        return true;
-    }
-    return !isHidden(name) || showsHiddenNames(listing.text, names);
-}
-
 }  // namespace
 
-// --- What a listing says ---
-
-bool UnitCleanup::FolderView::anyCame() const {
-    return std::any_of(listings.begin(), listings.end(), [](Listing const& l) { return l.came; });
-}
-
-UnitCleanup::Listing const* UnitCleanup::FolderView::form(std::string const& form) const {
-    for (Listing const& listing : listings)
-        if (listing.form == form) return &listing;
-    return nullptr;
-}
-
-UnitCleanup::Presence UnitCleanup::presenceIn(FolderView const& now, FolderView const* before,
-                                              std::string const& name, long long& size) {
-    size = -1;
-    bool shown = false;
-    for (Listing const& listing : now.listings) {
-        if (!listing.came) continue;
-        unitftp::Listed const listed = unitftp::findInListing(listing.text, name);
-        if (!listed.present) continue;
-        shown = true;
-        if (size < 0) size = listed.size;
-    }
-    if (shown) return Presence::Shown;
-    for (Listing const& listing : now.listings)
-        if (speaksFor(listing, now, before, name)) return Presence::Absent;
-    return Presence::Unknown;
-}
-
-// --- Making one ---
-
 UnitCleanup::UnitCleanup(CURL* handle, std::string host, long port, std::function<bool()> stillWanted)
-    : _handle(handle), _host(std::move(host)), _port(port), _stillWanted(std::move(stillWanted)) {}
+    : _host(host), _port(port), _judge(handle, std::move(host), port, std::move(stillWanted)) {}
 
 // --- A cut upload ---
 
 UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::string const& name,
                                             Clock::time_point deadline, bool storeEnded,
                                             UnitUploadRecords::Record* record) {
-    long long listedSize = -1;
+    long long size = -1;
     long reply = 0;
     bool ended = storeEnded;
     Removal removal = Removal::Kept;
-    int listedDeletes = 0;
+    int deletesOfAFileThere = 0;
     for (bool first = true;; first = false) {
         if (!first) {
-            if (secondsUntil(deadline) * 1000 < kBusyPause.count() * 2) break;
+            if (secondsToGo(deadline) * 1000 < kBusyPause.count() * 2) break;
             std::this_thread::sleep_for(kBusyPause);
         }
         std::vector<long> replies;
         std::string failure;
         long status = 0;
-        runCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
+        _judge.runCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
         if (replies[0] == 0) {
             // A unit that takes one session per client turns the new one away (421) while it still
             // ends the STOR of the one dropped; such a unit takes a session of ours only once the
@@ -139,61 +75,60 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
             break;
         }
         reply = replies[0];
-        FolderView const view = listFolder(folder, deadline);
-        long long size = -1;
-        Presence const presence = presenceIn(view, nullptr, name, size);
-        // While the unit may still write the STOR, its listing proves nothing: a unit that writes
-        // to a temporary of its own puts the file under the name only as the STOR ends, and one
-        // that writes in place may still grow it. The record stays, with no cut size, for the next
-        // start to remove what appears.
-        if (!ended && presence != Presence::Shown) break;
+        Meaning const meaning = unitreplies::meaningOf(reply, _judge.lastRefusalLine());
+        _judge.forgetListings(folder);
+        UnitFileJudgement::Said const said = _judge.presence(folder, name, deadline);
+        // While the unit may still write the STOR, no answer proves it gone: a unit that writes to
+        // a temporary of its own puts the file under the name only as the STOR ends, and one that
+        // writes in place may still grow it. The record stays for the next start.
+        if (!ended && said.holds != Holds::Yes) break;
         if (ended) {
-            if (presence == Presence::Absent ||
-                (presence == Presence::Unknown && reply >= 200 && reply < 300)) {
+            if (said.holds == Holds::No || (said.holds == Holds::Unknown && meaning == Meaning::Positive)) {
                 removal = Removal::Gone;
                 break;
             }
-            // No listing speaks for the file: nothing more can be learnt now.
-            if (presence == Presence::Unknown) break;
-            listedSize = size;
+            // A refused delete and no answer about the file: nothing more can be learnt now.
+            if (said.holds == Holds::Unknown) break;
+            size = said.size;
         }
-        // A 550 ("File busy") or a 4xx while the file is still listed may pass; so may a 250 of a
-        // server that puts the file back as it ends writing it. Another refusal is for good.
-        if (reply >= 500 && reply != 550) {
+        // The file is still there. A passing reply may pass, and so may a 250 of a server that puts
+        // the file back as it ends writing it; a refusal is the unit's word for good.
+        if (meaning == Meaning::Refused || meaning == Meaning::LacksCommand) {
             removal = Removal::RefusedForGood;
             break;
         }
-        if (++listedDeletes >= kMostDeletesOfAListedFile) break;
+        if (++deletesOfAFileThere >= kMostDeletesOfAFileThere) break;
     }
-    settle(record, removal, listedSize, reply, folder, name);
+    settle(record, removal, size, reply, folder, name);
     return removal;
 }
 
-void UnitCleanup::settle(UnitUploadRecords::Record* record, Removal removal, long long listedSize, long reply,
+void UnitCleanup::settle(UnitUploadRecords::Record* record, Removal removal, long long size, long reply,
                          std::string const& folder, std::string const& name) {
     switch (removal) {
         case Removal::Gone:
             if (record) record->gone();
             return;
         case Removal::RefusedForGood: {
-            // Said once, on the screen too, and not asked again at every start: the unit will not
-            // remove it.
-            std::string const why = std::to_string(reply) + unitftp::replyTextOf(_lastRefusal, reply);
+            // Said once, with the upload's failure and on the screen, and not asked again at every
+            // start: the unit will not remove it.
+            std::string const why =
+                std::to_string(reply) + unitftp::replyTextOf(_judge.lastRefusalLine(), reply);
             diag::errorf("The unit at %s:%ld will not delete %s%s: %s\n", PeerText::escaped(_host).c_str(),
                          _port > 0 ? _port : 21L, PeerText::escaped(folder).c_str(),
                          PeerText::escaped(name).c_str(), why.c_str());
-            UnitNotices::post({UnitNotices::kNotDeletedText,
-                               "the unit will not delete " + PeerText::escaped(folder + name) + ": " + why});
+            _refusalSaid = "the unit will not delete " + PeerText::escaped(folder + name) + ": " + why;
+            UnitNotices::post({UnitNotices::kNotDeletedText, _refusalSaid});
             if (record) record->gone();
             return;
         }
         case Removal::Kept:
             if (!record || record->temporary()) return;
-            // Under the target's own name: what the unit lists is the cut file, unless it is whole.
-            if (listedSize >= record->wholeSize()) {
+            // Under the target's own name: a size of the whole or more is no cut upload of ours.
+            if (size >= record->wholeSize()) {
                 record->gone();
-            } else if (listedSize >= 0) {
-                record->setCutSize(listedSize);
+            } else if (size >= 0) {
+                record->setCutSize(size);
             }
             return;
     }
@@ -205,207 +140,170 @@ bool UnitCleanup::sweep() {
     std::vector<std::unique_ptr<UnitUploadRecords::Record>> leftovers =
         UnitUploadRecords::leftovers(_host, _port);
     if (leftovers.empty()) return true;
-    // One session, within the bound of a unit delete; what does not fit waits for the next start.
+    // One session a question, within the bound of a unit delete; what does not fit waits.
     Clock::time_point const deadline = deleteBoundFromNow();
     std::map<std::string, std::vector<UnitUploadRecords::Record*>> byFolder;
     for (auto const& leftover : leftovers) byFolder[leftover->unitFolder()].push_back(leftover.get());
     bool reached = false;
+    std::vector<std::string> dropped;
     for (auto const& [folder, records] : byFolder) {
-        if (secondsUntil(deadline) <= 0 || _cancelled) break;
-        FolderView const before = listFolder(folder, deadline);
-        reached = reached || before.answered;
-        // A folder that cannot be listed keeps its records.
-        if (!before.anyCame()) continue;
+        if (secondsToGo(deadline) <= 0 || cancelled()) break;
+        // The unit's SIZE speaks for absence once it answered 213 for a file it holds: a file its
+        // name list shows is asked first where that is not known yet.
+        std::vector<std::string> names;
+        bool probed = false;
+        if (!UnitAbilities::of(_host, _port).sizeAnswers) {
+            UnitFileJudgement::FolderView const& view = _judge.listings(folder, deadline);
+            reached = reached || view.answered;
+            if (UnitFileJudgement::Listing const* nameList = view.form("NLST"))
+                for (std::string const& listed : unitftp::namesOf(nameList->text))
+                    if (!listed.empty() && listed[0] != '.') {
+                        names.push_back(listed);
+                        probed = true;
+                        break;
+                    }
+        }
+        for (UnitUploadRecords::Record* record : records) names.push_back(record->name());
+        std::vector<UnitFileJudgement::Said> said = _judge.sizes(folder, names, deadline);
+        if (probed) said.erase(said.begin());
         std::vector<UnitUploadRecords::Record*> doomed;
-        std::vector<long long> listedSizes;
-        for (UnitUploadRecords::Record* record : records) {
-            long long size = -1;
-            Presence const presence = presenceIn(before, nullptr, record->name(), size);
+        std::vector<UnitUploadRecords::Record*> undecidedHere;
+        for (size_t i = 0; i < records.size(); ++i) {
+            UnitUploadRecords::Record* record = records[i];
+            UnitFileJudgement::Said answer = said[i];
+            reached = reached || answer.answered;
+            // Asked only in part (the bound, a cancel): the next start asks again.
+            if (!answer.answered && secondsToGo(deadline) <= 0) continue;
+            if (answer.holds == Holds::Unknown) {
+                answer = _judge.listed(folder, record->name(), deadline);
+                reached = reached || answer.answered;
+            }
             // Not there: no upload holds this record, so the STOR that wrote it ended with the run
             // or session that wrote it, long before this start.
-            if (presence == Presence::Absent) {
+            if (answer.holds == Holds::No) {
                 record->gone();
                 continue;
             }
             if (!record->temporary()) {
-                if (presence == Presence::Unknown) continue;
-                bool answered = true;
-                if (!holdsOurCut(*record, size, deadline, answered)) {
+                if (answer.holds == Holds::Unknown) {
+                    if (answer.answered) undecidedHere.push_back(record);
+                    continue;
+                }
+                Whose const whose = whoseFile(*record, deadline);
+                if (whose == Whose::NotOurs) {
                     // Another program's file, or ours whole: spared, and no longer ours to ask after.
-                    if (answered) record->gone();
+                    record->gone();
+                    continue;
+                }
+                if (whose == Whose::Unknown) {
+                    undecidedHere.push_back(record);
                     continue;
                 }
             }
+            // A temporary name is ours whatever it holds: deleted even where no answer shows it.
             doomed.push_back(record);
-            listedSizes.push_back(size);
         }
-        if (doomed.empty()) continue;
-        std::vector<std::string> deletes;
-        for (UnitUploadRecords::Record* record : doomed) deletes.push_back("DELE " + record->name());
-        std::vector<long> replies;
-        std::string failure;
-        long status = 0;
-        runCommands(folder, deletes, deadline, replies, failure, status);
-        FolderView const after = listFolder(folder, deadline);
-        for (size_t i = 0; i < doomed.size(); ++i) {
-            long long size = -1;
-            Presence const presence = presenceIn(after, &before, doomed[i]->name(), size);
-            long const reply = replies[i];
-            Removal removal = Removal::Kept;
-            if (presence == Presence::Absent ||
-                (presence == Presence::Unknown && reply >= 200 && reply < 300)) {
-                removal = Removal::Gone;
-            } else if (presence == Presence::Shown && reply >= 500) {
-                // Asked once this start, long after the STOR that wrote it ended: a refusal is the
-                // unit's word for good, "550" among them.
-                removal = Removal::RefusedForGood;
+        if (!doomed.empty() && secondsToGo(deadline) > 0) {
+            std::vector<std::string> deletes;
+            for (UnitUploadRecords::Record* record : doomed) deletes.push_back("DELE " + record->name());
+            std::vector<long> replies;
+            std::string failure;
+            long status = 0;
+            _judge.runCommands(folder, deletes, deadline, replies, failure, status);
+            std::string const lastRefusal = _judge.lastRefusalLine();
+            std::vector<std::string> doomedNames;
+            for (UnitUploadRecords::Record* record : doomed) doomedNames.push_back(record->name());
+            std::vector<UnitFileJudgement::Said> after = _judge.sizes(folder, doomedNames, deadline);
+            _judge.forgetListings(folder);
+            for (size_t i = 0; i < doomed.size(); ++i) {
+                UnitUploadRecords::Record* record = doomed[i];
+                long const reply = replies[i];
+                if (reply == 0) continue;
+                UnitFileJudgement::Said answer = after[i];
+                if (answer.holds == Holds::Unknown) answer = _judge.listed(folder, record->name(), deadline);
+                // Each reply's words are not kept apart: a refusal reads as the last one did.
+                Meaning const meaning = unitreplies::meaningOf(reply, lastRefusal);
+                Removal removal = Removal::Kept;
+                if (answer.holds == Holds::No ||
+                    (answer.holds == Holds::Unknown && meaning == Meaning::Positive)) {
+                    removal = Removal::Gone;
+                } else if (answer.holds == Holds::Yes &&
+                           (meaning == Meaning::Refused || meaning == Meaning::LacksCommand)) {
+                    // Asked long after the STOR that wrote it ended: a refusal is the unit's word
+                    // for good. A passing one ("550 File busy.") waits for the next start.
+                    removal = Removal::RefusedForGood;
+                }
+                if (removal == Removal::Kept) {
+                    if (!answer.answered) continue;
+                    // Under the target's own name, a size of the whole or more is no cut of ours.
+                    if (!record->temporary() && answer.holds == Holds::Yes &&
+                        answer.size >= record->wholeSize()) {
+                        record->gone();
+                        continue;
+                    }
+                    undecidedHere.push_back(record);
+                    continue;
+                }
+                settle(record, removal, -1, reply, folder, record->name());
             }
-            settle(doomed[i], removal, presence == Presence::Shown ? size : -1, reply, folder,
-                   doomed[i]->name());
         }
+        for (UnitUploadRecords::Record* record : undecidedHere) undecided(*record, dropped);
+    }
+    if (!dropped.empty()) {
+        diag::errorf(
+            "The unit at %s:%ld never answered whether %zu file(s) of ours are still there; "
+            "their records are dropped, first %s\n",
+            PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L, dropped.size(),
+            PeerText::escaped(dropped.front()).c_str());
+        UnitNotices::post(
+            {UnitNotices::kUndecidedText,
+             "the unit never said whether " + PeerText::escaped(dropped.front()) +
+                 (dropped.size() > 1 ? " and " + std::to_string(dropped.size() - 1) + " more" : "") +
+                 " of ours are still there"});
     }
     return reached;
 }
 
-bool UnitCleanup::holdsOurCut(UnitUploadRecords::Record const& record, long long listedSize,
-                              Clock::time_point deadline, bool& answered) {
-    answered = true;
-    // At the whole size or more it is no cut upload, whoever wrote it.
-    if (listedSize >= record.wholeSize()) return false;
-    size_t const cap =
-        static_cast<size_t>(std::min<long long>(record.wholeSize(), UnitUploadRecords::kHeadBytes));
-    std::string bytes;
-    bool whole = false;
-    bool refused = false;
-    if (!readBack(record.unitFolder(), record.name(), cap, deadline, bytes, whole, refused)) {
-        // A unit that did not answer may show it next time; one that refuses to send it never proves it ours.
-        answered = refused;
-        return false;
+void UnitCleanup::undecided(UnitUploadRecords::Record& record, std::vector<std::string>& dropped) {
+    if (record.countStart() < kUndecidedStarts) return;
+    // Nothing the unit says decides it: kept for ever, it would cost every start its questions.
+    diag::infof("No answer of the unit at %s:%ld decides %s%s: its record is dropped\n",
+                PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L,
+                PeerText::escaped(record.unitFolder()).c_str(), PeerText::escaped(record.name()).c_str());
+    dropped.push_back(record.unitFolder() + record.name());
+    record.gone();
+}
+
+// --- Whose a file is ---
+
+UnitCleanup::Whose UnitCleanup::whoseFile(UnitUploadRecords::Record const& record,
+                                          Clock::time_point deadline) {
+    UnitUploadRecords::Proof const& proof = record.proof();
+    UnitFileJudgement::Sent sent;
+    sent.size = static_cast<unsigned long long>(record.wholeSize());
+    int source = -1;
+    if (!proof.bytes.empty()) {
+        sent.bytes = reinterpret_cast<unsigned char const*>(proof.bytes.data());
+    } else {
+        // No proof, or a local file changed since: every byte cannot be compared.
+        source = record.openSource();
+        if (source < 0) return Whose::NotOurs;
+        sent.descriptor = source;
+        sent.offset = proof.sourceOffset;
     }
-    if (!record.startsWithOurs(bytes, whole)) return false;
-    if (whole) return true;
-    // Only the first bytes were read: the file is cut only where the unit gives a size below the whole.
-    long long size = listedSize;
-    if (size < 0) size = sizeOf(record.unitFolder(), record.name(), deadline);
-    return size >= 0 && size < record.wholeSize();
-}
-
-// --- Questions ---
-
-bool UnitCleanup::keepDrawing() {
-    if (_stillWanted && !_stillWanted()) _cancelled = true;
-    return true;
-}
-
-TransferLimits UnitCleanup::limitsUntil(Clock::time_point deadline) {
-    TransferLimits limits = TransferLimits::listing();
-    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, secondsUntil(deadline)));
-    return limits;
-}
-
-CurlTransfer::Outcome UnitCleanup::runCommands(std::string const& folder,
-                                               std::vector<std::string> const& commands,
-                                               Clock::time_point deadline, std::vector<long>& replies,
-                                               std::string& failure, long& status) {
-    auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
-    run->_auxiliary = true;
-    run->_commandsOnly = true;
-    run->discardReceived();
-    // Each may fail without failing the others: its answer is read from its reply.
-    for (std::string const& command : commands) run->commandAfter("*" + command);
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
-    CurlTransfer::Outcome const outcome = run->perform();
-    // Cut short, the session may still owe a reply: the transfer after these must not read it.
-    if (outcome != CurlTransfer::Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
-    replies.clear();
-    for (std::string const& command : commands) replies.push_back(run->replyTo(command));
-    failure = run->failureText();
-    status = run->status();
-    if (!run->_negativeReply.empty()) _lastRefusal = run->_negativeReply;
-    return outcome;
-}
-
-UnitCleanup::FolderView UnitCleanup::listFolder(std::string const& folder, Clock::time_point deadline) {
-    FolderView view;
-    // The name list is what every unit gives; a long listing shows hidden names ("-a") and sizes. A
-    // unit that reads "-a" as a folder gives an empty or another listing, which the name list
-    // shows for what it is: then the plain long listing is asked.
-    for (char const* form : {"NLST", "LIST -a", "LIST"}) {
-        if (view.listings.size() == 2 && view.listings[1].came) {
-            std::vector<std::string> const names =
-                view.listings[0].came ? unitftp::namesOf(view.listings[0].text) : std::vector<std::string>{};
-            bool covers = !view.listings[1].text.empty();
-            for (std::string const& name : names)
-                covers = covers && unitftp::findInListing(view.listings[1].text, name).present;
-            if (covers) break;
-        }
-        Listing listing;
-        listing.form = form;
-        auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
-        run->_auxiliary = true;
-        if (listing.form == "NLST") {
-            run->listNamesOnly();
-        } else {
-            run->_listCommand = form;
-        }
-        run->receiveListingInto(listing.text);
-        run->onProgress([this](long long, long long) { return keepDrawing(); });
-        CurlTransfer::Outcome const outcome = run->perform();
-        view.answered = view.answered || run->_peerAnswered;
-        listing.came = outcome == CurlTransfer::Outcome::Done;
-        if (!listing.came) {
-            listing.text.clear();
-            // Cut short, the session may still owe a reply; a refusal left it clean.
-            if (outcome != CurlTransfer::Outcome::Refused) CurlEngine::drop(_handle, SHUT_RDWR);
-            // A unit gone quiet is asked nothing more.
-            if (!run->_peerAnswered || outcome == CurlTransfer::Outcome::Deadline) {
-                view.listings.push_back(std::move(listing));
-                break;
-            }
-        }
-        view.listings.push_back(std::move(listing));
+    UnitFileJudgement::Compared const compared =
+        _judge.compare(record.unitFolder(), record.name(), sent, deadline);
+    if (source >= 0) ::close(source);
+    switch (compared.bytes) {
+        case UnitFileJudgement::Bytes::StartOnly:
+            return Whose::Ours;
+        case UnitFileJudgement::Bytes::Same:
+            // Ours whole: it is the target's file now, and stays.
+        case UnitFileJudgement::Bytes::Other:
+            return Whose::NotOurs;
+        case UnitFileJudgement::Bytes::Unknown:
+            break;
     }
-    return view;
-}
-
-bool UnitCleanup::readBack(std::string const& folder, std::string const& name, size_t cap,
-                           Clock::time_point deadline, std::string& bytes, bool& whole, bool& refused) {
-    bytes.clear();
-    whole = false;
-    refused = false;
-    TransferLimits limits = limitsUntil(deadline);
-    // Room past the cap for the library's last chunk: a file longer than the cap fills it whole.
-    limits.maxBytes = cap + 256 * 1024;
-    auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limits);
-    run->_auxiliary = true;
-    run->readToTheEnd();
-    run->receiveInto(bytes);
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
-    CurlTransfer::Outcome const outcome = run->perform();
-    if (outcome == CurlTransfer::Outcome::Done) {
-        whole = bytes.size() <= cap;
-        if (!whole) bytes.resize(cap);
-        return true;
-    }
-    if (outcome == CurlTransfer::Outcome::TooLarge && bytes.size() >= cap) {
-        bytes.resize(cap);
-        CurlEngine::drop(_handle, SHUT_RDWR);
-        return true;
-    }
-    if (outcome != CurlTransfer::Outcome::Refused) CurlEngine::drop(_handle, SHUT_RDWR);
-    refused = outcome == CurlTransfer::Outcome::Refused;
-    bytes.clear();
-    return false;
-}
-
-long long UnitCleanup::sizeOf(std::string const& folder, std::string const& name,
-                              Clock::time_point deadline) {
-    auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limitsUntil(deadline));
-    run->_auxiliary = true;
-    run->askSizeOnly();
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
-    CurlTransfer::Outcome const outcome = run->perform();
-    if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
-        CurlEngine::drop(_handle, SHUT_RDWR);
-    return outcome == CurlTransfer::Outcome::Done ? run->unitFileSize() : -1;
+    // A unit that refuses to send it never proves it ours; one cut short may next time.
+    return compared.refused ? Whose::NotOurs : Whose::Unknown;
 }

@@ -1,19 +1,20 @@
-// UnitCleanup: what the unit holds of ours, judged only from what the unit said about that very
-// file, and its removal: a cut upload right after its cut, and at a start what earlier runs left
-// there (UnitUploadRecords).
+// UnitCleanup: the removal from the unit of what an upload of ours left there: a cut upload right
+// after its cut, and at a start what earlier runs left (UnitUploadRecords). Whether the unit still
+// holds a file, and whether the file is ours, UnitFileJudgement judges; what a reply means,
+// UnitReplies.
 //
-// A file is present where a listing shows it. It is gone only where a listing that speaks for it
-// does not show it: a non-empty listing of a form that showed the file before, or one that lists
-// every name the folder's name list (NLST) lists and, for a hidden name, shows hidden names. An
-// empty or unreadable listing is no answer: a server may read "LIST -a" as a folder named "-a". A
-// delete the unit answered 2xx, once it has ended the STOR that wrote the file, counts as removed
-// unless a listing still shows the file. A file under the target's own name is ours only where its
-// first bytes, read back (at most UnitUploadRecords::kHeadBytes), are the start of what was sent and
-// it is shorter than all of it.
+// A cut upload is deleted until the unit proves it gone: asked about the name itself (SIZE), else
+// by a listing that speaks for it. A delete the unit answered 2xx, once it has ended the STOR that
+// wrote the file, counts as removed unless an answer still shows the file; a refused delete with
+// no answer about the file leaves it on record. A refusal for good is said once, with the upload's
+// failure (refusalSaid()) and to the screen (UnitNotices), and its record dropped. A file under the
+// target's own name is ours only where every byte the unit holds is the byte sent there (the
+// record's proof); where every byte cannot be compared, it is not ours. A record that no answer
+// decides is kept for the next start and dropped, and said, by the second start that reaches the
+// unit after the one that made it.
 //
-// Made by a unit transfer for one removal or one start's sweep, on that transfer's handle; it runs
-// its questions as transfers of their own (which prepare nothing) and never calls back into the
-// upload. The thread of that transfer only.
+// Made by an upload's way for one removal or one start's sweep, on that upload's handle; it stands
+// above the transfer and runs its questions through UnitFileJudgement. The thread of that upload.
 #pragma once
 
 #include <curl/curl.h>
@@ -23,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/CurlTransfer.h"
-#include "transfer/TransferLimits.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitUploadRecords.h"
 
 class UnitCleanup {
@@ -34,86 +34,52 @@ public:
     enum class Removal {
         Gone,            ///< proved gone, or removed
         Kept,            ///< it may still be there: the record stays for a later try
-        RefusedForGood,  ///< the unit refuses to delete it (the file still listed)
+        RefusedForGood,  ///< the unit refuses to delete it (the file still there)
     };
+    /// The starts that reach the unit without deciding a record before it is dropped.
+    static constexpr int kUndecidedStarts = 2;
 
-    /// One listing of a folder as the unit sent it.
-    struct Listing {
-        std::string form;   ///< "NLST", "LIST -a" or "LIST"
-        bool came = false;  ///< the unit sent one (possibly empty)
-        std::string text;
-    };
-    /// What the unit said of one folder: its name list first, then the long listings asked.
-    struct FolderView {
-        std::vector<Listing> listings;
-        bool answered = false;  ///< the unit answered anything at all
-        bool anyCame() const;
-        Listing const* form(std::string const& form) const;
-    };
-    /// What the unit's listings say of one file.
-    enum class Presence {
-        Shown,    ///< a listing shows it
-        Absent,   ///< a listing that speaks for it does not show it
-        Unknown,  ///< no listing speaks for it
-    };
-    /// Judges `name` in `now`; `before` (may be null) is the same folder's view before a delete: a
-    /// form that showed the file then speaks for it now. `size` gets the size a listing gives, -1.
-    static Presence presenceIn(FolderView const& now, FolderView const* before, std::string const& name,
-                               long long& size);
-
-    /// On the transfer's `handle` to the unit at `host`:`port`; `stillWanted` (may be empty) keeps
-    /// the window drawing and returns false once a cancel was asked.
+    /// On the `handle` of an upload to the unit at `host`:`port`; `stillWanted` (may be empty)
+    /// keeps the window drawing and returns false once a cancel was asked.
     UnitCleanup(CURL* handle, std::string host, long port, std::function<bool()> stillWanted);
     UnitCleanup(UnitCleanup const&) = delete;
     UnitCleanup& operator=(UnitCleanup const&) = delete;
 
     // --- A cut upload ---
     /// Deletes `name` in `folder` until the unit proves it gone or `deadline` passes: a unit that
-    /// turns a session away (421) or answers "550 File busy" is asked again. A listing counts only
-    /// once the unit has ended the STOR that wrote the file (`storeEnded`, or a session turned away
-    /// until the dropped one ended); before that the file is Kept. Settles `record` (may be null).
+    /// turns a session away (421) or answers a passing reply ("550 File busy.") is asked again. An
+    /// answer about the file counts only once the unit has ended the STOR that wrote it
+    /// (`storeEnded`, or a session turned away until the dropped one ended); before that the file
+    /// is Kept. Settles `record` (may be null).
     Removal removeCut(std::string const& folder, std::string const& name, Clock::time_point deadline,
                       bool storeEnded, UnitUploadRecords::Record* record);
 
     // --- At a start ---
-    /// Removes what earlier runs left on the unit, in one session and within the bound of a unit
-    /// delete; what does not fit waits for the next start. True when the unit answered.
+    /// Removes what earlier runs left on the unit, in one session a folder and within the bound of
+    /// a unit delete; what does not fit waits for the next start. True when the unit answered.
     bool sweep();
 
-    // --- Questions ---
-    /// Runs `commands` (each may fail) in `folder` within the limits of a unit delete and
-    /// `deadline`: how that ended, the reply code to each (0 when none came), the failure text and
-    /// the last status.
-    CurlTransfer::Outcome runCommands(std::string const& folder, std::vector<std::string> const& commands,
-                                      Clock::time_point deadline, std::vector<long>& replies,
-                                      std::string& failure, long& status);
+    // --- After ---
+    /// The unit's refusal for good to delete a file of ours, as the screen says it ("the unit will
+    /// not delete presets/.rz4-upload-...: 553 Could not delete file."); "" when none.
+    std::string const& refusalSaid() const { return _refusalSaid; }
     /// A cancel was asked while it ran.
-    bool cancelled() const { return _cancelled; }
-    /// A unit delete's limits, ending at `deadline` at the latest.
-    static TransferLimits limitsUntil(Clock::time_point deadline);
+    bool cancelled() const { return _judge.cancelled(); }
+    /// The judgement it asks, for questions of the same upload.
+    UnitFileJudgement& judgement() { return _judge; }
 
 private:
-    /// The unit's name list of `folder`, then its long listings until one lists every name.
-    FolderView listFolder(std::string const& folder, Clock::time_point deadline);
-    /// Reads back the first bytes of `folder` + `name` (at most `cap`); false when none came.
-    /// `whole` when that was all of the file; `refused` when the unit said no.
-    bool readBack(std::string const& folder, std::string const& name, size_t cap, Clock::time_point deadline,
-                  std::string& bytes, bool& whole, bool& refused);
-    /// The unit's SIZE of `folder` + `name`, -1 when it gave none.
-    long long sizeOf(std::string const& folder, std::string const& name, Clock::time_point deadline);
-    /// True when the unit's file under the record's own name is our cut upload.
-    bool holdsOurCut(UnitUploadRecords::Record const& record, long long listedSize,
-                     Clock::time_point deadline, bool& answered);
+    /// Whose the file under the record's own name is.
+    enum class Whose { Ours, NotOurs, Unknown };
+    Whose whoseFile(UnitUploadRecords::Record const& record, Clock::time_point deadline);
     /// Drops or keeps `record` by how its removal ended, saying a refusal for good once.
-    void settle(UnitUploadRecords::Record* record, Removal removal, long long listedSize, long reply,
+    void settle(UnitUploadRecords::Record* record, Removal removal, long long size, long reply,
                 std::string const& folder, std::string const& name);
-    /// Lets a question keep the window drawing; records a cancel.
-    bool keepDrawing();
+    /// A record no answer decided this start: counted, and dropped (and named) at the last count.
+    void undecided(UnitUploadRecords::Record& record, std::vector<std::string>& dropped);
 
-    CURL* _handle;
     std::string _host;
     long _port;
-    std::function<bool()> _stillWanted;
-    bool _cancelled = false;
-    std::string _lastRefusal;  ///< the last negative reply to one of its commands, as the unit sent it
+    UnitFileJudgement _judge;
+    std::string _refusalSaid;
 };

@@ -88,10 +88,9 @@ UnitFileJudgement::UnitFileJudgement(CURL* handle, std::string host, long port,
 UnitFileJudgement::Said UnitFileJudgement::size(std::string const& folder, std::string const& name,
                                                 Clock::time_point deadline) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limitsUntil(deadline));
-    run->asQuestion();
     run->askSizeOnly();
     run->onProgress([this](long long, long long) { return keepDrawing(); });
-    CurlTransfer::Outcome const outcome = run->perform();
+    CurlTransfer::Outcome const outcome = run->performAlone();
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
@@ -152,7 +151,6 @@ UnitFileJudgement::Compared UnitFileJudgement::compare(std::string const& folder
     // One byte more than was sent is already another file.
     limits.maxBytes = sent.size + 1;
     auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limits);
-    run->asQuestion();
     run->readToTheEnd();
     std::string arrived;
     run->receiveInto(arrived);
@@ -198,7 +196,7 @@ UnitFileJudgement::Compared UnitFileJudgement::compare(std::string const& folder
         if (progress && !progress(result.received)) return false;
         return same;
     });
-    CurlTransfer::Outcome const outcome = run->perform();
+    CurlTransfer::Outcome const outcome = run->performAlone();
     takeArrived();
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
@@ -289,7 +287,6 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
         Listing listing;
         listing.form = form;
         auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
-        run->asQuestion();
         if (listing.form == "NLST") {
             run->listNamesOnly();
         } else {
@@ -297,7 +294,7 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
         }
         run->receiveListingInto(listing.text);
         run->onProgress([this](long long, long long) { return keepDrawing(); });
-        CurlTransfer::Outcome const outcome = run->perform();
+        CurlTransfer::Outcome const outcome = run->performAlone();
         view.answered = view.answered || run->peerAnswered();
         listing.came = outcome == CurlTransfer::Outcome::Done;
         if (!listing.came) {
@@ -322,13 +319,12 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
                                                      Clock::time_point deadline, std::vector<long>& replies,
                                                      std::string& failure, long& status) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
-    run->asQuestion();
     run->commandsOnly();
     run->discardReceived();
     // Each may fail without failing the others: its answer is read from its reply.
     for (std::string const& command : commands) run->commandAfter("*" + command);
     run->onProgress([this](long long, long long) { return keepDrawing(); });
-    CurlTransfer::Outcome const outcome = run->perform();
+    CurlTransfer::Outcome const outcome = run->performAlone();
     // Cut short, the session may still owe a reply: the transfer after these must not read it.
     if (outcome != CurlTransfer::Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
     replies = run->repliesTo(commands);

@@ -1,6 +1,6 @@
 // UnitNotices: what the transfers learned of a unit that the user must be told, once, though no
-// screen asked for it (a leftover of ours the unit will not delete). The transfer layer posts; the
-// scene takes them on the GUI thread at its next update and shows them. Any thread.
+// screen asked for it (a leftover of ours the unit will not delete, records no answer decided). The transfer
+// layer posts; the scene takes them on the GUI thread at its next update and shows them. Any thread.
 #pragma once
 
 #include <string>
@@ -15,6 +15,8 @@ public:
     };
     /// The text of a leftover the unit will not delete.
     static constexpr char const* kNotDeletedText = "Unit kept a cut upload";
+    /// The text of records of ours dropped because no answer of the unit decided them.
+    static constexpr char const* kUndecidedText = "Unit may keep cut uploads";
 
     /// Adds a notice for the next take(); at most kMostWaiting wait, later ones are dropped.
     static void post(Notice notice);

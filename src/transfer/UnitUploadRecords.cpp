@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/crc.hpp>
+#include <boost/uuid/detail/sha1.hpp>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -25,17 +26,20 @@ const char* const kUnitUploadPrefix = ".rz4-upload-";
 /// record is written under until it is whole.
 const char* const kRecordPrefix = "upload-";
 /// The first line of every record: a file of another form is no record of ours. A record of the
-/// first form names a temporary name only, with no sizes; one of the second form has no digests, so
-/// a name of the target's own it names is never taken for ours.
-const char* const kRecordHeader = "rz4control unit upload 3";
+/// first form names a temporary name only, with no sizes; the second and third forms keep no proof
+/// that reads every byte (none, or digests of first bytes), so a name of the target's own they name
+/// is never taken for ours.
+const char* const kRecordHeader = "rz4control unit upload 4";
+const char* const kThirdRecordHeader = "rz4control unit upload 3";
 const char* const kSecondRecordHeader = "rz4control unit upload 2";
 const char* const kFirstRecordHeader = "rz4control unit upload 1";
-/// Far more than any record of a real host and folder needs; a longer file is not read.
-const off_t kMaxRecordBytes = 4096;
+/// The bytes sent, written as hex, and the rest of a real host's and folder's record; a longer
+/// file is not read.
+const off_t kMaxRecordBytes = off_t(UnitUploadRecords::kKeptBytes) * 2 + 8192;
 
-std::mutex recordFolderGuard;
-std::string recordFolder;                      ///< guarded by recordFolderGuard
-std::vector<UnitUploadRecords::Place> places;  ///< guarded by recordFolderGuard
+std::mutex recordFolderAndPlacesGuard;
+std::string recordFolder;                      ///< guarded by recordFolderAndPlacesGuard
+std::vector<UnitUploadRecords::Place> places;  ///< guarded by recordFolderAndPlacesGuard
 
 bool endsInSixteenHexDigits(std::string const& text, size_t from) {
     if (text.size() != from + 16) return false;
@@ -74,39 +78,37 @@ struct RecordText {
     std::string name;
     long long wholeSize = -1;
     long long cutSize = -1;
-    std::vector<uint32_t> heads;
+    int starts = 0;
+    UnitUploadRecords::Proof proof;
 };
 
-std::string headsText(std::vector<uint32_t> const& heads) {
+std::string hexOf(std::string const& bytes) {
+    static char const digits[] = "0123456789abcdef";
     std::string text;
-    for (uint32_t head : heads) {
-        char digits[10];
-        std::snprintf(digits, sizeof digits, "%08x", head);
-        if (!text.empty()) text += ',';
-        text += digits;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
     }
     return text;
 }
 
-/// Digests as headsText() writes them: eight lowercase hex digits each, separated by commas.
-bool parseHeads(std::string const& text, std::vector<uint32_t>& heads) {
-    heads.clear();
-    if (text.empty()) return true;
-    if ((text.size() + 1) % 9 != 0) return false;
-    for (size_t at = 0; at < text.size(); at += 9) {
-        if (at + 8 < text.size() && text[at + 8] != ',') return false;
-        uint32_t value = 0;
-        for (size_t i = at; i < at + 8; ++i) {
-            char const c = text[i];
-            if (c >= '0' && c <= '9') {
-                value = value * 16 + uint32_t(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                value = value * 16 + uint32_t(c - 'a' + 10);
-            } else {
-                return false;
-            }
-        }
-        heads.push_back(value);
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+/// Bytes as hexOf() writes them: two lowercase hex digits each.
+bool parseHex(std::string const& text, std::string& bytes) {
+    bytes.clear();
+    if (text.size() % 2 != 0) return false;
+    bytes.reserve(text.size() / 2);
+    for (size_t at = 0; at < text.size(); at += 2) {
+        int const high = hexDigit(text[at]);
+        int const low = hexDigit(text[at + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes += static_cast<char>(high * 16 + low);
     }
     return true;
 }
@@ -115,7 +117,25 @@ std::string recordTextOf(RecordText const& record) {
     return std::string(kRecordHeader) + "\nhost=" + record.host + "\nport=" + std::to_string(record.port) +
            "\nfolder=" + record.unitFolder + "\nname=" + record.name +
            "\nwhole=" + std::to_string(record.wholeSize) + "\ncut=" + std::to_string(record.cutSize) +
-           "\nheads=" + headsText(record.heads) + "\n";
+           "\nstarts=" + std::to_string(record.starts) + "\nsource=" + record.proof.sourcePath +
+           "\noffset=" + std::to_string(record.proof.sourceOffset) + "\ndigest=" + record.proof.sourceDigest +
+           "\nbytes=" + hexOf(record.proof.bytes) + "\n";
+}
+
+/// A proof as a record may hold it: the bytes sent (all of the whole size), or a local file's
+/// absolute path with the 40-digit digest of what was sent from it, or nothing.
+bool proofFits(UnitUploadRecords::Proof const& proof, long long wholeSize) {
+    bool const hasBytes = !proof.bytes.empty();
+    bool const hasSource = !proof.sourcePath.empty();
+    if (hasBytes && hasSource) return false;
+    if (hasBytes) return static_cast<long long>(proof.bytes.size()) == wholeSize;
+    if (!hasSource) return proof.sourceDigest.empty() && proof.sourceOffset == 0;
+    if (proof.sourcePath[0] != '/' || hasRecordBreakingCharacter(proof.sourcePath) ||
+        proof.sourceOffset < 0 || proof.sourceDigest.size() != 40)
+        return false;
+    for (char c : proof.sourceDigest)
+        if (hexDigit(c) < 0) return false;
+    return true;
 }
 
 /// A size as a record writes it: "-1" or a decimal number without a leading zero, below 2^62.
@@ -145,42 +165,59 @@ bool isRecordPort(long port) {
 }
 
 /// Parses a record's bytes; false for anything but the exact form recordTextOf() writes with
-/// values that pass the same checks begin() makes.
+/// values that pass the same checks begin() makes. A record of an earlier form loads without a proof.
 bool parseRecord(std::string const& text, RecordText& record) {
     if (text.find('\0') != std::string::npos || text.find('\r') != std::string::npos) return false;
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
-    bool const first = lines.size() == 5 && lines[0] == kFirstRecordHeader;
-    bool const second = lines.size() == 7 && lines[0] == kSecondRecordHeader;
-    if (start != text.size() || (!first && !second && (lines.size() != 8 || lines[0] != kRecordHeader)))
+    if (start != text.size() || lines.empty()) return false;
+    std::vector<char const*> keys;
+    std::string const& header = lines[0];
+    if (header == kFirstRecordHeader) {
+        keys = {"host=", "port=", "folder=", "name="};
+    } else if (header == kSecondRecordHeader) {
+        keys = {"host=", "port=", "folder=", "name=", "whole=", "cut="};
+    } else if (header == kThirdRecordHeader) {
+        keys = {"host=", "port=", "folder=", "name=", "whole=", "cut=", "heads="};
+    } else if (header == kRecordHeader) {
+        keys = {"host=",   "port=",   "folder=", "name=",   "whole=", "cut=",
+                "starts=", "source=", "offset=", "digest=", "bytes="};
+    } else {
         return false;
-    std::string values[7] = {"", "", "", "", "-1", "-1", ""};
-    char const* const keys[7] = {"host=", "port=", "folder=", "name=", "whole=", "cut=", "heads="};
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    }
+    if (lines.size() != keys.size() + 1) return false;
+    std::map<std::string, std::string> values{
+        {"whole=", "-1"}, {"cut=", "-1"}, {"starts=", "0"}, {"offset=", "0"}};
+    for (size_t i = 0; i < keys.size(); ++i) {
         std::string const key = keys[i];
         if (lines[i + 1].compare(0, key.size(), key) != 0) return false;
-        values[i] = lines[i + 1].substr(key.size());
+        values[key] = lines[i + 1].substr(key.size());
     }
-    std::string const& port = values[1];
+    std::string const& port = values["port="];
     if (port.empty() || port.size() > 5 || port[0] == '0') return false;
     for (char c : port)
         if (c < '0' || c > '9') return false;
-    record.host = values[0];
+    record.host = values["host="];
     record.port = std::stol(port);
-    record.unitFolder = values[2];
-    record.name = values[3];
-    if (!parseSize(values[4], record.wholeSize) || !parseSize(values[5], record.cutSize) ||
-        !parseHeads(values[6], record.heads))
+    record.unitFolder = values["folder="];
+    record.name = values["name="];
+    long long starts = 0;
+    if (!parseSize(values["whole="], record.wholeSize) || !parseSize(values["cut="], record.cutSize) ||
+        !parseSize(values["starts="], starts) || starts < 0 || starts > 1000 ||
+        !parseSize(values["offset="], record.proof.sourceOffset) ||
+        !parseHex(values["bytes="], record.proof.bytes))
         return false;
-    // Digests of the size sent, or none (a record of the second form, never taken for ours).
-    if (!record.heads.empty() && record.heads.size() != UnitUploadRecords::headDigestCount(record.wholeSize))
-        return false;
+    record.starts = static_cast<int>(starts);
+    record.proof.sourcePath = values["source="];
+    record.proof.sourceDigest = values["digest="];
+    bool const temporary = UnitUploadRecords::isTemporaryName(record.name);
+    bool const hasProof = !record.proof.bytes.empty() || !record.proof.sourcePath.empty();
     return !record.host.empty() && !hasRecordBreakingCharacter(record.host) && isRecordPort(record.port) &&
            UnitUploadRecords::isUnitFolder(record.unitFolder) &&
-           UnitUploadRecords::isRecordName(record.name) &&
-           (!first || UnitUploadRecords::isTemporaryName(record.name)) &&
+           UnitUploadRecords::isRecordName(record.name) && (header != kFirstRecordHeader || temporary) &&
+           !(temporary && hasProof) && proofFits(record.proof, record.wholeSize) &&
            sizesFit(record.name, record.wholeSize, record.cutSize) &&
            UnitUploadRecords::withinPlaces(record.unitFolder, record.name, record.wholeSize);
 }
@@ -261,13 +298,13 @@ bool UnitUploadRecords::isUnitFolder(std::string const& folder) {
 // --- What the application uploads ---
 
 void UnitUploadRecords::setPlaces(std::vector<Place> newPlaces) {
-    std::lock_guard<std::mutex> held(recordFolderGuard);
+    std::lock_guard<std::mutex> held(recordFolderAndPlacesGuard);
     places = std::move(newPlaces);
 }
 
 bool UnitUploadRecords::withinPlaces(std::string const& unitFolder, std::string const& name,
                                      long long wholeSize) {
-    std::lock_guard<std::mutex> held(recordFolderGuard);
+    std::lock_guard<std::mutex> held(recordFolderAndPlacesGuard);
     if (places.empty()) return true;
     for (Place const& place : places) {
         if (place.unitFolder != unitFolder) continue;
@@ -279,38 +316,64 @@ bool UnitUploadRecords::withinPlaces(std::string const& unitFolder, std::string 
     return false;
 }
 
-// --- The first bytes sent ---
+// --- What proves a file ours ---
 
-std::vector<uint32_t> UnitUploadRecords::headDigests(unsigned char const* head, size_t size) {
-    std::vector<uint32_t> digests;
-    size = std::min(size, kHeadBytes);
-    boost::crc_32_type crc;
-    size_t done = 0;
-    for (size_t length = 1; length <= size; length *= 2) {
-        crc.process_bytes(head + done, length - done);
-        done = length;
-        digests.push_back(crc.checksum());
-    }
-    return digests;
+UnitUploadRecords::Proof UnitUploadRecords::proofOfBytes(unsigned char const* bytes, size_t size) {
+    Proof proof;
+    if (bytes && size > 0 && size <= kKeptBytes)
+        proof.bytes.assign(reinterpret_cast<char const*>(bytes), size);
+    return proof;
 }
 
-size_t UnitUploadRecords::headDigestCount(long long wholeSize) {
-    size_t count = 0;
-    unsigned long long const within = std::min<unsigned long long>(
-        wholeSize > 0 ? static_cast<unsigned long long>(wholeSize) : 0, kHeadBytes);
-    for (unsigned long long length = 1; length <= within; length *= 2) ++count;
-    return count;
+UnitUploadRecords::Proof UnitUploadRecords::proofOfFile(int descriptor, long long offset, long long size) {
+    Proof proof;
+    if (descriptor < 0 || size <= 0 || offset < 0) return proof;
+    // The file's own path, as the process holds it open: a record names no file it did not send.
+    char path[4096];
+    std::string const link = "/proc/self/fd/" + std::to_string(descriptor);
+    ssize_t const length = ::readlink(link.c_str(), path, sizeof path - 1);
+    if (length <= 0 || path[0] != '/') return proof;
+    std::string const source(path, size_t(length));
+    std::string const digest = digestOf(descriptor, offset, size);
+    if (digest.empty() || hasRecordBreakingCharacter(source)) return proof;
+    proof.sourcePath = source;
+    proof.sourceOffset = offset;
+    proof.sourceDigest = digest;
+    return proof;
+}
+
+std::string UnitUploadRecords::digestOf(int descriptor, long long offset, long long size) {
+    boost::uuids::detail::sha1 sha;
+    std::vector<char> buffer(1 << 16);
+    long long done = 0;
+    while (done < size) {
+        size_t const want =
+            static_cast<size_t>(std::min<long long>(size - done, static_cast<long long>(buffer.size())));
+        ssize_t const n = ::pread(descriptor, buffer.data(), want, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        sha.process_bytes(buffer.data(), size_t(n));
+        done += n;
+    }
+    // One byte more is another file than the one sent.
+    char extra = 0;
+    if (::pread(descriptor, &extra, 1, off_t(offset + size)) > 0) return {};
+    boost::uuids::detail::sha1::digest_type digest;
+    sha.get_digest(digest);
+    char text[41];
+    for (int i = 0; i < 5; ++i) std::snprintf(text + i * 8, 9, "%08x", static_cast<unsigned>(digest[i]));
+    return std::string(text, 40);
 }
 
 // --- The folder ---
 
 void UnitUploadRecords::setFolder(std::string const& folder) {
-    std::lock_guard<std::mutex> held(recordFolderGuard);
+    std::lock_guard<std::mutex> held(recordFolderAndPlacesGuard);
     recordFolder = folder;
 }
 
 std::string UnitUploadRecords::folder() {
-    std::lock_guard<std::mutex> held(recordFolderGuard);
+    std::lock_guard<std::mutex> held(recordFolderAndPlacesGuard);
     return recordFolder;
 }
 
@@ -318,7 +381,7 @@ std::string UnitUploadRecords::folder() {
 
 UnitUploadRecords::Record::Record(int descriptor, std::string path, std::string host, long port,
                                   std::string unitFolder, std::string name, long long wholeSize,
-                                  long long cutSize, std::vector<uint32_t> heads)
+                                  long long cutSize, int starts, Proof proof)
     : _descriptor(descriptor),
       _path(std::move(path)),
       _host(std::move(host)),
@@ -327,7 +390,8 @@ UnitUploadRecords::Record::Record(int descriptor, std::string path, std::string 
       _name(std::move(name)),
       _wholeSize(wholeSize),
       _cutSize(cutSize),
-      _heads(std::move(heads)) {}
+      _starts(starts),
+      _proof(std::move(proof)) {}
 
 UnitUploadRecords::Record::~Record() {
     if (_descriptor >= 0) ::close(_descriptor);
@@ -345,37 +409,44 @@ void UnitUploadRecords::Record::gone() {
     _descriptor = -1;
 }
 
-bool UnitUploadRecords::Record::setCutSize(long long size) {
-    if (_descriptor < 0 || temporary() || !sizesFit(_name, _wholeSize, size) || size < 0) return false;
-    std::string const text = recordTextOf({_host, _port, _unitFolder, _name, _wholeSize, size, _heads});
+bool UnitUploadRecords::Record::rewrite(long long cutSize, int starts) {
+    if (_descriptor < 0) return false;
+    std::string const text =
+        recordTextOf({_host, _port, _unitFolder, _name, _wholeSize, cutSize, starts, _proof});
     // Rewritten in place under the lock the record keeps; a sweep reads it again once it holds the
     // lock, so it never acts on a text caught half written.
     ssize_t const written = ::pwrite(_descriptor, text.data(), text.size(), 0);
     if (written != ssize_t(text.size()) || ::ftruncate(_descriptor, off_t(text.size())) != 0 ||
         ::fsync(_descriptor) != 0)
         return false;
-    _cutSize = size;
+    _cutSize = cutSize;
+    _starts = starts;
     return true;
 }
 
-bool UnitUploadRecords::Record::startsWithOurs(std::string const& bytes, bool whole) const {
-    if (temporary()) return true;
-    if (_heads.empty()) return false;
-    // All of the unit's file at our whole size or more is no cut upload: a whole file is spared.
-    if (static_cast<long long>(bytes.size()) >= _wholeSize) return false;
-    if (!whole && static_cast<long long>(bytes.size()) < std::min<long long>(_wholeSize, kHeadBytes))
-        return false;
-    // An empty file holds nothing of anyone's; otherwise the longest prefix with a digest decides.
-    if (bytes.empty()) return whole;
-    size_t index = 0;
-    size_t length = 1;
-    while (length * 2 <= bytes.size() && index + 1 < _heads.size()) {
-        length *= 2;
-        ++index;
+bool UnitUploadRecords::Record::setCutSize(long long size) {
+    if (_descriptor < 0 || temporary() || !sizesFit(_name, _wholeSize, size) || size < 0) return false;
+    return rewrite(size, _starts);
+}
+
+int UnitUploadRecords::Record::countStart() {
+    if (_descriptor < 0) return _starts;
+    rewrite(_cutSize, _starts + 1);
+    return _starts;
+}
+
+int UnitUploadRecords::Record::openSource() const {
+    if (_proof.sourcePath.empty()) return -1;
+    int const descriptor = ::open(_proof.sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return -1;
+    struct stat info {};
+    // Only the very bytes sent compare: a file changed since is no proof.
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        digestOf(descriptor, _proof.sourceOffset, _wholeSize) != _proof.sourceDigest) {
+        ::close(descriptor);
+        return -1;
     }
-    boost::crc_32_type crc;
-    crc.process_bytes(bytes.data(), length);
-    return crc.checksum() == _heads[index];
+    return descriptor;
 }
 
 // --- Records ---
@@ -383,17 +454,17 @@ bool UnitUploadRecords::Record::startsWithOurs(std::string const& bytes, bool wh
 std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string const& host, long port,
                                                                     std::string const& unitFolder,
                                                                     std::string const& name,
-                                                                    long long wholeSize,
-                                                                    std::vector<uint32_t> heads) {
+                                                                    long long wholeSize, Proof proof) {
     std::string const where = folder();
     bool const temporaryName = isTemporaryName(name);
     long long const whole = temporaryName ? -1 : wholeSize;
-    if (temporaryName) heads.clear();
+    if (temporaryName) proof = Proof{};
     if (where.empty() || host.empty() || hasRecordBreakingCharacter(host) || !isRecordPort(port) ||
         !isUnitFolder(unitFolder) || !isRecordName(name) || !sizesFit(name, whole, -1) ||
-        (!temporaryName && heads.size() != headDigestCount(whole)) || !withinPlaces(unitFolder, name, whole))
+        !proofFits(proof, whole) || (!temporaryName && proof.bytes.empty() && proof.sourcePath.empty()) ||
+        !withinPlaces(unitFolder, name, whole))
         return nullptr;
-    RecordText const record{host, port, unitFolder, name, whole, -1, heads};
+    RecordText const record{host, port, unitFolder, name, whole, -1, 0, proof};
     std::string const text = recordTextOf(record);
     if (off_t(text.size()) > kMaxRecordBytes) return nullptr;
 
@@ -425,7 +496,14 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
         ::close(folderDescriptor);
     }
     return std::unique_ptr<Record>(
-        new Record(descriptor, path, host, port, unitFolder, name, whole, -1, std::move(heads)));
+        new Record(descriptor, path, host, port, unitFolder, name, whole, -1, 0, std::move(proof)));
+}
+
+std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string const& host, long port,
+                                                                    std::string const& unitFolder,
+                                                                    std::string const& name,
+                                                                    long long wholeSize) {
+    return begin(host, port, unitFolder, name, wholeSize, Proof{});
 }
 
 std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::leftovers(std::string const& host,
@@ -486,7 +564,7 @@ std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::lefto
         }
         found.push_back(std::unique_ptr<Record>(new Record(descriptor, base + name, record.host, record.port,
                                                            record.unitFolder, record.name, record.wholeSize,
-                                                           record.cutSize, record.heads)));
+                                                           record.cutSize, record.starts, record.proof)));
     }
     ::closedir(directory);
     ::close(folderDescriptor);

@@ -17,10 +17,14 @@
 // A record nobody holds is therefore a leftover: the file it names may still be on the unit, and no
 // live upload, of this copy or of another one sharing the folder, writes it. flock conflicts between
 // two descriptors of one process as well, so a sweep never takes this process's upload in flight.
-// A size alone cannot tell a cut upload of ours from another program's file: a record of a name of
-// the target's own also keeps the digests (CRC-32) of the first bytes sent at every power of two up
-// to kHeadBytes, so the file the unit holds is taken for ours only where its own first bytes match
-// (UnitCleanup reads back at most kHeadBytes of it).
+// A size, or the first bytes, cannot tell a cut upload of ours from another program's file that
+// starts alike: a record of a name of the target's own keeps what a comparison of every byte needs
+// (Proof): the bytes sent, for a small file such as a preset, or the local file they were sent
+// from with the digest of what was sent from it, for an image. The unit's file is ours only where
+// every byte it holds is the byte sent there (UnitCleanup, UnitFileJudgement); a record with no
+// proof, or whose local file changed, proves nothing. Records of earlier forms load without one.
+// A record also counts the starts that reached the unit and could not decide it (countStart): the
+// second such start drops it.
 // Records are read as untrusted: only a plain name (no "/", no control byte, no leading dot but our
 // temporary prefix) in a plain folder ever comes out of one, and a name of the target's own only with
 // the sizes that keep a whole file from being taken for the cut one; once the application has set its
@@ -62,14 +66,25 @@ public:
     /// temporary name) under the places set.
     static bool withinPlaces(std::string const& unitFolder, std::string const& name, long long wholeSize);
 
-    // --- The first bytes sent ---
-    /// The most of a file's first bytes a record keeps digests of, and that a read-back takes.
-    static constexpr size_t kHeadBytes = 8u << 20;
-    /// The CRC-32 of the first 1, 2, 4, ... bytes of `head` (the first bytes sent, at most
-    /// kHeadBytes), up to the largest power of two within its size.
-    static std::vector<uint32_t> headDigests(unsigned char const* head, size_t size);
-    /// The number of digests a whole size of `wholeSize` bytes has.
-    static size_t headDigestCount(long long wholeSize);
+    // --- What proves a file ours ---
+    /// The most bytes a record keeps of a file sent from memory.
+    static constexpr size_t kKeptBytes = 1u << 20;
+    /// What a comparison of every byte with the unit's file needs: the bytes sent (a small file), or
+    /// the local file they were sent from, where they start in it and their digest (SHA-1, hex).
+    struct Proof {
+        std::string bytes;
+        std::string sourcePath;
+        long long sourceOffset = 0;
+        std::string sourceDigest;
+    };
+    /// The proof of `size` bytes sent from memory: the bytes, when at most kKeptBytes; else none.
+    static Proof proofOfBytes(unsigned char const* bytes, size_t size);
+    /// The proof of `size` bytes sent from the open file `descriptor` from `offset` on: its path and
+    /// the digest of those bytes (none when it cannot be read, or holds more than them).
+    static Proof proofOfFile(int descriptor, long long offset, long long size);
+    /// The SHA-1 (40 hex digits) of `size` bytes of `descriptor` from `offset`; "" when they cannot
+    /// be read, or the file goes on past them.
+    static std::string digestOf(int descriptor, long long offset, long long size);
 
     // --- The folder ---
     /// Where records are kept from now on; "" (the default) keeps none. The folder must exist; it
@@ -105,17 +120,21 @@ public:
         /// Records the size the unit lists for the cut file (0 up to below the whole size); false
         /// when it could not be written or is no cut size.
         bool setCutSize(long long size);
-        /// For a name of the target's own: the digests of the first bytes sent (headDigests).
-        std::vector<uint32_t> const& heads() const { return _heads; }
-        /// True when `bytes`, the first bytes of the unit's file (all of it when `whole`), are the
-        /// start of what this upload sent and shorter than all of it: the unit's file is our cut
-        /// upload. Always true for a temporary name; false for a record with no digests.
-        bool startsWithOurs(std::string const& bytes, bool whole) const;
+        /// For a name of the target's own: what proves the unit's file ours.
+        Proof const& proof() const { return _proof; }
+        /// The starts that reached the unit and could not decide the record.
+        int starts() const { return _starts; }
+        /// One more start reached the unit and could not decide it; the count now.
+        int countStart();
+        /// The local file of the proof, opened, when it still holds the very bytes sent (the
+        /// caller closes it); -1 otherwise.
+        int openSource() const;
 
     private:
         friend class UnitUploadRecords;
         Record(int descriptor, std::string path, std::string host, long port, std::string unitFolder,
-               std::string name, long long wholeSize, long long cutSize, std::vector<uint32_t> heads);
+               std::string name, long long wholeSize, long long cutSize, int starts, Proof proof);
+        bool rewrite(long long cutSize, int starts);
 
         int _descriptor;    ///< open on the record file, holding its exclusive lock; -1 once gone
         std::string _path;  ///< the record file
@@ -125,19 +144,22 @@ public:
         std::string _name;
         long long _wholeSize;
         long long _cutSize;
-        std::vector<uint32_t> _heads;
+        int _starts;
+        Proof _proof;
     };
 
     // --- Records ---
     /// Writes and locks the record of an upload of `wholeSize` bytes to `unitFolder` + `name` on
     /// host:port: before the STOR of a temporary name, and, for a name of the target's own, once the
-    /// unit took the STOR (its size must be above 0, with the digests of its first bytes, `heads`).
+    /// unit took the STOR (its size must be above 0, with what proves the unit's file ours, `proof`).
     /// Null when no folder is set, when the record cannot be written, or when the name is no
     /// isRecordName(), the folder no isUnitFolder(), the place none the application uploads to, the
-    /// digests not those of the size, or the host holds CR, LF or NUL.
+    /// proof none of that size, or the host holds CR, LF or NUL.
     static std::unique_ptr<Record> begin(std::string const& host, long port, std::string const& unitFolder,
-                                         std::string const& name, long long wholeSize,
-                                         std::vector<uint32_t> heads = {});
+                                         std::string const& name, long long wholeSize, Proof proof);
+    /// begin() with no proof: a temporary name's record.
+    static std::unique_ptr<Record> begin(std::string const& host, long port, std::string const& unitFolder,
+                                         std::string const& name, long long wholeSize);
     /// The records of host:port that no live upload holds, each now locked for the caller, who
     /// removes the file from the unit and calls gone(), or drops the Record to try again later.
     /// Empty when no folder is set. A damaged record (no regular file of ours, too long, not in the

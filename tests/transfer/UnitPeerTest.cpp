@@ -769,7 +769,7 @@ void recordOwnNameUpload(std::string const& host, long port, std::string const& 
                          std::string const& sent) {
     auto record = UnitUploadRecords::begin(
         host, port, "presets/", name, static_cast<long long>(sent.size()),
-        UnitUploadRecords::headDigests(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()));
+        UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()));
     ASSERT_NE(record, nullptr) << name;
 }
 

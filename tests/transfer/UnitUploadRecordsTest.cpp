@@ -1,6 +1,7 @@
 // The records of uploads to temporary names on a unit: a record a live upload holds, in this
 // process or another, is never a leftover; one whose holder let go or was killed is, once, for its
 // own unit only; a damaged or hostile record never names anything.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -108,76 +110,101 @@ TEST(UnitUploadRecordsNames, ARecordNamesATemporaryNameOrAPlainFileNameOfTheTarg
     for (Case const& c : cases) EXPECT_EQ(UnitUploadRecords::isRecordName(c.name), c.valid) << c.name;
 }
 
-std::vector<uint32_t> headsOf(std::string const& sent) {
-    return UnitUploadRecords::headDigests(reinterpret_cast<unsigned char const*>(sent.data()), sent.size());
+UnitUploadRecords::Proof bytesOf(std::string const& sent) {
+    return UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size());
 }
 
-// A record of an upload under the target's own name takes the unit's file for ours only on its
-// bytes: the start of what was sent, and shorter than all of it. A size alone proves nothing, and
-// a record without the digests of what was sent never takes a file.
-TEST_F(UnitUploadRecordsTest, AFileUnderTheTargetsOwnNameIsOursOnlyWhereItsBytesAreTheStartOfWhatWasSent) {
+// A record of an upload under the target's own name keeps what a comparison of every byte needs:
+// the bytes sent, or the local file with the digest of what was sent from it. A record with
+// nothing to compare with is never written; a local file changed since proves nothing.
+TEST_F(UnitUploadRecordsTest, ARecordUnderTheTargetsOwnNameKeepsWhatEveryByteIsComparedWith) {
     std::string const sent = unitpeer::noise(5000, 1);
     EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", "Preset_7.preset", 0), nullptr) << "nothing to cut";
     EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 5000), nullptr)
         << "nothing to compare with";
+    EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 5001, bytesOf(sent)),
+              nullptr)
+        << "bytes of another size";
     std::unique_ptr<Record> upload =
-        UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 5000, headsOf(sent));
+        UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset", 5000, bytesOf(sent));
     ASSERT_NE(upload, nullptr);
     EXPECT_FALSE(upload->temporary());
     EXPECT_EQ(upload->cutSize(), -1);
     EXPECT_FALSE(upload->setCutSize(5000)) << "a whole file is no cut one";
     ASSERT_TRUE(upload->setCutSize(400));
+    EXPECT_EQ(upload->countStart(), 1);
     upload.reset();
     std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0]->wholeSize(), 5000);
     EXPECT_EQ(taken[0]->cutSize(), 400) << "the cut size lasts past the process";
-    EXPECT_EQ(taken[0]->heads(), headsOf(sent)) << "so do the digests";
+    EXPECT_EQ(taken[0]->starts(), 1) << "so does the count of starts";
+    EXPECT_EQ(taken[0]->proof().bytes, sent) << "so do the bytes sent";
+    taken.clear();
 
-    std::string changedEarly = sent.substr(0, 4000);
-    changedEarly[1000] ^= 1;
-    struct Case {
-        const char* what;
-        std::string onUnit;
-        bool all;  ///< the bytes are all of the unit's file
-        bool ours;
-    };
-    const Case cases[] = {
-        {"cut at a power of two", sent.substr(0, 4096), true, true},
-        {"cut anywhere", sent.substr(0, 3001), true, true},
-        {"cut at the first byte", sent.substr(0, 1), true, true},
-        {"empty", "", true, true},
-        {"whole", sent, true, false},
-        {"longer than sent", sent + "x", true, false},
-        {"another program's file below the whole size", unitpeer::noise(3000, 2), true, false},
-        {"a byte changed within the part compared", changedEarly, true, false},
-        {"only a part read, of a file that may be whole", sent.substr(0, 4096), false, false},
-    };
-    for (Case const& c : cases) EXPECT_EQ(taken[0]->startsWithOurs(c.onUnit, c.all), c.ours) << c.what;
-
-    // Past the bytes a record keeps digests of, the first of them decide (the size, the caller).
-    std::string const image = unitpeer::noise(UnitUploadRecords::kHeadBytes + 100000, 3);
-    std::unique_ptr<Record> large = UnitUploadRecords::begin(
-        kHost, kPort, "", "updRZ4Tar", static_cast<long long>(image.size()), headsOf(image));
+    // An image: its local file and the digest of what was sent from it, from where sending began.
+    std::string const image = "head" + unitpeer::noise(UnitUploadRecords::kKeptBytes + 1000, 3);
+    write(dir.file("image"), image);
+    int const descriptor = ::open(dir.file("image").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    long long const size = static_cast<long long>(image.size()) - 4;
+    EXPECT_TRUE(UnitUploadRecords::proofOfFile(descriptor, 4, size - 1).sourcePath.empty())
+        << "a file that goes on past what was sent is not what was sent";
+    UnitUploadRecords::Proof const proof = UnitUploadRecords::proofOfFile(descriptor, 4, size);
+    ::close(descriptor);
+    EXPECT_EQ(proof.sourcePath, dir.file("image"));
+    EXPECT_EQ(proof.sourceOffset, 4);
+    EXPECT_EQ(
+        UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(image.data()), image.size())
+            .bytes,
+        "")
+        << "more than a record keeps";
+    std::unique_ptr<Record> large = UnitUploadRecords::begin(kHost, kPort, "", "updRZ4Tar", size, proof);
     ASSERT_NE(large, nullptr);
-    EXPECT_TRUE(large->startsWithOurs(image.substr(0, UnitUploadRecords::kHeadBytes), false));
-    EXPECT_FALSE(large->startsWithOurs(unitpeer::noise(UnitUploadRecords::kHeadBytes, 4), false));
+    int const source = large->openSource();
+    EXPECT_GE(source, 0) << "the local file still holds what was sent";
+    if (source >= 0) ::close(source);
+    std::string changed = image;
+    changed[image.size() / 2] ^= 1;
+    write(dir.file("image"), changed);
+    EXPECT_EQ(large->openSource(), -1) << "a local file changed since proves nothing";
+    fs::remove(dir.file("image"));
+    EXPECT_EQ(large->openSource(), -1) << "nor does one that is gone";
+}
 
-    std::unique_ptr<Record> temporary =
-        UnitUploadRecords::begin(kHost, kPort, "presets/", UnitUploadRecords::newTemporaryName(), 1000);
-    ASSERT_NE(temporary, nullptr);
-    EXPECT_TRUE(temporary->temporary());
-    EXPECT_TRUE(temporary->startsWithOurs("anything", false))
-        << "whatever a temporary name of ours holds is ours";
+// A record of an earlier form loads without a proof: a name of the target's own it names is never
+// taken for ours, and a temporary name, ours whatever it holds, still goes.
+TEST_F(UnitUploadRecordsTest, ARecordOfAnEarlierFormLoadsWithoutAProof) {
+    std::string const temporary = UnitUploadRecords::newTemporaryName();
+    std::string const host = "host=" + std::string(kHost) + "\nport=" + std::to_string(kPort) + "\n";
+    write(dir.file("upload-00000000000000a1"),
+          "rz4control unit upload 3\n" + host +
+              "folder=presets/\nname=Preset_5.preset\nwhole=52\ncut=-1\n"
+              "heads=00000001,00000002,00000003,00000004,00000005,00000006\n");
+    write(dir.file("upload-00000000000000a2"),
+          "rz4control unit upload 2\n" + host + "folder=presets/\nname=Preset_6.preset\nwhole=52\ncut=20\n");
+    write(dir.file("upload-00000000000000a3"),
+          "rz4control unit upload 1\n" + host + "folder=presets/\nname=" + temporary + "\n");
+    std::map<std::string, bool> proven;
+    for (auto const& record : UnitUploadRecords::leftovers(kHost, kPort))
+        proven[record->name()] = !record->proof().bytes.empty() || !record->proof().sourcePath.empty();
+    EXPECT_EQ(proven, (std::map<std::string, bool>{
+                          {"Preset_5.preset", false}, {"Preset_6.preset", false}, {temporary, false}}));
 }
 
 // Once the application has said where it uploads, a record names only those places: its folders,
 // the names it writes there, the sizes it sends. A planted record naming anything else is dropped.
 TEST_F(UnitUploadRecordsTest, ARecordNamesOnlyAPlaceTheApplicationUploadsTo) {
-    std::vector<uint32_t> const manyHeads = headsOf(unitpeer::noise(UnitUploadRecords::kHeadBytes, 5));
-    auto headsFor = [&](long long whole) {
-        return std::vector<uint32_t>(manyHeads.begin(),
-                                     manyHeads.begin() + long(UnitUploadRecords::headDigestCount(whole)));
+    auto proofFor = [&](long long whole) {
+        UnitUploadRecords::Proof proof;
+        if (whole <= 0) return proof;
+        if (whole <= static_cast<long long>(UnitUploadRecords::kKeptBytes)) {
+            proof.bytes = std::string(static_cast<size_t>(whole), 'p');
+        } else {
+            proof.sourcePath = "/var/cache/rz4/image";
+            proof.sourceDigest = std::string(40, 'a');
+        }
+        return proof;
     };
     struct Case {
         const char* what;
@@ -198,7 +225,7 @@ TEST_F(UnitUploadRecordsTest, ARecordNamesOnlyAPlaceTheApplicationUploadsTo) {
         {"another name in the first folder", "", "Preset_7.preset", 1000, false},
     };
     for (Case const& c : cases)
-        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)),
+        ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, proofFor(c.whole)),
                   nullptr)
             << c.what << ": written while no places are set";
     auto preset = [](std::string const& name) {
@@ -216,7 +243,7 @@ TEST_F(UnitUploadRecordsTest, ARecordNamesOnlyAPlaceTheApplicationUploadsTo) {
     for (Case const& c : cases) {
         EXPECT_EQ(named.count(c.folder + c.name) == 1, c.named) << c.what;
         EXPECT_EQ(
-            UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, headsFor(c.whole)) != nullptr,
+            UnitUploadRecords::begin(kHost, kPort, c.folder, c.name, c.whole, proofFor(c.whole)) != nullptr,
             c.named)
             << c.what;
     }
@@ -378,6 +405,13 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         EXPECT_NE(at, std::string::npos) << what;
         return at == std::string::npos ? text : text.replace(at, what.size(), with);
     };
+    // A record of a name of the target's own of `whole` bytes, its proof lines from "source=" on
+    // replaced by `proof`.
+    auto ownName = [&](std::string const& whole, std::string const& proof) {
+        std::string text = replaced(sound + "\nwhole=-1", "Club Night\nwhole=" + whole);
+        size_t const from = text.find("source=");
+        return text.substr(0, from) + proof + "\n";
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -410,15 +444,17 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         {"a name with a control byte", replaced(sound + "\nwhole=-1", "Club\x1bNight\nwhole=9")},
         {"a name with a NUL", replaced(sound + "\nwhole=-1", std::string("Club\0Night\nwhole=9", 19))},
         {"a folder from the root", replaced("Presets/", "/etc/")},
-        {"digests for a temporary name", replaced("heads=", "heads=00000000")},
-        {"digests of another size",
-         replaced(sound + "\nwhole=-1\ncut=-1\nheads=", "Club Night\nwhole=9\ncut=-1\nheads=00000000")},
-        {"digests that are no hex",
-         replaced(sound + "\nwhole=-1\ncut=-1\nheads=", "Club Night\nwhole=1\ncut=-1\nheads=0000000g")},
+        {"bytes for a temporary name", replaced("bytes=", "bytes=00")},
+        {"a user's file without a proof", replaced(sound + "\nwhole=-1", "Club Night\nwhole=1")},
+        {"bytes of another size", ownName("9", "bytes=00")},
+        {"bytes that are no hex", ownName("1", "bytes=0g")},
+        {"a local file that is no absolute path",
+         ownName("1", "source=image\noffset=0\ndigest=" + std::string(40, 'a') + "\nbytes=")},
+        {"a count of starts that is no number", replaced("starts=0", "starts=x")},
         {"the first form with a user's file",
-         replaced("rz4control unit upload 3", "rz4control unit upload 1")
+         replaced("rz4control unit upload 4", "rz4control unit upload 1")
              .replace(genuine.find("name="), std::string::npos, "name=Club Night\n")},
-        {"the first form with sizes", replaced("rz4control unit upload 3", "rz4control unit upload 1")},
+        {"the first form with sizes", replaced("rz4control unit upload 4", "rz4control unit upload 1")},
     };
     // Named as records are: the sound one's name with other hex digits.
     std::string const recordPrefix = soundFile.substr(0, soundFile.size() - 16);
