@@ -1,5 +1,7 @@
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/Diagnostics.h"
 #include "core/PeerText.h"
@@ -10,6 +12,7 @@
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitFtp.h"
 
 // What the unit holds as its image after an upload: its bytes read back and compared with the
@@ -20,19 +23,11 @@ namespace {
 
 /// Where the unit's image is read back to, beside the local image in the cache.
 const char* const kUnitCopySuffix = ".unit";
-/// Whether an FTP name list holds `name` (a unit may give names with their folder).
-bool listsName(std::string const& names, std::string const& name) {
-    size_t begin = 0;
-    while (begin < names.size()) {
-        size_t end = names.find('\n', begin);
-        if (end == std::string::npos) end = names.size();
-        std::string line = names.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t slash = line.rfind('/');
-        if ((slash == std::string::npos ? line : line.substr(slash + 1)) == name) return true;
-        begin = end + 1;
-    }
-    return false;
+/// The end of one question to the unit: a command's limits (5 s).
+UnitFileJudgement::Clock::time_point questionDeadline() {
+    return UnitFileJudgement::Clock::now() +
+           std::chrono::duration_cast<UnitFileJudgement::Clock::duration>(
+               std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
 }
 
 /// What the unit answered that ended a transfer. A data connection the unit ended with 425 or 426
@@ -50,6 +45,36 @@ std::string unitReply(CurlTransfer const& transfer) {
 std::string sizeContradiction(const char* verb, long long unitSize, long long sentSize) {
     return std::string("the unit ") + verb + " " + std::to_string(unitSize) +
            " bytes as its image's size, the image sent has " + std::to_string(sentSize);
+}
+
+/// The unit's image (`Image`, FirmwareUpdate::UnitImage) by what the unit said of it, a size it
+/// `verb`s ("gives", "lists") against the `sentSize`.
+template <class Image>
+Image imageBy(UnitFileJudgement::Said const& said, const char* verb, long long sentSize, std::string& why) {
+    switch (said.holds) {
+        case UnitFileJudgement::Holds::No:
+            diag::errorf("The unit says its image is no longer there (%s)\n",
+                         PeerText::escaped(said.why).c_str());
+            why = FirmwareUpdate::kGoneText;
+            return Image::Gone;
+        case UnitFileJudgement::Holds::Unknown:
+            why = FirmwareUpdate::kNotAnsweredText + (said.why.empty() ? std::string("no answer") : said.why);
+            return Image::Unknown;
+        case UnitFileJudgement::Holds::Yes:
+            break;
+    }
+    if (said.size < 0) {
+        why = FirmwareUpdate::kNotAnsweredText + std::string("it ") + verb + " no size";
+        return Image::Unknown;
+    }
+    if (said.size != sentSize) {
+        // Whose it is cannot be told from its size: it is said as what it is.
+        diag::errorf("The unit %s %lld bytes as its image's size, the image sent has %lld\n", verb, said.size,
+                     sentSize);
+        why = sizeContradiction(verb, said.size, sentSize);
+        return Image::OtherSize;
+    }
+    return Image::Same;
 }
 
 }  // namespace
@@ -219,68 +244,18 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
 FirmwareUpdate::UnitImage FirmwareUpdate::sizeOnUnit(Job const& job, CurlHandle const& session,
                                                      std::string& why) const {
     // A command's limits (5 s in all): this also runs while the application ends.
-    auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
-                                    firmwareupdate::kUnitImageName, TransferLimits::listing());
-    query->askSizeOnly();
-    // A refusal (550 may also be "not allowed") or a reply that cannot be read says nothing of the
-    // image: the unit's listing is asked then.
-    if (query->perform() != CurlTransfer::Outcome::Done) {
-        why = kNotAnsweredText + unitReply(*query);
-        return UnitImage::Unknown;
-    }
-    const long long unitSize = query->unitFileSize();
-    if (unitSize < 0) {
-        why = kNotAnsweredText + std::string(query->unitLacksCommand() ? "it gives no sizes"
-                                                                       : "its size reply was not understood");
-        return UnitImage::Unknown;
-    }
-    if (unitSize != job.imageSize) {
-        // Whose it is cannot be told from its size: it is said as what it is.
-        diag::errorf("The unit's image has %lld bytes, the image sent %lld\n", unitSize, job.imageSize);
-        why = sizeContradiction("gives", unitSize, job.imageSize);
-        return UnitImage::OtherSize;
-    }
-    return UnitImage::Same;
+    UnitFileJudgement judge(session.get(), job.unit.address, static_cast<long>(job.ftpPort));
+    return imageBy<UnitImage>(judge.size("", firmwareupdate::kUnitImageName, questionDeadline()), "gives",
+                              job.imageSize, why);
 }
 
 FirmwareUpdate::UnitImage FirmwareUpdate::listedOnUnit(Job const& job, CurlHandle const& session,
                                                        std::string& why) const {
-    // The long listing (LIST, which every unit has) gives the size; a command's limits (5 s).
-    std::string listing;
-    auto query = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
-                                    TransferLimits::listing());
-    query->receiveListingInto(listing);
-    const bool listed = query->perform() == CurlTransfer::Outcome::Done;
-    // The library takes a refused listing (450) for an empty folder: that says nothing of the image.
-    if (!listed || CurlTransfer::isUnitRefusal(query->status())) {
-        const std::string failure = query->failureText();
-        why = kNotAnsweredText + std::string("its folder could not be listed") +
-              (failure.empty() ? " (" + std::to_string(query->status()) + ")" : ": " + failure);
-        return UnitImage::Unknown;
-    }
-    const unitftp::Listed found = unitftp::findInListing(listing, firmwareupdate::kUnitImageName);
-    if (!found.present) {
-        // An empty listing may be the unit's way of not listing at all; one that shows other files
-        // but not the image says it is gone.
-        if (listing.find_first_not_of(" \t\r\n") == std::string::npos) {
-            why = kNotAnsweredText + std::string("its folder's listing is empty");
-            return UnitImage::Unknown;
-        }
-        diag::error("The unit's image is no longer listed on the unit");
-        why = kGoneText;
-        return UnitImage::Gone;
-    }
-    if (found.size < 0) {
-        why = kNotAnsweredText + std::string("its listing gives no size");
-        return UnitImage::Unknown;
-    }
-    if (found.size != job.imageSize) {
-        diag::errorf("The unit lists its image with %lld bytes, the image sent has %lld\n", found.size,
-                     job.imageSize);
-        why = sizeContradiction("lists", found.size, job.imageSize);
-        return UnitImage::OtherSize;
-    }
-    return UnitImage::Same;
+    // A listing speaks only where the unit showed that it lists such a name and every line of it
+    // was read: a line the app does not understand is no answer, and nothing outranks the bytes.
+    UnitFileJudgement judge(session.get(), job.unit.address, static_cast<long>(job.ftpPort));
+    return imageBy<UnitImage>(judge.listed("", firmwareupdate::kUnitImageName, questionDeadline()), "lists",
+                              job.imageSize, why);
 }
 
 void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, UnitImage found,
@@ -302,24 +277,30 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
 
 std::string FirmwareUpdate::removeFromUnit(Job const& job, CurlHandle const& session) const {
     // The unit may take an image it holds at its next power cycle: one that is not the image sent,
-    // or is not confirmed, must not stay. A listing carries the delete (the engine's commands run
-    // after a transfer); a command's limits keep it within the shutdown's bound.
-    auto removal = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
-                                      TransferLimits::listing());
-    removal->listNamesOnly();
-    removal->discardReceived();
-    removal->commandAfter(std::string("DELE ") + firmwareupdate::kUnitImageName);
-    const bool deleted = removal->perform() == CurlTransfer::Outcome::Done;
+    // or is not confirmed, must not stay. A command's limits keep it within the shutdown's bound.
+    UnitFileJudgement judge(session.get(), job.unit.address, static_cast<long>(job.ftpPort));
+    std::vector<long> replies;
+    std::string failure;
+    long status = 0;
+    judge.runCommands("", {std::string("DELE ") + firmwareupdate::kUnitImageName}, questionDeadline(),
+                      replies, failure, status);
+    const bool deleted = !replies.empty() && replies[0] >= 200 && replies[0] < 300;
+    const std::string refusal =
+        !failure.empty() ? failure : "the unit answered " + std::to_string(replies.empty() ? 0 : replies[0]);
     // 550 may mean "no such file" as well as "not allowed", and a unit may answer before it is done:
-    // only its listing says that the image is gone. An ending application has no time to ask.
-    if (isEnding()) return deleted ? kCopyRemovedText : kCopyNotRemovedText + removal->failureText();
-    std::string names;
-    auto listing = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort), "",
-                                      TransferLimits::listing());
-    listing->listNamesOnly();
-    listing->receiveListingInto(names);
-    if (listing->perform() != CurlTransfer::Outcome::Done)
-        return kCopyNotRemovedText + std::string("its folder could not be listed: ") + listing->failureText();
-    if (!listsName(names, firmwareupdate::kUnitImageName)) return kCopyRemovedText;
-    return kCopyNotRemovedText + (deleted ? std::string("it is still there") : removal->failureText());
+    // only the unit, asked about the image, says that it is gone. An ending application has no
+    // time to ask.
+    if (isEnding()) return deleted ? kCopyRemovedText : kCopyNotRemovedText + refusal;
+    const UnitFileJudgement::Said said =
+        judge.presence("", firmwareupdate::kUnitImageName, questionDeadline());
+    switch (said.holds) {
+        case UnitFileJudgement::Holds::No:
+            return kCopyRemovedText;
+        case UnitFileJudgement::Holds::Yes:
+            return kCopyNotRemovedText + (deleted ? std::string("it is still there") : refusal);
+        case UnitFileJudgement::Holds::Unknown:
+            break;
+    }
+    return kCopyNotRemovedText + std::string("the unit does not say whether it is gone") +
+           (said.why.empty() ? std::string() : ": " + said.why);
 }

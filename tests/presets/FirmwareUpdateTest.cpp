@@ -724,8 +724,8 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedA
                                                refusal.substr(0, 3) + " Refused after the data.")
             << refusal;
         EXPECT_FALSE(saw("screen 1")) << refusal;
-        EXPECT_EQ(fileCommands(),
-                  (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "DELE <temporary>"}))
+        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>",
+                                                            "DELE <temporary>", "SIZE <temporary>"}))
             << refusal;
         EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << refusal;
     }
