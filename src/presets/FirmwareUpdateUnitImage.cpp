@@ -277,22 +277,31 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
 
 std::string FirmwareUpdate::removeFromUnit(Job const& job, CurlHandle const& session) const {
     // The unit may take an image it holds at its next power cycle: one that is not the image sent,
-    // or is not confirmed, must not stay. A command's limits keep it within the shutdown's bound.
+    // or is not confirmed, must not stay. A command's limits keep each question within the
+    // shutdown's bound.
+    const char* const name = firmwareupdate::kUnitImageName;
     UnitFileJudgement judge(session.get(), job.unit.address, static_cast<long>(job.ftpPort));
+    // 550 may mean "no such file" as well as "not allowed", and a unit may answer a delete before it
+    // is done: only the unit, asked about the image after it, says that it is gone. Its answers
+    // speak where they were seen to show the image first (a SIZE of it, a listing that shows it).
+    // An ending application has no time to ask.
+    const bool asking = !isEnding();
+    UnitFileJudgement::FolderView before;
+    if (asking && judge.size("", name, questionDeadline()).holds != UnitFileJudgement::Holds::Yes)
+        before = judge.listings("", questionDeadline());
     std::vector<long> replies;
     std::string failure;
     long status = 0;
-    judge.runCommands("", {std::string("DELE ") + firmwareupdate::kUnitImageName}, questionDeadline(),
-                      replies, failure, status);
+    judge.runCommands("", {std::string("DELE ") + name}, questionDeadline(), replies, failure, status);
     const bool deleted = !replies.empty() && replies[0] >= 200 && replies[0] < 300;
     const std::string refusal =
         !failure.empty() ? failure : "the unit answered " + std::to_string(replies.empty() ? 0 : replies[0]);
-    // 550 may mean "no such file" as well as "not allowed", and a unit may answer before it is done:
-    // only the unit, asked about the image, says that it is gone. An ending application has no
-    // time to ask.
-    if (isEnding()) return deleted ? kCopyRemovedText : kCopyNotRemovedText + refusal;
-    const UnitFileJudgement::Said said =
-        judge.presence("", firmwareupdate::kUnitImageName, questionDeadline());
+    if (!asking || isEnding()) return deleted ? kCopyRemovedText : kCopyNotRemovedText + refusal;
+    UnitFileJudgement::Said said = judge.size("", name, questionDeadline());
+    if (said.holds == UnitFileJudgement::Holds::Unknown) {
+        judge.forgetListings("");
+        said = UnitFileJudgement::judgeListings(judge.listings("", questionDeadline()), &before, name, 0);
+    }
     switch (said.holds) {
         case UnitFileJudgement::Holds::No:
             return kCopyRemovedText;

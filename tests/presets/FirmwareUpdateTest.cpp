@@ -917,6 +917,12 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
          Meddle::Cut},
         {"plain unit with RETR and LIST refused", with({"--plain", "--refuse-command", "LIST"}, noRetr),
          notAnswered, true},
+        // A listing the app reads differently from what it expected takes nothing away: the bytes
+        // read back stand, and a name given with its folder is the name.
+        {"no SIZE, listing lines without the group column", with(noSize, {"--list-no-group"}), ""},
+        {"plain unit, names with their folder, RETR refused for now",
+         with({"--plain", "--nlst-prefix", "--list-no-group"}, with(noRetr, {"--refusal-code", "450"})),
+         notAnswered, true},
     };
     // The unit's folder holds a file of another program's, so that a listing without the image
     // says something.
@@ -1022,6 +1028,9 @@ TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOn) {
     const Bytes image = imageBytes(600000, 23);
     const Bytes scribble = noise(4096, 24);
     const Bytes another = imageBytes(600000, 28);
+    // A file of another program's: an empty listing says nothing, one without the image says it
+    // is gone.
+    rz4test::writeBytes(_temp / "unit/notes.txt", text("another program's"));
     int n = 95;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
