@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "transfer/CurlTranscript.h"
+
 namespace {
 
 /// The longest the library is left waiting with no socket and no timer to wake it. Its own loop
@@ -88,10 +90,7 @@ int closeEngineSocket(void* user, curl_socket_t socket) {
 /// True once `text` holds the final line of an FTP reply ("451 ..." after any "451-..." lines).
 bool holdsFinalReply(std::string const& text) {
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        if (end - start >= 4 && std::isdigit(static_cast<unsigned char>(text[start])) &&
-            std::isdigit(static_cast<unsigned char>(text[start + 1])) &&
-            std::isdigit(static_cast<unsigned char>(text[start + 2])) && text[start + 3] == ' ')
-            return true;
+        if (CurlTranscript::isFinalReplyLine(text.substr(start, end - start))) return true;
     }
     return false;
 }
