@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -620,6 +621,34 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_TRUE(reboots().empty());
 }
 
+// A reboot request that cannot be sent says so with its reason, and the scene stays where it is:
+// the unit was never told to restart.
+TEST_F(FirmwareUpdateTest, ARebootRequestThatCannotBeSentIsSaidWithItsReason) {
+    serveUnit(127);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a failure with a text", [] { throw std::runtime_error("no link to the unit\x1b[2J"); },
+         "no link to the unit\\x1b[2J"},
+        {"a failure of no known kind", [] { throw 42; }, "unknown failure"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        _update->setRebootSender([&c](std::string const&) { c.fault(); });
+        rz4test::writeBytes(_update->getImagePath(), imageBytes(20000, 25));
+        _events.clear();
+        run(PHASE_UPLOAD);
+        EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
+                                               FirmwareUpdate::kRebootNotSentText + c.reason);
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        EXPECT_FALSE(saw("screen 1"));
+    }
+}
+
 // The unit closes the session where its answer was due: after the image's last byte (no 226),
 // at the rename of the whole image, at the reading back. A new session asks the unit what it holds
 // and goes on from there: the whole image is renamed, read back and rebooted on. Where the unit
@@ -888,6 +917,10 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         // The bytes read back stand against any size the unit gives for them afterwards.
         {"a size reply that does not read", {"--size-after-retr", "213 " + size + " octets"}, ""},
         {"the size refused", {"--size-after-retr", "550 Not available."}, ""},
+        // Neither the size nor a listing says anything before the reboot: the bytes read back stand.
+        {"the size and every listing refused",
+         {"--size-after-retr", "550 Not available.", "--refuse-command", "LIST", "--refuse-command", "NLST"},
+         ""},
         {"a size 1,000 bytes low",
          {"--size-after-retr", "213 " + std::to_string(image.size() - 1000)},
          "",
