@@ -30,7 +30,6 @@
 
 namespace {
 
-const char* const kUpdateListName = "update.xml";
 const char* const kLocalImageName = "updRz4Tar";
 const int kScreenAfterUpdate = 1;
 
@@ -78,7 +77,7 @@ FirmwareUpdate::FirmwareUpdate() {
     // GUI thread, before any worker exists.
     CurlTransfer::initLibrary();
     std::string writable = fw::CCFileUtils::sharedFileUtils()->getCachePath();
-    _xmlPath = writable + kUpdateListName;
+    _xmlPath = writable + firmwareupdate::kUpdateListName;
     _imagePath = writable + kLocalImageName;
 }
 

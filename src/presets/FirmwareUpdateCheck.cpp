@@ -14,7 +14,6 @@ namespace {
 
 const char* const kUpdateListContainer = "vexo-rz4-update";
 const char* const kTestUpdateListContainer = "vexo-rz4-update-test";
-const char* const kUpdateListName = "update.xml";
 
 }  // namespace
 
@@ -28,7 +27,7 @@ void FirmwareUpdate::runCheck(Job& job) {
         return;
     }
     std::string url = job.storeUrl + (job.proxy.testMode ? kTestUpdateListContainer : kUpdateListContainer) +
-                      "/" + kUpdateListName;
+                      "/" + firmwareupdate::kUpdateListName;
     std::string failure = Callbacks::fetch(job, url, _xmlPath, TransferLimits::updateList());
     if (!failure.empty()) {
         queueNetworkError(job, kCheckFailedText + failure);

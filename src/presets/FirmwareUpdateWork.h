@@ -20,6 +20,8 @@
 
 namespace firmwareupdate {
 
+/// The update list's name, in the store's container and in the cache.
+inline const char* const kUpdateListName = "update.xml";
 /// The image's name on the unit.
 inline const char* const kUnitImageName = "updRZ4Tar";
 
