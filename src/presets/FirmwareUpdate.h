@@ -13,7 +13,8 @@
 // The unit is rebooted only on the very bytes sent, whatever another copy of the application wrote
 // meanwhile: once the upload ended well, the unit's image is read back on the upload's session and
 // compared with the image sent as it arrives, never held in memory (the screen says so, shows its
-// progress and offers to stop it). A unit that will not serve it (RETR refused for good) has only
+// progress and offers to stop it); a session the unit closes in place of its answer is followed by
+// a new one that asks again. A unit that will not serve it (RETR refused for good) has only
 // the size it gives to confirm it, and one that gives neither only its folder's listing, which must
 // show the image at the size sent (a refused RETR may be an image another program removed). The
 // strongest answer decides, and a weaker one (a size, a listing) never undoes a stronger one: after
