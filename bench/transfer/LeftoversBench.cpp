@@ -6,9 +6,16 @@
 // - records of a folder the unit lacks (nothing can be asked; they wait for a later start).
 // Counters: how many records one start settled ("settled") and how many wait ("waiting"). The
 // transfers' transcript goes to standard error: send it elsewhere (2>/dev/null) to read the figures.
+//
+// Then 10,000 records that no listing can decide (temporaries a full disk never kept, on a unit
+// whose listings hide dot-names): three starts, each the time to its first transfer, the commands
+// the unit heard and the records left after it. Last, the comparison of a 100 kB preset read back
+// with what was sent, every byte, beside a digest of its longest power-of-two prefix.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <boost/crc.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +27,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace {
@@ -112,6 +120,115 @@ BENCHMARK(NextStartRemoval)
     ->Args({1000, static_cast<int>(Leftovers::FolderMissing)})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+/// A scratch folder with a unit served from it.
+class Scratch {
+public:
+    explicit Scratch(std::vector<std::string> options) {
+        std::string pattern = (fs::temp_directory_path() / "rz4judgebench.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        _temp = pattern;
+        fs::create_directories(_temp / "unit/presets");
+        fs::create_directories(_temp / "records");
+        std::ofstream(_temp / "unit/presets/Preset_1.preset") << "a slot";
+        UnitUploadRecords::setFolder((_temp / "records").string());
+        TransferLimits::setOverride(TransferLimits());
+        _unit = std::make_unique<rz4test::FtpPeer>("127.0.61.3", (_temp / "unit").string(), options);
+    }
+    ~Scratch() {
+        _unit.reset();
+        UnitUploadRecords::setFolder("");
+        std::error_code ec;
+        fs::remove_all(_temp, ec);
+    }
+    rz4test::FtpPeer& unit() { return *_unit; }
+    fs::path const& temp() const { return _temp; }
+    size_t recordsLeft() const {
+        size_t count = 0;
+        for (auto const& entry : fs::directory_iterator(_temp / "records")) count += entry.is_regular_file();
+        return count;
+    }
+
+private:
+    fs::path _temp;
+    std::unique_ptr<rz4test::FtpPeer> _unit;
+};
+
+void UndecidedRecordsThreeStarts(benchmark::State& state) {
+    int const count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scratch scratch({"--hide-dot-names"});
+        for (int i = 0; i < count; ++i)
+            UnitUploadRecords::begin(scratch.unit().host(), scratch.unit().port(), "presets/",
+                                     UnitUploadRecords::newTemporaryName(), -1)
+                .reset();
+        for (int start = 1; start <= 3; ++start) {
+            UnitAbilities::forgetAllForTests();
+            size_t const heardBefore = scratch.unit().commands().size();
+            auto const began = std::chrono::steady_clock::now();
+            std::string listing;
+            auto list = CurlTransfer::unit(nullptr, scratch.unit().host(), scratch.unit().port(), "presets/",
+                                           TransferLimits::listing());
+            list->listNamesOnly();
+            list->receiveListingInto(listing);
+            list->perform();
+            double const seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            std::string const n = std::to_string(start);
+            state.counters["start" + n + "_s"] = seconds;
+            state.counters["start" + n + "_commands"] =
+                static_cast<double>(scratch.unit().commands().size() - heardBefore);
+            state.counters["start" + n + "_left"] = static_cast<double>(scratch.recordsLeft());
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(UndecidedRecordsThreeStarts)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// The unit holding a 100 kB preset as sent, and the bytes sent.
+struct PresetOnUnit {
+    Scratch scratch{{}};
+    std::string sent = std::string(100000, '\0');
+    PresetOnUnit() {
+        for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>((i * 7919u) >> 3);
+        std::ofstream(scratch.temp() / "unit/presets/Preset_5.preset", std::ios::binary) << sent;
+    }
+};
+
+void ReadBackComparedWhole(benchmark::State& state) {
+    PresetOnUnit preset;
+    UnitFileJudgement::Sent what;
+    what.bytes = reinterpret_cast<unsigned char const*>(preset.sent.data());
+    what.size = preset.sent.size();
+    for (auto _ : state) {
+        UnitFileJudgement judge(nullptr, preset.scratch.unit().host(), preset.scratch.unit().port());
+        auto const compared = judge.compare("presets/", "Preset_5.preset", what,
+                                            UnitFileJudgement::Clock::now() + std::chrono::seconds(5));
+        if (compared.bytes != UnitFileJudgement::Bytes::Same) throw std::runtime_error("not the same");
+    }
+}
+
+void ReadBackPrefixDigest(benchmark::State& state) {
+    PresetOnUnit preset;
+    for (auto _ : state) {
+        std::string bytes;
+        auto run = CurlTransfer::unit(nullptr, preset.scratch.unit().host(), preset.scratch.unit().port(),
+                                      "presets/Preset_5.preset", TransferLimits::listing());
+        run->readToTheEnd();
+        run->receiveInto(bytes);
+        run->performAlone();
+        size_t length = 1;
+        while (length * 2 <= bytes.size()) length *= 2;
+        boost::crc_32_type crc;
+        crc.process_bytes(bytes.data(), length);
+        benchmark::DoNotOptimize(crc.checksum());
+    }
+}
+
+BENCHMARK(ReadBackComparedWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBackPrefixDigest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -209,6 +209,9 @@ CurlTransfer::Sent CurlTransfer::settleCut(Sent sent, Cut& cut) {
                         PeerText::escaped(_failureText).c_str());
             _outcome = Outcome::Done;
             _failureText.clear();
+            // The target's size, which the unit now gives for a file it holds, lets its refusal of
+            // SIZE say that the temporary is gone.
+            cleanup.judgement().size(_unitFolder, _unitName, deadline);
             // The temporary, if the rename left it, goes the way of any leftover: removed now where
             // the unit lets us, else by a later start.
             cleanup.removeCut(_unitFolder, cut.name, deadline, true, cut.record.get());

@@ -52,6 +52,7 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
                                             UnitUploadRecords::Record* record) {
     long long size = -1;
     long reply = 0;
+    std::string replyLine;
     bool ended = storeEnded;
     Removal removal = Removal::Kept;
     int deletesOfAFileThere = 0;
@@ -75,7 +76,8 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
             break;
         }
         reply = replies[0];
-        Meaning const meaning = unitreplies::meaningOf(reply, _judge.lastRefusalLine());
+        replyLine = _judge.lastRefusalLine();
+        Meaning const meaning = unitreplies::meaningOf(reply, replyLine);
         _judge.forgetListings(folder);
         UnitFileJudgement::Said const said = _judge.presence(folder, name, deadline);
         // While the unit may still write the STOR, no answer proves it gone: a unit that writes to
@@ -99,12 +101,12 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
         }
         if (++deletesOfAFileThere >= kMostDeletesOfAFileThere) break;
     }
-    settle(record, removal, size, reply, folder, name);
+    settle(record, removal, size, reply, replyLine, folder, name);
     return removal;
 }
 
 void UnitCleanup::settle(UnitUploadRecords::Record* record, Removal removal, long long size, long reply,
-                         std::string const& folder, std::string const& name) {
+                         std::string const& replyLine, std::string const& folder, std::string const& name) {
     switch (removal) {
         case Removal::Gone:
             if (record) record->gone();
@@ -112,8 +114,7 @@ void UnitCleanup::settle(UnitUploadRecords::Record* record, Removal removal, lon
         case Removal::RefusedForGood: {
             // Said once, with the upload's failure and on the screen, and not asked again at every
             // start: the unit will not remove it.
-            std::string const why =
-                std::to_string(reply) + unitftp::replyTextOf(_judge.lastRefusalLine(), reply);
+            std::string const why = std::to_string(reply) + unitftp::replyTextOf(replyLine, reply);
             diag::errorf("The unit at %s:%ld will not delete %s%s: %s\n", PeerText::escaped(_host).c_str(),
                          _port > 0 ? _port : 21L, PeerText::escaped(folder).c_str(),
                          PeerText::escaped(name).c_str(), why.c_str());
@@ -166,6 +167,13 @@ bool UnitCleanup::sweep() {
         for (UnitUploadRecords::Record* record : records) names.push_back(record->name());
         std::vector<UnitFileJudgement::Said> said = _judge.sizes(folder, names, deadline);
         if (probed) said.erase(said.begin());
+        // Where the name says nothing, the folder's listing: asked once for all of them, and read
+        // again once every shown dot-name of ours has taught which forms show dot-names.
+        for (size_t i = 0; i < records.size(); ++i)
+            if (said[i].holds == Holds::Unknown && (said[i].answered || secondsToGo(deadline) > 0)) {
+                UnitFileJudgement::Said const listed = _judge.listed(folder, records[i]->name(), deadline);
+                if (listed.holds == Holds::Yes) said[i] = listed;
+            }
         std::vector<UnitUploadRecords::Record*> doomed;
         std::vector<UnitUploadRecords::Record*> undecidedHere;
         for (size_t i = 0; i < records.size(); ++i) {
@@ -244,7 +252,7 @@ bool UnitCleanup::sweep() {
                     undecidedHere.push_back(record);
                     continue;
                 }
-                settle(record, removal, -1, reply, folder, record->name());
+                settle(record, removal, -1, reply, lastRefusal, folder, record->name());
             }
         }
         for (UnitUploadRecords::Record* record : undecidedHere) undecided(*record, dropped);

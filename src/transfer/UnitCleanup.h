@@ -72,9 +72,10 @@ private:
     /// Whose the file under the record's own name is.
     enum class Whose { Ours, NotOurs, Unknown };
     Whose whoseFile(UnitUploadRecords::Record const& record, Clock::time_point deadline);
-    /// Drops or keeps `record` by how its removal ended, saying a refusal for good once.
+    /// Drops or keeps `record` by how its removal ended (the last reply `reply`, its line
+    /// `replyLine`), saying a refusal for good once.
     void settle(UnitUploadRecords::Record* record, Removal removal, long long size, long reply,
-                std::string const& folder, std::string const& name);
+                std::string const& replyLine, std::string const& folder, std::string const& name);
     /// A record no answer decided this start: counted, and dropped (and named) at the last count.
     void undecided(UnitUploadRecords::Record& record, std::vector<std::string>& dropped);
 

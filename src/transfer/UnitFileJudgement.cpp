@@ -132,7 +132,8 @@ UnitFileJudgement::Said UnitFileJudgement::listed(std::string const& folder, std
 UnitFileJudgement::Said UnitFileJudgement::presence(std::string const& folder, std::string const& name,
                                                     Clock::time_point deadline) {
     Said const bySize = size(folder, name, deadline);
-    if (bySize.holds != Holds::Unknown || _cancelled || secondsLeftUntil(deadline) <= 0) return bySize;
+    // A cancel asked meanwhile lets the question end within its deadline: what a cancel leaves to do.
+    if (bySize.holds != Holds::Unknown || secondsLeftUntil(deadline) <= 0) return bySize;
     Said byListing = listed(folder, name, deadline);
     if (byListing.holds == Holds::Unknown && byListing.why.empty()) byListing.why = bySize.why;
     byListing.answered = byListing.answered || bySize.answered;
@@ -192,7 +193,6 @@ UnitFileJudgement::Compared UnitFileJudgement::compare(std::string const& folder
     run->onProgress([&](long long, long long) {
         takeArrived();
         keepDrawing();
-        if (_cancelled) return false;
         if (progress && !progress(result.received)) return false;
         return same;
     });
@@ -283,7 +283,7 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
                 covers = covers && unitftp::find(all, entry.name).present;
             if (covers) break;
         }
-        if (_cancelled || secondsLeftUntil(deadline) <= 0) break;
+        if (secondsLeftUntil(deadline) <= 0) break;
         Listing listing;
         listing.form = form;
         auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));

@@ -35,7 +35,8 @@ const char* const kSecondRecordHeader = "rz4control unit upload 2";
 const char* const kFirstRecordHeader = "rz4control unit upload 1";
 /// The bytes sent, written as hex, and the rest of a real host's and folder's record; a longer
 /// file is not read.
-const off_t kMaxRecordBytes = off_t(UnitUploadRecords::kKeptBytes) * 2 + 8192;
+const off_t kMaxFieldsBytes = 4096;
+const off_t kMaxRecordBytes = off_t(UnitUploadRecords::kKeptBytes) * 2 + kMaxFieldsBytes;
 
 std::mutex recordFolderAndPlacesGuard;
 std::string recordFolder;                      ///< guarded by recordFolderAndPlacesGuard
@@ -217,7 +218,9 @@ bool parseRecord(std::string const& text, RecordText& record) {
     return !record.host.empty() && !hasRecordBreakingCharacter(record.host) && isRecordPort(record.port) &&
            UnitUploadRecords::isUnitFolder(record.unitFolder) &&
            UnitUploadRecords::isRecordName(record.name) && (header != kFirstRecordHeader || temporary) &&
-           !(temporary && hasProof) && proofFits(record.proof, record.wholeSize) &&
+           !(temporary && hasProof) && (header != kRecordHeader || temporary || hasProof) &&
+           text.size() - record.proof.bytes.size() * 2 <= size_t(kMaxFieldsBytes) &&
+           proofFits(record.proof, record.wholeSize) &&
            sizesFit(record.name, record.wholeSize, record.cutSize) &&
            UnitUploadRecords::withinPlaces(record.unitFolder, record.name, record.wholeSize);
 }
@@ -466,7 +469,7 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
         return nullptr;
     RecordText const record{host, port, unitFolder, name, whole, -1, 0, proof};
     std::string const text = recordTextOf(record);
-    if (off_t(text.size()) > kMaxRecordBytes) return nullptr;
+    if (off_t(text.size() - proof.bytes.size() * 2) > kMaxFieldsBytes) return nullptr;
 
     std::string const base = where.back() == '/' ? where : where + "/";
     // Written under the sweep's temporary pattern and locked before it is renamed to a record's

@@ -68,7 +68,7 @@ public:
 
     // --- What proves a file ours ---
     /// The most bytes a record keeps of a file sent from memory.
-    static constexpr size_t kKeptBytes = 1u << 20;
+    static constexpr size_t kKeptBytes = 16u << 20;
     /// What a comparison of every byte with the unit's file needs: the bytes sent (a small file), or
     /// the local file they were sent from, where they start in it and their digest (SHA-1, hex).
     struct Proof {

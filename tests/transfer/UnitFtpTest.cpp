@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "transfer/UnitAbilities.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitFtp.h"
+#include "transfer/UnitReplies.h"
 
 namespace {
 
@@ -60,6 +63,98 @@ TEST(UnitFtpListingTest, ANameListGivesEachNameWithoutItsPath) {
     EXPECT_EQ(unitftp::namesOf("presets/Preset_1.preset\r\n.\r\n..\r\n.rz4-upload-x\n\r\nupdRZ4Tar"),
               (std::vector<std::string>{"Preset_1.preset", ".rz4-upload-x", "updRZ4Tar"}));
     EXPECT_TRUE(unitftp::namesOf("").empty());
+}
+
+TEST(UnitFtpListingTest, ALineOfNoKnownFormMakesTheListingNotUnderstoodAndAFolderBeforeANameIsDropped) {
+    unitftp::ReadListing const noGroup = unitftp::readListing(
+        "total 8\r\n-rw-r--r-- 1 ftp 4001406 Jan 01 00:00 updRZ4Tar\r\n", unitftp::Form::LongListing);
+    EXPECT_TRUE(noGroup.understood);
+    EXPECT_EQ(unitftp::find(noGroup, "updRZ4Tar").size, 4001406);
+    unitftp::ReadListing const odd = unitftp::readListing(
+        "-rw-r--r-- 1 ftp ftp 10 Jan 01 00:00 a\r\nsomething else\r\n", unitftp::Form::LongListing);
+    EXPECT_FALSE(odd.understood);
+    EXPECT_TRUE(unitftp::find(odd, "a").present) << "what it did read still shows";
+    unitftp::ReadListing const names =
+        unitftp::readListing("./updRZ4Tar\r\n.\r\n..\r\n", unitftp::Form::NameList);
+    ASSERT_EQ(names.entries.size(), 1u);
+    EXPECT_EQ(names.entries[0].name, "updRZ4Tar");
+    EXPECT_TRUE(unitftp::findInListing("./updRZ4Tar\r\n", "updRZ4Tar").present);
+    EXPECT_FALSE(unitftp::findInListing("-rw-r--r-- 1 ftp 4001406 Jan 01 00:00 other\r\nodd line\r\n", "x")
+                     .understood);
+}
+
+TEST(UnitRepliesTest, OneReadingOfAReplyEverywhere) {
+    using unitreplies::Meaning;
+    struct Case {
+        long code;
+        const char* line;
+        Meaning meaning;
+    };
+    const Case cases[] = {
+        {0, "", Meaning::None},
+        {250, "250 File removed.", Meaning::Positive},
+        {550, "550 File busy.", Meaning::Passing},
+        {550, "550 Permission denied.", Meaning::Refused},
+        {550, "550 No such file or directory.", Meaning::Refused},
+        {553, "553 Could not delete file.", Meaning::Refused},
+        {450, "450 File unavailable.", Meaning::Passing},
+        {421, "421 Too many connections.", Meaning::Passing},
+        {452, "452 No space left on device.", Meaning::Passing},
+        {552, "552 Quota exceeded.", Meaning::Passing},
+        {502, "502 Command not implemented.", Meaning::LacksCommand},
+    };
+    for (Case const& c : cases) EXPECT_EQ(unitreplies::meaningOf(c.code, c.line), c.meaning) << c.line;
+}
+
+// What the unit says of one file decides only where it speaks for that file.
+TEST(UnitFileJudgementTest, AnAnswerSaysAFileIsAbsentOnlyWhereItSpeaksForIt) {
+    using Holds = UnitFileJudgement::Holds;
+    auto view = [](std::vector<std::pair<std::string, std::string>> const& listings) {
+        UnitFileJudgement::FolderView v;
+        v.answered = true;
+        for (auto const& [form, text] : listings) v.listings.push_back({form, true, text});
+        return v;
+    };
+    std::string const temporary = ".rz4-upload-0123456789abcdef";
+    std::string const line = "-rw-r--r-- 1 ftp ftp 10 Jan 01 00:00 ";
+    struct Case {
+        const char* what;
+        UnitFileJudgement::FolderView view;
+        std::string name;
+        unsigned dotNameForms;
+        Holds holds;
+    };
+    const Case cases[] = {
+        {"a name list without the name", view({{"NLST", "Preset_1.preset\r\n"}}), "Preset_7.preset", 0,
+         Holds::No},
+        {"a name list that hides dot-names", view({{"NLST", "Preset_1.preset\r\n"}}), temporary, 0,
+         Holds::Unknown},
+        {"a name list seen showing a dot-name", view({{"NLST", "Preset_1.preset\r\n"}}), temporary,
+         UnitAbilities::NameList, Holds::No},
+        {"\".\" and \"..\" are no dot-names shown",
+         view({{"NLST", "Preset_1.preset\r\n"},
+               {"LIST -a", line + ".\r\n" + line + "..\r\n" + line + "Preset_1.preset\r\n"}}),
+         temporary, 0, Holds::Unknown},
+        {"a long listing lacking a name the name list has",
+         view(
+             {{"NLST", "Preset_1.preset\r\nPreset_2.preset\r\n"}, {"LIST -a", line + "Preset_1.preset\r\n"}}),
+         temporary, UnitAbilities::LongListingAll, Holds::Unknown},
+        {"a listing with a line not understood",
+         view({{"NLST", "Preset_1.preset\r\n"}, {"LIST", "what?\r\n"}}), "Preset_7.preset", 0, Holds::No},
+        {"a long listing not understood alone", view({{"LIST", "what?\r\n"}}), "Preset_7.preset", 0,
+         Holds::Unknown},
+        {"an empty name list", view({{"NLST", ""}}), "Preset_7.preset", 0, Holds::Unknown},
+        {"shown", view({{"NLST", "./" + temporary + "\r\n"}}), temporary, 0, Holds::Yes},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(UnitFileJudgement::judgeListings(c.view, nullptr, c.name, c.dotNameForms).holds, c.holds)
+            << c.what;
+
+    EXPECT_EQ(UnitFileJudgement::judgeSize(550, "550 Not found.", true).holds, Holds::No);
+    EXPECT_EQ(UnitFileJudgement::judgeSize(550, "550 Not found.", false).holds, Holds::Unknown)
+        << "a SIZE never seen answering 213 proves nothing";
+    EXPECT_EQ(UnitFileJudgement::judgeSize(550, "550 File busy.", true).holds, Holds::Unknown);
+    EXPECT_EQ(UnitFileJudgement::judgeSize(502, "502 Command not implemented.", true).holds, Holds::Unknown);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitNotices.h"
 #include "transfer/UnitUploadRecords.h"
 
@@ -219,7 +220,8 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
          "127.0.27.3",
          {"--plain"},
          Outcome::Cancelled,
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset"},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset",
+          "SIZE Preset_7.preset"},
          {}},
         {"refused",
          "127.0.27.4",
@@ -369,13 +371,13 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
         bool recordStays;  ///< removed, but kept on record until the next start
     };
     const std::vector<std::string> held = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
-                                           "USER rz4ftp", "DELE <temporary>"};
+                                           "USER rz4ftp", "DELE <temporary>",         "SIZE <temporary>"};
     // The rename unanswered may have been done: the unit is asked what it holds (a read-back on a
     // session of its own) before the temporary is removed.
-    const std::vector<std::string> stalled = {"USER rz4ftp",          "RNFR presets/<temporary>",
-                                              "STOR <temporary>",     "RNFR <temporary>",
-                                              "RNTO Preset_7.preset", "USER rz4ftp",
-                                              "USER rz4ftp",          "DELE <temporary>"};
+    const std::vector<std::string> stalled = {
+        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",
+        "RNFR <temporary>", "RNTO Preset_7.preset",     "USER rz4ftp",
+        "USER rz4ftp",      "DELE <temporary>",         "SIZE <temporary>"};
     const Case cases[] = {
         {"226 held", "127.0.27.7", {"--hold-final", "60"}, true, held, true, true},
         {"226 held, one session",
@@ -397,7 +399,7 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
          "127.0.27.11",
          {"--hold-final", "60", "--stall", "DELE"},
          true,
-         held,
+         std::vector<std::string>(held.begin(), held.end() - 1),
          false,
          false},
     };
@@ -513,9 +515,8 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
     std::copy_if(commands.begin(), commands.end(), std::back_inserter(sent), [](std::string const& line) {
         return line.rfind("DELE", 0) == 0 || line.rfind("LIST", 0) == 0 || line == "NLST";
     });
-    // Listed to see what is there, deleted, listed again to see it gone.
-    EXPECT_EQ(sent, (std::vector<std::string>{"NLST", "LIST -a", "DELE " + dead, "NLST", "LIST -a", "NLST",
-                                              "NLST"}))
+    // Listed to find a file the unit holds (its SIZE then speaks for absence), deleted, asked again.
+    EXPECT_EQ(sent, (std::vector<std::string>{"NLST", "LIST -a", "DELE " + dead, "NLST", "NLST"}))
         << "once, before the first transfer";
     std::vector<std::string> expected = {"Preset_1.preset", live, unrecorded};
     std::sort(expected.begin(), expected.end());
@@ -544,12 +545,12 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
     };
     const std::vector<std::string> nameRefused = {"USER rz4ftp", "RNFR presets/<temporary>",
                                                   "STOR <temporary>", "STOR Preset_7.preset"};
-    const std::vector<std::string> rnfrRefused = {"USER rz4ftp",      "RNFR presets/<temporary>",
-                                                  "STOR <temporary>", "RNFR <temporary>",
-                                                  "DELE <temporary>", "STOR Preset_7.preset"};
+    const std::vector<std::string> rnfrRefused = {
+        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",    "RNFR <temporary>",
+        "DELE <temporary>", "SIZE <temporary>",         "STOR Preset_7.preset"};
     const std::vector<std::string> rntoRefused = {
-        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>",    "RNFR <temporary>",
-        "RNTO Preset_7.preset", "DELE <temporary>",         "STOR Preset_7.preset"};
+        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>", "RNFR <temporary>",
+        "RNTO Preset_7.preset", "DELE <temporary>",         "SIZE <temporary>", "STOR Preset_7.preset"};
     // A refused RNTO may say no more than that this target may not be replaced by a rename: the
     // next upload renames again.
     const Case cases[] = {
@@ -591,10 +592,11 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         second.reset();
         std::vector<std::string> const all = fileCommands();
         std::vector<std::string> const secondUpload =
-            c.remembered ? std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}
-                         : std::vector<std::string>{"USER rz4ftp",      "STOR <temporary>",
-                                                    "RNFR <temporary>", "RNTO Preset_8.preset",
-                                                    "DELE <temporary>", "STOR Preset_8.preset"};
+            c.remembered
+                ? std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}
+                : std::vector<std::string>{"USER rz4ftp",          "STOR <temporary>", "RNFR <temporary>",
+                                           "RNTO Preset_8.preset", "DELE <temporary>", "SIZE <temporary>",
+                                           "STOR Preset_8.preset"};
         EXPECT_EQ(
             std::vector<std::string>(all.begin() + std::min(all.size(), c.firstUpload.size()), all.end()),
             secondUpload)
@@ -631,14 +633,15 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
         std::vector<std::string> commands;
     };
     const std::vector<std::string> plain = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
-                                            "DELE Preset_7.preset"};
+                                            "DELE Preset_7.preset", "SIZE Preset_7.preset"};
     const std::vector<std::string> renamed = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
-                                              "DELE <temporary>"};
-    const std::vector<std::string> plainDropped = {"USER rz4ftp", "RNFR presets/<temporary>",
+                                              "DELE <temporary>", "SIZE <temporary>"};
+    const std::vector<std::string> plainDropped = {"USER rz4ftp",          "RNFR presets/<temporary>",
                                                    "STOR Preset_7.preset", "USER rz4ftp",
-                                                   "DELE Preset_7.preset"};
-    const std::vector<std::string> renamedDropped = {"USER rz4ftp", "RNFR presets/<temporary>",
-                                                     "STOR <temporary>", "USER rz4ftp", "DELE <temporary>"};
+                                                   "DELE Preset_7.preset", "SIZE Preset_7.preset"};
+    const std::vector<std::string> renamedDropped = {"USER rz4ftp",      "RNFR presets/<temporary>",
+                                                     "STOR <temporary>", "USER rz4ftp",
+                                                     "DELE <temporary>", "SIZE <temporary>"};
     const Case cases[] = {
         {"plain, one session, answered late",
          "127.0.27.30",
@@ -656,7 +659,8 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
          "127.0.27.33",
          {"--plain", "--dele-busy", "2"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset",
-          "DELE Preset_7.preset", "DELE Preset_7.preset"}},
+          "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset", "DELE Preset_7.preset",
+          "SIZE Preset_7.preset"}},
         {"plain, the server's own temporary", "127.0.27.34", {"--plain", "--own-temporary"}, plain},
         {"renames, the server's own temporary", "127.0.27.35", {"--own-temporary"}, renamed},
     };
@@ -689,11 +693,12 @@ TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartR
          "127.0.27.42",
          {"--plain", "--own-temporary", "--slow-end", "3"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
-          "DELE Preset_7.preset"}},
+          "DELE Preset_7.preset", "SIZE Preset_7.preset"}},
         {"renames",
          "127.0.27.43",
          {"--own-temporary", "--slow-end", "3"},
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>", "USER rz4ftp", "DELE <temporary>"}},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>", "USER rz4ftp", "DELE <temporary>",
+          "SIZE <temporary>"}},
     };
     std::string const bytes(8 * 1024 * 1024, 'p');
     for (Case const& c : cases) {
@@ -742,8 +747,9 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
     auto refused = cancelledUpload("Preset_7.preset", bytes);
     EXPECT_EQ(refused->perform(), Outcome::Cancelled) << refused->failureText();
     refused.reset();
-    EXPECT_EQ(fileCommands(), (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>",
-                                                        "STOR Preset_7.preset", "DELE Preset_7.preset"}));
+    EXPECT_EQ(fileCommands(),
+              (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
+                                        "DELE Preset_7.preset", "SIZE Preset_7.preset"}));
     EXPECT_TRUE(recordsLeft().empty());
     std::string const unitName = _peer->host() + ":" + std::to_string(_peer->port());
     EXPECT_EQ(said, std::vector<std::string>{"The unit at " + unitName +
@@ -794,6 +800,9 @@ TEST_F(UnitPeerTest, TheNextStartRemovesAFileUnderItsOwnNameOnlyWhereItsBytesSho
          false},
         {"another program's file below the whole size", "Preset_7.preset", unitpeer::noise(999, 9), -1,
          false},
+        // Past the longest power of two a digest of first bytes would have covered.
+        {"another program's file sharing our first bytes", "Preset_7.preset",
+         sent.substr(0, 600) + unitpeer::noise(100, 13), -1, false},
         {"ours whole", "Preset_7.preset", sent, -1, false},
         {"larger since", "Preset_7.preset", sent + sent, -1, false},
         {"a temporary name", UnitUploadRecords::newTemporaryName(), unitpeer::noise(1000, 10), -1, true},
@@ -867,36 +876,36 @@ TEST_F(UnitPeerTest, TheNextStartRemovesLeftoversOnWhatTheUnitSaysOfThoseVeryFil
 }
 
 // A unit that refuses every delete ("550 Delete refused.", as a server set to deny DELE answers) is
-// asked a few times right after the cut, then once at the next start: the record is dropped, and
-// the user told once which file the unit would not delete and why. A later start asks nothing.
-TEST_F(UnitPeerTest, AUnitThatRefusesEveryDeleteIsAskedOnceAStartAndTheUserToldOnce) {
+// asked once right after the cut, the file still there: the refusal is the unit's word for good,
+// said with the upload's failure and to the user at once, and the record dropped. A later start
+// asks nothing.
+TEST_F(UnitPeerTest, AUnitThatRefusesEveryDeleteIsSaidWithTheFailureAndNotAskedAgain) {
     serve("127.0.27.46", {"--plain", "--refuse-dele"});
     UnitNotices::take();
     std::string const bytes(8 * 1024 * 1024, 'p');
     auto upload = cancelledUpload("Preset_7.preset", bytes);
     EXPECT_EQ(upload->perform(), Outcome::Cancelled) << upload->failureText();
+    std::string const cause = "the unit will not delete presets/Preset_7.preset: 550 Delete refused.";
+    EXPECT_EQ(upload->keptOnUnit(), cause);
     upload.reset();
     auto deletes = [this] {
         std::vector<std::string> const commands = fileCommands();
         return std::count(commands.begin(), commands.end(), "DELE Preset_7.preset");
     };
-    long const afterTheCut = deletes();
-    EXPECT_GE(afterTheCut, 1);
-    EXPECT_LE(afterTheCut, 4) << "a refusal is not asked again and again";
-    EXPECT_EQ(recordsLeft().size(), 1u) << "550 may be a unit still busy: the next start asks";
-    EXPECT_TRUE(UnitNotices::take().empty());
+    EXPECT_EQ(deletes(), 1) << "a refusal is not asked again and again";
+    EXPECT_TRUE(recordsLeft().empty());
+    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, UnitNotices::kNotDeletedText);
+    EXPECT_EQ(told[0].cause, cause);
 
     for (int start = 0; start < 2; ++start) {
         UnitAbilities::forgetAllForTests();
         listPresets();
     }
-    EXPECT_EQ(deletes(), afterTheCut + 1) << "once, at the first start";
-    EXPECT_TRUE(recordsLeft().empty());
+    EXPECT_EQ(deletes(), 1) << "nothing is asked at a later start";
     EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"});
-    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text, UnitNotices::kNotDeletedText);
-    EXPECT_EQ(told[0].cause, "the unit will not delete presets/Preset_7.preset: 550 Delete refused.");
+    EXPECT_TRUE(UnitNotices::take().empty()) << "said once";
 }
 
 // A unit that could not be reached at the first transfer to it is not taken as swept: the next
@@ -1014,6 +1023,79 @@ TEST_F(UnitPeerTest, TheUnitsReasonIsSaidWholeAndOnlyAnEndlessOneIsCut) {
         EXPECT_EQ(upload->perform(), Outcome::Refused) << c.name;
         EXPECT_EQ(upload->failureText(), c.said) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// On a unit whose listings hide dot-names (and show "." and ".." in their place), the name itself is
+// asked: what a killed upload left under a temporary name goes at the next start, and one whose
+// delete the unit refuses stays, said with the upload's failure, never dropped as gone unasked.
+TEST_F(UnitPeerTest, OnAUnitThatHidesDotNamesTheNameItselfIsAsked) {
+    serve("127.0.27.60", {"--hide-dot-names"});
+    std::string const killed = UnitUploadRecords::newTemporaryName();
+    std::ofstream(_temp / "ftp/presets" / killed) << std::string(300000, 'k');
+    std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
+    UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", killed, -1).reset();
+    listPresets();
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"}) << "the killed upload's part is removed";
+    EXPECT_TRUE(recordsLeft().empty());
+
+    serve("127.0.27.61", {"--hide-dot-names", "--disk-full", "451:100000", "--dele-reply", "550"});
+    UnitNotices::take();
+    std::string const bytes(600000, 'p');
+    auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
+    upload->send(bytes.data(), bytes.size());
+    EXPECT_NE(upload->perform(), Outcome::Done);
+    EXPECT_EQ(upload->keptOnUnit().rfind("the unit will not delete presets/.rz4-upload-", 0), 0u)
+        << upload->keptOnUnit();
+    upload.reset();
+    std::vector<std::string> const left = onUnit();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(UnitUploadRecords::isTemporaryName(left[0])) << "the unit kept it";
+    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+    ASSERT_EQ(told.size(), 1u) << "the user is told, at the time";
+    EXPECT_EQ(told[0].cause, "the unit will not delete presets/" + left[0] + ": 550 Could not delete file.");
+}
+
+// A file is what was sent only where every byte is, and no more: the start of it is a cut copy, a
+// byte changed anywhere or one byte more is another file. Listings in a form the application cannot
+// read say nothing; a group column missing or a folder before each name is still read.
+TEST_F(UnitPeerTest, TheJudgementComparesEveryByteAndReadsTheUnitsListingForms) {
+    std::string const sent = unitpeer::noise(100000, 21);
+    struct Case {
+        const char* what;
+        std::string onUnit;
+        UnitFileJudgement::Bytes bytes;
+    };
+    std::string changedLate = sent;
+    changedLate[99990] ^= 1;
+    const Case cases[] = {
+        {"every byte", sent, UnitFileJudgement::Bytes::Same},
+        {"the start only", sent.substr(0, 99999), UnitFileJudgement::Bytes::StartOnly},
+        {"a byte changed near the end", changedLate, UnitFileJudgement::Bytes::Other},
+        {"one byte more", sent + "x", UnitFileJudgement::Bytes::Other},
+    };
+    serve("127.0.27.62", {"--list-no-group", "--nlst-prefix"});
+    auto const deadline = UnitFileJudgement::Clock::now() + std::chrono::seconds(10);
+    for (Case const& c : cases) {
+        std::ofstream(_temp / "ftp/presets/Preset_5.preset", std::ios::binary) << c.onUnit;
+        UnitFileJudgement judge(nullptr, _peer->host(), _peer->port());
+        UnitFileJudgement::Sent what;
+        what.bytes = reinterpret_cast<unsigned char const*>(sent.data());
+        what.size = sent.size();
+        UnitFileJudgement::Compared const compared =
+            judge.compare("presets/", "Preset_5.preset", what, deadline);
+        EXPECT_EQ(compared.bytes, c.bytes) << c.what;
+    }
+    std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "12345";
+    UnitFileJudgement judge(nullptr, _peer->host(), _peer->port());
+    UnitFileJudgement::Said const shown = judge.listed("presets/", "Preset_1.preset", deadline);
+    EXPECT_EQ(shown.holds, UnitFileJudgement::Holds::Yes);
+    EXPECT_EQ(shown.size, 5) << "read from a line without its group column";
+    EXPECT_EQ(judge.listed("presets/", "Preset_9.preset", deadline).holds, UnitFileJudgement::Holds::No)
+        << "a name list giving \"./NAME\" speaks for a plain name";
 }
 
 }  // namespace
