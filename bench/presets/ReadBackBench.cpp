@@ -4,7 +4,10 @@
 //   pieces, handed over at each progress call, here every 64 pieces);
 // - BM_ReadBackFromLoopbackUnit: the whole path, RETR from pyftpdlib on loopback into the
 //   comparison, as the upload reads back;
-// - BM_ReadBackDiscarded: the same RETR with its bytes dropped, the transfer's own cost.
+// - BM_ReadBackDiscarded: the same RETR with its bytes dropped, the transfer's own cost;
+// - BM_PrefixDigestsEarlierWay: beside them, what an image's proof cost before every byte was
+//   compared: CRC-32 digests of the power-of-two prefixes of its first 8 MiB, sent and read back
+//   (the rest of the image never looked at).
 // Counters: peak_rss_MiB (the process's peak resident size so far), buffer_KiB (the most the
 // transfer's buffer held between two progress calls). The image is made at run time. The
 // transfers' transcript goes to standard error: send it elsewhere (2>/dev/null).
@@ -20,6 +23,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <boost/crc.hpp>
 
 #include "presets/FirmwareReadBack.h"
 #include "tests/peers/FtpPeer.h"
@@ -153,9 +159,43 @@ void BM_ReadBackDiscarded(benchmark::State& state) {
     readBack(state, false);
 }
 
+/// The earlier proof: the digests of the power-of-two prefixes of at most the first 8 MiB.
+std::vector<uint32_t> prefixDigests(char const* head, size_t size) {
+    std::vector<uint32_t> digests;
+    size = std::min<size_t>(size, 8u << 20);
+    boost::crc_32_type crc;
+    size_t done = 0;
+    for (size_t length = 1; length <= size; length *= 2) {
+        crc.process_bytes(head + done, length - done);
+        done = length;
+        digests.push_back(crc.checksum());
+    }
+    return digests;
+}
+
+void BM_PrefixDigestsEarlierWay(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::string const& block = noiseBlock();
+    const size_t head = 8u << 20;
+    std::string sent(head, '\0');
+    std::string arrived;
+    for (auto _ : state) {
+        // The digests of the sent image's head, read from its file, against those of the unit's
+        // head as it arrives in the transfer library's pieces.
+        if (::pread(f.imageFd(), sent.data(), head, 0) != static_cast<ssize_t>(head))
+            state.SkipWithError("the image could not be read");
+        const std::vector<uint32_t> ours = prefixDigests(sent.data(), head);
+        arrived.clear();
+        for (size_t at = 0; at < head; at += kPiece) arrived.append(block, at % block.size(), kPiece);
+        if (prefixDigests(arrived.data(), arrived.size()) != ours) state.SkipWithError("the digests differ");
+    }
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+
 BENCHMARK(BM_CompareAsItArrives)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadBackDiscarded)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadBackFromLoopbackUnit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrefixDigestsEarlierWay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

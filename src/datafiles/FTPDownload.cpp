@@ -42,7 +42,10 @@ void FTPDownload::_perform() {
             endedShort = static_cast<long long>(transfer->received());
     }
     if (declared > 0) tellShortTransfer(declared, true);
-    if (endedShort >= 0) tellEndedShort(endedShort);
+    if (endedShort >= 0 && readWholeAfterEndedShort(endedShort)) {
+        reportDone();
+        return;
+    }
     if (abortedWithoutSize > 0) tellShortTransfer(abortedWithoutSize, false);
     reportError();
 }
@@ -53,7 +56,7 @@ void FTPDownload::tellShortTransfer(long long declared, bool sizeDeclared) {
     // the size is wrong does not get its file taken. A unit without SIZE was read to its end
     // already: the second read tells a unit that aborts at the same byte every time from a
     // connection cut once.
-    auto whole = readAgain(true);
+    auto whole = readToTheEnd();
     if (!whole) return;
     CurlTransfer::Outcome const read = whole->outcome();
     auto const sent = whole->received();
@@ -73,22 +76,35 @@ void FTPDownload::tellShortTransfer(long long declared, bool sizeDeclared) {
     failureText = "the unit declared " + std::to_string(declared) + " bytes and sent " + std::to_string(sent);
 }
 
-void FTPDownload::tellEndedShort(long long ended) {
+bool FTPDownload::readWholeAfterEndedShort(long long ended) {
     // A data connection that ends early reads the same whether the unit ended it or the link lost
-    // it (the unit's 426 after it is never read): only the same end again is the unit's word.
-    auto again = readAgain(false);
-    if (!again) return;
-    if (again->outcome() == CurlTransfer::Outcome::Refused &&
-        again->received() == static_cast<unsigned long long>(ended))
-        return;
+    // it (the unit's 426 after it is never read): only the same end again is the unit's word. A
+    // second read that comes whole is the file, and is kept.
+    CurlTransfer::Outcome const firstOutcome = outcome;
+    std::string const firstFailure = failureText;
+    long const firstStatus = status;
+    auto again = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
+    if (receiveDataFile(*again, localFolder, name)) return true;
+    // The user stopped it: that ends the operation, as a cancel of the first read would.
+    if (outcome == CurlTransfer::Outcome::Cancelled) return false;
+    bool const endedShortAgain = again->declaredSize() > static_cast<long long>(again->received());
+    if (outcome == CurlTransfer::Outcome::Refused && !endedShortAgain) return false;  // the file's own fault
+    if (outcome == CurlTransfer::Outcome::Refused &&
+        again->received() == static_cast<unsigned long long>(ended)) {
+        outcome = firstOutcome;
+        failureText = firstFailure;
+        status = firstStatus;
+        return false;
+    }
     outcome = CurlTransfer::Outcome::Failed;
     failureText = "the file's data was cut at " + std::to_string(ended) + " bytes, then at " +
                   std::to_string(again->received());
+    return false;
 }
 
-std::unique_ptr<CurlTransfer> FTPDownload::readAgain(bool toTheEnd) {
+std::unique_ptr<CurlTransfer> FTPDownload::readToTheEnd() {
     auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
-    if (toTheEnd) transfer->readToTheEnd();
+    transfer->readToTheEnd();
     transfer->discardReceived();
     if (transfer->perform() != CurlTransfer::Outcome::Cancelled) return transfer;
     // The user stopped it: that ends the operation, as a cancel of the first read would.

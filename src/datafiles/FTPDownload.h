@@ -45,11 +45,11 @@ private:
     /// the unit did in failureText.
     void tellShortTransfer(long long declared, bool sizeDeclared);
     /// After the data ended orderly at `ended` bytes, short of the size the unit declared: reads
-    /// the file once more, and unless it ends at the same byte and the same way, the link cut it
-    /// and the failure is a passing one.
-    void tellEndedShort(long long ended);
-    /// Reads the file once more, its bytes counted and dropped (to the end of its data with
-    /// `toTheEnd`, past any size declared); null, with the operation cancelled, when the user
-    /// stopped it.
-    std::unique_ptr<CurlTransfer> readAgain(bool toTheEnd);
+    /// the file once more into its place. True when that read came whole and passed the check;
+    /// else, unless it ended at the same byte and the same way (the unit's word) or the file
+    /// itself was refused, the link cut it and the failure is a passing one.
+    bool readWholeAfterEndedShort(long long ended);
+    /// Reads the file once more to the end of its data, past any size declared, its bytes counted
+    /// and dropped; null, with the operation cancelled, when the user stopped it.
+    std::unique_ptr<CurlTransfer> readToTheEnd();
 };

@@ -13,7 +13,8 @@
 // The unit is rebooted only on the very bytes sent, whatever another copy of the application wrote
 // meanwhile: once the upload ended well, the unit's image is read back on the upload's session and
 // compared with the image sent as it arrives, never held in memory (the screen says so, shows its
-// progress and offers to stop it). A unit that will not serve it (RETR refused for good) has only
+// progress and offers to stop it); a session the unit closes in place of its answer is followed by
+// a new one that asks again. A unit that will not serve it (RETR refused for good) has only
 // the size it gives to confirm it, and one that gives neither only its folder's listing, which must
 // show the image at the size sent (a refused RETR may be an image another program removed). The
 // strongest answer decides, and a weaker one (a size, a listing) never undoes a stronger one: after
@@ -106,7 +107,10 @@ public:
     static const char* const kInvalidImageText;    ///< followed by why the image is refused
     static const char* const kUnitRefusedText;     ///< the unit's FTP server refused the image
     static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
-    static const char* const kNoImageUrlText;      ///< a download with no image known to fetch
+    /// Followed by why an upload that sent every byte failed (the unit's answer lost, say): never
+    /// said as an image that did not reach the unit.
+    static const char* const kSentUnconfirmedText;
+    static const char* const kNoImageUrlText;  ///< a download with no image known to fetch
     /// Followed by why no reboot was sent after the upload: the unit's image is not the one sent
     /// (another copy replaced it), or the unit did not confirm it.
     static const char* const kNotConfirmedText;
@@ -237,14 +241,15 @@ private:
     void waitBeforeReboot(double seconds);
     /// How the unit's image compares with the image sent.
     enum class UnitImage {
-        Same,        ///< confirmed: the bytes read back, else the size it gives, else its listing's
-        Unknown,     ///< this answer says nothing (RETR or SIZE refused, a reply that does not read,
-                     ///< an empty listing): a weaker one is asked, and none undoes a stronger one
-        Different,   ///< not the image sent, and no whole image: a mix of two, or a cut copy of ours
-        Replaced,    ///< its bytes are another whole image: another program's
-        OtherSize,   ///< the unit gives or lists another size: whose it is cannot be told
-        Unanswered,  ///< the unit gave no answer that confirms it (cut, stopped, none read)
-        Gone,        ///< the unit's listing shows other files, not the image
+        Same,          ///< confirmed: the bytes read back, else the size it gives, else its listing's
+        Unknown,       ///< this answer says nothing (RETR or SIZE refused, a reply that does not read,
+                       ///< an empty listing): a weaker one is asked, and none undoes a stronger one
+        Different,     ///< not the image sent, and no whole image: a mix of two, or a cut copy of ours
+        Replaced,      ///< its bytes are another whole image: another program's
+        OtherSize,     ///< the unit gives or lists another size: whose it is cannot be told
+        NotConfirmed,  ///< the unit gave no answer that confirms it (its reading cut, none read)
+        CheckStopped,  ///< the user stopped the reading back, or the application ends
+        Gone,          ///< the unit's listing shows other files, not the image
     };
     /// The answer that confirmed the image, strongest first.
     enum class Proof { ReadBack, Size, Listing };
@@ -253,8 +258,14 @@ private:
     /// stops when the application ends or at stopUnitCheck(). A copy that differs is checked as an
     /// image (FirmwareImageCheck) to tell another program's whole image from a mix. Every byte
     /// come and matching confirms it, whatever reply ended the reading. A unit that will not serve
-    /// it (a 5xx to RETR before any byte) gives Unknown. `why` says what was found otherwise.
+    /// it (a 5xx to RETR before any byte) gives Unknown. A connection the unit closed where its
+    /// answer was due is followed by a second reading on a new session. `why` says what was found
+    /// otherwise.
     UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
+    /// One reading of readBack(); `lostAnswer` says that the unit closed the connection where its
+    /// answer was due, and nothing that came differed.
+    UnitImage readBackOnce(Job& job, CurlHandle const& session, std::FILE* image, std::string& why,
+                           bool& lostAnswer);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// The unit's image by its folder's listing on `session`, within a command's 5 s: Same only

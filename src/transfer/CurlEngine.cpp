@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -17,6 +16,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "transfer/CurlTranscript.h"
 
 namespace {
 
@@ -88,10 +89,7 @@ int closeEngineSocket(void* user, curl_socket_t socket) {
 /// True once `text` holds the final line of an FTP reply ("451 ..." after any "451-..." lines).
 bool holdsFinalReply(std::string const& text) {
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        if (end - start >= 4 && std::isdigit(static_cast<unsigned char>(text[start])) &&
-            std::isdigit(static_cast<unsigned char>(text[start + 1])) &&
-            std::isdigit(static_cast<unsigned char>(text[start + 2])) && text[start + 3] == ' ')
-            return true;
+        if (CurlTranscript::isFinalReplyLine(text.substr(start, end - start))) return true;
     }
     return false;
 }

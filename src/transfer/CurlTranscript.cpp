@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cctype>
+
 #include "core/Diagnostics.h"
 #include "core/PeerText.h"
 
@@ -96,6 +98,70 @@ std::string format(curl_infotype type, char const* data, size_t size) {
         start = next;
     }
     return out;
+}
+
+// --- FTP replies ---
+
+namespace {
+
+bool startsWithCode(std::string const& line) {
+    return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           std::isdigit(static_cast<unsigned char>(line[1])) &&
+           std::isdigit(static_cast<unsigned char>(line[2]));
+}
+
+std::string withoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+/// A closing line that gives only figures (pure-ftpd's time and speed) says nothing of the reason.
+bool onlyFigures(std::string const& text) {
+    return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]));
+}
+
+}  // namespace
+
+bool isFinalReplyLine(std::string const& line) {
+    return startsWithCode(line) && line[3] == ' ';
+}
+
+bool ReplyLines::take(std::string const& given) {
+    std::string const line = withoutLineEnd(given);
+    if (_opening.empty()) {
+        _texts.clear();
+        _code = 0;
+        _line.clear();
+        // "451-..." opens a reply of several lines, which only "451 ..." ends.
+        if (startsWithCode(line) && line[3] == '-') {
+            _opening = line.substr(0, 3);
+            _texts.push_back(line.substr(4));
+            return false;
+        }
+        if (!isFinalReplyLine(line)) return false;
+        _texts.push_back(line.substr(4));
+    } else {
+        bool const closing = isFinalReplyLine(line) && line.compare(0, 3, _opening) == 0;
+        // Inside a reply of several lines any line is its text, with or without the code before it.
+        std::string text = startsWithCode(line) && line.compare(0, 3, _opening) == 0 ? line.substr(4) : line;
+        if (!closing) {
+            _texts.push_back(std::move(text));
+            return false;
+        }
+        if (!onlyFigures(text) || _texts.empty()) _texts.push_back(std::move(text));
+        _opening.clear();
+    }
+    _code = std::stol(line.substr(0, 3));
+    _line = line.substr(0, 3);
+    std::string joined;
+    for (std::string const& text : _texts) {
+        size_t const begin = text.find_first_not_of(' ');
+        if (begin == std::string::npos) continue;
+        if (!joined.empty()) joined += "; ";
+        joined += text.substr(begin);
+    }
+    if (!joined.empty()) _line += " " + joined;
+    return true;
 }
 
 }  // namespace CurlTranscript

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -286,6 +285,7 @@ void CurlTransfer::startRun() {
     _cancelled = false;
     _status = 0;
     _negativeReply.clear();
+    _replyLines = {};
     _fileError.clear();
     _failureText.clear();
     _outcome = Outcome::Failed;
@@ -356,6 +356,7 @@ CURLcode CurlTransfer::runTransfer(std::string url) {
             setOption(CURLOPT_TIMEOUT_MS, std::max(left, 1L));
         }
         auto started = std::chrono::steady_clock::now();
+        _replyLines = {};
         code = CurlEngine::perform(_handle, _engineError);
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &_status) != CURLE_OK) _status = 0;
@@ -491,6 +492,11 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         // would hear the same.
         fail(Outcome::Refused, "the unit declared " + std::to_string(_declaredSize) + " bytes and sent " +
                                    std::to_string(_received));
+    } else if (_peer == Peer::Unit && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR) &&
+               !unansweredCommand().empty()) {
+        // The connection ended where an answer was due: said as what the unit did, never as the
+        // library's guess, and never as a refusal of an earlier reply's.
+        fail(Outcome::Failed, connectionLostText());
     } else if (_peer == Peer::Unit && isUnitRefusal(_status)) {
         // The unit answered no, and says why. A permanent negative reply (5xx) is said the same on
         // a second try; a transient one (4xx) may pass.
@@ -508,6 +514,21 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         fail(Outcome::Failed, curl_easy_strerror(code));
     }
     return _outcome;
+}
+
+std::string CurlTransfer::unansweredCommand() const {
+    if (_peer != Peer::Unit || _replies.empty() || _replies.back().second != 0) return {};
+    std::string const& command = _replies.back().first;
+    return command.substr(0, command.find(' '));
+}
+
+std::string CurlTransfer::connectionLostText() const {
+    std::string const command = unansweredCommand();
+    std::string text = "the unit closed the connection without answering " + PeerText::escaped(command);
+    // The unit may hold the whole file: that is said, never that it did not reach the unit.
+    if (command == "STOR" && _uploading && _sendSize > 0 && _sent == _sendSize)
+        text += ", after all " + std::to_string(_sendSize) + " bytes were sent";
+    return text;
 }
 
 void CurlTransfer::finishFile() {
@@ -568,11 +589,6 @@ size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* 
 int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto& self = *static_cast<CurlTransfer*>(user);
     if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) self._peerAnswered = true;
-    // A negative reply is kept for the failure's text: a closing "221" after it must not replace it.
-    if (type == CURLINFO_HEADER_IN && self._peer == Peer::Unit && size >= 4 &&
-        (data[0] == '4' || data[0] == '5')) {
-        self._negativeReply = unitftp::replyLine(data, size);
-    }
     if (self._peer == Peer::Unit && type == CURLINFO_HEADER_OUT) {
         std::string command(data, size);
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
@@ -580,13 +596,15 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
         if (command.compare(0, 5, "STOR ") == 0) self._storeSent = true;
         self._replies.emplace_back(std::move(command), 0);
     }
-    // The final line of a reply ("213 ..." after any "213-..." lines) answers the last command.
-    if (self._peer == Peer::Unit && type == CURLINFO_HEADER_IN && size >= 4 && data[3] == ' ' &&
-        std::isdigit(static_cast<unsigned char>(data[0])) &&
-        std::isdigit(static_cast<unsigned char>(data[1])) &&
-        std::isdigit(static_cast<unsigned char>(data[2])) && !self._replies.empty() &&
-        self._replies.back().second == 0) {
-        long const code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
+    // The final line of a reply ("213 ..." after any "213-..." lines) answers the last command. A
+    // negative reply is kept, told by its reason lines, for the failure's text: a closing "221"
+    // after it must not replace it.
+    bool const replyEnded = self._peer == Peer::Unit && type == CURLINFO_HEADER_IN &&
+                            self._replyLines.take(unitftp::replyLine(data, size));
+    if (replyEnded && self._replyLines.code() >= 400 && self._replyLines.code() <= 599)
+        self._negativeReply = self._replyLines.line();
+    if (replyEnded && !self._replies.empty() && self._replies.back().second == 0) {
+        long const code = self._replyLines.code();
         std::string const& command = self._replies.back().first;
         if (code < 200) {
             // Preliminary: the unit opens the file and takes the data.

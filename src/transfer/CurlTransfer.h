@@ -46,12 +46,14 @@
 #include <utility>
 #include <vector>
 
+#include "transfer/CurlTranscript.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace fw {
 class AtomicFile;
 }
+class UnitFileJudgement;  // what the unit holds of one file, asked after a lost answer
 
 class CurlTransfer {
 public:
@@ -195,8 +197,13 @@ public:
     /// The code of the unit's final reply to each of `commands` (without a leading "*"), sent in
     /// that order after the transfer: 0 for one that got none or was never sent.
     std::vector<long> repliesTo(std::vector<std::string> const& commands) const;
-    /// The unit's last negative reply line (4xx, 5xx) as it sent it, without its line end; "" when none.
+    /// The unit's last negative reply (4xx, 5xx) as one line, told by its reason lines; "" when none.
     std::string const& lastRefusalLine() const { return _negativeReply; }
+    /// Unit: the command (its verb, "RNFR") whose answer the unit never gave, the connection
+    /// closed in its place; "" when every command sent was answered.
+    std::string unansweredCommand() const;
+    /// Unit upload: the bytes its last sending sent.
+    unsigned long long sent() const { return _sent; }
     /// After a failed upload to the unit: what it left there that the unit refuses to delete, as
     /// the screen says it ("the unit will not delete presets/.rz4-upload-...: 553 Could not delete
     /// file."); "" when nothing is left so.
@@ -259,6 +266,8 @@ private:
     bool followRedirect(std::string const& origin, long hop, std::string& url);
     /// After askSizeOnly: reads the unit's answer to SIZE.
     void readSizeAnswer();
+    /// A connection that ended where the unit's answer was due, said as what the unit did.
+    std::string connectionLostText() const;
     /// Logs a failure once, with the library's own text.
     void logFailure();
 
@@ -276,6 +285,7 @@ private:
         std::string name;               ///< the name the STOR went to; "" when nothing is left
         bool storeEnded = false;        ///< the unit answered the STOR
         bool renameAnswerLost = false;  ///< the whole temporary's rename went unanswered
+        bool storeAnswerLost = false;   ///< every byte went; the STOR's or the RNFR's answer did not
         std::unique_ptr<UnitUploadRecords::Record> record;  ///< its record (may be null)
     };
     bool isUploadToUnit() const { return _peer == Peer::Unit && _uploading && !_unitName.empty(); }
@@ -292,6 +302,12 @@ private:
     /// After the library ended an upload: the reply the unit gave as it cut the connection, which
     /// the library closed unread, is taken as the answer to the command it answers.
     void hearCutReply();
+    /// True when every byte went and the unit closed the session without answering the STOR, or the
+    /// RNFR after it.
+    bool wholeStoreAnswerLost() const;
+    /// A whole temporary whose STOR or RNFR answer was lost (`cut`): true when, on a session of its
+    /// own, the unit holds all of it and renames it onto the target (the upload is then done).
+    bool renameAfterLostAnswer(UnitFileJudgement& judge, Cut& cut, Clock::time_point deadline);
     /// True when the rename of a whole temporary went out and its answer was lost with the session.
     bool renameAnswerLost() const;
     /// Ends the session of a cut sending unless every command on it got its final reply.
@@ -353,8 +369,10 @@ private:
     bool _peerAnswered = false;      ///< a reply, a header or a byte came from the peer
     unsigned long long _received = 0;
     long long _declaredSize = -1;
-    /// Unit: the last negative reply line (4xx, 5xx) as the unit sent it, without its line end.
+    /// Unit: the last negative reply (4xx, 5xx) as one line, told by its reason lines
+    /// (CurlTranscript::ReplyLines).
     std::string _negativeReply;
+    CurlTranscript::ReplyLines _replyLines;  ///< Unit: the reply being received
     /// Unit: each command sent (the password left out) and the code of its final reply (0 until
     /// it came), in order, with the reply line to SIZE.
     std::vector<std::pair<std::string, long>> _replies;

@@ -156,6 +156,11 @@ CurlTransfer::Sent CurlTransfer::sendOnce(bool temporary, Cut& cut) {
         cut.renameAnswerLost = true;
         return Sent::Failed;
     }
+    if (temporary && !_cancelled && wholeStoreAnswerLost()) {
+        CurlEngine::drop(_handle, SHUT_RDWR);
+        cut.storeAnswerLost = true;
+        return Sent::Failed;
+    }
     Way way = Way::Open;
     if (temporary && storeReply >= 200 && storeReply < 300) {
         long const from = replyTo("RNFR ");
@@ -217,6 +222,7 @@ CurlTransfer::Sent CurlTransfer::settleCut(Sent sent, Cut& cut) {
             fail(Outcome::Cancelled, "cancelled");
         }
     }
+    if (cut.storeAnswerLost && renameAfterLostAnswer(cleanup.judgement(), cut, deadline)) return Sent::Done;
     // A cut upload must never pass for the unit's file, nor stay on the unit.
     cleanup.removeCut(_unitFolder, cut.name, deadline, cut.storeEnded, cut.record.get());
     _keptOnUnit = cleanup.refusalSaid();
@@ -252,6 +258,43 @@ bool CurlTransfer::renameAnswerLost() const {
     });
     return store >= 200 && store < 300 && replyTo("RNFR ") == 350 && renameSent && replyTo("RNTO ") == 0 &&
            _engineError.empty();
+}
+
+bool CurlTransfer::wholeStoreAnswerLost() const {
+    if (!_storeBegan || _sendSize == 0 || _sent != _sendSize || !_engineError.empty()) return false;
+    std::string const lost = unansweredCommand();
+    long const store = replyTo("STOR ");
+    return lost == "STOR" || (lost == "RNFR" && store >= 200 && store < 300);
+}
+
+bool CurlTransfer::renameAfterLostAnswer(UnitFileJudgement& judge, Cut& cut, Clock::time_point deadline) {
+    // Only this upload writes its temporary name, so what it holds is what was sent: it is whole
+    // where it has every byte. Its size says so; a unit that gives none has its bytes compared.
+    UnitFileJudgement::Said const said = judge.size(_unitFolder, cut.name, deadline);
+    bool whole =
+        said.holds == UnitFileJudgement::Holds::Yes && said.size == static_cast<long long>(_sendSize);
+    if (said.holds == UnitFileJudgement::Holds::Unknown && !judge.cancelled()) {
+        UnitFileJudgement::Sent what;
+        what.bytes = _sendBytes;
+        what.descriptor = _sendFile ? ::fileno(_sendFile) : -1;
+        what.offset = static_cast<long long>(_sendFileStart);
+        what.size = _sendSize;
+        whole = judge.compare(_unitFolder, cut.name, what, deadline).bytes == UnitFileJudgement::Bytes::Same;
+    }
+    if (!whole || judge.cancelled()) return false;
+    std::vector<long> replies;
+    std::string failure;
+    long status = 0;
+    judge.runCommands(_unitFolder, {"RNFR " + cut.name, "RNTO " + _unitName}, deadline, replies, failure,
+                      status);
+    if (replies.size() != 2 || replies[0] != 350 || replies[1] < 200 || replies[1] >= 300) return false;
+    diag::infof("The unit at %s:%ld held %s whole after %s; it was renamed on a new session\n",
+                PeerText::escaped(_unitHost).c_str(), _port > 0 ? _port : 21L,
+                PeerText::escaped(cut.name).c_str(), PeerText::escaped(_failureText).c_str());
+    if (cut.record) cut.record->gone();
+    _outcome = Outcome::Done;
+    _failureText.clear();
+    return true;
 }
 
 void CurlTransfer::endCutSession(CURLcode code) {

@@ -705,9 +705,10 @@ TEST(HostileFirmware, TwoCopiesUpdatingOneUnitNeverLeaveABrokenImageAtAReboot) {
 
 // What the unit answers after its image was read back, byte for byte, takes nothing from those
 // bytes: a size reply that does not read, a refused SIZE, a size 1,000 bytes low (the bytes are read
-// again and decide), or a 426 after every byte of the reading. The unit is rebooted on the image sent
-// and the start screen follows. Without bytes read back, another size is said as what it is, with
-// nobody blamed, and the file stays (it may be another program's). Each case is a run of its own.
+// again and decide), a 426 after every byte of the reading, or a session closed in place of the
+// STOR's answer (asked again on a new one). The unit is rebooted on the image sent and the start
+// screen follows. Without bytes read back, another size is said as what it is, with nobody blamed,
+// and the file stays (it may be another program's). Each case is a run of its own.
 struct UnitAnswer {
     std::vector<std::string> ftpOptions;
     std::string says;  ///< empty: rebooted; else what the screen says after kNotConfirmedText
@@ -722,6 +723,8 @@ UnitAnswer unitAnswer(std::string const& name) {
     if (name == "size_1000_low")
         return {{"--size-after-retr", "213 " + std::to_string(kAnswerImage.size() - 1000)}, ""};
     if (name == "read_back_426") return {{"--retr-426"}, ""};
+    // The session closed in place of the STOR's 226: a new one finds the whole image and renames it.
+    if (name == "store_answer_lost") return {{"--drop-at", "STOR"}, ""};
     if (name == "another_size_without_read_back")
         return {{"--refuse-command", "RETR", "--declare-size", "updRZ4Tar=4096"},
                 "the unit gives 4096 bytes as its image's size, the image sent has " + size + "."};
@@ -763,7 +766,8 @@ TEST_P(HostileFirmwareAnswer, TheBytesReadBackDecideAndTheScreenSaysWhatTheUnitA
 
 INSTANTIATE_TEST_SUITE_P(EachAnswer, HostileFirmwareAnswer,
                          ::testing::Values("size_reply_unread", "size_refused", "size_1000_low",
-                                           "read_back_426", "another_size_without_read_back"),
+                                           "read_back_426", "store_answer_lost",
+                                           "another_size_without_read_back"),
                          [](::testing::TestParamInfo<const char*> const& info) {
                              return std::string(info.param);
                          });

@@ -330,6 +330,34 @@ TEST_F(TransferActionsTest, AFailedDownloadLeavesTheLocalFileAsItWas) {
     EXPECT_EQ(namesIn(localFolder("SpeakerTunings")), std::set<std::string>{kTuning});
 }
 
+// A file whose data ended short of the size the unit declared is read once more: when the second
+// reading comes whole, it is the file, kept; when it ends at the same byte again, that is the
+// unit's word and the file is refused, the local copy kept.
+TEST_F(TransferActionsTest, ADownloadCutOnceIsReadAgainAndKeptWhenTheSecondReadingComesWhole) {
+    writeDataFile(unitFolder("SpeakerTunings"), kTuning, "BrandA", "SeriesB");
+    const Bytes whole = readBytes(unitFolder("SpeakerTunings") / kTuning);
+    startUnit(22, {"--cut-retr-once", "50"});
+    auto action = download(kTuning);
+    run(*action);
+    expectDone("cut once");
+    EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), whole);
+    EXPECT_EQ(action->failureText, "");
+    const std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](std::string const& c) { return c.rfind("RETR ", 0) == 0; }),
+              2)
+        << "the whole second reading is the file: no third";
+
+    writeBytes(localFolder("SpeakerTunings") / kTuning, pattern(40, 9));
+    startUnit(23, {"--declare-size", kTuning + "=" + std::to_string(whole.size() + 100)});
+    auto again = download(kTuning);
+    run(*again);
+    expectError("ends short every time");
+    EXPECT_EQ(again->failureText, "the unit declared " + std::to_string(whole.size() + 100) +
+                                      " bytes and sent " + std::to_string(whole.size()));
+    EXPECT_EQ(readBytes(localFolder("SpeakerTunings") / kTuning), pattern(40, 9));
+}
+
 TEST_F(TransferActionsTest, ADownloadThatCannotReplaceItsTargetFailsAndKeepsTheOldFile) {
     startUnit(7);
     writeBytes(unitFolder("SpeakerTunings") / kTuning, pattern(50));

@@ -99,6 +99,10 @@ Options:
                      three lines, as pure-ftpd sends it: "CODE-Error during write to file",
                      "CODE-Transfer aborted", "CODE 0.041 seconds (measured here), 84.80 Mbytes
                      per second"
+  --cut-retr-once BYTES
+                     the first RETR (counted over all sessions) sends only the first BYTES bytes
+                     of its file, closes its data connection and answers 226, as a link that cut
+                     the data once; every later RETR sends the file whole
 
   How a unit answers the reading back of a file it was sent, and the size asked after it:
   --retr-hang        answer RETR with 150, open its data connection and send nothing more on it or
@@ -564,6 +568,7 @@ def add_outcome_options(p):
     p.add_argument("--lose-rename-answer", action="store_true")
     p.add_argument("--drop-at", action="append", default=[])
     p.add_argument("--pure-replies", action="store_true")
+    p.add_argument("--cut-retr-once", type=int)
 
 
 class FillingFile:
@@ -706,6 +711,56 @@ def with_outcome_faults(base, args):
     return OutcomeHandler
 
 
+class CutFile:
+    """A file opened for RETR that ends after `room` bytes, whatever it holds."""
+
+    def __init__(self, fd, room):
+        self._fd = fd
+        self._room = room
+        self.name = fd.name
+        self.closed = False
+
+    def read(self, size=-1):
+        if self._room <= 0:
+            return b""
+        data = self._fd.read(self._room if size < 0 else min(size, self._room))
+        self._room -= len(data)
+        return data
+
+    def seek(self, *where):
+        return self._fd.seek(*where)
+
+    def close(self):
+        self.closed = True
+        self._fd.close()
+
+
+def with_cut_reading(base, args):
+    if args.cut_retr_once is None:
+        return base
+
+    class CutReadingHandler(base):
+        use_sendfile = False  # the file is read through CutFile, never handed to sendfile
+        cut_pending = [True]  # shared by all sessions: only the first RETR is cut
+        cutting = False
+
+        def ftp_RETR(self, file):
+            self.cutting = CutReadingHandler.cut_pending[0]
+            CutReadingHandler.cut_pending[0] = False
+            try:
+                return super().ftp_RETR(file)
+            finally:
+                self.cutting = False
+
+        def run_as_current_user(self, function, *a, **kw):
+            result = super().run_as_current_user(function, *a, **kw)
+            if self.cutting and function == self.fs.open:
+                return CutFile(result, args.cut_retr_once)
+            return result
+
+    return CutReadingHandler
+
+
 def serve_silently(args):
     listener = socket.create_server((args.host, args.port))
     write_ready(args.ready, listener.getsockname()[1])
@@ -727,7 +782,7 @@ def main():
         return
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-    handler = make_handler(args)
+    handler = with_cut_reading(make_handler(args), args)
     handler.authorizer = authorizer
     if args.read_limit > 0:
         class SlowDTPHandler(ThrottledDTPHandler):

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -608,14 +609,111 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_EQ(_update->getErrorText(),
               std::string(FirmwareUpdate::kUploadFailedText) + "nothing moved for 1 s");
 
-    // 426: the data connection was lost on the way, which is no answer about the image.
+    // 426 after every byte: the data connection was lost on the way, which is no answer about the
+    // image, and the image did reach the unit.
     serveUnit(64, {"--refuse-stored", "426:0"});
     _events.clear();
     run(PHASE_UPLOAD);
     ASSERT_FALSE(_events.empty());
     EXPECT_EQ(_events.back(), "error");
-    EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kUploadFailedText, 0), 0u)
+    EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kSentUnconfirmedText, 0), 0u)
         << _update->getErrorText();
+    EXPECT_TRUE(reboots().empty());
+}
+
+// A reboot request that cannot be sent says so with its reason, and the scene stays where it is:
+// the unit was never told to restart.
+TEST_F(FirmwareUpdateTest, ARebootRequestThatCannotBeSentIsSaidWithItsReason) {
+    serveUnit(127);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a failure with a text", [] { throw std::runtime_error("no link to the unit\x1b[2J"); },
+         "no link to the unit\\x1b[2J"},
+        {"a failure of no known kind", [] { throw 42; }, "unknown failure"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        _update->setRebootSender([&c](std::string const&) { c.fault(); });
+        rz4test::writeBytes(_update->getImagePath(), imageBytes(20000, 25));
+        _events.clear();
+        run(PHASE_UPLOAD);
+        EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kNotConfirmedText) +
+                                               FirmwareUpdate::kRebootNotSentText + c.reason);
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        EXPECT_FALSE(saw("screen 1"));
+    }
+}
+
+// The unit closes the session where its answer was due: after the image's last byte (no 226),
+// at the rename of the whole image, at the reading back. A new session asks the unit what it holds
+// and goes on from there: the whole image is renamed, read back and rebooted on. Where the unit
+// keeps closing, the screen says what the unit did, never the transfer library's words, and the
+// image it could not confirm goes from the unit.
+TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOnANewOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int reads;         ///< RETRs of the image
+        std::string says;  ///< the error text; empty: rebooted on the image sent
+    };
+    const Bytes image = imageBytes(300000, 23);
+    const std::string notConfirmed =
+        std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kNotAnsweredText;
+    const Case cases[] = {
+        {"the STOR's 226", {"--drop-at", "STOR"}, 1, ""},
+        // The first RNFR asks whether the unit renames; the second renames the image.
+        {"the rename's RNFR", {"--drop-at", "RNFR:2"}, 1, ""},
+        // Whether the rename was done shows in the target's bytes: they are read once for it.
+        {"the rename's RNTO", {"--drop-at", "RNTO"}, 2, ""},
+        {"the reading back's RETR", {"--drop-at", "RETR"}, 2, ""},
+        {"every reading back's RETR",
+         {"--drop-at", "RETR:1", "--drop-at", "RETR:2"},
+         2,
+         notConfirmed + "the unit closed the connection without answering RETR" +
+             FirmwareUpdate::kCopyRemovedText},
+    };
+    int n = 120;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(_temp / "unit/updRZ4Tar");
+        serveUnit(n++, c.options);
+        rz4test::writeBytes(_update->getImagePath(), image);
+        _events.clear();
+        const size_t rebootsBefore = reboots().size();
+        run(PHASE_UPLOAD);
+        const auto commands = _unit->commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR updRZ4Tar"), c.reads);
+        EXPECT_EQ(_update->getErrorText().find("peer"), std::string::npos) << _update->getErrorText();
+        if (c.says.empty()) {
+            EXPECT_FALSE(saw("error")) << _update->getErrorText();
+            ASSERT_EQ(reboots().size(), rebootsBefore + 1);
+            EXPECT_TRUE(_imagesAtReboot.back() == image) << "rebooted on the image sent";
+            EXPECT_TRUE(saw("screen 1"));
+        } else {
+            EXPECT_EQ(reboots().size(), rebootsBefore);
+            EXPECT_EQ(_update->getErrorText(), c.says);
+            EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+        }
+        // No temporary is left behind, whatever became of the image.
+        for (auto const& entry : fs::directory_iterator(_temp / "unit"))
+            EXPECT_EQ(entry.path().filename().string().rfind(".rz4-upload-", 0), std::string::npos)
+                << entry.path();
+    }
+}
+
+// A refusal in several lines (pure-ftpd on a full disk) is told by its reason lines, not by its
+// closing line of figures.
+TEST_F(FirmwareUpdateTest, AUnitsRefusalInSeveralLinesIsToldByItsReason) {
+    serveUnit(126, {"--disk-full", "451:100000", "--pure-replies"});
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(300000, 24));
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUnitRefusedText) +
+                                           ": 451 Error during write to file; Transfer aborted");
     EXPECT_TRUE(reboots().empty());
 }
 
@@ -655,8 +753,8 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitRefusesAfterAllItsDataIsNeverReportedA
                                                refusal.substr(0, 3) + " Refused after the data.")
             << refusal;
         EXPECT_FALSE(saw("screen 1")) << refusal;
-        EXPECT_EQ(fileCommands(),
-                  (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "DELE <temporary>"}))
+        EXPECT_EQ(fileCommands(), (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>",
+                                                            "DELE <temporary>", "SIZE <temporary>"}))
             << refusal;
         EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar")) << refusal;
     }
@@ -819,6 +917,10 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
         // The bytes read back stand against any size the unit gives for them afterwards.
         {"a size reply that does not read", {"--size-after-retr", "213 " + size + " octets"}, ""},
         {"the size refused", {"--size-after-retr", "550 Not available."}, ""},
+        // Neither the size nor a listing says anything before the reboot: the bytes read back stand.
+        {"the size and every listing refused",
+         {"--size-after-retr", "550 Not available.", "--refuse-command", "LIST", "--refuse-command", "NLST"},
+         ""},
         {"a size 1,000 bytes low",
          {"--size-after-retr", "213 " + std::to_string(image.size() - 1000)},
          "",
@@ -847,6 +949,12 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
          true,
          Meddle::Cut},
         {"plain unit with RETR and LIST refused", with({"--plain", "--refuse-command", "LIST"}, noRetr),
+         notAnswered, true},
+        // A listing the app reads differently from what it expected takes nothing away: the bytes
+        // read back stand, and a name given with its folder is the name.
+        {"no SIZE, listing lines without the group column", with(noSize, {"--list-no-group"}), ""},
+        {"plain unit, names with their folder, RETR refused for now",
+         with({"--plain", "--nlst-prefix", "--list-no-group"}, with(noRetr, {"--refusal-code", "450"})),
          notAnswered, true},
     };
     // The unit's folder holds a file of another program's, so that a listing without the image
@@ -953,6 +1061,9 @@ TEST_F(FirmwareUpdateTest, AnImageAnotherProgramWroteIntoIsNeverRebootedOn) {
     const Bytes image = imageBytes(600000, 23);
     const Bytes scribble = noise(4096, 24);
     const Bytes another = imageBytes(600000, 28);
+    // A file of another program's: an empty listing says nothing, one without the image says it
+    // is gone.
+    rz4test::writeBytes(_temp / "unit/notes.txt", text("another program's"));
     int n = 95;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1189,6 +1300,47 @@ TEST(FirmwareReadBackTest, TheBytesThatCameAreComparedAsTheyArriveAndADifferingC
             }
         }
         EXPECT_FALSE(fs::exists(temp / "copy")) << "the copy goes with the comparison";
+    }
+    ::close(fd);
+}
+
+// What cannot be compared is a difference, said with its own reason, and every byte the unit sent
+// still counts: a copy whose file cannot be written, or an image sent that is shorter than the
+// size it was sent with (no stale system error then).
+TEST(FirmwareReadBackTest, WhatCannotBeComparedIsADifferenceAndEveryByteThatCameStillCounts) {
+    rz4test::TempFolder temp;
+    const Bytes image = noise(100000, 41);
+    rz4test::writeBytes(temp / "image", image);
+    Bytes offByOne = image;
+    offByOne[30000] ^= 1;
+    const int fd = ::open((temp / "image").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Bytes twice = image;
+    twice.insert(twice.end(), image.begin(), image.end());
+    struct Case {
+        const char* name;
+        Bytes unit;  ///< what the unit sends, in one piece
+        long long imageSize;
+        fs::path copyPath;
+        long long difference;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"the copy's folder is missing", offByOne, 100000, temp / "missing/copy", 30000,
+         "the unit's copy cannot be written: No such file or directory"},
+        {"the image sent is shorter than its size", twice, 200000, temp / "copy", 65536,
+         "the image sent could not be read at byte 65536: the file ends at byte 100000"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareReadBack copy(fd, c.imageSize, c.copyPath);
+        std::string arrived(reinterpret_cast<char const*>(c.unit.data()), c.unit.size());
+        errno = EACCES;  // a stale error from elsewhere must not be told
+        copy.takeAll(arrived);
+        EXPECT_EQ(copy.received(), static_cast<long long>(c.unit.size()));
+        EXPECT_FALSE(copy.matchesSoFar());
+        EXPECT_EQ(copy.difference(), c.difference);
+        EXPECT_EQ(copy.localFailure(), c.failure);
     }
     ::close(fd);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "transfer/CurlTranscript.h"
 
@@ -62,6 +63,58 @@ TEST(CurlTranscript, APeersControlBytesAreShownEscapedNeverPassedToTheTerminal) 
     };
     for (auto const& c : cases)
         EXPECT_EQ(format(c.type, c.block), c.written) << testing::PrintToString(c.block);
+}
+
+// A reply is told by what the unit gave as its reason: the lines of a reply of several lines
+// joined, a closing line of figures after them left out, and a line that only looks final inside
+// one (another code, or no blank after the code) never ends it.
+TEST(CurlTranscript, AReplyIsToldByItsReasonLinesAndEndsOnlyAtItsOwnFinalLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        long code;
+        std::string told;  ///< empty: the reply has not ended
+    };
+    const Case cases[] = {
+        {"one line", {"550 File busy.\r\n"}, 550, "550 File busy."},
+        {"pure-ftpd's full disk",
+         {"451-Error during write to file\r\n", "451-Transfer aborted\r\n",
+          "451 0.041 seconds (measured here), 84.80 Mbytes per second\r\n"},
+         451,
+         "451 Error during write to file; Transfer aborted"},
+        {"the reason on the closing line",
+         {"550-Here is why:\r\n", "550 Permission denied.\r\n"},
+         550,
+         "550 Here is why:; Permission denied."},
+        {"figures alone", {"226 0.041 seconds\r\n"}, 226, "226 0.041 seconds"},
+        {"a line inside without its code",
+         {"211-Features:\r\n", " SIZE\r\n", "211 End\r\n"},
+         211,
+         "211 Features:; SIZE; End"},
+        {"another code's line inside", {"451-Busy\r\n", "226 not the end\r\n"}, 0, ""},
+        {"a final line without its space", {"451-Busy\r\n", "451-still\r\n", "451"}, 0, ""},
+        {"a code and nothing else", {"451\r\n"}, 0, ""},
+        {"no code", {"hello\r\n"}, 0, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurlTranscript::ReplyLines reply;
+        bool ended = false;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            ended = reply.take(c.lines[i]);
+            if (i + 1 < c.lines.size()) EXPECT_FALSE(ended) << "ended early at line " << i;
+        }
+        EXPECT_EQ(ended, !c.told.empty());
+        if (!ended) continue;
+        EXPECT_EQ(reply.code(), c.code);
+        EXPECT_EQ(reply.line(), c.told);
+    }
+    // The next reply starts afresh.
+    CurlTranscript::ReplyLines reply;
+    EXPECT_TRUE(reply.take("550 No.\r\n"));
+    EXPECT_FALSE(reply.take("220-Welcome\r\n"));
+    EXPECT_TRUE(reply.take("220 Ready\r\n"));
+    EXPECT_EQ(reply.line(), "220 Welcome; Ready");
 }
 
 }  // namespace
