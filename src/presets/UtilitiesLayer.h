@@ -153,6 +153,10 @@ private:
     void hookUpProxy();
     /// Says `text` as the screen says an update's failure: on the dimmed panel, with "OK".
     void showMessage(std::string const& text);
+    /// For a refused entry of `box`: the panel without its shade, moved clear of the box.
+    void placePanelClearOf(RZ4TextBox* box);
+    /// The panel, its text and OK back where the screen's panel puts them.
+    void putPanelHome();
     /// Whether the dimmed panel shows an outcome or a refusal with its "OK": nothing else on the
     /// screen acts until it is pressed.
     bool awaitingOk() const;
@@ -188,5 +192,6 @@ private:
     bool listening = false;
     int phase = PHASE_IDLE;
     int tapCount = 0;
-    std::unique_ptr<RefusedEntry> proxyRefusal;  ///< said on the dimmed panel
+    std::unique_ptr<RefusedEntry> proxyRefusal;  ///< said on the panel, moved clear of the box
+    fw::CCPoint panelShift;                      ///< how far the panel stands from its place
 };
