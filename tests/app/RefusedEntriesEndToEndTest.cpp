@@ -151,7 +151,8 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
     std::ofstream(script) << kToUtilities << "touch-id ProxyPort\ntype 8.5\nwait-text 8.5\nkey return\n"
                           << "wait-text The proxy port must be a number from 1 to 65535\nwait-update\n"
                           << "touch-id overLayImage2   # the panel, beside its OK\nwait-update\n"
-                          << "frames " << panelFrames << "\n"
+                          << "frames " << panelFrames << "\nscreenshot "
+                          << outputFile("refused-proxy-port-panel.png") << "\n"
                           << "key return\nwait-update\n"
                           << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
                           << "frames " << closedFrames << "\n"
@@ -161,6 +162,14 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
 
     EXPECT_TRUE(shows(panelFrames, "The proxy port must be a number from 1 to 65535")) << "still said";
     EXPECT_EQ(textOf(panelFrames, "ProxyPort"), "8.5") << "the panel's tap emptied nothing";
+    // The panel stands clear of the box it speaks of, and no shade lies over that box.
+    const auto frames = readFrames(panelFrames);
+    ASSERT_TRUE(frames.count("overLayImage2") && frames.count("ProxyPort"));
+    const apptest::Frame panel = frames.at("overLayImage2"), port = frames.at("ProxyPort");
+    EXPECT_TRUE(panel.x + panel.w <= port.x || port.x + port.w <= panel.x || panel.y + panel.h <= port.y ||
+                port.y + port.h <= panel.y)
+        << "panel at " << panel.x << "," << panel.y << " " << panel.w << "x" << panel.h;
+    EXPECT_EQ(apptest::shownAmong(panelFrames, {"overLayImage1"}), std::set<std::string>{});
     EXPECT_EQ(apptest::shownAmong(closedFrames, {"errorLabel", "OKButton"}), std::set<std::string>{});
     EXPECT_EQ(textOf(closedFrames, "ProxyPort"), "8.5");
     EXPECT_EQ(savedSettings().proxyPort, "3128");

@@ -242,6 +242,68 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
     EXPECT_DOUBLE_EQ(unit.variable(backLine).units, 20.0);
 }
 
+// Input Delay, what no figure reads as ("20 ms", "abc") typed and the menu bar's "Home" touched: the
+// screen stays and says why, the typed text kept in its box and in view (no text drawn over it); the
+// unit hears nothing. Closed and taken back by Escape, the box shows the unit's value and "Home"
+// leaves.
+TEST(ScreenEditsEndToEnd, AnEntryThatCannotBeTakenHoldsTheScreenTheUserAsksToLeaveAndIsSaid) {
+    fakeunit::UnitTable table = demoUnit();
+    const std::string backLine = svPath("Back Line Delay", "Amount");
+    table.variables.at(backLine).setUnits(2.5);
+    fakeunit::FakeUnit unit(std::move(table));
+    unit.start();
+    const std::string unitsFigure = "2.50";
+    const std::filesystem::path scratch = prepareRun("end-to-end-delay-leave-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    const std::vector<std::string> typed = {"20 ms", "abc"};
+    std::vector<std::string> frames;
+    std::ofstream out(script);
+    out << kToHomeSettled << "wait-shown PreDelay\ntouch-id PreDelay\nwait-screen 15 30\n"
+        << "wait-text " << unitsFigure << "\n";
+    for (std::string const& text : typed) {
+        frames.push_back(apptest::outputFile("end-to-end-delay-leave-" + text.substr(0, 2) + ".txt"));
+        out << "touch-id TextBoxMS\nkey ctrl+a\ntype " << text << "\nwait-text " << text << "\n"
+            << "touch-tile Home\nwait-update\nwait-update\nwait-update\n"
+            << "frames " << frames.back() << "\nscreenshot "
+            << apptest::outputFile("end-to-end-delay-leave-" + text.substr(0, 2) + ".png") << "\n"
+            << "key return\nwait-focus TextBoxMS\nwait-selected TextBoxMS yes\nkey escape\n"
+            << "wait-text " << unitsFigure << "\n";
+    }
+    out << "touch-tile Home\nwait-screen 3 30\nsay done\nquit\n";
+    out.close();
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    for (size_t i = 0; i < typed.size(); ++i) {
+        SCOPED_TRACE(typed[i]);
+        const auto boxes = apptest::readFrames(frames[i]);
+        ASSERT_TRUE(boxes.count("TextBoxMS")) << "the screen stayed";
+        const apptest::Frame box = boxes.at("TextBoxMS");
+        bool kept = false;
+        std::ifstream in(frames[i]);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string word, owner, text;
+            apptest::Frame t;
+            int shows = 0;
+            if (!(fields >> word >> t.x >> t.y >> t.w >> t.h >> shows >> owner) || word != "text" || !shows)
+                continue;
+            std::getline(fields >> std::ws, text);
+            if (owner == "TextBoxMS") {
+                kept = kept || text == typed[i];
+                continue;
+            }
+            const bool apart =
+                t.x + t.w <= box.x || box.x + box.w <= t.x || t.y + t.h <= box.y || box.y + box.h <= t.y;
+            EXPECT_TRUE(apart) << "\"" << text << "\" drawn over the box";
+        }
+        EXPECT_TRUE(kept) << "the typed text stays in its box";
+    }
+    for (auto const& line : unit.receivedLines())
+        EXPECT_NE(line.text.rfind("set \"" + backLine, 0), 0u) << line.text;
+}
+
 TEST(ScreenEditsEndToEnd, AFigureWithItsPointAndNoFractionIsSentWholeByReturnAndOnlyOnce) {
     fakeunit::UnitTable table = demoUnit();
     const std::string backLine = svPath("Back Line Delay", "Amount");
@@ -443,8 +505,9 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
                                           "progressMeter",
                                           "OKButton",
                                           "CancelButton"};
+    // No shade: the refused port stays in view beside the panel.
     EXPECT_EQ(shownAmong(refused, status),
-              (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}));
+              (std::set<std::string>{"overLayImage2", "errorLabel", "OKButton"}));
     EXPECT_EQ(shownAmong(dismissed, status), std::set<std::string>{});
     EXPECT_EQ(textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"99999"})
         << "after OK the refused port waits, selected, to be mended";

@@ -17,7 +17,7 @@ using namespace fw;
 namespace {
 
 // Columns tried, as shares of the widest; the narrowest given is tried last.
-constexpr float kColumnShares[] = {1.f, 0.75f, 0.55f, 0.4f};
+constexpr float kColumnShares[] = {1.f, 0.75f, 0.55f, 0.4f, 0.3f, 0.25f};
 // A cover this small is an edge shared, not a text hidden.
 constexpr float kNoCover = 1.f;
 // What one line more costs against nearness, per point of height: a place a little further off is
