@@ -210,8 +210,7 @@ TEST(DemoUnit, TheSignalGeneratorHasItsTypeLevelAndFrequency) {
 
 TEST(DemoUnit, EachDelayReportsItsAmountInMillisecondsFeetAndMetres) {
     UnitTable table = demo();
-    for (char const* object :
-         {"Back Line Delay", "High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"}) {
+    for (char const* object : {"Back Line Delay", "High Outputs Delay", "Mid Outputs Delay", "Low Outputs Delay"}) {
         UnitVariable* amount = table.find(preset(object, "Amount"));
         ASSERT_NE(amount, nullptr) << object;
         double ms = 0, ft = 0, m = 0;
@@ -284,9 +283,8 @@ TEST(DemoUnit, ServesTheCompressorsCurveInputLevelAndAMovingThresholdMeter) {
         char const* sv;
         double min, max;
     };
-    for (Range const& r :
-         {Range{"Threshold", -60, 0}, Range{"Ratio", 1, 100}, Range{"Gain", 0, 24}, Range{"SilkBend", 0, 30},
-          Range{"MaxInputLevel", 0, 100}, Range{"ThresholdMeter", 0, 3}}) {
+    for (Range const& r : {Range{"Threshold", -60, 0}, Range{"Ratio", 1, 100}, Range{"Gain", 0, 24},
+                           Range{"SilkBend", 0, 30}, Range{"MaxInputLevel", 0, 100}, Range{"ThresholdMeter", 0, 3}}) {
         UnitVariable* v = table.find(preset("Compressor", r.sv));
         ASSERT_NE(v, nullptr) << r.sv;
         EXPECT_TRUE(v->linked) << r.sv;
@@ -308,8 +306,8 @@ TEST(DemoUnit, ServesEachOutputLimitersCurveInputLevelAndThresholdMeter) {
         double min, max;
     };
     for (char const* object : {"High Outputs Limiter", "Mid Outputs Limiter", "Low Outputs Limiter"}) {
-        for (Range const& r : {Range{"Threshold", -60, 0}, Range{"SilkBend", 0, 30},
-                               Range{"MaxInputLevel", 0, 100}, Range{"ThresholdMeter", 0, 3}}) {
+        for (Range const& r : {Range{"Threshold", -60, 0}, Range{"SilkBend", 0, 30}, Range{"MaxInputLevel", 0, 100},
+                               Range{"ThresholdMeter", 0, 3}}) {
             UnitVariable* v = table.find(preset(object, r.sv));
             ASSERT_NE(v, nullptr) << object << " " << r.sv;
             EXPECT_TRUE(v->linked) << object << " " << r.sv;

@@ -35,8 +35,7 @@ class LabelFitTest : public testsupport::DirectorTest {
 protected:
     void SetUp() override {
         DirectorTest::SetUp();
-        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt",
-                                   dir.file("tiny.fnt"));
+        std::filesystem::copy_file(std::string(RZ4_FIXTURES_DIR) + "/framework/tiny.fnt", dir.file("tiny.fnt"));
         testsupport::writePng(dir.file("tiny.png"), 64, 32, fw::ccc4(255, 255, 255, 255));
         label = new CountingLabel;
         ASSERT_TRUE(label->initWithString("", dir.file("tiny.fnt").c_str()));

@@ -100,12 +100,11 @@ protected:
         // From here on the scene talks to the fake unit over the real console link.
         ControlServices::_deviceDefinition.address = unit->address();
         Tarnhollow::ControllerManager& manager = *ControlServices::getCtrlMgr();
-        manager.setConnectionFactory(
-            [this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
-                auto device = std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
-                link = device;
-                return device;
-            });
+        manager.setConnectionFactory([this](Tarnhollow::ControllerManager& m, Tarnhollow::NetPath const& node) {
+            auto device = std::make_shared<Tarnhollow::TarnhollowConsoleDevice>(m, node, "19272");
+            link = device;
+            return device;
+        });
         Tarnhollow::NetPath node;
         node.setNode(unit->address());
         manager.connectDevice(node);
