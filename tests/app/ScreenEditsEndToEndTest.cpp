@@ -9,6 +9,7 @@
 // the run's settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/RZ4TextBox.h"
+#include "framework/gl/FrameImage.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "graphs/GEQGraph.h"
 #include "screens/GEQLayer.h"
@@ -475,8 +478,11 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
     const std::string dismissed = apptest::outputFile("end-to-end-proxy-port-dismissed.txt");
     const std::string upToDate = apptest::outputFile("end-to-end-proxy-port-up-to-date.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToUtilities
-                          << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+    // A paste of a no-break space is a note; 3128 pasted over it takes it away.
+    const std::string pasted = apptest::outputFile("end-to-end-proxy-port-pasted.txt");
+    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyPort\nclipboard \xc2\xa0\nkey ctrl+v\n"
+                          << "wait-text " << RZ4TextBox::kPasteEmpty << "\nclipboard 3128\nkey ctrl+v\n"
+                          << "wait-text 3128\nwait-update\nframes " << pasted << "\nkey return\nwait-focus\n"
                           << "touch-id ProxyPort\n"
                           << apptest::keyPresses("backspace", 4) << "type 99999\nwait-text 99999\n"
                           << "touch-id updateWithCheckButton\n"
@@ -509,8 +515,25 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
     EXPECT_EQ(shownAmong(refused, status),
               (std::set<std::string>{"overLayImage2", "errorLabel", "OKButton"}));
     EXPECT_EQ(shownAmong(dismissed, status), std::set<std::string>{});
-    EXPECT_EQ(textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"99999"})
+    EXPECT_EQ(apptest::textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"99999"})
         << "after OK the refused port waits, selected, to be mended";
+    for (auto const& [owner, texts] : apptest::textsByComponent(pasted))
+        for (std::string const& text : texts)
+            EXPECT_NE(text, RZ4TextBox::kPasteEmpty) << "untrue once 3128 came";
+
+    // The box that said the note keeps its layer: the update's shade covers it like the rest.
+    const auto boxes = apptest::readFrames(dismissed);
+    ASSERT_TRUE(boxes.count("ProxyPort"));
+    const apptest::Frame port = boxes.at("ProxyPort");
+    const fw::FrameImage image = fw::FrameImage::loadPng(upToDate);
+    const float scale = float(image.width()) / 1024.f;
+    int bright = 0;
+    for (int y = int(port.y * scale); y < int((port.y + port.h) * scale); ++y)
+        for (int x = int(port.x * scale); x < int((port.x + port.w) * scale); ++x) {
+            const auto p = image.pixel(x, y);
+            bright += std::max({p.r, p.g, p.b}) > 150;
+        }
+    EXPECT_EQ(bright, 0) << "the Port box drawn over the shade";
 
     size_t lists = 0;
     for (std::string const& line : http.requests()) lists += line.find(list) != std::string::npos;
