@@ -2,8 +2,10 @@
 // demonstration unit served by a fake unit on its own loopback address: the graphic equaliser's
 // quick curves and their restore, a parametric equaliser flattened and put back, delay figures
 // typed and left unentered while "+" or the menu bar's "Home" takes the touch or entered with their
-// point and no fraction, and the utilities screen's proxy boxes edited, taken back by Escape and
-// refused, also by the touch on "Check and Update" that ends the edit. Every step waits for the
+// point and no fraction, what no figure reads as holding the screen "Home" would leave, and the
+// utilities screen's proxy boxes edited, taken back by Escape and refused, also by the touch on
+// "Check and Update" that ends the edit (a pasted note going with the paste after it, and the box
+// that said it staying under the update's shade). Every step waits for the
 // unit's report of what it was sent (or for the text the screen shows); what the unit received, and
 // what it holds at the end, is read from the fake unit (or the store), and the proxy settings from
 // the run's settings file.
