@@ -43,6 +43,10 @@ public:
     /// Titles of the dialog "Transfer >" opens for a slot whose name cannot name a new file.
     static constexpr char const* kDownloadTakenTitle = "File exists, rename";
     static constexpr char const* kDownloadRefusedTitle = "Name not allowed, rename";
+    /// Before the rule's reason, where the name dialog proposes another name for one refused: the
+    /// reason speaks of that name, not of the proposal in the box ("Slot 14" + this + reason).
+    static constexpr char const* kSlotNameRefused = "'s name was refused. ";
+    static constexpr char const* kFileNameRefused = "This file's name was refused. ";
     /// The delete dialog's title, followed by the file's name in quotes while it asks.
     static constexpr char const* kDeleteTitle = "Confirm delete preset";
     /// "Confirm delete preset \"NAME\"".

@@ -172,9 +172,9 @@ void PresetLayer::step() {
             std::string const& name = getSelectedFile().name;
             showNameDialog("Rename preset ", name);
             // A file named outside the application may hold what no name may: the box shows no
-            // such name, and the dialog says why.
+            // such name, and the dialog says why, of the file's name rather than of the box's text.
             const std::string reason = PresetNameRules::refusal(name);
-            if (!reason.empty()) refuseName(reason);
+            if (!reason.empty()) refuseName(kFileNameRefused + reason);
             state = STATE_FILE_RENAME_NAMING;
             break;
         }
@@ -205,7 +205,12 @@ void PresetLayer::step() {
                                    ? kDownloadTakenTitle
                                    : kDownloadRefusedTitle,
                                PresetNameRules::proposedName(slotName, unnamed, PRESETS_FOLDER));
-                refuseName(downloadRefusal);
+                // The reason speaks of the slot's name, not of the proposal the box holds; a
+                // taken name names itself.
+                refuseName(PresetNameRules::refusal(PresetNameRules::nameOf(slotName)).empty()
+                               ? downloadRefusal
+                               : "Slot " + slotLabel(getSelectedPresetSlot()) + kSlotNameRefused +
+                                     downloadRefusal);
                 state = STATE_DOWNLOAD_NAMING;
             } catch (std::exception const&) {
                 failure("Error renaming " + slotName);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "controls/table/DeviceDefinition.h"
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/RZ4Meter.h"
 #include "controls/widgets/RZ4TextBox.h"
@@ -35,6 +37,7 @@ constexpr float kStartDelay = 0.05f;
 constexpr int kStartActionTag = 2;      ///< the short delay before the update starts
 constexpr float kOutcomeMargin = 40.f;  ///< left and right of the outcome's lines, inside the panel
 constexpr float kOutcomeGap = 10.f;     ///< above the outcome's lines, to the panel's edge and to OK
+constexpr float kPanelGap = 12.f;       ///< between a refusal's panel and the box it speaks of
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
 const char* const kPortRefused = "The proxy port must be a number from 1 to 65535";
@@ -166,8 +169,10 @@ void UtilitiesLayer::onLoad() {
 
 void UtilitiesLayer::hookUpProxy() {
     ProxySettings const& settings = *ProxySettings::getInstance();
-    proxyRefusal = std::make_unique<RefusedEntry>(
-        [this](std::string const& why, std::string const&) { showMessage(why); });
+    proxyRefusal = std::make_unique<RefusedEntry>([this](std::string const& why, std::string const&) {
+        showMessage(why);
+        if (proxyRefusal->box()) placePanelClearOf(proxyRefusal->box());
+    });
     struct Toggle {
         char const* id;
         int tag;
@@ -244,6 +249,7 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
     if (sender && sender != okButton && sender != cancelButton && awaitingOk()) return;
     if (sender && sender == activeUpdateButton) {
         if ((progress >= 1 && progress <= 99) || (overlayImage1 && overlayImage1->isVisible())) return;
+        putPanelHome();
         setShown(overlayImage1, true);
         setShown(overlayImage2, true);
         showMeter(0);
@@ -268,6 +274,7 @@ void UtilitiesLayer::handleButton(fw::CCObject* sender, unsigned int) {
 }
 
 void UtilitiesLayer::closeMessage() {
+    putPanelHome();
     for (fw::CCNode* node :
          {static_cast<fw::CCNode*>(okButton), static_cast<fw::CCNode*>(overlayImage1),
           static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(updateProgressLabel),
@@ -399,6 +406,7 @@ void UtilitiesLayer::showMessage(std::string const& text) {
     diag::info(text);
     // A running update keeps its own display; only an idle screen lends it to the message.
     if (phase != PHASE_IDLE || !errorLabel) return;
+    putPanelHome();
     for (fw::CCNode* node :
          {static_cast<fw::CCNode*>(restartLabel), static_cast<fw::CCNode*>(deviceRestartingLabel)})
         setShown(node, false);
@@ -411,6 +419,35 @@ void UtilitiesLayer::showMessage(std::string const& text) {
     holdMessage();
     // The touch that ended the edit may be on its way to the menu bar: it stays here until OK.
     lockMenuBar(true);
+}
+
+void UtilitiesLayer::placePanelClearOf(RZ4TextBox* box) {
+    if (!overlayImage2 || !box) return;
+    // The refused text stays in view: no shade over it, and the panel with its reason and OK stands
+    // beside the box, clear of it and, where a place allows, of the screen's other boxes, buttons
+    // and texts.
+    setShown(overlayImage1, false);
+    const fw::CCRect panel = ClearPlacement::worldFrame(overlayImage2);
+    const fw::CCSize screen = fw::CCDirector::sharedDirector()->getWinSize();
+    std::vector<fw::CCNode const*> skip = {overlayImage2, box};
+    for (fw::CCNode* node : {static_cast<fw::CCNode*>(errorLabel), static_cast<fw::CCNode*>(okButton)})
+        if (node) skip.push_back(node);
+    const ClearPlacement::Place place = ClearPlacement::place(
+        ClearPlacement::worldFrame(box), ClearPlacement::shownFrames(this, skip),
+        fw::CCRect(0.f, 0.f, screen.width, screen.height), [&](float) { return panel.size; },
+        panel.size.width, panel.size.width, kPanelGap);
+    panelShift = place.frame.origin - panel.origin;
+    for (fw::CCNode* node : {static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(errorLabel),
+                             static_cast<fw::CCNode*>(okButton)})
+        if (node) node->setPosition(node->getPosition() + panelShift);
+}
+
+void UtilitiesLayer::putPanelHome() {
+    if (panelShift.equals(fw::CCPointZero)) return;
+    for (fw::CCNode* node : {static_cast<fw::CCNode*>(overlayImage2), static_cast<fw::CCNode*>(errorLabel),
+                             static_cast<fw::CCNode*>(okButton)})
+        if (node) node->setPosition(node->getPosition() - panelShift);
+    panelShift = fw::CCPointZero;
 }
 
 void UtilitiesLayer::onKeyboardWillShow(fw::CCObject* sender, unsigned int) {

@@ -160,6 +160,10 @@ private:
     /// Hides the dimmed panel's message and its "OK", frees the menu bar, and gives a refused entry
     /// back to the user.
     void closeMessage();
+    /// For a refused entry of `box`: the panel without its shade, moved clear of the box.
+    void placePanelClearOf(RZ4TextBox* box);
+    /// The panel, its text and OK back where the screen's panel puts them.
+    void putPanelHome();
     /// Whether the dimmed panel shows an outcome or a refusal with its "OK": nothing else on the
     /// screen acts until it is pressed.
     bool awaitingOk() const;
@@ -195,6 +199,7 @@ private:
     bool listening = false;
     int phase = PHASE_IDLE;
     int tapCount = 0;
-    std::unique_ptr<RefusedEntry> proxyRefusal;  ///< said on the dimmed panel
+    std::unique_ptr<RefusedEntry> proxyRefusal;  ///< said on the panel, moved clear of the box
     RZ4MessageBox* messageCloser = nullptr;      ///< child; closes the dimmed panel's message
+    fw::CCPoint panelShift;                      ///< how far the panel stands from its place
 };

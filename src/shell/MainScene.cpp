@@ -9,6 +9,7 @@
 #include "controls/binding/SVHelper.h"
 #include "controls/panel/PanelLoader.h"
 #include "controls/table/DeviceDefinition.h"
+#include "controls/widgets/RZ4TextBox.h"
 #include "core/Diagnostics.h"
 #include "core/OV4Exception.h"
 #include "framework/model/base/ccCreate.h"
@@ -23,6 +24,7 @@
 #include "shell/MiniMeters.h"
 #include "shell/QuickCurveMemory.h"
 #include "shell/RZ4MessageBox.h"
+#include "shell/RefusedEntry.h"
 #include "shell/ScreenTable.h"
 #include "shell/discovery/DiscoLayer.h"
 #include "transfer/UnitNotices.h"
@@ -282,6 +284,7 @@ void MainScene::update(float) {
     // the end of a firmware upload reboots the unit (which drops it) and asks for the start screen.
     if (currentScreen >= SCREEN_HOME && !unitConnected() && requestedScreen != SCREEN_START) {
         requestedScreen = SCREEN_DISCOVERY;
+        unitSwitch = true;
         DeviceDefinition const& unit = ControlLayer::_deviceDefinition;
         lostUnit = unit.name.empty() ? unit.address : unit.name;
     }
@@ -298,8 +301,17 @@ void MainScene::update(float) {
     }
     if (currentLayer) currentLayer->setTouchEnabled(true);
 
-    const bool switching = switchDue();
+    bool switching = switchDue();
+    if (switching && !unitSwitch && entryRefused()) {
+        // The user asked to leave with an entry the screen cannot take: the screen stays, saying
+        // why, and the box keeps the text to mend.
+        requestedScreen = currentScreen;
+        requestedPanelIndex = currentPanelIndex;
+        requestedWizardState = currentWizardState;
+        switching = false;
+    }
     if (switching) switchScreen();
+    unitSwitch = false;
 
     handleBack();
 
@@ -321,6 +333,15 @@ bool MainScene::unitConnected() {
     Tarnhollow::ControllerManager* manager = ControlLayer::getCtrlMgr();
     const Tarnhollow::NetPath node = unitNode();
     return manager->isConnected(node) && manager->getDeviceStatus(node) == 0;
+}
+
+bool MainScene::entryRefused() {
+    // The start screen follows a reboot the unit was told to make: no entry holds that back.
+    if (!currentLayer || requestedScreen == SCREEN_START) return false;
+    // A figure typed and not yet entered (a key took the user away, not a touch) is judged now,
+    // while its screen still shows it.
+    RZ4TextBox::commitFocusWithin(currentLayer);
+    return RefusedEntry::saidWithin(currentLayer);
 }
 
 bool MainScene::switchDue() const {
@@ -621,14 +642,14 @@ void MainScene::deriveSignalChain() {
         signalChain.geqMode = geq;
         if (currentScreen == SCREEN_GEQ) {
             requestedScreen = SCREEN_HOME;
-            sentHome = true;
+            unitSwitch = sentHome = true;
         }
     }
     if (crossover != signalChain.crossoverConfig) {
         signalChain.crossoverConfig = crossover;
         if (isOutputScreen(currentScreen)) {
             requestedScreen = SCREEN_HOME;
-            sentHome = true;
+            unitSwitch = sentHome = true;
         }
     }
     if (!sentHome && presetNumber != -1) resubscribeRequested = true;
@@ -648,10 +669,12 @@ void MainScene::wizardStateSVChanged(std::string name) {
     if (found != wizardStateNames.end() && found->second != currentWizardState) {
         requestedWizardState = found->second;
         requestedScreen = SCREEN_WIZARD;
+        unitSwitch = true;
         return;
     }
     if (currentScreen != SCREEN_WIZARD || name != "Inactive" || currentWizardState > WIZARD_LAST_UNIT_PAGE)
         return;
+    unitSwitch = true;
     if (wizardExit) {
         requestedWizardState = WIZARD_NONE;
         requestedScreen = SCREEN_HOME;

@@ -216,6 +216,9 @@ private:
     int requestedPanelIndex = 0;
     bool backRequested = false;
     bool homeRequested = false;
+    /// The switch due was asked by the unit (lost, a wizard page, a new signal chain), not the user:
+    /// no refused entry holds it back.
+    bool unitSwitch = false;
     /// The unit whose connection went away, said on the discovery screen it drops to; empty else.
     std::string lostUnit;
 
@@ -256,6 +259,9 @@ private:
     /// Logged in and connected.
     static bool unitConnected();
     bool switchDue() const;
+    /// Ends the shown screen's edit, if any: whether one of its boxes' entries is refused and being
+    /// said, which holds a switch the user asked for.
+    bool entryRefused();
     void handleBack();
 
     // --- Switching ---

@@ -226,11 +226,12 @@ bool RZ4Dialog::isComplete() const {
 }
 
 void RZ4Dialog::clearContentText() {
-    if (_textBox) _textBox->setContentText("");
+    setContentText("");
 }
 
 void RZ4Dialog::setContentText(std::string const& text) {
-    if (_textBox) _textBox->setContentText(text.c_str());
+    // A reason speaks of the text the box held: a text set in its place makes it untrue.
+    if (_textBox && _textBox->setContentText(text.c_str())) showReason("");
 }
 
 void RZ4Dialog::setSecureTextEntry(bool secure) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/nsGuiSpecification.h"
 #include "framework/model/actions/CCAnimate.h"
 #include "framework/model/actions/CCAnimation.h"
@@ -35,6 +36,8 @@ constexpr float kCauseBottom = 0.08f;  ///< of the box's height
 constexpr float kCauseSideMargin = 24.f;
 constexpr float kTextSideMargin = 12.f;
 constexpr float kBusyFrameTime = 0.125f;
+/// The narrowest a box kept clear of an area gets: its cause still reads in a few words a line.
+constexpr float kNarrowestPanel = 320.f;
 /// The text's label has this point of its height at the middle of a box of the standard height.
 constexpr float kTitleAnchorY = 0.25f;
 
@@ -118,6 +121,7 @@ void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags, 
     if (_keepingClear) {
         _keepingClear = false;
         setPosition(_home);
+        setPreferredSize(fw::CCSize(_homeWidth, getPreferredSize().height));
     }
     setBackgroundSpriteForState((flags & kTransparent) ? _transparent : _background, CCControlStateNormal);
     _busy->setVisible((flags & kBusy) != 0);
@@ -152,6 +156,7 @@ void RZ4MessageBox::show(RZ4Message const& message) {
         fade->setTag(kFadeActionTag);
         runAction(fade);
     }
+    _shownMessage = message;
     showTitle(message.text);
     showCause(message.cause);
 }
@@ -175,6 +180,7 @@ void RZ4MessageBox::showCause(std::string const& cause) {
         return;
     }
     const float width = getPreferredSize().width - 2.f * kCauseSideMargin;
+    if (_cause) _cause->setWidth(width);
     if (!_cause) {
         _cause =
             fw::CCLabelBMFont::create("", nsGuiSpecification::FONT_TYPE, width, fw::kCCTextAlignmentCenter);
@@ -271,22 +277,32 @@ void RZ4MessageBox::holdForOwnPanel(std::function<void()> closed) {
 void RZ4MessageBox::keepClearOf(fw::CCRect const& area) {
     if (!_keepingClear) {
         _home = getPosition();
+        _homeWidth = getPreferredSize().width;
         _keepingClear = true;
     }
-    const fw::CCSize size = getPreferredSize();
-    const float screen = fw::CCDirector::sharedDirector()->getWinSize().height;
+    // Measured where the box grows from (the screen's centre), then placed as a note is: clear of
+    // what it speaks of and, where any place allows, of every other box, button and text, in a
+    // narrower panel (more lines for its cause) where the wide one finds no free place. Its text
+    // keeps its one line whole.
+    setPosition(_home);
+    const fw::CCSize screen = fw::CCDirector::sharedDirector()->getWinSize();
+    float titleWidth = _homeWidth;
+    if (fw::CCLabelBMFont* whole =
+            fw::CCLabelBMFont::create(_shownMessage.text.c_str(), nsGuiSpecification::FONT_HUGE_TYPE))
+        titleWidth = whole->getContentSize().width + 2.f * kTextSideMargin;
+    const auto layout = [this](float width) {
+        setPreferredSize(fw::CCSize(width, getPreferredSize().height));
+        showTitle(_shownMessage.text);
+        showCause(_shownMessage.cause);
+        return getPreferredSize();
+    };
+    const ClearPlacement::Place place = ClearPlacement::place(
+        area, ClearPlacement::shownFrames(this, {this}), fw::CCRect(0.f, 0.f, screen.width, screen.height),
+        layout, _homeWidth, std::max(kNarrowestPanel, std::min(titleWidth, _homeWidth)), kScreenMargin);
+    layout(place.column);
+    const fw::CCPoint centre(place.frame.getMidX(), place.frame.getMidY());
     fw::CCNode* parent = getParent();
-    const fw::CCPoint home = parent ? parent->convertToWorldSpace(_home) : _home;
-    // Above the area or below it, whichever side has more room; the box keeps to the screen.
-    const float above = area.getMaxY() + kScreenMargin + size.height * 0.5f;
-    const float below = area.getMinY() - kScreenMargin - size.height * 0.5f;
-    const bool overlaps =
-        home.y + size.height * 0.5f > area.getMinY() && home.y - size.height * 0.5f < area.getMaxY();
-    float y = home.y;
-    if (overlaps) y = screen - area.getMaxY() > area.getMinY() ? above : below;
-    y = std::max(size.height * 0.5f, std::min(y, screen - size.height * 0.5f));
-    const fw::CCPoint world(home.x, y);
-    setPosition(parent ? parent->convertToNodeSpace(world) : world);
+    setPosition(parent ? parent->convertToNodeSpace(centre) : centre);
 }
 
 void RZ4MessageBox::setShowBackground(bool show) {

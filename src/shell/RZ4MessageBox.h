@@ -94,9 +94,11 @@ public:
     /// beside it, Return or Escape closes it, is spent on it, and calls `closed` once. The box shows
     /// nothing meanwhile; the next message, or endMessage, ends the hold without calling `closed`.
     void holdForOwnPanel(std::function<void()> closed);
-    /// Keeps the box clear of `area` (world points) until the next message: it moves up or down
-    /// from the screen's centre, to the side with more room, as far as it must and no further than
-    /// the screen's edges allow, so that what the message speaks of stays in view.
+    /// Keeps the box clear of `area` (world points) until the next message, so that what the
+    /// message speaks of stays in view: it stands beside the area, within the screen, clear of every
+    /// other box, button and text where any place allows (ClearPlacement, as a text box's note),
+    /// narrower where the full width finds no free place (its text keeps its line, its cause takes
+    /// more lines). The next message stands where the box was placed, at its width.
     void keepClearOf(fw::CCRect const& area);
 
     // --- State ---
@@ -170,5 +172,7 @@ private:
     bool _endAfterFade = false;
     std::function<void()> _dismissed;  ///< what the user's dismissal of the shown message calls
     fw::CCPoint _home;                 ///< where the box stood before it kept clear of an area
+    float _homeWidth = 0.f;            ///< and how wide it was
     bool _keepingClear = false;
+    RZ4Message _shownMessage;  ///< the message shown, laid out again as the box is placed
 };

@@ -1,17 +1,45 @@
 #include "shell/RefusedEntry.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "controls/widgets/RZ4TextBox.h"
 #include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
 
-RefusedEntry::RefusedEntry(RZ4MessageBox* messages) : _messages(messages) {}
+namespace {
 
-RefusedEntry::RefusedEntry(RZ4Dialog* dialog) : _dialog(dialog) {}
+// Every refusal path alive; GUI thread only.
+std::vector<RefusedEntry const*>& living() {
+    static std::vector<RefusedEntry const*> entries;
+    return entries;
+}
 
-RefusedEntry::RefusedEntry(Say say) : _say(std::move(say)) {}
+}  // namespace
+
+RefusedEntry::RefusedEntry(RZ4MessageBox* messages) : _messages(messages) {
+    living().push_back(this);
+}
+
+RefusedEntry::RefusedEntry(RZ4Dialog* dialog) : _dialog(dialog) {
+    living().push_back(this);
+}
+
+RefusedEntry::RefusedEntry(Say say) : _say(std::move(say)) {
+    living().push_back(this);
+}
 
 RefusedEntry::~RefusedEntry() {
     hold(nullptr);
+    living().erase(std::remove(living().begin(), living().end(), this), living().end());
+}
+
+bool RefusedEntry::saidWithin(fw::CCNode const* node) {
+    if (!node) return false;
+    for (RefusedEntry const* entry : living())
+        for (fw::CCNode* n = entry->_box; n; n = n->getParent())
+            if (n == node) return true;
+    return false;
 }
 
 void RefusedEntry::hold(RZ4TextBox* box) {

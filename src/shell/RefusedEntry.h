@@ -5,8 +5,10 @@
 // its field, which holds the focus throughout. A screen says it in its message box, or on a panel of
 // its own with an "OK"; that message has the keys and touches (Return, Escape, a tap on it or beside
 // it end it, and nothing else) and the box gets the focus back the frame after the user closed it,
-// until the user mends the text or Escape gives back what the box held. Held by its owner, next to
-// the box and what says why (which the owner owns too); GUI thread only.
+// until the user mends the text or Escape gives back what the box held. A screen is not left while
+// one of its boxes' refusals is said (the scene asks saidWithin before it switches), so a refusal
+// is never dropped unsaid. Held by its owner, next to the box and what says why (which the owner
+// owns too); GUI thread only.
 #pragma once
 
 #include <functional>
@@ -15,6 +17,9 @@
 class RZ4Dialog;
 class RZ4MessageBox;
 class RZ4TextBox;
+namespace fw {
+class CCNode;
+}
 
 class RefusedEntry {
 public:
@@ -39,6 +44,8 @@ public:
     void closed();
     /// The box whose refusal is being said, until it is closed; null otherwise.
     RZ4TextBox* box() const { return _box; }
+    /// Whether a refusal of a box within `node` (the node or a descendant) is being said.
+    static bool saidWithin(fw::CCNode const* node);
 
 private:
     void hold(RZ4TextBox* box);

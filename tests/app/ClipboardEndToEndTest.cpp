@@ -3,8 +3,9 @@
 // (selectionowner) takes the clipboard while the run waits, and a paste right after gives its text:
 // 130 "B"s offered as Latin-1 only in a preset's name box after an earlier paste and the
 // application's own copy of "aéb" (the box keeps 128 and says why), 4,000 characters handed over in parts
-// whole, 5,000 in parts refused with the box's note, and an owner that never answers a note that the
-// clipboard could not be read, the window going on. What the unit was sent is read from the fake unit, the
+// whole, 5,000 in parts refused with the box's note, which goes as 300 characters pasted next take
+// its place, and an owner that never answers a note that the clipboard could not be read, the window
+// going on. What the unit was sent is read from the fake unit, the
 // proxy user from the run's settings.
 #include <gtest/gtest.h>
 
@@ -125,8 +126,9 @@ TEST(ClipboardEndToEnd, AClipboardHandedOverInPartsPastesWholeOrIsRefusedWithIts
     unit.start();
     const std::filesystem::path scratch = prepareRun("end-to-end-clipboard-parts-dirs");
     const std::string tooLong = outputFile("end-to-end-clipboard-too-long.png");
+    const std::string mended = outputFile("end-to-end-clipboard-mended.txt");
     const std::string unreadable = outputFile("end-to-end-clipboard-unreadable.png");
-    const std::string x4000(4000, 'x'), y5000(5000, 'y');
+    const std::string x4000(4000, 'x'), y5000(5000, 'y'), u300(300, 'u');
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyUser\nwait-focus ProxyUser\n"
                           << cue(1)
@@ -136,6 +138,8 @@ TEST(ClipboardEndToEnd, AClipboardHandedOverInPartsPastesWholeOrIsRefusedWithIts
                              "touch-id ProxyUser\nwait-focus ProxyUser\n"
                           << cue(2) << "key ctrl+a\nkey ctrl+v\nwait-text " << RZ4TextBox::kPasteTooLong
                           << "\nscreenshot " << tooLong << "\n"
+                          << "clipboard " << u300 << "\nkey ctrl+v\nwait-text " << u300
+                          << "\nwait-update\nframes " << mended << "\n"
                           << cue(3) << "key ctrl+v\nwait-text " << RZ4TextBox::kClipboardUnreadable
                           << "\nscreenshot " << unreadable
                           << "\n"
@@ -149,8 +153,14 @@ TEST(ClipboardEndToEnd, AClipboardHandedOverInPartsPastesWholeOrIsRefusedWithIts
     fw::CCUserDefault::purgeSharedUserDefault();
     const ProxySettings saved;
     fw::CCUserDefault::purgeSharedUserDefault();
-    // The 4,000 whole; the refused 5,000 and the unreadable clipboard left them as they were.
-    EXPECT_EQ(saved.proxyUser, x4000 + "z");
+    // The 4,000 whole, then the 300 over them; the refused 5,000 and the unreadable clipboard left
+    // them as they were.
+    EXPECT_EQ(saved.proxyUser, u300 + "z");
+    // The note spoke of the text before the 300: it went with it.
+    const auto shown = apptest::textsByComponent(mended);
+    EXPECT_FALSE(shown.empty());
+    for (auto const& [owner, texts] : shown)
+        for (std::string const& text : texts) EXPECT_NE(text, RZ4TextBox::kPasteTooLong) << owner;
 }
 
 }  // namespace

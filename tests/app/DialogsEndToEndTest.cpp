@@ -183,7 +183,7 @@ TEST(DialogsEndToEnd, TransferOfASlotWhoseNameIsRefusedSaysWhyAndProposesAFreeNa
                              "touch-node 1001\n"
                              "wait-dialog\n"
                              "wait-text Name not allowed, rename\n"
-                             "wait-text A name cannot be empty\n"
+                             "wait-text Slot 14's name was refused. A name cannot be empty\n"
                              "wait-text Slot 14 preset 02\n"
                              "screenshot "
                           << blankShot
@@ -197,7 +197,7 @@ TEST(DialogsEndToEnd, TransferOfASlotWhoseNameIsRefusedSaysWhyAndProposesAFreeNa
                              "touch-node 1001\n"
                              "wait-dialog\n"
                              "wait-text Name not allowed, rename\n"
-                             "wait-text A name cannot hold \"<\"\n"
+                             "wait-text Slot 15's name was refused. A name cannot hold \"<\"\n"
                              "wait-text Slot 15 preset\n"
                              "screenshot "
                           << reservedShot << "\nsay reserved\nkey escape\nwait-no-dialog\nquit\n";

@@ -150,7 +150,8 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToUtilities << "touch-id ProxyPort\ntype 8.5\nwait-text 8.5\nkey return\n"
                           << "wait-text The proxy port must be a number from 1 to 65535\nwait-update\n"
-                          << "frames " << panelFrames << "\n"
+                          << "frames " << panelFrames << "\nscreenshot "
+                          << outputFile("refused-proxy-port-panel.png") << "\n"
                           << "touch-id overLayImage2   # the panel, beside its OK\nwait-update\n"
                           << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
                           << "frames " << closedFrames << "\n"
@@ -159,7 +160,15 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
     EXPECT_TRUE(shows(panelFrames, "The proxy port must be a number from 1 to 65535")) << "still said";
-    EXPECT_EQ(textOf(panelFrames, "ProxyPort"), "8.5");
+    EXPECT_EQ(textOf(panelFrames, "ProxyPort"), "8.5") << "the panel's tap emptied nothing";
+    // The panel stands clear of the box it speaks of, and no shade lies over that box.
+    const auto frames = readFrames(panelFrames);
+    ASSERT_TRUE(frames.count("overLayImage2") && frames.count("ProxyPort"));
+    const apptest::Frame panel = frames.at("overLayImage2"), port = frames.at("ProxyPort");
+    EXPECT_TRUE(panel.x + panel.w <= port.x || port.x + port.w <= panel.x || panel.y + panel.h <= port.y ||
+                port.y + port.h <= panel.y)
+        << "panel at " << panel.x << "," << panel.y << " " << panel.w << "x" << panel.h;
+    EXPECT_EQ(apptest::shownAmong(panelFrames, {"overLayImage1"}), std::set<std::string>{});
     EXPECT_EQ(apptest::shownAmong(closedFrames, {"errorLabel", "OKButton"}), std::set<std::string>{});
     EXPECT_EQ(textOf(closedFrames, "ProxyPort"), "8.5");
     EXPECT_EQ(savedSettings().proxyPort, "3128");
@@ -173,11 +182,13 @@ TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeep
     const std::string rule =
         std::string(" cannot be in the proxy's address. ") + ProxySettings::kAddressCharacters;
     const std::string closedFrames = outputFile("refused-proxy-address-closed.txt");
+    const std::string noteFrames = outputFile("refused-proxy-address-note.txt");
     const std::string shot = outputFile("refused-proxy-address-note.png");
     const std::filesystem::path scratch = prepareRun("refused-proxy-address-dirs");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToUtilities << "touch-id ProxyIP\ntype a\ntype \xc3\xb8\n"
-                          << "wait-text \"\xc3\xb8\"" << rule << "\nscreenshot " << shot << "\n"
+                          << "wait-text \"\xc3\xb8\"" << rule << "\nwait-update\nframes " << noteFrames
+                          << "\nscreenshot " << shot << "\n"
                           << "type _\nwait-text \"_\"" << rule << "\n"
                           << "type ..b\nkey return\n"
                           << "wait-text " << ProxySettings::kAddressLabel << "\nwait-update\n"
@@ -188,6 +199,35 @@ TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeep
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
     EXPECT_EQ(textOf(closedFrames, "ProxyIP"), "a..b") << "neither refused character went in";
+    // The note stands clear of its box and of every other box, button and text on the screen.
+    std::vector<std::pair<std::string, apptest::Frame>> others;
+    apptest::Frame note;
+    bool noted = false;
+    std::ifstream in(noteFrames);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word, owner, text;
+        apptest::Frame f;
+        int shown = 0;
+        if (!(fields >> word >> f.x >> f.y >> f.w >> f.h >> shown) || shown != 1) continue;
+        if (word == "text") {
+            fields >> owner;
+            std::getline(fields >> std::ws, text);
+            if (text == "\"\xc3\xb8\"" + rule) {
+                note = f;
+                noted = true;
+                continue;
+            }
+        }
+        others.emplace_back(word == "text" ? text : word, f);
+    }
+    ASSERT_TRUE(noted);
+    for (auto const& [what, f] : others) {
+        const bool apart =
+            note.x + note.w <= f.x || f.x + f.w <= note.x || note.y + note.h <= f.y || f.y + f.h <= note.y;
+        EXPECT_TRUE(apart) << "the note covers " << what;
+    }
     EXPECT_EQ(savedSettings().proxyIP, "");
 }
 

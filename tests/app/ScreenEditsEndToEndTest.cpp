@@ -2,13 +2,16 @@
 // demonstration unit served by a fake unit on its own loopback address: the graphic equaliser's
 // quick curves and their restore, a parametric equaliser flattened and put back, delay figures
 // typed and left unentered while "+" or the menu bar's "Home" takes the touch or entered with their
-// point and no fraction, and the utilities screen's proxy boxes edited, taken back by Escape and
-// refused, also by the touch on "Check and Update" that ends the edit. Every step waits for the
+// point and no fraction, what no figure reads as holding the screen "Home" would leave, and the
+// utilities screen's proxy boxes edited, taken back by Escape and refused, also by the touch on
+// "Check and Update" that ends the edit (a pasted note going with the paste after it, and the box
+// that said it staying under the update's shade). Every step waits for the
 // unit's report of what it was sent (or for the text the screen shows); what the unit received, and
 // what it holds at the end, is read from the fake unit (or the store), and the proxy settings from
 // the run's settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/RZ4TextBox.h"
+#include "framework/gl/FrameImage.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "graphs/GEQGraph.h"
 #include "screens/GEQLayer.h"
@@ -242,6 +247,68 @@ TEST(ScreenEditsEndToEnd, ADelayBoxShowsTheUnitsValueAfterARefusedFigureAndAfter
     EXPECT_DOUBLE_EQ(unit.variable(backLine).units, 20.0);
 }
 
+// Input Delay, what no figure reads as ("20 ms", "abc") typed and the menu bar's "Home" touched: the
+// screen stays and says why, the typed text kept in its box and in view (no text drawn over it); the
+// unit hears nothing. Closed and taken back by Escape, the box shows the unit's value and "Home"
+// leaves.
+TEST(ScreenEditsEndToEnd, AnEntryThatCannotBeTakenHoldsTheScreenTheUserAsksToLeaveAndIsSaid) {
+    fakeunit::UnitTable table = demoUnit();
+    const std::string backLine = svPath("Back Line Delay", "Amount");
+    table.variables.at(backLine).setUnits(2.5);
+    fakeunit::FakeUnit unit(std::move(table));
+    unit.start();
+    const std::string unitsFigure = "2.50";
+    const std::filesystem::path scratch = prepareRun("end-to-end-delay-leave-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    const std::vector<std::string> typed = {"20 ms", "abc"};
+    std::vector<std::string> frames;
+    std::ofstream out(script);
+    out << kToHomeSettled << "wait-shown PreDelay\ntouch-id PreDelay\nwait-screen 15 30\n"
+        << "wait-text " << unitsFigure << "\n";
+    for (std::string const& text : typed) {
+        frames.push_back(apptest::outputFile("end-to-end-delay-leave-" + text.substr(0, 2) + ".txt"));
+        out << "touch-id TextBoxMS\nkey ctrl+a\ntype " << text << "\nwait-text " << text << "\n"
+            << "touch-tile Home\nwait-update\nwait-update\nwait-update\n"
+            << "frames " << frames.back() << "\nscreenshot "
+            << apptest::outputFile("end-to-end-delay-leave-" + text.substr(0, 2) + ".png") << "\n"
+            << "key return\nwait-focus TextBoxMS\nwait-selected TextBoxMS yes\nkey escape\n"
+            << "wait-text " << unitsFigure << "\n";
+    }
+    out << "touch-tile Home\nwait-screen 3 30\nsay done\nquit\n";
+    out.close();
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    for (size_t i = 0; i < typed.size(); ++i) {
+        SCOPED_TRACE(typed[i]);
+        const auto boxes = apptest::readFrames(frames[i]);
+        ASSERT_TRUE(boxes.count("TextBoxMS")) << "the screen stayed";
+        const apptest::Frame box = boxes.at("TextBoxMS");
+        bool kept = false;
+        std::ifstream in(frames[i]);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string word, owner, text;
+            apptest::Frame t;
+            int shows = 0;
+            if (!(fields >> word >> t.x >> t.y >> t.w >> t.h >> shows >> owner) || word != "text" || !shows)
+                continue;
+            std::getline(fields >> std::ws, text);
+            if (owner == "TextBoxMS") {
+                kept = kept || text == typed[i];
+                continue;
+            }
+            const bool apart =
+                t.x + t.w <= box.x || box.x + box.w <= t.x || t.y + t.h <= box.y || box.y + box.h <= t.y;
+            EXPECT_TRUE(apart) << "\"" << text << "\" drawn over the box";
+        }
+        EXPECT_TRUE(kept) << "the typed text stays in its box";
+    }
+    for (auto const& line : unit.receivedLines())
+        EXPECT_NE(line.text.rfind("set \"" + backLine, 0), 0u) << line.text;
+}
+
 TEST(ScreenEditsEndToEnd, AFigureWithItsPointAndNoFractionIsSentWholeByReturnAndOnlyOnce) {
     fakeunit::UnitTable table = demoUnit();
     const std::string backLine = svPath("Back Line Delay", "Amount");
@@ -413,8 +480,11 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
     const std::string dismissed = apptest::outputFile("end-to-end-proxy-port-dismissed.txt");
     const std::string upToDate = apptest::outputFile("end-to-end-proxy-port-up-to-date.png");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << apptest::kToUtilities
-                          << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+    // A paste of a no-break space is a note; 3128 pasted over it takes it away.
+    const std::string pasted = apptest::outputFile("end-to-end-proxy-port-pasted.txt");
+    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyPort\nclipboard \xc2\xa0\nkey ctrl+v\n"
+                          << "wait-text " << RZ4TextBox::kPasteEmpty << "\nclipboard 3128\nkey ctrl+v\n"
+                          << "wait-text 3128\nwait-update\nframes " << pasted << "\nkey return\nwait-focus\n"
                           << "touch-id ProxyPort\n"
                           << apptest::keyPresses("backspace", 4) << "type 99999\nwait-text 99999\n"
                           << "touch-id updateWithCheckButton\n"
@@ -443,11 +513,29 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
                                           "progressMeter",
                                           "OKButton",
                                           "CancelButton"};
+    // No shade: the refused port stays in view beside the panel.
     EXPECT_EQ(shownAmong(refused, status),
-              (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}));
+              (std::set<std::string>{"overLayImage2", "errorLabel", "OKButton"}));
     EXPECT_EQ(shownAmong(dismissed, status), std::set<std::string>{});
-    EXPECT_EQ(textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"99999"})
+    EXPECT_EQ(apptest::textsByComponent(dismissed)["ProxyPort"], std::vector<std::string>{"99999"})
         << "after OK the refused port waits, selected, to be mended";
+    for (auto const& [owner, texts] : apptest::textsByComponent(pasted))
+        for (std::string const& text : texts)
+            EXPECT_NE(text, RZ4TextBox::kPasteEmpty) << "untrue once 3128 came";
+
+    // The box that said the note keeps its layer: the update's shade covers it like the rest.
+    const auto boxes = apptest::readFrames(dismissed);
+    ASSERT_TRUE(boxes.count("ProxyPort"));
+    const apptest::Frame port = boxes.at("ProxyPort");
+    const fw::FrameImage image = fw::FrameImage::loadPng(upToDate);
+    const float scale = float(image.width()) / 1024.f;
+    int bright = 0;
+    for (int y = int(port.y * scale); y < int((port.y + port.h) * scale); ++y)
+        for (int x = int(port.x * scale); x < int((port.x + port.w) * scale); ++x) {
+            const auto p = image.pixel(x, y);
+            bright += std::max({p.r, p.g, p.b}) > 150;
+        }
+    EXPECT_EQ(bright, 0) << "the Port box drawn over the shade";
 
     size_t lists = 0;
     for (std::string const& line : http.requests()) lists += line.find(list) != std::string::npos;

@@ -2,8 +2,9 @@
 // the demonstration unit served by a fake unit: in the preset screen's name dialog and in the
 // discovery screen's address dialog a character the box cannot hold is named in the dialog's own
 // panel, which grows upward to hold the wrapped reason while nothing beside the dialog changes; the
-// reason still shows after the next, accepted key; and a Return typed right after a refused character
-// still ends the entry (the unit receives the name; the address dialog closes, the address taken).
+// reason goes with the next key the box takes (it spoke of the text before it); and a Return typed
+// right after a refused character still ends the entry (the unit receives the name; the address
+// dialog closes, the address taken).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +106,7 @@ TEST(TextBoxNotesEndToEnd, ANameDialogSaysTheRefusedCharacterInsideItselfUntilRe
     const std::string after = outputFile("text-box-notes-name-after.png");
     const std::string beforeFrames = outputFile("text-box-notes-name-before.txt");
     const std::string afterFrames = outputFile("text-box-notes-name-after.txt");
+    const std::string takenFrames = outputFile("text-box-notes-name-taken.txt");
     const std::string slashed = "\xC3\xB8";  // no name holds it
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToPresets
@@ -122,16 +124,19 @@ TEST(TextBoxNotesEndToEnd, ANameDialogSaysTheRefusedCharacterInsideItselfUntilRe
                           << before << "\nframes " << beforeFrames
                           << "\n"
                              // A refused character, its frame drawn, then a key the name takes: the reason
-                             // stays.
+                             // goes with the text it spoke of.
                              "type "
                           << slashed
                           << "\n"
                              "wait-update\n"
+                             "screenshot "
+                          << after << "\nframes " << afterFrames
+                          << "\n"
                              "type !\n"
                              "wait-text Late!\n"
                              "wait-update\n"
-                             "screenshot "
-                          << after << "\nframes " << afterFrames
+                             "frames "
+                          << takenFrames
                           << "\n"
                              // Return right behind a refused character ends the entry all the same.
                              "type "
@@ -148,7 +153,8 @@ TEST(TextBoxNotesEndToEnd, ANameDialogSaysTheRefusedCharacterInsideItselfUntilRe
     // The reason names the character, and its lines lie within the dialog's panel.
     const std::string said = "\"" + slashed + "\" cannot be in a name. " + RZ4TextBox::kNameCharacters;
     expectShownInsideThePanel(afterFrames, said);
-    for (DrawnText const& t : drawnTexts(beforeFrames)) EXPECT_FALSE(t.text == said && t.shows);
+    for (std::string const& frames : {beforeFrames, takenFrames})
+        for (DrawnText const& t : drawnTexts(frames)) EXPECT_FALSE(t.text == said && t.shows) << frames;
     expectOnlyTheDialogGrew(before, after);
 }
 
@@ -159,6 +165,7 @@ TEST(TextBoxNotesEndToEnd, TheAddressDialogSaysTheRefusedCharacterInsideItselfAn
     const std::string before = outputFile("text-box-notes-address-before.png");
     const std::string after = outputFile("text-box-notes-address-after.png");
     const std::string afterFrames = outputFile("text-box-notes-address-after.txt");
+    const std::string takenFrames = outputFile("text-box-notes-address-taken.txt");
     // The fake unit's own address, typed with a character no address holds before its last part, and
     // with a leading zero, so that the box's text is not the unit tile's too.
     const std::string address = unit.address();
@@ -176,9 +183,9 @@ TEST(TextBoxNotesEndToEnd, TheAddressDialogSaysTheRefusedCharacterInsideItselfAn
                              "wait-dialog\n"
                              "type "
                           << typed << "\nwait-text " << typed << "\nwait-update\nscreenshot " << before
-                          << "\ntype " << slashed << "\nwait-update\ntype " << last << "\nwait-text " << typed
-                          << last << "\nwait-update\nscreenshot " << after << "\nframes " << afterFrames
-                          << "\ntype " << slashed
+                          << "\ntype " << slashed << "\nwait-update\nscreenshot " << after << "\nframes "
+                          << afterFrames << "\ntype " << last << "\nwait-text " << typed << last
+                          << "\nwait-update\nframes " << takenFrames << "\ntype " << slashed
                           << "\n"
                              "key return\n"
                              "wait-no-dialog\n"
@@ -186,8 +193,10 @@ TEST(TextBoxNotesEndToEnd, TheAddressDialogSaysTheRefusedCharacterInsideItselfAn
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
-    expectShownInsideThePanel(afterFrames,
-                              "\"" + slashed + "\" cannot be in an address. " + RZ4TextBox::kAddressRefused);
+    const std::string said = "\"" + slashed + "\" cannot be in an address. " + RZ4TextBox::kAddressRefused;
+    expectShownInsideThePanel(afterFrames, said);
+    for (DrawnText const& t : drawnTexts(takenFrames))
+        EXPECT_FALSE(t.text == said && t.shows) << "the address it spoke of is mended";
     expectOnlyTheDialogGrew(before, after);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/RZ4ScrollView.h"
 #include "controls/widgets/RZ4TextBox.h"
 #include "controls/widgets/RZ4TextBoxDelegate.h"
@@ -355,7 +356,9 @@ TEST_F(RZ4TextBoxCaretTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
     }
 }
 
-TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughFurtherKeysUntilTheEditEnds) {
+// A note speaks of the text the box holds: keys that change nothing leave it, a new text takes it
+// away (or, refused in part, says it anew).
+TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughKeysThatChangeNothingAndGoesWithTheTextItSpokeOf) {
     const std::string slashed = "\xC3\xB8";  // not in an address
     const std::string said = "\"" + slashed + "\" cannot be in an address. " + RZ4TextBox::kAddressRefused;
     RZ4TextBox* box = addBox("box");
@@ -368,12 +371,40 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughFurtherKeysUntilTheEditEnds) {
     ASSERT_TRUE(note->isVisible());
     EXPECT_LT(note->getPositionY() + note->getContentSize().height, 0.f) << "below the box";
     EXPECT_GT(note->getContentSize().width, 100.f) << "a readable line";
-    // A fast typist goes on: the accepted keys, the caret moved, a touch inside, a delete.
-    keys({"2", "L", "R", "<"});
+    // The caret moved, a touch inside, the same refused key again: the text is what the note spoke of.
+    keys({"L", "R", slashed});
     tap(kBoxX, kBoxY);
     EXPECT_EQ(box->getContentText(), std::string("1"));
-    EXPECT_TRUE(note->isVisible()) << "still said after further keys";
+    EXPECT_TRUE(note->isVisible()) << "still true";
     EXPECT_EQ(box->refusalText(), said);
+
+    struct Change {
+        const char* name;
+        std::vector<std::string> keys;
+        std::string text;
+        std::string refusal;
+    };
+    const Change changes[] = {
+        {"a key taken", {"2"}, "12", ""},
+        {"a delete", {"<"}, "", ""},
+        {"a paste taken", {"A", "V"}, "127.0.0.2", ""},
+        {"keys refused, said anew", {slashed + "2"}, "1", said},
+    };
+    box->setFocus(false);
+    box->setContentText("");
+    for (Change const& c : changes) {
+        SCOPED_TRACE(c.name);
+        box->setFocus(true);
+        Clipboard::shared()->setText("127.0.0.2");
+        keys({"1", slashed});
+        ASSERT_TRUE(note->isVisible());
+        keys(c.keys);
+        EXPECT_EQ(box->getContentText(), c.text);
+        EXPECT_EQ(box->refusalText(), c.refusal);
+        EXPECT_EQ(note->isVisible(), !c.refusal.empty());
+        box->setFocus(false);
+        box->setContentText("");
+    }
 
     // Each way the edit ends takes it away.
     struct Ending {
@@ -409,15 +440,26 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughFurtherKeysUntilTheEditEnds) {
     box->setFocus(false);
 }
 
-// The note reaches over the box below it: the refusing box draws after its neighbours, so the box
-// below never covers its note (the proxy's User box over the Password box).
-TEST_F(RZ4TextBoxCaretTest, ABoxShowingItsNoteDrawsAfterTheBoxesBesideIt) {
+// A refusing box keeps its place in the drawing order: a shade laid over the screen later (an
+// update's dimmed panel) still covers it, and its note stands clear of the box below instead of
+// drawing over it.
+TEST_F(RZ4TextBoxCaretTest, ABoxShowingItsNoteKeepsItsLayerAndTheNoteStandsClearOfTheBoxBelow) {
     RZ4TextBox* user = addBox("user", kBoxX, 400.f);
     RZ4TextBox* password = addBox("password", kBoxX, 355.f);
+    CCSprite* shade = CCSprite::create();
+    shade->setTextureRect(CCRect(0.f, 0.f, 1024.f, 768.f));
+    shade->setVisible(false);
+    scene->addChild(shade);
     user->setInputMode(Mode::kRZ4TextBoxInputModeFileName);
     user->setFocus(true);
     keys({"\xC3\xB8"});
     ASSERT_NE(user->getRefusalNote(), nullptr);
+    EXPECT_FALSE(ClearPlacement::worldFrame(user->getRefusalNote())
+                     .intersectsRect(ClearPlacement::worldFrame(password)));
+    EXPECT_FALSE(
+        ClearPlacement::worldFrame(user->getRefusalNote()).intersectsRect(ClearPlacement::worldFrame(user)));
+    keys({"\r"});
+    shade->setVisible(true);
     scene->sortAllChildren();
     fw::CCArray* children = scene->getChildren();
     ASSERT_NE(children, nullptr);
@@ -426,7 +468,8 @@ TEST_F(RZ4TextBoxCaretTest, ABoxShowingItsNoteDrawsAfterTheBoxesBesideIt) {
             if (children->objectAtIndex(i) == node) return int(i);
         return -1;
     };
-    EXPECT_GT(at(user), at(password));
+    EXPECT_LT(at(user), at(shade)) << "the shade draws over the box";
+    EXPECT_LT(at(password), at(shade));
 }
 
 TEST_F(RZ4TextBoxCaretTest, TheNoteWrapsWithinItsRoom) {
@@ -464,7 +507,8 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteWrapsWithinItsRoom) {
         EXPECT_LE(drawn.getMaxY(), room.getMaxY() + 0.01f);
         if (c.wraps) EXPECT_GT(drawn.size.height, 40.f) << "the long reason wraps to several lines";
         const CCRect boxRect = worldRect(box);
-        EXPECT_TRUE(drawn.getMaxY() <= boxRect.getMinY() + 0.01f || drawn.getMinY() >= boxRect.getMaxY() - 0.01f)
+        EXPECT_TRUE(drawn.getMaxY() <= boxRect.getMinY() + 0.01f ||
+                    drawn.getMinY() >= boxRect.getMaxY() - 0.01f)
             << "beside the box, not over it";
         box->setFocus(false);
     }

@@ -754,6 +754,60 @@ TEST_F(RZ4TextBoxTest, HandlersAreAddedPerFlagAndRemovedByTargetActionOrAll) {
     other->release();
 }
 
+/// A handler that, as an owner leaving its screen does, takes another listener's handlers off the
+/// box and frees it.
+class Dropper : public CCObject {
+public:
+    void onEvent(CCObject* sender, unsigned int) {
+        auto* box = static_cast<RZ4TextBox*>(sender);
+        if (!victim) return;
+        box->removeTargetWithActionForEvents(victim, nullptr, kAllFlags);
+        victim->release();
+        victim = nullptr;
+    }
+    widgettest::EventLog* victim = nullptr;
+};
+
+// A handler removed by an earlier one of the same event is not called, though its target is freed
+// (under AddressSanitizer a call would read freed memory); one added meanwhile hears the next event.
+TEST_F(RZ4TextBoxTest, AHandlerRemovedByAnEarlierOneOfTheSameEventIsNotCalled) {
+    RZ4TextBox* box = addBox("box");
+    auto* dropper = new Dropper();
+    dropper->victim = new widgettest::EventLog();
+    dropper->victim->name(box, "box");
+    box->addTargetWithActionForEvents(dropper, cccontrol_selector(Dropper::onEvent), 2);
+    box->addTargetWithActionForEvents(dropper->victim, cccontrol_selector(widgettest::EventLog::onEvent), 2);
+    log->entries.clear();
+
+    box->sendActionsForEvents(2);
+    EXPECT_EQ(dropper->victim, nullptr) << "removed and freed";
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"box:2"}))
+        << "the box's own listener, earlier, still hears it";
+
+    auto* late = new widgettest::EventLog();
+    late->name(box, "box");
+    struct Adder : CCObject {
+        void onEvent(CCObject* sender, unsigned int) {
+            if (added) return;
+            added = true;
+            static_cast<RZ4TextBox*>(sender)->addTargetWithActionForEvents(
+                late, cccontrol_selector(widgettest::EventLog::onEvent), 2);
+        }
+        widgettest::EventLog* late = nullptr;
+        bool added = false;
+    } adder;
+    adder.late = late;
+    box->addTargetWithActionForEvents(&adder, cccontrol_selector(Adder::onEvent), 2);
+    box->sendActionsForEvents(2);
+    EXPECT_TRUE(late->entries.empty()) << "added during the event";
+    box->sendActionsForEvents(2);
+    EXPECT_EQ(late->entries, (std::vector<std::string>{"box:2"}));
+    box->removeTargetWithActionForEvents(&adder, nullptr, kAllFlags);
+    box->removeTargetWithActionForEvents(late, nullptr, kAllFlags);
+    late->release();
+    dropper->release();
+}
+
 TEST_F(RZ4TextBoxTest, TheEndOfALongTextStaysInViewOnlyWhileFocused) {
     RZ4TextBox* box = addBox("box");
     box->setFocus(true);

@@ -1162,14 +1162,16 @@ TEST_F(PresetLayerTest, TransferOfASlotWhoseNameTheRuleRefusesSaysWhyAndProposes
         int slot;
         std::string title, reason, proposed;
     };
+    // The reason speaks of the slot's name, which the proposal in the box is not.
     const Case cases[] = {
-        {3, refused, "A name cannot be empty", "Slot 03 preset 02"},
-        {9, refused, "A name cannot hold \"<\"", "Slot 09 preset"},
-        {11, refused, "A name cannot hold a character beyond ASCII", "Caf"},
-        {16, refused, control, "TabKey"},
-        {17, refused, control, "Bell"},
-        {13, refused, "A name cannot be longer than 128 characters", std::string(128, 'W')},
-        {15, refused, "A name cannot start with \".\"", "hidden"},
+        {3, refused, "Slot 03's name was refused. A name cannot be empty", "Slot 03 preset 02"},
+        {9, refused, "Slot 09's name was refused. A name cannot hold \"<\"", "Slot 09 preset"},
+        {11, refused, "Slot 11's name was refused. A name cannot hold a character beyond ASCII", "Caf"},
+        {16, refused, "Slot 16's name was refused. " + control, "TabKey"},
+        {17, refused, "Slot 17's name was refused. " + control, "Bell"},
+        {13, refused, "Slot 13's name was refused. A name cannot be longer than 128 characters",
+         std::string(128, 'W')},
+        {15, refused, "Slot 15's name was refused. A name cannot start with \".\"", "hidden"},
         {4, taken, "File \"Preset 4\" already exists", "Preset 4 02"},
     };
     for (Case const& c : cases) {

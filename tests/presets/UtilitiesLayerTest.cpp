@@ -14,6 +14,7 @@
 
 #include "controls/binding/ControlServices.h"
 #include "controls/panel/PanelLoader.h"
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/RZ4Meter.h"
 #include "controls/widgets/RZ4TextBox.h"
@@ -591,8 +592,10 @@ TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPort
         EXPECT_EQ(port->getSelectionEnd() - port->getSelectionStart(), std::string(typed).size());
         EXPECT_NE(RZ4TextBox::hasFocus, port);
         EXPECT_EQ(ProxySettings().proxyPort, "8080");
-        EXPECT_EQ(shownStatus(),
-                  (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}));
+        // The panel without the shade, clear of the box: the refused text stays in view.
+        EXPECT_EQ(shownStatus(), (std::set<std::string>{"overLayImage2", "errorLabel", "OKButton"}));
+        EXPECT_FALSE(ClearPlacement::worldFrame(node("overLayImage2"))
+                         .intersectsRect(ClearPlacement::worldFrame(port)));
         EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
         fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeReturnClicked);
         EXPECT_EQ(shownStatus(), std::set<std::string>{}) << "Return presses OK";
@@ -646,6 +649,7 @@ TEST_F(UtilitiesLayerTest, ALeadingZeroIsTheSameNumberAndAnEmptyPortIsSavedAsNon
 // on, nor its address emptied while it is on.
 TEST_F(UtilitiesLayerTest, TheProxyCannotBeOnWithoutAnAddressAndTheScreenSaysSo) {
     const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    const std::set<std::string> boxRefusal = {"overLayImage2", "errorLabel", "OKButton"};
     ProxySettings& shared = *ProxySettings::getInstance();
     shared = ProxySettings();
     shared.save();
@@ -672,7 +676,7 @@ TEST_F(UtilitiesLayerTest, TheProxyCannotBeOnWithoutAnAddressAndTheScreenSaysSo)
     EXPECT_TRUE(ProxySettings().proxyEnable);
 
     typeInto("ProxyIP", "\r");
-    EXPECT_EQ(shownStatus(), refusal);
+    EXPECT_EQ(shownStatus(), boxRefusal) << "without the shade over the box it speaks of";
     EXPECT_EQ(text("errorLabel"), "The proxy needs an address before it can be used");
     EXPECT_EQ(std::string(address->getContentText()), "") << "kept as typed, to be mended";
     EXPECT_EQ(ProxySettings().proxyIP, "10.0.0.8");
@@ -686,7 +690,7 @@ TEST_F(UtilitiesLayerTest, TheProxyCannotBeOnWithoutAnAddressAndTheScreenSaysSo)
 // The touch that ends the port's edit lands on another control: the refusal ends that touch, and
 // nothing else on the screen (nor the menu bar) acts until its OK; then the screen is as before.
 TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk) {
-    const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    const std::set<std::string> refusal = {"overLayImage2", "errorLabel", "OKButton"};
     for (char const* target :
          {"updateWithCheckButton", "checkButton", "ProxyEnable", "ProxyAuthentication", "ProxyIP"}) {
         SCOPED_TRACE(target);
@@ -822,7 +826,7 @@ TEST_F(UtilitiesLayerTest, FifteenTapsOnTheFirmwareTitleSwitchTheTestModeCountin
 // wrong as a whole is said on the dimmed panel until its OK (or Return, or Escape), the box keeping
 // what was typed, all selected, and having the focus again once the panel is closed.
 TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNeverTurnsTheProxyOn) {
-    const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    const std::set<std::string> refusal = {"overLayImage2", "errorLabel", "OKButton"};
     ProxySettings& shared = *ProxySettings::getInstance();
     shared = ProxySettings();
     shared.proxyIP = "10.0.0.8";
@@ -928,7 +932,9 @@ TEST_F(UtilitiesLayerTest, AnAddressNoTransferCanUseIsRefusedWithItsReasonAndNev
     shared.save();
     tapOn("ProxyEnable");
     frames();
-    EXPECT_EQ(shownStatus(), refusal);
+    EXPECT_EQ(shownStatus(),
+              (std::set<std::string>{"overLayImage1", "overLayImage2", "errorLabel", "OKButton"}))
+        << "no box to keep in view: the shade as for an update's outcome";
     EXPECT_EQ(text("errorLabel"), "The proxy's address cannot hold a blank");
     EXPECT_FALSE(dynamic_cast<RZ4ControlButton*>(node("ProxyEnable"))->isSelected());
     EXPECT_FALSE(ProxySettings().proxyEnable);

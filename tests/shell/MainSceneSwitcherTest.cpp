@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/RZ4TextBox.h"
+#include "framework/model/input/CCIMEDispatcher.h"
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "shell/MenuBarLayer.h"
 #include "shell/RZ4MessageBox.h"
+#include "shell/RefusedEntry.h"
 #include "tests/shell/SceneTestSupport.h"
 #include "transfer/UnitNotices.h"
 
@@ -395,6 +398,66 @@ TEST_F(MainSceneSwitcherTest, NoticesShowOneAtATimeEachReadBeforeTheNextThroughA
     step();
     step();
     EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{}) << "the one told twice was said once";
+
+/// A screen's owner that refuses every edited entry of its box, saying so its own way.
+class EntryRefuser : public fw::CCObject {
+public:
+    EntryRefuser() : refusal([this](std::string const& why, std::string const&) { said.push_back(why); }) {}
+    void onEntryEnd(fw::CCObject* sender, unsigned int) {
+        auto* box = static_cast<RZ4TextBox*>(sender);
+        if (box->isEdited()) refusal.refuse(box, "Not taken");
+    }
+    RefusedEntry refusal;
+    std::vector<std::string> said;
+};
+
+// An entry the screen cannot take is said before the screen goes, and the screen stays: whether the
+// touch that asked to leave ended the edit, or the request came while the box still had the focus.
+// Once the refusal is closed and Escape took the entry back, the screen goes; a lost unit takes it
+// away whatever is said.
+TEST_F(MainSceneSwitcherTest, AScreenWithAnEntryItCannotTakeStaysAndSaysWhyWhenTheUserAsksToLeave) {
+    setOnline(true);
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "the unit lost" : "Home asked for");
+        show(MainScene::SCREEN_INPUT_DELAY);
+        ASSERT_NE(shown(), nullptr);
+        RZ4TextBox* box =
+            RZ4TextBox::create(fw::ccBLACK, "", fw::CCSize(200.f, 30.f), fw::kCCTextAlignmentLeft, nullptr,
+                               "Arial", 15.f, 2.f, fw::ccWHITE, fw::ccWHITE);
+        ASSERT_NE(box, nullptr);
+        box->setPosition(400.f, 300.f);
+        shown()->addChild(box);
+        auto* owner = new EntryRefuser();
+        box->addTargetWithActionForEvents(owner, cccontrol_selector(EntryRefuser::onEntryEnd),
+                                          RZ4TextBox::kRZ4TextBoxEventFocusLost);
+        box->setFocus(true);
+        fw::CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("20 ms", 5);
+        if (lost) setOnline(false);
+        shown()->keyMenuClicked();
+        step();
+        step();
+        if (lost) {
+            EXPECT_EQ(mainScene->getCurrentScreen(), MainScene::SCREEN_DISCOVERY);
+            owner->release();
+            setOnline(true);
+            continue;
+        }
+        ASSERT_EQ(mainScene->getCurrentScreen(), MainScene::SCREEN_INPUT_DELAY) << "the screen stays";
+        EXPECT_EQ(owner->said, std::vector<std::string>{"Not taken"});
+        EXPECT_EQ(std::string(box->getContentText()), "20 ms");
+        shown()->keyMenuClicked();
+        step();
+        EXPECT_EQ(mainScene->getCurrentScreen(), MainScene::SCREEN_INPUT_DELAY) << "still said";
+        owner->refusal.closed();
+        step();
+        ASSERT_EQ(RZ4TextBox::hasFocus, box);
+        box->keyEscapeClicked();
+        shown()->keyMenuClicked();
+        step();
+        EXPECT_EQ(mainScene->getCurrentScreen(), MainScene::SCREEN_HOME);
+        EXPECT_EQ(owner->said.size(), 1u);
+        owner->release();
+    }
 }
 
 }  // namespace

@@ -473,10 +473,11 @@ TEST_F(RZ4DialogTest, AReasonGoesOnceTheTextIsEditedAndALongNameInItStaysInsideT
             << label->getString();
     }
 
-    // Only an edit of the text ends it: a typed character, a deleted one. Text put in by the owner
-    // is no edit of the user's.
+    // A reason speaks of the text the box holds: a text the owner puts in, a typed character and a
+    // deleted one each end it.
     dialog->setContentText("Club Night Fri");
-    EXPECT_EQ(dialog->getReason(), reason);
+    EXPECT_EQ(dialog->getReason(), "");
+    dialog->showReason(reason);
     type("!");
     EXPECT_EQ(dialog->getReason(), "");
     dialog->showReason(reason);
@@ -486,7 +487,7 @@ TEST_F(RZ4DialogTest, AReasonGoesOnceTheTextIsEditedAndALongNameInItStaysInsideT
     EXPECT_TRUE(dialog->isShown());
 }
 
-TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilItsEntryEnds) {
+TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilTheTextChanges) {
     font("Fonts/HelMid18pt.fnt");
     RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);
     dialog->show(true);
@@ -503,8 +504,13 @@ TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilItsEntryEnds) {
     EXPECT_FLOAT_EQ(grown.getMaxX(), before.getMaxX());
     EXPECT_FLOAT_EQ(grown.getMinY(), before.getMinY());
 
+    fw::CCIMEDispatcher::sharedDispatcher()->dispatchMoveCaret(fw::CCIMECaretMove::Left, false);
+    EXPECT_EQ(dialog->getReason(), said) << "a key that changes nothing keeps it";
+    fw::CCIMEDispatcher::sharedDispatcher()->dispatchMoveCaret(fw::CCIMECaretMove::End, false);
     type(" Night");
-    EXPECT_EQ(dialog->getReason(), said) << "a further accepted key keeps it";
+    EXPECT_EQ(dialog->getReason(), "") << "the text it spoke of changed";
+    type("\xC3\xB8");
+    EXPECT_EQ(dialog->getReason(), said) << "said anew";
     type("\r");
     EXPECT_EQ(owner->take(), std::vector<std::string>{std::to_string(kEdit) + ":2"});
     EXPECT_EQ(dialog->getReason(), "") << "the entry ended";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/RZ4TextBox.h"
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/runtime/CCDirector.h"
@@ -412,35 +413,53 @@ TEST_F(RZ4MessageBoxTest, EveryMessageClosesOnATapReturnOrEscapeSpentOnIt) {
     EXPECT_EQ(closed, 0);
 }
 
-// A message keeps clear of the box it speaks of, above or below it where there is more room and
-// within the screen; one that does not cover it stays put, and the next message stands where the
-// box was placed.
-TEST_F(RZ4MessageBoxTest, AMessageKeepsClearOfWhatItSpeaksOfUntilTheNextMessage) {
+// A message keeps clear of the box it speaks of, within the screen: below a box near the top, above
+// one near the bottom; clear of the other boxes where any place allows, narrower (its text whole,
+// its cause in more lines) where the full width finds none; the next message stands where the box
+// was placed, as wide as it was made.
+TEST_F(RZ4MessageBoxTest, AMessageKeepsClearOfWhatItSpeaksOfAndOfTheOthersUntilTheNextMessage) {
     const fw::CCPoint home = box->getPosition();
+    const float homeWidth = box->getPreferredSize().width;
     const fw::CCSize screen = fw::CCDirector::sharedDirector()->getWinSize();
+    const std::string text = "A delay is 0 to 100 ms";
+    // What else the screen shows: a tall box down its right side from x 500.
+    RZ4TextBox* wall =
+        RZ4TextBox::create(fw::ccBLACK, "", fw::CCSize(524.f, screen.height), fw::kCCTextAlignmentLeft,
+                           nullptr, "Arial", 15.f, 2.f, fw::ccWHITE, fw::ccWHITE);
+    ASSERT_NE(wall, nullptr);
+    wall->setPosition(762.f, screen.height / 2);
     struct Case {
         const char* name;
         fw::CCRect area;
+        bool wall;
+        enum { Below, Above, Beside } side;
     };
     const Case cases[] = {
-        {"a box in the middle", fw::CCRect(500.f, 370.f, 60.f, 30.f)},
-        {"a box near the top", fw::CCRect(500.f, 600.f, 60.f, 30.f)},
-        {"a box near the bottom", fw::CCRect(500.f, 100.f, 60.f, 30.f)},
+        {"a box near the top", fw::CCRect(500.f, 600.f, 60.f, 30.f), false, Case::Below},
+        {"a box near the bottom", fw::CCRect(500.f, 100.f, 60.f, 30.f), false, Case::Above},
+        {"a box left of a wall", fw::CCRect(100.f, 370.f, 60.f, 30.f), true, Case::Beside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        box->displayMessage("A delay is 0 to 100 ms", RZ4MessageBox::kUntilDismissed,
-                            "Type a figure in that range, like 12.5");
+        if (c.wall) scene->addChild(wall);
+        box->displayMessage(text, RZ4MessageBox::kUntilDismissed, "Type a figure in that range, like 12.5");
         box->keepClearOf(c.area);
         const fw::CCRect frame = box->boundingBox();
         EXPECT_FALSE(frame.intersectsRect(c.area));
         EXPECT_GE(frame.getMinY(), 0.f);
         EXPECT_LE(frame.getMaxY(), screen.height);
+        if (c.side == Case::Below) EXPECT_LE(frame.getMaxY(), c.area.getMinY());
+        if (c.side == Case::Above) EXPECT_GE(frame.getMinY(), c.area.getMaxY());
+        if (c.wall) {
+            EXPECT_FALSE(frame.intersectsRect(wall->boundingBox())) << "clear of the other box";
+            EXPECT_LT(frame.size.width, homeWidth) << "narrower to find the room";
+            EXPECT_EQ(title(), text) << "its text whole";
+            wall->removeFromParent();
+        }
     }
     box->displayMessage("Connecting", 0);
     EXPECT_TRUE(box->getPosition().equals(home)) << "the next message stands where the box was placed";
-    box->keepClearOf(fw::CCRect(10.f, 10.f, 20.f, 20.f));
-    EXPECT_TRUE(box->getPosition().equals(home)) << "an area it does not cover leaves it";
+    EXPECT_EQ(box->getPreferredSize().width, homeWidth);
 }
 
 // Whatever the message and whoever waits beneath (the menu bar, a screen, a control, a list's

@@ -643,6 +643,9 @@ bool RZ4TextBox::insertAtCaret(std::string const& typed) {
     m_text = before + insertion.taken + after;
     m_sel.placeAt(start + insertion.taken.size());
     m_edited = true;
+    // A note speaks of the text the box holds: a new text makes it untrue, unless this very
+    // insertion left something out, which is said anew below.
+    clearRefusal();
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
     if (!insertion.refusal.empty()) refuse(insertion.refusal);
@@ -750,6 +753,7 @@ void RZ4TextBox::eraseText(size_t start, size_t end) {
     m_text.erase(start, end - start);
     m_sel.placeAt(start);
     m_edited = true;
+    clearRefusal();
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }

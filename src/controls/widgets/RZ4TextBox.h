@@ -36,13 +36,13 @@
 // a clipboard that could not be read) sets refusalText(), which names the character refused where
 // one is to blame, and sends kRZ4TextBoxEventInputRefused; the box itself shows the reason in a note
 // next to it, wrapped within the room it is given (the window unless its owner says), in the
-// screens' font, so every owner's screen says it without code of its own. The note stays, through
-// further keys, until the edit ends: Return, the end of the focus (Tab, a touch elsewhere, Escape)
-// or a text the owner sets. An owner that says refusals itself (a dialog, in its own panel) turns
-// the box's note off. A paste's blanks at its ends are dropped where the box admits none
-// (addresses, numbers) and before a name's start.
-// A number box's figure refused as the entry ends is not such a refusal: its owner says why
-// (figureRefused).
+// screens' font, so every owner's screen says it without code of its own. The note speaks of the
+// text the box holds: it stays through keys that change nothing (a caret move, another refused
+// key, which says its own reason) and goes when the text changes (typed, pasted, deleted or set by
+// the owner) or the edit ends (Return, the end of the focus: Tab, a touch elsewhere, Escape). An
+// owner that says refusals itself (a dialog, in its own panel) turns the box's note off. A paste's blanks at
+// its ends are dropped where the box admits none (addresses, numbers) and before a name's start. A number
+// box's figure refused as the entry ends is not such a refusal: its owner says why (figureRefused).
 #pragma once
 
 #include <algorithm>
@@ -269,7 +269,7 @@ public:
     /// first, with its whole text selected; as a touch on that box would, which ends this box's edit
     /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
-    /// Why the last input of this edit was refused, until the edit ends; "" otherwise.
+    /// Why the last input was refused, until the text changes or the edit ends; "" otherwise.
     std::string const& refusalText() const { return m_saying.reason(); }
     /// Whether the box shows refusalText() in its own note (true at construction); an owner that
     /// says it itself turns this off and listens to kRZ4TextBoxEventInputRefused.

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "controls/widgets/RZ4TextBox.h"
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/nsGuiSpecification.h"
-#include "framework/model/base/CCArray.h"
 #include "framework/model/base/ccCreate.h"
-#include "framework/model/extension/CCControl.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCLabelTTF.h"
 #include "framework/model/runtime/CCDirector.h"
@@ -21,6 +19,8 @@ constexpr float kNotePadding = 4.f;
 constexpr float kNoteGap = 2.f;
 // A room narrower than this still gets a note this wide: a word per line is the least it shows.
 constexpr float kNarrowestNote = 60.f;
+// The narrowest column a note wraps to in search of a free place: a few words a line still read.
+constexpr float kNarrowestColumn = 200.f;
 
 }  // namespace
 
@@ -85,76 +85,29 @@ void TextBoxNote::layOut(std::string const& reason, float width) {
 void TextBoxNote::showBeside(std::string const& reason, CCRect const& worldRoom) {
     CCNode* box = getParent();
     if (!box) return;
-    // The owner's room, else the window's; in the box's own space, where the note is placed.
+    // The owner's room, else the window's.
     CCRect room = worldRoom;
     if (room.size.width <= 0.f || room.size.height <= 0.f) {
         const CCSize window = CCDirector::sharedDirector()->getWinSize();
         room = CCRect(0.f, 0.f, window.width, window.height);
     }
-    auto local = [box](CCRect const& world) {
-        const CCPoint low = box->convertToNodeSpace(world.origin);
-        const CCPoint high = box->convertToNodeSpace(CCPoint(world.getMaxX(), world.getMaxY()));
-        return CCRect(low.x, low.y, high.x - low.x, high.y - low.y);
-    };
-    // The boxes and buttons beside the box are what a user reads and touches next.
-    std::vector<CCRect> neighbours;
-    CCNode* parent = box->getParent();
-    if (parent && parent->getChildren()) {
-        CCObject* child = nullptr;
-        CCARRAY_FOREACH(parent->getChildren(), child) {
-            auto* node = dynamic_cast<CCNode*>(child);
-            if (!node || node == box || !node->isVisible()) continue;
-            if (!dynamic_cast<RZ4TextBox*>(node) && !dynamic_cast<extension::CCControl*>(node)) continue;
-            const CCRect frame = node->boundingBox();
-            const CCPoint low = parent->convertToWorldSpace(frame.origin);
-            const CCPoint high = parent->convertToWorldSpace(CCPoint(frame.getMaxX(), frame.getMaxY()));
-            neighbours.push_back(local(CCRect(low.x, low.y, high.x - low.x, high.y - low.y)));
-        }
-    }
-    show(reason, box->getContentSize(), local(room), neighbours);
+    // Everything else a user reads and touches on the stage, the box's own parts aside.
+    show(reason, ClearPlacement::worldFrame(box), room, ClearPlacement::shownFrames(box, {box}));
 }
 
-void TextBoxNote::show(std::string const& reason, CCSize boxSize, CCRect room,
-                       std::vector<CCRect> const& neighbours) {
-    const float textWidth = std::max(kNarrowestNote, room.size.width - 2 * kNotePadding);
-    layOut(reason, textWidth);
-    const CCSize text = m_label->getContentSize();
-    const CCSize band(text.width + 2 * kNotePadding, text.height + kNotePadding);
+void TextBoxNote::show(std::string const& reason, CCRect const& box, CCRect const& room,
+                       std::vector<CCRect> const& others) {
+    const auto layout = [&](float width) {
+        layOut(reason, std::max(kNarrowestNote, width - 2 * kNotePadding));
+        const CCSize text = m_label->getContentSize();
+        return CCSize(text.width + 2 * kNotePadding, text.height + kNotePadding);
+    };
+    const ClearPlacement::Place place =
+        ClearPlacement::place(box, others, room, layout, room.size.width, kNarrowestColumn, kNoteGap);
+    const CCSize band = layout(place.column);
     setTextureRect(CCRect(0.f, 0.f, band.width, band.height));
-    // The first place, of below, above, right and left, that keeps within the room and off the
-    // neighbours.
-    const float middle = (boxSize.height - band.height) / 2;
-    const float sideways = std::max(room.getMinX(), std::min(0.f, room.getMaxX() - band.width));
-    const CCPoint places[] = {{sideways, -kNoteGap - band.height},
-                              {sideways, boxSize.height + kNoteGap},
-                              {boxSize.width + kNoteGap, middle},
-                              {-kNoteGap - band.width, middle}};
-    for (CCPoint const& at : places) {
-        const CCRect spot(at.x, at.y, band.width, band.height);
-        const bool inside = spot.getMinX() >= room.getMinX() && spot.getMaxX() <= room.getMaxX() &&
-                            spot.getMinY() >= room.getMinY() && spot.getMaxY() <= room.getMaxY();
-        if (!inside || std::any_of(neighbours.begin(), neighbours.end(),
-                                   [&](CCRect const& n) { return n.intersectsRect(spot); }))
-            continue;
-        setPosition(at);
-        setVisible(true);
-        return;
-    }
-    // From the box's left edge, moved in from the room's right edge, never past its left one.
-    float x = std::min(0.f, room.getMaxX() - band.width);
-    x = std::max(x, room.getMinX());
-    // Below the box where the room has space for it, else above, else on the side with more space,
-    // within the room.
-    const float below = -kNoteGap - band.height, above = boxSize.height + kNoteGap;
-    float y = below;
-    if (below < room.getMinY()) {
-        if (above + band.height <= room.getMaxY())
-            y = above;
-        else
-            y = room.getMaxY() - boxSize.height > -room.getMinY() ? above : below;
-        y = std::max(room.getMinY(), std::min(y, room.getMaxY() - band.height));
-    }
-    setPosition(CCPoint(x, y));
+    CCNode* parent = getParent();
+    setPosition(parent ? parent->convertToNodeSpace(place.frame.origin) : place.frame.origin);
     setVisible(true);
 }
 
@@ -170,11 +123,10 @@ void TextBoxNoteSaying::say(CCNode& box, std::string const& reason, int z) {
         if (m_note) box.addChild(m_note, z);
     }
     if (!m_note) return;
+    // The note stands clear of what the box's neighbours show, so the box keeps its place among
+    // them: raised, it would draw over what later covers the screen (a modal shade).
     m_note->showBeside(reason, m_room);
     m_note->setVisible(m_shown);
-    // The note reaches over the box's neighbours (the next box below it): the box draws after its
-    // siblings of the same order, so none of them covers the note.
-    if (m_shown && box.getParent()) box.getParent()->reorderChild(&box, box.getZOrder());
 }
 
 void TextBoxNoteSaying::clear() {

@@ -1,11 +1,9 @@
 // TextBoxNote: the note beside a text box that says why input was refused: light letters on a dark
-// red band, just off the box's edge. It keeps within the room its box gives it: the reason wraps to
-// the room's width, and the band goes below the box, else above it, else to its right or left, the
-// first place within the room that covers none of the box's neighbouring boxes and buttons; where
-// none is free, below the box, else above it, else where more of it fits, and sideways no further
-// than the room's edges. Its letters are the screens' small bitmap font for a box
-// in a bitmap font, else the box's own TTF face. A child of its box, made on the box's first refusal;
-// GUI thread only.
+// red band, just off the box's edge. It stands where ClearPlacement puts it: within the room its box
+// gives it, clear of the box and, where any place allows, of every other box, button and text on
+// the stage, as near the box as it can, wrapped in a narrower column where a wide one finds no free
+// place. Its letters are the screens' small bitmap font for a box in a bitmap font, else the box's
+// own TTF face. A child of its box, made on the box's first refusal; GUI thread only.
 #pragma once
 
 #include <string>
@@ -22,12 +20,11 @@ public:
     /// For a box in the bitmap font `fntFile` (may be empty) or else in the TTF face `ttfFont`;
     /// autoreleased, or null when no label can be made.
     static TextBoxNote* create(std::string const& fntFile, std::string const& ttfFont);
-    /// Shows `reason` beside a box of `boxSize` (the note's parent), within `room`, clear of the
-    /// `neighbours` where it can (all in the box's space).
-    void show(std::string const& reason, fw::CCSize boxSize, fw::CCRect room,
-              std::vector<fw::CCRect> const& neighbours = {});
+    /// Shows `reason` beside `box`, within `room`, clear of `others` where it can (world points).
+    void show(std::string const& reason, fw::CCRect const& box, fw::CCRect const& room,
+              std::vector<fw::CCRect> const& others = {});
     /// Shows `reason` beside its parent box, within `worldRoom` (world points; empty: the window),
-    /// clear of the boxes and buttons beside the box where it can.
+    /// clear of every other box, button and text on the stage where it can.
     void showBeside(std::string const& reason, fw::CCRect const& worldRoom);
     /// The label that shows the reason.
     fw::CCNode* getReasonLabel() const { return m_label; }
@@ -50,7 +47,7 @@ public:
     /// The box's fonts, which its note takes after.
     void setFonts(std::string const& fntFile, std::string const& ttfFont);
     /// Says `reason` beside `box` (the note's parent, at `z` among its children) unless the note is
-    /// turned off; the box then draws after its siblings of the same order, so none covers the note.
+    /// turned off.
     void say(fw::CCNode& box, std::string const& reason, int z);
     /// The edit the reason spoke of has ended.
     void clear();
