@@ -398,6 +398,7 @@ TEST_F(MainSceneSwitcherTest, NoticesShowOneAtATimeEachReadBeforeTheNextThroughA
     step();
     step();
     EXPECT_EQ(noticesOn(shown()), std::vector<std::string>{}) << "the one told twice was said once";
+}
 
 /// A screen's owner that refuses every edited entry of its box, saying so its own way.
 class EntryRefuser : public fw::CCObject {
