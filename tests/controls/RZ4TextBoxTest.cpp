@@ -1176,4 +1176,28 @@ TEST_F(RZ4TextBoxTest, TheNoteKeepsOffTheBoxesBesideItsBox) {
     }
 }
 
+TEST_F(RZ4TextBoxTest, ANoteItsOwnerSaysElsewhereIsNotPlacedUntilShownAgain) {
+    RZ4TextBox* box = addBox("held", textboxtest::kBoxX, 400.f);
+    RZ4TextBox* below = addBox("below", textboxtest::kBoxX, 365.f);
+    box->setNoteShown(false);
+    box->setFocus(true);
+    box->pasteText(std::string(5000, 'u'));
+    ASSERT_EQ(box->refusalText(), RZ4TextBox::kPasteTooLong);
+    CCSprite* note = box->getRefusalNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    // Never laid out: the search for a clear place, which walks the whole stage, did not run.
+    EXPECT_EQ(note->getContentSize().width, 0.f);
+
+    box->setNoteShown(true);
+    ASSERT_TRUE(note->isVisible()) << "the reason still stands";
+    const CCPoint low = note->convertToWorldSpace(CCPointZero);
+    const CCRect drawn(low.x, low.y, note->getContentSize().width, note->getContentSize().height);
+    const CCPoint belowLow = below->convertToWorldSpace(CCPointZero);
+    EXPECT_GT(drawn.size.width, 0.f);
+    EXPECT_FALSE(drawn.intersectsRect(
+        CCRect(belowLow.x, belowLow.y, below->getContentSize().width, below->getContentSize().height)));
+    box->setFocus(false);
+}
+
 }  // namespace

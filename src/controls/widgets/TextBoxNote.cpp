@@ -123,10 +123,15 @@ void TextBoxNoteSaying::say(CCNode& box, std::string const& reason, int z) {
         if (m_note) box.addChild(m_note, z);
     }
     if (!m_note) return;
+    // A note its owner says elsewhere (a dialog's panel) is not placed: the search for a clear
+    // place walks every frame of the stage and costs a frame or more on a crowded screen.
+    if (!m_shown) {
+        m_note->setVisible(false);
+        return;
+    }
     // The note stands clear of what the box's neighbours show, so the box keeps its place among
     // them: raised, it would draw over what later covers the screen (a modal shade).
     m_note->showBeside(reason, m_room);
-    m_note->setVisible(m_shown);
 }
 
 void TextBoxNoteSaying::clear() {
@@ -136,6 +141,11 @@ void TextBoxNoteSaying::clear() {
 }
 
 void TextBoxNoteSaying::setShown(bool shown) {
+    const bool was = m_shown;
     m_shown = shown;
-    if (m_note && !shown) m_note->setVisible(false);
+    if (!m_note) return;
+    if (!shown)
+        m_note->setVisible(false);
+    else if (!was && !m_reason.empty())
+        m_note->showBeside(m_reason, m_room);  // placed now, among what shows now
 }
