@@ -24,14 +24,26 @@ constexpr float kNoCover = 1.f;
 // worth fewer lines, one across the screen is not.
 constexpr float kHeightCost = 0.25f;
 
-float coverOf(CCRect const& spot, std::vector<CCRect> const& others) {
+// The area of `spot` that `others` cover; it stops adding once past `enough` (a place covering
+// that much has lost already).
+float coverOf(CCRect const& spot, std::vector<CCRect> const& others,
+              float enough = std::numeric_limits<float>::max()) {
     float covered = 0.f;
     for (CCRect const& other : others) {
         if (!spot.intersectsRect(other)) continue;
         const CCRect common = spot.intersection(other);
         covered += common.size.width * common.size.height;
+        if (covered > enough) break;
     }
     return covered;
+}
+
+// Clamps each of `edges` so that `extent` fits between `low` and `high`, and drops repeats: the rows
+// of a table share their edges, and each place is weighed once.
+void clampedOnce(std::vector<float>& edges, float low, float high, float extent) {
+    for (float& edge : edges) edge = std::max(low, std::min(edge, high - extent));
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 }
 
 float distance(CCRect const& a, CCRect const& b) {
@@ -116,16 +128,18 @@ ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<C
             ys.push_back(other.getMaxY() + gap);
             ys.push_back(other.getMinY() - gap - size.height);
         }
+        clampedOnce(xs, room.getMinX(), room.getMaxX(), size.width);
+        clampedOnce(ys, room.getMinY(), room.getMaxY(), size.height);
         for (float x : xs) {
-            x = std::max(room.getMinX(), std::min(x, room.getMaxX() - size.width));
             for (float y : ys) {
-                y = std::max(room.getMinY(), std::min(y, room.getMaxY() - size.height));
                 const CCRect spot(x, y, size.width, size.height);
                 if (spot.intersectsRect(kept)) continue;
-                float covered = coverOf(spot, others);
-                if (covered < kNoCover) covered = 0.f;
                 const float cost =
                     distance(spot, subject) + kHeightCost * size.height + sideCost(spot, subject);
+                // Once a clear place is found only a nearer clear one can win.
+                if (best.covered == 0.f && cost >= bestCost) continue;
+                float covered = coverOf(spot, others, std::max(best.covered, kNoCover));
+                if (covered < kNoCover) covered = 0.f;
                 if (covered < best.covered || (covered == best.covered && cost < bestCost)) {
                     best.frame = spot;
                     best.column = column;
