@@ -17,6 +17,33 @@ function(rz4_checks_float_casts target)
     endif()
 endfunction()
 
+# What every suite is compiled with; the shared precompiled header is made with the same.
+function(rz4_test_definitions target)
+    target_compile_definitions(${target} PRIVATE
+        RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+        RZ4_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# With RZ4_TEST_PCH (the test trees of scripts/test), every suite's files are compiled after one
+# precompiled header of GoogleTest and the standard library's most used headers, made once for the
+# tree: most suites are a batch or two, each of which would parse them again. The suites' own
+# includes are still read; a missing one shows in an ordinary build, as it would behind a unity
+# batch.
+function(rz4_test_pch)
+    if(TARGET rz4_test_pch)
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/rz4_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own translation unit.\n")
+    add_library(rz4_test_pch OBJECT ${source})
+    target_link_libraries(rz4_test_pch PRIVATE GTest::gtest)
+    rz4_test_definitions(rz4_test_pch)
+    target_precompile_headers(rz4_test_pch PRIVATE
+        <algorithm> <chrono> <cstdint> <cstdlib> <filesystem> <fstream> <functional> <map> <memory>
+        <set> <sstream> <string> <thread> <vector> <gtest/gtest.h>)
+endfunction()
+
 # rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...] [LOCK <resource>]
 #          [TIMEOUT <seconds>] [EACH_CASE])
 # One GoogleTest executable per test folder. CTest runs it once, all its cases in one process:
@@ -43,10 +70,11 @@ function(rz4_test)
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_compile_definitions(${T_NAME} PRIVATE
-        RZ4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        RZ4_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-        RZ4_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    rz4_test_definitions(${T_NAME})
+    if(RZ4_TEST_PCH)
+        rz4_test_pch()
+        target_precompile_headers(${T_NAME} REUSE_FROM rz4_test_pch)
+    endif()
     # The GL driver compiles its shaders at each start of a window and keeps them in a cache under
     # XDG_CACHE_HOME, which every run of the executable in these suites has a fresh one of: a cache
     # the whole tree shares spares each start that work (a fifth of a start's processor time).
