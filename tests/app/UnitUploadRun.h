@@ -165,14 +165,15 @@ inline const std::string kStartFirmwareUpdate = apptest::kToUtilities + "touch-i
 
 // --- What the unit holds and was sent ---
 
-/// The paths (relative to `root`) of our temporary uploads anywhere under the unit's FTP root.
+/// The paths (relative to `root`) of our temporary uploads anywhere under the unit's FTP root. Each is
+/// made relative by its name alone: the server may rename a file of its own while it is listed.
 inline std::vector<std::string> temporaryUploadsIn(std::filesystem::path const& root) {
     std::vector<std::string> found;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
         if (it->path().filename().string().rfind(".rz4-upload-", 0) == 0)
-            found.push_back(std::filesystem::relative(it->path(), root).string());
+            found.push_back(it->path().lexically_relative(root).string());
     return found;
 }
 
@@ -201,7 +202,7 @@ inline std::vector<std::string> hiddenFilesIn(std::filesystem::path const& root)
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
         if (it->path().filename().string().rfind('.', 0) == 0)
-            found.push_back(std::filesystem::relative(it->path(), root).string());
+            found.push_back(it->path().lexically_relative(root).string());
     return found;
 }
 
