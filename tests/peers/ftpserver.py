@@ -208,18 +208,26 @@ def answer_listing(handler, args, cmd, arg):
         handler.push_dtp_data(b"", cmd="LIST")
         return True
     if args.list_names_only:
-        path = handler.fs.ftp2fs(handler.fs.ftpnorm(arg if arg and not arg.startswith("-") else ""))
-        if not handler.fs.isdir(path):
-            handler.respond("550 No such directory.")
-            return True
-        names = sorted(handler.run_as_current_user(handler.fs.listdir, path))
-        if args.hide_dot_names:
-            names = [name for name in names if not name.startswith(".")]
-        handler.push_dtp_data("".join(name + "\r\n" for name in names).encode("utf8"), cmd="LIST")
+        _, names = folder_names(handler, args, arg if arg and not arg.startswith("-") else "")
+        if names is not None:
+            handler.push_dtp_data("".join(name + "\r\n" for name in names).encode("utf8"), cmd="LIST")
         return True
     if args.hide_dot_names or args.list_no_group:
         return answer_own_listing(handler, args, cmd, arg)
     return False
+
+
+def folder_names(handler, args, folder):
+    """The folder's path and its names as a listing shows them (dot-names left out under
+    --hide-dot-names); None for the names, with 550 answered, when it is no folder."""
+    path = handler.fs.ftp2fs(handler.fs.ftpnorm(folder))
+    if not handler.fs.isdir(path):
+        handler.respond("550 No such directory.")
+        return path, None
+    names = sorted(handler.run_as_current_user(handler.fs.listdir, path))
+    if args.hide_dot_names:
+        names = [name for name in names if not name.startswith(".")]
+    return path, names
 
 
 def answer_own_listing(handler, args, cmd, arg):
@@ -227,13 +235,10 @@ def answer_own_listing(handler, args, cmd, arg):
     words = arg.split()
     options = "".join(word[1:] for word in words if word.startswith("-"))
     folder = " ".join(word for word in words if not word.startswith("-"))
-    path = handler.fs.ftp2fs(handler.fs.ftpnorm(folder))
-    if not handler.fs.isdir(path):
-        handler.respond("550 No such directory.")
+    path, names = folder_names(handler, args, folder)
+    if names is None:
         return True
-    names = sorted(handler.run_as_current_user(handler.fs.listdir, path))
     if args.hide_dot_names:
-        names = [name for name in names if not name.startswith(".")]
         if "a" in options:
             names = [".", ".."] + names
     if cmd == "NLST":
