@@ -38,13 +38,25 @@ constexpr int kStartActionTag = 2;      ///< the short delay before the update s
 constexpr float kOutcomeMargin = 40.f;  ///< left and right of the outcome's lines, inside the panel
 constexpr float kOutcomeGap = 10.f;     ///< above the outcome's lines, to the panel's edge and to OK
 constexpr float kPanelGap = 12.f;       ///< between a refusal's panel and the box it speaks of
+constexpr float kColumnGap = 20.f;      ///< between the unit's values and the proxy's column
+constexpr float kValueWidth = 230.f;    ///< a unit's value's room where the panel has no proxy column
 const char* const kCheckOnStart = "checkOnstart";
 const char* const kUpdateAvailable = "FWUpdateAvailable";
-const char* const kPortRefused = "The proxy port must be a number from 1 to 65535";
 const char* const kAddressNeeded = "The proxy needs an address before it can be used";
 
 bool blank(std::string const& text) {
     return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+const char* const kUserNeeded = "Logging in to the proxy needs a user name";
+const char* const kPasswordNeeded = "Logging in to the proxy needs a password";
+
+/// Why the proxy cannot be logged in to with this user name and password; empty when it can.
+std::string loginRefusal(std::string const& user, std::string const& password) {
+    if (blank(user) && password.empty()) return "Logging in to the proxy needs a user name and a password";
+    if (blank(user)) return kUserNeeded;
+    if (password.empty()) return kPasswordNeeded;
+    return "";
 }
 
 }  // namespace
@@ -81,6 +93,28 @@ void UtilitiesLayer::setShown(fw::CCNode* node, bool shown) {
 
 void UtilitiesLayer::setText(char const* id, std::string const& text) {
     if (auto* label = component<fw::CCLabelBMFont>(id)) label->setString(text.c_str());
+}
+
+void UtilitiesLayer::fitValue(fw::CCLabelBMFont* label, std::string const& text) {
+    if (!label) return;
+    // The column ends short of the proxy's, whose switch is its widest control.
+    auto* proxy = component<fw::CCNode>("ProxyEnable");
+    const float left = label->boundingBox().getMinX();
+    const float right = proxy ? proxy->boundingBox().getMinX() - kColumnGap : left + kValueWidth;
+    LabelFit::fitWidthKeepingEnds(*label, text, std::max(right - left, 0.f));
+}
+
+bool UtilitiesLayer::showWholeName(fw::CCTouch* touch) {
+    if (!touch || !deviceNameLabel || !messageCloser || awaitingOk()) return false;
+    const std::string& name = _deviceDefinition.name;
+    if (name == deviceNameLabel->getString()) return false;
+    const fw::CCSize size = deviceNameLabel->getContentSize();
+    if (!fw::CCRect(0.f, 0.f, size.width, size.height)
+             .containsPoint(deviceNameLabel->convertTouchToNodeSpace(touch)))
+        return false;
+    messageCloser->displayMessage("The unit's name", 0, name);
+    messageCloser->keepClearOf(ClearPlacement::worldFrame(deviceNameLabel));
+    return true;
 }
 
 void UtilitiesLayer::lockMenuBar(bool locked) {
@@ -153,10 +187,12 @@ void UtilitiesLayer::onLoad() {
           static_cast<fw::CCNode*>(progressMeter)})
         setShown(node, false);
 
-    if (ipAddressLabel) ipAddressLabel->setString(_deviceDefinition.address.c_str());
-    if (deviceNameLabel) deviceNameLabel->setString(_deviceDefinition.name.c_str());
+    // The unit's texts are the unit's to choose, of any length: each keeps to its column, and a
+    // name cut there shows whole on a tap.
+    fitValue(ipAddressLabel, _deviceDefinition.address);
+    fitValue(deviceNameLabel, _deviceDefinition.name);
     setText("ApplicationVersionValue", kApplicationVersion);
-    setText("FirmwareVersionValue", _deviceDefinition.version);
+    fitValue(component<fw::CCLabelBMFont>("FirmwareVersionValue"), _deviceDefinition.version);
 
     if (firmwareUpdate) {
         firmwareUpdate->addListener(this);
@@ -337,6 +373,13 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
     if (auto* button = dynamic_cast<RZ4ControlButton*>(sender)) {
         const bool on = !button->isSelected();
         if (button->getTag() == TAG_PROXY_AUTHENTICATION) {
+            // Without a user name and a password there is nothing to log in with: every transfer
+            // would meet the proxy's refusal, unsaid until then.
+            const std::string refusal = on ? loginRefusal(settings.proxyUser, settings.proxyPassword) : "";
+            if (!refusal.empty()) {
+                showMessage(refusal);
+                return;
+            }
             button->setSelected(on);
             settings.proxyAuthentication = on;
         } else if (button->getTag() == TAG_PROXY_ENABLE) {
@@ -364,7 +407,9 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
     // The port box refused what was typed and shows the saved port again: saved, it would only
     // show up later as a check that finds no connection.
     if (box && box->figureRefused()) {
-        proxyRefusal->refuse(box, kPortRefused);
+        // The box gives the refused text back as typed: the message names what in it was wrong.
+        box->keepRefusedEntry();
+        proxyRefusal->refuse(box, ProxySettings::portRefusal(box->getContentText()));
         return;
     }
     // Escape took the edit back, or the enter before this focus loss saved it: nothing to save.
@@ -385,17 +430,26 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
         }
         case TAG_PROXY_PORT:
             if (!ProxySettings::isPortText(text)) {
-                proxyRefusal->refuse(box, kPortRefused);
+                const std::string refusal = ProxySettings::portRefusal(text);
+                proxyRefusal->refuse(box, refusal.empty() ? ProxySettings::kPortRule : refusal);
                 return;
             }
             settings.proxyPort = text;
             break;
         case TAG_PROXY_USER:
-            settings.proxyUser = text;
+        case TAG_PROXY_PASSWORD: {
+            // As the address while the proxy is on: a login in use cannot lose what it logs in with.
+            const bool user = box->getTag() == TAG_PROXY_USER;
+            const bool emptied = user ? blank(text) : text.empty();
+            const std::string refusal =
+                settings.proxyAuthentication && emptied ? (user ? kUserNeeded : kPasswordNeeded) : "";
+            if (!refusal.empty()) {
+                proxyRefusal->refuse(box, refusal);
+                return;
+            }
+            (user ? settings.proxyUser : settings.proxyPassword) = text;
             break;
-        case TAG_PROXY_PASSWORD:
-            settings.proxyPassword = text;
-            break;
+        }
         default:
             break;
     }
@@ -664,6 +718,7 @@ void UtilitiesLayer::networkError() {
 
 bool UtilitiesLayer::ccTouchBegan(fw::CCTouch* touch, fw::CCEvent* event) {
     ControlLayer::ccTouchBegan(touch, event);
+    showWholeName(touch);
     auto* label = component<fw::CCNode>("FirmwareUpdateLabel");
     bool onLabel = false;
     if (label && touch) {

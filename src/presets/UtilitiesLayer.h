@@ -142,6 +142,10 @@ private:
     T* component(char const* id) const;
     void setShown(fw::CCNode* node, bool shown);
     void setText(char const* id, std::string const& text);
+    /// Shows the unit's `text` in its column, its middle cut out where it is too wide.
+    void fitValue(fw::CCLabelBMFont* label, std::string const& text);
+    /// A tap on the unit's name, cut to its column, says it whole; false for any other touch.
+    bool showWholeName(fw::CCTouch* touch);
     void lockMenuBar(bool locked);
     void showMeter(int percent);
     void phaseDone();

@@ -1,6 +1,5 @@
 #include "screens/DelayRange.h"
 
-#include <algorithm>
 #include <boost/tokenizer.hpp>
 #include <cctype>
 #include <cmath>
@@ -9,9 +8,7 @@
 #include <sstream>
 
 #include "controls/widgets/NumberEntry.h"
-#include "controls/widgets/TextBoxRules.h"
 #include "core/values/Blanks.h"
-#include "framework/model/base/ccUTF8.h"
 
 namespace {
 
@@ -33,31 +30,6 @@ bool readReportedFigure(std::string const& part, double& value, double& lastPlac
             ++decimals;
     lastPlace = std::pow(10.0, -double(decimals));
     return true;
-}
-
-/// The longest run of characters a refusal names; a longer one is cut, "..." after it.
-constexpr size_t kMostNamedCharacters = 12;
-
-bool isFigureCharacter(char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == ',';
-}
-
-/// The first run of characters that no figure holds: not a digit, a point or a blank, nor a sign
-/// at the text's start (`text` has no blanks at its ends). Empty when there is none.
-std::string firstNonFigureRun(std::string const& text) {
-    size_t at = text[0] == '+' || text[0] == '-' ? 1 : 0;
-    while (at < text.size() && (isFigureCharacter(text[at]) || Blanks::blankAt(text, at) > 0))
-        at += std::max<size_t>(1, Blanks::blankAt(text, at));
-    std::string run;
-    size_t characters = 0;
-    while (at < text.size() && !isFigureCharacter(text[at]) && Blanks::blankAt(text, at) == 0) {
-        if (characters == kMostNamedCharacters) return run + "...";
-        const size_t length = std::max<size_t>(1, fw::utf8SequenceLength(text, at));
-        run += text.substr(at, length);
-        at += length;
-        ++characters;
-    }
-    return run;
 }
 
 }  // namespace
@@ -120,16 +92,7 @@ DelayRange::Refusal DelayRange::refusal(std::string const& typed, std::optional<
     }
     // No figure at all: "A delay is 0 to 100 ms" would leave the user to guess what was wrong with
     // "12ms" or "4 2", so what could not be read is named.
-    const std::string text = Blanks::trim(typed);
     const std::string rule = "Type digits and one point: a delay is " + range + like;
-    if (text.empty()) return {"The box holds no figure", "Type one: a delay is " + range + like};
-    const std::string other = firstNonFigureRun(text);
-    if (!other.empty()) return {TextBoxRules::named(other) + " is not part of a figure", rule};
-    for (size_t at = 0; at < text.size(); ++at)
-        if (Blanks::blankAt(text, at) > 0) return {"A blank cannot be in a figure", rule};
-    const size_t first = text.find_first_of(".,");
-    const size_t second = first == std::string::npos ? first : text.find_first_of(".,", first + 1);
-    if (second != std::string::npos)
-        return {"The second " + TextBoxRules::named(text.substr(second, 1)) + " cannot be read", rule};
-    return {"A figure needs a digit", rule};
+    if (Blanks::trim(typed).empty()) return {"The box holds no figure", "Type one: a delay is " + range + like};
+    return {NumberEntry::unreadable(typed, anyFigure), rule};
 }

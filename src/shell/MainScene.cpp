@@ -432,9 +432,10 @@ void MainScene::switchScreen() {
         lock = false;
     }
     if (id == SCREEN_DISCOVERY && !lostUnit.empty()) {
-        // Without a word the user would not know why the screens went.
+        // Without a word the user would not know why the screens went. The unit recorded is still
+        // the one lost: only a new connection changes it.
         if (auto* discovery = dynamic_cast<DiscoLayer*>(currentLayer))
-            discovery->tellConnectionLost(lostUnit);
+            discovery->tellConnectionLost(ControlLayer::_deviceDefinition);
     }
     lostUnit.clear();
     if (layer) layer->release();

@@ -22,6 +22,12 @@ public:
     /// 1 to 65535 in decimal digits.
     static bool isPortText(std::string const& text);
     static constexpr long kHighestPort = 65535;
+    /// Why `typed` cannot be saved as the proxy port, or the empty text when it can (empty: no port
+    /// given). It names what could not be read, as every number box does ("\".\" is not part of a
+    /// whole number" for "8.5"), or the number that lies outside the range ("70000 is not a port"),
+    /// followed by kPortRule.
+    static std::string portRefusal(std::string const& typed);
+    static constexpr const char* kPortRule = "The proxy port must be a number from 1 to 65535";
 
     // --- The proxy's address ---
     /// Why `address` cannot be saved as the proxy's address, or the empty text when it can. An
@@ -37,7 +43,7 @@ public:
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.:[]";
     static constexpr const char* kAddressBlank = "The proxy's address cannot hold a blank";
     static constexpr const char* kAddressCharacters =
-        "The proxy's address can hold only the letters a to z, digits, \"-\", \".\" and \":\" (an IPv6 "
+        "The proxy's address can hold only the letters a to z and A to Z, digits, \"-\", \".\" and \":\" (an IPv6 "
         "address goes in brackets)";
     static constexpr const char* kAddressHost = "The proxy's address needs a host name or an IP address";
     static constexpr const char* kAddressLabel =

@@ -12,6 +12,7 @@
 
 const char* const StartLayer::kDemoVideoUrl = "https://video.rz4control.example/app-demo";
 const char* const StartLayer::kNoBrowserText = "No web browser could be started";
+const char* const StartLayer::kNoBrowserCause = "Open the video in a browser at ";
 
 namespace {
 
@@ -77,7 +78,9 @@ void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
             break;
         case TAG_WATCH_APP_DEMO:
             if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox)
-                _messageBox->displayMessage(kNoBrowserText, RZ4MessageBox::kUntilDismissed);
+                // The address, whole, so that the user can open it by hand.
+                _messageBox->displayMessage(kNoBrowserText, RZ4MessageBox::kUntilDismissed,
+                                            std::string(kNoBrowserCause) + kDemoVideoUrl);
             break;
         default:
             break;

@@ -26,8 +26,10 @@ public:
     };
     /// The page of the demonstration video.
     static const char* const kDemoVideoUrl;
-    /// Shown when nothing could be started to open the video.
+    /// Shown when nothing could be started to open the video, over kNoBrowserCause and the video's
+    /// address, which the user can then open by hand.
     static const char* const kNoBrowserText;
+    static const char* const kNoBrowserCause;
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static StartLayer* create();
@@ -41,7 +43,7 @@ public:
     /// this screen as target, for touch-up-inside. A missing id or another component is skipped.
     void hookUpButton(char const* id, int tag, fw::SEL_CCControlHandler handler);
     /// Both buttons' action: tag 2 requests the discovery screen, tag 1 opens the video (or shows
-    /// kNoBrowserText until the user acts), any other tag does nothing.
+    /// kNoBrowserText with the address until the user acts), any other tag does nothing.
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// Nothing: the start screen has nowhere to go back to.
     void backPressed(fw::CCObject* sender, unsigned int event);

@@ -411,32 +411,41 @@ TEST_F(DiscoLayerTest, APasswordGoesWholeBlanksIncludedAndOneTheLoginLineCannotC
 
 TEST_F(DiscoLayerTest, ALostConnectionIsSaidOverTheSearchUntilTheUserActs) {
     DiscoLayer* screen = open();
-    screen->tellConnectionLost("Stage Left");
+    screen->tellConnectionLost(DeviceDefinition(DeviceDefinition::DM_DISCOVERY, "Stage Left", "127.0.0.2", "00:00:00:00:00:00", "1.0"));
     for (int call = 0; call < 8; ++call) screen->update(0.5f);
     EXPECT_EQ(message(screen), "Connection to Stage Left lost");
+    EXPECT_EQ(screen->getMessageBox()->shownCause(), "\"Stage Left\" at 127.0.0.2");
     EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
     screen->getMessageBox()->keyReturnClicked();
     screen->update(0.5f);
     EXPECT_EQ(message(screen), "Searching for devices");
+}
 
-    // The box shows 32 bytes: a long name gives way so that "lost" is read, never cut inside a
-    // character.
+// The line names a short name whole; a name too long for it is never cut there but said whole under
+// it, with the address, so that of two units of like names the user can tell which one went.
+TEST_F(DiscoLayerTest, ALostUnitIsNamedWholeWithItsAddress) {
+    const std::string longName = "Balcony Left Rack RZ4 with a rather long instance name for testing";
     const struct {
-        const char* unit;
+        std::string name;
         const char* text;
+        std::string cause;
     } cases[] = {
-        {"127.0.0.2", "Connection to 127.0.0.2 lost"},
-        {"Thirteen char", "Connection to Thirteen char lost"},
-        {"Fourteen chars", "Connection to Fourteen c... lost"},
-        {"Bühne links oben", "Connection to Bühne lin... lost"},
-        {"Bühnenlicht", "Connection to Bühnenlicht lost"},
-        {"aaaaaaaaaü", "Connection to aaaaaaaaaü lost"},
-        {"aaaaaaaaaüx…", "Connection to aaaaaaaaa... lost"},
+        {"", "Connection to 127.0.0.2 lost", "The unit at 127.0.0.2"},
+        {"Thirteen char", "Connection to Thirteen char lost", "\"Thirteen char\" at 127.0.0.2"},
+        {"Fourteen chars", "Connection to the unit lost", "\"Fourteen chars\" at 127.0.0.2"},
+        {"Bühnenlicht", "Connection to Bühnenlicht lost", "\"Bühnenlicht\" at 127.0.0.2"},
+        {longName, "Connection to the unit lost", "\"" + longName + "\" at 127.0.0.2"},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(DiscoLayer::connectionLostText(c.unit), c.text) << c.unit;
-        EXPECT_LE(DiscoLayer::connectionLostText(c.unit).size(), RZ4MessageBox::kMaxTextBytes) << c.unit;
+        const DeviceDefinition unit(DeviceDefinition::DM_DISCOVERY, c.name, "127.0.0.2", "00:00:00:00:00:00", "1.0");
+        EXPECT_EQ(DiscoLayer::connectionLostText(unit), c.text) << c.name;
+        EXPECT_LE(DiscoLayer::connectionLostText(unit).size(), RZ4MessageBox::kMaxTextBytes) << c.name;
+        EXPECT_EQ(DiscoLayer::connectionLostCause(unit), c.cause) << c.name;
     }
+    // Said whole: the cause's lines hold all of the long name.
+    DiscoLayer* screen = open();
+    screen->tellConnectionLost(DeviceDefinition(DeviceDefinition::DM_DISCOVERY, longName, "127.0.0.2", "00:00:00:00:00:00", "1.0"));
+    EXPECT_EQ(screen->getMessageBox()->shownCause(), "\"" + longName + "\" at 127.0.0.2");
 }
 
 TEST_F(DiscoLayerTest, ALoginThatTimesOutFailsTheConnectionAndIsDropped) {

@@ -125,6 +125,9 @@ TEST_F(StartLayerTest, WatchAppDemoWithoutABrowserToStartSaysSoInAMessageBox) {
     fw::CCString* shown = start()->getMessageBox()->getTitleForState(fw::extension::CCControlStateNormal);
     ASSERT_NE(shown, nullptr);
     EXPECT_STREQ(shown->getCString(), "No web browser could be started");
+    EXPECT_EQ(start()->getMessageBox()->shownCause(),
+              std::string("Open the video in a browser at ") + StartLayer::kDemoVideoUrl)
+        << "the address, to open by hand";
     EXPECT_EQ(mainScene->getCurrentScreen(), 1);
 }
 

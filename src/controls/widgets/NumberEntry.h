@@ -28,4 +28,14 @@ public:
     /// Whether `typed` is one figure of `rule`; when it is, `figure` becomes its shown form (empty
     /// for an empty text the rule takes). `figure` is left alone when the text is refused.
     static bool read(std::string const& typed, Rule const& rule, std::string& figure);
+
+    /// Why `typed` is no figure of `rule`'s kind at all, its range aside, named by what could not be
+    /// read: the first run of characters no such figure holds ("\"ms\" is not part of a figure",
+    /// for "12ms" or "1e3"'s "e"; a point in a whole number: "\".\" is not part of a whole number"),
+    /// else a blank inside it ("4 2"), a second point, named as typed ("1,5,2": "The second \",\"
+    /// cannot be read"), no digit at all, or nothing typed ("The box holds no figure"). Empty when
+    /// the text reads as a figure of the kind (in or out of range).
+    static std::string unreadable(std::string const& typed, Rule const& rule);
+    /// The word for a figure of `rule`'s kind: "figure", or "whole number".
+    static const char* figureWord(Rule const& rule);
 };

@@ -601,8 +601,6 @@ void RZ4TextBox::insertText(const char* text, int len) {
     if (end == std::string::npos) end = typed.find('\x03');
     const bool enter = end != std::string::npos;
     if (enter) typed.erase(end);
-    // Many keyboards and locales write the decimal point as a comma; dropped, "1,5" would become 15.
-    if (m_rules.mode() == kRZ4TextBoxInputModeDecimal) std::replace(typed.begin(), typed.end(), ',', '.');
 
     if (!typed.empty()) {
         if (m_delegate &&

@@ -616,7 +616,7 @@ void DiscoLayer::abandonLogin() {
     _manager->start("");
 }
 
-void DiscoLayer::message(std::string const& text, unsigned int flags) {
+void DiscoLayer::message(std::string const& text, unsigned int flags, std::string const& cause) {
     if (!_messageBox) return;
     // Over an open dialog the message goes below its panel, where it hides none of its buttons.
     fw::CCPoint at = getWindowCentre();
@@ -626,11 +626,11 @@ void DiscoLayer::message(std::string const& text, unsigned int flags) {
         at.y = std::min(at.y, panel.getMinY() - kMessageGap - _messageBox->getContentSize().height * 0.5f);
     }
     _messageBox->setPosition(at);
-    _messageBox->displayMessage(text, flags);
+    _messageBox->displayMessage(text, flags, cause);
 }
 
-void DiscoLayer::tellConnectionLost(std::string const& unit) {
-    message(connectionLostText(unit), kFailure);
+void DiscoLayer::tellConnectionLost(DeviceDefinition const& unit) {
+    message(connectionLostText(unit), kFailure, connectionLostCause(unit));
 }
 
 std::string DiscoLayer::passwordProblem(std::string const& password) {
@@ -638,15 +638,16 @@ std::string DiscoLayer::passwordProblem(std::string const& password) {
                                                                           : kPasswordCannotBeSent;
 }
 
-std::string DiscoLayer::connectionLostText(std::string const& unit) {
-    // The text keeps to the message box's 32 bytes: a long name gives way, so that "lost" is always read.
-    const std::string before = "Connection to ", after = " lost";
-    const size_t room = RZ4MessageBox::kMaxTextBytes - before.size() - after.size();
-    std::string name = unit;
-    if (name.size() > room) {
-        name = name.substr(0, fw::utf8CutBefore(name, room - 3)) + "...";
-    }
-    return before + name + after;
+std::string DiscoLayer::connectionLostText(DeviceDefinition const& unit) {
+    // The line holds a short name whole; a longer one is said whole in the cause, never cut here.
+    const std::string named =
+        "Connection to " + (unit.name.empty() ? unit.address : unit.name) + " lost";
+    return named.size() <= RZ4MessageBox::kMaxTextBytes ? named : "Connection to the unit lost";
+}
+
+std::string DiscoLayer::connectionLostCause(DeviceDefinition const& unit) {
+    if (unit.name.empty()) return "The unit at " + unit.address;
+    return "\"" + unit.name + "\" at " + unit.address;
 }
 
 void DiscoLayer::endFailure() {

@@ -95,8 +95,12 @@ public:
     static constexpr char const* kPasswordCannotBeSent = "A password cannot contain a line break or NUL";
     /// Why a typed password cannot be sent (kPasswordCannotBeSent), or empty when it can.
     static std::string passwordProblem(std::string const& password);
-    /// "Connection to NAME lost", the name shortened to fit the message box.
-    static std::string connectionLostText(std::string const& unit);
+    /// "Connection to NAME lost" while that fits the message box's line (kMaxTextBytes), else
+    /// "Connection to the unit lost"; the unit's address stands for a unit without a name.
+    static std::string connectionLostText(DeviceDefinition const& unit);
+    /// Under it, the whole name and the address, so that of two units of like names the user can
+    /// tell which one went: "\"NAME\" at ADDRESS" ("The unit at ADDRESS" without a name).
+    static std::string connectionLostCause(DeviceDefinition const& unit);
 
     /// A new, initialised, autoreleased screen; null when initialisation fails.
     static DiscoLayer* create();
@@ -124,9 +128,9 @@ public:
     /// by the binding's state-variable name; any other name fails the connection.
     void deviceInfoCallback(std::string const& value, OV4GuiControl* binding);
 
-    /// Says that the connection to the unit (its name, else its address) was lost; the message
-    /// stays until the user acts.
-    void tellConnectionLost(std::string const& unit);
+    /// Says that the connection to the unit was lost, naming it whole with its address; the
+    /// message stays until the user acts.
+    void tellConnectionLost(DeviceDefinition const& unit);
     // --- The unit list ---
     /// Refreshes the discovery's destinations, builds the rows (empty with `empty`) and, by state,
     /// hands them to the grid's data source (0), leaves them (-1) or starts settling on the first
@@ -191,7 +195,7 @@ private:
     /// The units heard so far stay in the list while the new discovery hears them again.
     void abandonLogin();
     /// Shows the text in the screen's message box: at the window's centre, or below an open dialog.
-    void message(std::string const& text, unsigned int flags);
+    void message(std::string const& text, unsigned int flags, std::string const& cause = {});
     /// Ends a failure message still waiting for the user, once its dialog has closed.
     void endFailure();
     /// Gives a standard button the start screen's title colour and shrinks its title to fit `width`
