@@ -220,7 +220,11 @@ private:
     bool renameFileTyped();
     bool copyFileTyped();
     bool downloadTyped();
+    /// "Transfer >": the slot's file under the slot's name, or, where that name is refused or taken,
+    /// the naming dialog; a slot the unit holds no file for is said at once, before any naming.
     void downloadSelectedSlot();
+    /// Whether the unit answered that it has no file for the slot (read into PresetsTemp and left).
+    bool slotHoldsNoPreset(int slot);
 
     State state = STATE_IDLE;
     DeviceTable* deviceTable = nullptr;  ///< child

@@ -29,6 +29,8 @@ using nsPresetLayer::PRESETS_FOLDER;
 using nsPresetLayer::PRESETS_TEMP_FOLDER;
 
 constexpr float kPresetDialogY = 500.f;
+/// The unit's answer to a fetch of a file it does not hold.
+constexpr long kNoSuchFile = 550;
 
 void deletePresetFileIgnoringFailure(std::string const& name, const char* folder) {
     if (name.empty()) return;  // the empty name would remove the whole folder
@@ -423,6 +425,11 @@ bool PresetLayer::downloadTyped() {
     return true;
 }
 
+bool PresetLayer::slotHoldsNoPreset(int slot) {
+    // A unit that does not answer leaves it open: the download that follows the naming says why.
+    return transfer.readSlot(slot, PRESETS_TEMP_FOLDER).kind == PresetTransfer::SlotHolds::Empty;
+}
+
 void PresetLayer::downloadSelectedSlot() {
     std::string slotName;
     try {
@@ -432,10 +439,15 @@ void PresetLayer::downloadSelectedSlot() {
         // or one that is taken asks for another, saying why.
         const std::string name = PresetNameRules::nameOf(slotName);
         downloadRefusal = PresetNameRules::refusalInFolder(name, PRESETS_FOLDER);
-        if (!downloadRefusal.empty())
-            state = STATE_DOWNLOAD_NAME_REFUSED;
-        else
+        if (downloadRefusal.empty()) {
             transfer.downloadPreset(getSelectedPresetSlot(), name);
+        } else if (slotHoldsNoPreset(getSelectedPresetSlot())) {
+            // Asked for a name first, the user would name a file the unit has nothing to fill.
+            failure("Error transferring Slot " + slotLabel(getSelectedPresetSlot()),
+                    PresetTransfer::downloadFailureCause(getSelectedPresetSlot(), kNoSuchFile, ""));
+        } else {
+            state = STATE_DOWNLOAD_NAME_REFUSED;
+        }
     } catch (std::exception const&) {
         failure("Error transferring " + slotName);
     }

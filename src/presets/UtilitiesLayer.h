@@ -129,6 +129,7 @@ public:
     RZ4ControlButton* getOkButton() const { return okButton; }
     RZ4ControlButton* getCancelButton() const { return cancelButton; }
     RZ4Meter* getProgressMeter() const { return progressMeter; }
+    RZ4MessageBox* getMessageBox() const { return messageCloser; }
 
 protected:
     void onLoad() override;

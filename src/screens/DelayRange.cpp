@@ -93,6 +93,7 @@ DelayRange::Refusal DelayRange::refusal(std::string const& typed, std::optional<
     // No figure at all: "A delay is 0 to 100 ms" would leave the user to guess what was wrong with
     // "12ms" or "4 2", so what could not be read is named.
     const std::string rule = "Type digits and one point: a delay is " + range + like;
-    if (Blanks::trim(typed).empty()) return {"The box holds no figure", "Type one: a delay is " + range + like};
+    if (Blanks::trim(typed).empty())
+        return {"The box holds no figure", "Type one: a delay is " + range + like};
     return {NumberEntry::unreadable(typed, anyFigure), rule};
 }

@@ -43,7 +43,8 @@ public:
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.:[]";
     static constexpr const char* kAddressBlank = "The proxy's address cannot hold a blank";
     static constexpr const char* kAddressCharacters =
-        "The proxy's address can hold only the letters a to z and A to Z, digits, \"-\", \".\" and \":\" (an IPv6 "
+        "The proxy's address can hold only the letters a to z and A to Z, digits, \"-\", \".\" and \":\" (an "
+        "IPv6 "
         "address goes in brackets)";
     static constexpr const char* kAddressHost = "The proxy's address needs a host name or an IP address";
     static constexpr const char* kAddressLabel =

@@ -121,4 +121,38 @@ TEST(NumberEntry, EachKindOfBoxHasItsOwnRangeAndEmptyText) {
                       });
 }
 
+// Every number box names what it could not read in the same words, a delay's figure or a port's
+// whole number alike; a text that reads as a number has nothing unreadable, whatever its range.
+TEST(NumberEntry, WhatCouldNotBeReadIsNamedAsTyped) {
+    NumberEntry::Rule whole;
+    whole.lowest = 1;
+    whole.highest = 65535;
+    const struct {
+        bool fraction;
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {true, "12.5", ""},
+        {true, "-3", ""},  // out of a delay's range, but a figure
+        {false, "70000", ""},
+        {false, "0", ""},
+        {true, "12ms", "\"ms\" is not part of a figure"},
+        {false, "12ms", "\"ms\" is not part of a whole number"},
+        {false, "8.5", "\".\" is not part of a whole number"},
+        {false, "8,5", "\",\" is not part of a whole number"},
+        {true, "1,5,2", "The second \",\" cannot be read"},  // the comma as typed, not a point
+        {true, "1,5.2", "The second \".\" cannot be read"},
+        {true, "4 2", "A blank cannot be in a figure"},
+        {false, "4 2", "A blank cannot be in a whole number"},
+        {true, "-", "A figure needs a digit"},
+        {false, "+", "A whole number needs a digit"},
+        {true, " ", "The box holds no figure"},
+        {false, "", "The box holds no whole number"},
+    };
+    for (auto const& c : cases) {
+        NumberEntry::Rule rule = c.fraction ? decimal() : whole;
+        EXPECT_EQ(NumberEntry::unreadable(c.typed, rule), c.said) << '"' << c.typed << '"';
+    }
+}
+
 }  // namespace

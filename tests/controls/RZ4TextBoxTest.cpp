@@ -398,9 +398,8 @@ TEST_F(RZ4TextBoxTest, ANumberBoxKeepsEveryKeyAndTakesTheFigureWholeOrRefusesItA
         box->deleteBackward();
         box->deleteBackward();
         for (const char* key = c.typed; *key; ++key) type(std::string(1, *key));
-        std::string shown = c.typed;
-        if (c.mode == Mode::kRZ4TextBoxInputModeDecimal) std::replace(shown.begin(), shown.end(), ',', '.');
-        EXPECT_EQ(box->getContentText(), shown) << "every key stays while typing";
+        // A decimal comma too: what was typed is in view until the entry ends.
+        EXPECT_EQ(box->getContentText(), std::string(c.typed)) << "every key stays while typing, as typed";
         if (c.byReturn)
             type("\r");
         else

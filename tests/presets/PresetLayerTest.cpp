@@ -1100,6 +1100,26 @@ TEST_F(PresetTransferScreenTest, AFileThatIsNoPresetOrASlotTheUnitHasNoFileForSa
     EXPECT_TRUE(screen->getMessageBox()->awaitsDismissal());
     EXPECT_EQ(files(), (std::set<std::string>{"Junk"}));
     EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
+
+    // A slot whose name the rule refuses (slot 3's is empty) and whose file the unit does not have,
+    // or one whose name is taken: said at once, naming the slot, with no name asked for a file
+    // that would stay empty.
+    for (int slot : {3, 5}) {
+        SCOPED_TRACE(slot);
+        if (slot == 5) makeFile("Five");
+        screen->getMessageBox()->endMessage(false);
+        selectDevice(slot);
+        tick();
+        press(PresetLayer::TAG_DOWNLOAD);
+        tick(2);
+        EXPECT_FALSE(screen->getNameDialog()->isShown());
+        EXPECT_EQ(shownMessage(), "Error transferring Slot 0" + std::to_string(slot));
+        EXPECT_EQ(screen->getMessageBox()->shownCause(),
+                  "the unit has no preset in slot " + std::to_string(slot));
+        EXPECT_EQ(screen->getState(), PresetLayer::STATE_IDLE);
+        EXPECT_TRUE(files("PresetsTemp").empty());
+    }
+    EXPECT_EQ(files(), (std::set<std::string>{"Junk", "Five"}));
 }
 
 TEST_F(PresetTransferScreenTest, TransferDownloadsAFreeNameAtOnceAndAsksForAnotherForATakenOne) {

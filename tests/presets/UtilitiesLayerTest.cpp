@@ -29,6 +29,7 @@
 #include "shell/MainScene.h"
 #include "shell/MenuBarLayer.h"
 #include "shell/ProxySettings.h"
+#include "shell/RZ4MessageBox.h"
 #include "shell/ScreenTable.h"
 #include "shell/StartLayer.h"
 #include "tests/support/LabelLines.h"
@@ -205,6 +206,38 @@ TEST_F(UtilitiesLayerTest, ShowsTheUnitsRecordAndTheApplicationsVersion) {
     EXPECT_EQ(text("ApplicationVersionValue"), "v" RZ4_VERSION);
     EXPECT_TRUE(shownStatus().empty());
     EXPECT_EQ(firmware.listeners.size(), 1u);
+}
+
+// A unit's name is the unit's to choose: a long one keeps to its column, clear of the proxy's
+// switch, and a tap on it says it whole; a name that fits is shown whole and a tap says nothing.
+TEST_F(UtilitiesLayerTest, AUnitsLongNameKeepsToItsColumnAndATapSaysItWhole) {
+    const std::string longName = "Balcony Left Rack RZ4 with a rather long instance name for testing";
+    for (std::string const& name : {longName, std::string("Stage Left")}) {
+        SCOPED_TRACE(name);
+        ControlServices::_deviceDefinition.name = name;
+        show();
+        const fw::CCRect shown = ClearPlacement::worldFrame(node("DeviceNameValue"));
+        EXPECT_LT(shown.getMaxX(), ClearPlacement::worldFrame(node("ProxyEnable")).getMinX());
+        RZ4MessageBox* box = screen->getMessageBox();
+        ASSERT_NE(box, nullptr);
+        tapOn("DeviceNameValue");
+        frames();
+        if (name == longName) {
+            EXPECT_NE(text("DeviceNameValue"), name);
+            EXPECT_NE(text("DeviceNameValue").find("..."), std::string::npos) << text("DeviceNameValue");
+            EXPECT_EQ(text("DeviceNameValue").rfind("Balcony", 0), 0u) << "its start";
+            ASSERT_TRUE(box->isActive());
+            EXPECT_EQ(std::string(box->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
+                      "The unit's name");
+            EXPECT_EQ(box->shownCause(), name);
+            EXPECT_FALSE(ClearPlacement::worldFrame(box).intersectsRect(shown)) << "the name stays in view";
+        } else {
+            EXPECT_EQ(text("DeviceNameValue"), name);
+            EXPECT_FALSE(box->isActive());
+        }
+        mainScene->requestScreen(3);
+        frames(3);
+    }
 }
 
 TEST_F(UtilitiesLayerTest, AKnownImageOffersTheUpdateAtOnceOtherwiseACheckFirst) {
@@ -477,7 +510,7 @@ TEST_F(UtilitiesLayerTest, TheRefusedPortMessageBreaksIntoEvenLinesKeepingFromOn
     port->setFocus(true);
     while (port->getCharCount() > 0) port->deleteBackward();
     typeText("0\r");
-    ASSERT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
+    ASSERT_EQ(text("errorLabel"), "0 is not a port. The proxy port must be a number from 1 to 65535");
     auto* label = dynamic_cast<fw::CCLabelBMFont*>(node("errorLabel"));
     ASSERT_NE(label, nullptr);
     const std::vector<std::string> lines = testsupport::drawnLines(*label);
@@ -576,8 +609,28 @@ TEST_F(UtilitiesLayerTest, EachProxyControlStoresItsValueAndSavesAllSettings) {
 
 TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPortShowsAgain) {
     const std::string panelText = "The update failed: no connection";
-    // Refused whole: never a port made of some of its digits ("8.5" is not 85).
-    for (char const* typed : {"0", "65536", "99999", "8.5", "1e3", "-80", "80a", "8 0"}) {
+    // Refused whole: never a port made of some of its digits ("8.5" is not 85); the message names
+    // what could not be read, as a delay box's does, or the number out of range.
+    const std::string rule = ". The proxy port must be a number from 1 to 65535";
+    const struct {
+        char const* typed;
+        std::string said;
+    } cases[] = {
+        {"0", "0 is not a port" + rule},
+        {"65536", "65536 is not a port" + rule},
+        {"70000", "70000 is not a port" + rule},
+        {"-80", "-80 is not a port" + rule},
+        {"99999999999999999999", "999999999999... is not a port" + rule},
+        {"8.5", "\".\" is not part of a whole number" + rule},
+        {"8,5", "\",\" is not part of a whole number" + rule},
+        {"12ms", "\"ms\" is not part of a whole number" + rule},
+        {"1e3", "\"e\" is not part of a whole number" + rule},
+        {"80a", "\"a\" is not part of a whole number" + rule},
+        {"4 2", "A blank cannot be in a whole number" + rule},
+        {"-", "A whole number needs a digit" + rule},
+    };
+    for (auto const& c : cases) {
+        char const* typed = c.typed;
         SCOPED_TRACE(typed);
         ProxySettings& shared = *ProxySettings::getInstance();
         shared.proxyPort = "8080";
@@ -596,7 +649,7 @@ TEST_F(UtilitiesLayerTest, APortOutsideOneTo65535IsRefusedAndSaidAndTheSavedPort
         EXPECT_EQ(shownStatus(), (std::set<std::string>{"overLayImage2", "errorLabel", "OKButton"}));
         EXPECT_FALSE(ClearPlacement::worldFrame(node("overLayImage2"))
                          .intersectsRect(ClearPlacement::worldFrame(port)));
-        EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
+        EXPECT_EQ(text("errorLabel"), c.said);
         fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeReturnClicked);
         EXPECT_EQ(shownStatus(), std::set<std::string>{}) << "Return presses OK";
         // Then the box has the focus back, the text still selected; Escape gives the saved port back.
@@ -687,6 +740,62 @@ TEST_F(UtilitiesLayerTest, TheProxyCannotBeOnWithoutAnAddressAndTheScreenSaysSo)
     EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << "Escape gives the saved one back";
 }
 
+// Without a user name and a password the proxy's login would only meet the proxy's refusal later:
+// it is not turned on, said as the proxy without an address is, nor emptied while it is on.
+TEST_F(UtilitiesLayerTest, TheProxyLoginCannotBeOnWithoutAUserNameAndAPassword) {
+    const std::set<std::string> refusal = {"overLayImage1", "overLayImage2", "errorLabel", "OKButton"};
+    ProxySettings& shared = *ProxySettings::getInstance();
+    auto login = [&] { return dynamic_cast<RZ4ControlButton*>(node("ProxyAuthentication")); };
+    const struct {
+        char const* user;
+        char const* password;
+        char const* said;  ///< null: turned on
+    } cases[] = {
+        {"", "", "Logging in to the proxy needs a user name and a password"},
+        {"  ", "s3cret", "Logging in to the proxy needs a user name"},
+        {"operator", "", "Logging in to the proxy needs a password"},
+        {"operator", "s3cret", nullptr},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        shared = ProxySettings();
+        shared.proxyUser = c.user;
+        shared.proxyPassword = c.password;
+        shared.save();
+        show();
+        tapOn("ProxyAuthentication");
+        frames();
+        EXPECT_EQ(login()->isSelected(), !c.said);
+        EXPECT_EQ(ProxySettings().proxyAuthentication, !c.said);
+        if (c.said) {
+            EXPECT_EQ(shownStatus(), refusal);
+            EXPECT_EQ(text("errorLabel"), c.said);
+            tapOn("OKButton");
+            frames();
+        }
+        EXPECT_FALSE(barLocked());
+        mainScene->requestScreen(3);
+        frames(3);
+    }
+
+    // On, neither can be emptied: the box keeps the emptied text to be mended, and nothing is saved.
+    for (char const* id : {"ProxyUser", "ProxyPassword"}) {
+        SCOPED_TRACE(id);
+        show();
+        typeInto(id, "\r");
+        EXPECT_EQ(text("errorLabel"), std::string(id) == "ProxyUser"
+                                          ? "Logging in to the proxy needs a user name"
+                                          : "Logging in to the proxy needs a password");
+        const ProxySettings read;
+        EXPECT_EQ(read.proxyUser, "operator");
+        EXPECT_EQ(read.proxyPassword, "s3cret");
+        tapOn("OKButton");
+        frames();
+        mainScene->requestScreen(3);
+        frames(3);
+    }
+}
+
 // The touch that ends the port's edit lands on another control: the refusal ends that touch, and
 // nothing else on the screen (nor the menu bar) acts until its OK; then the screen is as before.
 TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk) {
@@ -704,7 +813,7 @@ TEST_F(UtilitiesLayerTest, ATouchThatEndsARefusedPortsEditDoesNothingElseUntilOk
         tapOn(target);
         frames();
         EXPECT_EQ(shownStatus(), refusal);
-        EXPECT_EQ(text("errorLabel"), "The proxy port must be a number from 1 to 65535");
+        EXPECT_EQ(text("errorLabel"), "99999 is not a port. The proxy port must be a number from 1 to 65535");
         EXPECT_TRUE(firmware.started.empty());
         // The refused port stays in its box, selected; while the panel says why, no box has the keys,
         // whatever box the touch reached.

@@ -404,7 +404,6 @@ protected:
     /// back at the next frame, the text still selected; a second Escape leaves it showing
     /// `unitsFigure`.
     void expectMendableThenEscape(RZ4TextBox* box, std::string typed, std::string const& unitsFigure) {
-        std::replace(typed.begin(), typed.end(), ',', '.');  // as the box took it
         auto expectSelected = [&] {
             EXPECT_EQ(std::string(box->getContentText()), typed);
             EXPECT_EQ(box->getSelectionStart(), 0u);
@@ -533,7 +532,7 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
         {"1,5", "1.5ms"},
         {"2,75", "2.75ms"},
         {"12.5", "12.5ms"},
-        {"1,5,2", nullptr, "The second \".\" cannot be read"},
+        {"1,5,2", nullptr, "The second \",\" cannot be read"},
         {"-0,5", nullptr, range},
         {",25", "0.25ms"},
         {"", nullptr, "The box holds no figure"},
@@ -583,9 +582,9 @@ TEST_F(DelayUnitTest, WhatIsTypedIsWhatIsSentWithAPointInEveryLocale) {
             ASSERT_NE(said, nullptr);
             EXPECT_EQ(said->isActive(), !c.sent);
             if (!c.sent) {
-                std::string shown = typed.substr(0, leave);
-                std::replace(shown.begin(), shown.end(), ',', '.');
-                EXPECT_EQ(boxes()[3], shown) << "the text as typed while the refusal is said";
+                // A decimal comma as typed too: the refusal names it.
+                EXPECT_EQ(boxes()[3], typed.substr(0, leave))
+                    << "the text as typed while the refusal is said";
                 EXPECT_EQ(
                     std::string(said->getTitleForState(fw::extension::CCControlStateNormal)->getCString()),
                     c.said);
@@ -818,7 +817,6 @@ TEST_F(DelayUnitTest, AFigureBeyondTheUnitsRangeIsRefusedUnsentAndEscapeTakesAnE
         const size_t at = size_t(box == ms ? 0 : box == component<RZ4TextBox>("TextBoxFT") ? 1 : 2);
         std::vector<std::string> shown = atMaximum;
         shown[at] = typed;
-        std::replace(shown[at].begin(), shown[at].end(), ',', '.');
         EXPECT_EQ(boxes(), shown);
         RZ4MessageBox* said = screen()->messageBox;
         ASSERT_TRUE(said->isActive());

@@ -102,6 +102,7 @@ TEST(DelayRangeTest, ATextThatIsNoFigureIsToldWhatInItCouldNotBeRead) {
          "2",
          "A blank cannot be in a figure"},
         {"1,5,2", "The second \",\" cannot be read"},
+        {"1.5,2", "The second \",\" cannot be read"},  // named as typed, a comma or a point
         {"1.5.", "The second \".\" cannot be read"},
         {"-", "A figure needs a digit"},
         {".", "A figure needs a digit"},

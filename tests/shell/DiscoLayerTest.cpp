@@ -411,7 +411,8 @@ TEST_F(DiscoLayerTest, APasswordGoesWholeBlanksIncludedAndOneTheLoginLineCannotC
 
 TEST_F(DiscoLayerTest, ALostConnectionIsSaidOverTheSearchUntilTheUserActs) {
     DiscoLayer* screen = open();
-    screen->tellConnectionLost(DeviceDefinition(DeviceDefinition::DM_DISCOVERY, "Stage Left", "127.0.0.2", "00:00:00:00:00:00", "1.0"));
+    screen->tellConnectionLost(DeviceDefinition(DeviceDefinition::DM_DISCOVERY, "Stage Left", "127.0.0.2",
+                                                "00:00:00:00:00:00", "1.0"));
     for (int call = 0; call < 8; ++call) screen->update(0.5f);
     EXPECT_EQ(message(screen), "Connection to Stage Left lost");
     EXPECT_EQ(screen->getMessageBox()->shownCause(), "\"Stage Left\" at 127.0.0.2");
@@ -437,14 +438,16 @@ TEST_F(DiscoLayerTest, ALostUnitIsNamedWholeWithItsAddress) {
         {longName, "Connection to the unit lost", "\"" + longName + "\" at 127.0.0.2"},
     };
     for (auto const& c : cases) {
-        const DeviceDefinition unit(DeviceDefinition::DM_DISCOVERY, c.name, "127.0.0.2", "00:00:00:00:00:00", "1.0");
+        const DeviceDefinition unit(DeviceDefinition::DM_DISCOVERY, c.name, "127.0.0.2", "00:00:00:00:00:00",
+                                    "1.0");
         EXPECT_EQ(DiscoLayer::connectionLostText(unit), c.text) << c.name;
         EXPECT_LE(DiscoLayer::connectionLostText(unit).size(), RZ4MessageBox::kMaxTextBytes) << c.name;
         EXPECT_EQ(DiscoLayer::connectionLostCause(unit), c.cause) << c.name;
     }
     // Said whole: the cause's lines hold all of the long name.
     DiscoLayer* screen = open();
-    screen->tellConnectionLost(DeviceDefinition(DeviceDefinition::DM_DISCOVERY, longName, "127.0.0.2", "00:00:00:00:00:00", "1.0"));
+    screen->tellConnectionLost(
+        DeviceDefinition(DeviceDefinition::DM_DISCOVERY, longName, "127.0.0.2", "00:00:00:00:00:00", "1.0"));
     EXPECT_EQ(screen->getMessageBox()->shownCause(), "\"" + longName + "\" at 127.0.0.2");
 }
 

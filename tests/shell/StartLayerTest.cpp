@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "controls/widgets/RZ4ControlButton.h"
+#include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/resources/CCUserDefault.h"
-#include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/runtime/CCDirector.h"
 #include "shell/RZ4MessageBox.h"
 #include "shell/StartLayer.h"
@@ -214,7 +214,8 @@ TEST_F(StartLayerTest, SettingsThatCannotBeSavedAreSaidOnceWithThePathAndTheReas
         ASSERT_NE(notice, nullptr) << c.name;
         EXPECT_STREQ(notice->getString(),
                      ("Settings cannot be saved in " + dir.file("config/rz4control/UserDefault.xml") +
-                      ": Not a directory").c_str());
+                      ": Not a directory")
+                         .c_str());
         EXPECT_TRUE(notice->isVisible());
         EXPECT_EQ(notice->getParent(), start());
 

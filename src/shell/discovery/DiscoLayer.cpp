@@ -640,8 +640,7 @@ std::string DiscoLayer::passwordProblem(std::string const& password) {
 
 std::string DiscoLayer::connectionLostText(DeviceDefinition const& unit) {
     // The line holds a short name whole; a longer one is said whole in the cause, never cut here.
-    const std::string named =
-        "Connection to " + (unit.name.empty() ? unit.address : unit.name) + " lost";
+    const std::string named = "Connection to " + (unit.name.empty() ? unit.address : unit.name) + " lost";
     return named.size() <= RZ4MessageBox::kMaxTextBytes ? named : "Connection to the unit lost";
 }
 
