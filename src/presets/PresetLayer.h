@@ -54,6 +54,13 @@ public:
     /// The delete dialog's question for the file NAME: deleteTitle, or, where that takes more than
     /// one line of the dialog's title, the quoted name on a line of its own after kDeleteTitle.
     std::string deleteQuestion(std::string const& name) const;
+    /// Titles of the name dialog for a local file, followed by its name in quotes as the delete
+    /// question is: the file renamed or copied stays named while the box holds another.
+    static constexpr char const* kFileRenameTitle = "Rename preset";
+    static constexpr char const* kCopyTitle = "Copy preset";
+    /// `lead` and the quoted NAME as the dialog's title lays them out: on one line where they fit,
+    /// else the name on a line of its own, so that a blank inside it never breaks it in two.
+    static std::string namingTitle(RZ4Dialog const* dialog, char const* lead, std::string const& name);
 
     /// Button and dialog tags.
     enum : int {

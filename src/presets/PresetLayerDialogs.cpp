@@ -172,7 +172,7 @@ void PresetLayer::step() {
         }
         case STATE_FILE_RENAME_REQUESTED: {
             std::string const& name = getSelectedFile().name;
-            showNameDialog("Rename preset ", name);
+            showNameDialog(namingTitle(nameDialog, kFileRenameTitle, name), name);
             // A file named outside the application may hold what no name may: the box shows no
             // such name, and the dialog says why, of the file's name rather than of the box's text.
             const std::string reason = PresetNameRules::refusal(name);
@@ -186,7 +186,7 @@ void PresetLayer::step() {
             break;
         case STATE_COPY_REQUESTED:
             try {
-                showNameDialog("Copy preset ",
+                showNameDialog(namingTitle(nameDialog, kCopyTitle, getSelectedFile().name),
                                PresetNameRules::freeName(getSelectedFile().name, PRESETS_FOLDER));
                 state = STATE_COPY_NAMING;
             } catch (std::exception const&) {
@@ -316,19 +316,23 @@ std::string PresetLayer::deleteTitle(std::string const& name) {
 }
 
 std::string PresetLayer::deleteQuestion(std::string const& name) const {
-    const std::string oneLine = deleteTitle(name);
-    fw::CCLabelBMFont* title = deleteDialog ? deleteDialog->getTitleLabel() : nullptr;
+    return namingTitle(deleteDialog, kDeleteTitle, name);
+}
+
+std::string PresetLayer::namingTitle(RZ4Dialog const* dialog, char const* lead, std::string const& name) {
+    const std::string oneLine = std::string(lead) + " \"" + name + "\"";
+    fw::CCLabelBMFont* title = dialog ? dialog->getTitleLabel() : nullptr;
     if (!title) return oneLine;
     // Laid out as the dialog's title lays it out: a question wider than its line would break at a
     // blank inside the name ("...preset \"Jazz" over "Trio 02\""), which then reads as two. The
     // name starts a line of its own instead, whole where it fits one.
     fw::CCLabelBMFont* asked = fw::CCLabelBMFont::create(oneLine.c_str(), title->getFntFile(),
                                                          title->getWidth(), fw::kCCTextAlignmentCenter);
-    fw::CCLabelBMFont* line = fw::CCLabelBMFont::create(kDeleteTitle, title->getFntFile());
+    fw::CCLabelBMFont* line = fw::CCLabelBMFont::create(lead, title->getFntFile());
     if (!asked || !line) return oneLine;
     asked->setLineBreakWithoutSpace(true);
     if (asked->getContentSize().height <= line->getContentSize().height) return oneLine;
-    return std::string(kDeleteTitle) + "\n\"" + name + "\"";
+    return std::string(lead) + "\n\"" + name + "\"";
 }
 
 std::string PresetLayer::slotLabel(int slot) {

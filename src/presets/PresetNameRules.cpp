@@ -96,7 +96,14 @@ std::string PresetNameRules::freeName(std::string const& name, std::string const
     for (;; ++number) {
         char digits[24];
         std::snprintf(digits, sizeof digits, " %02ld", number);
-        std::string start = base.substr(0, kLongestName - std::strlen(digits));
+        std::string start = base;
+        if (start.size() + std::strlen(digits) > kLongestName) {
+            // Cut short of the name's own end, and said so: "v12" cut to "v1" before " 02" would read
+            // as another name's copy.
+            start.resize(kLongestName - std::strlen(digits) - std::strlen(kCutMark));
+            dropTrailingBlanks(start);
+            start += kCutMark;
+        }
         dropTrailingBlanks(start);
         const std::string candidate = start + digits;
         if (refusalInFolder(candidate, folder).empty()) return candidate;

@@ -60,8 +60,11 @@ public:
     /// (two digits at least) that makes it free. A name that ends in a blank and two digits continues
     /// from that number; any other starts at 2. The start is shortened as the number needs, so the
     /// whole stays within 128 characters and two long names that share their start still get a free
-    /// one. Throws what the file store throws when the folder cannot be read.
+    /// one; a shortened start ends in kCutMark, before the number. Throws what the file store throws
+    /// when the folder cannot be read.
     static std::string freeName(std::string const& name, std::string const& folder);
+    /// Marks where freeName cut a long name short (a name holds only ASCII).
+    static constexpr char const* kCutMark = "...";
     /// The name proposed for a file made from a name that came from elsewhere (a unit slot's): the
     /// admittedPart of `name`, or `fallback` when nothing is left, when refusalInFolder accepts it;
     /// else freeName of that. Throws as freeName does.

@@ -13,6 +13,7 @@
 
 #include "controls/binding/ControlServices.h"
 #include "controls/bound/OV4Button.h"
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/RZ4TextBox.h"
 #include "formats/presets/FileSystem.h"
@@ -585,7 +586,7 @@ TEST_F(PresetLayerTest, LocalFileOperationsMoveTheStateMachineAndTheFiles) {
     tick();
     press(PresetLayer::TAG_COPY);
     tick();
-    EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), "Copy preset ");
+    EXPECT_EQ(std::string(screen->getNameDialog()->getTitleLabel()->getString()), "Copy preset \"A\"");
     EXPECT_EQ(screen->getNameDialog()->getString(), "A 02");
     // An empty text keeps the dialog open and acts as soon as a name is typed, without another OK.
     type("");
@@ -853,10 +854,12 @@ TEST_F(PresetLayerTest, ProposedNamesAreFreeAndNeverHidden) {
     tick();
     press(PresetLayer::TAG_COPY);
     tick();
-    EXPECT_EQ(screen->getNameDialog()->getString(), start + " 02");
+    // Cut short of its own end, and said so before the number.
+    const std::string copy = std::string(122, 'L') + "... 02";
+    EXPECT_EQ(screen->getNameDialog()->getString(), copy);
     press(PresetLayer::TAG_NAME_OK);
     tick(3);
-    EXPECT_EQ(files().count(start + " 02"), 1u);
+    EXPECT_EQ(files().count(copy), 1u);
 
     // "Transfer >" of a slot named like a hidden file asks for a name, and proposes a visible one.
     selectDevice(15);
@@ -915,6 +918,42 @@ TEST_F(PresetLayerTest, TheDeleteDialogNamesTheFileItDeletesOnOneLineWhereItFits
         press(PresetLayer::TAG_DELETE_OK);
         tick(3);
         EXPECT_EQ(files(), (std::set<std::string>{"Keep Me"}));
+    }
+}
+
+// The rename and copy dialogs' boxes hold the new name: their titles keep the file they act on in
+// view, laid out as the delete question is.
+TEST_F(PresetLayerTest, TheRenameAndCopyDialogsNameTheFileTheyActOn) {
+    connect();
+    enter();
+    const std::string wide = "Balcony Left Rack evening set for the archive";
+    const struct {
+        int tag;
+        std::string name;
+        std::string title;
+        std::string box;
+    } cases[] = {
+        {PresetLayer::TAG_FILE_RENAME, "A", "Rename preset \"A\"", "A"},
+        {PresetLayer::TAG_COPY, "A", "Copy preset \"A\"", "A 02"},
+        {PresetLayer::TAG_FILE_RENAME, "Jazz Trio 02", "Rename preset \"Jazz Trio 02\"", "Jazz Trio 02"},
+        {PresetLayer::TAG_COPY, wide, "Copy preset\n\"" + wide + "\"", wide + " 02"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.title);
+        makeFile(c.name);
+        screen->updateFilePresetTable(PresetDefinitionBase(c.name));
+        tick();
+        press(c.tag);
+        tick();
+        RZ4Dialog* dialog = screen->getNameDialog();
+        ASSERT_TRUE(dialog->isShown());
+        EXPECT_EQ(std::string(dialog->getTitleLabel()->getString()), c.title);
+        EXPECT_EQ(dialog->getString(), c.box);
+        // The title's lines stay above the box, however many the name takes.
+        const fw::CCRect title = ClearPlacement::worldFrame(dialog->getTitleLabel());
+        EXPECT_GE(title.getMinY(), ClearPlacement::worldFrame(dialog->getTextBox()).getMaxY());
+        press(PresetLayer::TAG_NAME_CANCEL);
+        tick();
     }
 }
 

@@ -126,9 +126,22 @@ TEST_F(PresetNameRulesTest, TheProposedNameIsFreeAcceptedAndWithin128Characters)
         {"blanks only", {}, "  ", "Preset 02"},
         {"characters a name cannot hold are left out", {}, "Caf\xC3\xA9 \xC3\x9C", "Caf 02"},
         {"control bytes too", {}, "Tab\there\a", "Tabhere 02"},
-        {"a long name is shortened for its number", {longA, longB}, longA, start + " 02"},
-        {"and again when that is taken", {longA, longB, start + " 02"}, longB, start + " 03"},
-        {"a long numbered name", {}, std::string(125, 'N') + " 99", std::string(124, 'N') + " 100"},
+        // Shortened before its own end, and said so: never "v1 02" made of "v12".
+        {"a long name is shortened for its number", {longA, longB}, longA, std::string(122, 'L') + "... 02"},
+        {"and again when that is taken",
+         {longA, longB, std::string(122, 'L') + "... 02"},
+         longB,
+         std::string(122, 'L') + "... 03"},
+        {"a long numbered name", {}, std::string(125, 'N') + " 99", std::string(121, 'N') + "... 100"},
+        {"a long name ending in a number of its own",
+         {},
+         std::string(99, 'A') + " (copy for the archive) v12",
+         std::string(99, 'A') + " (copy for the archive)... 02"},
+        {"the cut falls after a blank",
+         {},
+         std::string(121, 'B') + "  v12345",
+         std::string(121, 'B') + "... 02"},
+        {"a name that just fits keeps its end", {}, std::string(125, 'F'), std::string(125, 'F') + " 02"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
