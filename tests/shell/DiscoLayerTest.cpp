@@ -559,11 +559,16 @@ TEST_F(DiscoLayerTest, ACancelledLoginIsDroppedSoALaterLoginToAnotherUnitIsTheOn
     DiscoLayer* screen = open();
     toGrid(screen);
     ScriptedUnit* left = refusedAtTheDialog(screen, 0, "127.0.0.2");
+    EXPECT_TRUE(unitButton(screen, 0)->isSelected());
     press(screen, dialogButton(screen->getPasswordDialog(), false));
     screen->update(0.5f);
     EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);
     EXPECT_FALSE(screen->getPasswordDialog()->isShown());
     EXPECT_TRUE(left->stopped);
+    // No unit is being connected: no tile looks chosen, then or once the grid is laid out again.
+    EXPECT_FALSE(unitButton(screen, 0)->isSelected());
+    screen->update(0.5f);
+    EXPECT_FALSE(unitButton(screen, 0)->isSelected());
 
     // The manager's reset stopped the discovery too; it runs again.
     hear("127.0.0.2", "Stage Left");

@@ -315,12 +315,20 @@ void DiscoLayer::update(float) {
             _state = STATE_PASSWORD_OPEN;
             break;
         }
-        case STATE_PASSWORD_CANCELLED:
+        case STATE_PASSWORD_CANCELLED: {
             if (_passwordDialog) _passwordDialog->show(false);
             endFailure();
             abandonLogin();
+            // No unit is being connected any more: its tile no longer looks chosen.
+            const unsigned int chosen = _discoveredDevices.selectedIndex;
+            if (chosen != TableDataSource::NO_INDEX)
+                if (auto* button =
+                        dynamic_cast<RZ4ControlButton*>(getChildByTag(int(TAG_UNIT_FIRST + chosen))))
+                    button->setSelected(false);
+            _discoveredDevices.deselect();
             _state = STATE_LIST;
             break;
+        }
         case STATE_MANUAL_ENTRY:
             if (_addressDialog) _addressDialog->show(true);
             _state = STATE_ADDRESS_OPEN;
