@@ -6,6 +6,7 @@
 
 #include "controls/table/DeviceDefinition.h"
 #include "controls/widgets/ClearPlacement.h"
+#include "controls/widgets/NumberEntry.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "controls/widgets/RZ4Meter.h"
 #include "controls/widgets/RZ4TextBox.h"
@@ -61,7 +62,24 @@ std::string loginRefusal(std::string const& user, std::string const& password) {
 
 }  // namespace
 
-// --- Life ---
+// --- The proxy port ---
+
+std::string UtilitiesLayer::portRefusal(std::string const& typed) {
+    NumberEntry::Rule port;
+    port.lowest = 1.0;
+    port.highest = double(ProxySettings::kHighestPort);
+    port.emptyTaken = true;
+    std::string figure;
+    if (NumberEntry::read(typed, port, figure)) return "";
+    const std::string unreadable = NumberEntry::unreadable(typed, port);
+    if (!unreadable.empty()) return unreadable + ". " + kPortRule;
+    // A whole number outside the range; a long one is named by its start.
+    constexpr size_t kMostNamedDigits = 12;
+    NumberEntry::Rule anyRange;
+    NumberEntry::read(typed, anyRange, figure);
+    if (figure.size() > kMostNamedDigits) figure = figure.substr(0, kMostNamedDigits) + "...";
+    return figure + " is not a port. " + kPortRule;
+}
 
 UtilitiesLayer* UtilitiesLayer::create() {
     return fw::ccCreate<UtilitiesLayer>();
@@ -409,7 +427,7 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
     if (box && box->figureRefused()) {
         // The box gives the refused text back as typed: the message names what in it was wrong.
         box->keepRefusedEntry();
-        proxyRefusal->refuse(box, ProxySettings::portRefusal(box->getContentText()));
+        proxyRefusal->refuse(box, portRefusal(box->getContentText()));
         return;
     }
     // Escape took the edit back, or the enter before this focus loss saved it: nothing to save.
@@ -430,8 +448,8 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
         }
         case TAG_PROXY_PORT:
             if (!ProxySettings::isPortText(text)) {
-                const std::string refusal = ProxySettings::portRefusal(text);
-                proxyRefusal->refuse(box, refusal.empty() ? ProxySettings::kPortRule : refusal);
+                const std::string refusal = portRefusal(text);
+                proxyRefusal->refuse(box, refusal.empty() ? kPortRule : refusal);
                 return;
             }
             settings.proxyPort = text;

@@ -44,6 +44,13 @@ public:
     /// Tag of the screen's move out of the keyboard's way.
     static constexpr int kMoveActionTag = 1;
 
+    /// Why `typed` cannot be saved as the proxy port, or the empty text when it can (empty: no port
+    /// given). It names what could not be read, as every number box does ("\".\" is not part of a
+    /// whole number" for "8.5"), or the number that lies outside the range ("70000 is not a port"),
+    /// then kPortRule.
+    static std::string portRefusal(std::string const& typed);
+    static constexpr const char* kPortRule = "The proxy port must be a number from 1 to 65535";
+
     /// Proxy component tags.
     enum : int {
         TAG_PROXY_ENABLE = 1,

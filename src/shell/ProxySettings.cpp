@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "controls/widgets/NumberEntry.h"
 #include "core/values/Blanks.h"
 #include "framework/model/resources/CCUserDefault.h"
 
@@ -52,23 +51,6 @@ bool ProxySettings::isPortText(std::string const& text) {
     if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     const long port = std::stol(text);
     return port >= 1 && port <= kHighestPort;
-}
-
-std::string ProxySettings::portRefusal(std::string const& typed) {
-    NumberEntry::Rule port;
-    port.lowest = 1.0;
-    port.highest = double(kHighestPort);
-    port.emptyTaken = true;
-    std::string figure;
-    if (NumberEntry::read(typed, port, figure)) return "";
-    const std::string unreadable = NumberEntry::unreadable(typed, port);
-    if (!unreadable.empty()) return unreadable + ". " + kPortRule;
-    // A whole number outside the range; a long one is named by its start.
-    constexpr size_t kMostNamedDigits = 12;
-    NumberEntry::Rule anyRange;
-    NumberEntry::read(typed, anyRange, figure);
-    if (figure.size() > kMostNamedDigits) figure = figure.substr(0, kMostNamedDigits) + "...";
-    return figure + " is not a port. " + kPortRule;
 }
 
 namespace {

@@ -22,12 +22,6 @@ public:
     /// 1 to 65535 in decimal digits.
     static bool isPortText(std::string const& text);
     static constexpr long kHighestPort = 65535;
-    /// Why `typed` cannot be saved as the proxy port, or the empty text when it can (empty: no port
-    /// given). It names what could not be read, as every number box does ("\".\" is not part of a
-    /// whole number" for "8.5"), or the number that lies outside the range ("70000 is not a port"),
-    /// followed by kPortRule.
-    static std::string portRefusal(std::string const& typed);
-    static constexpr const char* kPortRule = "The proxy port must be a number from 1 to 65535";
 
     // --- The proxy's address ---
     /// Why `address` cannot be saved as the proxy's address, or the empty text when it can. An

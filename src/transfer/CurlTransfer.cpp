@@ -462,8 +462,17 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
     } else if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
                code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
         fail(Outcome::CertificateRefused, "the store's certificate was refused");
+    } else if (_peer == Peer::Store && _proxy.enabled && proxyRefusedLogin()) {
+        fail(Outcome::HttpStatus, proxyNamed() + " refused the login (HTTP error 407)");
     } else if (code == CURLE_HTTP_RETURNED_ERROR) {
         fail(Outcome::HttpStatus, "HTTP error " + std::to_string(_status));
+    } else if (_peer == Peer::Store && _proxy.enabled &&
+               (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT)) {
+        // The settings' proxy is the first peer asked: its name and its fault are what the user
+        // can mend, where "no connection" would send them to the store.
+        fail(Outcome::NoConnection,
+             proxyNamed() +
+                 (code == CURLE_COULDNT_RESOLVE_PROXY ? " could not be found" : " could not be reached"));
     } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                code == CURLE_COULDNT_RESOLVE_PROXY || (code == CURLE_OPERATION_TIMEDOUT && !peerReached())) {
         // Tested before the deadline: a peer that was never reached is the network's fault, and
@@ -514,6 +523,19 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         fail(Outcome::Failed, curl_easy_strerror(code));
     }
     return _outcome;
+}
+
+std::string CurlTransfer::proxyNamed() const {
+    // An address that names its own port (or an IPv6 one, in brackets) is said as it was set.
+    const long port = _proxy.host.find(':') == std::string::npos ? proxyPortOf(_proxy.port) : 0;
+    return "the proxy " + _proxy.host + (port ? ":" + std::to_string(port) : "");
+}
+
+bool CurlTransfer::proxyRefusedLogin() const {
+    // A plain request is answered by the proxy itself; a tunnel's CONNECT answer is kept apart.
+    long tunnel = 0;
+    if (_handle && curl_easy_getinfo(_handle, CURLINFO_HTTP_CONNECTCODE, &tunnel) != CURLE_OK) tunnel = 0;
+    return _status == 407 || tunnel == 407;
 }
 
 std::string CurlTransfer::unansweredCommand() const {

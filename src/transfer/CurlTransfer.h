@@ -202,6 +202,10 @@ public:
     /// Unit: the command (its verb, "RNFR") whose answer the unit never gave, the connection
     /// closed in its place; "" when every command sent was answered.
     std::string unansweredCommand() const;
+    /// "the proxy HOST:PORT", as the settings give it, for a failure of the settings' proxy.
+    std::string proxyNamed() const;
+    /// Whether the settings' proxy answered 407: the user name and password were not taken.
+    bool proxyRefusedLogin() const;
     /// Unit upload: the bytes its last sending sent.
     unsigned long long sent() const { return _sent; }
     /// After a failed upload to the unit: what it left there that the unit refuses to delete, as

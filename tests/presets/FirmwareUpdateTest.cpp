@@ -301,7 +301,20 @@ TEST_F(FirmwareUpdateTest, ACheckThatGetsNoReadableListReportsANetworkErrorSayin
         {"garbage",
          [&] { rz4test::writeBytes(_temp / "store/vexo-rz4-update/update.xml", rz4test::pattern(300)); },
          unreadable.c_str()},
-        {"server stopped", [&] { _store->stop(); }, noConnection.c_str()},
+        // The settings' proxy, where nothing listens: named with its fault, not as the store's.
+        {"proxy unreachable",
+         [&] {
+             ProxySettings::getInstance()->proxyEnable = true;
+             ProxySettings::getInstance()->proxyIP = "127.0.23.9";
+             ProxySettings::getInstance()->proxyPort = "9";
+         },
+         "The check failed: the proxy 127.0.23.9:9 could not be reached"},
+        {"server stopped",
+         [&] {
+             ProxySettings::getInstance()->proxyEnable = false;
+             _store->stop();
+         },
+         noConnection.c_str()},
         {"no store configured", [&] { _update->setStoreUrl(""); }, noConnection.c_str()},
     };
     for (auto const& c : cases) {

@@ -335,6 +335,67 @@ TEST_F(CurlTransferTest, AProxyAnsweringWithSomethingOtherThanHttpIsSaidToBeNotU
     ::close(listener);
 }
 
+// The settings' proxy is the first peer a store transfer meets: a proxy that cannot be reached, or
+// that refuses the login, is named with its fault, never said as the store's "no connection".
+TEST_F(CurlTransferTest, AProxyThatCannotBeReachedOrRefusesTheLoginIsNamedWithItsFault) {
+    for (bool listening : {false, true}) {
+        SCOPED_TRACE(listening);
+        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(0x7f001a28);  // 127.0.26.40
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        const std::string port = std::to_string(ntohs(address.sin_port));
+        std::thread refusing;
+        if (listening) {
+            ASSERT_EQ(::listen(listener, 4), 0);
+            // Every request, with or without credentials, is answered 407.
+            refusing = std::thread([listener] {
+                for (int i = 0; i < 2; ++i) {
+                    pollfd waiting{listener, POLLIN, 0};
+                    if (::poll(&waiting, 1, 2000) <= 0) return;
+                    int connection = ::accept(listener, nullptr, nullptr);
+                    if (connection < 0) return;
+                    char request[4096];
+                    (void)::read(connection, request, sizeof request);
+                    const char answer[] =
+                        "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                        "realm=\"test\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                    (void)::write(connection, answer, sizeof answer - 1);
+                    ::close(connection);
+                }
+            });
+        } else {
+            ::close(listener);  // nothing listens on that port now
+        }
+        CurlTransfer::StoreProxy proxy;
+        proxy.enabled = true;
+        proxy.host = "127.0.26.40";
+        proxy.port = port;
+        proxy.authenticate = true;
+        proxy.user = "operator";
+        proxy.password = "wrong";
+        std::string body;
+        auto transfer = CurlTransfer::store(nullptr, "http://127.0.26.41/Manifest", "http://127.0.26.41/",
+                                            proxy, limits(1000, 10, 5));
+        transfer->receiveInto(body);
+        const Outcome outcome = transfer->perform();
+        if (listening) {
+            EXPECT_EQ(outcome, Outcome::HttpStatus);
+            EXPECT_EQ(transfer->failureText(),
+                      "the proxy 127.0.26.40:" + port + " refused the login (HTTP error 407)");
+            refusing.join();
+            ::close(listener);
+        } else {
+            EXPECT_EQ(outcome, Outcome::NoConnection);
+            EXPECT_EQ(transfer->failureText(), "the proxy 127.0.26.40:" + port + " could not be reached");
+        }
+    }
+}
+
 TEST_F(CurlTransferTest, AProxyAddressTheLibraryCannotReadIsNamedAsTheProxysNotTheUrls) {
     // The library refuses these before it asks any name server or opens any connection.
     for (const char* host : {"\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", "\xf0\x9f\x98\x80.example"}) {
