@@ -78,7 +78,7 @@ public:
     void handleButton(fw::CCObject* sender, unsigned int event);
     /// The proxy toggles (tags 1 and 4); every tag saves the settings. Nothing while "OK" shows.
     /// The proxy is not turned on without an address, nor with one ProxySettings::addressRefusal
-    /// refuses (said as a refusal is).
+    /// refuses, and its login not without a user name and a password (each said as a refusal is).
     void proxyHandleButton(fw::CCObject* sender, unsigned int event);
     /// The proxy text boxes (tags 2, 3, 5, 6) on Enter or focus lost: a box holding an edit stores
     /// it and saves the settings, as any other sender does; a box without one (after Escape, or
@@ -87,9 +87,10 @@ public:
     /// one saved as no port (its placeholder shows the default port that stands for). The address is
     /// taken without blanks at its ends, and only as ProxySettings::addressRefusal takes it (a
     /// character no address holds is refused as it is typed, by name); a refused one is never saved.
-    /// A refused port or address, or an emptied address while the proxy is on, is said on the
-    /// dimmed panel, which holds the menu bar and the screen's other controls until its "OK"
-    /// (or Return, or Escape), as an update's outcome does; the box keeps the typed text, all
+    /// A refused port (named by what could not be read, portRefusal) or address, or an emptied
+    /// address while the proxy is on, or an emptied user name or password while its login is on, is
+    /// said on the dimmed panel, which holds the menu bar and the screen's other controls until its
+    /// "OK" (or Return, or Escape), as an update's outcome does; the box keeps the typed text, all
     /// selected, and has the focus again once the panel is closed, so that one key mends it.
     /// Mended and entered, it is saved; Escape in the box gives the saved text back.
     void proxyOnEnterPressed(fw::CCObject* sender, unsigned int event);
