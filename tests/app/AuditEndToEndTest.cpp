@@ -49,7 +49,7 @@ TEST(AuditEndToEnd, CheckAndUpdateBehindARefusedPortsMessageDoesNothingUntilTheM
     // checks. Taps arrive in order.
     std::ofstream(script) << apptest::kToUtilities
                           << "touch-id ProxyPort\ntype 0\nwait-text 0\nkey return\n"
-                             "wait-text The proxy port must be a number from 1 to 65535\n"
+                             "wait-text 0 is not a port. The proxy port must be a number from 1 to 65535\n"
                              "wait-update\n"
                              "touch-id updateWithCheckButton  # beside the message: closes it\n"
                              "wait-focus ProxyPort   # the refused port, to be mended\n"

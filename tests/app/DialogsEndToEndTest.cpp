@@ -84,6 +84,7 @@ TEST(DialogsEndToEnd, ATakenNameIsStillSaidWholeFiveSecondsLaterWhileTheUserDoes
                              "wait-text 07*\n"
                              "touch-node 20         # Copy\n"
                              "wait-text Late Set 02\n"
+                             "wait-text Copy preset \"Late Set\"   # the file copied, named\n"
                           << eraseProposal
                           << "type Club Night Fri\n"
                              "key return\n"

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,19 +189,32 @@ TEST(EditsEndToEnd, ARefusedFigureLeavesItsTextSelectedInTheFocusedBox) {
 }
 
 // A refused proxy address stays in its box, selected, with the focus, and nothing is saved; one
-// entry mends it.
+// entry mends it. The proxy's login is not turned on without a user name and a password. A unit's
+// long name keeps to its column, clear of the proxy's, and a tap on it says it whole.
 TEST(EditsEndToEnd, ARefusedProxyAddressStaysSelectedInItsBoxUntilMended) {
-    fakeunit::FakeUnit unit(demoUnit());
+    const std::string longName = "Balcony Left Rack RZ4 with a rather long instance name for testing";
+    fakeunit::UnitTable table = demoUnit();
+    table.attributes["\\\\Node\\AT\\Instance_Name"] = longName;
+    fakeunit::FakeUnit unit(std::move(table));
     unit.start();
     const std::filesystem::path scratch = prepareRun("end-to-end-edits-proxy-dirs");
     const std::string shot = outputFile("end-to-end-edits-proxy-refused-selected.png");
+    const std::string named = outputFile("end-to-end-edits-utilities-long-name.png");
+    const std::string namedFrames = outputFile("end-to-end-edits-utilities-long-name.txt");
+    const std::string whole = outputFile("end-to-end-edits-utilities-long-name-whole.png");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyIP\nwait-focus ProxyIP\n"
                           << "type my..proxy\nwait-text my..proxy\nkey return\n"
                           << "wait-text " << ProxySettings::kAddressLabel << "\nkey return\n"
                           << "wait-focus ProxyIP\nwait-selected ProxyIP yes\nwait-text my..proxy\n"
                           << "screenshot " << shot << "\n"
-                          << "type myproxy.lan\nkey return\nwait-focus\nwait-update\nsay done\nquit\n";
+                          << "type myproxy.lan\nkey return\nwait-focus\nwait-update\n"
+                          << "touch-id ProxyAuthentication\n"
+                          << "wait-text Logging in to the proxy needs a user name and a password\n"
+                          << "key return\nwait-update\nwait-selected ProxyAuthentication no\n"
+                          << "frames " << namedFrames << "\nscreenshot " << named << "\n"
+                          << "touch-id DeviceNameValue\nwait-message The unit's name\nwait-text " << longName
+                          << "\nscreenshot " << whole << "\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
@@ -208,6 +222,15 @@ TEST(EditsEndToEnd, ARefusedProxyAddressStaysSelectedInItsBoxUntilMended) {
     const ProxySettings saved;
     fw::CCUserDefault::purgeSharedUserDefault();
     EXPECT_EQ(saved.proxyIP, "myproxy.lan") << "the mended address, and never the refused one";
+    EXPECT_FALSE(saved.proxyAuthentication);
+
+    const std::map<std::string, apptest::Frame> frames = apptest::readFrames(namedFrames);
+    ASSERT_TRUE(frames.count("DeviceNameValue") && frames.count("ProxyEnable"));
+    const apptest::Frame name = frames.at("DeviceNameValue"), proxy = frames.at("ProxyEnable");
+    EXPECT_LT(name.x + name.w, proxy.x) << "the name keeps to its column";
+    const std::vector<std::string> shown = textsByComponent(namedFrames)["DeviceNameValue"];
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("..."), std::string::npos) << shown[0];
 }
 
 // A login to a second unit given up at its password dialog restarts the discovery: the units listed
@@ -240,7 +263,8 @@ TEST(EditsEndToEnd, TheGridKeepsItsUnitsThroughALoginGivenUpAtThePasswordDialog)
            "wait-update           # the login is dropped and the discovery started again\n"
            "wait-update           # the grid is built anew, before the discovery's first query\n"
            "frames "
-        << afterFrames << "\nwait-no-dialog\nscreenshot " << after << "\nsay done\nquit\n";
+        << afterFrames << "\nwait-no-dialog\nwait-selected 1001 no   # no tile looks chosen\nscreenshot "
+        << after << "\nsay done\nquit\n";
     Application app(
         underXvfb({"--interface", demoAt.address, "--interface", lockedAt.address, "--script", script}));
     const bool done = app.waitForLine("script: done", kReachGuard);

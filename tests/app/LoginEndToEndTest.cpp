@@ -3,9 +3,9 @@
 // first, the unit's tile and the dialog's edge touched while the refusal is pending; "Password
 // Failed" closed by Escape, which leaves the dialog open; the tile and the dialog's edge touched
 // again, Return on the empty field (said why, nothing sent), then the right password typed without
-// touching the field. A figure typed the
-// German way into a delay box found by its reported frame. What the unit was sent is read from its
-// log.
+// touching the field. A figure typed the German way into a delay box found by its reported frame, a
+// second comma named as typed, and the unit's going said with its name and address. What the unit
+// was sent is read from its log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +90,8 @@ TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalCom
     const std::filesystem::path scratch = prepareRun("end-to-end-textbox-dirs");
     const std::string shot = outputFile("end-to-end-textbox.png");
     const std::string frames = outputFile("end-to-end-textbox.txt");
+    const std::string commaShot = outputFile("end-to-end-textbox-second-comma.png");
+    const std::string lostShot = outputFile("end-to-end-unit-lost.png");
     const std::string delay = R"(wait-value "\\Preset\Back Line Delay\SV\Amount" )";
 
     const std::string script = (scratch / "script.txt").string();
@@ -107,11 +109,31 @@ TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalCom
                           << "type 1,5\n"
                              "key return\n"
                              "wait-text 1.50\n"
-                          << delay << "1.50/1.69/0.51   # the unit has it\n"
-                          << "say typed\n"
-                             "quit\n";
-    ASSERT_NO_FATAL_FAILURE(
-        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "typed"));
+                          << delay
+                          << "1.50/1.69/0.51   # the unit has it\n"
+                          // A second comma is named as typed, not as the point it would stand for.
+                          << "touch-id TextBoxMS\n"
+                          << apptest::keyPresses("backspace", 4)
+                          << "type 1,5,2\nwait-text 1,5,2\nkey return\n"
+                             "wait-message The second \",\" cannot be read\n"
+                             "screenshot "
+                          << commaShot
+                          << "\nkey return\nwait-focus TextBoxMS\nkey escape\nwait-text 1.50\n"
+                             "say typed\n"
+                             // The unit goes: the discovery screen names it whole, with its address.
+                             "wait-message Connection to Demo RZ4 lost\n"
+                             "wait-text \"Demo RZ4\" at "
+                          << unit.address() << "\nscreenshot " << lostShot << "\nsay lost\nquit\n";
+    apptest::Application app(underXvfb({"--interface", unit.address(), "--script", script}));
+    const bool typed = app.waitForLine("script: typed", apptest::kReachGuard);
+    const std::vector<fakeunit::ReceivedLine> received = unit.receivedLines();
+    if (typed) unit.stop();
+    const bool lost = typed && app.waitForLine("script: lost", apptest::kReachGuard);
+    const int code = app.wait(apptest::kEndGuard);
+    unit.stop();
+    ASSERT_TRUE(typed) << app.output();
+    EXPECT_TRUE(lost) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
 
     // Every box's reported frame holds the box's black field right inside each of its corners.
     const fw::FrameImage image = fw::FrameImage::loadPng(shot);
@@ -130,7 +152,7 @@ TEST(LoginEndToEnd, ADelayBoxIsFramedAndTouchedWhereItIsDrawnAndTakesADecimalCom
 
     // The touch found the box; the comma was the decimal point; one Return, one write.
     int writes = 0;
-    for (auto const& line : unit.receivedLines())
+    for (auto const& line : received)
         if (line.text.find("Back Line Delay") != std::string::npos && line.text.rfind("set ", 0) == 0) {
             ++writes;
             EXPECT_NE(line.text.find("\"1.5ms\""), std::string::npos) << line.text;

@@ -1,7 +1,7 @@
 // What the screens say of names and outcomes, in the real executable under a virtual X server
 // against the demonstration unit and its FTP server: "Transfer >" on a slot the unit holds no file
-// for says so under its message, naming the slot, whether the file was to take the slot's name or
-// a proposed one; two long names that differ only at their ends show apart in both preset tables and
+// for says so under its message, naming the slot, and at once where its name names no file, before
+// any name is asked; two long names that differ only at their ends show apart in both preset tables and
 // in the tunings table; and an apply on the tunings page says, back on the set-up menu, what it
 // loaded onto the unit (the store's group chosen, and the updates proposed for the groups the unit
 // holds older).
@@ -69,15 +69,14 @@ TEST(NamesEndToEnd, TransferOfASlotTheUnitHoldsNoFileForSaysSoAndNamesTheSlot) {
                              "say direct\n"
                              "key escape\n"
                              "wait-update               # closed by Escape, not the next touch\n"
-                             // Slot 14 has an empty name: the file is to take the proposed one.
+                             // Slot 14 has an empty name, which names no file: that the unit has
+                             // nothing in it is said at once, naming the slot, before any name is
+                             // asked for.
                              "touch-row 1 14\n"
                              "wait-row 1 14\n"
                              "wait-enabled 1001\n"
                              "touch-node 1001\n"
-                             "wait-dialog\n"
-                             "wait-text Slot 14 preset\n"
-                             "key return\n"
-                             "wait-message Error downloading Slot 14 preset\n"
+                             "wait-message Error transferring Slot 14\n"
                              "wait-text the unit has no preset in slot 14\n"
                              "wait-no-dialog\n"
                              "screenshot "

@@ -39,7 +39,9 @@ using apptest::underXvfb;
 
 ::testing::Environment* const kOwnNetwork = ::testing::AddGlobalTestEnvironment(new testsupport::OwnNetwork);
 
-const char* const kPortRefused = "The proxy port must be a number from 1 to 65535";
+// What could not be read is named, before what a port is.
+const char* const kPortRefused =
+    "\".\" is not part of a whole number. The proxy port must be a number from 1 to 65535";
 
 /// Script steps that type `text` one key at a time, as a keyboard delivers it.
 std::string keyByKey(std::string const& text) {
