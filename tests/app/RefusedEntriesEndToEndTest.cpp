@@ -41,6 +41,8 @@ using apptest::underXvfb;
 const std::string kMid = R"(\\Preset\Mid Outputs Delay\SV\Amount)";
 const std::string kLow = R"(\\Preset\Low Outputs Delay\SV\Amount)";
 const std::string kDelaySaid = "\"abc\" is not part of a figure";
+const std::string kPortRefused =
+    "\".\" is not part of a whole number. The proxy port must be a number from 1 to 65535";
 
 /// Every text a frames file says shows, whatever it belongs to.
 std::vector<std::string> shownTexts(std::string const& framesFile) {
@@ -148,21 +150,18 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
     const std::string closedFrames = outputFile("refused-proxy-port-closed.txt");
     const std::filesystem::path scratch = prepareRun("refused-proxy-port-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script)
-        << kToUtilities << "touch-id ProxyPort\ntype 8.5\nwait-text 8.5\nkey return\n"
-        << "wait-text \".\" is not part of a whole number. The proxy port must be a number from 1 to 65535\n"
-        << "wait-update\n"
-        << "frames " << panelFrames << "\nscreenshot " << outputFile("refused-proxy-port-panel.png") << "\n"
-        << "touch-id overLayImage2   # the panel, beside its OK\nwait-update\n"
-        << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
-        << "frames " << closedFrames << "\n"
-        << "type 3128\nkey return\nwait-focus\nsay done\nquit\n";
+    std::ofstream(script) << kToUtilities << "touch-id ProxyPort\ntype 8.5\nwait-text 8.5\nkey return\n"
+                          << "wait-text " << kPortRefused << "\nwait-update\n"
+                          << "frames " << panelFrames << "\nscreenshot "
+                          << outputFile("refused-proxy-port-panel.png") << "\n"
+                          << "touch-id overLayImage2   # the panel, beside its OK\nwait-update\n"
+                          << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
+                          << "frames " << closedFrames << "\n"
+                          << "type 3128\nkey return\nwait-focus\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
-    EXPECT_TRUE(shows(panelFrames,
-                      "\".\" is not part of a whole number. The proxy port must be a number from 1 to 65535"))
-        << "still said";
+    EXPECT_TRUE(shows(panelFrames, kPortRefused)) << "still said";
     EXPECT_EQ(textOf(panelFrames, "ProxyPort"), "8.5") << "the panel's tap emptied nothing";
     // The panel stands clear of the box it speaks of, and no shade lies over that box.
     const auto frames = readFrames(panelFrames);

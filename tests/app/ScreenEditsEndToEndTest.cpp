@@ -345,26 +345,26 @@ TEST(ScreenEditsEndToEnd, EscapeInAProxyBoxKeepsWhatWasSavedAndAPortOutOfRangeIs
     std::string clearAddress;
     for (int i = 0; i < 9; ++i) clearAddress += "key backspace\n";
     // Taps act at once, typed keys a frame later: each entry is waited for before the next tap.
-    std::ofstream(script)
-        << apptest::kToUtilities
-        // Saved by Return, then edited and taken back by Escape.
-        << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
-        << "touch-id ProxyIP\ntype 127.0.0.9\nkey return\nwait-focus\n"
-        << "touch-id ProxyPort\n"
-        << clearPort << "type 99\nwait-text 99\nkey escape\nwait-focus\n"
-        << "wait-text 3128\n"
-        << "touch-id ProxyIP\n"
-        << clearAddress << "type 10.1\nwait-text 10.1\nkey escape\nwait-focus\n"
-        << "wait-text 127.0.0.9\n"
-        // Edited and taken back with nothing saved before.
-        << "touch-id ProxyUser\ntype someone\nwait-text someone\nkey escape\nwait-focus\n"
-        // A port no proxy can have.
-        << "touch-id ProxyPort\n"
-        << clearPort << "type 99999\nkey return\n"
-        << "wait-text 99999 is not a port. The proxy port must be a number from 1 to 65535\n"
-        << "key return\nwait-focus ProxyPort\nwait-selected ProxyPort yes\n"
-        << "key escape\nwait-focus\nwait-text 3128\n"
-        << "say done\nquit\n";
+    std::ofstream(script) << apptest::kToUtilities
+                          // Saved by Return, then edited and taken back by Escape.
+                          << "touch-id ProxyPort\ntype 3128\nkey return\nwait-focus\n"
+                          << "touch-id ProxyIP\ntype 127.0.0.9\nkey return\nwait-focus\n"
+                          << "touch-id ProxyPort\n"
+                          << clearPort << "type 99\nwait-text 99\nkey escape\nwait-focus\n"
+                          << "wait-text 3128\n"
+                          << "touch-id ProxyIP\n"
+                          << clearAddress << "type 10.1\nwait-text 10.1\nkey escape\nwait-focus\n"
+                          << "wait-text 127.0.0.9\n"
+                          // Edited and taken back with nothing saved before.
+                          << "touch-id ProxyUser\ntype someone\nwait-text someone\nkey escape\nwait-focus\n"
+                          // A port no proxy can have.
+                          << "touch-id ProxyPort\n"
+                          << clearPort << "type 99999\nkey return\n"
+                          << "wait-text 99999 is not a port. "
+                             "The proxy port must be a number from 1 to 65535\n"
+                          << "key return\nwait-focus ProxyPort\nwait-selected ProxyPort yes\n"
+                          << "key escape\nwait-focus\nwait-text 3128\n"
+                          << "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
@@ -483,22 +483,22 @@ TEST(ScreenEditsEndToEnd, ARefusedPortEndsTheTouchOnCheckAndUpdateWhichStartsNoC
     const std::string script = (scratch / "script.txt").string();
     // A paste of a no-break space is a note; 3128 pasted over it takes it away.
     const std::string pasted = apptest::outputFile("end-to-end-proxy-port-pasted.txt");
-    std::ofstream(script)
-        << apptest::kToUtilities << "touch-id ProxyPort\nclipboard \xc2\xa0\nkey ctrl+v\n"
-        << "wait-text " << RZ4TextBox::kPasteEmpty << "\nclipboard 3128\nkey ctrl+v\n"
-        << "wait-text 3128\nwait-update\nframes " << pasted << "\nkey return\nwait-focus\n"
-        << "touch-id ProxyPort\n"
-        << apptest::keyPresses("backspace", 4) << "type 99999\nwait-text 99999\n"
-        << "touch-id updateWithCheckButton\n"
-        << "wait-text 99999 is not a port. The proxy port must be a number from 1 to 65535\n"
-        << "wait-update\nwait-update\n"
-        << "frames " << refused << "\nscreenshot " << shot << "\n"
-        << "touch-id OKButton\nwait-update\n"
-        << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
-        << "frames " << dismissed << "\nkey escape\nwait-focus\nwait-text 3128\n"
-        << "touch-id updateWithCheckButton\n"
-        << "wait-text The unit's firmware is up to date\n"
-        << "screenshot " << upToDate << "\nsay done\nquit\n";
+    std::ofstream(script) << apptest::kToUtilities << "touch-id ProxyPort\nclipboard \xc2\xa0\nkey ctrl+v\n"
+                          << "wait-text " << RZ4TextBox::kPasteEmpty << "\nclipboard 3128\nkey ctrl+v\n"
+                          << "wait-text 3128\nwait-update\nframes " << pasted << "\nkey return\nwait-focus\n"
+                          << "touch-id ProxyPort\n"
+                          << apptest::keyPresses("backspace", 4) << "type 99999\nwait-text 99999\n"
+                          << "touch-id updateWithCheckButton\n"
+                          << "wait-text 99999 is not a port. "
+                             "The proxy port must be a number from 1 to 65535\n"
+                          << "wait-update\nwait-update\n"
+                          << "frames " << refused << "\nscreenshot " << shot << "\n"
+                          << "touch-id OKButton\nwait-update\n"
+                          << "wait-focus ProxyPort\nwait-selected ProxyPort yes\n"
+                          << "frames " << dismissed << "\nkey escape\nwait-focus\nwait-text 3128\n"
+                          << "touch-id updateWithCheckButton\n"
+                          << "wait-text The unit's firmware is up to date\n"
+                          << "screenshot " << upToDate << "\nsay done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runToEnd(
         unit, underXvfb({"--interface", unit.address(), "--store-url", http.url(), "--script", script}),
         "done"));
