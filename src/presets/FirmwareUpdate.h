@@ -107,9 +107,19 @@ public:
     static const char* const kInvalidImageText;    ///< followed by why the image is refused
     static const char* const kUnitRefusedText;     ///< the unit's FTP server refused the image
     static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
-    /// Followed by why an upload that sent every byte failed (the unit's answer lost, say): never
-    /// said as an image that did not reach the unit.
+    /// Followed by why an upload that sent every byte failed (the unit's answer lost, say), then by
+    /// what the unit holds under the image's name: never said as an image that did not reach the
+    /// unit, nor as one that reached it whole.
     static const char* const kSentUnconfirmedText;
+    /// After a failed upload: the unit has no file under the image's name.
+    static const char* const kNotOnUnitText;
+    /// After a failed upload: the file under the image's name is not the image sent (an earlier one,
+    /// or another program's), and stays.
+    static const char* const kOtherFileText;
+    /// Why: the unit's copy could not be read back (its connection lost, never answered): no
+    /// refusal, so both copies stay (followed by what happened, then kCopyKeptText).
+    static const char* const kUncheckedText;
+    static const char* const kCopyKeptText;
     static const char* const kNoImageUrlText;  ///< a download with no image known to fetch
     /// Followed by why no reboot was sent after the upload: the unit's image is not the one sent
     /// (another copy replaced it), or the unit did not confirm it.
@@ -223,6 +233,8 @@ private:
 
     void runCheck(Job& job);
     void runDownload(Job& job);
+    /// The download's end: the checked image, open, waits for the upload.
+    void keepChecked(Job& job, std::shared_ptr<std::FILE> checked);
     void runUpload(Job& job);
     void queue(Report report);
     /// Queues a worker's report, unless its job was cancelled.
@@ -244,10 +256,13 @@ private:
         Same,          ///< confirmed: the bytes read back, else the size it gives, else its listing's
         Unknown,       ///< this answer says nothing (RETR or SIZE refused, a reply that does not read,
                        ///< an empty listing): a weaker one is asked, and none undoes a stronger one
-        Different,     ///< not the image sent, and no whole image: a mix of two, or a cut copy of ours
+        Different,     ///< not the image sent, and no whole image: a mix of two
+        Short,         ///< the start of the image sent and no more: a cut copy of ours
         Replaced,      ///< its bytes are another whole image: another program's
         OtherSize,     ///< the unit gives or lists another size: whose it is cannot be told
-        NotConfirmed,  ///< the unit gave no answer that confirms it (its reading cut, none read)
+        NotConfirmed,  ///< the unit gave no answer that confirms it (it refused the reading for now)
+        Unchecked,     ///< its reading back never came whole, twice, with no refusal of the unit's
+                       ///< (the connection lost, at its greeting or where an answer was due)
         CheckStopped,  ///< the user stopped the reading back, or the application ends
         Gone,          ///< the unit's listing shows other files, not the image
     };
@@ -258,14 +273,19 @@ private:
     /// stops when the application ends or at stopUnitCheck(). A copy that differs is checked as an
     /// image (FirmwareImageCheck) to tell another program's whole image from a mix. Every byte
     /// come and matching confirms it, whatever reply ended the reading. A unit that will not serve
-    /// it (a 5xx to RETR before any byte) gives Unknown. A connection the unit closed where its
-    /// answer was due is followed by a second reading on a new session. `why` says what was found
-    /// otherwise.
+    /// it (a 5xx to RETR before any byte) gives Unknown. A reading that ended with no word of the
+    /// unit's against it (no refusal: the connection lost, at its greeting or where an answer was
+    /// due) is followed by a second one on a new session; a second such ending gives Unchecked, which
+    /// is no refusal either. `why` says what was found otherwise.
     UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
-    /// One reading of readBack(); `lostAnswer` says that the unit closed the connection where its
-    /// answer was due, and nothing that came differed.
+    /// One reading of readBack(); `unanswered` says that it ended with no word of the unit's against
+    /// it (the connection lost, at its greeting or where an answer was due, or gone silent), and
+    /// nothing that came differed.
     UnitImage readBackOnce(Job& job, CurlHandle const& session, std::FILE* image, std::string& why,
-                           bool& lostAnswer);
+                           bool& unanswered);
+    /// What the unit holds under the image's name: its bytes read back, else the size it gives, else
+    /// its listing; `proof` says which answer decided.
+    UnitImage unitHolds(Job& job, CurlHandle const& session, std::FILE* image, Proof& proof, std::string& why);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// The unit's image by its folder's listing on `session`, within a command's 5 s: Same only
@@ -283,6 +303,10 @@ private:
     /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it may be another
     /// program's (Replaced, OtherSize) or is gone (Gone), removes the unit's image.
     void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
+    /// An upload that sent every byte and failed, whose image the unit does not hold whole: says
+    /// the `failure`, what the unit holds, and what it kept (`kept`); removes only a cut copy of ours.
+    void refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why,
+                            std::string const& failure, std::string const& kept);
 
     std::string _xmlPath;
     std::string _imagePath;

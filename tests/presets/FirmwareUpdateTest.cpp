@@ -650,10 +650,12 @@ TEST_F(FirmwareUpdateTest, ARebootRequestThatCannotBeSentIsSaidWithItsReason) {
 }
 
 // The unit closes the session where its answer was due: after the image's last byte (no 226),
-// at the rename of the whole image, at the reading back. A new session asks the unit what it holds
-// and goes on from there: the whole image is renamed, read back and rebooted on. Where the unit
-// keeps closing, the screen says what the unit did, never the transfer library's words, and the
-// image it could not confirm goes from the unit.
+// at the rename of the whole image, at the reading back, or a session before its greeting. A new
+// session asks the unit what it holds and goes on from there: the whole image is renamed, read back
+// and rebooted on, and a rename done whose answer was lost is confirmed by the image's bytes even
+// where the first reading of them is lost too. Where the unit keeps closing, the screen says what
+// the unit did, never the transfer library's words; a reading that never came is no refusal, so
+// the unit's copy and the local image both stay.
 TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOnANewOne) {
     struct Case {
         const char* name;
@@ -662,20 +664,26 @@ TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOn
         std::string says;  ///< the error text; empty: rebooted on the image sent
     };
     const Bytes image = imageBytes(300000, 23);
-    const std::string notConfirmed =
-        std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kNotAnsweredText;
+    const std::string unchecked =
+        std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kUncheckedText;
     const Case cases[] = {
         {"the STOR's 226", {"--drop-at", "STOR"}, 1, ""},
         // The first RNFR asks whether the unit renames; the second renames the image.
         {"the rename's RNFR", {"--drop-at", "RNFR:2"}, 1, ""},
         // Whether the rename was done shows in the target's bytes: they are read once for it.
         {"the rename's RNTO", {"--drop-at", "RNTO"}, 2, ""},
+        // The rename was done and the reading that would show it lost: the bytes read on a new
+        // session confirm it.
+        {"the rename's RNTO, then the reading of the target", {"--drop-at", "RNTO", "--drop-at", "RETR:1"}, 2, ""},
         {"the reading back's RETR", {"--drop-at", "RETR"}, 2, ""},
+        {"the reading back's session at its greeting",
+         {"--drop-at", "RETR:1", "--close-before-greeting", "2"},
+         1,
+         unchecked + "the unit closed the connection before its greeting" + FirmwareUpdate::kCopyKeptText},
         {"every reading back's RETR",
          {"--drop-at", "RETR:1", "--drop-at", "RETR:2"},
          2,
-         notConfirmed + "the unit closed the connection without answering RETR" +
-             FirmwareUpdate::kCopyRemovedText},
+         unchecked + "the unit closed the connection without answering RETR" + FirmwareUpdate::kCopyKeptText},
     };
     int n = 120;
     for (Case const& c : cases) {
@@ -694,10 +702,13 @@ TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOn
             ASSERT_EQ(reboots().size(), rebootsBefore + 1);
             EXPECT_TRUE(_imagesAtReboot.back() == image) << "rebooted on the image sent";
             EXPECT_TRUE(saw("screen 1"));
+            EXPECT_FALSE(fs::exists(_update->getImagePath())) << "the unit has it: no copy is kept";
         } else {
             EXPECT_EQ(reboots().size(), rebootsBefore);
             EXPECT_EQ(_update->getErrorText(), c.says);
-            EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+            for (const std::string& command : commands) EXPECT_NE(command.rfind("DELE", 0), 0u) << command;
+            EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image) << "the unit's copy stays";
+            EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image) << "the local image stays";
         }
         // No temporary is left behind, whatever became of the image.
         for (auto const& entry : fs::directory_iterator(_temp / "unit"))
