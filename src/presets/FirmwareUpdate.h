@@ -304,9 +304,11 @@ private:
     /// program's (Replaced, OtherSize) or is gone (Gone), removes the unit's image.
     void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
     /// An upload that sent every byte and failed, whose image the unit does not hold whole: says
-    /// the `failure`, what the unit holds, and what it kept (`kept`); removes only a cut copy of ours.
+    /// the `failure`, what the unit holds, and what the upload left that the unit will not delete
+    /// (`kept`, under the image's name where `keptIsImage`); removes only a cut copy of ours that the
+    /// unit did not refuse to delete already.
     void refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why,
-                            std::string const& failure, std::string const& kept);
+                            std::string const& failure, std::string const& kept, bool keptIsImage);
 
     std::string _xmlPath;
     std::string _imagePath;

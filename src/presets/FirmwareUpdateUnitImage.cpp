@@ -312,7 +312,7 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
 
 void FirmwareUpdate::refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found,
                                         std::string const& why, std::string const& failure,
-                                        std::string const& kept) {
+                                        std::string const& kept, bool keptIsImage) {
     diag::errorf("The unit does not hold the image sent whole: %s\n", PeerText::escaped(why).c_str());
     // Only the start of the image sent, and no more, is ours to remove: the file under the image's
     // name may be an earlier image, or another program's.
@@ -328,7 +328,8 @@ void FirmwareUpdate::refuseFailedUpload(Job const& job, CurlHandle const& sessio
             break;
         case UnitImage::Short:
             holds = why;
-            after = removeFromUnit(job, session);
+            // The upload's own removal of it was refused already, and said in `kept`.
+            if (!keptIsImage) after = removeFromUnit(job, session);
             break;
         case UnitImage::Unchecked:
             holds = why;

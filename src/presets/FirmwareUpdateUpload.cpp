@@ -132,10 +132,11 @@ void FirmwareUpdate::runUpload(Job& job) {
         // the connection, a rename's among them). Only the unit can say whether it holds the image
         // whole: it is read back on a session of its own, and one it holds whole is rebooted on.
         const std::string kept = transfer->keptOnUnit();
+        const bool keptIsImage = !kept.empty() && transfer->landedUnderOwnName();
         transfer.reset();
         found = unitHolds(job, session, image.get(), proof, why);
         if (found != UnitImage::Same) {
-            refuseFailedUpload(job, session, found, why, failure, kept);
+            refuseFailedUpload(job, session, found, why, failure, kept, keptIsImage);
             return;
         }
         diag::infof("The unit holds the image whole, though the upload ended so: %s\n",

@@ -456,6 +456,106 @@ TEST_F(FirmwareUpdateTest, AFailedDownloadReportsANetworkErrorAndLeavesNoImage) 
     }
 }
 
+// A checked image stays in the cache until the unit has it: a download that fails or is refused
+// (the store sends half a megabyte of noise for a newer revision) never takes it away, and the next
+// try of its own revision takes it again, checked once more, instead of fetching it. An image that
+// changed in the cache since it was checked is fetched again.
+TEST_F(FirmwareUpdateTest, AGoodImageInTheCacheOutlivesAFailedDownloadAndIsNotFetchedTwice) {
+    _store = std::make_unique<HttpPeer>(HttpPeer::hostileStore("127.0.23.150", _temp / "store", {}));
+    _update->setStoreUrl(_store->url());
+    const Bytes good = imageBytes(300000, 32);
+    rz4test::writeBytes(_temp / "store/images/fw-a.tar", good);
+    rz4test::writeBytes(_temp / "store/images/fw-b.tar", noise(500000, 33));
+    auto offer = [this](const char* image) {
+        putList(updateList({{"2.0.0.0", _store->url() + "images/" + image}}));
+        run(PHASE_CHECK);
+        _events.clear();
+        run(PHASE_DOWNLOAD);
+    };
+    auto fetches = [this](const char* image) {
+        auto lines = _store->requests();
+        return std::count_if(lines.begin(), lines.end(),
+                             [image](std::string const& l) { return l.find(image) != std::string::npos; });
+    };
+    offer("fw-a.tar");
+    ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
+    ASSERT_EQ(fetches("fw-a.tar"), 1);
+
+    struct Case {
+        const char* name;
+        const char* image;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"noise in place of the image", "fw-b.tar", FirmwareUpdate::kInvalidImageText},
+        {"no such image", "fw-c.tar", std::string(FirmwareUpdate::kImageText) + ": HTTP error 404"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        offer(c.image);
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        EXPECT_EQ(_update->getErrorText().rfind(c.says, 0), 0u) << _update->getErrorText();
+        EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == good) << "the good image stays";
+    }
+
+    offer("fw-a.tar");
+    EXPECT_EQ(_events, Events{"progress 100"}) << _update->getErrorText();
+    EXPECT_EQ(fetches("fw-a.tar"), 1) << "taken from the cache";
+
+    // Another program rewrote the cached image: it is no longer the one checked.
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(300000, 34));
+    offer("fw-a.tar");
+    EXPECT_TRUE(saw("progress 100")) << _update->getErrorText();
+    EXPECT_EQ(fetches("fw-a.tar"), 2);
+    EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == good);
+
+    // The image the upload sends is the one taken from the cache.
+    serveUnit(151);
+    offer("fw-a.tar");
+    run(PHASE_UPLOAD);
+    EXPECT_FALSE(saw("error")) << _update->getErrorText();
+    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == good);
+    EXPECT_EQ(fetches("fw-a.tar"), 2);
+    EXPECT_FALSE(fs::exists(_update->getImagePath())) << "the unit has it: the cache is emptied";
+    EXPECT_FALSE(fs::exists(_update->getImagePath() + ".source"));
+}
+
+// The unit's copy read back is not the image sent (the reading came short once): the unit is not
+// rebooted, but the local image stays, so the next try sends it again without fetching it.
+TEST_F(FirmwareUpdateTest, ARefusedReadingBackKeepsTheLocalImageForTheNextTry) {
+    _store = std::make_unique<HttpPeer>(HttpPeer::hostileStore("127.0.23.152", _temp / "store", {}));
+    _update->setStoreUrl(_store->url());
+    const Bytes image = imageBytes(200000, 35);
+    putImage(image);
+    serveUnit(153, {"--cut-retr-once", "30000"});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        _events.clear();
+        run(PHASE_CHECK);
+        run(PHASE_DOWNLOAD);
+        ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
+        _events.clear();
+        run(PHASE_UPLOAD);
+        if (attempt == 1) {
+            EXPECT_EQ(_update->getErrorText().rfind(std::string(FirmwareUpdate::kNotConfirmedText) +
+                                                        FirmwareUpdate::kShortCopyText,
+                                                    0),
+                      0u)
+                << _update->getErrorText();
+            EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image) << "the local image stays";
+        }
+    }
+    auto lines = _store->requests();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](std::string const& l) { return l.find("fw-2.0.tar") != std::string::npos; }),
+              1)
+        << "fetched once";
+    EXPECT_FALSE(saw("error")) << _update->getErrorText();
+    ASSERT_EQ(reboots().size(), 1u);
+    EXPECT_TRUE(_imagesAtReboot.back() == image);
+}
+
 TEST_F(FirmwareUpdateTest, ADownloadStartedRightAfterACheckWaitsForTheCheckAndItsUrl) {
     serveStore(9);
     Bytes image = imageBytes(500000, 9);
@@ -714,6 +814,54 @@ TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOn
         for (auto const& entry : fs::directory_iterator(_temp / "unit"))
             EXPECT_EQ(entry.path().filename().string().rfind(".rz4-upload-", 0), std::string::npos)
                 << entry.path();
+    }
+}
+
+// Every byte went, and the unit's answer to them did not come: the unit's own word on what it holds
+// under the image's name is said, never that the image went whole. A unit whose disk took only the
+// start of it holds that start, or (its cut temporary removed) nothing; a cut copy of ours the unit
+// will not delete is said with its reply. An image the unit did get whole is rebooted on.
+TEST_F(FirmwareUpdateTest, AnUploadTheUnitDidNotAnswerIsSaidByWhatTheUnitHolds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string holds;  ///< what the error text says after the failure; empty: rebooted
+        bool onUnit;        ///< the unit keeps a file under the image's name
+    };
+    const Bytes image = imageBytes(200000, 31);
+    const std::string size = std::to_string(image.size());
+    // The unit's disk takes 65536 bytes and the session closes where the STOR's answer was due.
+    const std::vector<std::string> cut = {"--disk-full", "451:65536", "--drop-at", "STOR"};
+    auto with = [](std::vector<std::string> a, std::vector<std::string> const& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"renaming unit", cut, FirmwareUpdate::kNotOnUnitText + std::string("."), false},
+        {"plain unit", with(cut, {"--plain"}), FirmwareUpdate::kNotOnUnitText + std::string("."), false},
+        {"plain unit that will not delete", with(cut, {"--plain", "--refuse-dele"}),
+         FirmwareUpdate::kShortCopyText + std::string("65536 of the ") + size + " bytes sent", true},
+        {"426 after every byte", {"--refuse-stored", "426:0"}, FirmwareUpdate::kNotOnUnitText + std::string("."),
+         false},
+    };
+    // A file of another program's, so that a listing without the image says something.
+    rz4test::writeBytes(_temp / "unit/notes.txt", text("another program's"));
+    int n = 140;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(_temp / "unit/updRZ4Tar");
+        serveUnit(n++, c.options);
+        rz4test::writeBytes(_update->getImagePath(), image);
+        _events.clear();
+        run(PHASE_UPLOAD);
+        const std::string said = _update->getErrorText();
+        EXPECT_TRUE(reboots().empty());
+        EXPECT_EQ(said.rfind(FirmwareUpdate::kSentUnconfirmedText, 0), 0u) << said;
+        EXPECT_NE(said.find("; " + c.holds), std::string::npos) << said;
+        EXPECT_EQ(said.find("whole"), std::string::npos) << said;
+        EXPECT_EQ(said.find("peer"), std::string::npos) << said;
+        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), c.onUnit);
+        EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image) << "the local image stays";
     }
 }
 
