@@ -3,10 +3,12 @@
 // A check (phases 1 and 2) reads the download store's update list for a firmware newer than the
 // unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
 // it to the unit by FTP, each within its TransferLimits. Only a 200 answer is taken as the list or
-// the image. A list or an image that fails or is refused leaves no file; an image is checked once
-// (FirmwareImageCheck, read through to its end as the archive it is) and the very bytes checked are
-// sent: the download keeps the checked file open for the upload, and an upload without one checks
-// the file it opened. On a unit that renames, the upload goes to a name of its own and is renamed
+// the image. A list or an image that fails or is refused leaves no file, and takes no checked image
+// away; an image is checked (FirmwareImageCheck, read through to its end as the archive it is) and
+// the very bytes checked are sent: the download keeps the checked file open for the upload, and an
+// upload without one checks the file it opened. The checked image stays in the cache, recorded
+// with the URL it came from, until the unit was asked to reboot on it: the next try of the same
+// update checks it again and sends it without fetching it. On a unit that renames, the upload goes to a name of its own and is renamed
 // to the unit's image name only when whole; a unit that does not gets it under its image name. All
 // of an upload's commands go on one session (a unit may take one session per client), so without a
 // transfer handle nothing is sent.
@@ -23,7 +25,11 @@
 // a size against the bytes read back has them read again. An image that is not the one sent, or
 // that the unit does not confirm, is never rebooted on: the screen says why and the image is
 // removed from the unit, unless it may be another program's (a whole image of its own, or one of
-// another size), which is left to it, or is gone already. After a reboot the unit's abilities are asked
+// another size), which is left to it, or is gone already, or its reading back never came (lost
+// twice, with no refusal of the unit's), which removes nothing. An upload that sent every byte
+// and then failed (the unit's answer lost, a rename's among them) asks the unit the same way: an
+// image it holds whole is rebooted on, and otherwise the screen says what it holds, never that the
+// image went whole, and removes only the start of the image sent. After a reboot the unit's abilities are asked
 // afresh (its firmware was replaced), and the scene is sent back to the start screen. Each failure is
 // reported with a text that says what went wrong
 // ("refused", with the unit's own reason, only when the unit refused), and every phase ends with a

@@ -709,6 +709,15 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_EQ(_update->getErrorText(),
               std::string(FirmwareUpdate::kUploadFailedText) + "nothing moved for 1 s");
 
+    // A session the unit closes before its greeting: said as what the unit did, not in the
+    // transfer library's words ("Failure when receiving data from the peer").
+    serveUnit(65, {"--close-before-greeting", "1"});
+    _events.clear();
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(),
+              std::string(FirmwareUpdate::kUploadFailedText) + "the unit closed the connection before its greeting");
+
     // 426 after every byte: the data connection was lost on the way, which is no answer about the
     // image, and the image did reach the unit.
     serveUnit(64, {"--refuse-stored", "426:0"});
