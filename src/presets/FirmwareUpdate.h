@@ -8,30 +8,28 @@
 // the very bytes checked are sent: the download keeps the checked file open for the upload, and an
 // upload without one checks the file it opened. The checked image stays in the cache, recorded
 // with the URL it came from, until the unit was asked to reboot on it: the next try of the same
-// update checks it again and sends it without fetching it. On a unit that renames, the upload goes to a name of its own and is renamed
-// to the unit's image name only when whole; a unit that does not gets it under its image name. All
-// of an upload's commands go on one session (a unit may take one session per client), so without a
-// transfer handle nothing is sent.
-// The unit is rebooted only on the very bytes sent, whatever another copy of the application wrote
-// meanwhile: once the upload ended well, the unit's image is read back on the upload's session and
-// compared with the image sent as it arrives, never held in memory (the screen says so, shows its
-// progress and offers to stop it); a session the unit closes in place of its answer is followed by
-// a new one that asks again. A unit that will not serve it (RETR refused for good) has only
-// the size it gives to confirm it, and one that gives neither only its folder's listing, which must
-// show the image at the size sent (a refused RETR may be an image another program removed). The
-// strongest answer decides, and a weaker one (a size, a listing) never undoes a stronger one: after
-// the pause that leaves the screen's success text readable, the size (else the listing) is asked
-// once more, right before the reboot; a refusal or a reply that cannot be read changes nothing, and
-// a size against the bytes read back has them read again. An image that is not the one sent, or
-// that the unit does not confirm, is never rebooted on: the screen says why and the image is
-// removed from the unit, unless it may be another program's (a whole image of its own, or one of
-// another size), which is left to it, or is gone already, or its reading back never came (lost
-// twice, with no refusal of the unit's), which removes nothing. An upload that sent every byte
-// and then failed (the unit's answer lost, a rename's among them) asks the unit the same way: an
-// image it holds whole is rebooted on, and otherwise the screen says what it holds, never that the
-// image went whole, and removes only the start of the image sent. After a reboot the unit's abilities are asked
-// afresh (its firmware was replaced), and the scene is sent back to the start screen. Each failure is
-// reported with a text that says what went wrong
+// update checks it again and sends it without fetching it. On a unit that renames, the upload goes to a name
+// of its own and is renamed to the unit's image name only when whole; a unit that does not gets it under its
+// image name. All of an upload's commands go on one session (a unit may take one session per client), so
+// without a transfer handle nothing is sent. The unit is rebooted only on the very bytes sent, whatever
+// another copy of the application wrote meanwhile: once the upload ended well, the unit's image is read back
+// on the upload's session and compared with the image sent as it arrives, never held in memory (the screen
+// says so, shows its progress and offers to stop it); a session the unit closes in place of its answer is
+// followed by a new one that asks again. A unit that will not serve it (RETR refused for good) has only the
+// size it gives to confirm it, and one that gives neither only its folder's listing, which must show the
+// image at the size sent (a refused RETR may be an image another program removed). The strongest answer
+// decides, and a weaker one (a size, a listing) never undoes a stronger one: after the pause that leaves the
+// screen's success text readable, the size (else the listing) is asked once more, right before the reboot; a
+// refusal or a reply that cannot be read changes nothing, and a size against the bytes read back has them
+// read again. An image that is not the one sent, or that the unit does not confirm, is never rebooted on: the
+// screen says why and the image is removed from the unit, unless it may be another program's (a whole image
+// of its own, or one of another size), which is left to it, or is gone already, or its reading back never
+// came (lost twice, with no refusal of the unit's), which removes nothing. An upload that sent every byte and
+// then failed (the unit's answer lost, a rename's among them) asks the unit the same way: an image it holds
+// whole is rebooted on, and otherwise the screen says what it holds, never that the image went whole, and
+// removes only the start of the image sent. After a reboot the unit's abilities are asked afresh (its
+// firmware was replaced), and the scene is sent back to the start screen. Each failure is reported with a
+// text that says what went wrong
 // ("refused", with the unit's own reason, only when the unit refused), and every phase ends with a
 // report: 100 percent for a download or an upload only once it ended well (the percents before stop
 // at 99), else a network error. cancel() stops a check or a download, the image check included,
@@ -291,7 +289,8 @@ private:
                            bool& unanswered);
     /// What the unit holds under the image's name: its bytes read back, else the size it gives, else
     /// its listing; `proof` says which answer decided.
-    UnitImage unitHolds(Job& job, CurlHandle const& session, std::FILE* image, Proof& proof, std::string& why);
+    UnitImage unitHolds(Job& job, CurlHandle const& session, std::FILE* image, Proof& proof,
+                        std::string& why);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// The unit's image by its folder's listing on `session`, within a command's 5 s: Same only
@@ -313,8 +312,9 @@ private:
     /// the `failure`, what the unit holds, and what the upload left that the unit will not delete
     /// (`kept`, under the image's name where `keptIsImage`); removes only a cut copy of ours that the
     /// unit did not refuse to delete already.
-    void refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why,
-                            std::string const& failure, std::string const& kept, bool keptIsImage);
+    void refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found,
+                            std::string const& why, std::string const& failure, std::string const& kept,
+                            bool keptIsImage);
 
     std::string _xmlPath;
     std::string _imagePath;

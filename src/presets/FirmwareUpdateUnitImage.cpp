@@ -298,12 +298,11 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
     // One of another size may be another program's as well: a size alone cannot tell.
     // One whose reading back never came was not refused: it stays, as does the local image, for
     // the next try to check.
-    const std::string removed =
-        found == UnitImage::Unchecked
-            ? std::string(kCopyKeptText)
-            : found == UnitImage::Replaced || found == UnitImage::Gone || found == UnitImage::OtherSize
-                  ? std::string(".")
-                  : removeFromUnit(job, session);
+    std::string removed = ".";
+    if (found == UnitImage::Unchecked)
+        removed = kCopyKeptText;
+    else if (found != UnitImage::Replaced && found != UnitImage::Gone && found != UnitImage::OtherSize)
+        removed = removeFromUnit(job, session);
     // The unit's reply may end its sentence where the removal's begins.
     std::string said = why;
     if (!said.empty() && said.back() == '.') said.pop_back();

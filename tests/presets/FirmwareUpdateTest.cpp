@@ -538,9 +538,8 @@ TEST_F(FirmwareUpdateTest, ARefusedReadingBackKeepsTheLocalImageForTheNextTry) {
         _events.clear();
         run(PHASE_UPLOAD);
         if (attempt == 1) {
-            EXPECT_EQ(_update->getErrorText().rfind(std::string(FirmwareUpdate::kNotConfirmedText) +
-                                                        FirmwareUpdate::kShortCopyText,
-                                                    0),
+            EXPECT_EQ(_update->getErrorText().rfind(
+                          std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kShortCopyText, 0),
                       0u)
                 << _update->getErrorText();
             EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image) << "the local image stays";
@@ -715,8 +714,8 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     _events.clear();
     run(PHASE_UPLOAD);
     EXPECT_EQ(_events, Events{"error"});
-    EXPECT_EQ(_update->getErrorText(),
-              std::string(FirmwareUpdate::kUploadFailedText) + "the unit closed the connection before its greeting");
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUploadFailedText) +
+                                           "the unit closed the connection before its greeting");
 
     // 426 after every byte: the data connection was lost on the way, which is no answer about the
     // image, and the image did reach the unit.
@@ -783,7 +782,10 @@ TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOn
         {"the rename's RNTO", {"--drop-at", "RNTO"}, 2, ""},
         // The rename was done and the reading that would show it lost: the bytes read on a new
         // session confirm it.
-        {"the rename's RNTO, then the reading of the target", {"--drop-at", "RNTO", "--drop-at", "RETR:1"}, 2, ""},
+        {"the rename's RNTO, then the reading of the target",
+         {"--drop-at", "RNTO", "--drop-at", "RETR:1"},
+         2,
+         ""},
         {"the reading back's RETR", {"--drop-at", "RETR"}, 2, ""},
         {"the reading back's session at its greeting",
          {"--drop-at", "RETR:1", "--close-before-greeting", "2"},
@@ -850,7 +852,9 @@ TEST_F(FirmwareUpdateTest, AnUploadTheUnitDidNotAnswerIsSaidByWhatTheUnitHolds) 
         {"plain unit", with(cut, {"--plain"}), FirmwareUpdate::kNotOnUnitText + std::string("."), false},
         {"plain unit that will not delete", with(cut, {"--plain", "--refuse-dele"}),
          FirmwareUpdate::kShortCopyText + std::string("65536 of the ") + size + " bytes sent", true},
-        {"426 after every byte", {"--refuse-stored", "426:0"}, FirmwareUpdate::kNotOnUnitText + std::string("."),
+        {"426 after every byte",
+         {"--refuse-stored", "426:0"},
+         FirmwareUpdate::kNotOnUnitText + std::string("."),
          false},
     };
     // A file of another program's, so that a listing without the image says something.
