@@ -44,8 +44,13 @@ const char* const FirmwareUpdate::kImageText = "The firmware did not download";
 const char* const FirmwareUpdate::kInvalidImageText = "The firmware image is not valid: ";
 const char* const FirmwareUpdate::kUnitRefusedText = "The unit refused the firmware";
 const char* const FirmwareUpdate::kUploadFailedText = "The firmware did not reach the unit: ";
-const char* const FirmwareUpdate::kSentUnconfirmedText =
-    "The firmware was sent whole, but the upload failed: ";
+const char* const FirmwareUpdate::kSentUnconfirmedText = "The firmware upload failed: ";
+const char* const FirmwareUpdate::kNotOnUnitText = "the unit holds no file under the image's name";
+const char* const FirmwareUpdate::kOtherFileText =
+    "the unit holds another file under the image's name, which stays";
+const char* const FirmwareUpdate::kUncheckedText = "the firmware on the unit could not be checked: ";
+const char* const FirmwareUpdate::kCopyKeptText =
+    ". Nothing was removed: the copy stays on the unit and the image is kept for the next try.";
 const char* const FirmwareUpdate::kNoImageUrlText = "No firmware update is known: check for one first";
 const char* const FirmwareUpdate::kNotConfirmedText = "The unit was not restarted: ";
 const char* const FirmwareUpdate::kCopyDiffersText =

@@ -3,29 +3,33 @@
 // A check (phases 1 and 2) reads the download store's update list for a firmware newer than the
 // unit's, a download (3) stores the image over HTTP in the writable folder, and an upload (4) sends
 // it to the unit by FTP, each within its TransferLimits. Only a 200 answer is taken as the list or
-// the image. A list or an image that fails or is refused leaves no file; an image is checked once
-// (FirmwareImageCheck, read through to its end as the archive it is) and the very bytes checked are
-// sent: the download keeps the checked file open for the upload, and an upload without one checks
-// the file it opened. On a unit that renames, the upload goes to a name of its own and is renamed
-// to the unit's image name only when whole; a unit that does not gets it under its image name. All
-// of an upload's commands go on one session (a unit may take one session per client), so without a
-// transfer handle nothing is sent.
-// The unit is rebooted only on the very bytes sent, whatever another copy of the application wrote
-// meanwhile: once the upload ended well, the unit's image is read back on the upload's session and
-// compared with the image sent as it arrives, never held in memory (the screen says so, shows its
-// progress and offers to stop it); a session the unit closes in place of its answer is followed by
-// a new one that asks again. A unit that will not serve it (RETR refused for good) has only
-// the size it gives to confirm it, and one that gives neither only its folder's listing, which must
-// show the image at the size sent (a refused RETR may be an image another program removed). The
-// strongest answer decides, and a weaker one (a size, a listing) never undoes a stronger one: after
-// the pause that leaves the screen's success text readable, the size (else the listing) is asked
-// once more, right before the reboot; a refusal or a reply that cannot be read changes nothing, and
-// a size against the bytes read back has them read again. An image that is not the one sent, or
-// that the unit does not confirm, is never rebooted on: the screen says why and the image is
-// removed from the unit, unless it may be another program's (a whole image of its own, or one of
-// another size), which is left to it, or is gone already. After a reboot the unit's abilities are asked
-// afresh (its firmware was replaced), and the scene is sent back to the start screen. Each failure is
-// reported with a text that says what went wrong
+// the image. A list or an image that fails or is refused leaves no file, and takes no checked image
+// away; an image is checked (FirmwareImageCheck, read through to its end as the archive it is) and
+// the very bytes checked are sent: the download keeps the checked file open for the upload, and an
+// upload without one checks the file it opened. The checked image stays in the cache, recorded
+// with the URL it came from, until the unit was asked to reboot on it: the next try of the same
+// update checks it again and sends it without fetching it. On a unit that renames, the upload goes to a name
+// of its own and is renamed to the unit's image name only when whole; a unit that does not gets it under its
+// image name. All of an upload's commands go on one session (a unit may take one session per client), so
+// without a transfer handle nothing is sent. The unit is rebooted only on the very bytes sent, whatever
+// another copy of the application wrote meanwhile: once the upload ended well, the unit's image is read back
+// on the upload's session and compared with the image sent as it arrives, never held in memory (the screen
+// says so, shows its progress and offers to stop it); a session the unit closes in place of its answer is
+// followed by a new one that asks again. A unit that will not serve it (RETR refused for good) has only the
+// size it gives to confirm it, and one that gives neither only its folder's listing, which must show the
+// image at the size sent (a refused RETR may be an image another program removed). The strongest answer
+// decides, and a weaker one (a size, a listing) never undoes a stronger one: after the pause that leaves the
+// screen's success text readable, the size (else the listing) is asked once more, right before the reboot; a
+// refusal or a reply that cannot be read changes nothing, and a size against the bytes read back has them
+// read again. An image that is not the one sent, or that the unit does not confirm, is never rebooted on: the
+// screen says why and the image is removed from the unit, unless it may be another program's (a whole image
+// of its own, or one of another size), which is left to it, or is gone already, or its reading back never
+// came (lost twice, with no refusal of the unit's), which removes nothing. An upload that sent every byte and
+// then failed (the unit's answer lost, a rename's among them) asks the unit the same way: an image it holds
+// whole is rebooted on, and otherwise the screen says what it holds, never that the image went whole, and
+// removes only the start of the image sent. After a reboot the unit's abilities are asked afresh (its
+// firmware was replaced), and the scene is sent back to the start screen. Each failure is reported with a
+// text that says what went wrong
 // ("refused", with the unit's own reason, only when the unit refused), and every phase ends with a
 // report: 100 percent for a download or an upload only once it ended well (the percents before stop
 // at 99), else a network error. cancel() stops a check or a download, the image check included,
@@ -107,9 +111,19 @@ public:
     static const char* const kInvalidImageText;    ///< followed by why the image is refused
     static const char* const kUnitRefusedText;     ///< the unit's FTP server refused the image
     static const char* const kUploadFailedText;    ///< followed by why the image did not reach the unit
-    /// Followed by why an upload that sent every byte failed (the unit's answer lost, say): never
-    /// said as an image that did not reach the unit.
+    /// Followed by why an upload that sent every byte failed (the unit's answer lost, say), then by
+    /// what the unit holds under the image's name: never said as an image that did not reach the
+    /// unit, nor as one that reached it whole.
     static const char* const kSentUnconfirmedText;
+    /// After a failed upload: the unit has no file under the image's name.
+    static const char* const kNotOnUnitText;
+    /// After a failed upload: the file under the image's name is not the image sent (an earlier one,
+    /// or another program's), and stays.
+    static const char* const kOtherFileText;
+    /// Why: the unit's copy could not be read back (its connection lost, never answered): no
+    /// refusal, so both copies stay (followed by what happened, then kCopyKeptText).
+    static const char* const kUncheckedText;
+    static const char* const kCopyKeptText;
     static const char* const kNoImageUrlText;  ///< a download with no image known to fetch
     /// Followed by why no reboot was sent after the upload: the unit's image is not the one sent
     /// (another copy replaced it), or the unit did not confirm it.
@@ -223,6 +237,8 @@ private:
 
     void runCheck(Job& job);
     void runDownload(Job& job);
+    /// The download's end: the checked image, open, waits for the upload.
+    void keepChecked(Job& job, std::shared_ptr<std::FILE> checked);
     void runUpload(Job& job);
     void queue(Report report);
     /// Queues a worker's report, unless its job was cancelled.
@@ -244,10 +260,13 @@ private:
         Same,          ///< confirmed: the bytes read back, else the size it gives, else its listing's
         Unknown,       ///< this answer says nothing (RETR or SIZE refused, a reply that does not read,
                        ///< an empty listing): a weaker one is asked, and none undoes a stronger one
-        Different,     ///< not the image sent, and no whole image: a mix of two, or a cut copy of ours
+        Different,     ///< not the image sent, and no whole image: a mix of two
+        Short,         ///< the start of the image sent and no more: a cut copy of ours
         Replaced,      ///< its bytes are another whole image: another program's
         OtherSize,     ///< the unit gives or lists another size: whose it is cannot be told
-        NotConfirmed,  ///< the unit gave no answer that confirms it (its reading cut, none read)
+        NotConfirmed,  ///< the unit gave no answer that confirms it (it refused the reading for now)
+        Unchecked,     ///< its reading back never came whole, twice, with no refusal of the unit's
+                       ///< (the connection lost, at its greeting or where an answer was due)
         CheckStopped,  ///< the user stopped the reading back, or the application ends
         Gone,          ///< the unit's listing shows other files, not the image
     };
@@ -258,14 +277,20 @@ private:
     /// stops when the application ends or at stopUnitCheck(). A copy that differs is checked as an
     /// image (FirmwareImageCheck) to tell another program's whole image from a mix. Every byte
     /// come and matching confirms it, whatever reply ended the reading. A unit that will not serve
-    /// it (a 5xx to RETR before any byte) gives Unknown. A connection the unit closed where its
-    /// answer was due is followed by a second reading on a new session. `why` says what was found
-    /// otherwise.
+    /// it (a 5xx to RETR before any byte) gives Unknown. A reading that ended with no word of the
+    /// unit's against it (no refusal: the connection lost, at its greeting or where an answer was
+    /// due) is followed by a second one on a new session; a second such ending gives Unchecked, which
+    /// is no refusal either. `why` says what was found otherwise.
     UnitImage readBack(Job& job, CurlHandle const& session, std::FILE* image, std::string& why);
-    /// One reading of readBack(); `lostAnswer` says that the unit closed the connection where its
-    /// answer was due, and nothing that came differed.
+    /// One reading of readBack(); `unanswered` says that it ended with no word of the unit's against
+    /// it (the connection lost, at its greeting or where an answer was due, or gone silent), and
+    /// nothing that came differed.
     UnitImage readBackOnce(Job& job, CurlHandle const& session, std::FILE* image, std::string& why,
-                           bool& lostAnswer);
+                           bool& unanswered);
+    /// What the unit holds under the image's name: its bytes read back, else the size it gives, else
+    /// its listing; `proof` says which answer decided.
+    UnitImage unitHolds(Job& job, CurlHandle const& session, std::FILE* image, Proof& proof,
+                        std::string& why);
     /// The unit's image by the size it gives for it, asked on `session` within a command's 5 s.
     UnitImage sizeOnUnit(Job const& job, CurlHandle const& session, std::string& why) const;
     /// The unit's image by its folder's listing on `session`, within a command's 5 s: Same only
@@ -283,6 +308,13 @@ private:
     /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it may be another
     /// program's (Replaced, OtherSize) or is gone (Gone), removes the unit's image.
     void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
+    /// An upload that sent every byte and failed, whose image the unit does not hold whole: says
+    /// the `failure`, what the unit holds, and what the upload left that the unit will not delete
+    /// (`kept`, under the image's name where `keptIsImage`); removes only a cut copy of ours that the
+    /// unit did not refuse to delete already.
+    void refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found,
+                            std::string const& why, std::string const& failure, std::string const& kept,
+                            bool keptIsImage);
 
     std::string _xmlPath;
     std::string _imagePath;

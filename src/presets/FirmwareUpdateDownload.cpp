@@ -3,19 +3,68 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "core/Diagnostics.h"
+#include "framework/io/AtomicFile.h"
 #include "presets/FirmwareImageCheck.h"
 #include "presets/FirmwareUpdate.h"
 #include "presets/FirmwareUpdateWork.h"
 #include "transfer/TransferLimits.h"
 
 // The download worker (phase 3): the image fetched from the store, checked, and kept open for the
-// upload.
+// upload; an image of the same URL kept from an earlier try is checked again and taken instead.
+
+namespace {
+
+const char* const kRecordSuffix = ".source";
+
+/// The record's text for the image `info` describes, from `url`.
+std::string recordText(std::string const& url, struct stat const& info) {
+    return url + "\n" + std::to_string(static_cast<long long>(info.st_size)) + "\n" +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_nsec)) + "\n";
+}
+
+}  // namespace
+
+namespace firmwareupdate {
+
+bool recordImage(std::string const& imagePath, std::string const& url, int fd) {
+    struct stat info {};
+    if (url.find('\n') != std::string::npos || ::fstat(fd, &info) != 0) return false;
+    return fw::writeFileAtomically(imagePath + kRecordSuffix, recordText(url, info), 0644);
+}
+
+std::string recordedUrl(std::string const& imagePath, int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return {};
+    std::ifstream in(imagePath + kRecordSuffix, std::ios::binary);
+    // A record is a few short lines; anything longer is no record of ours.
+    std::string text(4096, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    const size_t end = text.find('\n');
+    if (end == std::string::npos) return {};
+    std::string url = text.substr(0, end);
+    return text == recordText(url, info) ? url : std::string();
+}
+
+void forgetImage(std::string const& imagePath, int fd) {
+    struct stat held {};
+    struct stat named {};
+    if (fd >= 0 && (::fstat(fd, &held) != 0 || ::stat(imagePath.c_str(), &named) != 0 ||
+                    held.st_dev != named.st_dev || held.st_ino != named.st_ino))
+        return;
+    std::remove(imagePath.c_str());
+    std::remove((imagePath + kRecordSuffix).c_str());
+}
+
+}  // namespace firmwareupdate
 
 void FirmwareUpdate::runDownload(Job& job) {
     auto farewell = firmwareupdate::threadExitLine("Firmware Update");
@@ -33,10 +82,28 @@ void FirmwareUpdate::runDownload(Job& job) {
         firmwareupdate::printPhaseEnd();
         return;
     }
+    // The image of this very URL, kept from an earlier try that the unit did not confirm, is taken
+    // again: checked once more (another program may have changed the cache), it is what the store would
+    // send.
+    std::shared_ptr<std::FILE> checked = firmwareupdate::openImage(_imagePath);
+    if (checked && firmwareupdate::recordedUrl(_imagePath, fileno(checked.get())) == url) {
+        diag::info("Checking the firmware image kept from an earlier try");
+        const std::string problem =
+            FirmwareImageCheck::problem(fileno(checked.get()), TransferLimits::firmwareImage().maxBytes,
+                                        [this, &job] { return isCancelled(job); });
+        if (problem.empty()) return keepChecked(job, std::move(checked));
+        if (problem == FirmwareImageCheck::kStoppedText) {
+            diag::info("The firmware image check was stopped");
+            queueNetworkError(job, kInvalidImageText + problem);
+            return;
+        }
+        diag::infof("The image kept is refused (%s): it is fetched again\n", problem.c_str());
+        firmwareupdate::forgetImage(_imagePath, fileno(checked.get()));
+    }
+    checked.reset();
     // The received file is checked under its temporary name and kept open: the upload sends these
     // very bytes and need not read them through again.
     std::string refusal;
-    std::shared_ptr<std::FILE> checked;
     auto check = [this, &job, &refusal, &checked](std::string const& received) {
         std::shared_ptr<std::FILE> file = firmwareupdate::openImage(received);
         if (!file) return refusal = "cannot read the received file: " + std::string(std::strerror(errno));
@@ -50,17 +117,30 @@ void FirmwareUpdate::runDownload(Job& job) {
     std::string failure =
         Callbacks::fetch(job, url, _imagePath, TransferLimits::firmwareImage(), std::move(check));
     if (!failure.empty()) {
-        // Half an image, or an error page, never reaches the unit: the transfer left no file, and an
-        // older image would be no better.
-        std::remove(_imagePath.c_str());
+        // Half an image, or an error page, never reaches the unit: the transfer left no file, and the
+        // image already there stays only where it is one that was checked (its record says so).
+        std::shared_ptr<std::FILE> earlier = firmwareupdate::openImage(_imagePath);
+        if (!earlier || firmwareupdate::recordedUrl(_imagePath, fileno(earlier.get())).empty())
+            firmwareupdate::forgetImage(_imagePath, earlier ? fileno(earlier.get()) : -1);
         if (isCancelled(job)) diag::info("The firmware download was cancelled");
         queueNetworkError(
             job, refusal.empty() ? std::string(kImageText) + ": " + failure : kInvalidImageText + refusal);
         firmwareupdate::printPhaseEnd();
         return;
     }
+    if (!checked) {
+        diag::info("Couldnt open '" + _imagePath + "': " + std::strerror(errno));
+        queueNetworkError(job, kImageText);
+        return;
+    }
+    if (!firmwareupdate::recordImage(_imagePath, url, fileno(checked.get())))
+        diag::errorf("The firmware image's record could not be written: %s\n", std::strerror(errno));
+    keepChecked(job, std::move(checked));
+}
+
+void FirmwareUpdate::keepChecked(Job& job, std::shared_ptr<std::FILE> checked) {
     struct stat info {};
-    if (!checked || ::fstat(fileno(checked.get()), &info) != 0) {
+    if (::fstat(fileno(checked.get()), &info) != 0) {
         diag::info("Couldnt open '" + _imagePath + "': " + std::strerror(errno));
         queueNetworkError(job, kImageText);
         return;

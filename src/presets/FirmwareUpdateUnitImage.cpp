@@ -30,17 +30,6 @@ UnitFileJudgement::Clock::time_point questionDeadline() {
                std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
 }
 
-/// What the unit answered that ended a transfer. A data connection the unit ended with 425 or 426
-/// is what the library calls "Transferred a partial file", which is not what happened: the unit's
-/// reply is said instead, whole.
-std::string unitReply(CurlTransfer const& transfer) {
-    const long status = transfer.status();
-    if (transfer.outcome() == CurlTransfer::Outcome::Failed && (status == 425 || status == 426))
-        return "the unit answered " + std::to_string(status) +
-               unitftp::replyTextOf(transfer.lastRefusalLine(), status);
-    return transfer.failureText();
-}
-
 /// A size the unit gives (`verb` "gives") or lists (`verb` "lists") against the size sent.
 std::string sizeContradiction(const char* verb, long long unitSize, long long sentSize) {
     return std::string("the unit ") + verb + " " + std::to_string(unitSize) +
@@ -79,6 +68,40 @@ Image imageBy(UnitFileJudgement::Said const& said, const char* verb, long long s
 
 }  // namespace
 
+std::string firmwareupdate::unitWords(CurlTransfer const& transfer) {
+    // A data connection the unit ended with 425 or 426 is what the library calls "Transferred a
+    // partial file", which is not what happened: the unit's reply is said instead, whole.
+    const long status = transfer.status();
+    if (transfer.outcome() == CurlTransfer::Outcome::Failed && (status == 425 || status == 426))
+        return "the unit answered " + std::to_string(status) +
+               unitftp::replyTextOf(transfer.lastRefusalLine(), status);
+    // A connection the unit closed before it said a word (before its greeting): the library's words
+    // for it ("Failure when receiving data from the peer") say nothing of the unit.
+    if (transfer.outcome() == CurlTransfer::Outcome::Failed && !transfer.peerAnswered() &&
+        transfer.unansweredCommand().empty())
+        return "the unit closed the connection before its greeting";
+    return transfer.failureText();
+}
+
+FirmwareUpdate::UnitImage FirmwareUpdate::unitHolds(Job& job, CurlHandle const& session, std::FILE* image,
+                                                    Proof& proof, std::string& why) {
+    // The strongest answer the unit gives decides: its bytes read back, else the size it gives, else
+    // its listing's entry; a weaker answer never undoes a stronger one.
+    proof = Proof::ReadBack;
+    UnitImage found = readBack(job, session, image, why);
+    if (found == UnitImage::Unknown) {
+        proof = Proof::Size;
+        found = sizeOnUnit(job, session, why);
+    }
+    // Neither its bytes nor its size: a refused RETR may also mean that the image is gone (another
+    // program removed it), so only the unit's listing can still confirm it.
+    if (found == UnitImage::Unknown) {
+        proof = Proof::Listing;
+        found = listedOnUnit(job, session, why);
+    }
+    return found == UnitImage::Unknown ? UnitImage::NotConfirmed : found;
+}
+
 FirmwareUpdate::UnitImage FirmwareUpdate::confirmBeforeReboot(Job& job, CurlHandle const& session,
                                                               Proof proof, std::FILE* image,
                                                               std::string& why) {
@@ -115,7 +138,8 @@ FirmwareUpdate::UnitImage FirmwareUpdate::confirmBeforeReboot(Job& job, CurlHand
         diag::error("The unit's image is the one sent, whatever size the unit gives for it");
         return UnitImage::Same;
     }
-    if (bytes == UnitImage::Unknown || bytes == UnitImage::NotConfirmed || bytes == UnitImage::CheckStopped) {
+    if (bytes == UnitImage::Unknown || bytes == UnitImage::NotConfirmed || bytes == UnitImage::Unchecked ||
+        bytes == UnitImage::CheckStopped) {
         why = said;
         return UnitImage::OtherSize;
     }
@@ -145,14 +169,17 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
     job.readingBack = true;
     job.lastPercent = 0;
     if (!job.quietReadBack) queueFor(job, {Report::Step, 0, false, kCheckingUnitCopyText});
-    bool lostAnswer = false;
-    UnitImage found = readBackOnce(job, session, image, why, lostAnswer);
-    if (lostAnswer) {
-        // The unit closed the connection where its answer was due: a new session asks it what it
-        // holds, once. Nothing differed so far, so nothing is concluded from the cut.
+    bool unanswered = false;
+    UnitImage found = readBackOnce(job, session, image, why, unanswered);
+    if (unanswered) {
+        // The reading ended with no word of the unit's against it (its connection lost, at its
+        // greeting or where an answer was due): a new session asks it what it holds, once. Nothing
+        // differed so far, so nothing is concluded from the cut.
         diag::infof("%s: the unit is asked again on a new session\n", PeerText::escaped(why).c_str());
         job.lastPercent = 0;
-        found = readBackOnce(job, session, image, why, lostAnswer);
+        found = readBackOnce(job, session, image, why, unanswered);
+        // Twice no answer is still no refusal: the image could not be checked, and nothing goes.
+        if (unanswered) found = UnitImage::Unchecked;
     }
     job.readingBack = false;
     {
@@ -163,8 +190,8 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBack(Job& job, CurlHandle const& s
 }
 
 FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle const& session, std::FILE* image,
-                                                       std::string& why, bool& lostAnswer) {
-    lostAnswer = false;
+                                                       std::string& why, bool& unanswered) {
+    unanswered = false;
     // Within the image's own cap: another program's image, of any size an image may have, is told
     // from a mix.
     auto transfer = CurlTransfer::unit(session.get(), job.unit.address, static_cast<long>(job.ftpPort),
@@ -218,14 +245,14 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
         // tells.
         if (outcome != CurlTransfer::Outcome::Done)
             diag::infof("Every byte of the image came back and matches, though the reading ended so: %s\n",
-                        PeerText::escaped(unitReply(*transfer)).c_str());
+                        PeerText::escaped(firmwareupdate::unitWords(*transfer)).c_str());
         return UnitImage::Same;
     }
     if (outcome == CurlTransfer::Outcome::Done) {
         // The unit holds the start of the image sent and no more: a cut copy, ours to remove.
         diag::errorf("The unit's image holds %s\n", received.c_str());
         why = kShortCopyText + received;
-        return UnitImage::Different;
+        return UnitImage::Short;
     }
     // A unit that will not serve the file (RETR refused for good, or not known) may still give
     // its size.
@@ -235,9 +262,13 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
                     PeerText::escaped(transfer->failureText()).c_str());
         return UnitImage::Unknown;
     }
-    why = kNotAnsweredText + unitReply(*transfer) +
-          (copy.received() > 0 ? " after " + received : std::string());
-    lostAnswer = !transfer->unansweredCommand().empty();
+    // A reading the unit refused (a 4xx to RETR, "450 File busy.") was answered; one whose
+    // connection was lost, or that fell silent, was not, and is asked again.
+    const std::string ended =
+        firmwareupdate::unitWords(*transfer) + (copy.received() > 0 ? " after " + received : std::string());
+    unanswered = !transfer->unansweredCommand().empty() ||
+                 !(transfer->status() >= 400 && CurlTransfer::isUnitRefusal(transfer->status()));
+    why = (unanswered ? kUncheckedText : kNotAnsweredText) + ended;
     return UnitImage::NotConfirmed;
 }
 
@@ -265,14 +296,54 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
     // under a unit that program has just rebooted.
     // An image that is gone leaves nothing to remove.
     // One of another size may be another program's as well: a size alone cannot tell.
-    const std::string removed =
-        found == UnitImage::Replaced || found == UnitImage::Gone || found == UnitImage::OtherSize
-            ? std::string(".")
-            : removeFromUnit(job, session);
+    // One whose reading back never came was not refused: it stays, as does the local image, for
+    // the next try to check.
+    std::string removed = ".";
+    if (found == UnitImage::Unchecked)
+        removed = kCopyKeptText;
+    else if (found != UnitImage::Replaced && found != UnitImage::Gone && found != UnitImage::OtherSize)
+        removed = removeFromUnit(job, session);
     // The unit's reply may end its sentence where the removal's begins.
     std::string said = why;
     if (!said.empty() && said.back() == '.') said.pop_back();
     queueNetworkError(job, kNotConfirmedText + said + removed);
+}
+
+void FirmwareUpdate::refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found,
+                                        std::string const& why, std::string const& failure,
+                                        std::string const& kept, bool keptIsImage) {
+    diag::errorf("The unit does not hold the image sent whole: %s\n", PeerText::escaped(why).c_str());
+    // Only the start of the image sent, and no more, is ours to remove: the file under the image's
+    // name may be an earlier image, or another program's.
+    std::string holds;
+    std::string after = ".";
+    switch (found) {
+        case UnitImage::Gone:
+            holds = kNotOnUnitText;
+            break;
+        case UnitImage::Replaced:
+        case UnitImage::Different:
+            holds = kOtherFileText;
+            break;
+        case UnitImage::Short:
+            holds = why;
+            // The upload's own removal of it was refused already, and said in `kept`.
+            if (!keptIsImage) after = removeFromUnit(job, session);
+            break;
+        case UnitImage::Unchecked:
+            holds = why;
+            after = kCopyKeptText;
+            break;
+        default:
+            holds = why;
+            break;
+    }
+    // What the upload left that the unit will not delete (a cut temporary) is said there too.
+    if (!kept.empty()) holds += "; " + kept;
+    while (!holds.empty() && holds.back() == '.') holds.pop_back();
+    std::string ended = failure;
+    while (!ended.empty() && ended.back() == '.') ended.pop_back();
+    queueNetworkError(job, kSentUnconfirmedText + ended + "; " + holds + after);
 }
 
 std::string FirmwareUpdate::removeFromUnit(Job const& job, CurlHandle const& session) const {

@@ -102,6 +102,9 @@ void FirmwareUpdate::runUpload(Job& job) {
     transfer->sendFile(image.get(), job.imageSize);
     transfer->onProgress(
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
+    std::string why;
+    Proof proof = Proof::ReadBack;
+    UnitImage found = UnitImage::NotConfirmed;
     if (transfer->perform() != CurlTransfer::Outcome::Done) {
         // The transfer has deleted what reached the unit, so no half image stays there.
         if (isEnding()) diag::info("The firmware upload was cut: the application ends");
@@ -113,42 +116,42 @@ void FirmwareUpdate::runUpload(Job& job) {
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why. Only
         // a refusal of the unit is called one, with the unit's own reason; an unreachable or silent
         // unit is not.
-        // An image that went whole did reach the unit, whatever became of it there.
-        const bool sentWhole =
+        if (unitRefusedFirmware(*transfer)) {
+            queueNetworkError(job,
+                              std::string(kUnitRefusedText) + ": " + unitReason(transfer->failureText()));
+            return;
+        }
+        const std::string failure = firmwareupdate::unitWords(*transfer);
+        const bool sentEveryByte =
             job.imageSize > 0 && transfer->sent() == static_cast<unsigned long long>(job.imageSize);
-        queueNetworkError(
-            job, unitRefusedFirmware(*transfer)
-                     ? std::string(kUnitRefusedText) + ": " + unitReason(transfer->failureText())
-                     : (sentWhole ? kSentUnconfirmedText : kUploadFailedText) + transfer->failureText());
-        return;
-    }
-    transfer.reset();
-    // The unit has the image; a copy kept would only fill the cache. The file stays open for the
-    // comparison with what the unit holds.
-    std::remove(_imagePath.c_str());
-    diag::info("0 response (success)");
-
-    // Another copy may have written the unit's image at the same time (a plain unit mixes two
-    // uploads into one file), or put its own in place since: the unit is rebooted only on the
-    // bytes this one sent. The strongest answer the unit gives decides: its bytes read back, else
-    // the size it gives, else its listing's entry; a weaker answer never undoes a stronger one.
-    std::string why;
-    Proof proof = Proof::ReadBack;
-    UnitImage found = readBack(job, session, image.get(), why);
-    if (found == UnitImage::Unknown) {
-        proof = Proof::Size;
-        found = sizeOnUnit(job, session, why);
-    }
-    // Neither its bytes nor its size: a refused RETR may also mean that the image is gone (another
-    // program removed it), so only the unit's listing can still confirm it.
-    if (found == UnitImage::Unknown) {
-        proof = Proof::Listing;
-        found = listedOnUnit(job, session, why);
-    }
-    if (found == UnitImage::Unknown) found = UnitImage::NotConfirmed;
-    if (found != UnitImage::Same) {
-        refuseReboot(job, session, found, why);
-        return;
+        if (!sentEveryByte || isEnding()) {
+            queueNetworkError(job, kUploadFailedText + failure);
+            return;
+        }
+        // Every byte went, and the answer that would say the unit has them did not come (lost with
+        // the connection, a rename's among them). Only the unit can say whether it holds the image
+        // whole: it is read back on a session of its own, and one it holds whole is rebooted on.
+        const std::string kept = transfer->keptOnUnit();
+        const bool keptIsImage = !kept.empty() && transfer->landedUnderOwnName();
+        transfer.reset();
+        found = unitHolds(job, session, image.get(), proof, why);
+        if (found != UnitImage::Same) {
+            refuseFailedUpload(job, session, found, why, failure, kept, keptIsImage);
+            return;
+        }
+        diag::infof("The unit holds the image whole, though the upload ended so: %s\n",
+                    PeerText::escaped(failure).c_str());
+    } else {
+        transfer.reset();
+        diag::info("0 response (success)");
+        // Another copy may have written the unit's image at the same time (a plain unit mixes two
+        // uploads into one file), or put its own in place since: the unit is rebooted only on the
+        // bytes this one sent. The local image stays until then (a next try sends it again).
+        found = unitHolds(job, session, image.get(), proof, why);
+        if (found != UnitImage::Same) {
+            refuseReboot(job, session, found, why);
+            return;
+        }
     }
     queueFor(job, {Report::Progress, 100, false, {}});
     {
@@ -163,7 +166,6 @@ void FirmwareUpdate::runUpload(Job& job) {
     // the screen then says what it answered instead of the restart. The session that asked is
     // closed only after the reboot, so a unit slow to answer its QUIT never holds the reboot back.
     found = confirmBeforeReboot(job, session, proof, image.get(), why);
-    image.reset();
     if (found != UnitImage::Same) {
         refuseReboot(job, session, found, why);
         return;
@@ -180,6 +182,10 @@ void FirmwareUpdate::runUpload(Job& job) {
         queueNetworkError(job, kNotConfirmedText + std::string(kRebootNotSentText) + "unknown failure");
         return;
     }
+    // The unit has the image and flashes it: a copy kept would only fill the cache. One another copy
+    // of the application put under its name since stays.
+    firmwareupdate::forgetImage(_imagePath, fileno(image.get()));
+    image.reset();
     // The unit comes back with other firmware: what was learnt of its FTP server is asked again.
     CurlTransfer::forgetUnit(job.unit.address, static_cast<long>(job.ftpPort));
     queueFor(job, {Report::ReturnToStart, 0, false, {}});

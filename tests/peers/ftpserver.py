@@ -104,6 +104,11 @@ Options:
                      of its file, closes its data connection and answers 226, as a link that cut
                      the data once; every later RETR sends the file whole
 
+  --close-before-greeting N[,N...]
+                     close the Nth control connection since the server started (1-based,
+                     repeatable numbers) before its 220 greeting goes (a session lost at its
+                     greeting)
+
   How a unit answers the reading back of a file it was sent, and the size asked after it:
   --retr-hang        answer RETR with 150, open its data connection and send nothing more on it or
                      on its session (a unit that hangs while it serves a file)
@@ -170,6 +175,7 @@ def parse_args():
     p.add_argument("--slow-end", type=float, default=0)
     add_listing_arguments(p)
     add_outcome_options(p)
+    add_greeting_options(p)
     p.add_argument("--retr-hang", action="store_true")
     p.add_argument("--retr-426", action="store_true")
     p.add_argument("--size-after-retr")
@@ -766,6 +772,41 @@ def with_cut_reading(base, args):
     return CutReadingHandler
 
 
+# --- Sessions lost at their greeting ---
+
+
+def add_greeting_options(p):
+    p.add_argument("--close-before-greeting", action="append", default=[])
+
+
+def parse_greeting_closes(entries):
+    numbers = set()
+    for entry in entries:
+        for item in entry.split(","):
+            if not item.isdigit() or int(item) < 1:
+                sys.exit("--close-before-greeting takes N[,N...], each 1 or more")
+            numbers.add(int(item))
+    return numbers
+
+
+def with_greeting_closes(base, args):
+    closes = parse_greeting_closes(args.close_before_greeting)
+    if not closes:
+        return base
+
+    class GreetingClosingHandler(base):
+        connections = [0]  # shared by all sessions: control connections accepted so far
+
+        def handle(self):
+            GreetingClosingHandler.connections[0] += 1
+            if GreetingClosingHandler.connections[0] in closes:
+                self.close()
+                return
+            super().handle()
+
+    return GreetingClosingHandler
+
+
 def serve_silently(args):
     listener = socket.create_server((args.host, args.port))
     write_ready(args.ready, listener.getsockname()[1])
@@ -787,7 +828,7 @@ def main():
         return
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-    handler = with_cut_reading(make_handler(args), args)
+    handler = with_greeting_closes(with_cut_reading(make_handler(args), args), args)
     handler.authorizer = authorizer
     if args.read_limit > 0:
         class SlowDTPHandler(ThrottledDTPHandler):

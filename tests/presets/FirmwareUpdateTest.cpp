@@ -469,6 +469,105 @@ TEST_F(FirmwareUpdateTest, AFailedDownloadReportsANetworkErrorAndLeavesNoImage) 
     }
 }
 
+// A checked image stays in the cache until the unit has it: a download that fails or is refused
+// (the store sends half a megabyte of noise for a newer revision) never takes it away, and the next
+// try of its own revision takes it again, checked once more, instead of fetching it. An image that
+// changed in the cache since it was checked is fetched again.
+TEST_F(FirmwareUpdateTest, AGoodImageInTheCacheOutlivesAFailedDownloadAndIsNotFetchedTwice) {
+    _store = std::make_unique<HttpPeer>(HttpPeer::hostileStore("127.0.23.150", _temp / "store", {}));
+    _update->setStoreUrl(_store->url());
+    const Bytes good = imageBytes(300000, 32);
+    rz4test::writeBytes(_temp / "store/images/fw-a.tar", good);
+    rz4test::writeBytes(_temp / "store/images/fw-b.tar", noise(500000, 33));
+    auto offer = [this](const char* image) {
+        putList(updateList({{"2.0.0.0", _store->url() + "images/" + image}}));
+        run(PHASE_CHECK);
+        _events.clear();
+        run(PHASE_DOWNLOAD);
+    };
+    auto fetches = [this](const char* image) {
+        auto lines = _store->requests();
+        return std::count_if(lines.begin(), lines.end(),
+                             [image](std::string const& l) { return l.find(image) != std::string::npos; });
+    };
+    offer("fw-a.tar");
+    ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
+    ASSERT_EQ(fetches("fw-a.tar"), 1);
+
+    struct Case {
+        const char* name;
+        const char* image;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"noise in place of the image", "fw-b.tar", FirmwareUpdate::kInvalidImageText},
+        {"no such image", "fw-c.tar", std::string(FirmwareUpdate::kImageText) + ": HTTP error 404"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        offer(c.image);
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        EXPECT_EQ(_update->getErrorText().rfind(c.says, 0), 0u) << _update->getErrorText();
+        EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == good) << "the good image stays";
+    }
+
+    offer("fw-a.tar");
+    EXPECT_EQ(_events, Events{"progress 100"}) << _update->getErrorText();
+    EXPECT_EQ(fetches("fw-a.tar"), 1) << "taken from the cache";
+
+    // Another program rewrote the cached image: it is no longer the one checked.
+    rz4test::writeBytes(_update->getImagePath(), imageBytes(300000, 34));
+    offer("fw-a.tar");
+    EXPECT_TRUE(saw("progress 100")) << _update->getErrorText();
+    EXPECT_EQ(fetches("fw-a.tar"), 2);
+    EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == good);
+
+    // The image the upload sends is the one taken from the cache.
+    serveUnit(151);
+    offer("fw-a.tar");
+    run(PHASE_UPLOAD);
+    EXPECT_FALSE(saw("error")) << _update->getErrorText();
+    EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == good);
+    EXPECT_EQ(fetches("fw-a.tar"), 2);
+    EXPECT_FALSE(fs::exists(_update->getImagePath())) << "the unit has it: the cache is emptied";
+    EXPECT_FALSE(fs::exists(_update->getImagePath() + ".source"));
+}
+
+// The unit's copy read back is not the image sent (the reading came short once): the unit is not
+// rebooted, but the local image stays, so the next try sends it again without fetching it.
+TEST_F(FirmwareUpdateTest, ARefusedReadingBackKeepsTheLocalImageForTheNextTry) {
+    _store = std::make_unique<HttpPeer>(HttpPeer::hostileStore("127.0.23.152", _temp / "store", {}));
+    _update->setStoreUrl(_store->url());
+    const Bytes image = imageBytes(200000, 35);
+    putImage(image);
+    serveUnit(153, {"--cut-retr-once", "30000"});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        _events.clear();
+        run(PHASE_CHECK);
+        run(PHASE_DOWNLOAD);
+        ASSERT_TRUE(saw("progress 100")) << _update->getErrorText();
+        _events.clear();
+        run(PHASE_UPLOAD);
+        if (attempt == 1) {
+            EXPECT_EQ(_update->getErrorText().rfind(
+                          std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kShortCopyText, 0),
+                      0u)
+                << _update->getErrorText();
+            EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image) << "the local image stays";
+        }
+    }
+    auto lines = _store->requests();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](std::string const& l) { return l.find("fw-2.0.tar") != std::string::npos; }),
+              1)
+        << "fetched once";
+    EXPECT_FALSE(saw("error")) << _update->getErrorText();
+    ASSERT_EQ(reboots().size(), 1u);
+    EXPECT_TRUE(_imagesAtReboot.back() == image);
+}
+
 TEST_F(FirmwareUpdateTest, ADownloadStartedRightAfterACheckWaitsForTheCheckAndItsUrl) {
     serveStore(9);
     Bytes image = imageBytes(500000, 9);
@@ -622,6 +721,15 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_EQ(_update->getErrorText(),
               std::string(FirmwareUpdate::kUploadFailedText) + "nothing moved for 1 s");
 
+    // A session the unit closes before its greeting: said as what the unit did, not in the
+    // transfer library's words ("Failure when receiving data from the peer").
+    serveUnit(65, {"--close-before-greeting", "1"});
+    _events.clear();
+    run(PHASE_UPLOAD);
+    EXPECT_EQ(_events, Events{"error"});
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUploadFailedText) +
+                                           "the unit closed the connection before its greeting");
+
     // 426 after every byte: the data connection was lost on the way, which is no answer about the
     // image, and the image did reach the unit.
     serveUnit(64, {"--refuse-stored", "426:0"});
@@ -663,10 +771,12 @@ TEST_F(FirmwareUpdateTest, ARebootRequestThatCannotBeSentIsSaidWithItsReason) {
 }
 
 // The unit closes the session where its answer was due: after the image's last byte (no 226),
-// at the rename of the whole image, at the reading back. A new session asks the unit what it holds
-// and goes on from there: the whole image is renamed, read back and rebooted on. Where the unit
-// keeps closing, the screen says what the unit did, never the transfer library's words, and the
-// image it could not confirm goes from the unit.
+// at the rename of the whole image, at the reading back, or a session before its greeting. A new
+// session asks the unit what it holds and goes on from there: the whole image is renamed, read back
+// and rebooted on, and a rename done whose answer was lost is confirmed by the image's bytes even
+// where the first reading of them is lost too. Where the unit keeps closing, the screen says what
+// the unit did, never the transfer library's words; a reading that never came is no refusal, so
+// the unit's copy and the local image both stay.
 TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOnANewOne) {
     struct Case {
         const char* name;
@@ -675,20 +785,29 @@ TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOn
         std::string says;  ///< the error text; empty: rebooted on the image sent
     };
     const Bytes image = imageBytes(300000, 23);
-    const std::string notConfirmed =
-        std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kNotAnsweredText;
+    const std::string unchecked =
+        std::string(FirmwareUpdate::kNotConfirmedText) + FirmwareUpdate::kUncheckedText;
     const Case cases[] = {
         {"the STOR's 226", {"--drop-at", "STOR"}, 1, ""},
         // The first RNFR asks whether the unit renames; the second renames the image.
         {"the rename's RNFR", {"--drop-at", "RNFR:2"}, 1, ""},
         // Whether the rename was done shows in the target's bytes: they are read once for it.
         {"the rename's RNTO", {"--drop-at", "RNTO"}, 2, ""},
+        // The rename was done and the reading that would show it lost: the bytes read on a new
+        // session confirm it.
+        {"the rename's RNTO, then the reading of the target",
+         {"--drop-at", "RNTO", "--drop-at", "RETR:1"},
+         2,
+         ""},
         {"the reading back's RETR", {"--drop-at", "RETR"}, 2, ""},
+        {"the reading back's session at its greeting",
+         {"--drop-at", "RETR:1", "--close-before-greeting", "2"},
+         1,
+         unchecked + "the unit closed the connection before its greeting" + FirmwareUpdate::kCopyKeptText},
         {"every reading back's RETR",
          {"--drop-at", "RETR:1", "--drop-at", "RETR:2"},
          2,
-         notConfirmed + "the unit closed the connection without answering RETR" +
-             FirmwareUpdate::kCopyRemovedText},
+         unchecked + "the unit closed the connection without answering RETR" + FirmwareUpdate::kCopyKeptText},
     };
     int n = 120;
     for (Case const& c : cases) {
@@ -707,15 +826,68 @@ TEST_F(FirmwareUpdateTest, AnAnswerLostWithTheSessionIsFollowedByAskingTheUnitOn
             ASSERT_EQ(reboots().size(), rebootsBefore + 1);
             EXPECT_TRUE(_imagesAtReboot.back() == image) << "rebooted on the image sent";
             EXPECT_TRUE(saw("screen 1"));
+            EXPECT_FALSE(fs::exists(_update->getImagePath())) << "the unit has it: no copy is kept";
         } else {
             EXPECT_EQ(reboots().size(), rebootsBefore);
             EXPECT_EQ(_update->getErrorText(), c.says);
-            EXPECT_FALSE(fs::exists(_temp / "unit/updRZ4Tar"));
+            for (const std::string& command : commands) EXPECT_NE(command.rfind("DELE", 0), 0u) << command;
+            EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == image) << "the unit's copy stays";
+            EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image) << "the local image stays";
         }
         // No temporary is left behind, whatever became of the image.
         for (auto const& entry : fs::directory_iterator(_temp / "unit"))
             EXPECT_EQ(entry.path().filename().string().rfind(".rz4-upload-", 0), std::string::npos)
                 << entry.path();
+    }
+}
+
+// Every byte went, and the unit's answer to them did not come: the unit's own word on what it holds
+// under the image's name is said, never that the image went whole. A unit whose disk took only the
+// start of it holds that start, or (its cut temporary removed) nothing; a cut copy of ours the unit
+// will not delete is said with its reply. An image the unit did get whole is rebooted on.
+TEST_F(FirmwareUpdateTest, AnUploadTheUnitDidNotAnswerIsSaidByWhatTheUnitHolds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string holds;  ///< what the error text says after the failure; empty: rebooted
+        bool onUnit;        ///< the unit keeps a file under the image's name
+    };
+    const Bytes image = imageBytes(200000, 31);
+    const std::string size = std::to_string(image.size());
+    // The unit's disk takes 65536 bytes and the session closes where the STOR's answer was due.
+    const std::vector<std::string> cut = {"--disk-full", "451:65536", "--drop-at", "STOR"};
+    auto with = [](std::vector<std::string> a, std::vector<std::string> const& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"renaming unit", cut, FirmwareUpdate::kNotOnUnitText + std::string("."), false},
+        {"plain unit", with(cut, {"--plain"}), FirmwareUpdate::kNotOnUnitText + std::string("."), false},
+        {"plain unit that will not delete", with(cut, {"--plain", "--refuse-dele"}),
+         FirmwareUpdate::kShortCopyText + std::string("65536 of the ") + size + " bytes sent", true},
+        {"426 after every byte",
+         {"--refuse-stored", "426:0"},
+         FirmwareUpdate::kNotOnUnitText + std::string("."),
+         false},
+    };
+    // A file of another program's, so that a listing without the image says something.
+    rz4test::writeBytes(_temp / "unit/notes.txt", text("another program's"));
+    int n = 140;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(_temp / "unit/updRZ4Tar");
+        serveUnit(n++, c.options);
+        rz4test::writeBytes(_update->getImagePath(), image);
+        _events.clear();
+        run(PHASE_UPLOAD);
+        const std::string said = _update->getErrorText();
+        EXPECT_TRUE(reboots().empty());
+        EXPECT_EQ(said.rfind(FirmwareUpdate::kSentUnconfirmedText, 0), 0u) << said;
+        EXPECT_NE(said.find("; " + c.holds), std::string::npos) << said;
+        EXPECT_EQ(said.find("whole"), std::string::npos) << said;
+        EXPECT_EQ(said.find("peer"), std::string::npos) << said;
+        EXPECT_EQ(fs::exists(_temp / "unit/updRZ4Tar"), c.onUnit);
+        EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == image) << "the local image stays";
     }
 }
 
