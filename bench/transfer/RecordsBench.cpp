@@ -6,12 +6,12 @@
 // sweep before it), the peak memory of the process during it (VmHWM, reset before), the longest
 // stretch between two calls of the transfer's progress function (which draws the window's frames
 // while a transfer runs), and the time of reading the records at the start (leftovers()), which
-// runs without drawing. Counters "left" and "heard": records left after the start and commands
-// the unit heard.
+// runs without drawing. Counters "left", "heard" and "cuts_removed": records left after the start,
+// commands the unit heard, and cut uploads removed from the unit.
 //
 // WriteOneRecord: one record of a 16 MiB upload from memory: the time the calling thread spends in
-// making it (proofOfBytes() and begin(), as the upload's call site does), and the time until it is
-// on disk under its name.
+// proofOfBytes() (before the upload's connection) and in begin() (inside the transfer library's
+// callback, as the unit takes the STOR), and the time until it is on disk under its name.
 //
 // The transfers' transcript goes to standard error: send it elsewhere (2>/dev/null).
 #include <benchmark/benchmark.h>
@@ -26,6 +26,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/peers/FtpPeer.h"
@@ -104,6 +105,14 @@ public:
         return count;
     }
 
+    /// The cut uploads still on the unit.
+    int cutsOnUnit() const {
+        int count = 0;
+        for (auto const& entry : fs::directory_iterator(_temp / "unit/presets"))
+            count += entry.path().filename() != "Preset_100.preset";
+        return count;
+    }
+
     /// `count` records of 16 MiB uploads cut after their first MiB, as a killed run leaves them.
     void plant(int count) {
         for (int i = 1; i <= count; ++i) {
@@ -168,29 +177,34 @@ void StartWithRecords(benchmark::State& state) {
         settleWrites<UnitUploadRecords>(0);
         state.counters["left"] = static_cast<double>(scratch.recordsLeft());
         state.counters["heard"] = static_cast<double>(scratch.unit().commands().size() - heardBefore);
+        state.counters["cuts_removed"] = static_cast<double>(count - scratch.cutsOnUnit());
         state.ResumeTiming();
     }
 }
 
-BENCHMARK(StartWithRecords)->ArgName("records")->Arg(0)->Arg(30)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(StartWithRecords)->ArgName("records")->Arg(0)->Arg(3)->Arg(30)->Unit(benchmark::kSecond)->Iterations(1);
 
 void WriteOneRecord(benchmark::State& state) {
     Scratch scratch;
     std::string const sent = noise(kProofBytes, 99);
-    double callSeconds = 0;
+    double proofSeconds = 0;
+    double beginSeconds = 0;
     double onDiskSeconds = 0;
     int runs = 0;
     for (auto _ : state) {
         auto const began = Clock::now();
-        auto record = UnitUploadRecords::begin(
-            scratch.unit().host(), scratch.unit().port(), "presets/", "Preset_7.preset",
-            static_cast<long long>(sent.size()),
-            UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()));
+        UnitUploadRecords::Proof proof =
+            UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size());
+        auto const proven = Clock::now();
+        auto record = UnitUploadRecords::begin(scratch.unit().host(), scratch.unit().port(), "presets/",
+                                               "Preset_7.preset", static_cast<long long>(sent.size()),
+                                               std::move(proof));
         auto const called = Clock::now();
         settleWrites<UnitUploadRecords>(0);
         auto const onDisk = Clock::now();
         if (!record) throw std::runtime_error("no record was made");
-        callSeconds += std::chrono::duration<double>(called - began).count();
+        proofSeconds += std::chrono::duration<double>(proven - began).count();
+        beginSeconds += std::chrono::duration<double>(called - proven).count();
         onDiskSeconds += std::chrono::duration<double>(onDisk - began).count();
         ++runs;
         state.PauseTiming();
@@ -199,7 +213,8 @@ void WriteOneRecord(benchmark::State& state) {
         settleWrites<UnitUploadRecords>(0);
         state.ResumeTiming();
     }
-    state.counters["calling_thread_ms"] = callSeconds * 1000 / runs;
+    state.counters["proof_ms"] = proofSeconds * 1000 / runs;
+    state.counters["begin_ms"] = beginSeconds * 1000 / runs;
     state.counters["on_disk_ms"] = onDiskSeconds * 1000 / runs;
 }
 
