@@ -452,6 +452,8 @@ struct UnitUploadRecords::Record::Disk {
     std::string folder;   ///< the records' folder, ending in "/"
     long long held = 0;   ///< the bytes sent it keeps: from kHeldAt, or as hex from hexAt
     off_t hexAt = -1;     ///< a record of the fourth form that keeps bytes: where its hex begins
+    bool named = true;    ///< it has its name (the worker gives it once it is whole)
+    std::string temporary;  ///< until then, the name it is written under ("" for none)
     int queued = 0;       ///< jobs handed to the worker and not done yet
     bool goneAsked = false;
     bool letGo = false;
@@ -473,7 +475,7 @@ void removeDisk(Disk& disk) {
     if (disk.descriptor < 0) return;
     struct stat held {};
     struct stat named {};
-    if (::fstat(disk.descriptor, &held) == 0 && ::lstat(disk.path.c_str(), &named) == 0 &&
+    if (disk.named && ::fstat(disk.descriptor, &held) == 0 && ::lstat(disk.path.c_str(), &named) == 0 &&
         named.st_dev == held.st_dev && named.st_ino == held.st_ino)
         ::unlink(disk.path.c_str());
     closeDisk(disk);
@@ -497,39 +499,44 @@ void submit(std::shared_ptr<Disk> const& disk, std::function<void(Disk&)> job) {
     });
 }
 
-/// The worker's first write of a record that keeps the bytes sent: whole under `temporary` (the
-/// file open at disk's descriptor), then under its name, then to the disk. Past the cap of all
-/// records it keeps its fields alone.
-void writeHeld(Disk& disk, RecordText const& record, std::string const& bytes, std::string const& temporary) {
+/// The worker's first write of a record that keeps the bytes sent: whole in its file (of no name,
+/// or of `disk.temporary`), then under its name, then to the disk. Past the cap of all records it
+/// keeps its fields alone. An upload that ended well before (gone()) leaves nothing.
+void writeHeld(Disk& disk, RecordText const& record, std::string const& bytes) {
     int descriptor = -1;
     {
         std::lock_guard<std::mutex> held(disk.guard);
+        if (disk.goneAsked) return;
         descriptor = disk.descriptor;
-        if (disk.goneAsked) {
-            // The upload ended well before its record was written: nothing to keep.
-            ::unlink(temporary.c_str());
-            closeDisk(disk);
-            return;
-        }
     }
     unsigned long long const room = UnitUploadRecords::kAllRecordsBytes;
     unsigned long long const used = recordsBytesIn(disk.folder);
     bool const fits = used + static_cast<unsigned long long>(kHeldAt) + bytes.size() <= room;
     long long const held = fits ? static_cast<long long>(bytes.size()) : 0;
     std::string const fields = fieldsTextOf(record, held);
-    // Renamed once whole, before it is made durable: a run killed from here on leaves it whole.
     bool const written = writeAt(descriptor, fields.data(), fields.size(), 0) &&
-                         (held == 0 || writeAt(descriptor, bytes.data(), bytes.size(), kHeldAt)) &&
-                         std::rename(temporary.c_str(), disk.path.c_str()) == 0;
-    std::lock_guard<std::mutex> guard(disk.guard);
-    if (!written) {
-        ::unlink(temporary.c_str());
-        closeDisk(disk);
-        return;
+                         (held == 0 || writeAt(descriptor, bytes.data(), bytes.size(), kHeldAt));
+    {
+        std::lock_guard<std::mutex> guard(disk.guard);
+        if (disk.goneAsked) return;
+        // Named once whole, before it is made durable: a run killed from here on leaves it whole.
+        bool named = false;
+        if (written && disk.temporary.empty()) {
+            std::string const open = "/proc/self/fd/" + std::to_string(descriptor);
+            named = ::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, disk.path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        } else if (written) {
+            named = std::rename(disk.temporary.c_str(), disk.path.c_str()) == 0;
+        }
+        if (!named) {
+            if (!disk.temporary.empty()) ::unlink(disk.temporary.c_str());
+            closeDisk(disk);
+            return;
+        }
+        disk.named = true;
+        disk.held = held;
     }
     ::fsync(descriptor);
     syncFolder(disk.folder);
-    disk.held = held;
 }
 
 /// The worker's rewrite of a record's fields. One of the fourth form that keeps bytes is written
@@ -543,6 +550,7 @@ void rewriteFields(Disk& disk, RecordText const& record, std::string const& spar
     off_t hexAt = -1;
     {
         std::lock_guard<std::mutex> guard(disk.guard);
+        if (disk.goneAsked || !disk.named) return;
         descriptor = disk.descriptor;
         held = disk.held;
         hexAt = disk.hexAt;
@@ -747,10 +755,21 @@ void UnitUploadRecords::Record::gone() {
     if (!_disk) return;
     {
         std::lock_guard<std::mutex> held(_disk->guard);
-        if (_disk->queued > 0) {
-            _disk->goneAsked = true;
-        } else {
+        if (_disk->queued == 0) {
             removeDisk(*_disk);
+        } else {
+            // Its name goes now, so no later look at the folder finds it; its file closes once the
+            // worker is done with it.
+            _disk->goneAsked = true;
+            if (_disk->named) {
+                struct stat open {};
+                struct stat named {};
+                if (::fstat(_disk->descriptor, &open) == 0 && ::lstat(_disk->path.c_str(), &named) == 0 &&
+                    named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+                    ::unlink(_disk->path.c_str());
+            } else if (!_disk->temporary.empty()) {
+                ::unlink(_disk->temporary.c_str());
+            }
         }
     }
     _disk.reset();
@@ -829,13 +848,14 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
         return nullptr;
 
     std::string const base = where.back() == '/' ? where : where + "/";
-    // Written under the sweep's temporary pattern and locked before it is renamed to a record's
-    // name: no sweep ever sees a record half written, nor one of a live upload without its lock.
+    // Written in a file of no name, else under the sweep's temporary pattern, and locked before it
+    // gets a record's name: no sweep ever sees a record half written, nor one of a live upload
+    // without its lock. A file of no name leaves nothing when its run is killed.
     std::string temporary;
-    int descriptor = -1;
+    int descriptor = keepsBytes ? ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporary = base + fw::temporaryFileName();
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        descriptor = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0 && errno != EEXIST) return nullptr;
     }
     if (descriptor < 0) return nullptr;
@@ -844,19 +864,19 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
     disk->path = base + kRecordPrefix + fw::temporarySuffix();
     disk->folder = base;
     if (fw::flockUninterrupted(descriptor, LOCK_EX) != 0 || ::fchmod(descriptor, 0600) != 0) {
-        ::unlink(temporary.c_str());
+        if (!temporary.empty()) ::unlink(temporary.c_str());
         ::close(descriptor);
         return nullptr;
     }
     if (keepsBytes) {
         // The bytes go to the worker: the caller, an upload the unit just let begin, is not held.
+        disk->named = false;
+        disk->temporary = temporary;
         Proof kept = proof;
         kept.held = whole;
         kept.sourceOffset = kHeldAt;
         std::unique_ptr<Record> made(new Record(disk, host, port, unitFolder, name, whole, -1, 0, kept));
-        submit(disk, [record, bytes = std::move(bytes), temporary](Disk& on) {
-            writeHeld(on, record, bytes, temporary);
-        });
+        submit(disk, [record, bytes = std::move(bytes)](Disk& on) { writeHeld(on, record, bytes); });
         return made;
     }
     // A power cut must not lose the record of a file on its way to the unit: the record is on disk,

@@ -13,7 +13,8 @@
 // written whole by another client since, and shorter than ours, before this application's next
 // transfer to that unit (which removes leftovers first). The record is written whole
 // (a temporary name, then a rename) and held with an exclusive flock for as long as its Record
-// lives, so the lock ends with the upload's owner however that ends (a return, SIGKILL, a crash).
+// lives (and the worker still writes it), so the lock ends with the upload's owner however that
+// ends (a return, SIGKILL, a crash).
 // A record nobody holds is therefore a leftover: the file it names may still be on the unit, and no
 // live upload, of this copy or of another one sharing the folder, writes it. flock conflicts between
 // two descriptors of one process as well, so a sweep never takes this process's upload in flight.

@@ -579,7 +579,7 @@ TEST_F(UnitUploadRecordsTest, ARecordOfTheLastVersionWithItsBytesAsHexStillLoads
 // A run killed while its record of bytes is written leaves either no record or a whole one: never
 // one that names the unit's file with a part of the bytes sent.
 TEST_F(UnitUploadRecordsTest, ARunKilledWhileItsRecordIsWrittenLeavesNoHalfRecord) {
-    std::string const sent = unitpeer::noise(UnitUploadRecords::kKeptBytes, 31);
+    std::string const sent = unitpeer::noise(4u << 20, 31);
     for (int delayMs : {0, 3, 30}) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
