@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -356,15 +355,19 @@ unsigned long long recordsBytesIn(std::string const& folder) {
     return total;
 }
 
-class RecordWorker;
-RecordWorker& worker();
+/// True in a process forked from this one: a thread started after a fork of a process with threads
+/// is not safe, so such a process writes its records on the calling thread.
+std::atomic<bool> forkedChild{false};
+struct ForkWatch {
+    ForkWatch() { ::pthread_atfork(nullptr, nullptr, [] { forkedChild = true; }); }
+} const forkWatch;
 
 /// The records' own thread: writes what would hold the caller up, in the order it was handed over.
-/// At the process's end it writes what it still holds before the process goes. A process forked
-/// while it ran starts one of its own; what the parent had handed over stays the parent's.
+/// At the process's end it writes what it still holds before the process goes. A forked process
+/// writes on the calling thread, and what the parent had handed over stays the parent's.
 class RecordWorker {
 public:
-    RecordWorker() { ::pthread_atfork(nullptr, nullptr, [] { worker().forgetAfterFork(); }); }
+    RecordWorker() = default;
     RecordWorker(RecordWorker const&) = delete;
     RecordWorker& operator=(RecordWorker const&) = delete;
     ~RecordWorker() {
@@ -379,6 +382,10 @@ public:
     }
 
     void post(std::function<void()> job) {
+        if (forkedChild) {
+            job();
+            return;
+        }
         std::lock_guard<std::mutex> held(_guard);
         if (!_thread) {
             _thread = new std::thread([this] { run(); });
@@ -389,22 +396,9 @@ public:
     }
 
     void flush() {
-        if (_owner.load() != ::getpid()) return;
+        if (forkedChild || _owner.load() != ::getpid()) return;
         std::unique_lock<std::mutex> held(_guard);
         _idle.wait(held, [this] { return _jobs.empty() && !_busy; });
-    }
-
-    /// In the child of a fork: no thread of the parent runs here, and its guard may have been
-    /// held as the fork was made; the parent's jobs and thread are left to the parent.
-    void forgetAfterFork() {
-        new (&_guard) std::mutex;
-        new (&_wake) std::condition_variable;
-        new (&_idle) std::condition_variable;
-        new (&_jobs) std::deque<std::function<void()>>;
-        _busy = false;
-        _stopping = false;
-        _thread = nullptr;
-        _owner = 0;
     }
 
 private:

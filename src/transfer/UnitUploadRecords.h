@@ -47,7 +47,8 @@
 // the sizes that keep a whole file from being taken for the cut one; once the application has set its
 // places (setPlaces), only a name it uploads, in a folder it uploads to, within the size it sends.
 // Any thread; the folder is shared under a mutex, and a Record is used by one thread at a time. The
-// worker ends, with every record handed to it on disk, as the process ends.
+// worker ends, with every record handed to it on disk, as the process ends. A process forked from
+// this one writes its records on the calling thread.
 #pragma once
 
 #include <cstdint>

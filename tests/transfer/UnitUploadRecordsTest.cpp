@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/peers/FtpPeer.h"
@@ -580,25 +581,24 @@ TEST_F(UnitUploadRecordsTest, ARecordOfTheLastVersionWithItsBytesAsHexStillLoads
 // one that names the unit's file with a part of the bytes sent.
 TEST_F(UnitUploadRecordsTest, ARunKilledWhileItsRecordIsWrittenLeavesNoHalfRecord) {
     std::string const sent = unitpeer::noise(4u << 20, 31);
-    for (int delayMs : {0, 3, 30}) {
+    for (int delayMs : {0, 1, 3, 10, 30}) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         pid_t const child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
-            std::unique_ptr<Record> upload =
-                UnitUploadRecords::begin(kHost, kPort, "", "updRZ4Tar", static_cast<long long>(sent.size()),
-                                         bytesOf(sent));
-            char said = upload ? 'y' : 'n';
+            UnitUploadRecords::Proof proof = bytesOf(sent);
+            char said = 'y';
             if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+            std::unique_ptr<Record> upload = UnitUploadRecords::begin(
+                kHost, kPort, "", "updRZ4Tar", static_cast<long long>(sent.size()), std::move(proof));
             for (;;) ::pause();
         }
         ::close(ready[1]);
         char said = 0;
         ASSERT_EQ(::read(ready[0], &said, 1), 1);
         ::close(ready[0]);
-        EXPECT_EQ(said, 'y');
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
