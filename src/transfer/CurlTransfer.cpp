@@ -431,9 +431,10 @@ void CurlTransfer::logFailure() {
 
 void CurlTransfer::recordOwnNameUpload() {
     // The unit opened the file for our data: from here on a cut leaves a part of it there.
+    // The proof goes to the record whole: it is made afresh for each STOR.
     if (!isUploadToUnit() || _storeName != _unitName || _ownNameRecord || _sendSize == 0) return;
     _ownNameRecord = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _unitName,
-                                              static_cast<long long>(_sendSize), _ownNameProof);
+                                              static_cast<long long>(_sendSize), std::move(_ownNameProof));
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {

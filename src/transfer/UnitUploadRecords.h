@@ -13,7 +13,8 @@
 // written whole by another client since, and shorter than ours, before this application's next
 // transfer to that unit (which removes leftovers first). The record is written whole
 // (a temporary name, then a rename) and held with an exclusive flock for as long as its Record
-// lives, so the lock ends with the upload's owner however that ends (a return, SIGKILL, a crash).
+// lives (and the worker still writes it), so the lock ends with the upload's owner however that
+// ends (a return, SIGKILL, a crash).
 // A record nobody holds is therefore a leftover: the file it names may still be on the unit, and no
 // live upload, of this copy or of another one sharing the folder, writes it. flock conflicts between
 // two descriptors of one process as well, so a sweep never takes this process's upload in flight.
@@ -22,14 +23,32 @@
 // (Proof): the bytes sent, for a small file such as a preset, or the local file they were sent
 // from with the digest of what was sent from it, for an image. The unit's file is ours only where
 // every byte it holds is the byte sent there (UnitCleanup, UnitFileJudgement); a record with no
-// proof, or whose local file changed, proves nothing. Records of earlier forms load without one.
+// proof, or whose local file changed, proves nothing. Records of earlier forms load without one
+// (a record of the fourth form, the bytes as hex, loads with them, read only when compared).
+// A record keeps the bytes sent as they are, after its fields, and costs what it holds: all
+// records together keep at most kAllRecordsBytes of them. Past that a record keeps its fields
+// alone, and the file it names, which it can no longer prove ours, is spared. A start reads the
+// fields and nothing more; the bytes are read, a part at a time, only by a comparison that needs
+// them (openSource()).
+// A record that keeps bytes is written on the records' own worker thread, never on the caller's:
+// begin() only makes and locks the file it is written to. The worker writes it whole under a
+// temporary name, renames it to a record's name and then makes it durable, so a run killed while
+// it writes leaves no half record, and one killed later leaves a whole one. Such a record is begun
+// once the unit took the STOR, and its data goes without waiting for the disk: a run killed
+// within the few milliseconds of that write (or a power cut before it reached the disk) leaves
+// the unit's file with no record, and a file no record names is never touched: it stays under the
+// target's own name, as any failed upload's file may, until the next upload to that name
+// replaces it. A record without bytes (a temporary name's, an image's) is small and is on disk
+// before begin() returns, so a temporary name is recorded before its STOR goes.
 // A record also counts the starts that reached the unit and could not decide it (countStart): the
 // second such start drops it.
 // Records are read as untrusted: only a plain name (no "/", no control byte, no leading dot but our
 // temporary prefix) in a plain folder ever comes out of one, and a name of the target's own only with
 // the sizes that keep a whole file from being taken for the cut one; once the application has set its
 // places (setPlaces), only a name it uploads, in a folder it uploads to, within the size it sends.
-// Any thread; the folder is shared under a mutex, and a Record is used by one thread at a time.
+// Any thread; the folder is shared under a mutex, and a Record is used by one thread at a time. The
+// worker ends, with every record handed to it on disk, as the process ends. A process forked from
+// this one writes its records on the calling thread.
 #pragma once
 
 #include <cstdint>
@@ -69,13 +88,20 @@ public:
     // --- What proves a file ours ---
     /// The most bytes a record keeps of a file sent from memory.
     static constexpr size_t kKeptBytes = 16u << 20;
+    /// The most bytes all records of the folder together keep of what was sent: four records of
+    /// the largest, or over 600 of the largest preset (100000 bytes), where a start seldom finds
+    /// more than one; it bounds the folder's disk and what one start may read back to compare.
+    static constexpr unsigned long long kAllRecordsBytes = 64ull << 20;
     /// What a comparison of every byte with the unit's file needs: the bytes sent (a small file), or
     /// the local file they were sent from, where they start in it and their digest (SHA-1, hex).
+    /// A record read back holds the bytes sent in its own file instead (`held` of them, from
+    /// `sourceOffset` of the file openSource() opens).
     struct Proof {
         std::string bytes;
         std::string sourcePath;
         long long sourceOffset = 0;
         std::string sourceDigest;
+        long long held = 0;
     };
     /// The proof of `size` bytes sent from memory: the bytes, when at most kKeptBytes; else none.
     static Proof proofOfBytes(unsigned char const* bytes, size_t size);
@@ -92,6 +118,9 @@ public:
     static void setFolder(std::string const& folder);
     /// The folder set, "" when none.
     static std::string folder();
+    /// Waits until every record handed to the worker is written (or could not be), and every
+    /// record let go while it was written is unlocked.
+    static void flush();
 
     /// One upload's record, locked while this object lives. Not copyable; one thread at a time.
     class Record {
@@ -117,27 +146,33 @@ public:
         long long wholeSize() const { return _wholeSize; }
         /// For a name of the target's own: the size the unit listed for the cut file, -1 until known.
         long long cutSize() const { return _cutSize; }
-        /// Records the size the unit lists for the cut file (0 up to below the whole size); false
-        /// when it could not be written or is no cut size.
+        /// Records the size the unit lists for the cut file (0 up to below the whole size), on the
+        /// worker; false when the record is gone or it is no cut size.
         bool setCutSize(long long size);
-        /// For a name of the target's own: what proves the unit's file ours.
+        /// For a name of the target's own: what proves the unit's file ours. A record read back
+        /// never carries the bytes sent: openSource() reads them where they are kept.
         Proof const& proof() const { return _proof; }
         /// The starts that reached the unit and could not decide the record.
         int starts() const { return _starts; }
-        /// One more start reached the unit and could not decide it; the count now.
+        /// One more start reached the unit and could not decide it; the count now (written on the
+        /// worker).
         int countStart();
-        /// The local file of the proof, opened, when it still holds the very bytes sent (the
-        /// caller closes it); -1 otherwise.
+        /// The file that holds the bytes sent from the proof's sourceOffset on, opened (the caller
+        /// closes it): the local file of the proof, when it still holds the very bytes sent, or the
+        /// record's own, when it keeps every byte sent; -1 otherwise (no proof, or a record past
+        /// the cap, which proves nothing).
         int openSource() const;
+
+        /// The record's file on disk, shared with the worker that writes it.
+        struct Disk;
 
     private:
         friend class UnitUploadRecords;
-        Record(int descriptor, std::string path, std::string host, long port, std::string unitFolder,
+        Record(std::shared_ptr<Disk> disk, std::string host, long port, std::string unitFolder,
                std::string name, long long wholeSize, long long cutSize, int starts, Proof proof);
         bool rewrite(long long cutSize, int starts);
 
-        int _descriptor;    ///< open on the record file, holding its exclusive lock; -1 once gone
-        std::string _path;  ///< the record file
+        std::shared_ptr<Disk> _disk;  ///< the file, holding its exclusive lock until let go
         std::string _host;
         long _port;
         std::string _unitFolder;
@@ -152,6 +187,8 @@ public:
     /// Writes and locks the record of an upload of `wholeSize` bytes to `unitFolder` + `name` on
     /// host:port: before the STOR of a temporary name, and, for a name of the target's own, once the
     /// unit took the STOR (its size must be above 0, with what proves the unit's file ours, `proof`).
+    /// A proof of bytes is written on the worker (the call only makes and locks the file); any
+    /// other record is on disk when it returns.
     /// Null when no folder is set, when the record cannot be written, or when the name is no
     /// isRecordName(), the folder no isUnitFolder(), the place none the application uploads to, the
     /// proof none of that size, or the host holds CR, LF or NUL.
@@ -162,7 +199,8 @@ public:
                                          std::string const& name, long long wholeSize);
     /// The records of host:port that no live upload holds, each now locked for the caller, who
     /// removes the file from the unit and calls gone(), or drops the Record to try again later.
-    /// Empty when no folder is set. A damaged record (no regular file of ours, too long, not in the
-    /// record's form) is never returned; one that is a regular file of ours is removed.
+    /// Empty when no folder is set. Only the records' fields are read. A damaged record (no regular
+    /// file of ours, too long, not in the record's form, holding fewer or more bytes than it says)
+    /// is never returned; one that is a regular file of ours is removed.
     static std::vector<std::unique_ptr<Record>> leftovers(std::string const& host, long port);
 };

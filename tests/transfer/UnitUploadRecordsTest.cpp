@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,10 +19,15 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "tests/peers/FtpPeer.h"
 #include "tests/support/TempDir.h"
 #include "tests/transfer/UnitPeerLog.h"
+#include "transfer/CurlTransfer.h"
+#include "transfer/TransferLimits.h"
+#include "transfer/UnitAbilities.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace {
@@ -114,6 +120,17 @@ UnitUploadRecords::Proof bytesOf(std::string const& sent) {
     return UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size());
 }
 
+/// The bytes sent as a record keeps them, read where openSource() finds them; "" when it proves
+/// nothing.
+std::string keptBytes(Record const& record) {
+    int const source = record.openSource();
+    if (source < 0) return "";
+    std::string bytes(static_cast<size_t>(record.wholeSize()), '\0');
+    ssize_t const n = ::pread(source, bytes.data(), bytes.size(), record.proof().sourceOffset);
+    ::close(source);
+    return n == static_cast<ssize_t>(bytes.size()) ? bytes : "";
+}
+
 // A record of an upload under the target's own name keeps what a comparison of every byte needs:
 // the bytes sent, or the local file with the digest of what was sent from it. A record with
 // nothing to compare with is never written; a local file changed since proves nothing.
@@ -139,8 +156,11 @@ TEST_F(UnitUploadRecordsTest, ARecordUnderTheTargetsOwnNameKeepsWhatEveryByteIsC
     EXPECT_EQ(taken[0]->wholeSize(), 5000);
     EXPECT_EQ(taken[0]->cutSize(), 400) << "the cut size lasts past the process";
     EXPECT_EQ(taken[0]->starts(), 1) << "so does the count of starts";
-    EXPECT_EQ(taken[0]->proof().bytes, sent) << "so do the bytes sent";
+    EXPECT_TRUE(taken[0]->proof().bytes.empty()) << "a start reads no bytes sent";
+    EXPECT_EQ(keptBytes(*taken[0]), sent) << "they are read when a comparison asks";
     taken.clear();
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_LE(fs::file_size(dir.file(*entries().begin())), 4096u + sent.size()) << "kept as they are";
 
     // An image: its local file and the digest of what was sent from it, from where sending began.
     std::string const image = "head" + unitpeer::noise(UnitUploadRecords::kKeptBytes + 1000, 3);
@@ -412,6 +432,11 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         size_t const from = text.find("source=");
         return text.substr(0, from) + proof + "\n";
     };
+    // `fields` keeping `bytes` after them, where a record keeps the bytes sent.
+    auto keeping = [](std::string fields, std::string const& bytes, char pad = '\n') {
+        fields.resize(4096, pad);
+        return fields + bytes;
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -444,17 +469,28 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         {"a name with a control byte", replaced(sound + "\nwhole=-1", "Club\x1bNight\nwhole=9")},
         {"a name with a NUL", replaced(sound + "\nwhole=-1", std::string("Club\0Night\nwhole=9", 19))},
         {"a folder from the root", replaced("Presets/", "/etc/")},
-        {"bytes for a temporary name", replaced("bytes=", "bytes=00")},
-        {"a user's file without a proof", replaced(sound + "\nwhole=-1", "Club Night\nwhole=1")},
-        {"bytes of another size", ownName("9", "bytes=00")},
-        {"bytes that are no hex", ownName("1", "bytes=0g")},
+        {"bytes for a temporary name", keeping(replaced("held=0", "held=4"), "abcd")},
+        {"bytes of another size", keeping(ownName("9", "source=\noffset=0\ndigest=\nheld=4"), "abcd")},
+        {"fewer bytes than it says", keeping(ownName("5", "source=\noffset=0\ndigest=\nheld=5"), "abcd")},
+        {"more bytes than it says", keeping(ownName("4", "source=\noffset=0\ndigest=\nheld=4"), "abcde")},
+        {"bytes with no fields padding before them",
+         ownName("4", "source=\noffset=0\ndigest=\nheld=4") + "abcd"},
+        {"fields padded with another byte",
+         keeping(ownName("4", "source=\noffset=0\ndigest=\nheld=4"), "abcd", ' ')},
+        {"bytes beside a local file",
+         keeping(ownName("4", "source=/image\noffset=0\ndigest=" + std::string(40, 'a') + "\nheld=4"),
+                 "abcd")},
         {"a local file that is no absolute path",
-         ownName("1", "source=image\noffset=0\ndigest=" + std::string(40, 'a') + "\nbytes=")},
+         ownName("1", "source=image\noffset=0\ndigest=" + std::string(40, 'a') + "\nheld=0")},
         {"a count of starts that is no number", replaced("starts=0", "starts=x")},
+        {"a count of bytes that is no number", replaced("held=0", "held=x")},
         {"the first form with a user's file",
-         replaced("rz4control unit upload 4", "rz4control unit upload 1")
+         replaced("rz4control unit upload 5", "rz4control unit upload 1")
              .replace(genuine.find("name="), std::string::npos, "name=Club Night\n")},
-        {"the first form with sizes", replaced("rz4control unit upload 4", "rz4control unit upload 1")},
+        {"the first form with sizes", replaced("rz4control unit upload 5", "rz4control unit upload 1")},
+        {"the fourth form with its hex missing", replaced("rz4control unit upload 5", "rz4control unit upload 4")},
+        {"the fourth form with hex of another size",
+         ownName("9", "source=\noffset=0\ndigest=\nbytes=00").replace(0, 24, "rz4control unit upload 4")},
     };
     // Named as records are: the sound one's name with other hex digits.
     std::string const recordPrefix = soundFile.substr(0, soundFile.size() - 16);
@@ -499,6 +535,130 @@ TEST_F(UnitUploadRecordsTest, AnUploadWhoseRecordCouldNotBeReadBackGetsNone) {
     UnitUploadRecords::setFolder(dir.file("missing"));
     EXPECT_EQ(UnitUploadRecords::begin(kHost, kPort, "", name, -1), nullptr);
     EXPECT_TRUE(UnitUploadRecords::leftovers(kHost, kPort).empty());
+}
+
+// A record of the last version's form keeps the bytes sent as hex. It still loads, its hex read only
+// when a comparison asks, and still proves them; rewritten, it takes the present form, bytes and
+// all. Hex that is no hex loads but proves nothing.
+TEST_F(UnitUploadRecordsTest, ARecordOfTheLastVersionWithItsBytesAsHexStillLoadsAndProves) {
+    std::string const sent = unitpeer::noise(3000, 21);
+    static char const digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : sent) hex += std::string{digits[c >> 4], digits[c & 15]};
+    auto lastVersion = [&](std::string const& name, std::string const& bytes) {
+        return "rz4control unit upload 4\nhost=" + std::string(kHost) + "\nport=" + std::to_string(kPort) +
+               "\nfolder=presets/\nname=" + name + "\nwhole=3000\ncut=1200\nstarts=0\nsource=\noffset=0\n" +
+               "digest=\nbytes=" + bytes + "\n";
+    };
+    write(dir.file("upload-00000000000000b1"), lastVersion("Preset_5.preset", hex));
+    std::string damaged = hex;
+    damaged[2000] = 'x';
+    write(dir.file("upload-00000000000000b2"), lastVersion("Preset_6.preset", damaged));
+
+    std::map<std::string, std::unique_ptr<Record>> taken;
+    for (auto& record : UnitUploadRecords::leftovers(kHost, kPort)) taken[record->name()] = std::move(record);
+    ASSERT_EQ(taken.size(), 2u);
+    Record& kept = *taken["Preset_5.preset"];
+    EXPECT_TRUE(kept.proof().bytes.empty()) << "a start reads no bytes sent";
+    EXPECT_EQ(kept.proof().held, 3000);
+    EXPECT_EQ(kept.cutSize(), 1200);
+    EXPECT_EQ(keptBytes(kept), sent);
+    EXPECT_EQ(keptBytes(*taken["Preset_6.preset"]), "") << "hex that is no hex proves nothing";
+
+    for (auto& [name, record] : taken) record->countStart();
+    taken.clear();
+    UnitUploadRecords::flush();
+    EXPECT_EQ(read(dir.file("upload-00000000000000b1")).substr(0, 25), "rz4control unit upload 5\n");
+    EXPECT_EQ(fs::file_size(dir.file("upload-00000000000000b1")), 4096u + sent.size());
+    for (auto& record : UnitUploadRecords::leftovers(kHost, kPort)) {
+        EXPECT_EQ(record->starts(), 1) << record->name();
+        EXPECT_EQ(record->cutSize(), 1200) << record->name();
+        EXPECT_EQ(keptBytes(*record), record->name() == "Preset_5.preset" ? sent : "") << record->name();
+    }
+}
+
+// A run killed while its record of bytes is written leaves either no record or a whole one: never
+// one that names the unit's file with a part of the bytes sent.
+TEST_F(UnitUploadRecordsTest, ARunKilledWhileItsRecordIsWrittenLeavesNoHalfRecord) {
+    std::string const sent = unitpeer::noise(4u << 20, 31);
+    for (int delayMs : {0, 1, 3, 10, 30}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t const child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            UnitUploadRecords::Proof proof = bytesOf(sent);
+            char said = 'y';
+            if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+            std::unique_ptr<Record> upload = UnitUploadRecords::begin(
+                kHost, kPort, "", "updRZ4Tar", static_cast<long long>(sent.size()), std::move(proof));
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char said = 0;
+        ASSERT_EQ(::read(ready[0], &said, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        for (std::string const& name : entries())
+            if (name.compare(0, 7, "upload-") == 0)
+                EXPECT_EQ(fs::file_size(dir.file(name)), 4096u + sent.size()) << "killed after " << delayMs << " ms";
+        std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
+        ASSERT_LE(taken.size(), 1u);
+        if (!taken.empty()) EXPECT_TRUE(keptBytes(*taken[0]) == sent) << "killed after " << delayMs << " ms";
+        for (auto& record : taken) record->gone();
+        for (std::string const& name : entries()) fs::remove(dir.file(name));
+    }
+}
+
+// All records together keep at most kAllRecordsBytes of what was sent. A record past that keeps its
+// fields alone: it loads, but proves nothing, so the start spares the file it names, where the
+// record within the cap has its cut removed.
+TEST_F(UnitUploadRecordsTest, ARecordPastTheCapKeepsNoBytesAndTheFileItNamesIsSpared) {
+    fs::create_directories(dir.file("unit/presets"));
+    TransferLimits::setOverride(TransferLimits());
+    rz4test::FtpPeer unit("127.0.28.61", dir.file("unit"), {});
+    std::string const proven = unitpeer::noise(3000, 41);
+    std::string const capped = unitpeer::noise(3000, 42);
+    ASSERT_NE(UnitUploadRecords::begin(unit.host(), unit.port(), "presets/", "Preset_1.preset", 3000, bytesOf(proven)),
+              nullptr);
+    UnitUploadRecords::flush();
+    // Another record takes all the room but a little (its file sparse: what counts is its size).
+    std::string const filler = dir.file("upload-00000000000000f0");
+    write(filler, "");
+    fs::resize_file(filler, UnitUploadRecords::kAllRecordsBytes - (4096 + 3000) - 5000);
+    ASSERT_NE(UnitUploadRecords::begin(unit.host(), unit.port(), "presets/", "Preset_2.preset", 3000, bytesOf(capped)),
+              nullptr);
+    UnitUploadRecords::flush();
+    fs::remove(filler);
+    for (std::string const& name : entries())
+        if (name.compare(0, 7, "upload-") == 0) EXPECT_LE(fs::file_size(dir.file(name)), 4096u + 3000u) << name;
+
+    {
+        std::map<std::string, std::unique_ptr<Record>> taken;
+        for (auto& record : UnitUploadRecords::leftovers(unit.host(), unit.port())) taken[record->name()] = std::move(record);
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_EQ(keptBytes(*taken["Preset_1.preset"]), proven);
+        EXPECT_EQ(taken["Preset_2.preset"]->proof().held, 0);
+        EXPECT_EQ(taken["Preset_2.preset"]->openSource(), -1) << "past the cap a record proves nothing";
+    }
+
+    // The unit holds the start of each, as cut uploads leave them.
+    write(dir.file("unit/presets/Preset_1.preset"), proven.substr(0, 1000));
+    write(dir.file("unit/presets/Preset_2.preset"), capped.substr(0, 1000));
+    UnitAbilities::forgetAllForTests();
+    std::string listing;
+    auto list = CurlTransfer::unit(nullptr, unit.host(), unit.port(), "presets/", TransferLimits::listing());
+    list->listNamesOnly();
+    list->receiveListingInto(listing);
+    ASSERT_EQ(list->perform(), CurlTransfer::Outcome::Done) << list->failureText();
+    EXPECT_FALSE(fs::exists(dir.file("unit/presets/Preset_1.preset"))) << "the cut proven ours goes";
+    EXPECT_EQ(read(dir.file("unit/presets/Preset_2.preset")), capped.substr(0, 1000)) << "the other is spared";
+    EXPECT_TRUE(UnitUploadRecords::leftovers(unit.host(), unit.port()).empty());
 }
 
 }  // namespace
