@@ -16,6 +16,7 @@
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitUpload.h"
 
 // The upload worker (phase 4): the image sent to the unit, the unit asked what it holds
 // (FirmwareUpdateUnitImage.cpp), and the reboot on the very bytes sent.
@@ -102,7 +103,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     transfer->sendFile(image.get(), job.imageSize);
     transfer->onProgress(
         [&job](long long done, long long total) { return Callbacks::progress(job, done, total); });
-    if (transfer->perform() != CurlTransfer::Outcome::Done) {
+    UnitUpload upload(*transfer);
+    if (upload.perform() != CurlTransfer::Outcome::Done) {
         // The transfer has deleted what reached the unit, so no half image stays there.
         if (isEnding()) diag::info("The firmware upload was cut: the application ends");
         // Cancelled before its first byte went: the screen has ended the update already.

@@ -14,6 +14,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlTransfer.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitReplies.h"
@@ -73,8 +74,8 @@ protected:
 };
 
 // The unit fills its disk while the data still flows: it closes the data connection and says why
-// on the control connection, which the transfer library leaves unread. The screen says the unit's
-// reason every time, nothing is tried again under the target's own name, the cut file is removed
+// on the control connection, which the transfer library leaves unread. A full disk may pass (a
+// second try is worth it). The screen says the unit's reason every time, nothing is tried again under the target's own name, the cut file is removed
 // and, the removal confirmed, no record stays.
 TEST_F(UnitOutcomeTest, ADiskThatFillsDuringTheDataSaysTheUnitsReasonAndLeavesNothingOfOurs) {
     struct Case {
@@ -96,20 +97,20 @@ TEST_F(UnitOutcomeTest, ADiskThatFillsDuringTheDataSaysTheUnitsReasonAndLeavesNo
         {"552",
          "127.0.66.2",
          {"--disk-full", "552:262144"},
-         Outcome::Refused,
+         Outcome::Failed,
          "the unit refused: 552 Quota exceeded.",
          slotBefore},
         {"552, session closed",
          "127.0.66.3",
          {"--disk-full", "552:262144:close"},
-         Outcome::Refused,
+         Outcome::Failed,
          "the unit refused: 552 Quota exceeded.",
          slotBefore},
         // A plain unit takes it under the target's own name: the cut file is removed with it.
         {"552, plain unit",
          "127.0.66.4",
          {"--disk-full", "552:262144", "--plain"},
-         Outcome::Refused,
+         Outcome::Failed,
          "the unit refused: 552 Quota exceeded.",
          {}},
     };
@@ -119,7 +120,7 @@ TEST_F(UnitOutcomeTest, ADiskThatFillsDuringTheDataSaysTheUnitsReasonAndLeavesNo
             serve(c.host, c.options);
             auto sent = upload("Preset_7.preset");
             sent->send(bytes.data(), bytes.size());
-            EXPECT_EQ(sent->perform(), c.outcome) << c.name << ": " << sent->failureText();
+            EXPECT_EQ(UnitUpload(*sent).perform(), c.outcome) << c.name << ": " << sent->failureText();
             EXPECT_EQ(sent->failureText(), c.failure) << c.name;
             sent.reset();
             EXPECT_EQ(stores().size(), 1u) << c.name << ": the upload goes once";
@@ -153,7 +154,7 @@ TEST_F(UnitOutcomeTest, AStoreRefusedForTheStorageOrABusyFileFailsWithTheUnitsRe
             std::string const preset = "a preset";
             auto sent = upload(name);
             sent->send(preset.data(), preset.size());
-            EXPECT_NE(sent->perform(), Outcome::Done) << c.name;
+            EXPECT_NE(UnitUpload(*sent).perform(), Outcome::Done) << c.name;
             EXPECT_EQ(sent->failureText(), std::string("the unit refused: ") + c.code + " " + c.text)
                 << c.name;
         }
@@ -181,7 +182,7 @@ TEST_F(UnitOutcomeTest, ARenameWhoseAnswerWasLostIsDoneWhenTheUnitHoldsExactlyWh
         } else {
             sent->send(bytes.data(), bytes.size());
         }
-        EXPECT_EQ(sent->perform(), Outcome::Done) << fromFile << ": " << sent->failureText();
+        EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Done) << fromFile << ": " << sent->failureText();
         sent.reset();
         if (file) std::fclose(file);
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << fromFile;
