@@ -174,13 +174,10 @@ UnitUpload::Sent UnitUpload::sendOnce(bool temporary, Cut& cut) {
                                      Way::Refused
                              ? Sent::WayRefused
                              : Sent::Failed;
-        // A refusal for good leaves the unit's file as it was. One that came once the unit may have
-        // made the file (a data connection refused or lost, a passing trouble) has the unit asked
-        // about the name: some servers make and empty the file before they refuse the data.
-        unitreplies::Meaning const meaning = unitreplies::meaningOf(storeReply, t.lastRefusalLine());
-        bool const mayHaveMade = storeRefused && t.peerReached() &&
-                                 (storeReply == 425 || storeReply == 426 ||
-                                  (temporary && meaning == unitreplies::Meaning::Passing));
+        // A refusal of the name or of the moment leaves the unit's file as it was. A data
+        // connection refused or lost once the unit took the STOR has the unit asked about the name:
+        // some servers make (and empty) the file before they refuse the data.
+        bool const mayHaveMade = storeRefused && t.peerReached() && (storeReply == 425 || storeReply == 426);
         if (!mayHaveMade) {
             if (record) record->gone();
             return way;
@@ -253,10 +250,15 @@ UnitUpload::Sent UnitUpload::settleCut(Sent sent, Cut& cut) {
         // STOR or RNFR answer (unless a cancel came meanwhile).
         cut.storeAnswerLost = !_removalCancelled;
     }
-    if (cut.storeAnswerLost && renameWhole(cleanup, cut, deadline, false)) return Sent::Done;
+    Clock::time_point removalDeadline = deadline;
+    if (cut.storeAnswerLost) {
+        if (renameWhole(cleanup, cut, deadline, false)) return Sent::Done;
+        // A rename the unit let run to the bound leaves the removal a bound of its own.
+        removalDeadline = std::max(deadline, TransferLimits::commandDeadlineFromNow());
+    }
     // A cut upload must never pass for the unit's file, nor stay on the unit.
     UnitCleanup::Removal const removal =
-        cleanup.removeCut(t.unitFolder(), cut.name, deadline, cut.storeEnded, cut.record.get());
+        cleanup.removeCut(t.unitFolder(), cut.name, removalDeadline, cut.storeEnded, cut.record.get());
     if (removal == UnitCleanup::Removal::Whole) {
         // The unit holds every byte sent under that name: under the target's own name the upload
         // is done; a temporary is renamed onto the target.

@@ -14,10 +14,11 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlTransfer.h"
-#include "transfer/UnitUpload.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitReplies.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace fs = std::filesystem;
@@ -182,7 +183,9 @@ TEST_F(UnitOutcomeTest, ARenameWhoseAnswerWasLostIsDoneWhenTheUnitHoldsExactlyWh
         } else {
             sent->send(bytes.data(), bytes.size());
         }
-        EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Done) << fromFile << ": " << sent->failureText();
+        UnitUpload way(*sent);
+        EXPECT_EQ(way.perform(), Outcome::Done) << fromFile << ": " << sent->failureText();
+        EXPECT_TRUE(way.unitHoldsAll()) << fromFile;
         sent.reset();
         if (file) std::fclose(file);
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << fromFile;
@@ -190,6 +193,70 @@ TEST_F(UnitOutcomeTest, ARenameWhoseAnswerWasLostIsDoneWhenTheUnitHoldsExactlyWh
         EXPECT_EQ(recordsLeft(), 0u) << fromFile;
         EXPECT_EQ(stores(), std::vector<std::string>{"STOR <temporary>"}) << fromFile << ": sent once";
     }
+}
+
+// A server that makes (and empties) the file before it refuses the data connection: the unit is
+// asked about the name, what is ours is removed, no record stays, and the screen has the unit's
+// own reply, never the transfer library's words nor a claim that the unit holds the file.
+TEST_F(UnitOutcomeTest, AStoreRefusedOnceTheFileWasMadeLeavesNothingOfOursAndSaysTheUnitsReply) {
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        std::vector<std::string> onUnit;
+    };
+    const Case cases[] = {
+        {"temporary name", "127.0.66.30", {"--refuse-data-after-create"}, {"Preset_7.preset"}},
+        // Under its own name the slot was emptied by the server: that empty start is ours.
+        {"own name", "127.0.66.31", {"--refuse-data-after-create", "--plain"}, {}},
+    };
+    for (Case const& c : cases) {
+        serve(c.host, c.options);
+        std::string const preset = "a preset of ours";
+        auto sent = upload("Preset_7.preset");
+        sent->send(preset.data(), preset.size());
+        UnitUpload way(*sent);
+        EXPECT_EQ(way.perform(), Outcome::Failed) << c.name;
+        EXPECT_EQ(sent->failureText(), "the unit answered 425 Security: Bad IP connecting.") << c.name;
+        EXPECT_FALSE(way.unitHoldsAll()) << c.name;
+        sent.reset();
+        EXPECT_EQ(onUnit(), c.onUnit) << c.name;
+        if (!c.onUnit.empty())
+            EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before") << c.name;
+        EXPECT_EQ(recordsLeft(), 0u) << c.name;
+        EXPECT_EQ(stores().size(), 1u) << c.name;
+    }
+}
+
+// A unit that takes the connection and closes it before its greeting is said so, for a listing and
+// for an upload (whose first session asks whether the unit renames), and a second try may pass.
+TEST_F(UnitOutcomeTest, ASessionClosedBeforeItsGreetingIsSaidAsWhatTheUnitDid) {
+    for (bool uploading : {false, true}) {
+        serve(uploading ? "127.0.66.33" : "127.0.66.32", {"--close-before-greeting", "1"});
+        std::string const preset = "a preset";
+        auto sent = upload(uploading ? "Preset_7.preset" : "");
+        if (uploading) sent->send(preset.data(), preset.size());
+        EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Failed) << uploading;
+        EXPECT_EQ(sent->failureText(), "the unit closed the connection before greeting") << uploading;
+        EXPECT_TRUE(CurlTransfer::worthRetrying(sent->outcome())) << uploading;
+        EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Done) << uploading << ": " << sent->failureText();
+    }
+}
+
+// In a batch of questions each reply is read with its own words: "550 File busy." to one SIZE is
+// no absence, whatever the next reply says, on a unit whose SIZE answers for the files it holds.
+TEST_F(UnitOutcomeTest, EachReplyOfABatchIsReadWithItsOwnWords) {
+    serve("127.0.66.34", {"--refuse-file", "Busy.preset", "--refusal", "File busy."});
+    std::ofstream(_temp / "ftp/presets/Busy.preset") << "held";
+    UnitFileJudgement judge(nullptr, _peer->host(), static_cast<long>(_peer->port()));
+    std::vector<UnitFileJudgement::Said> const said =
+        judge.sizes("presets/", {"Preset_7.preset", "Busy.preset", "None.preset"},
+                    TransferLimits::commandDeadlineFromNow());
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[0].holds, UnitFileJudgement::Holds::Yes);
+    EXPECT_EQ(said[1].holds, UnitFileJudgement::Holds::Unknown) << said[1].why;
+    EXPECT_EQ(said[1].why, "SIZE answered 550 File busy.");
+    EXPECT_EQ(said[2].holds, UnitFileJudgement::Holds::No) << said[2].why;
 }
 
 // What a negative reply to each step of the temporary way says of it.
