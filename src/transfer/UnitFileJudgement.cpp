@@ -21,10 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsLeftUntil(Clock::time_point deadline) {
-    return std::chrono::duration<double>(deadline - Clock::now()).count();
-}
-
 bool isDotName(std::string const& name) {
     return !name.empty() && name[0] == '.';
 }
@@ -89,7 +85,11 @@ UnitFileJudgement::Said UnitFileJudgement::size(std::string const& folder, std::
                                                 Clock::time_point deadline) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limitsUntil(deadline));
     run->askSizeOnly();
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
+    run->onProgress([this](long long, long long) {
+        // A cancel lets the question end within its deadline: what a cancel leaves to do.
+        keepDrawing();
+        return true;
+    });
     CurlTransfer::Outcome const outcome = run->perform();
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
@@ -133,7 +133,7 @@ UnitFileJudgement::Said UnitFileJudgement::presence(std::string const& folder, s
                                                     Clock::time_point deadline) {
     Said const bySize = size(folder, name, deadline);
     // A cancel asked meanwhile lets the question end within its deadline: what a cancel leaves to do.
-    if (bySize.holds != Holds::Unknown || secondsLeftUntil(deadline) <= 0) return bySize;
+    if (bySize.holds != Holds::Unknown || TransferLimits::secondsUntil(deadline) <= 0) return bySize;
     Said byListing = listed(folder, name, deadline);
     if (byListing.holds == Holds::Unknown && byListing.why.empty()) byListing.why = bySize.why;
     byListing.answered = byListing.answered || bySize.answered;
@@ -284,7 +284,7 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
                 covers = covers && unitftp::find(all, entry.name).present;
             if (covers) break;
         }
-        if (secondsLeftUntil(deadline) <= 0) break;
+        if (TransferLimits::secondsUntil(deadline) <= 0) break;
         Listing listing;
         listing.form = form;
         auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
@@ -294,7 +294,11 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
             run->listWith(form);
         }
         run->receiveListingInto(listing.text);
-        run->onProgress([this](long long, long long) { return keepDrawing(); });
+        run->onProgress([this](long long, long long) {
+            // A cancel lets the question end within its deadline: what a cancel leaves to do.
+            keepDrawing();
+            return true;
+        });
         CurlTransfer::Outcome const outcome = run->perform();
         view.answered = view.answered || run->peerAnswered();
         listing.came = outcome == CurlTransfer::Outcome::Done;
@@ -325,7 +329,11 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
     run->discardReceived();
     // Each may fail without failing the others: its answer is read from its reply.
     for (std::string const& command : commands) run->commandAfter("*" + command);
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
+    run->onProgress([this](long long, long long) {
+        // A cancel lets the question end within its deadline: what a cancel leaves to do.
+        keepDrawing();
+        return true;
+    });
     CurlTransfer::Outcome const outcome = run->perform();
     // Cut short, the session may still owe a reply: the transfer after these must not read it.
     if (outcome != CurlTransfer::Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
@@ -341,14 +349,13 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
     return outcome;
 }
 
-bool UnitFileJudgement::keepDrawing() {
+void UnitFileJudgement::keepDrawing() {
     if (_stillWanted && !_stillWanted()) _cancelled = true;
-    return true;
 }
 
 TransferLimits UnitFileJudgement::limitsUntil(Clock::time_point deadline) {
     TransferLimits limits = TransferLimits::listing();
-    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, secondsLeftUntil(deadline)));
+    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, TransferLimits::secondsUntil(deadline)));
     return limits;
 }
 

@@ -147,7 +147,8 @@ public:
 
 private:
     FolderView listFolder(std::string const& folder, Clock::time_point deadline);
-    bool keepDrawing();
+    /// Keeps the window drawing; notes a cancel asked meanwhile.
+    void keepDrawing();
 
     CURL* _handle;
     std::string _host;

@@ -525,6 +525,21 @@ TEST_F(UnitTransferTest, ARefusalForGoodIsToldApartFromAPassingFailure) {
     EXPECT_EQ(UnitUpload(*refused).perform(), Outcome::Refused);
     EXPECT_EQ(refused->failureText(), "the unit refused: 550 Delete refused.");
     EXPECT_FALSE(CurlTransfer::worthRetrying(refused->outcome()));
+    // A 5xx that speaks of the moment or the storage may pass too, and is worth another try.
+    struct Case {
+        const char* host;
+        const char* code;
+        const char* text;
+    };
+    for (Case const& c : {Case{"127.0.26.40", "550", "File busy."}, Case{"127.0.26.41", "552", "Quota exceeded."}}) {
+        serve(c.host, {"--refuse-command", "DELE", "--refusal-code", c.code, "--refusal", c.text});
+        auto busy = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+        busy->discardReceived();
+        busy->commandAfter("DELE presets/Preset_1.preset");
+        EXPECT_EQ(UnitUpload(*busy).perform(), Outcome::Failed) << c.code;
+        EXPECT_EQ(busy->failureText(), std::string("the unit refused: ") + c.code + " " + c.text);
+        EXPECT_TRUE(CurlTransfer::worthRetrying(busy->outcome())) << c.code;
+    }
 }
 
 TEST_F(UnitTransferTest, AUnitNeverReachedIsNoConnectionEvenWhenTheDeadlineEndsTheWait) {
