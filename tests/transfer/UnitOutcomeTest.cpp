@@ -3,6 +3,7 @@
 // temporary name or the rename, and a rename whose answer was lost judged on what the unit holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,31 @@ TEST_F(UnitOutcomeTest, EachReplyOfABatchIsReadWithItsOwnWords) {
     EXPECT_EQ(said[1].holds, UnitFileJudgement::Holds::Unknown) << said[1].why;
     EXPECT_EQ(said[1].why, "SIZE answered 550 File busy.");
     EXPECT_EQ(said[2].holds, UnitFileJudgement::Holds::No) << said[2].why;
+}
+
+// A folder that refuses both the rename onto the target and the delete of the whole temporary left
+// beside it: the upload goes under its own name and the copy is said, and no later upload to that
+// folder makes another temporary.
+TEST_F(UnitOutcomeTest, AFolderThatRefusesRenameAndDeleteGetsNoMoreTemporaries) {
+    serve("127.0.66.35", {"--rnto-reply", "553", "--refuse-dele"});
+    std::string const preset = "a preset";
+    auto first = upload("Preset_7.preset");
+    first->send(preset.data(), preset.size());
+    UnitUpload firstWay(*first);
+    EXPECT_EQ(firstWay.perform(), Outcome::Done) << first->failureText();
+    EXPECT_TRUE(firstWay.landedUnderOwnName());
+    auto second = upload("Preset_8.preset");
+    second->send(preset.data(), preset.size());
+    UnitUpload secondWay(*second);
+    EXPECT_EQ(secondWay.perform(), Outcome::Done) << second->failureText();
+    EXPECT_TRUE(secondWay.landedUnderOwnName());
+    EXPECT_EQ(stores(), (std::vector<std::string>{"STOR <temporary>", "STOR Preset_7.preset", "STOR Preset_8.preset"}));
+    std::vector<std::string> const left = onUnit();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](std::string const& name) {
+                  return UnitUploadRecords::isTemporaryName(name);
+              }),
+              1)
+        << "one copy, from the first upload only";
 }
 
 // What a negative reply to each step of the temporary way says of it.
