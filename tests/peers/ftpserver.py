@@ -130,6 +130,9 @@ Options:
   --drop-sequence CMD[:N][,CMD[:N]...]
                      drops in sequence across sessions: each item acts as --drop-at CMD[:N] and
                      counts its CMD only once the item before it fired
+  --short-store BYTES
+                     a STOR keeps only the first BYTES bytes of its data and drops the rest
+                     without a word (a storage that loses the end of a file)
 
 The failure counters are shared by all connections of the one server process.
 """
@@ -790,6 +793,7 @@ def add_keeping_options(p):
     p.add_argument("--refuse-data-after-create", action="store_true")
     p.add_argument("--close-before-greeting")
     p.add_argument("--drop-sequence")
+    p.add_argument("--short-store", type=int)
 
 
 def parse_sequence(text):
@@ -804,7 +808,7 @@ def parse_sequence(text):
 
 def with_keeping_faults(base, args):
     if not (args.keep_earlier_on_cut or args.refuse_data_after_create or args.close_before_greeting
-            or args.drop_sequence):
+            or args.drop_sequence or args.short_store is not None):
         return base
     closing = set()
     if args.close_before_greeting:
@@ -861,7 +865,10 @@ def with_keeping_faults(base, args):
                 self.respond("425 Security: Bad IP connecting.")
                 return None
             if not args.keep_earlier_on_cut:
-                return super().ftp_STOR(file, mode)
+                stored = super().ftp_STOR(file, mode)
+                if stored is not None and args.short_store is not None:
+                    self.shorten_store()
+                return stored
             # Outside the served root, so no listing shows it.
             side = os.path.join(os.path.abspath(os.path.join(args.root, os.pardir)),
                                 ".kept-%s.part" % secrets.token_hex(6))
@@ -869,6 +876,15 @@ def with_keeping_faults(base, args):
             if stored is not None:
                 self.aside = (side, file)
             return stored
+
+        def shorten_store(self):
+            def keep_quiet():
+                pass
+            if self._in_dtp_queue is not None:
+                fd, cmd = self._in_dtp_queue
+                self._in_dtp_queue = (FillingFile(fd, args.short_store, keep_quiet), cmd)
+            elif self.data_channel is not None and self.data_channel.file_obj is not None:
+                self.data_channel.file_obj = FillingFile(self.data_channel.file_obj, args.short_store, keep_quiet)
 
         def settle_aside(self, whole):
             if self.aside is None:

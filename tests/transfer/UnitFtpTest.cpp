@@ -87,6 +87,18 @@ TEST(UnitFtpListingTest, ALineOfNoKnownFormMakesTheListingNotUnderstoodAndAFolde
                      .understood);
 }
 
+// One splitter for every listing: a CR is dropped only before a line end, and only where asked;
+// empty lines are kept where the reader counts them.
+TEST(UnitFtpListingTest, LinesAreSplitOneWayWithEachReadersRuleForEmptyLinesAndCarriageReturns) {
+    std::string const text = "a\r\n\r\nb\rc\nlast";
+    EXPECT_EQ(unitftp::linesOf(text, unitftp::Lines::WithoutEmpty),
+              (std::vector<std::string>{"a", "b\rc", "last"}));
+    EXPECT_EQ(unitftp::linesOf(text, unitftp::Lines::Every), (std::vector<std::string>{"a", "", "b\rc", "last"}));
+    EXPECT_EQ(unitftp::linesOf(text, unitftp::Lines::KeepingCarriageReturn),
+              (std::vector<std::string>{"a\r", "\r", "b\rc", "last"}));
+    EXPECT_TRUE(unitftp::linesOf("", unitftp::Lines::Every).empty());
+}
+
 TEST(UnitRepliesTest, OneReadingOfAReplyEverywhere) {
     using unitreplies::Meaning;
     struct Case {

@@ -285,6 +285,31 @@ TEST_F(UnitOutcomeTest, AFolderThatRefusesRenameAndDeleteGetsNoMoreTemporaries) 
         << "one copy, from the first upload only";
 }
 
+// Every byte went and the STOR's answer was lost: the temporary is renamed only where the unit's
+// size (or its bytes) shows all of it; one holding less is removed, the target untouched, and the
+// upload is no success.
+TEST_F(UnitOutcomeTest, AfterALostStoreAnswerOnlyATemporaryTheUnitHoldsWholeIsRenamed) {
+    std::string const bytes = patterned(200 * 1024);
+    for (bool whole : {true, false}) {
+        std::vector<std::string> options{"--drop-at", "STOR"};
+        if (!whole) options.insert(options.end(), {"--short-store", "1000"});
+        serve(whole ? "127.0.66.36" : "127.0.66.37", options);
+        auto sent = upload("Preset_7.preset");
+        sent->send(bytes.data(), bytes.size());
+        UnitUpload way(*sent);
+        Outcome const outcome = way.perform();
+        EXPECT_EQ(outcome == Outcome::Done, whole) << whole << ": " << sent->failureText();
+        EXPECT_EQ(way.unitHoldsAll(), whole);
+        sent.reset();
+        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << whole;
+        EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset") == bytes, whole) << whole;
+        if (!whole) EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before");
+        // The STOR unanswered, its removal is confirmed by the next start: only the renamed one is
+        // settled at once.
+        if (whole) EXPECT_EQ(recordsLeft(), 0u);
+    }
+}
+
 // What a negative reply to each step of the temporary way says of it.
 TEST(UnitRepliesTest, OnlyARefusalOfTheNameOrTheRenameAsSuchRefusesTheWay) {
     using unitreplies::Step;
