@@ -57,9 +57,10 @@ public:
         CertificateRefused,  ///< the store's TLS certificate was not trusted
         HttpStatus,          ///< the store answered with an error status (status())
         Redirect,            ///< a redirect outside the store, or more than five
-        Refused,             ///< the unit refused for good (an FTP 5xx reply), the check refused the
-                             ///< file, or the address lies outside the store (a 4xx refusal may
-                             ///< pass: it is Failed, with the same text)
+        Refused,             ///< the unit refused for good (a 5xx reply UnitReplies reads so), the
+                             ///< check refused the file, or the address lies outside the store (a
+                             ///< refusal that may pass, a 4xx, 552 or "550 File busy.", is Failed,
+                             ///< with the same text)
         TooLarge,            ///< more than maxBytes to receive or to send
         Deadline,            ///< the overall deadline passed
         Stalled,             ///< nothing moved for stallSeconds
