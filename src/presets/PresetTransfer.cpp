@@ -57,9 +57,8 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
             if (_reload) _reload(slot);
             return true;
         }
+        // What the unit kept of it (a copy it will not delete) comes as a notice, said with it.
         cause = uploadFailureCause(slot, transfer->failureText());
-        // What the unit kept of it (a copy it will not delete, a file not ours) is said with it.
-        if (!upload.keptOnUnit().empty()) cause += "; " + upload.keptOnUnit();
         unitReached = transfer->outcome() != CurlTransfer::Outcome::NoConnection;
     } catch (std::exception const& e) {
         // The file could not be read, or is larger than a preset may be.
