@@ -119,8 +119,8 @@ Options:
   Where a server keeps or makes a file, and sessions it ends early:
   --keep-earlier-on-cut
                      a STOR writes aside and puts the file under its name only when it ends with
-                     226: a cut (or refused) STOR leaves the earlier file untouched and throws its
-                     data away
+                     226: a cut STOR (a negative reply, as --disk-full's, or its session closed
+                     under it) leaves the earlier file untouched and throws its data away
   --refuse-data-after-create
                      a STOR creates (and empties) the file, then answers "425 Security: Bad IP
                      connecting." and opens no data connection
