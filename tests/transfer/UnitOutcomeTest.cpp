@@ -289,11 +289,22 @@ TEST_F(UnitOutcomeTest, AFolderThatRefusesRenameAndDeleteGetsNoMoreTemporaries) 
 // size (or its bytes) shows all of it; one holding less is removed, the target untouched, and the
 // upload is no success.
 TEST_F(UnitOutcomeTest, AfterALostStoreAnswerOnlyATemporaryTheUnitHoldsWholeIsRenamed) {
+    struct Case {
+        const char* host;
+        std::vector<std::string> options;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"127.0.66.36", {"--drop-at", "STOR"}, true},
+        // The size question's answer lost too: the bytes are compared.
+        {"127.0.66.38", {"--drop-sequence", "STOR,SIZE"}, true},
+        // Last: its record stays for the next start.
+        {"127.0.66.37", {"--drop-at", "STOR", "--short-store", "1000"}, false},
+    };
     std::string const bytes = patterned(200 * 1024);
-    for (bool whole : {true, false}) {
-        std::vector<std::string> options{"--drop-at", "STOR"};
-        if (!whole) options.insert(options.end(), {"--short-store", "1000"});
-        serve(whole ? "127.0.66.36" : "127.0.66.37", options);
+    for (Case const& c : cases) {
+        bool const whole = c.whole;
+        serve(c.host, c.options);
         auto sent = upload("Preset_7.preset");
         sent->send(bytes.data(), bytes.size());
         UnitUpload way(*sent);
