@@ -31,6 +31,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/TransferLimits.h"
 
 namespace {
@@ -142,7 +143,7 @@ void readBack(benchmark::State& state, bool compare) {
         } else {
             transfer->discardReceived();
         }
-        if (transfer->perform() != CurlTransfer::Outcome::Done)
+        if (UnitUpload(*transfer).perform() != CurlTransfer::Outcome::Done)
             state.SkipWithError(("the reading back failed: " + transfer->failureText()).c_str());
         copy.takeAll(arrived);
         if (compare && !copy.matchesWhole()) state.SkipWithError("the unit's copy did not match");

@@ -25,6 +25,7 @@
 
 #include "tests/peers/FtpPeer.h"
 #include "transfer/CurlTransfer.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitFileJudgement.h"
@@ -79,7 +80,7 @@ public:
             CurlTransfer::unit(nullptr, _unit->host(), _unit->port(), "presets/", TransferLimits::listing());
         list->listNamesOnly();
         list->receiveListingInto(listing);
-        if (list->perform() != CurlTransfer::Outcome::Done) throw std::runtime_error(list->failureText());
+        if (UnitUpload(*list).perform() != CurlTransfer::Outcome::Done) throw std::runtime_error(list->failureText());
     }
 
     size_t recordsLeft() const {
@@ -172,7 +173,7 @@ void UndecidedRecordsThreeStarts(benchmark::State& state) {
                                            TransferLimits::listing());
             list->listNamesOnly();
             list->receiveListingInto(listing);
-            list->perform();
+            UnitUpload(*list).perform();
             double const seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             std::string const n = std::to_string(start);
@@ -218,7 +219,7 @@ void ReadBackPrefixDigest(benchmark::State& state) {
                                       "presets/Preset_5.preset", TransferLimits::listing());
         run->readToTheEnd();
         run->receiveInto(bytes);
-        run->performAlone();
+        run->perform();
         size_t length = 1;
         while (length * 2 <= bytes.size()) length *= 2;
         boost::crc_32_type crc;

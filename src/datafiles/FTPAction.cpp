@@ -10,6 +10,7 @@
 #include "shell/ProxySettings.h"
 #include "shell/StoreProxy.h"
 #include "shell/TransferProgress.h"
+#include "transfer/UnitUpload.h"
 
 CurlHandle FTPAction::curl;
 
@@ -89,7 +90,7 @@ std::unique_ptr<CurlTransfer> FTPAction::storeTransfer(std::string const& url, T
 }
 
 bool FTPAction::run(CurlTransfer& transfer) {
-    transfer.perform();
+    UnitUpload(transfer).perform();
     outcome = transfer.outcome();
     failureText = transfer.failureText();
     status = transfer.status();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "transfer/UnitUpload.h"
+
 FTPDownload::FTPDownload() {
     actionType = FTP_DOWNLOAD;
 }
@@ -106,7 +108,7 @@ std::unique_ptr<CurlTransfer> FTPDownload::readToTheEnd() {
     auto transfer = unitTransfer(remoteFolder + "/" + name, TransferLimits::dataFile());
     transfer->readToTheEnd();
     transfer->discardReceived();
-    if (transfer->perform() != CurlTransfer::Outcome::Cancelled) return transfer;
+    if (UnitUpload(*transfer).perform() != CurlTransfer::Outcome::Cancelled) return transfer;
     // The user stopped it: that ends the operation, as a cancel of the first read would.
     outcome = transfer->outcome();
     failureText = transfer->failureText();

@@ -18,6 +18,7 @@
 #include "shell/ProxySettings.h"
 #include "shell/TransferProgress.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitFtp.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
 
@@ -41,22 +42,6 @@ std::string& storeBaseUrl() {
 
 void endFolderWithSlash(std::string& folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
-}
-
-/// Lines ended by "\n" (a last line without one counts); with `dropLineEndCarriageReturn` the CR of
-/// a unit's CR LF line end is dropped. A CR anywhere else stays, so the name holding it is refused.
-std::vector<std::string> splitListingLines(std::string const& text, bool dropLineEndCarriageReturn) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (dropLineEndCarriageReturn && !line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 using DataFileItemPtr = std::unique_ptr<FTPFileManager::Item>;
@@ -509,7 +494,9 @@ void FTPFileManager::buildItemsFromListings() {
         auto mode = static_cast<FTPListing::Mode>(listingType % 4);
         if (mode == FTPListing::CLOUD) continue;
         auto type = static_cast<ItemType>(listingType / 4);
-        for (std::string const& line : splitListingLines(listings[listingType], mode == FTPListing::UNIT)) {
+        for (std::string const& line : unitftp::linesOf(
+                 listings[listingType],
+                 mode == FTPListing::UNIT ? unitftp::Lines::Every : unitftp::Lines::KeepingCarriageReturn)) {
             if (!fileIsValid(line)) continue;
             auto item = std::make_unique<Item>(line, mode, type);
             ItemInfo* info = infoFor(item->name, type);
@@ -532,7 +519,7 @@ void FTPFileManager::cloudItemsFromListings() {
     for (ListingType listingType : {SPEAKER_CLOUD, AMP_CLOUD}) {
         auto type = static_cast<ItemType>(listingType / 4);
         // Manifests keep their carriage returns: a CR LF manifest names no valid file.
-        for (std::string const& line : splitListingLines(listings[listingType], false)) {
+        for (std::string const& line : unitftp::linesOf(listings[listingType], unitftp::Lines::KeepingCarriageReturn)) {
             if (!fileIsValid(line)) continue;
             auto item = std::make_unique<Item>(line, FTPListing::CLOUD, type);
             ItemInfo* info = infoFor(item->name, type);

@@ -14,6 +14,7 @@
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitFtp.h"
+#include "transfer/UnitUpload.h"
 
 // What the unit holds as its image after an upload: its bytes read back and compared with the
 // image sent, else the size it gives, else its folder's listing; the strongest answer decides. And
@@ -210,7 +211,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
         if (job.quietReadBack) return !isEnding();
         return Callbacks::progress(job, done, total);
     });
-    const CurlTransfer::Outcome outcome = transfer->perform();
+    const CurlTransfer::Outcome outcome = UnitUpload(*transfer).perform();
     copy.takeAll(arrived);
     const bool stopped = readBackStopped();
     const std::string received =

@@ -16,6 +16,7 @@
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitUpload.h"
 
 // The upload worker (phase 4): the image sent to the unit, the unit asked what it holds
 // (FirmwareUpdateUnitImage.cpp), and the reboot on the very bytes sent.
@@ -105,7 +106,8 @@ void FirmwareUpdate::runUpload(Job& job) {
     std::string why;
     Proof proof = Proof::ReadBack;
     UnitImage found = UnitImage::NotConfirmed;
-    if (transfer->perform() != CurlTransfer::Outcome::Done) {
+    UnitUpload upload(*transfer);
+    if (upload.perform() != CurlTransfer::Outcome::Done) {
         // The transfer has deleted what reached the unit, so no half image stays there.
         if (isEnding()) diag::info("The firmware upload was cut: the application ends");
         // Cancelled before its first byte went: the screen has ended the update already.
@@ -131,8 +133,8 @@ void FirmwareUpdate::runUpload(Job& job) {
         // Every byte went, and the answer that would say the unit has them did not come (lost with
         // the connection, a rename's among them). Only the unit can say whether it holds the image
         // whole: it is read back on a session of its own, and one it holds whole is rebooted on.
-        const std::string kept = transfer->keptOnUnit();
-        const bool keptIsImage = !kept.empty() && transfer->landedUnderOwnName();
+        const std::string kept = upload.keptOnUnit();
+        const bool keptIsImage = !kept.empty() && upload.landedUnderOwnName();
         transfer.reset();
         found = unitHolds(job, session, image.get(), proof, why);
         if (found != UnitImage::Same) {

@@ -15,6 +15,8 @@
 #include "shell/TransferProgress.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitReplies.h"
+#include "transfer/UnitUpload.h"
 
 namespace {
 
@@ -50,10 +52,12 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
         transfer->onProgress(
             [](long long done, long long total) { return TransferProgress::report(done, total); });
         transfer->send(record.data, static_cast<size_t>(record.length));
-        if (transfer->perform() == CurlTransfer::Outcome::Done) {
+        UnitUpload upload(*transfer);
+        if (upload.perform() == CurlTransfer::Outcome::Done) {
             if (_reload) _reload(slot);
             return true;
         }
+        // What the unit kept of it (a copy it will not delete) comes as a notice, said with it.
         cause = uploadFailureCause(slot, transfer->failureText());
         unitReached = transfer->outcome() != CurlTransfer::Outcome::NoConnection;
     } catch (std::exception const& e) {
@@ -84,7 +88,7 @@ PresetTransfer::SlotHolds PresetTransfer::readSlot(int slot, std::string const& 
         auto transfer =
             CurlTransfer::unit(nullptr, _address, _port, slotPath(slot), TransferLimits::preset());
         transfer->receiveToFile(path, 0600);
-        const CurlTransfer::Outcome outcome = transfer->perform();
+        const CurlTransfer::Outcome outcome = UnitUpload(*transfer).perform();
         if (outcome == CurlTransfer::Outcome::Done) {
             holds.bytes = transfer->received();
             try {
@@ -97,9 +101,13 @@ PresetTransfer::SlotHolds PresetTransfer::readSlot(int slot, std::string const& 
             } catch (std::exception const&) {
                 holds.kind = SlotHolds::NotAPreset;
             }
-        } else if (outcome == CurlTransfer::Outcome::Refused && transfer->status() == 550) {
-            // The unit answers a fetch of a file it does not hold with 550.
+        } else if (outcome == CurlTransfer::Outcome::Refused && transfer->status() == 550 &&
+                   unitreplies::meaningOf(550, transfer->lastRefusalLine()) == unitreplies::Meaning::Refused) {
+            // The unit answers a fetch of a file it does not hold with 550; a passing one ("550
+            // File busy.") says nothing of the slot, and is the unit's reply.
             holds.kind = SlotHolds::Empty;
+        } else {
+            holds.said = transfer->failureText();
         }
     } catch (std::exception const&) {
         // What the slot holds stays unknown.
@@ -129,7 +137,7 @@ bool PresetTransfer::downloadPreset(int slot, std::string const& fileName) {
         // A preset is no bigger than one record (the static_assert above); it lands whole under a
         // temporary name and replaces nothing before the transfer has ended well.
         transfer->receiveToFile(FileSystem::getFilePath(fileName, kPresetFolder), 0644);
-        if (!fileName.empty() && transfer->perform() == CurlTransfer::Outcome::Done) {
+        if (!fileName.empty() && UnitUpload(*transfer).perform() == CurlTransfer::Outcome::Done) {
             saved = true;
             if (_downloaded) _downloaded(fileName);
             return true;

@@ -35,6 +35,7 @@ public:
         Kind kind = Unknown;
         std::string name;
         unsigned long long bytes = 0;
+        std::string said;  ///< Unknown: the unit's reply, or what ended the reading
     };
     /// Shows what the slot holds now in the unit's list.
     using SlotReadHook = std::function<void(int slot, SlotHolds const& holds)>;

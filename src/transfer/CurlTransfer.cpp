@@ -17,10 +17,10 @@
 #include "transfer/StoreRedirects.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitFtp.h"
+#include "transfer/UnitReplies.h"
 
-// The engine of a transfer: its making, its options, its run and the library's callbacks. A unit
-// upload's own way (the temporary name, the rename, the removal of a cut upload) is in
-// CurlTransferUnitUpload.cpp.
+// The engine of a transfer: its making, its options, its run, one sending of an upload and the
+// library's callbacks. The way an upload takes on a unit stands above it (UnitUpload).
 
 namespace {
 
@@ -108,10 +108,6 @@ long CurlTransfer::proxyPortOf(std::string const& text) {
 
 bool CurlTransfer::sameOrigin(std::string const& origin, std::string const& url) {
     return storeredirects::sameOrigin(origin, url);
-}
-
-long long CurlTransfer::sizeOfReply(std::string const& reply) {
-    return unitftp::sizeOfReply(reply);
 }
 
 CurlTransfer::CurlTransfer(CURL* handle, Peer peer, std::string url, TransferLimits const& limits)
@@ -265,16 +261,138 @@ bool CurlTransfer::openFile() {
     return false;
 }
 
-CurlTransfer::Outcome CurlTransfer::performAlone() {
-    startRun();
-    if (!checkBeforeRun()) return _outcome;
-    if (_uploading) {
-        fail(Outcome::Failed, "an upload runs its own way");
+CurlTransfer::Outcome CurlTransfer::perform() {
+    if (!ready()) return _outcome;
+    if (_peer == Peer::Unit && _uploading) {
+        sendOnce(_unitName, {});
     } else {
         performPlain();
     }
     logFailure();
     return _outcome;
+}
+
+bool CurlTransfer::ready() {
+    startRun();
+    if (!checkBeforeRun()) return false;
+    if (_peer == Peer::Unit && (unitftp::breaksCommand(_unitName) || unitftp::breaksCommand(_unitFolder))) {
+        fail(Outcome::Failed, "refused name: " + _unitName);
+        return false;
+    }
+    return true;
+}
+
+CurlTransfer::Outcome CurlTransfer::sendUnder(std::string const& name,
+                                              std::vector<std::string> const& commandsFirst) {
+    if (_peer != Peer::Unit || !_uploading) {
+        fail(Outcome::Failed, "not an upload to the unit");
+        return _outcome;
+    }
+    if (!rewind()) return _outcome;
+    sendOnce(name, commandsFirst);
+    logFailure();
+    return _outcome;
+}
+
+void CurlTransfer::sendOnce(std::string const& name, std::vector<std::string> const& commandsFirst) {
+    if (unitftp::breaksCommand(name) || !makeCommands(commandsFirst)) {
+        fail(Outcome::Failed, "a transfer option was refused");
+        return;
+    }
+    CurlEngine::hearClosing(_handle, _port > 0 ? _port : 21L, finalReplyGraceSeconds());
+    runTransfer(unitftp::urlOf(_unitHost, _port, _unitFolder + name));
+    hearCutReply();
+}
+
+bool CurlTransfer::rewind() {
+    if (_sendFile && ::fseeko(_sendFile, _sendFileStart, SEEK_SET) != 0) {
+        fail(Outcome::LocalFile, std::string("cannot read the file again: ") + std::strerror(errno));
+        return false;
+    }
+    _sent = 0;
+    _replies.clear();
+    _negativeReply.clear();
+    _status = 0;
+    _storeBegan = false;
+    _storeSent = false;
+    _endData = false;
+    _cancelled = false;
+    _cancelledAt = {};
+    _engineError.clear();
+    _lastCode = CURLE_OK;
+    _logged = false;
+    _failureText.clear();
+    _outcome = Outcome::Failed;
+    return true;
+}
+
+void CurlTransfer::hearCutReply() {
+    std::string const heard = CurlEngine::heard(_handle);
+    if (heard.empty() || _outcome == Outcome::Done || _replies.empty() || _replies.back().code != 0) return;
+    // Line by line, as the library would have read them.
+    for (size_t start = 0; start < heard.size();) {
+        size_t const end = heard.find('\n', start);
+        size_t const next = end == std::string::npos ? heard.size() : end + 1;
+        std::string line = heard.substr(start, next - start);
+        debugCallback(_handle, CURLINFO_HEADER_IN, line.data(), line.size(), this);
+        start = next;
+    }
+    long const answer = _replies.back().code;
+    if (answer < 400) return;
+    // A reply heard is the unit's answer, a 426 as much as a refusal.
+    _status = answer;
+    classify(_lastCode, 0);
+}
+
+void CurlTransfer::endSessionUnlessSettled() {
+    // The session is good for another command only when every command on it got its final reply,
+    // the STOR's among them: the unit has ended the STOR, and no reply is still due that would be
+    // read as the answer to the next command. Otherwise (a stall, a deadline, a cut connection, a
+    // cancel that could not wait) the session is dropped, unheard, which ends the STOR.
+    bool const allAnswered =
+        std::none_of(_replies.begin(), _replies.end(), [](Reply const& reply) { return reply.code == 0; });
+    bool const sessionClean =
+        allAnswered && (_lastCode == CURLE_PARTIAL_FILE || _lastCode == CURLE_UPLOAD_FAILED ||
+                        _lastCode == CURLE_QUOTE_ERROR || _lastCode == CURLE_REMOTE_ACCESS_DENIED ||
+                        _lastCode == CURLE_REMOTE_DISK_FULL);
+    if (!sessionClean) dropSession();
+}
+
+void CurlTransfer::dropSession() {
+    CurlEngine::drop(_handle, SHUT_RDWR);
+}
+
+void CurlTransfer::settle(Outcome outcome, std::string text) {
+    fail(outcome, std::move(text));
+}
+
+long CurlTransfer::replyTo(std::string const& command) const {
+    for (auto entry = _replies.rbegin(); entry != _replies.rend(); ++entry) {
+        if (entry->command.compare(0, command.size(), command) == 0) return entry->code;
+    }
+    return 0;
+}
+
+std::vector<CurlTransfer::Reply> CurlTransfer::answersTo(std::vector<std::string> const& commands) const {
+    std::vector<Reply> answers(commands.size());
+    size_t next = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        answers[i].command = commands[i];
+        for (size_t at = next; at < _replies.size(); ++at) {
+            if (_replies[at].command == commands[i]) {
+                answers[i] = _replies[at];
+                next = at + 1;
+                break;
+            }
+        }
+    }
+    return answers;
+}
+
+std::vector<long> CurlTransfer::repliesTo(std::vector<std::string> const& commands) const {
+    std::vector<long> codes;
+    for (Reply const& answer : answersTo(commands)) codes.push_back(answer.code);
+    return codes;
 }
 
 void CurlTransfer::startRun() {
@@ -292,9 +410,7 @@ void CurlTransfer::startRun() {
     _peerAnswered = false;
     _openedConnection = false;
     _unitFileSize = -1;
-    _unitLacksCommand = false;
     _replies.clear();
-    _sizeReply.clear();
     _storeBegan = false;
     _engineError.clear();
     _lastCode = CURLE_OK;
@@ -302,10 +418,6 @@ void CurlTransfer::startRun() {
     _storeSent = false;
     _endData = false;
     _cancelledAt = {};
-    _removalCancelled = false;
-    _renamesRefused = false;
-    _storeName.clear();
-    _keptOnUnit.clear();
 }
 
 bool CurlTransfer::checkBeforeRun() {
@@ -407,14 +519,12 @@ bool CurlTransfer::followRedirect(std::string const& origin, long hop, std::stri
 void CurlTransfer::readSizeAnswer() {
     long const answer = replyTo("SIZE ");
     if (answer == 213) {
-        _unitFileSize = unitftp::sizeOfReply(_sizeReply);
+        std::string const line = answersTo({lastCommand("SIZE ")}).front().line;
+        _unitFileSize = unitftp::sizeOfReply(line);
         if (_unitFileSize < 0)
-            fail(Outcome::Failed,
-                 "the unit's size reply was not understood:" + unitftp::replyTextOf(_sizeReply, 213));
-    } else if (unitftp::lacksCommand(answer)) {
-        _unitLacksCommand = true;
-    } else if (isUnitRefusal(answer)) {
-        fail(answer >= 500 ? Outcome::Refused : Outcome::Failed,
+            fail(Outcome::Failed, "the unit's size reply was not understood:" + unitftp::replyTextOf(line, 213));
+    } else if (!unitftp::lacksCommand(answer) && isUnitRefusal(answer)) {
+        fail(refusalOutcome(answer, _negativeReply),
              "the unit refused: " + std::to_string(answer) + unitftp::replyTextOf(_negativeReply, answer));
     }
 }
@@ -427,14 +537,6 @@ void CurlTransfer::logFailure() {
         "Transfer of %s failed: %s (%s)\n", PeerText::escaped(CurlTranscript::redacted(_url)).c_str(),
         PeerText::escaped(_failureText).c_str(),
         PeerText::escaped(_errorBuffer[0] ? _errorBuffer.data() : curl_easy_strerror(_lastCode)).c_str());
-}
-
-void CurlTransfer::recordOwnNameUpload() {
-    // The unit opened the file for our data: from here on a cut leaves a part of it there.
-    // The proof goes to the record whole: it is made afresh for each STOR.
-    if (!isUploadToUnit() || _storeName != _unitName || _ownNameRecord || _sendSize == 0) return;
-    _ownNameRecord = UnitUploadRecords::begin(_unitHost, _port, _unitFolder, _unitName,
-                                              static_cast<long long>(_sendSize), std::move(_ownNameProof));
 }
 
 void CurlTransfer::fail(Outcome outcome, std::string text) {
@@ -491,10 +593,11 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
             fail(Outcome::Stalled,
                  "nothing moved for " + secondsText(static_cast<double>(_limits.stallSeconds)));
         }
-    } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && _status == 426) {
-        // The unit says the data connection was lost on the way: the link's trouble, which a second
-        // try may not meet, never the file's.
-        fail(Outcome::Failed, "the unit answered 426" + unitftp::replyTextOf(_negativeReply, _status));
+    } else if (_peer == Peer::Unit && (_status == 425 || _status == 426) && lastReplyIs(_status)) {
+        // The unit says the data connection could not be opened or was lost on the way: the
+        // link's trouble, which a second try may not meet, never the file's; said in its words.
+        fail(Outcome::Failed, "the unit answered " + std::to_string(_status) +
+                                  unitftp::replyTextOf(_negativeReply, _status));
     } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && !isUnitRefusal(_status) &&
                _declaredSize > static_cast<long long>(_received)) {
         // The unit closed the file's data connection, orderly, short of the size it declared: its
@@ -507,10 +610,15 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         // The connection ended where an answer was due: said as what the unit did, never as the
         // library's guess, and never as a refusal of an earlier reply's.
         fail(Outcome::Failed, connectionLostText());
+    } else if (_peer == Peer::Unit && _replies.empty() && !_peerAnswered && _openedConnection &&
+               (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
+                code == CURLE_WEIRD_SERVER_REPLY)) {
+        // The unit took the connection and closed it before it said a word.
+        fail(Outcome::Failed, "the unit closed the connection before greeting");
     } else if (_peer == Peer::Unit && isUnitRefusal(_status)) {
-        // The unit answered no, and says why. A permanent negative reply (5xx) is said the same on
-        // a second try; a transient one (4xx) may pass.
-        fail(_status >= 500 ? Outcome::Refused : Outcome::Failed,
+        // The unit answered no, and says why. Its word for good is said the same on a second try;
+        // a passing one (a 4xx, a full disk, "550 File busy.") may pass.
+        fail(refusalOutcome(_status, _negativeReply),
              "the unit refused: " + std::to_string(_status) + unitftp::replyTextOf(_negativeReply, _status));
     } else if (_peer == Peer::Store && code == CURLE_UNSUPPORTED_PROTOCOL) {
         // What the library calls an unsupported protocol here is an answer that is no HTTP at all.
@@ -539,9 +647,26 @@ bool CurlTransfer::proxyRefusedLogin() const {
     return _status == 407 || tunnel == 407;
 }
 
+CurlTransfer::Outcome CurlTransfer::refusalOutcome(long code, std::string const& line) {
+    unitreplies::Meaning const meaning = unitreplies::meaningOf(code, line);
+    return meaning == unitreplies::Meaning::Refused || meaning == unitreplies::Meaning::LacksCommand
+               ? Outcome::Refused
+               : Outcome::Failed;
+}
+
+bool CurlTransfer::lastReplyIs(long code) const {
+    return _negativeReply.compare(0, 3, std::to_string(code)) == 0;
+}
+
+std::string CurlTransfer::lastCommand(std::string const& prefix) const {
+    for (auto entry = _replies.rbegin(); entry != _replies.rend(); ++entry)
+        if (entry->command.compare(0, prefix.size(), prefix) == 0) return entry->command;
+    return {};
+}
+
 std::string CurlTransfer::unansweredCommand() const {
-    if (_peer != Peer::Unit || _replies.empty() || _replies.back().second != 0) return {};
-    std::string const& command = _replies.back().first;
+    if (_peer != Peer::Unit || _replies.empty() || _replies.back().code != 0) return {};
+    std::string const& command = _replies.back().command;
     return command.substr(0, command.find(' '));
 }
 
@@ -617,7 +742,7 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
         if (command.compare(0, 5, "PASS ") == 0) command = "PASS";
         if (command.compare(0, 5, "STOR ") == 0) self._storeSent = true;
-        self._replies.emplace_back(std::move(command), 0);
+        self._replies.push_back({std::move(command), 0, {}});
     }
     // The final line of a reply ("213 ..." after any "213-..." lines) answers the last command. A
     // negative reply is kept, told by its reason lines, for the failure's text: a closing "221"
@@ -626,20 +751,18 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
                             self._replyLines.take(unitftp::replyLine(data, size));
     if (replyEnded && self._replyLines.code() >= 400 && self._replyLines.code() <= 599)
         self._negativeReply = self._replyLines.line();
-    if (replyEnded && !self._replies.empty() && self._replies.back().second == 0) {
+    if (replyEnded && !self._replies.empty() && self._replies.back().code == 0) {
         long const code = self._replyLines.code();
-        std::string const& command = self._replies.back().first;
+        Reply& reply = self._replies.back();
         if (code < 200) {
             // Preliminary: the unit opens the file and takes the data.
-            if (command.compare(0, 5, "STOR ") == 0) {
+            if (reply.command.compare(0, 5, "STOR ") == 0 && !self._storeBegan) {
                 self._storeBegan = true;
-                self.recordOwnNameUpload();
+                if (self._storeBeganHook) self._storeBeganHook();
             }
         } else {
-            self._replies.back().second = code;
-            if (command.compare(0, 5, "SIZE ") == 0) {
-                self._sizeReply = unitftp::replyLine(data, size);
-            }
+            reply.code = code;
+            reply.line = self._replyLines.line();
         }
     }
     if (type == CURLINFO_DATA_IN && self._sink == Sink::Listing) {
@@ -696,7 +819,7 @@ int CurlTransfer::progressCallback(void* user, curl_off_t dltotal, curl_off_t dl
     }
     if (goOn) return 0;
     self._cancelled = true;
-    if (self.isUploadToUnit() && self._storeSent) {
+    if (self._peer == Peer::Unit && self._uploading && self._storeSent) {
         // Once the STOR went out, the data is ended rather than cut: the library then reads the
         // unit's answer to the STOR, so the unit has ended it before the removal asks, and with a
         // short file it never sends the rename.

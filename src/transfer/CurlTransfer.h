@@ -6,22 +6,12 @@
 // its progress function, and the redacted transcript (CurlTranscript):
 // - the unit: FTP only, its fixed login, never a proxy (the unit is on the local network and a
 //   proxy would see the login), no redirect; its addresses are built with libcurl's URL API, so a
-//   name is the one file in a transfer, a listing, a rename and a delete. The unit's server is
-//   only known to log in, change folder, list, RETR, STOR and DELE: whether it renames is asked
-//   once per host:port and process, before the first upload (RNFR of a name that is not there).
-//   A unit that renames gets an upload under a hidden temporary name in the target's folder,
-//   recorded (UnitUploadRecords) until it is renamed over the target once whole or removed; a
-//   plain unit gets it under the target's own name. When the unit refuses the temporary name or
-//   the rename, the upload goes once more under its own name (a refused rename's whole temporary
-//   deleted first), and the unit is remembered as one that takes uploads so (UnitAbilities). A
-//   cancel once the STOR went out ends the data, so the unit ends the STOR and answers it (a short
-//   file is never renamed); a cut upload is removed once the unit has ended its STOR (its answer,
-//   or its session dropped), and is gone only when the unit's listing no longer shows it; a busy
-//   unit is asked again within the bound of a unit delete. What cannot be removed then stays on
-//   record (under the target's own name with its sizes, so a whole file put there since is never
-//   taken for it) for the next run's first transfer to that unit; what the unit refuses to delete
-//   for good is said once and its record dropped. A connection is closed without waiting for the
-//   reply to QUIT;
+//   name is the one file in a transfer, a listing, a rename and a delete. Each command sent is
+//   kept with its final reply's code and line (replies()), each reply apart. A cancel once an
+//   upload's STOR went out ends the data, so the unit ends the STOR and answers it. A connection
+//   is closed without waiting for the reply to QUIT. The way an upload takes (a temporary name or
+//   the target's own, lost answers, the removal of a cut upload, its records) and what the first
+//   transfer to a unit does first stand above the engine, in UnitUpload;
 // - the download store: HTTP and HTTPS only, the proxy of the settings (else the environment's),
 //   at most five redirects, each to the store's own scheme, host and port (an address outside the
 //   store is refused before it is asked), an error status fails.
@@ -31,8 +21,8 @@
 // already there. A failure says what happened in failureText().
 //
 // A transfer borrows a libcurl handle (reset first, keeping its open connections) or makes its own;
-// one object runs one perform() on one thread. Workers and the GUI thread may each run their own.
-// CurlTransfer.cpp holds the engine's run; CurlTransferUnitUpload.cpp a unit upload's way.
+// one object runs one perform() (or sendUnder()) at a time on one thread. Workers and the GUI thread
+// may each run their own.
 #pragma once
 
 #include <curl/curl.h>
@@ -48,12 +38,10 @@
 
 #include "transfer/CurlTranscript.h"
 #include "transfer/TransferLimits.h"
-#include "transfer/UnitUploadRecords.h"
 
 namespace fw {
 class AtomicFile;
 }
-class UnitFileJudgement;  // what the unit holds of one file, asked after a lost answer
 
 class CurlTransfer {
 public:
@@ -69,9 +57,10 @@ public:
         CertificateRefused,  ///< the store's TLS certificate was not trusted
         HttpStatus,          ///< the store answered with an error status (status())
         Redirect,            ///< a redirect outside the store, or more than five
-        Refused,             ///< the unit refused for good (an FTP 5xx reply), the check refused the
-                             ///< file, or the address lies outside the store (a 4xx refusal may
-                             ///< pass: it is Failed, with the same text)
+        Refused,             ///< the unit refused for good (a 5xx reply UnitReplies reads so), the
+                             ///< check refused the file, or the address lies outside the store (a
+                             ///< refusal that may pass, a 4xx, 552 or "550 File busy.", is Failed,
+                             ///< with the same text)
         TooLarge,            ///< more than maxBytes to receive or to send
         Deadline,            ///< the overall deadline passed
         Stalled,             ///< nothing moved for stallSeconds
@@ -84,6 +73,14 @@ public:
     /// Looks at a received file under its temporary name before it replaces the target: empty to
     /// keep it, else the reason it is refused (the failure text then).
     using FileCheck = std::function<std::string(std::string const& temporaryPath)>;
+
+    /// One command sent to the unit, with its final reply: its code (0 while none came) and its
+    /// line ("550 File busy."), kept apart from every other reply's.
+    struct Reply {
+        std::string command;  ///< as sent (the password left out)
+        long code = 0;
+        std::string line;  ///< the final reply's line, told by its reason lines
+    };
 
     /// The store's proxy as the settings hold it.
     struct StoreProxy {
@@ -151,7 +148,7 @@ public:
     /// Uploads `size` bytes read from `file` (the caller's, open until perform returns).
     void sendFile(FILE* file, long long size);
     /// A unit transfer of a file asks only for its size (SIZE) and moves none of its bytes;
-    /// unitFileSize() then holds the answer, or unitLacksCommand() says that the unit has no SIZE.
+    /// unitFileSize() then holds the answer (replyTo("SIZE ") its code).
     /// A file the unit does not have fails the transfer.
     void askSizeOnly() { _sizeOnly = true; }
     /// The progress function; without one the transfer runs to its end or its limits.
@@ -171,32 +168,41 @@ public:
     void listWith(std::string form) { _listCommand = std::move(form); }
 
     // --- Running ---
-    /// Runs the transfer on the calling thread; returns when it ended.
+    /// Runs the transfer on the calling thread; returns when it ended. An upload goes under the
+    /// target's own name. Nothing else is done on the unit first: UnitUpload does that.
     Outcome perform();
-    /// Runs a transfer that is no upload alone: no removal of what earlier runs left on the unit
-    /// and no question whether it renames. What the questions about the unit's files run
-    /// (UnitFileJudgement), which stand above the upload's way.
-    Outcome performAlone();
+    /// Makes the transfer ready to run: false (and the failure set) when it cannot start (no
+    /// handle, too large, a bad address, a name that would break a command).
+    bool ready();
+    /// Unit upload: sends it once more from its first byte, under `name` in the target's folder,
+    /// with `commandsFirst` (a rename) before the commandAfter()s on its connection.
+    Outcome sendUnder(std::string const& name, std::vector<std::string> const& commandsFirst);
+    /// Unit upload: called once the unit answered a STOR with a preliminary reply (the unit
+    /// opened the file for the data).
+    void onStoreBegan(std::function<void()> hook) { _storeBeganHook = std::move(hook); }
+    /// Ends the unit session unless every command on it got its final reply and the last run left
+    /// it good for another command; a session that may still owe a reply is dropped unheard.
+    void endSessionUnlessSettled();
+    /// Drops the unit session unheard: the next question opens one of its own.
+    void dropSession();
+    /// The way above the engine says how the transfer ended, once its own questions are done.
+    void settle(Outcome outcome, std::string text);
 
     // --- After perform ---
     Outcome outcome() const { return _outcome; }
     bool succeeded() const { return _outcome == Outcome::Done; }
     /// After askSizeOnly: the size the unit gave for the file; -1 when it gave none.
     long long unitFileSize() const { return _unitFileSize; }
-    /// After askSizeOnly: the unit answered that it does not implement SIZE (500, 502, 504).
-    bool unitLacksCommand() const { return _unitLacksCommand; }
-    /// After an upload to the unit: it went under the target's own name (a unit that does not
-    /// rename, or one that refused the temporary name or the rename this time).
-    bool landedUnderOwnName() const { return _storeName == _unitName && !_unitName.empty(); }
-    /// The size an FTP "213" reply gives ("213 4003840", "213 4003840 bytes", "213 4003840.0",
-    /// blanks around), -1 when it gives none that reads so.
-    static long long sizeOfReply(std::string const& reply);
     /// The code of the unit's final reply to the last command sent that starts with `command`
     /// ("SIZE "), 0 when none came.
     long replyTo(std::string const& command) const;
     /// The code of the unit's final reply to each of `commands` (without a leading "*"), sent in
     /// that order after the transfer: 0 for one that got none or was never sent.
     std::vector<long> repliesTo(std::vector<std::string> const& commands) const;
+    /// The same with each reply's own line ("" for one that got none).
+    std::vector<Reply> answersTo(std::vector<std::string> const& commands) const;
+    /// Unit: each command sent in the last run, in order, with its final reply.
+    std::vector<Reply> const& replies() const { return _replies; }
     /// The unit's last negative reply (4xx, 5xx) as one line, told by its reason lines; "" when none.
     std::string const& lastRefusalLine() const { return _negativeReply; }
     /// Unit: the command (its verb, "RNFR") whose answer the unit never gave, the connection
@@ -208,10 +214,16 @@ public:
     bool proxyRefusedLogin() const;
     /// Unit upload: the bytes its last sending sent.
     unsigned long long sent() const { return _sent; }
-    /// After a failed upload to the unit: what it left there that the unit refuses to delete, as
-    /// the screen says it ("the unit will not delete presets/.rz4-upload-...: 553 Could not delete
-    /// file."); "" when nothing is left so.
-    std::string const& keptOnUnit() const { return _keptOnUnit; }
+    /// Unit upload: the unit answered its STOR with a preliminary reply; its STOR went out.
+    bool storeBegan() const { return _storeBegan; }
+    bool storeSent() const { return _storeSent; }
+    /// A cancel was asked in the last run, and when (an upload's data then ended).
+    bool cancelled() const { return _cancelled; }
+    std::chrono::steady_clock::time_point cancelledAt() const { return _cancelledAt; }
+    /// The transfer engine itself failed in the last run (no answer of the peer's).
+    bool engineFailed() const { return !_engineError.empty(); }
+    /// True unless a connection of this transfer's own never heard from its peer.
+    bool peerReached() const;
     /// The peer said anything at all (a reply, a header or a byte).
     bool peerAnswered() const { return _peerAnswered; }
     /// The HTTP status the store last answered with, or the unit's last FTP reply; 0 when none.
@@ -228,6 +240,21 @@ public:
     TransferLimits const& limits() const { return _limits; }
     /// The handle it ran on (its own or the borrowed one).
     CURL* handle() const { return _handle; }
+    Progress const& progress() const { return _progress; }
+
+    // --- What it is ---
+    Peer peer() const { return _peer; }
+    /// Unit: its address, port (0: 21), the target's folder ("" or ending in "/") and name.
+    std::string const& unitHost() const { return _unitHost; }
+    long unitPort() const { return _port; }
+    std::string const& unitFolder() const { return _unitFolder; }
+    std::string const& unitName() const { return _unitName; }
+    /// An upload: what it sends (bytes, or a file from sendFileStart() on) and how many bytes.
+    bool uploading() const { return _uploading; }
+    unsigned char const* sendBytes() const { return _sendBytes; }
+    FILE* sendFileStream() const { return _sendFile; }
+    long long sendFileStart() const { return static_cast<long long>(_sendFileStart); }
+    unsigned long long sendSize() const { return _sendSize; }
 
     // --- libcurl callbacks (the transfer is the user pointer) ---
     static size_t writeCallback(char* data, size_t size, size_t count, void* transfer);
@@ -253,10 +280,14 @@ private:
     bool makeCommands(std::vector<std::string> commands);
     bool openFile();
     Outcome classify(CURLcode code, double elapsedSeconds);
+    /// The outcome of the unit's negative reply `code` with `line`: Refused for its word for good,
+    /// Failed for one that may pass (UnitReplies).
+    static Outcome refusalOutcome(long code, std::string const& line);
+    /// True when the last negative reply read has `code`.
+    bool lastReplyIs(long code) const;
+    /// The last command sent that starts with `prefix`, "" when none.
+    std::string lastCommand(std::string const& prefix) const;
     void finishFile();
-    /// True unless a connection of this transfer's own never heard from its peer.
-    bool peerReached() const;
-
     // --- perform's steps (CurlTransfer.cpp) ---
     void startRun();
     /// False (and the failure set) when the transfer cannot start: no handle, too large, bad address.
@@ -275,57 +306,14 @@ private:
     /// Logs a failure once, with the library's own text.
     void logFailure();
 
-    // --- A unit upload's way (CurlTransferUnitUpload.cpp) ---
-    using Clock = std::chrono::steady_clock;
-    /// How one sending of an upload ended.
-    enum class Sent {
-        Done,
-        Failed,         ///< failed; a cut upload removed (or left on record)
-        WayRefused,     ///< the unit refuses the temporary name or the rename; nothing of it is left
-        RenameRefused,  ///< the unit refused the rename onto this target only; nothing of it is left
-    };
-    /// What one sending left on the unit that the way above it must settle.
-    struct Cut {
-        std::string name;               ///< the name the STOR went to; "" when nothing is left
-        bool storeEnded = false;        ///< the unit answered the STOR
-        bool renameAnswerLost = false;  ///< the whole temporary's rename went unanswered
-        bool storeAnswerLost = false;   ///< every byte went; the STOR's or the RNFR's answer did not
-        std::unique_ptr<UnitUploadRecords::Record> record;  ///< its record (may be null)
-    };
-    bool isUploadToUnit() const { return _peer == Peer::Unit && _uploading && !_unitName.empty(); }
-    void performUploadToUnit();
-    /// Sends the upload once, under a temporary name (renamed when whole) or the target's own;
-    /// what a failed sending left on the unit goes to `cut`.
-    Sent sendOnce(bool temporary, Cut& cut);
-    /// Settles what a sending left on the unit (UnitCleanup): a cut upload is removed, a lost
-    /// rename's target read back; `sent` as it then stands.
-    Sent settleCut(Sent sent, Cut& cut);
+    /// Unit upload: one sending of the upload under `name` as it stands (perform, sendUnder).
+    void sendOnce(std::string const& name, std::vector<std::string> const& commandsFirst);
     /// Makes the upload ready to go once more from its first byte; false (and the failure) when the
     /// file cannot be read again.
     bool rewind();
     /// After the library ended an upload: the reply the unit gave as it cut the connection, which
     /// the library closed unread, is taken as the answer to the command it answers.
     void hearCutReply();
-    /// True when every byte went and the unit closed the session without answering the STOR, or the
-    /// RNFR after it.
-    bool wholeStoreAnswerLost() const;
-    /// A whole temporary whose STOR or RNFR answer was lost (`cut`): true when, on a session of its
-    /// own, the unit holds all of it and renames it onto the target (the upload is then done).
-    bool renameAfterLostAnswer(UnitFileJudgement& judge, Cut& cut, Clock::time_point deadline);
-    /// True when the rename of a whole temporary went out and its answer was lost with the session.
-    bool renameAnswerLost() const;
-    /// Ends the session of a cut sending unless every command on it got its final reply.
-    void endCutSession(CURLcode code);
-    /// What keeps the window drawing through a removal or a question: this transfer's progress as
-    /// it stands; false once a cancel was asked.
-    std::function<bool()> stillWanted();
-    /// Under the target's own name, once the unit took the STOR: the upload's record.
-    void recordOwnNameUpload();
-    /// True (and the transfer cancelled) when a cancel was asked while the unit was prepared.
-    bool cancelledWhilePreparing();
-    /// Before a unit transfer: the first one to a unit removes what earlier uploads left there, and
-    /// the first upload asks whether the unit renames (_renames). False when the transfer ends here.
-    bool prepareUnit(bool uploadToUnit);
     void fail(Outcome outcome, std::string text);
     static int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* transfer);
     static int socketCallback(void* transfer, curl_socket_t socket, curlsocktype purpose);
@@ -342,13 +330,11 @@ private:
     std::string _unitHost;     ///< Unit: the address, for removing a cut upload
     std::string _unitFolder;   ///< Unit: the target's folder ("" or ending in "/")
     std::string _unitName;     ///< Unit: the target's name
-    std::string _storeName;    ///< Unit upload: the name its last STOR went to
     std::string _listCommand;  ///< Unit listing: the command in place of LIST
     StoreProxy _proxy;
     bool _namesOnly = false;
     bool _sizeOnly = false;
     long long _unitFileSize = -1;
-    bool _unitLacksCommand = false;
     bool _commandsOnly = false;  ///< moves nothing: only the commands after it, in its folder
     bool _readToTheEnd = false;
     std::vector<std::string> _afterCommands;
@@ -377,25 +363,16 @@ private:
     /// (CurlTranscript::ReplyLines).
     std::string _negativeReply;
     CurlTranscript::ReplyLines _replyLines;  ///< Unit: the reply being received
-    /// Unit: each command sent (the password left out) and the code of its final reply (0 until
-    /// it came), in order, with the reply line to SIZE.
-    std::vector<std::pair<std::string, long>> _replies;
-    std::string _sizeReply;
+    /// Unit: each command sent and its final reply, in order.
+    std::vector<Reply> _replies;
+    std::function<void()> _storeBeganHook;
     bool _storeBegan = false;      ///< the unit answered a STOR with a preliminary reply: it writes
-    bool _renames = true;          ///< Unit upload: this one goes under a temporary name and is renamed
-    bool _renamesRefused = false;  ///< Unit upload: the unit refused the temporary name or the rename
     bool _storeSent = false;       ///< Unit upload: its STOR went out
     /// Unit upload: a cancel came once the STOR went out; the data ends (the read callback returns
     /// 0) so the unit ends the STOR and answers it, and no rename can follow a short file.
     bool _endData = false;
-    Clock::time_point _cancelledAt{};
-    bool _removalCancelled = false;  ///< a cancel was asked while a removal or the question ran
+    std::chrono::steady_clock::time_point _cancelledAt{};
     off_t _sendFileStart = 0;        ///< where the file to send stood at sendFile
-    /// Unit upload under the target's own name: its record, written once the unit took the STOR.
-    std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;
-    /// Unit upload under the target's own name: what its record keeps to prove the unit's file ours.
-    UnitUploadRecords::Proof _ownNameProof;
-    std::string _keptOnUnit;        ///< Unit upload: what it left there that the unit will not delete
     CURLcode _lastCode = CURLE_OK;  ///< the library's code of the last run
     bool _logged = false;           ///< the failure went to the log
     /// The transfer engine's own error, empty when none.

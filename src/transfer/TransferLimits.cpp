@@ -122,3 +122,13 @@ void TransferLimits::setOverride(TransferLimits const& override) {
     std::lock_guard<std::mutex> lock(limitsOverrideMutex());
     limitsOverrideHeld() = override;
 }
+
+std::chrono::steady_clock::time_point TransferLimits::commandDeadlineFromNow() {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(listing().deadlineSeconds));
+}
+
+double TransferLimits::secondsUntil(std::chrono::steady_clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+}

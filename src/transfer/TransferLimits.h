@@ -17,6 +17,7 @@
 // Thread-safe once read (the firmware workers ask for limits too).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -41,6 +42,11 @@ struct TransferLimits {
     static TransferLimits updateList();
     /// The firmware image, from the store and to the unit: 256 MiB, 30 min, 30 s still.
     static TransferLimits firmwareImage();
+
+    /// The time a unit command's question ends that starts now: now plus a listing's deadline.
+    static std::chrono::steady_clock::time_point commandDeadlineFromNow();
+    /// The seconds from now until `deadline` (negative once it passed).
+    static double secondsUntil(std::chrono::steady_clock::time_point deadline);
 
     /// These limits, each shrunk to the process's override where that is smaller.
     TransferLimits shrunk() const;

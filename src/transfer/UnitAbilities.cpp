@@ -46,6 +46,11 @@ void UnitAbilities::learnListsDotNames(std::string const& host, long port, unsig
     knownUnits()[unitKey(host, port)].dotNameForms |= forms;
 }
 
+void UnitAbilities::learnNoTemporaries(std::string const& host, long port, std::string const& folder) {
+    std::lock_guard<std::mutex> hold(unitsLock());
+    knownUnits()[unitKey(host, port)].noTemporaries.insert(folder);
+}
+
 void UnitAbilities::forget(std::string const& host, long port) {
     std::lock_guard<std::mutex> hold(unitsLock());
     knownUnits().erase(unitKey(host, port));

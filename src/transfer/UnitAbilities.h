@@ -6,6 +6,7 @@
 // a unit whose firmware was replaced is asked again. Any thread.
 #pragma once
 
+#include <set>
 #include <string>
 
 class UnitAbilities {
@@ -24,6 +25,9 @@ public:
         /// The listing forms (Listings bits) seen showing a dot-name the application knew was there
         /// ("." and ".." are no such name): only such a form speaks for a dot-name.
         unsigned dotNameForms = 0;
+        /// Folders ("" or ending in "/") that refused both the rename and the delete of a whole
+        /// temporary: an upload there goes under its own name, so no copy is left beside the target.
+        std::set<std::string> noTemporaries;
     };
     /// The listing forms, as bits of Known::dotNameForms.
     enum Listings : unsigned { NameList = 1, LongListingAll = 2, LongListing = 4 };
@@ -38,6 +42,8 @@ public:
     static void learnSizeAnswers(std::string const& host, long port);
     /// The unit's listing of form `forms` (Listings bits) showed a dot-name known to be there.
     static void learnListsDotNames(std::string const& host, long port, unsigned forms);
+    /// The unit's `folder` refused both the rename and the delete of a whole temporary.
+    static void learnNoTemporaries(std::string const& host, long port, std::string const& folder);
     /// Forgets all that was learnt of the unit.
     static void forget(std::string const& host, long port);
     /// Forgets every unit, as a new process would know them (tests only).

@@ -109,6 +109,8 @@ void UnitCleanup::settle(UnitUploadRecords::Record* record, Removal removal, lon
                          std::string const& replyLine, std::string const& folder, std::string const& name) {
     switch (removal) {
         case Removal::Gone:
+        case Removal::Whole:
+        case Removal::Spared:
             if (record) record->gone();
             return;
         case Removal::RefusedForGood: {

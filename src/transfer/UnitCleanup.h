@@ -35,6 +35,8 @@ public:
         Gone,            ///< proved gone, or removed
         Kept,            ///< it may still be there: the record stays for a later try
         RefusedForGood,  ///< the unit refuses to delete it (the file still there)
+        Whole,           ///< the unit holds every byte sent under that name
+        Spared,          ///< not ours (another length, another client's upload): left alone
     };
     /// The starts that reach the unit without deciding a record before it is dropped.
     static constexpr int kUndecidedStarts = 2;
@@ -63,6 +65,8 @@ public:
     /// The unit's refusal for good to delete a file of ours, as the screen says it ("the unit will
     /// not delete presets/.rz4-upload-...: 553 Could not delete file."); "" when none.
     std::string const& refusalSaid() const { return _refusalSaid; }
+    /// What the unit kept that was spared as not ours, as the screen says it; "" when none.
+    std::string const& sparedSaid() const { return _sparedSaid; }
     /// A cancel was asked while it ran.
     bool cancelled() const { return _judge.cancelled(); }
     /// The judgement it asks, for questions of the same upload.
@@ -83,4 +87,5 @@ private:
     long _port;
     UnitFileJudgement _judge;
     std::string _refusalSaid;
+    std::string _sparedSaid;
 };

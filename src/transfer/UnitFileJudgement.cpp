@@ -21,10 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsLeftUntil(Clock::time_point deadline) {
-    return std::chrono::duration<double>(deadline - Clock::now()).count();
-}
-
 bool isDotName(std::string const& name) {
     return !name.empty() && name[0] == '.';
 }
@@ -89,8 +85,12 @@ UnitFileJudgement::Said UnitFileJudgement::size(std::string const& folder, std::
                                                 Clock::time_point deadline) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limitsUntil(deadline));
     run->askSizeOnly();
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
-    CurlTransfer::Outcome const outcome = run->performAlone();
+    run->onProgress([this](long long, long long) {
+        // A cancel lets the question end within its deadline: what a cancel leaves to do.
+        keepDrawing();
+        return true;
+    });
+    CurlTransfer::Outcome const outcome = run->perform();
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
@@ -133,7 +133,7 @@ UnitFileJudgement::Said UnitFileJudgement::presence(std::string const& folder, s
                                                     Clock::time_point deadline) {
     Said const bySize = size(folder, name, deadline);
     // A cancel asked meanwhile lets the question end within its deadline: what a cancel leaves to do.
-    if (bySize.holds != Holds::Unknown || secondsLeftUntil(deadline) <= 0) return bySize;
+    if (bySize.holds != Holds::Unknown || TransferLimits::secondsUntil(deadline) <= 0) return bySize;
     Said byListing = listed(folder, name, deadline);
     if (byListing.holds == Holds::Unknown && byListing.why.empty()) byListing.why = bySize.why;
     byListing.answered = byListing.answered || bySize.answered;
@@ -196,7 +196,7 @@ UnitFileJudgement::Compared UnitFileJudgement::compare(std::string const& folder
         if (progress && !progress(result.received)) return false;
         return same;
     });
-    CurlTransfer::Outcome const outcome = run->performAlone();
+    CurlTransfer::Outcome const outcome = run->perform();
     takeArrived();
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
@@ -231,7 +231,8 @@ std::vector<UnitFileJudgement::Said> UnitFileJudgement::sizes(std::string const&
     std::vector<long> replies;
     std::string failure;
     long status = 0;
-    runCommands(folder, commands, deadline, replies, failure, status);
+    std::vector<std::string> lines;
+    runCommands(folder, commands, deadline, replies, failure, status, &lines);
     bool sizeAnswers = UnitAbilities::of(_host, _port).sizeAnswers;
     for (size_t i = 0; i < names.size(); ++i) {
         if (replies[i + 1] == 213) {
@@ -245,8 +246,8 @@ std::vector<UnitFileJudgement::Said> UnitFileJudgement::sizes(std::string const&
             said[i].holds = Holds::Yes;
             said[i].answered = true;
         } else if (code != 0) {
-            // The lines of each reply are not kept apart: only the last refusal's words are known.
-            said[i] = judgeSize(code, i + 1 == names.size() ? _lastRefusal : std::string(), sizeAnswers);
+            // Each reply is read with its own words ("550 File busy." to one of them).
+            said[i] = judgeSize(code, lines[i + 1], sizeAnswers);
         } else {
             said[i].why = failure.empty() ? "no answer to SIZE" : failure;
         }
@@ -283,7 +284,7 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
                 covers = covers && unitftp::find(all, entry.name).present;
             if (covers) break;
         }
-        if (secondsLeftUntil(deadline) <= 0) break;
+        if (TransferLimits::secondsUntil(deadline) <= 0) break;
         Listing listing;
         listing.form = form;
         auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
@@ -293,8 +294,12 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
             run->listWith(form);
         }
         run->receiveListingInto(listing.text);
-        run->onProgress([this](long long, long long) { return keepDrawing(); });
-        CurlTransfer::Outcome const outcome = run->performAlone();
+        run->onProgress([this](long long, long long) {
+            // A cancel lets the question end within its deadline: what a cancel leaves to do.
+            keepDrawing();
+            return true;
+        });
+        CurlTransfer::Outcome const outcome = run->perform();
         view.answered = view.answered || run->peerAnswered();
         listing.came = outcome == CurlTransfer::Outcome::Done;
         if (!listing.came) {
@@ -317,31 +322,40 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
 CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
                                                      std::vector<std::string> const& commands,
                                                      Clock::time_point deadline, std::vector<long>& replies,
-                                                     std::string& failure, long& status) {
+                                                     std::string& failure, long& status,
+                                                     std::vector<std::string>* lines) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
     run->commandsOnly();
     run->discardReceived();
     // Each may fail without failing the others: its answer is read from its reply.
     for (std::string const& command : commands) run->commandAfter("*" + command);
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
-    CurlTransfer::Outcome const outcome = run->performAlone();
+    run->onProgress([this](long long, long long) {
+        // A cancel lets the question end within its deadline: what a cancel leaves to do.
+        keepDrawing();
+        return true;
+    });
+    CurlTransfer::Outcome const outcome = run->perform();
     // Cut short, the session may still owe a reply: the transfer after these must not read it.
     if (outcome != CurlTransfer::Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
-    replies = run->repliesTo(commands);
+    replies.clear();
+    if (lines) lines->clear();
+    for (CurlTransfer::Reply const& answer : run->answersTo(commands)) {
+        replies.push_back(answer.code);
+        if (lines) lines->push_back(answer.line);
+    }
     failure = run->failureText();
     status = run->status();
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
     return outcome;
 }
 
-bool UnitFileJudgement::keepDrawing() {
+void UnitFileJudgement::keepDrawing() {
     if (_stillWanted && !_stillWanted()) _cancelled = true;
-    return true;
 }
 
 TransferLimits UnitFileJudgement::limitsUntil(Clock::time_point deadline) {
     TransferLimits limits = TransferLimits::listing();
-    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, secondsLeftUntil(deadline)));
+    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, TransferLimits::secondsUntil(deadline)));
     return limits;
 }
 

@@ -122,11 +122,12 @@ public:
 
     // --- Commands ---
     /// Runs `commands` (each may fail) in `folder` within a command's limits and `deadline`; the
-    /// reply code to each (0 when none came) goes to `replies`. How the session ended; `failure`
-    /// its text, `status` its last reply.
+    /// reply code to each (0 when none came) goes to `replies`, and each reply's own line to
+    /// `lines` (may be null). How the session ended; `failure` its text, `status` its last reply.
     CurlTransfer::Outcome runCommands(std::string const& folder, std::vector<std::string> const& commands,
                                       Clock::time_point deadline, std::vector<long>& replies,
-                                      std::string& failure, long& status);
+                                      std::string& failure, long& status,
+                                      std::vector<std::string>* lines = nullptr);
     /// The last negative reply line the unit sent to one of the questions, "" when none.
     std::string const& lastRefusalLine() const { return _lastRefusal; }
     /// A cancel was asked while a question ran.
@@ -146,7 +147,8 @@ public:
 
 private:
     FolderView listFolder(std::string const& folder, Clock::time_point deadline);
-    bool keepDrawing();
+    /// Keeps the window drawing; notes a cancel asked meanwhile.
+    void keepDrawing();
 
     CURL* _handle;
     std::string _host;

@@ -182,20 +182,6 @@ bool readLongLine(std::string const& line, Entry& entry, bool& skip) {
     return false;
 }
 
-std::vector<std::string> linesOf(std::string const& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
 /// A name list's line as a name: a server may give each with its folder ("./name", "presets/name").
 std::string nameOfLine(std::string const& line) {
     size_t const slash = line.rfind('/');
@@ -206,7 +192,7 @@ std::string nameOfLine(std::string const& line) {
 
 ReadListing readListing(std::string const& listing, Form form) {
     ReadListing read;
-    for (std::string const& line : linesOf(listing)) {
+    for (std::string const& line : linesOf(listing, Lines::WithoutEmpty)) {
         Entry entry;
         if (form == Form::NameList) {
             entry.name = nameOfLine(line);
@@ -240,25 +226,19 @@ Listed find(ReadListing const& read, std::string const& name) {
     return found;
 }
 
-Listed findInListing(std::string const& listing, std::string const& name) {
-    Listed found;
-    if (name.empty()) return found;
-    for (std::string const& line : linesOf(listing)) {
-        Entry entry;
-        bool skip = false;
-        bool const longLine = readLongLine(line, entry, skip);
-        if (skip) continue;
-        // A line that is no long line is a name list's, the name with its folder or alone.
-        if (!longLine) {
-            entry.name = nameOfLine(line);
-            // Blanks belong to long lines: a name list's line with them may be one not understood.
-            if (line.find_first_of(" \t") != std::string::npos) found.understood = false;
-        }
-        if (entry.name != name) continue;
-        found.present = true;
-        if (entry.size >= 0 && found.size < 0) found.size = entry.size;
+std::vector<std::string> linesOf(std::string const& text, Lines lines) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (lines != Lines::KeepingCarriageReturn && !line.empty() && line.back() == '\r') line.pop_back();
+        if (lines == Lines::WithoutEmpty && line.empty()) continue;
+        out.push_back(std::move(line));
     }
-    return found;
+    return out;
 }
 
 std::vector<std::string> namesOf(std::string const& nameList) {

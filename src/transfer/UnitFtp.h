@@ -55,17 +55,23 @@ struct ReadListing {
     std::vector<Entry> entries;
     bool understood = true;
 };
-/// Reads the bytes of a listing of `form` as the unit sent them. A line of no known form makes the
-/// listing not understood (its other entries are still read).
+/// Reads the bytes of a listing of `form` as the unit sent them: a name list's line is the name
+/// (maybe after its folder, "./name"); a long line is of "ls -l" form (eight fields, its size
+/// fifth, or seven without the group) or of the DOS form (date, time, size) followed by a blank
+/// and the name. A line of no known form makes the listing not understood (its other entries are
+/// still read).
 ReadListing readListing(std::string const& listing, Form form);
 /// What `read` says of `name`: present (with the first size given), understood as read.
 Listed find(ReadListing const& read, std::string const& name);
-/// Looks for `name` in `listing`, the bytes of a long listing (LIST) or a name list (NLST) as the
-/// unit sent them: a line that is the name (maybe after its folder, "./name"), or a line of "ls -l"
-/// form (eight fields, its size fifth, or seven without the group) or of the DOS form (date, time,
-/// size) followed by a blank and the name. A line of any other form ending in the name names
-/// another file ("old Preset_7.preset"); `understood` says whether every line was read.
-Listed findInListing(std::string const& listing, std::string const& name);
+/// How linesOf() gives the lines of a text.
+enum class Lines {
+    WithoutEmpty,           ///< a line end's CR dropped, empty lines left out
+    Every,                  ///< a line end's CR dropped, empty lines kept
+    KeepingCarriageReturn,  ///< each line as it came, a CR before its "\n" kept; empty lines kept
+};
+/// The lines of `text`, each ended by "\n" (a last line without one counts); a CR anywhere but
+/// just before a "\n" always stays, so a name holding one is never taken for another.
+std::vector<std::string> linesOf(std::string const& text, Lines lines);
 /// The names of a name list (NLST), each line one name, a path before it left out; "." and ".."
 /// are no names.
 std::vector<std::string> namesOf(std::string const& nameList);

@@ -121,6 +121,24 @@ Options:
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
+  Where a server keeps or makes a file, and sessions it ends early:
+  --keep-earlier-on-cut
+                     a STOR writes aside and puts the file under its name only when it ends with
+                     226: a cut STOR (a negative reply, as --disk-full's, or its session closed
+                     under it) leaves the earlier file untouched and throws its data away
+  --refuse-data-after-create
+                     a STOR creates (and empties) the file, then answers "425 Security: Bad IP
+                     connecting." and opens no data connection
+  --close-before-greeting N[,N...]
+                     close the Nth control connection since the server started (1-based) before
+                     its 220 greeting
+  --drop-sequence CMD[:N][,CMD[:N]...]
+                     drops in sequence across sessions: each item acts as --drop-at CMD[:N] and
+                     counts its CMD only once the item before it fired
+  --short-store BYTES
+                     a STOR keeps only the first BYTES bytes of its data and drops the rest
+                     without a word (a storage that loses the end of a file)
+
 The failure counters are shared by all connections of the one server process.
 """
 
@@ -175,7 +193,7 @@ def parse_args():
     p.add_argument("--slow-end", type=float, default=0)
     add_listing_arguments(p)
     add_outcome_options(p)
-    add_greeting_options(p)
+    add_keeping_options(p)
     p.add_argument("--retr-hang", action="store_true")
     p.add_argument("--retr-426", action="store_true")
     p.add_argument("--size-after-retr")
@@ -772,39 +790,135 @@ def with_cut_reading(base, args):
     return CutReadingHandler
 
 
-# --- Sessions lost at their greeting ---
+# --- Where a server keeps or makes a file, and sessions it ends early ---
 
 
-def add_greeting_options(p):
-    p.add_argument("--close-before-greeting", action="append", default=[])
+def add_keeping_options(p):
+    p.add_argument("--keep-earlier-on-cut", action="store_true")
+    p.add_argument("--refuse-data-after-create", action="store_true")
+    p.add_argument("--close-before-greeting")
+    p.add_argument("--drop-sequence")
+    p.add_argument("--short-store", type=int)
 
 
-def parse_greeting_closes(entries):
-    numbers = set()
-    for entry in entries:
-        for item in entry.split(","):
-            if not item.isdigit() or int(item) < 1:
-                sys.exit("--close-before-greeting takes N[,N...], each 1 or more")
-            numbers.add(int(item))
-    return numbers
+def parse_sequence(text):
+    items = []
+    for entry in text.split(","):
+        command, _, count = entry.partition(":")
+        if not command or (count and not count.isdigit()):
+            sys.exit("--drop-sequence takes CMD[:N][,CMD[:N]...]")
+        items.append((command.upper(), int(count) if count else 1))
+    return items
 
 
-def with_greeting_closes(base, args):
-    closes = parse_greeting_closes(args.close_before_greeting)
-    if not closes:
+def with_keeping_faults(base, args):
+    if not (args.keep_earlier_on_cut or args.refuse_data_after_create or args.close_before_greeting
+            or args.drop_sequence or args.short_store is not None):
         return base
+    closing = set()
+    if args.close_before_greeting:
+        for number in args.close_before_greeting.split(","):
+            if not number.isdigit() or int(number) < 1:
+                sys.exit("--close-before-greeting takes N[,N...], each 1 or more")
+            closing.add(int(number))
+    sequence = parse_sequence(args.drop_sequence) if args.drop_sequence else []
 
-    class GreetingClosingHandler(base):
-        connections = [0]  # shared by all sessions: control connections accepted so far
+    class KeepingHandler(base):
+        connections = [0]  # shared by all sessions: control connections so far
+        armed = [0, 0]  # shared: the item of --drop-sequence armed, and its command's count so far
+        aside = None  # (written aside, the name asked for) of this session's STOR
+        seq_dropping_final = False  # this session's STOR ends without its final reply
+        seq_losing_answer = False
+        seq_storing = False
 
         def handle(self):
-            GreetingClosingHandler.connections[0] += 1
-            if GreetingClosingHandler.connections[0] in closes:
+            KeepingHandler.connections[0] += 1
+            if KeepingHandler.connections[0] in closing:
                 self.close()
                 return
             super().handle()
 
-    return GreetingClosingHandler
+        def answer_command(self, line, cmd, arg):
+            if cmd == "STOR":
+                self.seq_storing = True
+            item, seen = KeepingHandler.armed
+            if item < len(sequence) and cmd == sequence[item][0] and not self.stalled:
+                seen += 1
+                KeepingHandler.armed[1] = seen
+                if seen == sequence[item][1]:
+                    KeepingHandler.armed[:] = [item + 1, 0]
+                    if cmd == "STOR":
+                        self.seq_dropping_final = True
+                    elif cmd == "RNTO":
+                        self.seq_losing_answer = True
+                        try:
+                            super().answer_command(line, cmd, arg)
+                        finally:
+                            self.seq_losing_answer = False
+                            self.close()
+                        return
+                    else:
+                        self.close()
+                        return
+            super().answer_command(line, cmd, arg)
+
+        def ftp_STOR(self, file, mode="w"):
+            if args.refuse_data_after_create:
+                with open(file, "wb"):
+                    pass
+                self._shutdown_connecting_dtp()
+                self.respond("425 Security: Bad IP connecting.")
+                return None
+            if not args.keep_earlier_on_cut:
+                stored = super().ftp_STOR(file, mode)
+                if stored is not None and args.short_store is not None:
+                    self.shorten_store()
+                return stored
+            # Outside the served root, so no listing shows it.
+            side = os.path.join(os.path.abspath(os.path.join(args.root, os.pardir)),
+                                ".kept-%s.part" % secrets.token_hex(6))
+            stored = super().ftp_STOR(side, mode)
+            if stored is not None:
+                self.aside = (side, file)
+            return stored
+
+        def shorten_store(self):
+            def keep_quiet():
+                pass
+            if self._in_dtp_queue is not None:
+                fd, cmd = self._in_dtp_queue
+                self._in_dtp_queue = (FillingFile(fd, args.short_store, keep_quiet), cmd)
+            elif self.data_channel is not None and self.data_channel.file_obj is not None:
+                self.data_channel.file_obj = FillingFile(self.data_channel.file_obj, args.short_store, keep_quiet)
+
+        def settle_aside(self, whole):
+            if self.aside is None:
+                return
+            side, target = self.aside
+            self.aside = None
+            if whole and os.path.exists(side):
+                os.replace(side, target)
+            elif os.path.exists(side):
+                os.remove(side)
+
+        def respond(self, resp, logfun=logging.debug):
+            if self.seq_losing_answer:
+                return
+            final = self.seq_storing and resp[:1] in ("2", "4", "5")
+            if final:
+                self.seq_storing = False
+                self.settle_aside(resp.startswith("226"))
+                if self.seq_dropping_final:
+                    self.seq_dropping_final = False
+                    self.ioloop.call_later(0, self.close)
+                    return
+            super().respond(resp, logfun)
+
+        def close(self):
+            super().close()  # ends a STOR under way, which answers it
+            self.settle_aside(False)
+
+    return KeepingHandler
 
 
 def serve_silently(args):
@@ -828,7 +942,7 @@ def main():
         return
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-    handler = with_greeting_closes(with_cut_reading(make_handler(args), args), args)
+    handler = with_keeping_faults(with_cut_reading(make_handler(args), args), args)
     handler.authorizer = authorizer
     if args.read_limit > 0:
         class SlowDTPHandler(ThrottledDTPHandler):

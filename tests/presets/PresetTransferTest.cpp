@@ -165,6 +165,34 @@ TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyNeverReloadsAndSaysIt
     }
 }
 
+// After a failed upload the slot is read back: only a 550 that means the file is absent shows an
+// empty slot; a passing one says nothing of the slot and is the unit's reply.
+TEST_F(PresetTransferTest, ReadingASlotBackTellsAnAbsentFileFromABusyOne) {
+    struct Case {
+        const char* why;
+        int address;
+        std::vector<std::string> options;
+        PresetTransfer::SlotHolds::Kind kind;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"absent", 18, {}, PresetTransfer::SlotHolds::Empty, ""},
+        {"busy",
+         19,
+         {"--refuse-file", "Preset_3.preset", "--refusal", "File busy."},
+         PresetTransfer::SlotHolds::Unknown,
+         "the unit refused: 550 File busy."},
+    };
+    for (auto const& c : cases) {
+        serve(c.address, c.options);
+        fs::remove(remote(3));
+        if (c.kind != PresetTransfer::SlotHolds::Empty) rz4test::writeBytes(remote(3), rz4test::pattern(10));
+        PresetTransfer::SlotHolds const holds = _transfer.readSlot(3, "PresetsTemp");
+        EXPECT_EQ(holds.kind, c.kind) << c.why;
+        EXPECT_EQ(holds.said, c.said) << c.why;
+    }
+}
+
 // --- Download ---
 
 TEST_F(PresetTransferTest, DownloadStoresTheSlotByteForByteAndHandsTheNameOn) {

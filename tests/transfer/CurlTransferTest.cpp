@@ -27,6 +27,7 @@
 #include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/TransferLimits.h"
 
 namespace fs = std::filesystem;
@@ -146,7 +147,7 @@ TEST_F(CurlTransferTest, AStoreAnswerEndsAtItsLimitsWithATextSayingWhich) {
             CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url(c.path), c.limits);
         transfer->receiveInto(body);
         auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(transfer->perform(), c.outcome) << c.path << ": " << transfer->failureText();
+        EXPECT_EQ(UnitUpload(*transfer).perform(), c.outcome) << c.path << ": " << transfer->failureText();
         EXPECT_EQ(transfer->failureText(), c.text) << c.path;
         EXPECT_LE(body.size(), c.limits.maxBytes) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.path << " hangs";
@@ -162,7 +163,7 @@ TEST_F(CurlTransferTest, ARedirectToFtpNeverReachesItsTarget) {
     auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url("/to/" + ftp),
                                                  limits(1000, 10, 5));
     transfer->receiveInto(body);
-    EXPECT_EQ(transfer->perform(), Outcome::Redirect);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Redirect);
     EXPECT_TRUE(target.commands().empty());
 }
 
@@ -177,7 +178,7 @@ TEST_F(CurlTransferTest, AStoreWhoseCertificateIsNotTrustedIsSaidToBeRefused) {
     auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"),
                                                  limits(1000, 10, 5));
     transfer->receiveInto(body);
-    EXPECT_EQ(transfer->perform(), Outcome::CertificateRefused);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::CertificateRefused);
     EXPECT_EQ(transfer->failureText(), "the store's certificate was refused");
     EXPECT_TRUE(body.empty());
 }
@@ -188,7 +189,7 @@ TEST_F(CurlTransferTest, AUnitTransferIsFtpOnly) {
     auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Unit, peer.url("/size/10"),
                                                  limits(1000, 10, 5));
     transfer->receiveInto(body);
-    EXPECT_EQ(transfer->perform(), Outcome::Failed);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Failed);
     EXPECT_TRUE(body.empty());
 }
 
@@ -202,7 +203,7 @@ TEST_F(CurlTransferTest, TheProgressFunctionStopsATransferAtOnce) {
     transfer->onProgress([&](long long, long long) {
         return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(300);
     });
-    EXPECT_EQ(transfer->perform(), Outcome::Cancelled);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Cancelled);
     EXPECT_EQ(transfer->failureText(), "cancelled");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "hang guard";
 }
@@ -230,7 +231,7 @@ TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted)
             EXPECT_EQ(fs::path(temporary).parent_path(), _temp);
             return c.accept ? std::string() : std::string("refused");
         });
-        EXPECT_EQ(transfer->perform(), c.outcome) << c.path;
+        EXPECT_EQ(UnitUpload(*transfer).perform(), c.outcome) << c.path;
         std::ifstream in(target);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << c.path;
         EXPECT_EQ(files(), std::vector<std::string>{"image"}) << c.path << ": nothing else is left";
@@ -246,7 +247,7 @@ TEST_F(CurlTransferTest, AReceivedFileReplacesItsTargetOnlyWhenWholeAndAccepted)
     auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Store, peer.url("/size/10"),
                                                  limits(4096, 10, 5));
     transfer->receiveToFile(unwritable.string(), 0644);
-    EXPECT_EQ(transfer->perform(), Outcome::LocalFile);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::LocalFile);
     EXPECT_EQ(transfer->failureText().rfind("cannot write " + unwritable.string() + ": ", 0), 0u)
         << transfer->failureText();
 }
@@ -256,7 +257,7 @@ TEST_F(CurlTransferTest, AnUploadPastItsCapIsRefusedBeforeConnecting) {
     auto transfer = CurlTransferTestAccess::make(nullptr, CurlTransfer::Peer::Unit, "ftp://127.0.26.8:1/file",
                                                  limits(1999, 10, 5));
     transfer->send(bytes.data(), bytes.size());
-    EXPECT_EQ(transfer->perform(), Outcome::TooLarge);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::TooLarge);
     EXPECT_EQ(transfer->failureText(), "the file is larger than 1999 bytes");
 }
 
@@ -287,7 +288,7 @@ TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnask
         auto transfer =
             CurlTransfer::store(nullptr, peer.url(c.path), peer.url("/"), {}, limits(1000, 10, 5));
         transfer->receiveInto(body);
-        EXPECT_EQ(transfer->perform(), c.outcome) << c.path << ": " << transfer->failureText();
+        EXPECT_EQ(UnitUpload(*transfer).perform(), c.outcome) << c.path << ": " << transfer->failureText();
         EXPECT_EQ(transfer->failureText(), c.text) << c.path;
         EXPECT_EQ(body, c.outcome == Outcome::Done ? std::string(10, 'x') : std::string()) << c.path;
     }
@@ -296,7 +297,7 @@ TEST_F(CurlTransferTest, ARedirectLeavingTheStoresSchemeHostOrPortIsRefusedUnask
     auto outside =
         CurlTransfer::store(nullptr, bystander.url("/size/10"), peer.url("/"), {}, limits(1000, 10, 5));
     outside->receiveInto(body);
-    EXPECT_EQ(outside->perform(), Outcome::Refused);
+    EXPECT_EQ(UnitUpload(*outside).perform(), Outcome::Refused);
     EXPECT_EQ(outside->failureText(), "an address outside the store was refused");
     EXPECT_TRUE(body.empty());
 }
@@ -329,7 +330,7 @@ TEST_F(CurlTransferTest, AProxyAnsweringWithSomethingOtherThanHttpIsSaidToBeNotU
     auto transfer = CurlTransfer::store(nullptr, "http://127.0.26.13/Manifest", "http://127.0.26.13/", proxy,
                                         limits(1000, 10, 5));
     transfer->receiveInto(body);
-    EXPECT_EQ(transfer->perform(), Outcome::Failed);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Failed);
     EXPECT_EQ(transfer->failureText(), "the proxy's answer was not understood");
     junk.join();
     ::close(listener);
@@ -407,7 +408,7 @@ TEST_F(CurlTransferTest, AProxyAddressTheLibraryCannotReadIsNamedAsTheProxysNotT
         auto transfer = CurlTransfer::store(nullptr, "http://127.0.26.34/Manifest", "http://127.0.26.34/",
                                             proxy, limits(1000, 10, 5));
         transfer->receiveInto(body);
-        EXPECT_EQ(transfer->perform(), Outcome::Failed) << host;
+        EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Failed) << host;
         EXPECT_EQ(transfer->failureText(), "the proxy's address is no host name or IP address") << host;
     }
 }
@@ -500,7 +501,7 @@ TEST_F(UnitTransferTest, AnUploadGoesToATemporaryNameAndIsRenamedOverTheTargetWh
     std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
     std::string bytes(70000, 'p');
     auto transfer = upload("Preset_7.preset", bytes);
-    EXPECT_EQ(transfer->perform(), Outcome::Done) << transfer->failureText();
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Done) << transfer->failureText();
     // The first upload to a unit asks whether it renames: RNFR of a name that is not there.
     EXPECT_EQ(fileCommands(), (std::vector<std::string>{"RNFR presets/<temporary>", "STOR <temporary>",
                                                         "RNFR <temporary>", "RNTO Preset_7.preset"}));
@@ -534,7 +535,7 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
             cancelled = cancelled || done >= 256 * 1024;
             return !cancelled;
         });
-        EXPECT_EQ(transfer->perform(), Outcome::Cancelled) << c.name << ": " << transfer->failureText();
+        EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Cancelled) << c.name << ": " << transfer->failureText();
         // The window keeps drawing while the removal runs: it reports through the same function.
         EXPECT_GT(callsAfterCancel, 0) << c.name << ": the removal ran without the progress function";
         EXPECT_EQ(fileCommands(), (std::vector<std::string>{"RNFR presets/<temporary>", "STOR <temporary>",
@@ -558,13 +559,13 @@ TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
     auto first = CurlTransfer::unit(held.get(), _peer->host(), _peer->port(), "", limits(1000, 10, 5));
     first->listNamesOnly();
     first->receiveListingInto(top);
-    ASSERT_EQ(first->perform(), Outcome::Done) << first->failureText();
+    ASSERT_EQ(UnitUpload(*first).perform(), Outcome::Done) << first->failureText();
     first.reset();  // its session stays open on the handle
     std::string listing;
     auto second = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
     second->listNamesOnly();
     second->receiveListingInto(listing);
-    EXPECT_EQ(second->perform(), Outcome::Failed);
+    EXPECT_EQ(UnitUpload(*second).perform(), Outcome::Failed);
     EXPECT_EQ(second->failureText(), "the unit refused: 421 Too many connections from the same IP address.");
     EXPECT_TRUE(CurlTransfer::worthRetrying(second->outcome()));
     EXPECT_TRUE(CurlTransfer::isUnitRefusal(421));
@@ -577,14 +578,29 @@ TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
 TEST_F(UnitTransferTest, ARefusalForGoodIsToldApartFromAPassingFailure) {
     serve("127.0.26.22", {"--fail-stor", "1", "--refuse-dele"});
     auto passing = upload("Preset_1.preset", "x");
-    EXPECT_EQ(passing->perform(), Outcome::Failed) << "a 4xx reply may pass on a second try";
+    EXPECT_EQ(UnitUpload(*passing).perform(), Outcome::Failed) << "a 4xx reply may pass on a second try";
     EXPECT_TRUE(CurlTransfer::worthRetrying(passing->outcome()));
     auto refused = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
     refused->discardReceived();
     refused->commandAfter("DELE presets/Preset_1.preset");
-    EXPECT_EQ(refused->perform(), Outcome::Refused);
+    EXPECT_EQ(UnitUpload(*refused).perform(), Outcome::Refused);
     EXPECT_EQ(refused->failureText(), "the unit refused: 550 Delete refused.");
     EXPECT_FALSE(CurlTransfer::worthRetrying(refused->outcome()));
+    // A 5xx that speaks of the moment or the storage may pass too, and is worth another try.
+    struct Case {
+        const char* host;
+        const char* code;
+        const char* text;
+    };
+    for (Case const& c : {Case{"127.0.26.40", "550", "File busy."}, Case{"127.0.26.41", "552", "Quota exceeded."}}) {
+        serve(c.host, {"--refuse-command", "DELE", "--refusal-code", c.code, "--refusal", c.text});
+        auto busy = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+        busy->discardReceived();
+        busy->commandAfter("DELE presets/Preset_1.preset");
+        EXPECT_EQ(UnitUpload(*busy).perform(), Outcome::Failed) << c.code;
+        EXPECT_EQ(busy->failureText(), std::string("the unit refused: ") + c.code + " " + c.text);
+        EXPECT_TRUE(CurlTransfer::worthRetrying(busy->outcome())) << c.code;
+    }
 }
 
 TEST_F(UnitTransferTest, AUnitNeverReachedIsNoConnectionEvenWhenTheDeadlineEndsTheWait) {
@@ -610,7 +626,7 @@ TEST_F(UnitTransferTest, AUnitNeverReachedIsNoConnectionEvenWhenTheDeadlineEndsT
     auto transfer = CurlTransfer::unit(nullptr, "127.0.26.23", ntohs(address.sin_port), "presets/", short_);
     std::string body;
     transfer->receiveListingInto(body);
-    EXPECT_EQ(transfer->perform(), Outcome::NoConnection);
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::NoConnection);
     EXPECT_EQ(transfer->failureText(), "no connection");
     EXPECT_TRUE(CurlTransfer::worthRetrying(transfer->outcome()));
     for (int filler : fillers) ::close(filler);
@@ -627,14 +643,14 @@ TEST_F(UnitTransferTest, AUnitThatAnsweredOnAKeptConnectionAndThenStalledIsNoLos
     auto first = CurlTransfer::unit(handle.get(), _peer->host(), _peer->port(), "", limits(1000, 10, 5));
     first->listNamesOnly();
     first->receiveListingInto(top);
-    ASSERT_EQ(first->perform(), Outcome::Done) << first->failureText();
+    ASSERT_EQ(UnitUpload(*first).perform(), Outcome::Done) << first->failureText();
     first.reset();
     std::string presets;
     auto second =
         CurlTransfer::unit(handle.get(), _peer->host(), _peer->port(), "presets/", limits(1000, 1.5, 30));
     second->listNamesOnly();
     second->receiveListingInto(presets);
-    EXPECT_EQ(second->perform(), Outcome::Deadline) << second->failureText();
+    EXPECT_EQ(UnitUpload(*second).perform(), Outcome::Deadline) << second->failureText();
     EXPECT_EQ(second->failureText(), "not done within 1.5 s");
     EXPECT_FALSE(CurlTransfer::worthRetrying(second->outcome()));
     second.reset();
@@ -646,7 +662,7 @@ TEST_F(UnitTransferTest, ANameThatAnAddressWouldReadAsSyntaxNamesOneFileThrougho
                                  "per%41cent.preset", "slash%2Fnot.preset", "%.preset"};
     for (std::string const& name : names) {
         auto transfer = upload(name, "bytes of " + name);
-        ASSERT_EQ(transfer->perform(), Outcome::Done) << name << ": " << transfer->failureText();
+        ASSERT_EQ(UnitUpload(*transfer).perform(), Outcome::Done) << name << ": " << transfer->failureText();
         EXPECT_EQ(onUnit(), std::vector<std::string>{name}) << "the upload and its rename: " << name;
 
         std::string listing;
@@ -654,20 +670,20 @@ TEST_F(UnitTransferTest, ANameThatAnAddressWouldReadAsSyntaxNamesOneFileThrougho
             CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
         list->listNamesOnly();
         list->receiveListingInto(listing);
-        ASSERT_EQ(list->perform(), Outcome::Done) << name;
+        ASSERT_EQ(UnitUpload(*list).perform(), Outcome::Done) << name;
         EXPECT_EQ(listing, name + "\r\n") << "the listing: " << name;
 
         std::string received;
         auto download =
             CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/" + name, limits(1000, 10, 5));
         download->receiveInto(received);
-        EXPECT_EQ(download->perform(), Outcome::Done) << name << ": " << download->failureText();
+        EXPECT_EQ(UnitUpload(*download).perform(), Outcome::Done) << name << ": " << download->failureText();
         EXPECT_EQ(received, "bytes of " + name) << "the download: " << name;
 
         auto remove = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
         remove->discardReceived();
         remove->commandAfter("DELE presets/" + name);
-        EXPECT_EQ(remove->perform(), Outcome::Done) << name << ": " << remove->failureText();
+        EXPECT_EQ(UnitUpload(*remove).perform(), Outcome::Done) << name << ": " << remove->failureText();
         EXPECT_TRUE(onUnit().empty()) << "the delete: " << name;
     }
 }
@@ -680,7 +696,7 @@ TEST_F(UnitTransferTest, ASizeQueryGivesTheSizeTheUnitHoldsAndFailsForAFileItDoe
     auto size =
         CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/updRZ4Tar", limits(1000, 5, 5));
     size->askSizeOnly();
-    EXPECT_EQ(size->perform(), Outcome::Done) << size->failureText();
+    EXPECT_EQ(UnitUpload(*size).perform(), Outcome::Done) << size->failureText();
     EXPECT_EQ(size->unitFileSize(), 123457);
     const std::vector<std::string> commands = _peer->commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), "SIZE updRZ4Tar"), commands.end())
@@ -690,7 +706,7 @@ TEST_F(UnitTransferTest, ASizeQueryGivesTheSizeTheUnitHoldsAndFailsForAFileItDoe
     auto missing =
         CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/none", limits(1000, 5, 5));
     missing->askSizeOnly();
-    EXPECT_NE(missing->perform(), Outcome::Done);
+    EXPECT_NE(UnitUpload(*missing).perform(), Outcome::Done);
     EXPECT_EQ(missing->unitFileSize(), -1);
     EXPECT_FALSE(missing->failureText().empty());
 }
@@ -710,7 +726,7 @@ TEST_F(UnitTransferTest, ACancelWhileACutUploadIsRemovedEndsItAsCancelledSoItIsN
         askedDuringRemoval = std::count(commands.begin(), commands.end(), "USER rz4ftp") >= 2;
         return !askedDuringRemoval;
     });
-    EXPECT_EQ(stalling->perform(), Outcome::Cancelled) << stalling->failureText();
+    EXPECT_EQ(UnitUpload(*stalling).perform(), Outcome::Cancelled) << stalling->failureText();
     EXPECT_TRUE(askedDuringRemoval);
     EXPECT_FALSE(CurlTransfer::worthRetrying(stalling->outcome()));
     std::vector<std::string> commands = fileCommands();
@@ -728,7 +744,7 @@ TEST_F(UnitTransferTest, AUnitTransferNeverGoesThroughAProxyOfTheEnvironment) {
         CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", limits(1000, 10, 5));
     transfer->listNamesOnly();
     transfer->receiveListingInto(body);
-    Outcome outcome = transfer->perform();
+    Outcome outcome = UnitUpload(*transfer).perform();
     rz4test::clearProxyVariables();
     EXPECT_EQ(outcome, Outcome::Done) << transfer->failureText();
     EXPECT_TRUE(rz4test::readLines(log).empty()) << "the proxy was asked";

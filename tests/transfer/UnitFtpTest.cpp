@@ -19,6 +19,7 @@ TEST(UnitFtpListingTest, AListingNamesAFileOnlyOnALineOfItsOwnAndGivesItsSizeWhe
         std::string name;
         bool present;
         long long size;
+        unitftp::Form form = unitftp::Form::LongListing;
     };
     const Case cases[] = {
         {"ls -l form", "-rw-r--r--   1 owner    group     1572864 Dec 14 23:59 updRZ4Tar\r\n", "updRZ4Tar",
@@ -28,7 +29,8 @@ TEST(UnitFtpListingTest, AListingNamesAFileOnlyOnALineOfItsOwnAndGivesItsSizeWhe
         {"a name with blanks", "-rw-r--r-- 1 ftp ftp 12 Dec 14 23:59 Club Night 2\r\n", "Club Night 2", true,
          12},
         {"DOS form", "12-14-26  11:59PM              4096 updRZ4Tar\r\n", "updRZ4Tar", true, 4096},
-        {"a name list", "Preset_1.preset\r\nPreset_7.preset\r\n", "Preset_7.preset", true, -1},
+        {"a name list", "Preset_1.preset\r\nPreset_7.preset\r\n", "Preset_7.preset", true, -1,
+         unitftp::Form::NameList},
         {"a hidden name", "-rw------- 1 ftp ftp 3 Dec 14 23:59 .rz4-upload-0123456789abcdef\r\n",
          ".rz4-upload-0123456789abcdef", true, 3},
         {"another file", "-rw-r--r-- 1 ftp ftp 12 Dec 14 23:59 Preset_17.preset\r\n", "Preset_7.preset",
@@ -53,7 +55,7 @@ TEST(UnitFtpListingTest, AListingNamesAFileOnlyOnALineOfItsOwnAndGivesItsSizeWhe
         {"empty", "", "updRZ4Tar", false, -1},
     };
     for (Case const& c : cases) {
-        unitftp::Listed const listed = unitftp::findInListing(c.listing, c.name);
+        unitftp::Listed const listed = unitftp::find(unitftp::readListing(c.listing, c.form), c.name);
         EXPECT_EQ(listed.present, c.present) << c.what;
         EXPECT_EQ(listed.size, c.size) << c.what;
     }
@@ -78,9 +80,23 @@ TEST(UnitFtpListingTest, ALineOfNoKnownFormMakesTheListingNotUnderstoodAndAFolde
         unitftp::readListing("./updRZ4Tar\r\n.\r\n..\r\n", unitftp::Form::NameList);
     ASSERT_EQ(names.entries.size(), 1u);
     EXPECT_EQ(names.entries[0].name, "updRZ4Tar");
-    EXPECT_TRUE(unitftp::findInListing("./updRZ4Tar\r\n", "updRZ4Tar").present);
-    EXPECT_FALSE(unitftp::findInListing("-rw-r--r-- 1 ftp 4001406 Jan 01 00:00 other\r\nodd line\r\n", "x")
+    EXPECT_TRUE(unitftp::find(unitftp::readListing("./updRZ4Tar\r\n", unitftp::Form::NameList), "updRZ4Tar").present);
+    EXPECT_FALSE(unitftp::find(unitftp::readListing("-rw-r--r-- 1 ftp 4001406 Jan 01 00:00 other\r\nodd line\r\n",
+                                                    unitftp::Form::LongListing),
+                               "x")
                      .understood);
+}
+
+// One splitter for every listing: a CR is dropped only before a line end, and only where asked;
+// empty lines are kept where the reader counts them.
+TEST(UnitFtpListingTest, LinesAreSplitOneWayWithEachReadersRuleForEmptyLinesAndCarriageReturns) {
+    std::string const text = "a\r\n\r\nb\rc\nlast";
+    EXPECT_EQ(unitftp::linesOf(text, unitftp::Lines::WithoutEmpty),
+              (std::vector<std::string>{"a", "b\rc", "last"}));
+    EXPECT_EQ(unitftp::linesOf(text, unitftp::Lines::Every), (std::vector<std::string>{"a", "", "b\rc", "last"}));
+    EXPECT_EQ(unitftp::linesOf(text, unitftp::Lines::KeepingCarriageReturn),
+              (std::vector<std::string>{"a\r", "\r", "b\rc", "last"}));
+    EXPECT_TRUE(unitftp::linesOf("", unitftp::Lines::Every).empty());
 }
 
 TEST(UnitRepliesTest, OneReadingOfAReplyEverywhere) {

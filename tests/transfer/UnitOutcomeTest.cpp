@@ -3,6 +3,7 @@
 // temporary name or the rename, and a rename whose answer was lost judged on what the unit holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,9 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitReplies.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace fs = std::filesystem;
@@ -73,8 +76,8 @@ protected:
 };
 
 // The unit fills its disk while the data still flows: it closes the data connection and says why
-// on the control connection, which the transfer library leaves unread. The screen says the unit's
-// reason every time, nothing is tried again under the target's own name, the cut file is removed
+// on the control connection, which the transfer library leaves unread. A full disk may pass (a
+// second try is worth it). The screen says the unit's reason every time, nothing is tried again under the target's own name, the cut file is removed
 // and, the removal confirmed, no record stays.
 TEST_F(UnitOutcomeTest, ADiskThatFillsDuringTheDataSaysTheUnitsReasonAndLeavesNothingOfOurs) {
     struct Case {
@@ -96,20 +99,20 @@ TEST_F(UnitOutcomeTest, ADiskThatFillsDuringTheDataSaysTheUnitsReasonAndLeavesNo
         {"552",
          "127.0.66.2",
          {"--disk-full", "552:262144"},
-         Outcome::Refused,
+         Outcome::Failed,
          "the unit refused: 552 Quota exceeded.",
          slotBefore},
         {"552, session closed",
          "127.0.66.3",
          {"--disk-full", "552:262144:close"},
-         Outcome::Refused,
+         Outcome::Failed,
          "the unit refused: 552 Quota exceeded.",
          slotBefore},
         // A plain unit takes it under the target's own name: the cut file is removed with it.
         {"552, plain unit",
          "127.0.66.4",
          {"--disk-full", "552:262144", "--plain"},
-         Outcome::Refused,
+         Outcome::Failed,
          "the unit refused: 552 Quota exceeded.",
          {}},
     };
@@ -119,7 +122,7 @@ TEST_F(UnitOutcomeTest, ADiskThatFillsDuringTheDataSaysTheUnitsReasonAndLeavesNo
             serve(c.host, c.options);
             auto sent = upload("Preset_7.preset");
             sent->send(bytes.data(), bytes.size());
-            EXPECT_EQ(sent->perform(), c.outcome) << c.name << ": " << sent->failureText();
+            EXPECT_EQ(UnitUpload(*sent).perform(), c.outcome) << c.name << ": " << sent->failureText();
             EXPECT_EQ(sent->failureText(), c.failure) << c.name;
             sent.reset();
             EXPECT_EQ(stores().size(), 1u) << c.name << ": the upload goes once";
@@ -153,7 +156,7 @@ TEST_F(UnitOutcomeTest, AStoreRefusedForTheStorageOrABusyFileFailsWithTheUnitsRe
             std::string const preset = "a preset";
             auto sent = upload(name);
             sent->send(preset.data(), preset.size());
-            EXPECT_NE(sent->perform(), Outcome::Done) << c.name;
+            EXPECT_NE(UnitUpload(*sent).perform(), Outcome::Done) << c.name;
             EXPECT_EQ(sent->failureText(), std::string("the unit refused: ") + c.code + " " + c.text)
                 << c.name;
         }
@@ -181,13 +184,140 @@ TEST_F(UnitOutcomeTest, ARenameWhoseAnswerWasLostIsDoneWhenTheUnitHoldsExactlyWh
         } else {
             sent->send(bytes.data(), bytes.size());
         }
-        EXPECT_EQ(sent->perform(), Outcome::Done) << fromFile << ": " << sent->failureText();
+        UnitUpload way(*sent);
+        EXPECT_EQ(way.perform(), Outcome::Done) << fromFile << ": " << sent->failureText();
+        EXPECT_TRUE(way.unitHoldsAll()) << fromFile;
         sent.reset();
         if (file) std::fclose(file);
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << fromFile;
         EXPECT_TRUE(unitFileBytes(_temp / "ftp/presets/Preset_7.preset") == bytes) << fromFile;
         EXPECT_EQ(recordsLeft(), 0u) << fromFile;
         EXPECT_EQ(stores(), std::vector<std::string>{"STOR <temporary>"}) << fromFile << ": sent once";
+    }
+}
+
+// A server that makes (and empties) the file before it refuses the data connection: the unit is
+// asked about the name, what is ours is removed, no record stays, and the screen has the unit's
+// own reply, never the transfer library's words nor a claim that the unit holds the file.
+TEST_F(UnitOutcomeTest, AStoreRefusedOnceTheFileWasMadeLeavesNothingOfOursAndSaysTheUnitsReply) {
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        std::vector<std::string> onUnit;
+    };
+    const Case cases[] = {
+        {"temporary name", "127.0.66.30", {"--refuse-data-after-create"}, {"Preset_7.preset"}},
+        // Under its own name the slot was emptied by the server: that empty start is ours.
+        {"own name", "127.0.66.31", {"--refuse-data-after-create", "--plain"}, {}},
+    };
+    for (Case const& c : cases) {
+        serve(c.host, c.options);
+        std::string const preset = "a preset of ours";
+        auto sent = upload("Preset_7.preset");
+        sent->send(preset.data(), preset.size());
+        UnitUpload way(*sent);
+        EXPECT_EQ(way.perform(), Outcome::Failed) << c.name;
+        EXPECT_EQ(sent->failureText(), "the unit answered 425 Security: Bad IP connecting.") << c.name;
+        EXPECT_FALSE(way.unitHoldsAll()) << c.name;
+        sent.reset();
+        EXPECT_EQ(onUnit(), c.onUnit) << c.name;
+        if (!c.onUnit.empty())
+            EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before") << c.name;
+        EXPECT_EQ(recordsLeft(), 0u) << c.name;
+        EXPECT_EQ(stores().size(), 1u) << c.name;
+    }
+}
+
+// A unit that takes the connection and closes it before its greeting is said so, for a listing and
+// for an upload (whose first session asks whether the unit renames), and a second try may pass.
+TEST_F(UnitOutcomeTest, ASessionClosedBeforeItsGreetingIsSaidAsWhatTheUnitDid) {
+    for (bool uploading : {false, true}) {
+        serve(uploading ? "127.0.66.33" : "127.0.66.32", {"--close-before-greeting", "1"});
+        std::string const preset = "a preset";
+        auto sent = upload(uploading ? "Preset_7.preset" : "");
+        if (uploading) sent->send(preset.data(), preset.size());
+        EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Failed) << uploading;
+        EXPECT_EQ(sent->failureText(), "the unit closed the connection before greeting") << uploading;
+        EXPECT_TRUE(CurlTransfer::worthRetrying(sent->outcome())) << uploading;
+        EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Done) << uploading << ": " << sent->failureText();
+    }
+}
+
+// In a batch of questions each reply is read with its own words: "550 File busy." to one SIZE is
+// no absence, whatever the next reply says, on a unit whose SIZE answers for the files it holds.
+TEST_F(UnitOutcomeTest, EachReplyOfABatchIsReadWithItsOwnWords) {
+    serve("127.0.66.34", {"--refuse-file", "Busy.preset", "--refusal", "File busy."});
+    std::ofstream(_temp / "ftp/presets/Busy.preset") << "held";
+    UnitFileJudgement judge(nullptr, _peer->host(), static_cast<long>(_peer->port()));
+    std::vector<UnitFileJudgement::Said> const said =
+        judge.sizes("presets/", {"Preset_7.preset", "Busy.preset", "None.preset"},
+                    TransferLimits::commandDeadlineFromNow());
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[0].holds, UnitFileJudgement::Holds::Yes);
+    EXPECT_EQ(said[1].holds, UnitFileJudgement::Holds::Unknown) << said[1].why;
+    EXPECT_EQ(said[1].why, "SIZE answered 550 File busy.");
+    EXPECT_EQ(said[2].holds, UnitFileJudgement::Holds::No) << said[2].why;
+}
+
+// A folder that refuses both the rename onto the target and the delete of the whole temporary left
+// beside it: the upload goes under its own name and the copy is said, and no later upload to that
+// folder makes another temporary.
+TEST_F(UnitOutcomeTest, AFolderThatRefusesRenameAndDeleteGetsNoMoreTemporaries) {
+    serve("127.0.66.35", {"--rnto-reply", "553", "--refuse-dele"});
+    std::string const preset = "a preset";
+    auto first = upload("Preset_7.preset");
+    first->send(preset.data(), preset.size());
+    UnitUpload firstWay(*first);
+    EXPECT_EQ(firstWay.perform(), Outcome::Done) << first->failureText();
+    EXPECT_TRUE(firstWay.landedUnderOwnName());
+    auto second = upload("Preset_8.preset");
+    second->send(preset.data(), preset.size());
+    UnitUpload secondWay(*second);
+    EXPECT_EQ(secondWay.perform(), Outcome::Done) << second->failureText();
+    EXPECT_TRUE(secondWay.landedUnderOwnName());
+    EXPECT_EQ(stores(), (std::vector<std::string>{"STOR <temporary>", "STOR Preset_7.preset", "STOR Preset_8.preset"}));
+    std::vector<std::string> const left = onUnit();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](std::string const& name) {
+                  return UnitUploadRecords::isTemporaryName(name);
+              }),
+              1)
+        << "one copy, from the first upload only";
+}
+
+// Every byte went and the STOR's answer was lost: the temporary is renamed only where the unit's
+// size (or its bytes) shows all of it; one holding less is removed, the target untouched, and the
+// upload is no success.
+TEST_F(UnitOutcomeTest, AfterALostStoreAnswerOnlyATemporaryTheUnitHoldsWholeIsRenamed) {
+    struct Case {
+        const char* host;
+        std::vector<std::string> options;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"127.0.66.36", {"--drop-at", "STOR"}, true},
+        // The size question's answer lost too: the bytes are compared.
+        {"127.0.66.38", {"--drop-sequence", "STOR,SIZE"}, true},
+        // Last: its record stays for the next start.
+        {"127.0.66.37", {"--drop-at", "STOR", "--short-store", "1000"}, false},
+    };
+    std::string const bytes = patterned(200 * 1024);
+    for (Case const& c : cases) {
+        bool const whole = c.whole;
+        serve(c.host, c.options);
+        auto sent = upload("Preset_7.preset");
+        sent->send(bytes.data(), bytes.size());
+        UnitUpload way(*sent);
+        Outcome const outcome = way.perform();
+        EXPECT_EQ(outcome == Outcome::Done, whole) << whole << ": " << sent->failureText();
+        EXPECT_EQ(way.unitHoldsAll(), whole);
+        sent.reset();
+        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_7.preset"}) << whole;
+        EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset") == bytes, whole) << whole;
+        if (!whole) EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before");
+        // The STOR unanswered, its removal is confirmed by the next start: only the renamed one is
+        // settled at once.
+        if (whole) EXPECT_EQ(recordsLeft(), 0u);
     }
 }
 

@@ -28,6 +28,8 @@
 #include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
+#include "transfer/UnitFtp.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitFileJudgement.h"
@@ -133,7 +135,7 @@ protected:
         auto list = unitTransfer(nullptr, "presets/");
         list->listNamesOnly();
         list->receiveListingInto(listing);
-        EXPECT_EQ(list->perform(), Outcome::Done) << list->failureText();
+        EXPECT_EQ(UnitUpload(*list).perform(), Outcome::Done) << list->failureText();
     }
 
     fs::path _temp;
@@ -173,7 +175,7 @@ TEST_F(UnitPeerTest, EachKindOfUploadLandsUnderItsFinalNameOnAPlainUnitAndOnOneT
         std::string const preset(70000, 'p');
         auto own = unitTransfer(nullptr, "presets/Preset_1.preset");
         own->send(preset.data(), preset.size());
-        EXPECT_EQ(own->perform(), Outcome::Done) << c.name << ": " << own->failureText();
+        EXPECT_EQ(UnitUpload(*own).perform(), Outcome::Done) << c.name << ": " << own->failureText();
 
         std::string const image(3 * 1024 * 1024 + 17, 'i');
         fs::path const local = _temp / "image";
@@ -182,14 +184,14 @@ TEST_F(UnitPeerTest, EachKindOfUploadLandsUnderItsFinalNameOnAPlainUnitAndOnOneT
         ASSERT_NE(file, nullptr);
         auto fromFile = unitTransfer(nullptr, "presets/updRZ4Tar");
         fromFile->sendFile(file, static_cast<long long>(image.size()));
-        EXPECT_EQ(fromFile->perform(), Outcome::Done) << c.name << ": " << fromFile->failureText();
+        EXPECT_EQ(UnitUpload(*fromFile).perform(), Outcome::Done) << c.name << ": " << fromFile->failureText();
         std::fclose(file);
 
         CurlHandle lent = CurlHandle::make();
         for (std::string name : {"a.zmt", "b.zmt"}) {
             auto onLent = unitTransfer(lent.get(), "presets/" + name);
             onLent->send(name.data(), name.size());
-            EXPECT_EQ(onLent->perform(), Outcome::Done) << c.name << ": " << onLent->failureText();
+            EXPECT_EQ(UnitUpload(*onLent).perform(), Outcome::Done) << c.name << ": " << onLent->failureText();
         }
         lent.reset();
 
@@ -237,7 +239,7 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
         auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
         upload->send(bytes.data(), bytes.size());
         upload->onProgress([](long long done, long long) { return done < 256 * 1024; });
-        EXPECT_EQ(upload->perform(), c.outcome) << c.name << ": " << upload->failureText();
+        EXPECT_EQ(UnitUpload(*upload).perform(), c.outcome) << c.name << ": " << upload->failureText();
         upload.reset();
         EXPECT_EQ(fileCommands(), c.commands) << c.name;
         EXPECT_EQ(onUnit(), c.onUnit) << c.name;
@@ -252,7 +254,7 @@ TEST_F(UnitPeerTest, AnUploadToAUnitThatNeverAnswersWhetherItRenamesSendsNothing
     std::string const bytes = "a preset";
     auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
     upload->send(bytes.data(), bytes.size());
-    EXPECT_NE(upload->perform(), Outcome::Done);
+    EXPECT_NE(UnitUpload(*upload).perform(), Outcome::Done);
     EXPECT_FALSE(upload->failureText().empty());
     upload.reset();
     EXPECT_EQ(fileCommands(), (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>"}));
@@ -282,7 +284,7 @@ TEST(UnitSizeReplyTest, TheFormsUnitsSendReadAsTheSizeAndNothingElseDoes) {
         {"213 bytes", -1},
         {"550 4003840", -1},
     };
-    for (Case const& c : cases) EXPECT_EQ(CurlTransfer::sizeOfReply(c.reply), c.size) << c.reply;
+    for (Case const& c : cases) EXPECT_EQ(unitftp::sizeOfReply(c.reply), c.size) << c.reply;
 }
 
 // The unit's own SIZE answer, read whatever its form; a unit without SIZE says so without passing
@@ -340,9 +342,9 @@ TEST_F(UnitPeerTest, ASizeQueryReadsTheUnitsFormsAndTellsAMissingCommandFromAMis
         std::ofstream(_temp / "ftp/presets/updRZ4Tar", std::ios::binary) << std::string(4003840, 'i');
         auto size = unitTransfer(nullptr, c.path);
         size->askSizeOnly();
-        EXPECT_EQ(size->perform(), c.outcome) << c.name << ": " << size->failureText();
+        EXPECT_EQ(UnitUpload(*size).perform(), c.outcome) << c.name << ": " << size->failureText();
         EXPECT_EQ(size->unitFileSize(), c.size) << c.name;
-        EXPECT_EQ(size->unitLacksCommand(), c.lacks) << c.name;
+        EXPECT_EQ(unitftp::lacksCommand(size->replyTo("SIZE ")), c.lacks) << c.name;
         EXPECT_EQ(size->failureText().compare(0, std::string(c.text).size(), c.text), 0)
             << c.name << ": " << size->failureText();
         EXPECT_EQ(size->failureText().find("-1"), std::string::npos) << c.name;
@@ -373,11 +375,13 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
     const std::vector<std::string> held = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
                                            "USER rz4ftp", "DELE <temporary>",         "SIZE <temporary>"};
     // The rename unanswered may have been done: the unit is asked what it holds (a read-back on a
-    // session of its own) before the temporary is removed.
+    // session of its own). Not done, the whole temporary is renamed on a session of its own; that
+    // rename stalled too, the temporary is removed.
     const std::vector<std::string> stalled = {
-        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",
-        "RNFR <temporary>", "RNTO Preset_7.preset",     "USER rz4ftp",
-        "USER rz4ftp",      "DELE <temporary>",         "SIZE <temporary>"};
+        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",     "RNFR <temporary>",
+        "RNTO Preset_7.preset", "USER rz4ftp",          "USER rz4ftp",          "SIZE <temporary>",
+        "RNFR <temporary>", "RNTO Preset_7.preset",     "USER rz4ftp",          "DELE <temporary>",
+        "SIZE <temporary>"};
     const Case cases[] = {
         {"226 held", "127.0.27.7", {"--hold-final", "60"}, true, held, true, true},
         {"226 held, one session",
@@ -418,7 +422,7 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
             return false;
         };
         if (c.cancelWhenSent) upload->onProgress([&](long long, long long) { return !wholeOnUnit(); });
-        Outcome const outcome = upload->perform();
+        Outcome const outcome = UnitUpload(*upload).perform();
         EXPECT_EQ(outcome, c.cancelWhenSent ? Outcome::Cancelled : Outcome::Stalled)
             << c.name << ": " << upload->failureText();
         upload.reset();
@@ -459,18 +463,18 @@ TEST_F(UnitPeerTest, AUnitThatNeverAnswersQuitHoldsNoTransferNorTheReleaseOfItsH
         std::string const bytes = "a preset";
         auto upload = unitTransfer(nullptr, "presets/Preset_2.preset", limits(600, 100));
         upload->send(bytes.data(), bytes.size());
-        Outcome const uploaded = upload->perform();
+        Outcome const uploaded = UnitUpload(*upload).perform();
         upload.reset();
         auto size = unitTransfer(nullptr, "presets/updRZ4Tar", limits(600, 100));
         size->askSizeOnly();
-        Outcome const sized = size->perform();
+        Outcome const sized = UnitUpload(*size).perform();
         size.reset();
         CurlHandle lent = CurlHandle::make();
         std::string listing;
         auto list = unitTransfer(lent.get(), "presets/", limits(600, 100));
         list->listNamesOnly();
         list->receiveListingInto(listing);
-        Outcome const listed = list->perform();
+        Outcome const listed = UnitUpload(*list).perform();
         list.reset();
         lent.reset();
         return uploaded == Outcome::Done && sized == Outcome::Done && listed == Outcome::Done;
@@ -508,7 +512,7 @@ TEST_F(UnitPeerTest, TheFirstTransferToAUnitRemovesWhatADeadUploadLeftThereAndNo
         auto list = unitTransfer(nullptr, "presets/");
         list->listNamesOnly();
         list->receiveListingInto(listing);
-        EXPECT_EQ(list->perform(), Outcome::Done) << list->failureText();
+        EXPECT_EQ(UnitUpload(*list).perform(), Outcome::Done) << list->failureText();
     }
     std::vector<std::string> const commands = _peer->commands();
     std::vector<std::string> sent;
@@ -578,8 +582,9 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         ASSERT_NE(file, nullptr);
         auto first = unitTransfer(nullptr, "presets/Preset_7.preset", unhurried);
         first->sendFile(file, static_cast<long long>(image.size()));
-        EXPECT_EQ(first->perform(), Outcome::Done) << c.name << ": " << first->failureText();
-        EXPECT_TRUE(first->landedUnderOwnName()) << c.name;
+        UnitUpload firstWay(*first);
+        EXPECT_EQ(firstWay.perform(), Outcome::Done) << c.name << ": " << first->failureText();
+        EXPECT_TRUE(firstWay.landedUnderOwnName()) << c.name;
         first.reset();
         std::fclose(file);
         EXPECT_EQ(fileCommands(), c.firstUpload) << c.name;
@@ -587,8 +592,9 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         std::string const preset = "a preset";
         auto second = unitTransfer(nullptr, "presets/Preset_8.preset", unhurried);
         second->send(preset.data(), preset.size());
-        EXPECT_EQ(second->perform(), Outcome::Done) << c.name << ": " << second->failureText();
-        EXPECT_TRUE(second->landedUnderOwnName()) << c.name;
+        UnitUpload secondWay(*second);
+        EXPECT_EQ(secondWay.perform(), Outcome::Done) << c.name << ": " << second->failureText();
+        EXPECT_TRUE(secondWay.landedUnderOwnName()) << c.name;
         second.reset();
         std::vector<std::string> const all = fileCommands();
         std::vector<std::string> const secondUpload =
@@ -606,7 +612,7 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         CurlTransfer::forgetUnit(_peer->host(), static_cast<long>(_peer->port()));
         auto third = unitTransfer(nullptr, "presets/Preset_8.preset", unhurried);
         third->send(preset.data(), preset.size());
-        EXPECT_EQ(third->perform(), Outcome::Done) << c.name << ": " << third->failureText();
+        EXPECT_EQ(UnitUpload(*third).perform(), Outcome::Done) << c.name << ": " << third->failureText();
         third.reset();
         std::vector<std::string> const asked = fileCommands();
         size_t const question = c.firstUpload.size() + secondUpload.size() + 1;
@@ -669,7 +675,7 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
         serve(c.host, c.options);
         std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
         auto upload = cancelledUpload("Preset_7.preset", bytes);
-        EXPECT_EQ(upload->perform(), Outcome::Cancelled) << c.name << ": " << upload->failureText();
+        EXPECT_EQ(UnitUpload(*upload).perform(), Outcome::Cancelled) << c.name << ": " << upload->failureText();
         upload.reset();
         EXPECT_EQ(fileCommands(), c.commands) << c.name;
         EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"}) << c.name;
@@ -705,7 +711,7 @@ TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartR
         serve(c.host, c.options);
         std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
         auto upload = cancelledUpload("Preset_7.preset", bytes);
-        EXPECT_EQ(upload->perform(), Outcome::Cancelled) << c.name << ": " << upload->failureText();
+        EXPECT_EQ(UnitUpload(*upload).perform(), Outcome::Cancelled) << c.name << ": " << upload->failureText();
         upload.reset();
         EXPECT_EQ(fileCommands(), c.commands) << c.name;
         // The unit ends the STOR and puts the cut file under the name asked for.
@@ -745,7 +751,7 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
     std::string const bytes(8 * 1024 * 1024, 'p');
     serve("127.0.27.36", {"--plain", "--dele-reply", "553"});
     auto refused = cancelledUpload("Preset_7.preset", bytes);
-    EXPECT_EQ(refused->perform(), Outcome::Cancelled) << refused->failureText();
+    EXPECT_EQ(UnitUpload(*refused).perform(), Outcome::Cancelled) << refused->failureText();
     refused.reset();
     EXPECT_EQ(fileCommands(),
               (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
@@ -758,7 +764,7 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
 
     serve("127.0.27.37", {"--plain", "--dele-reply", "450"});
     auto passing = cancelledUpload("Preset_7.preset", bytes);
-    EXPECT_EQ(passing->perform(), Outcome::Cancelled) << passing->failureText();
+    EXPECT_EQ(UnitUpload(*passing).perform(), Outcome::Cancelled) << passing->failureText();
     passing.reset();
     std::vector<std::unique_ptr<UnitUploadRecords::Record>> kept =
         UnitUploadRecords::leftovers(_peer->host(), _peer->port());
@@ -884,9 +890,10 @@ TEST_F(UnitPeerTest, AUnitThatRefusesEveryDeleteIsSaidWithTheFailureAndNotAskedA
     UnitNotices::take();
     std::string const bytes(8 * 1024 * 1024, 'p');
     auto upload = cancelledUpload("Preset_7.preset", bytes);
-    EXPECT_EQ(upload->perform(), Outcome::Cancelled) << upload->failureText();
+    UnitUpload way(*upload);
+    EXPECT_EQ(way.perform(), Outcome::Cancelled) << upload->failureText();
     std::string const cause = "the unit will not delete presets/Preset_7.preset: 550 Delete refused.";
-    EXPECT_EQ(upload->keptOnUnit(), cause);
+    EXPECT_EQ(way.keptOnUnit(), cause);
     upload.reset();
     auto deletes = [this] {
         std::vector<std::string> const commands = fileCommands();
@@ -923,7 +930,7 @@ TEST_F(UnitPeerTest, AUnitUnreachableAtTheFirstTransferIsSweptAtTheNextOne) {
     unreachable->listNamesOnly();
     std::string listing;
     unreachable->receiveListingInto(listing);
-    EXPECT_EQ(unreachable->perform(), Outcome::NoConnection) << unreachable->failureText();
+    EXPECT_EQ(UnitUpload(*unreachable).perform(), Outcome::NoConnection) << unreachable->failureText();
     EXPECT_FALSE(UnitAbilities::of(host, port).swept);
 
     _peer = std::make_unique<rz4test::FtpPeer>(host, (_temp / "ftp").string(),
@@ -968,7 +975,7 @@ TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayIsRemovedAtTheNextStart)
         std::string const bytes(16 * 1024 * 1024, 'p');
         auto upload = CurlTransfer::unit(nullptr, host, port, "presets/Preset_9.preset", limits(600, 100));
         upload->send(bytes.data(), bytes.size());
-        upload->perform();
+        UnitUpload(*upload).perform();
         ::_exit(0);
     }
     fs::path const partial = _temp / "ftp/presets/Preset_9.preset";
@@ -1020,7 +1027,7 @@ TEST_F(UnitPeerTest, TheUnitsReasonIsSaidWholeAndOnlyAnEndlessOneIsCut) {
         std::string const bytes = "a preset";
         auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
         upload->send(bytes.data(), bytes.size());
-        EXPECT_EQ(upload->perform(), Outcome::Refused) << c.name;
+        EXPECT_EQ(UnitUpload(*upload).perform(), Outcome::Refused) << c.name;
         EXPECT_EQ(upload->failureText(), c.said) << c.name;
     }
 }
@@ -1047,9 +1054,9 @@ TEST_F(UnitPeerTest, OnAUnitThatHidesDotNamesTheNameItselfIsAsked) {
     std::string const bytes(600000, 'p');
     auto upload = unitTransfer(nullptr, "presets/Preset_7.preset");
     upload->send(bytes.data(), bytes.size());
-    EXPECT_NE(upload->perform(), Outcome::Done);
-    EXPECT_EQ(upload->keptOnUnit().rfind("the unit will not delete presets/.rz4-upload-", 0), 0u)
-        << upload->keptOnUnit();
+    UnitUpload way(*upload);
+    EXPECT_NE(way.perform(), Outcome::Done);
+    EXPECT_EQ(way.keptOnUnit().rfind("the unit will not delete presets/.rz4-upload-", 0), 0u) << way.keptOnUnit();
     upload.reset();
     std::vector<std::string> const left = onUnit();
     ASSERT_EQ(left.size(), 1u);
