@@ -104,11 +104,6 @@ Options:
                      of its file, closes its data connection and answers 226, as a link that cut
                      the data once; every later RETR sends the file whole
 
-  --close-before-greeting N[,N...]
-                     close the Nth control connection since the server started (1-based,
-                     repeatable numbers) before its 220 greeting goes (a session lost at its
-                     greeting)
-
   How a unit answers the reading back of a file it was sent, and the size asked after it:
   --retr-hang        answer RETR with 150, open its data connection and send nothing more on it or
                      on its session (a unit that hangs while it serves a file)
