@@ -223,13 +223,32 @@ CurlTransfer::Sent CurlTransfer::settleCut(Sent sent, Cut& cut) {
         }
     }
     if (cut.storeAnswerLost && renameAfterLostAnswer(cleanup.judgement(), cut, deadline)) return Sent::Done;
-    // A cut upload must never pass for the unit's file, nor stay on the unit.
-    cleanup.removeCut(_unitFolder, cut.name, deadline, cut.storeEnded, cut.record.get());
+    // A cut upload must never pass for the unit's file, nor stay on the unit; what the unit holds
+    // under the target's own name is asked before anything there is deleted.
+    UnitFileJudgement::Sent what;
+    what.bytes = _sendBytes;
+    what.descriptor = _sendFile ? ::fileno(_sendFile) : -1;
+    what.offset = static_cast<long long>(_sendFileStart);
+    what.size = _sendSize;
+    UnitCleanup::Removal const removal =
+        cleanup.removeCut(_unitFolder, cut.name, deadline, cut.storeEnded, cut.record.get(), &what);
     _keptOnUnit = cleanup.refusalSaid();
     if (cleanup.cancelled()) {
         _cancelled = true;
         fail(Outcome::Cancelled, "cancelled");
         return Sent::Failed;
+    }
+    if (removal == UnitCleanup::Removal::Whole) {
+        diag::infof("The unit at %s:%ld holds %s%s whole after %s\n", PeerText::escaped(_unitHost).c_str(),
+                    _port > 0 ? _port : 21L, PeerText::escaped(_unitFolder).c_str(),
+                    PeerText::escaped(cut.name).c_str(), PeerText::escaped(_failureText).c_str());
+        _outcome = Outcome::Done;
+        _failureText.clear();
+        return Sent::Done;
+    }
+    if (removal == UnitCleanup::Removal::Spared) {
+        _keptOnUnit = cleanup.sparedSaid();
+        _failureText += "; " + cleanup.sparedSaid();
     }
     return sent;
 }

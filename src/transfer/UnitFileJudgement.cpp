@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -20,10 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsLeftUntil(Clock::time_point deadline) {
-    return std::chrono::duration<double>(deadline - Clock::now()).count();
-}
 
 bool isDotName(std::string const& name) {
     return !name.empty() && name[0] == '.';
@@ -46,7 +44,8 @@ bool speaksFor(UnitFileJudgement::Listing const& listing, UnitFileJudgement::Fol
                UnitFileJudgement::FolderView const* before, std::string const& name, unsigned dotNameForms) {
     if (!listing.came || listing.text.empty()) return false;
     unitftp::ReadListing const read = unitftp::readListing(listing.text, readingOf(listing.form));
-    if (!read.understood) return false;
+    // A listing without a name (blank lines only) is no more an answer than an empty one.
+    if (!read.understood || read.entries.empty()) return false;
     if (isDotName(name) && !(dotNameForms & formBit(listing.form))) return false;
     if (before) {
         if (UnitFileJudgement::Listing const* then = before->form(listing.form))
@@ -57,7 +56,7 @@ bool speaksFor(UnitFileJudgement::Listing const& listing, UnitFileJudgement::Fol
     UnitFileJudgement::Listing const* nameList = view.form("NLST");
     if (!nameList || !nameList->came || nameList->text.empty()) return false;
     unitftp::ReadListing const names = unitftp::readListing(nameList->text, unitftp::Form::NameList);
-    if (!names.understood) return false;
+    if (!names.understood || names.entries.empty()) return false;
     if (listing.form == "NLST") return true;
     // A long listing that lacks a name the name list has hides some: it speaks for none.
     for (unitftp::Entry const& entry : names.entries)
@@ -89,13 +88,24 @@ UnitFileJudgement::Said UnitFileJudgement::size(std::string const& folder, std::
                                                 Clock::time_point deadline) {
     auto run = CurlTransfer::unit(_handle, _host, _port, folder + name, limitsUntil(deadline));
     run->askSizeOnly();
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
+    run->onProgress([this](long long, long long) {
+        keepDrawing();
+        return true;
+    });
     CurlTransfer::Outcome const outcome = run->performAlone();
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
+    noteSession(*run);
     long const code = run->replyTo("SIZE ");
     Said said;
+    if (_folderRefused) {
+        // The folder is gone, and every file it held with it.
+        said.holds = Holds::No;
+        said.answered = true;
+        said.why = "its folder is not on the unit";
+        return said;
+    }
     if (code == 213 && run->unitFileSize() >= 0) {
         UnitAbilities::learnSizeAnswers(_host, _port);
         said.holds = Holds::Yes;
@@ -114,9 +124,9 @@ UnitFileJudgement::Said UnitFileJudgement::size(std::string const& folder, std::
 }
 
 UnitFileJudgement::Said UnitFileJudgement::listed(std::string const& folder, std::string const& name,
-                                                  Clock::time_point deadline) {
+                                                  Clock::time_point deadline, FolderView const* before) {
     FolderView const& view = listings(folder, deadline);
-    Said said = judgeListings(view, nullptr, name, UnitAbilities::of(_host, _port).dotNameForms);
+    Said said = judgeListings(view, before, name, UnitAbilities::of(_host, _port).dotNameForms);
     if (said.holds == Holds::Yes && isDotName(name)) {
         // A dot-name known to be there, shown: that form speaks for dot-names on this unit.
         unsigned forms = 0;
@@ -130,11 +140,12 @@ UnitFileJudgement::Said UnitFileJudgement::listed(std::string const& folder, std
 }
 
 UnitFileJudgement::Said UnitFileJudgement::presence(std::string const& folder, std::string const& name,
-                                                    Clock::time_point deadline) {
+                                                    Clock::time_point deadline, FolderView const* before) {
     Said const bySize = size(folder, name, deadline);
     // A cancel asked meanwhile lets the question end within its deadline: what a cancel leaves to do.
-    if (bySize.holds != Holds::Unknown || secondsLeftUntil(deadline) <= 0) return bySize;
-    Said byListing = listed(folder, name, deadline);
+    // A unit that turned the session away would turn the listings' away too.
+    if (bySize.holds != Holds::Unknown || secondsLeft(deadline) <= 0 || _turnedAway) return bySize;
+    Said byListing = listed(folder, name, deadline, before);
     if (byListing.holds == Holds::Unknown && byListing.why.empty()) byListing.why = bySize.why;
     byListing.answered = byListing.answered || bySize.answered;
     return byListing;
@@ -201,6 +212,7 @@ UnitFileJudgement::Compared UnitFileJudgement::compare(std::string const& folder
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
+    noteSession(*run);
     if (sourceFailed) {
         result.bytes = Bytes::Unknown;
         result.why = "what was sent cannot be read again";
@@ -232,6 +244,14 @@ std::vector<UnitFileJudgement::Said> UnitFileJudgement::sizes(std::string const&
     std::string failure;
     long status = 0;
     runCommands(folder, commands, deadline, replies, failure, status);
+    if (_folderRefused) {
+        for (Said& one : said) {
+            one.holds = Holds::No;
+            one.answered = true;
+            one.why = "its folder is not on the unit";
+        }
+        return said;
+    }
     bool sizeAnswers = UnitAbilities::of(_host, _port).sizeAnswers;
     for (size_t i = 0; i < names.size(); ++i) {
         if (replies[i + 1] == 213) {
@@ -265,6 +285,11 @@ void UnitFileJudgement::forgetListings(std::string const& folder) {
     _views.erase(folder);
 }
 
+UnitFileJudgement::FolderView const* UnitFileJudgement::keptListings(std::string const& folder) const {
+    auto found = _views.find(folder);
+    return found == _views.end() ? nullptr : &found->second;
+}
+
 UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& folder,
                                                             Clock::time_point deadline) {
     FolderView view;
@@ -283,7 +308,7 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
                 covers = covers && unitftp::find(all, entry.name).present;
             if (covers) break;
         }
-        if (secondsLeftUntil(deadline) <= 0) break;
+        if (secondsLeft(deadline) <= 0) break;
         Listing listing;
         listing.form = form;
         auto run = CurlTransfer::unit(_handle, _host, _port, folder, limitsUntil(deadline));
@@ -293,16 +318,25 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
             run->listWith(form);
         }
         run->receiveListingInto(listing.text);
-        run->onProgress([this](long long, long long) { return keepDrawing(); });
+        run->onProgress([this](long long, long long) {
+            keepDrawing();
+            return true;
+        });
         CurlTransfer::Outcome const outcome = run->performAlone();
         view.answered = view.answered || run->peerAnswered();
+        noteSession(*run);
         listing.came = outcome == CurlTransfer::Outcome::Done;
+        if (_folderRefused) {
+            // No listing of a folder the unit does not have: one refusal says it.
+            view.folderGone = true;
+            break;
+        }
         if (!listing.came) {
             listing.text.clear();
             // Cut short, the session may still owe a reply; a refusal left it clean.
             if (outcome != CurlTransfer::Outcome::Refused) CurlEngine::drop(_handle, SHUT_RDWR);
             // A unit gone quiet is asked nothing more.
-            if (!run->peerAnswered() || outcome == CurlTransfer::Outcome::Deadline) {
+            if (!run->peerAnswered() || outcome == CurlTransfer::Outcome::Deadline || _turnedAway) {
                 view.listings.push_back(std::move(listing));
                 break;
             }
@@ -323,7 +357,10 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
     run->discardReceived();
     // Each may fail without failing the others: its answer is read from its reply.
     for (std::string const& command : commands) run->commandAfter("*" + command);
-    run->onProgress([this](long long, long long) { return keepDrawing(); });
+    run->onProgress([this](long long, long long) {
+        keepDrawing();
+        return true;
+    });
     CurlTransfer::Outcome const outcome = run->performAlone();
     // Cut short, the session may still owe a reply: the transfer after these must not read it.
     if (outcome != CurlTransfer::Outcome::Done) CurlEngine::drop(_handle, SHUT_RDWR);
@@ -331,17 +368,31 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
     failure = run->failureText();
     status = run->status();
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
+    noteSession(*run);
     return outcome;
 }
 
-bool UnitFileJudgement::keepDrawing() {
+void UnitFileJudgement::keepDrawing() {
     if (_stillWanted && !_stillWanted()) _cancelled = true;
-    return true;
+}
+
+void UnitFileJudgement::noteSession(CurlTransfer const& run) {
+    _turnedAway = run.outcome() != CurlTransfer::Outcome::Done &&
+                  sessionTurnedAway(run.status(), run.lastRefusalLine());
+    long const cwd = run.replyTo("CWD ");
+    _folderRefused = cwd >= 400 && folderRefused(cwd, run.lastRefusalLine());
+}
+
+double UnitFileJudgement::secondsLeft(Clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - Clock::now()).count();
 }
 
 TransferLimits UnitFileJudgement::limitsUntil(Clock::time_point deadline) {
     TransferLimits limits = TransferLimits::listing();
-    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, secondsLeftUntil(deadline)));
+    // In tenths of a second: a question that has the whole bound says so ("5 s"), not the
+    // microseconds spent before it began.
+    double const left = std::round(secondsLeft(deadline) * 10) / 10;
+    limits.deadlineSeconds = std::max(0.1, std::min(limits.deadlineSeconds, left));
     return limits;
 }
 
@@ -351,6 +402,11 @@ UnitFileJudgement::Said UnitFileJudgement::judgeListings(FolderView const& view,
                                                          std::string const& name, unsigned dotNameForms) {
     Said said;
     said.answered = view.answered;
+    if (view.folderGone) {
+        said.holds = Holds::No;
+        said.why = "its folder is not on the unit";
+        return said;
+    }
     for (Listing const& listing : view.listings) {
         if (!listing.came) continue;
         unitftp::Listed const found =
@@ -395,4 +451,18 @@ UnitFileJudgement::Said UnitFileJudgement::judgeSize(long code, std::string cons
             break;
     }
     return said;
+}
+
+bool UnitFileJudgement::sessionTurnedAway(long code, std::string const& line) {
+    if (code == 421) return true;
+    if (code != 530) return false;
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char const* word : {"maximum", "too many", "already connected", "connections"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool UnitFileJudgement::folderRefused(long code, std::string const& line) {
+    return unitreplies::meaningOf(code, line) == unitreplies::Meaning::Refused;
 }
