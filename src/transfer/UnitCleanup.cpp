@@ -258,6 +258,11 @@ bool UnitCleanup::sweep() {
         if (!UnitAbilities::of(_host, _port).sizeAnswers) {
             UnitFileJudgement::FolderView const& view = _judge.listings(folder, deadline);
             reached = reached || view.answered;
+            if (view.folderGone) {
+                // The folder is gone, and every file of ours it held with it.
+                for (UnitUploadRecords::Record* record : records) record->gone();
+                continue;
+            }
             names = probeNames(view, records);
         }
         size_t const probes = names.size();

@@ -389,9 +389,9 @@ double UnitFileJudgement::secondsLeft(Clock::time_point deadline) {
 
 TransferLimits UnitFileJudgement::limitsUntil(Clock::time_point deadline) {
     TransferLimits limits = TransferLimits::listing();
-    // In tenths of a second: a question that has the whole bound says so ("5 s"), not the
-    // microseconds spent before it began.
-    double const left = std::round(secondsLeft(deadline) * 10) / 10;
+    // In tenths of a second, rounded up: a question that has the whole bound says so ("5 s"), not
+    // the microseconds spent before it began, and one the bound cuts ends at or past the bound.
+    double const left = std::ceil(secondsLeft(deadline) * 10) / 10;
     limits.deadlineSeconds = std::max(0.1, std::min(limits.deadlineSeconds, left));
     return limits;
 }
