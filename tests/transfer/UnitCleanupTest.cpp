@@ -144,6 +144,21 @@ TEST_F(UnitCleanupTest, ACutUnderItsOwnNameIsDeletedOnlyWhereTheUnitHoldsTheStar
     }
 }
 
+// A unit that takes uploads under the target's own name holds every byte of a preset whose 226 was
+// lost with the connection: asked before any delete, it shows the upload whole, which is done.
+TEST_F(UnitCleanupTest, AnUploadWhoseFinalReplyWasLostIsDoneWhereTheUnitHoldsItWhole) {
+    serve("127.0.73.6", {"--plain", "--drop-at", "STOR"});
+    std::string const sent = unitpeer::noise(30000, 36);
+    auto upload = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/Preset_5.preset",
+                                     TransferLimits::preset());
+    upload->send(sent.data(), sent.size());
+    EXPECT_EQ(upload->perform(), CurlTransfer::Outcome::Done) << upload->failureText();
+    upload.reset();
+    EXPECT_EQ(heard("DELE Preset_5.preset"), 0u);
+    EXPECT_EQ(readFile(onUnit("presets/Preset_5.preset")), sent);
+    EXPECT_EQ(recordsLeft(), 0u);
+}
+
 // Another client sends the same bytes slowly to a slot of which this copy holds a record: the file
 // grows between two asks, so it is someone's upload in progress. Neither the removal after a cut
 // nor the next start's sweep deletes it, and the other upload lands whole.
