@@ -16,7 +16,7 @@
 // under its name): the commands the unit heard at the start (the first transfer's own three, a
 // log-in, its name list and its end, among them: "nothing on record" shows them alone), and what
 // is left after it: records, and whether the unit still holds the file. Two starts each, the
-// second for a record the first left undecided.
+// second for a record the first left undecided, each timed to the end of its first transfer.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <boost/crc.hpp>
@@ -295,6 +295,7 @@ void StartAfterLoss(benchmark::State& state) {
         for (int start = 1; start <= 2; ++start) {
             UnitAbilities::forgetAllForTests();
             size_t const heardBefore = scratch.unit().commands().size();
+            auto const began = std::chrono::steady_clock::now();
             std::string listing;
             auto list = CurlTransfer::unit(nullptr, scratch.unit().host(), scratch.unit().port(), "presets/",
                                            TransferLimits::listing());
@@ -302,6 +303,8 @@ void StartAfterLoss(benchmark::State& state) {
             list->receiveListingInto(listing);
             list->perform();
             std::string const n = std::to_string(start);
+            state.counters["start" + n + "_ms"] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
             state.counters["start" + n + "_commands"] =
                 static_cast<double>(scratch.unit().commands().size() - heardBefore);
             state.counters["start" + n + "_left"] = static_cast<double>(scratch.recordsLeft());

@@ -378,7 +378,7 @@ bool UnitCleanup::sweep() {
                     if (meaning == Meaning::Passing) {
                         busy = "the unit refused to delete " + PeerText::escaped(folder + record->name()) +
                                ", busy: " + replyText(reply, lastRefusal);
-                        diag::infof("The unit at %s:%ld: %s; asked again at the next start\n",
+                        diag::infof("At %s:%ld, %s; asked again at the next start\n",
                                     PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L, busy.c_str());
                     }
                     undecidedHere.emplace_back(record, busy);
@@ -471,9 +471,10 @@ void UnitCleanup::undecided(UnitUploadRecords::Record& record, std::string const
                             std::vector<std::string>& dropped, std::vector<std::string>& busyDropped) {
     if (record.countStart() < kUndecidedStarts) return;
     // Nothing the unit says decides it: kept for ever, it would cost every start its questions.
-    diag::infof("No answer of the unit at %s:%ld decides %s%s: its record is dropped\n",
-                PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L,
-                PeerText::escaped(record.unitFolder()).c_str(), PeerText::escaped(record.name()).c_str());
+    diag::infof("%s of the unit at %s:%ld decides %s%s: its record is dropped\n",
+                busy.empty() ? "No answer" : "No start but a busy refusal", PeerText::escaped(_host).c_str(),
+                _port > 0 ? _port : 21L, PeerText::escaped(record.unitFolder()).c_str(),
+                PeerText::escaped(record.name()).c_str());
     if (busy.empty()) {
         dropped.push_back(record.unitFolder() + record.name());
     } else {
