@@ -606,6 +606,8 @@ std::string UnitCleanup::keptText(std::string const& name, Judged const& judged)
             return "the unit kept " + shown + sized + ", which cannot be compared with what was sent: " +
                    judged.why;
         default:
+            // An empty file may be this upload's own, cut before a byte arrived: no "earlier" then.
+            if (judged.size == 0) return "the unit kept " + shown + " empty (0 bytes)";
             return "the unit kept its earlier " + shown + sized;
     }
 }

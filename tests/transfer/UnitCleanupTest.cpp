@@ -110,7 +110,7 @@ TEST_F(UnitCleanupTest, ACutUnderItsOwnNameIsDeletedOnlyWhereTheUnitHoldsTheStar
          "the unit kept its earlier Preset_5.preset (52 bytes)"},
         {"another length", {}, unitpeer::noise(700, 32), true, Removal::Spared,
          "the unit kept its earlier Preset_5.preset (700 bytes)"},
-        {"an emptied file", {}, "", true, Removal::Spared, "the unit kept its earlier Preset_5.preset (0 bytes)"},
+        {"an emptied file", {}, "", true, Removal::Spared, "the unit kept Preset_5.preset empty (0 bytes)"},
         {"a file the unit will not send back", {"--refuse-file", "Preset_5.preset"}, sent.substr(0, 400), true,
          Removal::Spared, "the unit kept Preset_5.preset (400 bytes), which cannot be compared"},
         {"nothing kept to compare it with", {}, sent.substr(0, 400), false, Removal::Spared,
