@@ -568,13 +568,16 @@ void UnitCleanup::askAgain(std::string const& folder, std::string const& name, U
     }
     std::this_thread::sleep_until(at);
     long long const received = static_cast<long long>(judged.received);
-    _judge.forgetListings(folder);
-    UnitFileJudgement::Said const again = _judge.presence(folder, name, deadline);
-    if (again.holds == Holds::No) {
-        judged.whose = Whose::Gone;
-        return;
+    long long now = -1;
+    // One session: the size where this unit's SIZE answers, else the bytes read once more.
+    if (UnitAbilities::of(_host, _port).sizeAnswers) {
+        UnitFileJudgement::Said const again = _judge.size(folder, name, deadline);
+        if (again.holds == Holds::No) {
+            judged.whose = Whose::Gone;
+            return;
+        }
+        if (again.holds == Holds::Yes) now = again.size;
     }
-    long long now = again.holds == Holds::Yes ? again.size : -1;
     if (now < 0 && sent) {
         // No size from this unit: the bytes are read once more.
         UnitFileJudgement::Compared const compared = _judge.compare(folder, name, *sent, deadline);

@@ -216,14 +216,14 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
         std::vector<std::string> onUnit;
     };
     const Case cases[] = {
-        // Asked what it holds under that name (its size, its bytes, its size a moment later) before
-        // the delete.
+        // Asked what it holds under that name (its size, its bytes, and, from a unit without SIZE,
+        // its bytes again a moment later) before the delete.
         {"cancelled",
          "127.0.27.3",
          {"--plain"},
          Outcome::Cancelled,
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "SIZE Preset_7.preset",
-          "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset"},
+          "DELE Preset_7.preset", "SIZE Preset_7.preset"},
          {}},
         {"refused",
          "127.0.27.4",
@@ -634,17 +634,16 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
         std::vector<std::string> options;
         std::vector<std::string> commands;
     };
-    // Under the target's own name the unit is asked what it holds (its size, its bytes, its size a
-    // moment later) before the delete.
+    // Under the target's own name the unit is asked what it holds (its size, its bytes, and, from a
+    // unit without SIZE, its bytes again a moment later) before the delete.
     const std::vector<std::string> plain = {"USER rz4ftp",          "RNFR presets/<temporary>",
                                             "STOR Preset_7.preset", "SIZE Preset_7.preset",
-                                            "SIZE Preset_7.preset", "DELE Preset_7.preset",
-                                            "SIZE Preset_7.preset"};
+                                            "DELE Preset_7.preset", "SIZE Preset_7.preset"};
     const std::vector<std::string> renamed = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
                                               "DELE <temporary>", "SIZE <temporary>"};
     const std::vector<std::string> plainDropped = {
         "USER rz4ftp",          "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
-        "SIZE Preset_7.preset", "SIZE Preset_7.preset",     "DELE Preset_7.preset", "SIZE Preset_7.preset"};
+        "SIZE Preset_7.preset", "DELE Preset_7.preset",     "SIZE Preset_7.preset"};
     const std::vector<std::string> renamedDropped = {"USER rz4ftp",      "RNFR presets/<temporary>",
                                                      "STOR <temporary>", "USER rz4ftp",
                                                      "DELE <temporary>", "SIZE <temporary>"};
@@ -665,7 +664,7 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
          "127.0.27.33",
          {"--plain", "--dele-busy", "2"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "SIZE Preset_7.preset",
-          "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset", "DELE Preset_7.preset",
+          "DELE Preset_7.preset", "SIZE Preset_7.preset", "DELE Preset_7.preset",
           "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset"}},
         {"plain, the server's own temporary", "127.0.27.34", {"--plain", "--own-temporary"}, plain},
         {"renames, the server's own temporary", "127.0.27.35", {"--own-temporary"}, renamed},
@@ -756,8 +755,7 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
     refused.reset();
     EXPECT_EQ(fileCommands(),
               (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
-                                        "SIZE Preset_7.preset", "SIZE Preset_7.preset", "DELE Preset_7.preset",
-                                        "SIZE Preset_7.preset"}));
+                                        "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset"}));
     EXPECT_TRUE(recordsLeft().empty());
     std::string const unitName = _peer->host() + ":" + std::to_string(_peer->port());
     EXPECT_EQ(said, std::vector<std::string>{"The unit at " + unitName +
